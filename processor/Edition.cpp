@@ -1,0 +1,6 @@
+#include "processor/Edition.h"
+
+int getEdition() noexcept
+{
+    return TAVI_EDITION;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+/** The parameters the audio path reads, looked up once by ID when the processor is
+    built, so that nothing on the audio thread searches for a parameter. A value is the
+    raw atomic plain value of the parameter; a parameter is its ranged object. An ID the
+    layout does not have leaves its pointer null, and readers then fall back to that
+    parameter's default behaviour. */
+struct ParameterCache
+{
+    using Value = std::atomic<float>*;
+    using Param = juce::RangedAudioParameter*;
+
+    static constexpr int numBands = 100;
+    static constexpr int numBays = 8;
+
+    // Global stereo widener (filled through a binding list) and the two mode switches.
+    struct Widener
+    {
+        Value on {}, width {}, fx {}, fxType {}, mix {}, shift {}, tight {}, delay {}, size {},
+              warm {}, rotation {}, pan {}, bass {}, bassFreq {}, bassGain {}, level {}, mode {};
+    } widener;
+    Value phaseModuleMode {};
+
+    // Per-band values in the audio path's row order.
+    struct Band
+    {
+        Value rotation {}, invert {};
+        Value width {}, depth {};
+        Value wRot {}, wPan {}, wLevel {}, wFx {}, wFxType {}, wMix {}, wShift {}, wTight {}, wDelay {}, wSize {}, wWarm {};
+        Value freq {}, gain {}, q {}, type {}, slope {}, place {}, on {}, used {};
+        Value dyn {}, dynRange {}, dynThr {}, dynAtt {}, dynRel {}, dynAuto {};
+        Value scExt {}, scFree {}, scLo {}, scHi {}, solo {};
+        Value spec {}, specDen {}, specAmt {}, specSens {}, specSpeed {}, specTilt {};
+        Value lfo {}, lfoTarget {}, lfoShape {}, lfoSync {}, lfoDiv {}, lfoRate {}, lfoDepth {};
+        Value phaseMode {};
+        std::array<Value, 15> creative {};      // "adv" .. "adv_thick" in layout order
+        Value custom {};
+        Value ttMode {}, satOn {}, satModel {}, satDrive {}, satMix {}, satOut {}, ttT {}, ttN {};
+        Param freqParam {}, gainParam {}, qParam {};
+    };
+    std::array<Band, numBands> bands;
+
+    Value outGain {}, inGain {};
+
+    struct Spectral
+    {
+        Value maskOn {}, maskAmount {}, maskAuto {}, maskAtt {}, maskRel {}, maskMode {};
+        Value resOn {}, resAmount {}, resAuto {}, resAtt {}, resRel {}, resMode {};
+        Value resLo {}, maskLo {}, maskHi {}, resHi {};
+        Value harmonicsOn {};
+        Value ttOn {}, ttSep {}, ttDecay {}, ttOutT {}, ttOutN {}, ttSoloT {}, ttSoloN {};
+    } spectral;
+
+    struct Envelope
+    {
+        Value lo {}, hi {}, attack {}, release {}, sensitivity {}, targetBand {}, macro {};
+    } envelope;
+
+    /** Every bay parameter of one bay, indexed like the bay suffix table. */
+    struct Bay
+    {
+        Value type {}, on {};
+    };
+    std::array<Bay, numBays> bays;
+
+    struct Globals
+    {
+        Value bypass {}, autoGain {}, midOff {}, sideOff {}, leftOff {}, rightOff {};
+        Value phaseMode {}, linearResolution {}, rackZero {}, phaseInvert {};
+    } globals;
+
+    /** Looks every pointer up in the audio path's row order; `beforeGlobals` runs between
+        the band parameter objects and the global flags (the undo history attaches there). */
+    void fill (juce::AudioProcessorValueTreeState& tree, const std::function<void()>& beforeGlobals = {});
+};
+
+/** The band creative-model suffixes in layout order. */
+extern const char* const creativeParamSuffixes[15];

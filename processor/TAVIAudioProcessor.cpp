@@ -1,0 +1,105 @@
+#include "processor/TAVIAudioProcessor.h"
+
+#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "parameters/ParameterLayout.h"
+
+TAVIAudioProcessor::TAVIAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                              .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+      gfxWarmup (acquireGraphicsWarmup()),
+      parameters (*this, nullptr, "STATE", createParameterLayout())
+{
+    for (int id = 0; id < numModuleIds; ++id)
+    {
+        moduleActive[(size_t) id] = 1;
+        modAutoBands[(size_t) id].store (-1);
+    }
+
+    parameters.state.setProperty ("modIdsV", 2, nullptr);
+    bandModActive.fill (1);
+
+    params.fill (parameters);
+
+    startTimerHz (30);
+}
+
+TAVIAudioProcessor::~TAVIAudioProcessor()
+{
+    stopTimer();
+}
+
+bool TAVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    const auto mainOut = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses.getReference (0);
+    if (mainOut != mono && mainOut != stereo)
+        return false;
+
+    const auto mainIn = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses.getReference (0);
+    if (mainIn != mainOut)
+        return false;
+
+    if (layouts.inputBuses.size() < 2)
+        return true;
+
+    const auto& sideChain = layouts.inputBuses.getReference (1);
+    return sideChain.isDisabled() || sideChain == mono || sideChain == stereo;
+}
+
+void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+}
+
+void TAVIAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    const int mainChannels = juce::jmin (2, getMainBusNumOutputChannels());
+    for (int ch = mainChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    // Until the equaliser runs, the main channels pass through, cleaned of values no
+    // host should ever receive.
+    for (int ch = 0; ch < juce::jmin (mainChannels, buffer.getNumChannels()); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+juce::AudioProcessorEditor* TAVIAudioProcessor::createEditor()
+{
+    return new TAVIAudioProcessorEditor (*this);
+}
+
+void TAVIAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName ("STATE"))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+void TAVIAudioProcessor::timerCallback()
+{
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TAVIAudioProcessor();
+}
