@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests and the standalone program
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 missing=()

@@ -79,3 +79,76 @@ TEST (Vst3Host, ProcessesAudioAtSeveralRatesAndBlockSizes)
         }
     }
 }
+
+namespace
+{
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (256) == name)
+                return p;
+        return nullptr;
+    }
+}
+
+TEST (Vst3Host, SeesEveryParameterInLayoutOrder)
+{
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& params = plugin->getParameters();
+    // The layout's own parameters plus the wrapper's Bypass, which JUCE's VST3 client adds last.
+    const int expected = (TAVI_TEST_EDITION == 1 ? 11273 : 11073) + 1;
+    EXPECT_EQ (params.size(), expected);
+    ASSERT_GT (params.size(), 2);
+
+    EXPECT_EQ (params[0]->getName (256), juce::String ("Band 1 Frequency"));
+    EXPECT_EQ (params[22 * 100]->getName (256), juce::String ("Output"));
+    EXPECT_EQ (params[params.size() - 3]->getName (256), juce::String ("Linear Phase Resolution"));
+    EXPECT_EQ (params[params.size() - 2]->getName (256), juce::String ("Rack Zero Delay"));
+}
+
+TEST (Vst3Host, DefaultTextsAsTheHostShowsThem)
+{
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    struct Row { const char* name; const char* text; };
+    const Row rows[] {
+        { "Band 1 Frequency", "28.00 Hz" },
+        { "Band 3 Frequency", "1.000 kHz" },
+        { "Output", "+0.00 dB" },
+        { "Phase Mode", "Zero latency" },
+        { "Instance 1 Type", "Empty" },
+    };
+    for (const auto& row : rows)
+    {
+        auto* p = findParameter (*plugin, row.name);
+        ASSERT_NE (p, nullptr) << row.name;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 256), juce::String (row.text)) << row.name;
+    }
+}
+
+TEST (Vst3Host, StateRoundTripsThroughTheHostInterface)
+{
+    auto first = loadPlugin (48000.0, 512);
+    ASSERT_NE (first, nullptr);
+
+    auto* output = findParameter (*first, "Output");
+    auto* freq = findParameter (*first, "Band 2 Frequency");
+    ASSERT_NE (output, nullptr);
+    ASSERT_NE (freq, nullptr);
+    freq->setValueNotifyingHost (0.625f);
+    const float freqValue = freq->getValue();
+
+    juce::MemoryBlock chunk;
+    first->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 8u);
+
+    auto second = loadPlugin (48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    auto* freqBack = findParameter (*second, "Band 2 Frequency");
+    ASSERT_NE (freqBack, nullptr);
+    EXPECT_NEAR (freqBack->getValue(), freqValue, 1e-6f);
+}

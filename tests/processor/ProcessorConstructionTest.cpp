@@ -1,10 +1,161 @@
 #include "processor/TAVIAudioProcessor.h"
+#include "parameters/ParameterLayout.h"
+
 #include <gtest/gtest.h>
 
-TEST (ProcessorConstruction, NameAndBuses)
+#include <cstdlib>
+
+TEST (ProcessorConstruction, NameBusesAndFixedAnswers)
+{
+    auto p = std::make_unique<TAVIAudioProcessor>();
+    EXPECT_EQ (p->getName(), juce::String ("TAVI"));
+
+    ASSERT_EQ (p->getBusCount (true), 2);
+    ASSERT_EQ (p->getBusCount (false), 1);
+    EXPECT_EQ (p->getBus (true, 0)->getName(), juce::String ("Input"));
+    EXPECT_EQ (p->getBus (true, 1)->getName(), juce::String ("Sidechain"));
+    EXPECT_EQ (p->getBus (false, 0)->getName(), juce::String ("Output"));
+    EXPECT_TRUE (p->getBus (true, 0)->isEnabled());
+    EXPECT_FALSE (p->getBus (true, 1)->isEnabled());
+    EXPECT_EQ (p->getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_TRUE (p->hasEditor());
+    EXPECT_EQ (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_TRUE (p->getProgramName (0).isEmpty());
+    EXPECT_EQ (p->parameters.state.getType().toString(), juce::String ("STATE"));
+}
+
+TEST (ProcessorConstruction, FreshStateCarriesModuleIdVersion)
 {
     TAVIAudioProcessor p;
-    EXPECT_EQ (p.getName(), juce::String ("TAVI"));
-    EXPECT_EQ (p.getBusCount (true), 2);
-    EXPECT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ ((int) p.parameters.state.getProperty ("modIdsV"), 2);
+    for (const auto& band : p.modAutoBands)
+        EXPECT_EQ (band.load(), -1);
+    for (auto active : p.moduleActive)
+        EXPECT_EQ (active, 1);
+}
+
+TEST (ProcessorConstruction, CachedPointersPointAtTheirParameters)
+{
+    TAVIAudioProcessor p;
+    EXPECT_EQ (p.params.outGain, p.parameters.getRawParameterValue ("out_gain"));
+    EXPECT_EQ (p.params.bands[0].freq, p.parameters.getRawParameterValue ("b1_freq"));
+    EXPECT_EQ (p.params.bands[99].q, p.parameters.getRawParameterValue ("b100_q"));
+    EXPECT_EQ (p.params.bands[99].freqParam, p.parameters.getParameter ("b100_freq"));
+    EXPECT_EQ (p.params.bays[7].on, p.parameters.getRawParameterValue ("ins8_on"));
+    ASSERT_NE (p.params.outGain, nullptr);
+    ASSERT_NE (p.params.bands[0].freq, nullptr);
+}
+
+TEST (ProcessorConstruction, MissingIdLeavesPointerNull)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout tiny;
+    tiny.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "out_gain", 1 }, "Output",
+                                                           juce::NormalisableRange<float> (-12.0f, 12.0f, 0.1f), 0.0f));
+    struct Dummy : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "dummy"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } dummy;
+    juce::AudioProcessorValueTreeState tree (dummy, nullptr, "STATE", std::move (tiny));
+
+    ParameterCache cache;
+    bool attachedBeforeGlobals = false;
+    cache.fill (tree, [&] { attachedBeforeGlobals = cache.globals.bypass == nullptr && cache.bands[99].qParam == nullptr; });
+    EXPECT_NE (cache.outGain, nullptr);
+    EXPECT_EQ (cache.inGain, nullptr);
+    EXPECT_EQ (cache.bands[0].freq, nullptr);
+    EXPECT_EQ (cache.globals.rackZero, nullptr);
+    EXPECT_TRUE (attachedBeforeGlobals);
+}
+
+TEST (ProcessorConstruction, BusLayouts)
+{
+    TAVIAudioProcessor p;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+    const auto quad = juce::AudioChannelSet::quadraphonic();
+
+    struct Case { juce::AudioChannelSet in, side, out; bool hasSide, accepted; };
+    const Case cases[] {
+        { stereo, none,   stereo, true,  true },
+        { mono,   none,   mono,   true,  true },
+        { stereo, stereo, stereo, true,  true },
+        { stereo, mono,   stereo, true,  true },
+        { mono,   stereo, mono,   true,  true },
+        { stereo, quad,   stereo, true,  false },
+        { mono,   none,   stereo, true,  false },
+        { quad,   none,   quad,   true,  false },
+        { stereo, none,   stereo, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        if (c.hasSide)
+            layout.inputBuses.add (c.side);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
+    }
+}
+
+TEST (GraphicsWarmup, ProcessorsShareOneHolder)
+{
+    auto first = std::make_unique<TAVIAudioProcessor>();
+    auto second = std::make_unique<TAVIAudioProcessor>();
+    EXPECT_EQ (first->gfxWarmup.get(), second->gfxWarmup.get());
+
+    std::weak_ptr<TaviGfxWarmup> watch = first->gfxWarmup;
+    first.reset();
+    EXPECT_FALSE (watch.expired());   // the second processor keeps it alive
+    second.reset();
+    EXPECT_TRUE (watch.expired());
+}
+
+TEST (GraphicsWarmup, EnvironmentSwitch)
+{
+    // The test runner sets TAVI_NO_GFX_WARMUP; check both ways explicitly.
+    const char* saved = std::getenv ("TAVI_NO_GFX_WARMUP");
+    const std::string restore = saved != nullptr ? saved : "";
+
+    setenv ("TAVI_NO_GFX_WARMUP", "1", 1);
+    {
+        TaviGfxWarmup holder;
+        EXPECT_FALSE (holder.startedThread());
+        EXPECT_FALSE (holder.thread.joinable());
+    }
+
+    setenv ("TAVI_NO_GFX_WARMUP", "", 1);
+    {
+        TaviGfxWarmup holder;
+        EXPECT_TRUE (holder.startedThread());
+        holder.thread.join();
+        EXPECT_TRUE (holder.image.isValid());
+        EXPECT_EQ (holder.image.getWidth(), 4);
+    }
+
+    if (saved != nullptr)
+        setenv ("TAVI_NO_GFX_WARMUP", restore.c_str(), 1);
+    else
+        unsetenv ("TAVI_NO_GFX_WARMUP");
 }
