@@ -134,12 +134,19 @@ TEST (Vst3Host, StateRoundTripsThroughTheHostInterface)
     auto first = loadPlugin (48000.0, 512);
     ASSERT_NE (first, nullptr);
 
-    auto* output = findParameter (*first, "Output");
-    auto* freq = findParameter (*first, "Band 2 Frequency");
-    ASSERT_NE (output, nullptr);
-    ASSERT_NE (freq, nullptr);
-    freq->setValueNotifyingHost (0.625f);
-    const float freqValue = freq->getValue();
+    // A float, a choice and a switch of the bands, and a bay's module selector.
+    const std::pair<const char*, float> edits[] {
+        { "Band 2 Frequency", 0.625f },
+        { "Band 7 Gain", 0.8f },
+        { "Band 3 Shape", 1.0f },
+        { "Instance 4 On", 0.0f },
+    };
+    for (const auto& [name, value] : edits)
+    {
+        auto* p = findParameter (*first, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (value);
+    }
 
     juce::MemoryBlock chunk;
     first->getStateInformation (chunk);
@@ -148,7 +155,13 @@ TEST (Vst3Host, StateRoundTripsThroughTheHostInterface)
     auto second = loadPlugin (48000.0, 512);
     ASSERT_NE (second, nullptr);
     second->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    auto* freqBack = findParameter (*second, "Band 2 Frequency");
-    ASSERT_NE (freqBack, nullptr);
-    EXPECT_NEAR (freqBack->getValue(), freqValue, 1e-6f);
+
+    for (const auto& [name, value] : edits)
+    {
+        auto* before = findParameter (*first, name);
+        auto* after = findParameter (*second, name);
+        ASSERT_NE (after, nullptr) << name;
+        EXPECT_EQ (after->getText (after->getValue(), 256), before->getText (before->getValue(), 256)) << name;
+        EXPECT_NE (after->getText (after->getValue(), 256), after->getText (after->getDefaultValue(), 256)) << name;
+    }
 }

@@ -31,7 +31,8 @@ TEST (ProcessorConstruction, NameBusesAndFixedAnswers)
 
 TEST (ProcessorConstruction, FreshStateCarriesModuleIdVersion)
 {
-    TAVIAudioProcessor p;
+    auto owned = std::make_unique<TAVIAudioProcessor>();
+    auto& p = *owned;
     EXPECT_EQ ((int) p.parameters.state.getProperty ("modIdsV"), 2);
     for (const auto& band : p.modAutoBands)
         EXPECT_EQ (band.load(), -1);
@@ -41,7 +42,8 @@ TEST (ProcessorConstruction, FreshStateCarriesModuleIdVersion)
 
 TEST (ProcessorConstruction, CachedPointersPointAtTheirParameters)
 {
-    TAVIAudioProcessor p;
+    auto owned = std::make_unique<TAVIAudioProcessor>();
+    auto& p = *owned;
     EXPECT_EQ (p.params.outGain, p.parameters.getRawParameterValue ("out_gain"));
     EXPECT_EQ (p.params.bands[0].freq, p.parameters.getRawParameterValue ("b1_freq"));
     EXPECT_EQ (p.params.bands[99].q, p.parameters.getRawParameterValue ("b100_q"));
@@ -89,7 +91,8 @@ TEST (ProcessorConstruction, MissingIdLeavesPointerNull)
 
 TEST (ProcessorConstruction, BusLayouts)
 {
-    TAVIAudioProcessor p;
+    auto owned = std::make_unique<TAVIAudioProcessor>();
+    auto& p = *owned;
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto none = juce::AudioChannelSet::disabled();

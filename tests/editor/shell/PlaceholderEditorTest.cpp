@@ -7,8 +7,8 @@
 // dark background and a light line of text, not an empty or transparent window.
 TEST (PlaceholderEditor, PaintsBackgroundAndMessage)
 {
-    TAVIAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
