@@ -1,0 +1,517 @@
+#include "ConvolutionEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <xmmintrin.h>
+ #define TAVI_CONV_SSE 1
+#else
+ #define TAVI_CONV_SSE 0
+#endif
+
+namespace
+{
+constexpr int L = ConvolutionEngine::partitionLength;
+constexpr int B = ConvolutionEngine::binCount;
+
+/** Sum of a[j] x b[j] over one partition, in four accumulators of four lanes. */
+inline float dotPartition (const float* a, const float* b) noexcept
+{
+#if TAVI_CONV_SSE
+    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
+    for (int j = 0; j < L; j += 16)
+    {
+        s0 = _mm_add_ps (s0, _mm_mul_ps (_mm_loadu_ps (a + j),      _mm_loadu_ps (b + j)));
+        s1 = _mm_add_ps (s1, _mm_mul_ps (_mm_loadu_ps (a + j + 4),  _mm_loadu_ps (b + j + 4)));
+        s2 = _mm_add_ps (s2, _mm_mul_ps (_mm_loadu_ps (a + j + 8),  _mm_loadu_ps (b + j + 8)));
+        s3 = _mm_add_ps (s3, _mm_mul_ps (_mm_loadu_ps (a + j + 12), _mm_loadu_ps (b + j + 12)));
+    }
+    const __m128 s = _mm_add_ps (_mm_add_ps (s0, s1), _mm_add_ps (s2, s3));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, s);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
+    float s[16] = {};
+    for (int j = 0; j < L; j += 16)
+        for (int q = 0; q < 16; ++q)
+            s[q] += a[j + q] * b[j + q];
+    float total = 0.0f;
+    for (float v : s)
+        total += v;
+    return total;
+#endif
+}
+
+/** acc[k] += x[k] x h[k] for the 513 bins of one partition (interleaved complex floats). */
+inline void multiplyAccumulate (float* acc, const float* x, const float* h) noexcept
+{
+    int k = 0;
+#if TAVI_CONV_SSE
+    const __m128 negateReal = _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f);
+    for (; k + 2 <= B; k += 2)
+    {
+        const __m128 xv = _mm_loadu_ps (x + 2 * k);                         // xr0 xi0 xr1 xi1
+        const __m128 hv = _mm_loadu_ps (h + 2 * k);                         // hr0 hi0 hr1 hi1
+        const __m128 hr = _mm_shuffle_ps (hv, hv, _MM_SHUFFLE (2, 2, 0, 0)); // hr0 hr0 hr1 hr1
+        const __m128 hi = _mm_shuffle_ps (hv, hv, _MM_SHUFFLE (3, 3, 1, 1)); // hi0 hi0 hi1 hi1
+        const __m128 xs = _mm_shuffle_ps (xv, xv, _MM_SHUFFLE (2, 3, 0, 1)); // xi0 xr0 xi1 xr1
+        const __m128 p = _mm_add_ps (_mm_mul_ps (xv, hr), _mm_xor_ps (_mm_mul_ps (xs, hi), negateReal));
+        _mm_storeu_ps (acc + 2 * k, _mm_add_ps (_mm_loadu_ps (acc + 2 * k), p));
+    }
+#endif
+    for (; k < B; ++k)
+    {
+        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
+        acc[2 * k]     += xr * hr - xi * hi;
+        acc[2 * k + 1] += xr * hi + xi * hr;
+    }
+}
+
+inline float finiteOrZero (float v) noexcept
+{
+    return std::isfinite (v) ? v : 0.0f;
+}
+
+template <typename T>
+void zeroVector (std::vector<T>& v) noexcept
+{
+    std::fill (v.begin(), v.end(), T {});
+}
+} // namespace
+
+int irPathCount (int routing) noexcept
+{
+    return routing == 0 ? 1 : (routing == 1 ? 2 : 4);
+}
+
+int irPathFor (int routing, int out, int in) noexcept
+{
+    if (routing == 0)
+        return out == in ? 0 : -1;
+    if (routing == 1)
+        return out == in ? out : -1;
+    return 2 * out + in;
+}
+
+//==============================================================================
+ConvolutionEngine::ConvolutionEngine (bool zeroLatencyMode)
+    : zeroLatency (zeroLatencyMode)
+{
+}
+
+ConvolutionEngine::~ConvolutionEngine() = default;
+
+void ConvolutionEngine::prepare (int maxImpulseLength)
+{
+    const auto wanted = (static_cast<std::int64_t> (std::max (maxImpulseLength, 0)) + L - 1) / L;
+    partitions = static_cast<int> (std::clamp<std::int64_t> (wanted, 1, (1 << 30) / L));
+    channelCount = maxChannels;
+
+    fft = std::make_unique<RealFft> (10);
+    loaderFft = std::make_unique<RealFft> (10);
+
+    for (auto& slot : slots)
+    {
+        slot.routing = slot.partitionCount = slot.length = 0;
+        for (auto& v : slot.spectra)
+            std::vector<std::complex<float>>().swap (v);
+        for (auto& v : slot.firstPartition)
+            std::vector<float>().swap (v);
+    }
+
+    for (auto& ch : channelStates)
+    {
+        ch.delayLine.assign (static_cast<size_t> (partitions) * B, {});
+        ch.inputFrame.assign (transformSize, 0.0f);
+        ch.tailOutput.assign (L, 0.0f);
+        ch.fadingTailOutput.assign (L, 0.0f);
+        ch.delayedOutput.assign (L, 0.0f);
+        ch.directRing.assign (transformSize, 0.0f);
+    }
+
+    // The transform's round-trip gain depends on the library; measure it rather than
+    // assume it, so a response plays at exactly the level it was stored with.
+    std::fill (fft->timeData(), fft->timeData() + transformSize, 0.0f);
+    fft->timeData()[0] = 1.0f;
+    fft->forward();
+    fft->inverse();
+    const float roundTrip = fft->timeData()[0];
+    outputScale = std::abs (roundTrip) > 1e-20f ? 1.0f / roundTrip : 1.0f;
+
+    currentSlot = fadingSlot = lastLoadedSlot = -1;
+    crossfadePosition = 0;
+    pendingSlot.store (-1);
+    inUseMask.store (0);
+    activeLength.store (0);
+
+    reset();
+}
+
+void ConvolutionEngine::reset() noexcept
+{
+    for (auto& ch : channelStates)
+    {
+        zeroVector (ch.delayLine);
+        zeroVector (ch.inputFrame);
+        zeroVector (ch.delayedOutput);
+        zeroVector (ch.tailOutput);
+        zeroVector (ch.fadingTailOutput);
+        zeroVector (ch.directRing);
+    }
+    directCurrentSlot = currentSlot;
+    blockPosition = delayLinePosition = rampPosition = ringPosition = 0;
+    directFadingSlot = -1;
+    directCrossfadePosition = 0;
+}
+
+//==============================================================================
+bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* paths, int length)
+{
+    if (loaderFft == nullptr || paths == nullptr || pendingSlot.load() >= 0)
+        return false;
+
+    // One load at a time: a second loader is refused rather than sharing the slot.
+    if (loadRunning.exchange (true))
+        return false;
+
+    struct ClearOnExit
+    {
+        std::atomic<bool>& flag;
+        ~ClearOnExit() { flag.store (false); }
+    } clearOnExit { loadRunning };
+
+    const int n = std::clamp (length, 1, partitionLength * partitions);
+
+    int busy = inUseMask.load();
+    if (lastLoadedSlot >= 0)
+        busy |= 1 << lastLoadedSlot;
+
+    int target = -1;
+    for (int s = 0; s < slotCount; ++s)
+        if ((busy & (1 << s)) == 0)
+        {
+            target = s;
+            break;
+        }
+    if (target < 0)
+        return false;
+
+    lastLoadedSlot = target;
+    auto& slot = slots[(size_t) target];
+    slot.routing = routing;
+    slot.length = n;
+    slot.partitionCount = (n + L - 1) / L;
+
+    const int pathCount = irPathCount (routing);
+    float* time = loaderFft->timeData();
+    const auto* bins = loaderFft->binData();
+
+    for (int t = 0; t < 4; ++t)
+    {
+        auto& spectra = slot.spectra[(size_t) t];
+        auto& first = slot.firstPartition[(size_t) t];
+        if (t >= pathCount)
+        {
+            spectra.clear();
+            first.clear();
+            continue;
+        }
+
+        const float* src = paths[t];
+        // A non-finite tap would silence the whole output; it is stored as 0 instead.
+        auto sample = [src] (int i) noexcept { return src != nullptr ? finiteOrZero (src[i]) : 0.0f; };
+
+        spectra.assign (static_cast<size_t> (slot.partitionCount) * B, {});
+        first.assign (L, 0.0f);
+
+        for (int u = 0; u < slot.partitionCount; ++u)
+        {
+            std::fill (time, time + transformSize, 0.0f);
+            for (int i = 0; i < L && u * L + i < n; ++i)
+                time[i] = sample (u * L + i);
+            loaderFft->forward();
+            std::copy (bins, bins + B, spectra.begin() + static_cast<std::ptrdiff_t> (u) * B);
+        }
+
+        for (int i = 0; i < L && i < n; ++i)
+            first[(size_t) i] = sample (i);
+    }
+
+    pendingSlot.store (target);
+    return true;
+}
+
+//==============================================================================
+float ConvolutionEngine::rampGain() const noexcept
+{
+    return rampPosition < rampLength ? static_cast<float> (rampPosition) / static_cast<float> (rampLength) : 1.0f;
+}
+
+int ConvolutionEngine::slotBits (int a, int b, int c, int d) noexcept
+{
+    int bits = 0;
+    for (int s : { a, b, c, d })
+        if (s >= 0)
+            bits |= 1 << s;
+    return bits;
+}
+
+void ConvolutionEngine::takePendingSlot() noexcept
+{
+    const int s = pendingSlot.exchange (-1);
+    if (s < 0)
+        return;
+    if (currentSlot >= 0)
+    {
+        fadingSlot = currentSlot;
+        crossfadePosition = 0;
+    }
+    currentSlot = s;
+    activeLength.store (slots[(size_t) s].length);
+}
+
+void ConvolutionEngine::pushInputFrame (int numChannels) noexcept
+{
+    delayLinePosition = (delayLinePosition + 1) % partitions;
+    const auto blockOffset = static_cast<std::ptrdiff_t> (delayLinePosition) * B;
+
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        auto& ch = channelStates[(size_t) c];
+        auto block = ch.delayLine.begin() + blockOffset;
+
+        if (c >= numChannels)
+        {
+            // A channel that is not fed holds silence, so it starts clean if it returns.
+            std::fill (block, block + B, std::complex<float> {});
+            zeroVector (ch.inputFrame);
+            zeroVector (ch.directRing);
+            continue;
+        }
+
+        std::copy (ch.inputFrame.begin(), ch.inputFrame.end(), fft->timeData());
+        fft->forward();
+        std::copy (fft->binData(), fft->binData() + B, block);
+        std::copy (ch.inputFrame.begin() + L, ch.inputFrame.end(), ch.inputFrame.begin());
+    }
+}
+
+bool ConvolutionEngine::convolveSlot (int slot, int outChannel, int numChannels, int first, float* out) noexcept
+{
+    const auto& s = slots[(size_t) slot];
+    auto* acc = reinterpret_cast<float*> (fft->binData());
+    std::fill (acc, acc + 2 * B, 0.0f);
+
+    bool any = false;
+    for (int in = 0; in < numChannels; ++in)
+    {
+        const int p = irPathFor (s.routing, outChannel, in);
+        if (p < 0 || s.partitionCount <= first)
+            continue;
+
+        const auto* spectra = reinterpret_cast<const float*> (s.spectra[(size_t) p].data());
+        const auto* line = reinterpret_cast<const float*> (channelStates[(size_t) in].delayLine.data());
+        for (int j = first; j < s.partitionCount; ++j)
+        {
+            // Partition j meets the input spectrum j - first blocks older than the newest.
+            const int block = ((delayLinePosition + first - j) % partitions + partitions) % partitions;
+            multiplyAccumulate (acc, line + 2 * static_cast<std::ptrdiff_t> (block) * B,
+                                spectra + 2 * static_cast<std::ptrdiff_t> (j) * B);
+        }
+        any = true;
+    }
+
+    if (! any)
+        return false;
+
+    fft->inverse();
+    const float* time = fft->timeData();
+    for (int j = 0; j < L; ++j)
+        out[j] = time[L + j] * outputScale;
+    return true;
+}
+
+float ConvolutionEngine::directSum (int slot, int outChannel, int numChannels) const noexcept
+{
+    const auto& s = slots[(size_t) slot];
+    float a = 0.0f;
+    for (int in = 0; in < numChannels; ++in)
+    {
+        const int p = irPathFor (s.routing, outChannel, in);
+        if (p >= 0)
+            a += dotPartition (s.firstPartition[(size_t) p].data(),
+                               channelStates[(size_t) in].directRing.data() + ringPosition);
+    }
+    return a;
+}
+
+//==============================================================================
+void ConvolutionEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (fft == nullptr || channels == nullptr || numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const int n = std::min (maxChannels, numChannels);
+    for (int c = 0; c < n; ++c)
+        if (channels[c] == nullptr)
+            return;
+
+    // Denormal input would slow the transforms down without being audible.
+    juce::ScopedNoDenormals noDenormals;
+
+    if (zeroLatency)
+        processZeroLatency (channels, n, numSamples);
+    else
+        processBlockLatency (channels, n, numSamples);
+}
+
+void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = rampGain();
+        ringPosition = ringPosition == 0 ? L - 1 : ringPosition - 1;
+
+        float w = 1.0f;
+        if (directFadingSlot >= 0)
+            w = std::clamp (static_cast<float> (directCrossfadePosition + blockPosition) / static_cast<float> (crossfadeLength),
+                            0.0f, 1.0f);
+
+        for (int c = 0; c < n; ++c)
+        {
+            auto& ch = channelStates[(size_t) c];
+            const float v = finiteOrZero (g * channels[c][i]);
+            ch.inputFrame[(size_t) (L + blockPosition)] = v;
+            ch.directRing[(size_t) ringPosition] = v;
+            ch.directRing[(size_t) (ringPosition + L)] = v;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& ch = channelStates[(size_t) k];
+            float a = ch.tailOutput[(size_t) blockPosition];
+            if (directCurrentSlot >= 0)
+                a += directSum (directCurrentSlot, k, n);
+            if (directFadingSlot >= 0)
+            {
+                const float b = directSum (directFadingSlot, k, n) + ch.fadingTailOutput[(size_t) blockPosition];
+                a = (a - b) * w + b;
+            }
+            channels[k][i] = finiteOrZero (a);
+        }
+
+        if (rampPosition < rampLength)
+            ++rampPosition;
+
+        if (++blockPosition < L)
+            continue;
+
+        // Partition boundary.
+        if (fadingSlot < 0)
+            takePendingSlot();
+
+        directCurrentSlot = currentSlot;
+        directFadingSlot = fadingSlot;
+        directCrossfadePosition = crossfadePosition;
+
+        pushInputFrame (n);
+
+        for (int k = 0; k < maxChannels; ++k)
+        {
+            auto& ch = channelStates[(size_t) k];
+            if (k >= n || currentSlot < 0 || ! convolveSlot (currentSlot, k, n, 1, ch.tailOutput.data()))
+                zeroVector (ch.tailOutput);
+            if (fadingSlot >= 0 && (k >= n || ! convolveSlot (fadingSlot, k, n, 1, ch.fadingTailOutput.data())))
+                zeroVector (ch.fadingTailOutput);
+        }
+
+        if (fadingSlot >= 0)
+        {
+            crossfadePosition += L;
+            if (crossfadePosition >= crossfadeLength)
+                fadingSlot = -1;
+        }
+
+        inUseMask.exchange (slotBits (directFadingSlot, directCurrentSlot, currentSlot, fadingSlot));
+        blockPosition = 0;
+    }
+}
+
+void ConvolutionEngine::processBlockLatency (float* const* channels, int n, int numSamples) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        // Up to the next partition boundary nothing but copying happens.
+        const int run = std::min (numSamples - i, L - blockPosition);
+        for (int c = 0; c < n; ++c)
+        {
+            auto& ch = channelStates[(size_t) c];
+            float* x = channels[c] + i;
+            int ramp = rampPosition;
+            for (int j = 0; j < run; ++j)
+            {
+                const float g = ramp < rampLength ? static_cast<float> (ramp) / static_cast<float> (rampLength) : 1.0f;
+                if (ramp < rampLength)
+                    ++ramp;
+                ch.inputFrame[(size_t) (L + blockPosition + j)] = finiteOrZero (g * x[j]);
+                x[j] = ch.delayedOutput[(size_t) (blockPosition + j)];
+            }
+        }
+        rampPosition = rampPosition < rampLength ? std::min (rampLength, rampPosition + run) : rampPosition;
+        blockPosition += run;
+        i += run;
+
+        if (blockPosition < L)
+            break;
+
+        // Partition boundary.
+        if (fadingSlot < 0)
+        {
+            takePendingSlot();
+            inUseMask.exchange (slotBits (currentSlot, fadingSlot, -1, -1));
+        }
+
+        pushInputFrame (n);
+
+        for (int k = 0; k < maxChannels; ++k)
+        {
+            auto& ch = channelStates[(size_t) k];
+            if (k >= n || currentSlot < 0 || ! convolveSlot (currentSlot, k, n, 0, ch.tailOutput.data()))
+                zeroVector (ch.tailOutput);
+
+            if (fadingSlot < 0)
+            {
+                std::transform (ch.tailOutput.begin(), ch.tailOutput.end(), ch.delayedOutput.begin(), finiteOrZero);
+                continue;
+            }
+
+            if (k >= n || ! convolveSlot (fadingSlot, k, n, 0, ch.fadingTailOutput.data()))
+                zeroVector (ch.fadingTailOutput);
+            for (int j = 0; j < L; ++j)
+            {
+                const float w = std::clamp (static_cast<float> (crossfadePosition + j) / static_cast<float> (crossfadeLength),
+                                            0.0f, 1.0f);
+                const float t = ch.tailOutput[(size_t) j], f = ch.fadingTailOutput[(size_t) j];
+                ch.delayedOutput[(size_t) j] = finiteOrZero ((t - f) * w + f);
+            }
+        }
+
+        if (fadingSlot >= 0)
+        {
+            crossfadePosition += L;
+            if (crossfadePosition >= crossfadeLength)
+            {
+                fadingSlot = -1;
+                inUseMask.exchange (slotBits (currentSlot, -1, -1, -1));
+            }
+        }
+
+        blockPosition = 0;
+    }
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "RealFft.h"
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <memory>
+#include <vector>
+
+/** One stored impulse response of a `ConvolutionEngine`, already split into 512-sample
+    partitions and transformed.
+
+    Routing 0 is mono (one response for every channel), 1 stereo (one per channel), any
+    other value true stereo (four responses: left to left, right to left, left to right,
+    right to right). */
+struct IrSlot
+{
+    int routing = 0;
+    int partitionCount = 0;
+    int length = 0;
+    /** Per path: partitionCount x 513 bins, partition u at bins u x 513 .. u x 513 + 512. */
+    std::array<std::vector<std::complex<float>>, 4> spectra;
+    /** Per path: the response's first 512 samples (zeros past its length), played in
+        the time domain in zero-latency mode. */
+    std::array<std::vector<float>, 4> firstPartition;
+};
+
+/** Number of responses a routing carries: 1 for mono, 2 for stereo, 4 otherwise. */
+int irPathCount (int routing) noexcept;
+
+/** The response that feeds output channel `out` from input channel `in` (both 0 or 1)
+    under a routing, or -1 when that input does not reach that output. */
+int irPathFor (int routing, int out, int in) noexcept;
+
+/** Uniformly partitioned convolution of up to two channels in place.
+
+    Responses are loaded by one loader thread (the message thread, or the owner between
+    two of its own process calls), transformed into one of three slots and handed to the
+    audio thread at the next 512-sample partition boundary, where the output crossfades
+    from the previous response over 2048 samples so a kernel change never clicks.
+
+    Hand-over between the loader and the audio thread, without locks:
+    - the loader fills only a slot that is neither in the in-use mask that the audio
+      thread publishes nor the slot it loaded last, and only while nothing is pending;
+      it publishes the slot index through `pendingSlot` once the slot is complete;
+    - the audio thread takes the index with an exchange at a boundary (and never while
+      a crossfade runs), then publishes in the in-use mask every slot it may read until
+      the next boundary. The "slot loaded last" rule covers the moment between taking
+      the index and publishing the mask, so a slot is never written while it is read,
+      and the three slots are enough: one playing, one fading out, one being filled.
+
+    Zero-latency mode (the default) plays the first partition of the response as a
+    direct 512-tap filter, so nothing is delayed; block-latency mode runs every partition
+    through the transform and delays the output by exactly 512 samples.
+
+    `prepare` allocates and must not overlap a load or a process call; `process` and
+    `reset` neither allocate nor lock. */
+class ConvolutionEngine
+{
+public:
+    static constexpr int partitionLength = 512;
+    static constexpr int transformSize = 1024;
+    static constexpr int binCount = 513;
+    static constexpr int slotCount = 3;
+    static constexpr int maxChannels = 2;
+    static constexpr int crossfadeLength = 2048;
+    static constexpr int defaultRampLength = 480;
+
+    explicit ConvolutionEngine (bool zeroLatencyMode = true);
+    ~ConvolutionEngine();
+
+    ConvolutionEngine (const ConvolutionEngine&) = delete;
+    ConvolutionEngine& operator= (const ConvolutionEngine&) = delete;
+
+    /** Length in samples of the fade-in of the input after a reset; set before use. */
+    void setRampLength (int samples) noexcept { rampLength = samples; }
+    int getRampLength() const noexcept { return rampLength; }
+
+    /** The mode may only be changed before `prepare`. */
+    void setZeroLatency (bool shouldBeZeroLatency) noexcept { zeroLatency = shouldBeZeroLatency; }
+    bool isZeroLatency() const noexcept { return zeroLatency; }
+
+    /** Sizes everything for responses of up to maxImpulseLength samples (rounded up to
+        whole partitions) and empties the slots; the output is silence until a response
+        is loaded and taken. Allocates. */
+    void prepare (int maxImpulseLength);
+
+    /** Clears the signal history and restarts the input ramp; keeps the slots, the
+        playing response and a crossfade under way. */
+    void reset() noexcept;
+
+    /** Copies a response into a free slot and marks it pending for the audio thread.
+        `paths` holds irPathCount (routing) pointers, each to at least
+        min (max (length, 1), capacity) samples; a null path counts as silence. The
+        response is cut to the capacity; a length below 1 keeps the first sample.
+        Returns false and changes nothing when the engine was never prepared, a response
+        loaded earlier is still pending, no slot is free, or another load is running;
+        callers retry later. */
+    bool loadImpulseResponse (int routing, const float* const* paths, int length);
+
+    /** Convolves min (2, numChannels) channels in place; further channels are left
+        untouched. Any block size is accepted; the partition position carries across
+        calls. Does nothing before `prepare`. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Length of the response now playing, 0 until one is taken. */
+    int activeIrLength() const noexcept { return activeLength.load(); }
+
+    /** Longest response that fits: 512 x the partition count. */
+    int capacity() const noexcept { return fft != nullptr ? partitionLength * partitions : 0; }
+
+private:
+    friend struct ConvolutionEngineTestAccess;
+
+    struct ChannelState
+    {
+        std::vector<std::complex<float>> delayLine;   // partitions x 513 bins
+        std::vector<float> directRing;                // 1024: newest sample first from ringPosition
+        std::vector<float> inputFrame;                // 1024: previous partition, then current one
+        std::vector<float> delayedOutput;             // 512
+        std::vector<float> tailOutput;                // 512
+        std::vector<float> fadingTailOutput;          // 512
+    };
+
+    void processZeroLatency (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processBlockLatency (float* const* channels, int numChannels, int numSamples) noexcept;
+    void takePendingSlot() noexcept;
+    void pushInputFrame (int numChannels) noexcept;
+    /** Convolution of a slot for one output channel from partition `first` on; false
+        (and out left untouched) when no partition and no path contributes. */
+    bool convolveSlot (int slot, int outChannel, int numChannels, int first, float* out) noexcept;
+    float directSum (int slot, int outChannel, int numChannels) const noexcept;
+    float rampGain() const noexcept;
+    static int slotBits (int a, int b, int c, int d) noexcept;
+
+    int lastLoadedSlot = -1;            // written only by the loader
+    int partitions = 1;                 // capacity = 512 x partitions
+    int channelCount = maxChannels;
+    int blockPosition = 0;
+    int delayLinePosition = 0;
+    int rampPosition = 0;
+    int rampLength = defaultRampLength;
+    int crossfadePosition = 0;
+    int currentSlot = -1;
+    int fadingSlot = -1;
+    bool zeroLatency = true;
+    int ringPosition = 0;
+    int directCurrentSlot = -1;
+    int directFadingSlot = -1;
+    int directCrossfadePosition = 0;
+    float outputScale = 1.0f;
+
+    std::unique_ptr<RealFft> fft;        // audio thread's transform
+    std::unique_ptr<RealFft> loaderFft;  // the loader's own, so a load never shares buffers with process
+    std::array<IrSlot, slotCount> slots;
+    std::array<ChannelState, maxChannels> channelStates;
+
+    std::atomic<int> pendingSlot { -1 };
+    std::atomic<int> inUseMask { 0 };
+    std::atomic<int> activeLength { 0 };
+    std::atomic<bool> loadRunning { false };
+};
