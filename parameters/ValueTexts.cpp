@@ -188,7 +188,8 @@ namespace
     /** MQ-4 knobs click in 21 steps. */
     float qStep (float x)
     {
-        const float s = std::floor (20.0f * juce::jlimit (0.0f, 1.0f, x) + 0.5f);
+        const float knob = x > 0.0f ? std::min (x, 1.0f) : 0.0f;   // NaN reads as the bottom
+        const float s = std::floor (20.0f * knob + 0.5f);
         return juce::jlimit (0.0f, 20.0f, s);
     }
 }
@@ -254,7 +255,8 @@ juce::String tThrText (float x, int)
     // Off entries are never blended with a level: the segment shows the nearer reading.
     constexpr int segments = 40;
     const auto isOff = [] (float entry) { return entry < -900.0f; };
-    const float p = juce::jlimit (0.0f, 1.0f, x) * (float) segments;
+    const float knob = x > 0.0f ? std::min (x, 1.0f) : 0.0f;   // NaN reads as the bottom
+    const float p = knob * (float) segments;
     const int i = std::min ((int) std::floor (p), segments - 1);
     const float lo = tThrTable[i], hi = tThrTable[i + 1];
 

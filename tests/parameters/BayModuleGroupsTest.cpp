@@ -813,9 +813,6 @@ TEST (BayModuleGroups, EveryFloatShowsItsFamilysText)
 
 TEST (BayModuleGroups, ReadingsAtTheStatedPositions)
 {
-    if (signedDbText (0.0f, 0) != "0.0 dB")
-        GTEST_SKIP() << "value texts are not filled in yet";
-
     struct Reading { const char* id; float value; const char* text; };
     const Reading readings[] {
         { "ins1_r_comp", 0.0f, "1.0 : 1" },
