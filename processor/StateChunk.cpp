@@ -1,0 +1,660 @@
+#include "processor/StateChunk.h"
+
+#include "parameters/ParameterLayout.h"
+#include "presets/CustomFilterStore.h"
+#include "processor/AppearanceSettings.h"
+#include "processor/ModAutoLane.h"
+#include "processor/TAVIAudioProcessor.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+//==============================================================================
+namespace statetext
+{
+    namespace
+    {
+        bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+    }
+
+    bool parseInt (const juce::String& text, int& out) noexcept
+    {
+        const auto t = text.trim();
+        auto p = t.getCharPointer();
+        bool negative = false;
+
+        if (*p == '-' || *p == '+')
+        {
+            negative = (*p == '-');
+            ++p;
+        }
+
+        if (! isDigit (*p))
+            return false;
+
+        long long value = 0;
+        for (; isDigit (*p); ++p)
+        {
+            value = value * 10 + (long long) (*p - '0');
+            if (value > (long long) std::numeric_limits<int>::max() + 1)
+                return false;
+        }
+
+        if (! p.isEmpty())
+            return false;
+
+        if (negative)
+            value = -value;
+
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            return false;
+
+        out = (int) value;
+        return true;
+    }
+
+    bool parseFiniteDouble (const juce::String& text, double& out) noexcept
+    {
+        const auto t = text.trim();
+        auto p = t.getCharPointer();
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        int digits = 0;
+        for (; isDigit (*p); ++p)
+            ++digits;
+
+        if (*p == '.')
+            for (++p; isDigit (*p); ++p)
+                ++digits;
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '-' || *p == '+')
+                ++p;
+            if (! isDigit (*p))
+                return false;
+            while (isDigit (*p))
+                ++p;
+        }
+
+        if (! p.isEmpty())
+            return false;
+
+        const double value = t.getDoubleValue();
+        if (! std::isfinite (value))
+            return false;
+
+        out = value;
+        return true;
+    }
+
+    bool parseArgb (const juce::String& text, std::uint32_t& out) noexcept
+    {
+        int signedValue = 0;
+        if (parseInt (text, signedValue))
+        {
+            out = (std::uint32_t) signedValue;
+            return true;
+        }
+
+        const auto t = text.trim();
+        auto p = t.getCharPointer();
+        if (*p == '+')
+            ++p;
+        if (! isDigit (*p))
+            return false;
+
+        unsigned long long value = 0;
+        for (; isDigit (*p); ++p)
+        {
+            value = value * 10 + (unsigned long long) (*p - '0');
+            if (value > 0xffffffffull)
+                return false;
+        }
+
+        if (! p.isEmpty())
+            return false;
+
+        out = (std::uint32_t) value;
+        return true;
+    }
+
+    bool readArgb (const juce::ValueTree& tree, const juce::Identifier& key, std::uint32_t& out)
+    {
+        int value = 0;
+        if (readInt (tree, key, value))
+        {
+            out = (std::uint32_t) value;
+            return true;
+        }
+
+        const auto* v = tree.getPropertyPointer (key);
+        return v != nullptr && v->isString() && parseArgb (v->toString(), out);
+    }
+
+    bool readInt (const juce::ValueTree& tree, const juce::Identifier& key, int& out)
+    {
+        const auto* v = tree.getPropertyPointer (key);
+        if (v == nullptr)
+            return false;
+
+        if (v->isInt() || v->isBool())
+        {
+            out = (int) *v;
+            return true;
+        }
+
+        if (v->isInt64() || v->isDouble())
+        {
+            const double d = (double) *v;
+            if (! std::isfinite (d) || d != std::floor (d)
+                 || d < (double) std::numeric_limits<int>::min() || d > (double) std::numeric_limits<int>::max())
+                return false;
+            out = (int) d;
+            return true;
+        }
+
+        return parseInt (v->toString(), out);
+    }
+
+    bool readFiniteDouble (const juce::ValueTree& tree, const juce::Identifier& key, double& out)
+    {
+        const auto* v = tree.getPropertyPointer (key);
+        if (v == nullptr)
+            return false;
+
+        if (v->isInt() || v->isInt64() || v->isDouble() || v->isBool())
+        {
+            const double d = (double) *v;
+            if (! std::isfinite (d))
+                return false;
+            out = d;
+            return true;
+        }
+
+        return parseFiniteDouble (v->toString(), out);
+    }
+
+    int leadingInt (const juce::String& text) noexcept
+    {
+        auto p = text.getCharPointer();
+        while (p.isWhitespace())
+            ++p;
+
+        bool negative = false;
+        if (*p == '-' || *p == '+')
+        {
+            negative = (*p == '-');
+            ++p;
+        }
+
+        long long value = 0;
+        for (; isDigit (*p); ++p)
+        {
+            value = value * 10 + (long long) (*p - '0');
+            if (value > (long long) std::numeric_limits<int>::max() + 1)
+                value = (long long) std::numeric_limits<int>::max() + 1;   // saturate
+        }
+
+        if (negative)
+            value = -value;
+
+        return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
+                                   (long long) std::numeric_limits<int>::max(), value);
+    }
+
+    double finiteOrZero (const juce::String& text) noexcept
+    {
+        const double value = text.getDoubleValue();
+        return std::isfinite (value) ? value : 0.0;
+    }
+}
+
+//==============================================================================
+namespace statechunk
+{
+    namespace
+    {
+        const juce::Identifier paramType { "PARAM" };
+        const juce::Identifier valueKey { "value" };
+    }
+
+    void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest)
+    {
+        // The same bytes as JUCE's copyXmlToBinary, so that any JUCE host reader can load
+        // them: magic, length placeholder, the single-line text, a zero byte.
+        dest.reset();
+        {
+            juce::MemoryOutputStream out (dest, false);
+            out.writeInt ((int) magic);
+            out.writeInt (0);
+            xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+            out.writeByte (0);
+        }
+
+        const auto length = (std::uint32_t) (dest.getSize() - 9);
+        auto* bytes = static_cast<std::uint8_t*> (dest.getData());
+        bytes[4] = (std::uint8_t) (length & 0xff);
+        bytes[5] = (std::uint8_t) ((length >> 8) & 0xff);
+        bytes[6] = (std::uint8_t) ((length >> 16) & 0xff);
+        bytes[7] = (std::uint8_t) ((length >> 24) & 0xff);
+    }
+
+    bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
+    {
+        int depth = 0;
+        size_t i = 0;
+
+        auto startsWith = [&] (size_t at, const char* s)
+        {
+            for (size_t k = 0; s[k] != 0; ++k)
+                if (at + k >= numBytes || text[at + k] != s[k])
+                    return false;
+            return true;
+        };
+
+        auto skipPast = [&] (const char* terminator)
+        {
+            const size_t len = std::strlen (terminator);
+            while (i < numBytes && ! startsWith (i, terminator))
+                ++i;
+            i = juce::jmin (numBytes, i + len);
+        };
+
+        while (i < numBytes && text[i] != 0)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (i, "<!--"))            { i += 4; skipPast ("-->"); continue; }
+            if (startsWith (i, "<![CDATA["))       { i += 9; skipPast ("]]>"); continue; }
+            if (startsWith (i, "<?") || startsWith (i, "<!"))
+            {
+                i += 2;
+                skipPast (">");
+                continue;
+            }
+
+            if (startsWith (i, "</"))
+            {
+                depth = juce::jmax (0, depth - 1);
+                i += 2;
+                skipPast (">");
+                continue;
+            }
+
+            // An opening tag: walk its attributes, quotes included, to its end.
+            if (++depth > maxDepth)
+                return false;
+
+            ++i;
+            char quote = 0;
+            while (i < numBytes && text[i] != 0)
+            {
+                const char c = text[i];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '/' && i + 1 < numBytes && text[i + 1] == '>')
+                {
+                    depth = juce::jmax (0, depth - 1);
+                    i += 2;
+                    break;
+                }
+                else if (c == '>')
+                {
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return {};
+
+        const auto* bytes = static_cast<const std::uint8_t*> (data);
+        const auto readLE = [bytes] (int at)
+        {
+            return (std::uint32_t) bytes[at] | ((std::uint32_t) bytes[at + 1] << 8)
+                 | ((std::uint32_t) bytes[at + 2] << 16) | ((std::uint32_t) bytes[at + 3] << 24);
+        };
+
+        if (readLE (0) != magic)
+            return {};
+
+        const auto length = (std::int32_t) readLE (4);
+        if (length <= 0)
+            return {};
+
+        const int textBytes = juce::jmin (sizeInBytes - 8, (int) length);
+        const auto* text = reinterpret_cast<const char*> (bytes + 8);
+
+        if (! xmlNestingWithin (text, (size_t) textBytes, maxXmlDepth))
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+    }
+
+    void keepCurrentForNonFiniteValues (juce::ValueTree& newState, juce::AudioProcessorValueTreeState& parameters)
+    {
+        // A parameter child that is missing altogether would send the parameter to its
+        // default, so a damaged value is replaced rather than its child removed.
+        for (int i = newState.getNumChildren(); --i >= 0;)
+        {
+            auto child = newState.getChild (i);
+            if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
+                continue;
+
+            double value = 0.0;
+            if (statetext::readFiniteDouble (child, valueKey, value) && std::isfinite ((float) value))
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty (valueKey, current->load(), nullptr);
+            else
+                newState.removeChild (i, nullptr);
+        }
+    }
+
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> plainValuesOf (const juce::ValueTree& newState,
+                                                                               juce::AudioProcessorValueTreeState& parameters)
+    {
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+
+        for (const auto& child : newState)
+        {
+            double value = 0.0;
+            if (! child.hasType (paramType) || ! statetext::readFiniteDouble (child, valueKey, value))
+                continue;
+
+            if (auto* p = parameters.getParameter (child.getProperty ("id").toString()))
+                values.emplace_back (p, (float) value);
+        }
+
+        return values;
+    }
+
+    void settleExactPlainValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& wanted,
+                                 juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (const auto& [param, value] : wanted)
+        {
+            auto* raw = parameters.getRawParameterValue (param->getParameterID());
+            if (raw == nullptr || raw->load() == value)
+                continue;
+
+            // What the tree's raw value becomes for a normalised value c.
+            auto landsOn = [param] (float c) { return param->convertFrom0to1 (param->convertTo0to1 (param->convertFrom0to1 (c))); };
+
+            const float centre = param->convertTo0to1 (value);
+            float up = centre, down = centre;
+            for (int step = 0; step < 8; ++step)
+            {
+                if (landsOn (up) == value)     { param->setValueNotifyingHost (up); break; }
+                if (landsOn (down) == value)   { param->setValueNotifyingHost (down); break; }
+                up = std::nextafter (up, 2.0f);
+                down = std::nextafter (down, -1.0f);
+                if (up > 1.0f && down < 0.0f)
+                    break;
+            }
+        }
+    }
+
+    void readModAutoBands (const juce::String& text, std::array<std::atomic<int>, 48>& bands) noexcept
+    {
+        for (auto& b : bands)
+            b.store (-1);
+
+        juce::StringArray entries;
+        entries.addTokens (text, ";", {});
+
+        for (const auto& entry : entries)
+        {
+            const int colon = entry.indexOfChar (':');
+            if (colon < 0)
+                continue;
+
+            int id = 0, band = 0;
+            if (! statetext::parseInt (entry.substring (0, colon), id)
+                 || ! statetext::parseInt (entry.substring (colon + 1), band))
+                continue;
+
+            if ((unsigned) id < 48u && (unsigned) band < 100u)
+                bands[(size_t) id].store (band);
+        }
+    }
+
+    namespace
+    {
+        int renumbered (int id) noexcept { return id > 14 ? id + 1 : id; }
+    }
+
+    juce::String renumberModuleIdEntries (const juce::String& text)
+    {
+        juce::StringArray entries;
+        entries.addTokens (text, ";", {});
+
+        for (auto& entry : entries)
+        {
+            const int colon = entry.indexOfChar (':');
+            int id = 0;
+
+            // Entries that do not start with a plain id are left as they are; the readers
+            // skip them anyway.
+            if (colon < 0 || ! statetext::parseInt (entry.substring (0, colon), id))
+                continue;
+
+            entry = juce::String (renumbered (id)) + entry.substring (colon);
+        }
+
+        return entries.joinIntoString (";");
+    }
+
+    juce::String renumberLayoutInstances (const juce::String& text)
+    {
+        const bool hasBar = text.containsChar ('|');
+        const auto leftText = hasBar ? text.upToFirstOccurrenceOf ("|", false, false) : text;
+        const auto rightText = hasBar ? text.fromFirstOccurrenceOf ("|", false, false) : juce::String();
+
+        auto parseList = [] (const juce::String& part)
+        {
+            juce::StringArray items;
+            items.addTokens (part, ",", {});
+
+            juce::StringArray result;
+            for (const auto& item : items)
+            {
+                int id = 0;
+                if (item.trim().isNotEmpty() && statetext::parseInt (item, id))
+                    result.add (juce::String (renumbered (id)));
+            }
+            return result;
+        };
+
+        auto left = parseList (leftText);
+        auto right = parseList (rightText);
+
+        if (! left.contains ("15"))
+        {
+            const int one = left.indexOf ("1");
+            left.insert (one >= 0 ? one : left.size(), "15");
+        }
+        right.removeString ("15");
+
+        auto result = left.joinIntoString (",");
+        if (hasBar)
+            result << "|" << right.joinIntoString (",");
+        return result;
+    }
+
+    void renumberOldModuleIds (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (const char* key : { "modAuto", "modAutoBands" })
+            if (state.hasProperty (key))
+                state.setProperty (key, renumberModuleIdEntries (state.getProperty (key).toString()), nullptr);
+
+        const auto layout = state.getProperty ("advLayoutInst").toString();
+        if (layout.isNotEmpty())
+            state.setProperty ("advLayoutInst", renumberLayoutInstances (layout), nullptr);
+
+        // The band SPECTRAL module took over settings that old states kept on the band's
+        // dynamics: its amount from the dynamic range, its speed from the release time.
+        auto plainValue = [&parameters] (const juce::String& id, float fallback)
+        {
+            if (auto* v = parameters.getRawParameterValue (id))
+                return v->load();
+            return fallback;
+        };
+
+        auto setPlain = [&parameters] (const juce::String& id, float plain)
+        {
+            if (auto* p = parameters.getParameter (id))
+                p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plain)));
+        };
+
+        for (int band = 0; band < 100; ++band)
+        {
+            if (plainValue (bandParamId (band, "spec"), 0.0f) < 0.5f)
+                continue;
+
+            const float range = std::abs (plainValue (bandParamId (band, "dyn_range"), 0.0f));
+            if (range >= 0.5f)
+                setPlain (bandParamId (band, "spec_amt"), juce::jmin (range, 24.0f));
+
+            const double release = juce::jlimit (30.0, 800.0, (double) plainValue (bandParamId (band, "dyn_rel"), 800.0f));
+            setPlain (bandParamId (band, "spec_speed"), (float) (100.0 * std::log (release / 800.0) / std::log (0.0375)));
+        }
+    }
+
+    bool isBandParameterId (const juce::String& id) noexcept
+    {
+        return id.length() > 2 && id[0] == 'b' && juce::CharacterFunctions::isDigit (id[1]) && id.containsChar ('_');
+    }
+
+    void applyStandaloneResets (juce::ValueTree& state, juce::AudioProcessor& processor)
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (isBandParameterId (ranged->getParameterID()))
+                    ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+        state.setProperty ("phaseView", false, nullptr);
+        state.removeProperty ("preset", nullptr);
+
+        // Every such child goes, not just the first, so that no stray second one can
+        // bring links or drawn filters back when they are rebuilt from the tree.
+        for (const char* childType : { "LINKS", "CUSTOMF" })
+            for (auto child = state.getChildWithName (childType); child.isValid(); child = state.getChildWithName (childType))
+                state.removeChild (child, nullptr);
+
+        state.removeProperty ("advLayoutInst", nullptr);
+        state.removeProperty ("advInstBands", nullptr);
+    }
+}
+
+//==============================================================================
+void TAVIAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (stateChunkLock);
+
+    // Between changes the host gets the very bytes it got last time.
+    if (! stateChanged.exchange (false) && ! cachedStateChunk.isEmpty())
+    {
+        destData = cachedStateChunk;
+        return;
+    }
+
+    stateWatch.serialisingThread.store (juce::Thread::getCurrentThreadId());
+    const auto copy = parameters.copyState();
+    stateWatch.serialisingThread.store (nullptr);
+
+    const auto xml = copy.createXml();
+    if (xml == nullptr)
+    {
+        stateChanged.store (true);
+        return;
+    }
+
+    statechunk::writeChunk (*xml, destData);
+    cachedStateChunk = destData;
+}
+
+void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Everything that can refuse the chunk runs before anything is touched.
+    const auto xml = statechunk::readChunk (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    if (! newState.isValid())
+        return;
+
+    statechunk::keepCurrentForNonFiniteValues (newState, parameters);
+    const auto storedValues = statechunk::plainValuesOf (newState, parameters);
+
+    parameters.replaceState (newState);
+    statechunk::settleExactPlainValues (storedValues, parameters);
+    auto& state = parameters.state;
+
+    int version = 1;
+    if (! statetext::readInt (state, "modIdsV", version))
+        version = 1;
+    if (version < 2)
+        statechunk::renumberOldModuleIds (state, parameters);
+    state.setProperty ("modIdsV", 2, nullptr);
+
+    // Parsed aside, so that the audio thread's lock is held for a copy, not a parse.
+    {
+        auto lanes = std::make_unique<ModAutoLaneSet>();
+        for (auto& lane : *lanes)
+            lane.clear();
+        parseModAuto (state.getProperty ("modAuto").toString(), *lanes);
+
+        modautolock::ScopedLock lock (modAutoLock);
+        modAutoLanes = *lanes;
+    }
+
+    statechunk::readModAutoBands (state.getProperty ("modAutoBands").toString(), modAutoBands);
+
+    std::uint32_t colour = 0;
+    specColA.store (statetext::readArgb (state, "specColA", colour) ? colour : 0xffeeeeeeu);
+    specColB.store (statetext::readArgb (state, "specColB", colour) ? colour : 0xffb4b4bcu);
+
+    loadAppearance (*this);
+
+    // A song never brings its own output level or phase mode with it.
+    for (const char* id : { "out_gain", "phase_mode" })
+        if (auto* p = parameters.getParameter (id))
+            p->setValueNotifyingHost (p->getDefaultValue());
+
+    if (wrapperType == wrapperType_Standalone)
+        statechunk::applyStandaloneResets (state, *this);
+
+    linkModel.loadLinksFromState();
+    loadCustomFiltersFromState (*this);
+}

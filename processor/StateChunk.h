@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+/** The chunk a host stores for a song: the "STATE" tree as JUCE's binary XML form
+    (magic "VC2!", a little-endian text length, the XML text on one line, a zero byte).
+
+    A chunk comes from outside (a song file, a host, a clipboard) and is read as untrusted
+    input: anything that is not a well-formed chunk of a "STATE" tree is refused before
+    the processor is touched. */
+namespace statechunk
+{
+    constexpr std::uint32_t magic = 0x21324356;   // the bytes 'V', 'C', '2', '!'
+
+    /** Deeper element nesting than this is refused before parsing: a saved state is three
+        levels deep, and hostile nesting would otherwise exhaust the stack in the parser. */
+    constexpr int maxXmlDepth = 64;
+
+    /** Replaces the content of dest with the chunk of xml. */
+    void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest);
+
+    /** The XML of a chunk, or null when the chunk is refused: 8 bytes or fewer, a wrong
+        magic, a length of 0 or below, text that is not well-formed XML, or nesting deeper
+        than maxXmlDepth. A length larger than the data reads the bytes that are there. */
+    std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes);
+
+    /** True when the element nesting of the XML text stays within maxDepth. Comments,
+        processing instructions, CDATA and quoted attribute values are skipped over. */
+    bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept;
+
+    /** Every parameter child of a new state whose "value" is not a finite number gets
+        the parameter's current value instead, so that the parameter keeps it rather than
+        taking a NaN or an infinity. Children of unknown parameters are removed. */
+    void keepCurrentForNonFiniteValues (juce::ValueTree& newState, juce::AudioProcessorValueTreeState& parameters);
+
+    /** The plain value each parameter child of a new state holds, to be settled exactly
+        once the state is in place (see settleExactPlainValues). */
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> plainValuesOf (const juce::ValueTree& newState,
+                                                                               juce::AudioProcessorValueTreeState& parameters);
+
+    /** A parameter reaches its stored value through its normalised form, which for ranges
+        without steps can land one float step away; such parameters are moved to the
+        normalised value that gives back exactly the stored one, so that a song saves
+        again as the very bytes it was loaded from. */
+    void settleExactPlainValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& wanted,
+                                 juce::AudioProcessorValueTreeState& parameters);
+
+    /** "modAutoBands" text into the 48 module-band entries (all set to -1 first). Entries
+        are module id ":" band; ids outside 0..47, bands outside 0..99, entries without
+        ":" and numbers that are not plain integers are skipped one by one. */
+    void readModAutoBands (const juce::String& text, std::array<std::atomic<int>, 48>& bands) noexcept;
+
+    /** One "modAuto" or "modAutoBands" text in the old module numbering moved to the
+        current one: module ids above 14 move up by one. */
+    juce::String renumberModuleIdEntries (const juce::String& text);
+
+    /** One "advLayoutInst" text moved to the current numbering, with the SPECTRAL module
+        (id 15) placed among the strip's cards just before SIDE CHAIN (id 1), or last. */
+    juce::String renumberLayoutInstances (const juce::String& text);
+
+    /** The whole one-off move of an old state (modIdsV below 2) to the current module
+        numbering, including the band spectral settings that used to live on the band
+        dynamics controls. */
+    void renumberOldModuleIds (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+
+    /** The standalone program starts every loaded song with fresh bands and no links,
+        custom filters or preset name. */
+    void applyStandaloneResets (juce::ValueTree& state, juce::AudioProcessor& processor);
+
+    /** True for band parameter IDs: "b", a digit, and an "_" somewhere after. */
+    bool isBandParameterId (const juce::String& id) noexcept;
+}
+
+/** Strict readers for numbers that arrive as text from a chunk or a file. */
+namespace statetext
+{
+    /** A plain decimal integer (optional sign, digits, surrounding blanks) within the
+        range of int; anything else is refused. */
+    bool parseInt (const juce::String& text, int& out) noexcept;
+
+    /** A decimal number as JUCE writes them (optional sign, digits, optional fraction,
+        optional exponent, surrounding blanks) whose value is finite; "nan", "inf",
+        overflowing exponents and stray characters are refused. */
+    bool parseFiniteDouble (const juce::String& text, double& out) noexcept;
+
+    /** An ARGB colour written as a decimal number: a signed 32-bit value as the state
+        writes it, or the same bits as an unsigned one. */
+    bool parseArgb (const juce::String& text, std::uint32_t& out) noexcept;
+    bool readArgb (const juce::ValueTree& tree, const juce::Identifier& key, std::uint32_t& out);
+
+    /** A tree property as an int: false when missing or not an integer. */
+    bool readInt (const juce::ValueTree& tree, const juce::Identifier& key, int& out);
+
+    /** A tree property as a finite double: false when missing or not a finite number. */
+    bool readFiniteDouble (const juce::ValueTree& tree, const juce::Identifier& key, double& out);
+
+    /** The C library's reading of an integer (leading blanks, optional sign, digits; the
+        rest ignored, no digits give 0), saturating at the int range instead of
+        overflowing. */
+    int leadingInt (const juce::String& text) noexcept;
+
+    /** JUCE's text-to-double reading, with a non-finite result read as 0. */
+    double finiteOrZero (const juce::String& text) noexcept;
+}
