@@ -1,6 +1,7 @@
 #include "processor/ParameterCache.h"
 
 #include "parameters/ParameterLayout.h"
+#include "editor/modules/LinkModel.h"
 
 const char* const creativeParamSuffixes[15] {
     "adv", "adv_slope", "adv_width", "adv_qup", "adv_qdown", "adv_space", "adv_rep", "adv_fb",
@@ -100,6 +101,21 @@ void ParameterCache::fill (juce::AudioProcessorValueTreeState& tree, const std::
         p.ttMode = band (b, "tt_mode");     p.satOn = band (b, "sat_on");       p.satModel = band (b, "sat_model");
         p.satDrive = band (b, "sat_drive"); p.satMix = band (b, "sat_mix");     p.satOut = band (b, "sat_out");
         p.ttT = band (b, "tt_t");           p.ttN = band (b, "tt_n");
+    }
+
+    // 10: the knobs that modulation links move, per band for the per-band targets.
+    for (int target = 0; target < numModTargets; ++target)
+    {
+        if (links::isUnusedModTarget (target))
+            continue;
+        const juce::String suffix (links::modTargetParamId (target));
+        if (suffix.isEmpty())
+            continue;
+        if (links::isPerBandModTarget (target))
+            for (int b = 0; b < numBands; ++b)
+                bandModTargets[(size_t) b][(size_t) target] = tree.getParameter (bandParamId (b, suffix));
+        else
+            globalModTargets[(size_t) target] = tree.getParameter (suffix);
     }
 
     // 11: the link envelope source and the target band.

@@ -57,6 +57,21 @@ struct ParameterCache
         Value ttOn {}, ttSep {}, ttDecay {}, ttOutT {}, ttOutN {}, ttSoloT {}, ttSoloN {};
     } spectral;
 
+    /** The parameters that modulation links move, per target kind: one per band for the
+        per-band targets, the global row for the others; null where a target has none. */
+    static constexpr int numModTargets = 39;
+    std::array<std::array<Param, numModTargets>, numBands> bandModTargets {};
+    std::array<Param, numModTargets> globalModTargets {};
+
+    Param modTargetParam (int band, int target) const noexcept
+    {
+        if (target < 0 || target >= numModTargets)
+            return nullptr;
+        if (band >= 0 && band < numBands && bandModTargets[(size_t) band][(size_t) target] != nullptr)
+            return bandModTargets[(size_t) band][(size_t) target];
+        return globalModTargets[(size_t) target];
+    }
+
     struct Envelope
     {
         Value lo {}, hi {}, attack {}, release {}, sensitivity {}, targetBand {}, macro {};

@@ -2,6 +2,7 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/AppearanceSettings.h"
 
 TAVIAudioProcessor::TAVIAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -11,6 +12,9 @@ TAVIAudioProcessor::TAVIAudioProcessor()
       gfxWarmup (acquireGraphicsWarmup()),
       parameters (*this, nullptr, "STATE", createParameterLayout())
 {
+    parameters.state.addListener (&stateWatch);
+    addListener (&stateWatch);
+
     for (int id = 0; id < numModuleIds; ++id)
     {
         moduleActive[(size_t) id] = 1;
@@ -20,7 +24,8 @@ TAVIAudioProcessor::TAVIAudioProcessor()
     parameters.state.setProperty ("modIdsV", 2, nullptr);
     bandModActive.fill (1);
 
-    params.fill (parameters);
+    params.fill (parameters, [this] { history.attachToParameters(); });
+    loadAppearance (*this);
 
     startTimerHz (30);
 }
@@ -28,6 +33,8 @@ TAVIAudioProcessor::TAVIAudioProcessor()
 TAVIAudioProcessor::~TAVIAudioProcessor()
 {
     stopTimer();
+    parameters.state.removeListener (&stateWatch);
+    removeListener (&stateWatch);
 }
 
 bool TAVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -55,18 +62,7 @@ juce::AudioProcessorEditor* TAVIAudioProcessor::createEditor()
     return new TAVIAudioProcessorEditor (*this);
 }
 
-void TAVIAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName ("STATE"))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
+// getStateInformation and setStateInformation live in processor/StateChunk.cpp.
 
 void TAVIAudioProcessor::timerCallback()
 {

@@ -5,6 +5,21 @@
 
 #include "processor/GraphicsWarmup.h"
 #include "processor/ParameterCache.h"
+#include "processor/EqHistory.h"
+#include "processor/ModAutoLane.h"
+#include "editor/modules/LinkModel.h"
+#include "presets/CustomFilterStore.h"
+#include "processor/AnalysisData.h"
+#include "processor/AudioBlockState.h"
+#include "processor/BandStage.h"
+#include "processor/ModulationSources.h"
+#include "dsp/eq/ConvolutionEngine.h"
+#include "dsp/eq/PhaseRotator.h"
+#include "dsp/eq/ResonanceControl.h"
+#include "dsp/eq/StereoDepthBank.h"
+#include "dsp/eq/TransientSplit.h"
+#include "dsp/eq/Unmask.h"
+#include "dsp/eq/Widener.h"
 
 #include <array>
 #include <atomic>
@@ -51,6 +66,7 @@ public:
 
     // --- Automation and transport -------------------------------------------------------
     std::atomic<float> autoGainDb { 0.0f };
+    ModAutoLaneSet modAutoLanes {};                              // guarded by modAutoLock
     std::atomic<int> modAutoLock { 0 };                         // 0 = free; the audio thread only tries it
     std::array<std::atomic<int>, numModuleIds> modAutoBands {};  // band of each module-id lane, -1 = none
     std::atomic<std::uint64_t> modActiveMask { ~std::uint64_t (0) };
@@ -64,9 +80,38 @@ public:
     // --- Infrastructure -----------------------------------------------------------------
     std::shared_ptr<TaviGfxWarmup> gfxWarmup;
     juce::AudioProcessorValueTreeState parameters;
+    EqHistory history { *this };
     std::atomic<bool> stateChanged { true };
     juce::MemoryBlock cachedStateChunk;
     juce::CriticalSection stateChunkLock;
+
+    /** Tells the save path that something in the state changed since the last save: any
+        change of the state tree, any parameter change reported to the processor. */
+    class StateWatch : public juce::ValueTree::Listener,
+                       public juce::AudioProcessorListener
+    {
+    public:
+        explicit StateWatch (std::atomic<bool>& changedFlag) noexcept : changed (&changedFlag) {}
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+        void valueTreeParentChanged (juce::ValueTree&) override;
+        void valueTreeRedirected (juce::ValueTree&) override;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        /** The thread that is flushing parameter values into the tree for a save; those
+            writes carry changes already seen, and would otherwise make the very next save
+            serialise again. */
+        std::atomic<juce::Thread::ThreadID> serialisingThread { nullptr };
+
+    private:
+        std::atomic<bool>* changed;
+    };
+    StateWatch stateWatch { stateChanged };
+
     std::atomic<std::uint32_t> specColA { 0xffeeeeee }, specColB { 0xffb4b4bc };
 
     // --- Working state --------------------------------------------------------------------
@@ -78,6 +123,38 @@ public:
 
     double sampleRate = 44100.0;
     int reportedLatency = -1;
+
+    // --- Audio road: the stages of processBlock and what they leave for the editor -----
+    AnalysisData analysis;            // rings, scopes, meters, per-band display values
+    ModulationState modulation;       // sources, link sums, envelope, tonality, correlation
+    std::array<Unmask, 2> unmask;
+    std::array<ResonanceControl, 2> resonance;
+    TransientSplitFft transientFft { 1024, 48000.0 };
+    TransientSplitBank transientBank;
+    Widener widener;
+    std::array<WidenerBand, numBands> widenerBands;
+    std::array<PhaseRotator, numBands> phaseRotators;
+    StereoDepthBank depthBank;
+    AudioBlockState road;             // global ramps, phase-mode switch fade, dry path, auto gain
+    BandStageState bandStage;         // the 100 bands: glides, fades, designs, dynamics, solo
+    juce::Random lfoRandom { 0x54415649 };   // the random LFO shape's draws, the same in every run
+
+    // Document data of the song besides the parameters: the modulation links with their
+    // published slots, and the 100 drawn custom filters behind their sequence counters.
+    links::LinkModel linkModel { parameters.state };
+    CustomFilterStore customFilters;
+
+    // The phase-mode engines; prepareToPlay and the timer's kernel loading both hold
+    // convLock while they touch them.
+    ConvolutionEngine linearPhaseEngine, naturalPhaseEngine;
+    juce::CriticalSection convLock;
+    bool phaseEnginesPrepared = false;
+    std::atomic<int> linearKernelLength { 0 };
+
+    // Monitoring switched by the editor's listen keys.
+    std::atomic<bool> listenLeft { false }, listenRight { false }, listenMid { false }, listenSide { false };
+    // Exchanged with the timer that builds the phase-mode kernels.
+    std::atomic<bool> linearKernelReady { false }, naturalKernelReady { false }, linearLatch { false };
 
 private:
     void timerCallback() override;

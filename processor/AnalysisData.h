@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** A long ring of samples that the editor reads in place. The audio thread writes whole
+    blocks and then adds their length to `written`; the editor compares `written` with the
+    count it saw last to know whether new data arrived. */
+struct AnalysisRing
+{
+    static constexpr int size = 131072;
+    static constexpr int mask = size - 1;
+
+    std::array<float, size> samples {};
+    int writeIndex = 0;
+    std::atomic<int> written { 0 };
+};
+
+/** A read-only view of up to two channels of one block. */
+struct ChannelView
+{
+    const float* const* channels = nullptr;
+    int numChannels = 0;
+    int numSamples = 0;
+};
+
+void ringClear (AnalysisRing&) noexcept;
+void ringPushMean (AnalysisRing&, const ChannelView&) noexcept;
+void ringPushSide (AnalysisRing&, const ChannelView&) noexcept;
+void ringPushChannel (AnalysisRing&, const ChannelView&, int channel) noexcept;
+void ringPush (AnalysisRing&, const float* samples, int numSamples) noexcept;
+
+/** The per-band values the equaliser display, the band modules and the link views draw. */
+struct BandDisplayValues
+{
+    static constexpr int maxSpecParts = 8;
+
+    std::atomic<float> dynGainDb { 0.0f };
+    std::atomic<int> specCount { 0 };
+    std::array<std::atomic<float>, maxSpecParts> specFreq {}, specReduction {}, specGain {};
+    std::atomic<float> specQ { 0.0f };
+    std::atomic<float> modFreqOct { 0.0f }, modGainDb { 0.0f }, modQOct { 0.0f };
+    std::atomic<float> lfoPhase { 0.0f }, lfoValue { 0.0f };
+};
+
+/** Everything processBlock leaves for the editor to draw: analyser rings with their view
+    switches, scopes, peak meters and energy totals, and the per-band display values.
+    One writer (the audio thread) and one reader (the message thread) per member. */
+struct AnalysisData
+{
+    static constexpr int numBands = 100;
+    static constexpr int monoScopeSize = 8192;
+
+    // View switches, set by the editor.
+    std::atomic<bool> analyserOn { true }, analyserPre { false };
+    std::atomic<bool> inputMonoOn { false }, satViewOn { false }, scViewOn { false };
+
+    std::array<AnalysisRing, 4> preRings;    // mean, side, left, right after the input stage
+    std::array<AnalysisRing, 4> postRings;   // the same after the rack
+    AnalysisRing inputMonoRing;
+    std::array<AnalysisRing, 4> satRings;    // left, right before saturation; left, right harmonics
+    std::array<AnalysisRing, 6> scRings;     // side chain L/R, main L/R before and after unmask
+
+    std::atomic<bool> sideChainPresent { false };   // written by the audio thread
+
+    std::array<float, monoScopeSize> monoScopeRing {};
+    std::atomic<int> monoScopeWritePos { 0 };
+
+    std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peakMid { 0.0f }, peakSide { 0.0f };
+    std::atomic<double> energyLeft { 0.0 }, energyRight { 0.0 }, energyMid { 0.0 }, energySide { 0.0 };
+    std::atomic<std::int64_t> energySamples { 0 };
+
+    std::array<BandDisplayValues, numBands> bands;
+
+    // Capture vectors, sized by prepareToPlay.
+    std::vector<float> harmonicCapture[2];
+    std::vector<float> unmaskCapture[2];
+
+    // What the audio thread saw of the switches in the previous block.
+    bool lastAnalyserOn = false, lastAnalyserPre = false, lastInputMonoOn = false;
+
+    /** Sizes the capture vectors for blocks of up to maxBlock samples (message thread). */
+    void prepare (int maxBlock);
+
+    /** Pre-equaliser views: the input analyser set and the mono input ring. */
+    void writePreEqualiser (const ChannelView& main) noexcept;
+
+    /** Post-rack views: the mono scope and, in post mode, the analyser set. */
+    void writePostRack (const ChannelView& main) noexcept;
+
+    /** Adds the block's peaks and energies to the meters. */
+    void writeMeters (const ChannelView& main) noexcept;
+};
+
+/** Writes the stereo scope pairs of the equaliser output (two channels only). */
+void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
+                      const float* left, const float* right, int numSamples) noexcept;

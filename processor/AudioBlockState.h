@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+/** A biquad section in single-sample direct form I, used by the loudness weighting. */
+struct KWeightSection
+{
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+struct KWeightState
+{
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+/** The state of processBlock's own stages between calls: the global ramps, the
+    reconfiguration fade of the phase-mode engines, the dry path, the automatic gain and
+    the work vectors. Everything is sized by prepareToPlay; the audio thread only reads
+    and writes it. */
+struct AudioBlockState
+{
+    static constexpr int numBands = 100;
+    static constexpr int subBlock = 16;
+    static constexpr int numLoudnessPoints = 256;
+    static constexpr int numSplitBins = 513;
+
+    using Linear = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Multiplicative = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    // The largest block prepareToPlay sized everything for; longer host blocks are cut
+    // into chunks of this length.
+    int preparedBlockSize = 0;
+
+    // Global ramps.
+    Linear processFade, processGainFade, outGainRamp, inGainRamp, phaseInvRamp;
+    Multiplicative autoGainRamp;
+    Linear listenLeftRamp, listenRightRamp, listenMidRamp, listenSideRamp;
+
+    // Reconfiguration fade of the phase-mode engines and the tonal/transient engine.
+    int reconfigState = 0;      // 0 idle, 1 fading out, 3 silent hold, 2 fading in
+    int reconfigHold = 0;
+    float reconfigLevel = 1.0f;
+    bool linearActive = false, naturalActive = false;
+    int linearFftSize = 0, linearSets = 1, naturalSets = 1;
+    bool ttActive = false, ttZeroLatency = false;
+
+    // Dry path: the input delayed by the phase-mode engines' latency.
+    int dryDelaySamples = 0;
+    std::vector<float> dryDelayLines[2];
+    int dryWritePos = 0, dryMask = 0;
+    juce::AudioBuffer<float> dryBuffer;
+
+    // Automatic gain.
+    bool autoGainWasOn = false;
+    float autoGainStaticDb = 0.0f, autoGainTrimDb = 0.0f;
+    int autoGainHold = 0;
+    double autoGainInEnergy = 0.0, autoGainOutEnergy = 0.0;
+    int autoGainSamples = 0;
+    double autoGainInMean = 0.0, autoGainOutMean = 0.0, autoGainTime = 0.0;
+    KWeightSection kWeightShelf, kWeightHighPass;
+    KWeightState kWeightStates[2][2][2] {};     // [channel][dry, processed][stage]
+    std::array<float, numLoudnessPoints> loudnessWeights {};
+    std::array<std::complex<double>, numLoudnessPoints> loudnessZ {}, loudnessZ2 {};   // e^-jw and its square
+    std::array<int, numBands> bandPlacesSeen {};
+    std::array<bool, numBands> bandOnSeen {};
+    std::array<std::array<float, numLoudnessPoints>, numBands> bandResponseDb {};
+    std::array<bool, numBands> bandResponseDirty {};
+
+    bool globalWidenerActive = false;
+
+    // Modes of the two-instance global blocks.
+    int unmaskMode = 0, resonanceMode = 0;
+
+    // Work vectors.
+    std::vector<float> bandScratch;                       // per-band wideners, 4 x block
+    std::vector<float> sideBuffers[2];                    // unmask and resonance channel pairs
+    std::vector<float> splitInput;
+
+    // Tonal/transient split gain curves over the split engine's bins.
+    std::array<float, numSplitBins> transientCurve {}, tonalCurve {};
+    std::uint64_t splitCurveHash = 0;
+    std::array<std::complex<double>, numSplitBins> splitBinZ {};
+
+    // The dry copy of one sub-block.
+    float dryScratch[2][subBlock] {};
+};

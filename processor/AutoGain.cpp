@@ -1,0 +1,159 @@
+#include "processor/AutoGain.h"
+
+#include "processor/BandStage.h"
+#include "processor/ProcessorServices.h"
+#include "processor/TAVIAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    void predict (TAVIAudioProcessor& p) noexcept
+    {
+        auto& road = p.road;
+        bool hasLeftRight = false;
+        for (int b = 0; b < AudioBlockState::numBands; ++b)
+            if (road.bandOnSeen[(size_t) b] && road.bandPlacesSeen[(size_t) b] < 2)
+                hasLeftRight = true;
+
+        double accumulators[4] {};   // left, right, mid, side
+        for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
+        {
+            const double weight = road.loudnessWeights[(size_t) k];
+            if (! (weight > 0.0))
+                continue;
+
+            double sums[5] {};
+            for (int b = 0; b < AudioBlockState::numBands; ++b)
+                if (road.bandOnSeen[(size_t) b])
+                    sums[road.bandPlacesSeen[(size_t) b]] += road.bandResponseDb[(size_t) b][(size_t) k];
+
+            const double stereo = sums[2];
+            const double channelSums[4] {
+                hasLeftRight ? stereo + sums[0] : 0.0,
+                hasLeftRight ? stereo + sums[1] : 0.0,
+                hasLeftRight ? sums[3] : stereo + sums[3],
+                sums[4] + (hasLeftRight ? 0.0 : stereo)
+            };
+            for (int i = 0; i < 4; ++i)
+            {
+                const double amplitude = channelSums[i] == 0.0 ? 1.0
+                                       : std::pow (10.0, juce::jlimit (-120.0, 120.0, channelSums[i]) / 20.0);
+                accumulators[i] += weight * amplitude;
+            }
+        }
+
+        double total = 0.0;
+        for (double a : accumulators)
+            total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
+        road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
+        road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
+        road.autoGainHold = (int) (p.sampleRate * 0.25);
+    }
+
+    void measure (TAVIAudioProcessor& p) noexcept
+    {
+        auto& road = p.road;
+        if (road.autoGainSamples <= 0)
+            return;
+
+        const double fs = p.sampleRate;
+        const double s = road.autoGainSamples;
+        if (road.autoGainHold < 1)
+        {
+            const double t = road.autoGainTime + s;
+            road.autoGainTime = t;
+            const double c = t < 1.5 * fs ? s / t : 1.0 - std::exp (-s / (1.5 * fs));
+            road.autoGainInMean += c * (road.autoGainInEnergy / s - road.autoGainInMean);
+            road.autoGainOutMean += c * (road.autoGainOutEnergy / s - road.autoGainOutMean);
+            if (t >= 0.3 * fs && road.autoGainInMean > 1.0e-7 && road.autoGainOutMean > 1.0e-12)
+            {
+                const double wanted = juce::jlimit (-18.0, 18.0, 10.0 * std::log10 (road.autoGainInMean / road.autoGainOutMean)
+                                                                     - road.autoGainStaticDb);
+                road.autoGainTrimDb += (float) ((1.0 - std::exp (-s / (0.7 * fs))) * (wanted - road.autoGainTrimDb));
+            }
+        }
+        else
+        {
+            road.autoGainHold -= road.autoGainSamples;
+        }
+        road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
+        road.autoGainSamples = 0;
+    }
+
+    double weigh (const KWeightSection& c, KWeightState& s, double x) noexcept
+    {
+        const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
+        return y;
+    }
+}
+
+void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
+{
+    auto& road = p.road;
+    if (on)
+    {
+        bool needPrediction = ! road.autoGainWasOn;
+        for (int b = 0; b < AudioBlockState::numBands; ++b)
+        {
+            const bool fadeOn = bandFadeTargetOn (p, b);
+            const int place = paramChoice (p.params.bands[(size_t) b].place, 0, 4, 2);
+            if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
+                needPrediction = true;
+            if (fadeOn && road.bandResponseDirty[(size_t) b])
+            {
+                sampleStaticResponseDb (p, b, road.bandResponseDb[(size_t) b].data());
+                road.bandResponseDirty[(size_t) b] = false;
+                needPrediction = true;
+            }
+            road.bandOnSeen[(size_t) b] = fadeOn;
+            road.bandPlacesSeen[(size_t) b] = place;
+        }
+
+        if (needPrediction)
+            predict (p);
+        measure (p);
+
+        const float total = juce::jlimit (-36.0f, 36.0f, road.autoGainStaticDb + road.autoGainTrimDb);
+        road.autoGainRamp.setTargetValue (total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f));
+        p.autoGainDb.exchange (total);
+    }
+    else if (road.autoGainWasOn)
+    {
+        road.autoGainRamp.setTargetValue (1.0f);
+        p.autoGainDb.exchange (0.0f);
+        road.autoGainTrimDb = 0.0f;
+        road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
+        road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
+        road.autoGainSamples = 0;
+        for (auto& channel : road.kWeightStates)
+            for (auto& signal : channel)
+                for (auto& stage : signal)
+                    stage = {};
+    }
+    road.autoGainWasOn = on;
+}
+
+void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, int numChannels, int numSamples) noexcept
+{
+    auto& road = p.road;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* dryState = road.kWeightStates[c][0];
+        auto* wetState = road.kWeightStates[c][1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double dry = weigh (road.kWeightHighPass, dryState[1], weigh (road.kWeightShelf, dryState[0], road.dryScratch[c][i]));
+            const double wet = weigh (road.kWeightHighPass, wetState[1], weigh (road.kWeightShelf, wetState[0], processed[c][i]));
+            road.autoGainInEnergy += dry * dry;
+            road.autoGainOutEnergy += wet * wet;
+        }
+        // A state that ran away is cleared rather than left to poison the measurement.
+        for (auto* state : { dryState, wetState })
+            for (int k = 0; k < 2; ++k)
+                if (! std::isfinite (state[k].y1) || ! std::isfinite (state[k].y2))
+                    state[k] = {};
+    }
+    road.autoGainSamples += numSamples;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class TAVIAudioProcessor;
+
+/** Automatic gain: predicts from the band responses how much louder the curve makes the
+    programme, then trims the prediction by measuring the K-weighted loudness of the dry
+    and the processed signal. Runs once per 16-sample sub-block. */
+void evaluateAutoGain (TAVIAudioProcessor&, bool on) noexcept;
+
+/** Adds the sub-block's K-weighted energies of the dry copy and the processed channels. */
+void measureAutoGain (TAVIAudioProcessor&, float* const* processed, int numChannels, int numSamples) noexcept;

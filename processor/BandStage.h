@@ -1,0 +1,165 @@
+#pragma once
+
+#include "processor/BandDynamics.h"
+#include "processor/Transport.h"
+#include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/CreativeRuntime.h"
+#include "dsp/eq/ParamGlide.h"
+#include "dsp/eq/SaturationBand.h"
+#include "dsp/eq/StereoDepthBank.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class TAVIAudioProcessor;
+
+/** What the band stage needs to know about the sub-block it runs in. */
+struct SubBlockContext
+{
+    int start = 0;                            // offset of the sub-block in the chunk
+    int length = 0;                           // m, 1..16
+    int numChannels = 1;                      // 1 or 2
+    const float* dry[2] {};                   // the band input before the equaliser
+    const float* sideChain[2] {};             // at this position, or null without a side chain
+    const TransportFrame* transport = nullptr;
+};
+
+/** Everything the band stage keeps for one band between sub-blocks. */
+struct BandRecord
+{
+    static constexpr int maxSections = BiquadCascade::maxSections;
+    static constexpr int subBlock = 16;
+
+    bool bandStarted = false;
+
+    // Filter designs: the one in use, the previous sub-block's (for coefficient
+    // interpolation), the one a design crossfade fades out, and the unmodulated one.
+    BiquadCascade bandCascade, bandPrevCascade, bandOldCascade, bandStaticCascade;
+    bool bandInterpolate = false;
+    int bandOldPlace = 2;
+    float bandXfadePos = 1.0f, bandXfadeStep = 0.0f;
+    SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
+    bool statesDirty = false;   // some state may be non-zero
+    CreativeFilterState creativeState, oldCreativeState;
+
+    int designedShape = -1;
+    float designedFreq = 0.0f, designedGain = 0.0f, designedQ = 0.0f;
+    int designedSlopeKey = 0, designedPlace = 2;
+    std::uint64_t designedSpecHash = 0;
+    float staticFreq = 0.0f, staticGain = 0.0f, staticQ = 0.0f;
+
+    // LFO.
+    double lfoPhase = 0.0, lfoCycles = 0.0, lfoLastCycle = -1.0e18;
+    float lfoRandomValue = 0.0f, lfoSmoothed = 0.0f, lfoDepthHeld = 0.0f;
+    int lfoTargetHeld = 0;
+
+    // Hand-over to the linear-phase kernel.
+    bool bandLinearPending = false;
+    int bandLinearHoldoff = 0;
+
+    // Dynamics, side-chain detection and spectral parts.
+    BandDynamicsState dynamics;
+
+    // Saturation.
+    SaturationBand saturation;
+    SaturationParams satPrevParams;
+    bool satActive = false;
+
+    // This sub-block's on/off fade.
+    float onValues[subBlock] {};
+    bool silent = true, fullyOn = false;
+};
+
+/** The band stage's state: 100 band records, their glides and fades, which bands take
+    part in this block, the solo filter and the target module. */
+struct BandStageState
+{
+    static constexpr int numBands = 100;
+
+    std::array<BandRecord, numBands> records;
+    std::array<ParamGlide, numBands> freqGlides {}, gainGlides {}, qGlides {};
+    std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
+    std::array<int, numBands> activeBands {};
+    int activeBandCount = 0;
+
+    // Exchanged with the timer that builds the linear-phase kernel.
+    std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
+
+    std::array<StereoDepthItem, numBands> depthItems {};
+    std::array<float, numBands> depthAmounts {};       // stereo depth inside the band filter
+    bool depthRequested = false;                       // some band filled its item or amount
+
+    // Band phase rotation, decided once per block.
+    std::array<double, numBands> rotationAngles {};
+    bool rotationRuns = false;
+    std::array<float, numBands> satMeters {};
+
+    // Target module.
+    int targetBand = -1;
+    float targetOffsets[3] {};   // frequency, gain, Q in normalised parameter units
+
+    // Band solo.
+    int soloBand = -1, soloType = -1, soloSlope = -1;
+    float soloFreq = -1.0f, soloQ = -1.0f;
+    BiquadCoeffs soloSections[8] {};
+    int soloCount = 0;
+    SectionState soloStates[2][8] {};
+};
+
+/** Brings every band record to the prepared rate: glides at their parameter values, fades
+    set, every filter, detector, spectral part and the solo filter designed anew. */
+void prepareBandStage (TAVIAudioProcessor&);
+
+/** Once per block: which bands take part, their glide targets and their fade targets. */
+void bandScan (TAVIAudioProcessor&) noexcept;
+
+/** Per sub-block, for every listed band: detectors, dynamics and spectral parts, then
+    glides, LFO, target module and the filter redesign. */
+void bandControlAndUpdate (TAVIAudioProcessor&, const SubBlockContext&) noexcept;
+
+/** Per sub-block: runs the listed bands over the channels, with their design crossfades
+    and on/off fades. */
+void bandFilter (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+
+/** Per sub-block while the equaliser is switched off: every band state cleared. */
+void bandStageSilence (TAVIAudioProcessor&) noexcept;
+
+/** Per sub-block after filtering: the band solo filter, then band phase rotation. */
+void bandSoloAndRotation (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+
+/** Every band's filter state cleared and its design forced (phase-mode reconfiguration). */
+void designResetAllBands (TAVIAudioProcessor&) noexcept;
+
+/** At a phase-mode switch: which bands the linear-phase kernel now carries. */
+void bandsFollowPhaseSwitch (TAVIAudioProcessor&) noexcept;
+
+/** Once per block after unmask: the bands' saturation, with harmonic capture or none. */
+void saturationDriver (TAVIAudioProcessor&, float* const* channels, int numChannels, int numSamples,
+                       float* const* harmonicOut) noexcept;
+
+/** Once per block before the tonal/transient split: its two gain curves. */
+void updateSplitGainCurves (TAVIAudioProcessor&) noexcept;
+
+/** The band's phase rotation in degrees, 0 when off. */
+double phaseRotationOf (const TAVIAudioProcessor&, int band) noexcept;
+
+/** The band solo's filter: band-limits the signal to what the band acts on. Writes up to
+    8 sections and returns their count. */
+int soloFilterDesign (int type, double sampleRate, double frequency, double q, int slopeIndex,
+                      BiquadCoeffs* sections) noexcept;
+
+/** The band's current glide values, which the per-band wideners and saturation follow. */
+double bandCurrentFrequency (const TAVIAudioProcessor&, int band) noexcept;
+double bandCurrentQ (const TAVIAudioProcessor&, int band) noexcept;
+
+/** This sub-block's requests of the bands to the stereo depth bank (100 items). */
+const StereoDepthItem* bandDepthItems (TAVIAudioProcessor&) noexcept;
+
+/** Whether the band's on/off fade aims at on. */
+bool bandFadeTargetOn (const TAVIAudioProcessor&, int band) noexcept;
+
+/** Samples the magnitude in dB of the band's unmodulated filter at the loudness points. */
+void sampleStaticResponseDb (const TAVIAudioProcessor&, int band, float* out256) noexcept;

@@ -1,0 +1,178 @@
+#include "processor/RackStage.h"
+
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack/SlotDispatch.h"
+#include "parameters/ParameterLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    const int typeIndex = bayParamSuffixIndex ("type");
+    const int onIndex = bayParamSuffixIndex ("on");
+
+    double usableRate (double rate) noexcept
+    {
+        return rate > 0.0 ? rate : 48000.0;
+    }
+}
+
+void RackStage::bind (juce::AudioProcessorValueTreeState& tree)
+{
+    for (int bay = 0; bay < numBays; ++bay)
+        for (int i = 0; i < bayParamSuffixCount; ++i)
+            params.bays[(size_t) bay].values[(size_t) i] = tree.getRawParameterValue (bayParamId (bay, bayParamSuffixes[i]));
+
+    params.bypass = tree.getRawParameterValue ("bypass");
+    params.rackZero = tree.getRawParameterValue ("rack_zero");
+}
+
+int RackStage::bayKindNow (int bay) const noexcept
+{
+    if (bay < 0 || bay >= numBays)
+        return 0;
+    return moduleKindFromValue (params.bays[(size_t) bay].get (typeIndex, 0.0f));
+}
+
+Sx1Params RackStage::readSx1Params (int bay) const noexcept
+{
+    Sx1Params out;
+    return ::readSx1Params (params.bays[(size_t) std::clamp (bay, 0, numBays - 1)], out);
+}
+
+bool RackStage::rackZeroOn() const noexcept
+{
+    return params.rackZero != nullptr && params.rackZero->load (std::memory_order_relaxed) > 0.5f;
+}
+
+void RackStage::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+    const double rate = usableRate (newSampleRate);
+    rampBuffer.assign ((size_t) std::max (minRampBufferSize, maxBlockSize), 0.0f);
+
+    const int fadeSteps = (int) std::floor (inFadeSeconds * rate);
+
+    for (int bay = 0; bay < numBays; ++bay)
+    {
+        const auto b = (size_t) bay;
+        const int kind = bayKindNow (bay);
+
+        // Every bay, occupied or not: a module put into an empty bay later must find its
+        // engines ready at this rate, and the latency reported for it must be what plays.
+        rackSlots[b].sampleRate = rate;
+        resetSlotEngines (rackSlots[b]);
+        bayKinds[b] = kind;
+        bayPrepared[b] = true;
+
+        const bool switchedIn = kind != 0 && params.bays[b].get (onIndex, 1.0f) > 0.5f;
+        bayInRamps[b].reset (fadeSteps);
+        bayInRamps[b].setCurrentAndTargetValue (switchedIn ? 1.0f : 0.0f);
+
+        prepareSaturationSlot (saturationSlots[b], rate);
+        prepareMultibandSlot (bayUnits[b], rate);
+    }
+}
+
+void RackStage::resetBayForNewKind (int bay) noexcept
+{
+    const auto b = (size_t) bay;
+    resetSlotEngines (rackSlots[b]);
+    resetSaturationSlot (saturationSlots[b]);
+    resetMultibandState (bayUnits[b]);
+    bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence
+}
+
+void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
+{
+    if (rampBuffer.empty() || channels == nullptr || numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // A host may send a block longer than it announced: run it in pieces the ramp buffer
+    // can hold rather than letting the bays fall silent for that block.
+    const int count = std::min (numChannels, 2);
+    const int pieceLength = (int) rampBuffer.size();
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        float* piece[2] { channels[0] + start, channels[count - 1] + start };
+        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay);
+    }
+}
+
+void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
+{
+    const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
+    const bool zeroDelay = rackZeroOn();
+
+    int solo = soloBay;
+    if (solo < 0 || solo >= numBays || bayKindNow (solo) == 0)
+        solo = -1;
+
+    float* const ramp = rampBuffer.data();
+
+    for (int bay = 0; bay < numBays; ++bay)
+    {
+        const auto b = (size_t) bay;
+        if (! bayPrepared[b])
+            continue;
+
+        const auto& values = params.bays[b];
+        const int kind = bayKindNow (bay);
+        if (kind != bayKinds[b])
+        {
+            bayKinds[b] = kind;
+            resetBayForNewKind (bay);
+        }
+
+        auto& fade = bayInRamps[b];
+        const bool wanted = kind != 0 && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
+        const float target = wanted ? 1.0f : 0.0f;
+        if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
+            fade.setTargetValue (target);
+
+        if (kind == 0)
+            continue;
+
+        if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
+        {
+            if (isDispatchedKind (kind))
+                rackSlots[b].gainReduction.store (0.0f, std::memory_order_relaxed);
+            continue;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            ramp[i] = fade.getNextValue();
+
+        if (kind == 3)
+        {
+            MultibandChoiceParams block;
+            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, fillMultibandParams (block, values), ramp);
+        }
+        else if (kind == 2)
+        {
+            SaturationChoiceParams block;
+            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, fillSaturationParams (block, values), ramp);
+        }
+        else
+        {
+            RackSlotParams block;
+            fillSlotParams (block, kind, values, zeroDelay);
+            runSlotEngine (rackSlots[b], channels, numChannels, numSamples, block, ramp);
+        }
+    }
+}
+
+int RackStage::latencySamples() const noexcept
+{
+    int kinds[numBays];
+    Sx1Params sx1[numBays];
+    for (int bay = 0; bay < numBays; ++bay)
+    {
+        kinds[bay] = bayKindNow (bay);
+        if (kinds[bay] == 26)
+            sx1[bay] = readSx1Params (bay);
+    }
+    return rackLatencySamples (kinds, sampleRate, rackZeroOn(), sx1);
+}

@@ -1,0 +1,129 @@
+// What processBlock leaves for the editor: analyser rings with their counts, scopes and
+// meters, and the guard that keeps non-finite values out of all of them.
+
+#include "RenderHelpers.h"
+
+#include "processor/AnalysisData.h"
+
+#include <gtest/gtest.h>
+
+using namespace render;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+}
+
+TEST (AnalysisData, RingsCountWhatTheyReceive)
+{
+    auto p = makeProcessor (fs, 512);
+    auto& a = p->analysis;
+
+    a.analyserOn.store (false);
+    process (*p, noise (2, 1024), 512);
+    for (const auto& ring : a.postRings)
+        EXPECT_EQ (ring.written.load(), 0);
+
+    a.analyserOn.store (true);
+    process (*p, noise (2, 300), 300);
+    for (const auto& ring : a.postRings)
+        EXPECT_EQ (ring.written.load(), 300);
+    EXPECT_EQ (a.preRings[0].written.load(), 0);
+
+    // Switching to the pre-equaliser set clears it before the first push.
+    a.preRings[2].samples[5000] = 3.0f;
+    a.analyserPre.store (true);
+    process (*p, noise (2, 100), 100);
+    EXPECT_EQ (a.preRings[2].samples[5000], 0.0f);
+    EXPECT_EQ (a.preRings[2].written.load(), 100);
+    EXPECT_EQ (a.postRings[2].written.load(), 300);
+}
+
+TEST (AnalysisData, RingPushesMeanSideAndChannels)
+{
+    AnalysisRing ring;
+    const float left[3] { 1.0f, 0.5f, std::numeric_limits<float>::quiet_NaN() };
+    const float right[3] { 0.0f, -0.5f, 0.0f };
+    const float* both[2] { left, right };
+    const ChannelView stereo { both, 2, 3 };
+    const ChannelView mono { both, 1, 3 };
+
+    ringPushMean (ring, stereo);
+    EXPECT_FLOAT_EQ (ring.samples[0], 0.5f);
+    EXPECT_FLOAT_EQ (ring.samples[1], 0.0f);
+    EXPECT_FLOAT_EQ (ring.samples[2], 0.0f);   // non-finite is stored as silence
+    ringPushSide (ring, stereo);
+    EXPECT_FLOAT_EQ (ring.samples[3], 0.5f);
+    ringPushSide (ring, mono);
+    EXPECT_FLOAT_EQ (ring.samples[6], 0.0f);
+    ringPushChannel (ring, mono, 1);           // a missing channel reads channel 0
+    EXPECT_FLOAT_EQ (ring.samples[9], 1.0f);
+    EXPECT_EQ (ring.writeIndex, 12);
+    EXPECT_EQ (ring.written.load(), 12);
+
+    // The index wraps at the ring's end; the count keeps growing.
+    ring.writeIndex = AnalysisRing::size - 1;
+    ringPush (ring, left, 2);
+    EXPECT_EQ (ring.writeIndex, 1);
+    EXPECT_EQ (ring.written.load(), 14);
+}
+
+TEST (AnalysisData, MetersOfOppositePolarity)
+{
+    auto p = makeProcessor (fs, 512);
+    auto x = silence (2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        x[0][(size_t) i] = (i % 2) ? 1.0f : -1.0f;
+        x[1][(size_t) i] = -x[0][(size_t) i];
+    }
+    process (*p, x, 512);
+    auto& a = p->analysis;
+    EXPECT_FLOAT_EQ (a.peakMid.exchange (0.0f), 0.0f);
+    EXPECT_FLOAT_EQ (a.peakSide.exchange (0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (a.peakLeft.exchange (0.0f), 1.0f);
+    EXPECT_NEAR (a.energyLeft.load(), 512.0, 1.0e-9);
+    EXPECT_NEAR (a.energySide.load(), 512.0, 1.0e-9);
+    EXPECT_NEAR (a.energyMid.load(), 0.0, 1.0e-9);
+    EXPECT_EQ (a.energySamples.load(), 512);
+}
+
+TEST (AnalysisData, ScopesAdvanceAndWrap)
+{
+    auto p = makeProcessor (fs, 512);
+    process (*p, noise (2, 300), 300);
+    EXPECT_EQ (p->widthScopeWritePos.load(), 300);
+    EXPECT_EQ (p->analysis.monoScopeWritePos.load(), 300);
+    for (int i = 0; i < 8; ++i)
+        process (*p, noise (2, 300, i), 300);
+    EXPECT_EQ (p->widthScopeWritePos.load(), 2700);   // pairs wrap at 2048, the position keeps counting
+
+    // A NaN after the rack is stored as 0 in the mono scope.
+    std::array<float, 4096> ring {};
+    std::atomic<int> pos { 0 };
+    const float bad[2] { std::numeric_limits<float>::infinity(), 0.25f };
+    writeWidthScope (ring, pos, bad, bad, 2);
+    EXPECT_EQ (ring[0], 0.0f);
+    EXPECT_EQ (ring[3], 0.25f);
+    EXPECT_EQ (pos.load(), 2);
+
+    auto data = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
+    const float* channels[1] { bad };
+    data->writePostRack ({ channels, 1, 2 });
+    EXPECT_EQ (data->monoScopeRing[0], 0.0f);
+    EXPECT_EQ (data->monoScopeRing[1], 0.25f);
+}
+
+TEST (AnalysisData, SaturationCaptureOnlyWhileABandSaturates)
+{
+    auto p = makeProcessor (fs, 512);
+    p->analysis.satViewOn.store (true);
+    process (*p, noise (2, 512), 512);
+    EXPECT_EQ (p->analysis.satRings[0].written.load(), 0);
+
+    addBand (*p, 0, 0, 1000.0f, 0.0f, 1.0f);
+    setBand (*p, 0, "sat_on", 1.0f);
+    process (*p, noise (2, 512), 512);
+    for (const auto& ring : p->analysis.satRings)
+        EXPECT_EQ (ring.written.load(), 512);
+}

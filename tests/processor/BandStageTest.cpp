@@ -1,0 +1,351 @@
+// The band stage heard through processBlock: edits while audio plays never click, the
+// fades and crossfades take the times they are meant to, LFOs keep the song's tempo,
+// and the solo filter has the shape its band asks for.
+
+#include "RenderHelpers.h"
+
+#include "processor/ProcessorServices.h"
+#include "dsp/eq/BandFilterDesign.h"
+
+#include <gtest/gtest.h>
+
+using namespace render;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 64;
+
+    /** The largest step a click-free signal of this peak level can take at this frequency. */
+    float clickBound (const std::vector<float>& y, double freq)
+    {
+        return 1.5f * peak (y, 0, y.size()) * (float) (juce::MathConstants<double>::twoPi * freq / fs) + 1.0e-4f;
+    }
+
+    struct ClickCase
+    {
+        const char* name;
+        double signalHz;
+        std::function<void (TAVIAudioProcessor&)> setup;
+        std::function<void (TAVIAudioProcessor&, int step)> edit;   // called before every block from the edit on
+    };
+
+    class BandEdits : public ::testing::TestWithParam<ClickCase> {};
+
+    struct TestPlayHead : juce::AudioPlayHead
+    {
+        double bpm = 120.0, ppq = 0.0;
+        bool playing = true;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            info.setTimeSignature (TimeSignature { 3, 4 });
+            return info;
+        }
+    };
+}
+
+TEST_P (BandEdits, NeverJumpBeyondTheSignalsOwnSlope)
+{
+    const auto c = GetParam();
+    auto p = makeProcessor (fs, block);
+    c.setup (*p);
+    p->prepareToPlay (fs, block);
+
+    const int length = 48000;
+    const auto input = sine (2, length, c.signalHz, fs, 0.25f);
+    std::vector<float> out;
+    int step = 0;
+    for (int start = 0; start < length; start += block)
+    {
+        if (start >= 9600)
+            c.edit (*p, step++);
+        Signal part (2);
+        for (int ch = 0; ch < 2; ++ch)
+            part[(size_t) ch].assign (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + block);
+        const auto y = process (*p, part, block);
+        out.insert (out.end(), y[0].begin(), y[0].end());
+    }
+
+    // Skip the first samples, where the sine itself starts from 0 against a settled filter.
+    EXPECT_LT (maxStep (out, 2400), clickBound (out, c.signalHz)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (WhileAudioPlays, BandEdits, ::testing::Values (
+    ClickCase { "SwitchOnAndOff", 220.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); setBand (p, 0, "on", 0.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 40 == 0) setBand (p, 0, "on", (step / 40) % 2 == 0 ? 1.0f : 0.0f); } },
+    ClickCase { "ChangeType", 220.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 60 == 0) setBand (p, 0, "type", (float) ((step / 60) % 5)); } },
+    ClickCase { "ChangePlacement", 220.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 50 == 0) setBand (p, 0, "place", (float) ((step / 50) % 5)); } },
+    ClickCase { "SweepFrequency", 600.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 200.0f, 12.0f, 2.0f); },
+                [] (TAVIAudioProcessor& p, int step) { setBand (p, 0, "freq", 200.0f * std::pow (10.0f, (float) ((step % 300) / 300.0))); } },
+    ClickCase { "JumpGain", 1000.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 1000.0f, -12.0f, 1.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 30 == 0) setBand (p, 0, "gain", (step / 30) % 2 == 0 ? 12.0f : -12.0f); } },
+    ClickCase { "ChangeCutSlope", 300.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 3, 250.0f, 0.0f, 0.7f, 2, 1); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 70 == 0) setBand (p, 0, "slope", (float) ((step / 70) % 8)); } }));
+
+TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
+{
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 0, 0, 220.0f, 12.0f, 1.0f);
+    setBand (*p, 0, "on", 0.0f);
+    p->prepareToPlay (fs, block);
+    process (*p, sine (2, 4800, 220.0, fs), block);
+    EXPECT_EQ (p->bandStage.activeBandCount, 0);
+
+    setBand (*p, 0, "on", 1.0f);
+    auto& ramp = p->bandStage.bandOnRamps[0];
+    process (*p, sine (2, 480, 220.0, fs), 480);
+    EXPECT_NEAR (ramp.getCurrentValue(), 0.5f, 0.01f);
+    process (*p, sine (2, 480, 220.0, fs), 480);
+    EXPECT_FLOAT_EQ (ramp.getCurrentValue(), 1.0f);
+
+    // Switching off fades out just as long, and then the band no longer takes part.
+    setBand (*p, 0, "on", 0.0f);
+    process (*p, sine (2, 960, 220.0, fs), 960);
+    EXPECT_FLOAT_EQ (ramp.getCurrentValue(), 0.0f);
+    process (*p, sine (2, 64, 220.0, fs), 64);
+    EXPECT_EQ (p->bandStage.activeBandCount, 0);
+}
+
+TEST (BandStage, ShapeChangePlaysTheOldFilterThenCrossfades)
+{
+    // Three processors fed the same signal: one changes Bell to Low cut, two never change.
+    auto changing = makeProcessor (fs, block), bell = makeProcessor (fs, block), cut = makeProcessor (fs, block);
+    addBand (*changing, 0, 0, 220.0f, 12.0f, 1.0f);
+    addBand (*bell, 0, 0, 220.0f, 12.0f, 1.0f);
+    addBand (*cut, 0, 3, 220.0f, 12.0f, 1.0f);
+    for (auto* p : { changing.get(), bell.get(), cut.get() })
+        p->prepareToPlay (fs, block);
+
+    const int length = 24000, changeAt = 4800;
+    const auto input = noise (2, length, 21);
+    std::vector<float> outChanging, outBell, outCut;
+    for (int start = 0; start < length; start += block)
+    {
+        if (start == changeAt)
+            setBand (*changing, 0, "type", 3.0f);
+        Signal part (2);
+        for (int c = 0; c < 2; ++c)
+            part[(size_t) c].assign (input[(size_t) c].begin() + start, input[(size_t) c].begin() + start + block);
+        auto append = [&part] (TAVIAudioProcessor& p, std::vector<float>& out)
+        {
+            const auto y = process (p, part, block);
+            out.insert (out.end(), y[0].begin(), y[0].end());
+        };
+        append (*changing, outChanging);
+        append (*bell, outBell);
+        append (*cut, outCut);
+    }
+
+    auto maxDiff = [] (const std::vector<float>& a, const std::vector<float>& b, int from, int to)
+    {
+        float m = 0.0f;
+        for (int i = from; i < to; ++i)
+            m = std::max (m, std::abs (a[(size_t) i] - b[(size_t) i]));
+        return m;
+    };
+    const int fade = (int) (0.05 * fs);
+    // 50 ms of the old Bell alone, while the new filter settles unheard.
+    EXPECT_LT (maxDiff (outChanging, outBell, changeAt, changeAt + fade), 1.0e-6f);
+    // Then a 50 ms crossfade: halfway, neither filter alone.
+    EXPECT_GT (maxDiff (outChanging, outBell, changeAt + fade + fade / 2, changeAt + fade + fade / 2 + 200), 1.0e-3f);
+    EXPECT_GT (maxDiff (outChanging, outCut, changeAt + fade + fade / 2, changeAt + fade + fade / 2 + 200), 1.0e-3f);
+    // After both, the Low cut alone.
+    EXPECT_LT (maxDiff (outChanging, outCut, changeAt + 2 * fade + 64, length), 1.0e-5f);
+}
+
+TEST (BandStage, PlacementChangeCrossfadesFor20Milliseconds)
+{
+    auto p = makeProcessor (fs, 16);
+    addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    p->prepareToPlay (fs, 16);
+    process (*p, noise (2, 1600), 16);
+
+    setBand (*p, 0, "place", 3.0f);
+    auto& r = p->bandStage.records[0];
+    process (*p, noise (2, 16), 16);
+    EXPECT_EQ (r.designedPlace, 3);
+    EXPECT_EQ (r.bandOldPlace, 2);
+    EXPECT_NEAR (r.bandXfadePos, 16.0f / 960.0f, 1.0e-5f);
+    process (*p, noise (2, 944), 16);
+    EXPECT_NEAR (r.bandXfadePos, 1.0f, 1.0e-5f);
+    process (*p, noise (2, 16), 16);
+    EXPECT_FLOAT_EQ (r.bandXfadePos, 1.0f);
+}
+
+TEST (BandStage, FrequencySweepInterpolatesWithoutCrossfade)
+{
+    auto p = makeProcessor (fs, 16);
+    addBand (*p, 0, 0, 500.0f, 6.0f, 1.0f);
+    p->prepareToPlay (fs, 16);
+    process (*p, noise (2, 160), 16);
+
+    auto& r = p->bandStage.records[0];
+    setBand (*p, 0, "freq", 2000.0f);
+    bool interpolated = false;
+    for (int i = 0; i < 200; ++i)   // a two-octave move glides for about 60 ms
+    {
+        process (*p, noise (2, 16, i), 16);
+        EXPECT_FLOAT_EQ (r.bandXfadePos, 1.0f);
+        interpolated = interpolated || r.bandInterpolate;
+    }
+    EXPECT_TRUE (interpolated);
+    EXPECT_NEAR (r.designedFreq, 2000.0f, 0.5f);
+}
+
+TEST (BandStage, HostLockedLfoKeepsTheSongsBeat)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    setBand (*p, 0, "lfo", 1.0f);
+    setBand (*p, 0, "lfo_sync", 1.0f);
+    setBand (*p, 0, "lfo_div", 3.0f);   // a quarter note: one cycle per beat
+    p->prepareToPlay (fs, 512);
+
+    TestPlayHead head;
+    p->setPlayHead (&head);
+    const double beatsPerBlock = 512.0 / fs * 2.0;   // 120 BPM
+    for (int i = 0; i < 20; ++i)
+    {
+        head.ppq = 10.3 + i * beatsPerBlock;
+        process (*p, noise (2, 512, i), 512);
+        // The last sub-block's phase: its centre, 504 samples into the block, on the song.
+        const double expected = std::fmod (head.ppq + 504.0 / fs * 2.0, 1.0);
+        EXPECT_NEAR (p->analysis.bands[0].lfoPhase.load(), expected, 1.0e-4) << "block " << i;
+    }
+    EXPECT_DOUBLE_EQ (p->beatsPerBar.load(), 3.0);
+    EXPECT_TRUE (p->transportPlaying.load());
+    p->setPlayHead (nullptr);
+}
+
+TEST (BandStage, FreeRunningLfoWithTheInternalTransportRunsAt120Bpm)
+{
+    auto p = makeProcessor (fs, 480);
+    addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    setBand (*p, 0, "lfo", 1.0f);
+    setBand (*p, 0, "lfo_div", 3.0f);
+    setBand (*p, 0, "lfo_depth", 100.0f);
+    p->prepareToPlay (fs, 480);
+    p->internalTempoBpm.store (240.0);
+    p->internalTransportRunning.store (true);
+
+    // 0.5 s is one cycle at 120 BPM; the internal tempo moves only the song position.
+    std::vector<float> offsets;
+    for (int i = 0; i < 110; ++i)
+    {
+        process (*p, noise (2, 480, i), 480);
+        offsets.push_back (p->analysis.bands[0].modFreqOct.load());
+    }
+    EXPECT_NEAR (p->internalPosBeats.load(), 110 * 0.04, 1.0e-9);
+    EXPECT_NEAR (p->analysis.bands[0].lfoPhase.load(), std::fmod (110 * 480 / fs * 2.0, 1.0), 1.0e-6);
+
+    int upward = 0;
+    for (size_t i = 1; i < offsets.size(); ++i)
+        upward += offsets[i - 1] < 0.0f && offsets[i] >= 0.0f;
+    EXPECT_EQ (upward, 2);   // a cycle each 0.5 s
+    EXPECT_NEAR (*std::max_element (offsets.begin() + 10, offsets.end()), 2.0f, 0.05f);   // full depth: two octaves
+}
+
+TEST (BandStage, FreeRateLfoIsClampedToItsRange)
+{
+    auto p = makeProcessor (fs, 480);
+    addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    setBand (*p, 0, "lfo", 1.0f);
+    setBand (*p, 0, "lfo_sync", 0.0f);
+    setBand (*p, 0, "lfo_rate", 4.0f);
+    p->prepareToPlay (fs, 480);
+    process (*p, noise (2, 480 * 10), 480);   // 0.1 s at 4 Hz: 0.4 of a cycle
+    EXPECT_NEAR (p->analysis.bands[0].lfoPhase.load(), 0.4, 1.0e-4);
+}
+
+TEST (BandStage, SoloFilterHasTheShapeOfItsBand)
+{
+    BiquadCoeffs sections[8];
+    EXPECT_EQ (soloFilterDesign (7, fs, 1000.0, 1.0, 3, sections), 0);   // tilt: passes
+    EXPECT_EQ (soloFilterDesign (8, fs, 1000.0, 1.0, 3, sections), 0);
+    EXPECT_EQ (soloFilterDesign (12, fs, 1000.0, 1.0, 3, sections), 0);
+    EXPECT_EQ (soloFilterDesign (1, fs, 1000.0, 1.0, 3, sections), 2);
+    EXPECT_EQ (soloFilterDesign (0, fs, 1000.0, 1.0, 3, sections), 4);
+    EXPECT_EQ (soloFilterDesign (3, fs, 1000.0, 1.0, 7, sections), 4);    // 96 dB/oct: order 16, capped at 8
+    EXPECT_EQ (soloFilterDesign (3, fs, 1000.0, 1.0, 0, sections), 1);    // 6 dB/oct: one section
+    EXPECT_NEAR (sections[0].b0 + sections[0].b1 + sections[0].b2, 1.0 + sections[0].a1 + sections[0].a2, 1.0e-12);   // a low-pass at DC
+
+    // A Bell's solo passes its centre and rejects far away.
+    const int count = soloFilterDesign (0, fs, 1000.0, 1.0, 3, sections);
+    BiquadCascade c;
+    c.count = count;
+    for (int i = 0; i < count; ++i)
+        c.sections[(size_t) i] = sections[i];
+    EXPECT_GT (db (std::abs (cascadeAt (c, 1000.0, fs))), -1.0);
+    EXPECT_LT (db (std::abs (cascadeAt (c, 50.0, fs))), -40.0);
+    EXPECT_LT (db (std::abs (cascadeAt (c, 20000.0, fs))), -40.0);
+}
+
+TEST (BandStage, OnlyTheFirstSoloedBandIsHeard)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 2, 0, 5000.0f, 0.0f, 1.0f);
+    addBand (*p, 6, 0, 300.0f, 0.0f, 1.0f);
+    setBand (*p, 2, "solo", 1.0f);
+    setBand (*p, 6, "solo", 1.0f);
+    p->prepareToPlay (fs, 512);
+    const auto y = process (*p, impulse (2, 16384), 512);
+    EXPECT_EQ (p->bandStage.soloBand, 2);
+    EXPECT_GT (db (std::abs (responseAt (y[0], 5000.0, fs))), -1.0);
+    EXPECT_LT (db (std::abs (responseAt (y[0], 300.0, fs))), -30.0);
+}
+
+TEST (BandStage, ServicesFollowTheirParameters)
+{
+    auto p = makeProcessor (fs, 512);
+    setBand (*p, 4, "adv", 33.0f);
+    EXPECT_EQ (bandFilterCode (*p, 4), 133);
+    setBand (*p, 4, "cust", 1.0f);
+    EXPECT_EQ (bandFilterCode (*p, 4), 160);
+    EXPECT_EQ (creativeModelIndex (*p, 4), 60);
+
+    EXPECT_EQ (rateFactor (44100.0), 1);
+    EXPECT_EQ (rateFactor (60000.0), 2);
+    EXPECT_EQ (rateFactor (192000.0), 4);
+    EXPECT_EQ (rateFactor (384000.0), 8);
+    EXPECT_EQ (linearPhaseLength (4, 96000.0), 262144);
+    EXPECT_EQ (linearPhaseLength (9, 48000.0), 131072);
+
+    EXPECT_FLOAT_EQ (lfoShapeValue (1, 0.25f), 1.0f);
+    EXPECT_FLOAT_EQ (lfoShapeValue (4, 0.5f), -1.0f);
+    EXPECT_FLOAT_EQ (lfoShapeValue (7, 0.3f), 0.0f);
+    EXPECT_NEAR (lfoShapeValue (0, 0.25f), 1.0f, 1.0e-6f);
+
+    // No link acts: the value passes unchanged even outside the parameter's range.
+    EXPECT_FLOAT_EQ (modulatedParamValue (*p, 3, 0, 99.0f), 99.0f);
+    EXPECT_FALSE (isLinkTargetBand (*p, 0));
+
+    set (*p, "lr_left_off", 1.0f);
+    EXPECT_TRUE (isPlacementMuted (*p, 0));
+    EXPECT_FALSE (isPlacementMuted (*p, 2));
+
+    addBand (*p, 1, 0, 1000.0f, 3.0f, 1.0f);
+    setBand (*p, 1, "bphase", 3.0f);
+    EXPECT_TRUE (isBandLinearPhaseEligible (*p, 1));
+    setBand (*p, 1, "dyn", 1.0f);
+    EXPECT_FALSE (isBandLinearPhaseEligible (*p, 1));   // a dynamic band moves: it cannot sit in a fixed kernel
+    EXPECT_TRUE (phaseModesInUse (*p).linear);
+    EXPECT_EQ (getBayKind (*p, 8), 0);
+    EXPECT_EQ (getBayKind (*p, -1), 0);
+
+    setRackBays (*p, 0);
+    EXPECT_EQ ((int) p->parameters.state.getProperty ("rackBays"), 1);
+    setRackBays (*p, 12);
+    EXPECT_EQ ((int) p->parameters.state.getProperty ("rackBays"), 8);
+}

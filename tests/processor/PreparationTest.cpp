@@ -1,0 +1,136 @@
+// prepareToPlay: what it sizes, resets and designs, the latency it reports, and the
+// automatic gain it restarts.
+
+#include "RenderHelpers.h"
+
+#include "processor/BandStage.h"
+#include "processor/ProcessorServices.h"
+#include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/StereoDepthBank.h"
+
+#include <gtest/gtest.h>
+
+using namespace render;
+
+TEST (Preparation, DepthTableForEachRate)
+{
+    struct Case { double rate, table; };
+    for (auto c : { Case { 48000, 48000 }, Case { 44100, 44100 }, Case { 96000, 96000 }, Case { 192000, 96000 },
+                    Case { 176400, 88200 }, Case { 50000, 48000 }, Case { 88200, 88200 }, Case { 32000, 44100 } })
+        EXPECT_EQ (depthTableRateFor (c.rate), c.table) << c.rate;
+}
+
+TEST (Preparation, RampsStartAtTheirTargets)
+{
+    auto p = makeProcessor (48000.0, 512);
+    set (*p, "out_gain", 6.0f);
+    set (*p, "in_gain", -12.0f);
+    set (*p, "phase_inv", 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_NEAR (p->road.outGainRamp.getCurrentValue(), std::pow (10.0f, 0.3f), 1.0e-5f);
+    EXPECT_NEAR (p->road.inGainRamp.getCurrentValue(), std::pow (10.0f, -0.6f), 1.0e-5f);
+    EXPECT_FLOAT_EQ (p->road.phaseInvRamp.getCurrentValue(), -1.0f);
+    EXPECT_FALSE (p->road.outGainRamp.isSmoothing());
+
+    set (*p, "bypass", 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_FLOAT_EQ (p->road.processFade.getCurrentValue(), 0.0f);
+    EXPECT_FLOAT_EQ (p->road.processGainFade.getCurrentValue(), 0.0f);
+    EXPECT_EQ (p->road.preparedBlockSize, 512);
+    EXPECT_GE ((int) p->road.dryDelayLines[0].size(), 8192 + 133120 + 640);
+}
+
+TEST (Preparation, ReportsThePhaseModeLatency)
+{
+    auto p = makeProcessor (48000.0, 512);
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    set (*p, "phase_mode", 2.0f);   // Linear phase at "Medium": 8192 taps
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p->getLatencySamples(), 1024 + 4096);
+    EXPECT_EQ (p->reportedLatency, 5120);
+    set (*p, "phase_mode", 1.0f);   // Natural phase
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p->getLatencySamples(), 320);
+}
+
+TEST (Preparation, RateChangeRedesignsSoloDetectorsAndEnvelope)
+{
+    auto p = makeProcessor (48000.0, 512);
+    addBand (*p, 0, 0, 1000.0f, 0.0f, 2.0f);
+    setBand (*p, 0, "solo", 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    process (*p, noise (2, 4800), 512);
+    EXPECT_EQ (p->bandStage.soloBand, 0);
+    EXPECT_GT (p->modulation.envelope.lastHighPassHz, 0.0f);
+
+    // At the new rate, the solo filter is the one designed for it.
+    p->prepareToPlay (96000.0, 512);
+    EXPECT_EQ (p->bandStage.soloBand, -1);
+    EXPECT_EQ (p->modulation.envelope.lastHighPassHz, -1.0f);
+    const auto y = process (*p, impulse (2, 32768), 512);
+    BiquadCoeffs sections[8];
+    BiquadCascade solo;
+    solo.count = soloFilterDesign (0, 96000.0, 1000.0, p->params.bands[0].q->load(), 3, sections);
+    for (int i = 0; i < solo.count; ++i)
+        solo.sections[(size_t) i] = sections[i];
+    for (double probe : { 200.0, 1000.0, 5000.0 })
+        EXPECT_NEAR (db (std::abs (responseAt (y[0], probe, 96000.0))), db (std::abs (cascadeAt (solo, probe, 96000.0))), 0.01) << probe;
+
+    // The detector listens at the band's frequency at the new rate too.
+    setBand (*p, 0, "solo", 0.0f);
+    setBand (*p, 0, "dyn", 1.0f);
+    setBand (*p, 0, "dyn_thr", -26.0f);
+    setBand (*p, 0, "dyn_range", -12.0f);
+    p->prepareToPlay (48000.0, 512);
+    process (*p, sine (2, 9600, 1000.0, 48000.0, 0.5f), 512);
+    p->prepareToPlay (96000.0, 512);
+    process (*p, sine (2, 96000, 1000.0, 96000.0, 0.5f), 512);
+    EXPECT_NEAR (p->bandStage.records[0].dynamics.follower.levelDb, -6.02, 0.2);
+    EXPECT_NEAR (p->analysis.bands[0].dynGainDb.load(), -12.0f, 0.1f);
+}
+
+TEST (Preparation, SecondPrepareKeepsParametersAndRestartsTheBands)
+{
+    auto p = makeProcessor (48000.0, 512);
+    addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    process (*p, noise (2, 2048), 512);
+    p->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p->bandStage.records[0].designedShape, -1);
+    EXPECT_FLOAT_EQ (p->bandStage.bandOnRamps[0].getCurrentValue(), 1.0f);
+    EXPECT_NEAR (std::exp (p->bandStage.freqGlides[0].current), 1000.0, 0.1);
+    EXPECT_FLOAT_EQ (p->params.bands[0].gain->load(), 6.0f);
+}
+
+TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
+{
+    auto p = makeProcessor (48000.0, 512);
+    // A high shelf at the bottom of the range lifts every weighted frequency by 6 dB.
+    addBand (*p, 0, 2, 10.0f, 6.0f, 0.7f);
+    set (*p, "auto_gain", 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    process (*p, silence (2, 512), 512);
+
+    // The prediction from the band's response, weighted as the loudness points weigh it.
+    const auto& road = p->road;
+    double weightedGain = 0.0;
+    for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
+        weightedGain += road.loudnessWeights[(size_t) k]
+                        * std::pow (10.0, cascadeMagnitudeDb (p->bandStage.records[0].bandStaticCascade,
+                                                              road.loudnessZ[(size_t) k], road.loudnessZ2[(size_t) k]) / 20.0);
+    EXPECT_NEAR (road.autoGainStaticDb, -2.0 * 10.0 * std::log10 (weightedGain), 1.0e-3);
+    EXPECT_NEAR (road.autoGainStaticDb, -6.02f, 0.05f);   // 3.01 dB each from mid and side
+    EXPECT_NEAR (p->autoGainDb.load(), road.autoGainStaticDb, 1.0e-6f);
+
+    // The measurement keeps the prediction when the loudness rose by as much.
+    process (*p, noise (2, 48000 * 2, 5, 0.2f), 512);
+    EXPECT_NEAR (road.autoGainTrimDb, 0.0f, 0.5f);
+
+    // Switched off, the gain returns to unity over 150 ms.
+    set (*p, "auto_gain", 0.0f);
+    process (*p, noise (2, 512), 512);
+    EXPECT_EQ (p->autoGainDb.load(), 0.0f);
+    EXPECT_TRUE (p->road.autoGainRamp.isSmoothing());
+    process (*p, noise (2, 7200), 512);
+    EXPECT_FLOAT_EQ (p->road.autoGainRamp.getCurrentValue(), 1.0f);
+}
