@@ -1,0 +1,35 @@
+#include "dsp/eq/BandTypes.h"
+
+#include "dsp/eq/CreativeModelGain.h"
+
+#include <cmath>
+
+bool bandTypeIgnoresGain (int shapeCode) noexcept
+{
+    if (shapeCode >= BandShape::creativeBase)
+        return ! creativeModelTakesGain (shapeCode - BandShape::creativeBase);
+
+    switch (shapeCode)
+    {
+        case BandShape::lowCut:
+        case BandShape::highCut:
+        case BandShape::notch:
+        case BandShape::bandPass:
+        case BandShape::allPass:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isCutBandType (int shapeCode) noexcept
+{
+    return shapeCode == BandShape::lowCut || shapeCode == BandShape::highCut;
+}
+
+float dbToGainAbove (float db, float floorDb) noexcept
+{
+    if (db > floorDb)   // false for NaN
+        return std::pow (10.0f, db * 0.05f);
+    return 0.0f;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+/** Band shape codes: the "type" choice of a band (0 to 9), 100 + the creative model
+    number (1 to 35) and 160 for the band's drawn filter. */
+namespace BandShape
+{
+    enum : int
+    {
+        bell = 0,
+        lowShelf = 1,
+        highShelf = 2,
+        lowCut = 3,
+        highCut = 4,
+        notch = 5,
+        bandPass = 6,
+        tiltShelf = 7,
+        flatTilt = 8,
+        allPass = 9,
+        creativeBase = 100,
+        customFilter = 160
+    };
+}
+
+/** Number of entries of the band "slope" choice. */
+inline constexpr int cutSlopeCount = 18;
+
+/** Slope index of the fixed elliptic "Brickwall" cut. */
+inline constexpr int brickwallSlopeIndex = 17;
+
+/** Integer filter order of each slope index; 0 marks the half, fractional and
+    Brickwall slopes. The choice list is not sorted by steepness. */
+inline constexpr std::array<int, cutSlopeCount> cutSlopeOrders {
+    1, 2, 3, 4, 6, 8, 12, 16, 5, 7, 10, 14, 0, 0, 0, 0, 0, 0
+};
+
+/** Nominal steepness of each slope index in dB per octave (0 for "Brickwall"). */
+inline constexpr std::array<double, cutSlopeCount> cutSlopeDbPerOct {
+    6, 12, 18, 24, 36, 48, 72, 96, 30, 42, 60, 84, 3, 9, 15, 21, 27, 0
+};
+
+/** Every reader clamps the slope index to 0..17 first. */
+constexpr int clampSlopeIndex (int slopeIndex) noexcept
+{
+    return slopeIndex < 0 ? 0 : (slopeIndex > brickwallSlopeIndex ? brickwallSlopeIndex : slopeIndex);
+}
+
+/** True when a band of this shape ignores its gain: Low cut, High cut, Notch,
+    Band pass and All pass, and creative models that do not take gain. */
+bool bandTypeIgnoresGain (int shapeCode) noexcept;
+
+/** True exactly for Low cut and High cut. */
+bool isCutBandType (int shapeCode) noexcept;
+
+/** 10^(dB / 20) in single precision when dB is above the floor, otherwise exactly 0
+    (a level at or below the floor, or a NaN level, counts as silence). */
+float dbToGainAbove (float db, float floorDb) noexcept;
