@@ -1,0 +1,271 @@
+#include "dsp/eq/PhaserCombDesign.h"
+
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/DesignConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+using designconst::pi;
+
+namespace
+{
+    using Complex = std::complex<double>;
+
+    /** (c0 + c1 z^-1)(d0 + d1 z^-1) as three coefficients. */
+    std::array<Complex, 3> multiply (const std::array<Complex, 2>& c, const std::array<Complex, 2>& d) noexcept
+    {
+        return { c[0] * d[0], c[0] * d[1] + c[1] * d[0], c[1] * d[1] };
+    }
+}
+
+FrequencyList spacedFrequencies (double centre, int count, double spacingOct, double sampleRate) noexcept
+{
+    FrequencyList list;
+    const int n = std::min (std::max (count, 0), FrequencyList::capacity);
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = centre * std::pow (2.0, ((double) i - (double) (n - 1) / 2.0) * spacingOct);
+        if (f >= 10.0 && f <= 0.47 * sampleRate)
+            list.hz[(size_t) list.count++] = f;
+    }
+    return list;
+}
+
+AllPassRootList allPassRoots (int n, double x) noexcept
+{
+    AllPassRootList list;
+    const int m = 2 * std::min (std::max (n, 1), AllPassRootList::capacity / 2);
+    const double magnitude = std::pow (std::abs (x), 1.0 / m);
+    const double phase = x < 0.0 ? pi : 0.0;
+    for (int k = 0; k < m; ++k)
+        list.roots[(size_t) list.count++] = std::polar (magnitude, (2.0 * pi * k + phase) / m);
+    return list;
+}
+
+AllPassFactorList allPassFactors (double a, int n, const AllPassRootList& roots) noexcept
+{
+    AllPassFactorList list;
+    const int m = 2 * std::min (std::max (n, 1), AllPassFactorList::capacity / 2);
+    auto add = [&list] (Complex c0, Complex c1)
+    {
+        if (list.count < AllPassFactorList::capacity)
+            list.factors[(size_t) list.count++] = { c0, c1 };
+    };
+
+    if (roots.count == 0)
+    {
+        for (int k = 0; k < m; ++k)
+            add (1.0, a);
+        return list;
+    }
+
+    // (a + z^-1) / (1 + a z^-1) = rho  <=>  (a - rho) + (1 - a rho) z^-1 = 0.
+    auto factor = [&] (Complex rho) { add (a - rho, 1.0 - a * rho); };
+    for (int i = 0; i < roots.count; ++i)
+    {
+        const auto rho = roots.roots[(size_t) i];
+        if (rho.imag() > 1e-9)
+        {
+            factor (rho);
+            factor (std::conj (rho));
+        }
+    }
+    for (int i = 0; i < roots.count; ++i)
+    {
+        const auto rho = roots.roots[(size_t) i];
+        if (std::abs (rho.imag()) <= 1e-9)
+            factor (rho);
+    }
+    return list;
+}
+
+//==============================================================================
+void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v) noexcept
+{
+    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
+    const int k = std::max (1, freqs.count);
+    const int per = std::max (1, BiquadCascade::maxSections / k);   // sections each notch may use
+
+    for (int i = 0; i < freqs.count; ++i)
+    {
+        const double F = freqs.hz[(size_t) i];
+        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
+        if (model == CreativeModel::phaserNotchResonant)
+        {
+            const int n = std::min (std::max (nearestInt (v.slope / 6.0), 1), per);
+            PoleList poles = butterworthPoles (n);
+            if (n >= 2)
+                boostResonance (poles, v.qFactor);
+            appendBandPassStop (b, true, lo, hi, poles);
+        }
+        else
+        {
+            if (per < 2)
+                continue;
+            const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
+            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, v.rippleDb));
+        }
+    }
+}
+
+void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
+                        double gainDb) noexcept
+{
+    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
+    const int k = std::max (1, freqs.count);
+    const int per2 = std::max (2, BiquadCascade::maxSections / k);
+    const double cap = 6.0 * (per2 / 2);
+    const bool resonant = model == CreativeModel::phaserTiltResonant;
+    const double slope = (resonant || v.slope >= 6.0) ? std::min (v.slope, cap) : v.slope;
+
+    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap.
+    for (int i = 0; i < freqs.count; ++i)
+        appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+}
+
+void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept
+{
+    const int n = std::min (v.repeats, b.freeSections());
+    if (n <= 0)
+        return;
+
+    const double t = std::tan (pi * std::min (0.4975 * b.sampleRate, std::max (v.f0, 1.0)) / b.sampleRate);
+    const double a = (t - 1.0) / (t + 1.0);
+    const double wet = v.mix / 2.0, dry = 1.0 - wet;
+    const double fb = v.feedback;
+    const double c = wet - dry * fb;
+
+    const auto zeros = allPassFactors (a, n, std::abs (c) > 1e-9 ? allPassRoots (n, -dry / c) : AllPassRootList {});
+    const auto poles = allPassFactors (a, n, std::abs (fb) > 1e-9 ? allPassRoots (n, 1.0 / fb) : AllPassRootList {});
+
+    SectionBuilder temp (b.sampleRate, BiquadCascade::maxSections);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto N = multiply (zeros.factors[(size_t) (2 * i)], zeros.factors[(size_t) (2 * i + 1)]);
+        const auto D = multiply (poles.factors[(size_t) (2 * i)], poles.factors[(size_t) (2 * i + 1)]);
+        if (std::abs (D[0]) < 1e-15)
+            return;   // a degenerate pairing: the band stays flat
+        temp.append ({ (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(),
+                       (D[1] / D[0]).real(), (D[2] / D[0]).real() });
+    }
+
+    // The level at DC is H (1) = (dry + c) / (1 - fb), since A (1) = 1.
+    const Complex hdc = cascadeResponse (temp.cascade, 1.0);
+    if (std::abs (hdc.real()) > 1e-12)
+    {
+        if (temp.cascade.count <= 0)
+            temp.append (BiquadCoeffs {});
+        const double x = ((dry + c) / (1.0 - fb)) / hdc.real();
+        auto& s = temp.cascade.sections[0];
+        s.b0 *= x;
+        s.b1 *= x;
+        s.b2 *= x;
+    }
+
+    for (int i = 0; i < temp.cascade.count; ++i)
+        b.append (temp.cascade.sections[(size_t) i]);
+}
+
+void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, const CreativeDesignValues& v) noexcept
+{
+    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
+    const double wet = v.mix / 2.0, dry = 1.0 - wet;
+    const double fb = v.feedback;
+    const double c = wet - dry * fb;
+
+    for (int i = 0; i < freqs.count && b.freeSections() > 0; ++i)
+    {
+        const double w = 2.0 * pi * freqs.hz[(size_t) i] / b.sampleRate;
+        const double alpha = std::sin (w) * std::sinh (std::log (2.0) / 2.0 * v.widthOct);
+        const double a1 = -2.0 * std::cos (w) / (1.0 + alpha);
+        const double a2 = (1.0 - alpha) / (1.0 + alpha);
+        // (dry + c A) / (1 - fb A) with the all-pass A = (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2).
+        const double d0 = 1.0 - fb * a2;
+        b.append ({ (c * a2 + dry) / d0, a1 * (c + dry) / d0, (dry * a2 + c) / d0, a1 * (1.0 - fb) / d0, (a2 - fb) / d0 });
+    }
+}
+
+int designPhaserBranches (const CreativeFilterSpec& specIn, double sampleRate, double frequencyHz, double q,
+                          PhaserBranches& out) noexcept
+{
+    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequencyHz) || ! std::isfinite (q))
+        return 0;
+
+    const CreativeFilterSpec spec = sanitisedCreativeSpec (specIn);
+    const auto v = creativeDesignValues (spec, sampleRate, frequencyHz, q);
+    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, sampleRate);
+
+    int k = 0;
+    for (int i = 0; i < freqs.count && k < maxPhaserBranches; ++i)
+    {
+        const double F = freqs.hz[(size_t) i];
+        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
+        SectionBuilder b (sampleRate, maxBranchSections);
+        if (spec.model == CreativeModel::phaserBandPassResonant)
+        {
+            const int n = std::min (std::max (nearestInt (v.slope / 6.0), 1), maxBranchSections);
+            PoleList poles = butterworthPoles (n);
+            if (n >= 2)
+                boostResonance (poles, v.qFactor);
+            appendBandPassStop (b, false, lo, hi, poles);
+        }
+        else
+        {
+            const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), maxBranchSections);
+            appendBandPassStop (b, false, lo, hi, chebyshevPoles (n, v.rippleDb));
+        }
+        BiquadCascade branch = b.result();
+        if (! isCascadeStable (branch))
+            branch.reset();
+        out[(size_t) k++] = branch;
+    }
+    return k;
+}
+
+BiquadCascade designCombFilter (const CreativeFilterSpec& specIn, double gainDb, double q) noexcept
+{
+    BiquadCascade flat;
+    if (! std::isfinite (gainDb) || ! std::isfinite (q))
+        return flat;
+
+    const CreativeFilterSpec spec = sanitisedCreativeSpec (specIn);
+    SectionBuilder b (combDesignRate, maxCombPrototypeSections);
+    const auto v = creativeDesignValues (spec, combDesignRate, 1000.0, q);
+
+    // A share of the design rate's half band, which the runtime maps onto one comb period.
+    const double fc = std::min (23280.0, std::max (50.0, 24000.0 * std::min (0.98, std::max (0.02, spec.width / 100.0))));
+    const double sC = std::min (36.0, v.slope);
+    const int nButter = std::min (std::max (nearestInt (sC / 6.0), 1), maxCombPrototypeSections);
+    const int nCheby = std::min (std::max (2 * nearestInt (sC / 12.0), 2), maxCombPrototypeSections);
+
+    auto butterworth = [&]
+    {
+        PoleList p = butterworthPoles (nButter);
+        if (nButter >= 2)
+            boostResonance (p, v.qFactor);
+        return p;
+    };
+
+    using namespace CreativeModel;
+    switch ((int) spec.model)
+    {
+        case combNotchResonant:         appendLowHighPass (b, true, fc, butterworth()); break;
+        case combBandPassResonant:      appendLowHighPass (b, false, fc, butterworth()); break;
+        case combNotchMultiResonant:    appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
+        case combBandPassMultiResonant: appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
+        case combTiltResonant:
+            appendButterworthShelf (b, false, fc, gainDb, std::min (nearestInt (sC / 6.0), 6), v.poleFactor, v.zeroFactor);
+            break;
+        case combTiltEq:
+            appendFreeSlopeShelf (b, false, fc, gainDb, v.slope);
+            break;
+        default:
+            break;
+    }
+
+    BiquadCascade out = b.result();
+    if (! isCascadeStable (out))
+        return flat;
+    return out;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dsp/eq/CreativeDesign.h"
+
+#include <array>
+#include <complex>
+
+/** The phaser and comb models repeat one filter shape along the spectrum: series of
+    notches or peaks at spaced frequencies, all-pass chains inside a feedback and mix
+    network, parallel band-pass branches (run by the runtime) and the prototype that
+    the comb runtime stretches along a comb. Pure functions, like the designer. */
+
+/** Up to 16 repeated frequencies. */
+struct FrequencyList
+{
+    static constexpr int capacity = 16;
+    std::array<double, capacity> hz {};
+    int count = 0;
+};
+
+/** count frequencies spaced by spacingOct octaves and centred on centre (count held
+    to 0..16), keeping only those between 10 Hz and 0.47 of the sample rate. */
+FrequencyList spacedFrequencies (double centre, int count, double spacingOct, double sampleRate) noexcept;
+
+/** Roots of rho^(2n) = x, n at most 32. */
+struct AllPassRootList
+{
+    static constexpr int capacity = 64;
+    std::array<std::complex<double>, capacity> roots {};
+    int count = 0;
+};
+
+/** First-order factors c0 + c1 z^-1. */
+struct AllPassFactorList
+{
+    static constexpr int capacity = 64;
+    std::array<std::array<std::complex<double>, 2>, capacity> factors {};
+    int count = 0;
+};
+
+/** The 2n complex roots of rho^(2n) = x (n held to 1..32). */
+AllPassRootList allPassRoots (int n, double x) noexcept;
+
+/** The factors of (a + z^-1) / (1 + a z^-1) = rho for each root, conjugate pairs
+    together and real roots last; no roots give 2n copies of 1 + a z^-1. */
+AllPassFactorList allPassFactors (double a, int n, const AllPassRootList& roots) noexcept;
+
+/** Models 18 and 19: a notch at each spaced frequency, each sharing the 32 sections. */
+void appendSeriesNotches (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&) noexcept;
+
+/** Models 22 and 23: a peak of gainDb at each spaced frequency. */
+void appendSeriesPeaks (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&,
+                        double gainDb) noexcept;
+
+/** Model 24: (dry + c A^(2n)) / (1 - fb A^(2n)) with a first-order all-pass A. */
+void appendPhaserClassic (SectionBuilder&, const CreativeDesignValues&) noexcept;
+
+/** Model 25: one second-order all-pass in its own feedback and mix network per
+    spaced frequency. */
+void appendPhaserExtended (SectionBuilder&, const CreativeFilterSpec&, const CreativeDesignValues&) noexcept;
+
+inline constexpr int maxPhaserBranches = 16;
+inline constexpr int maxBranchSections = 8;
+using PhaserBranches = std::array<BiquadCascade, maxPhaserBranches>;
+
+/** Models 20 and 21: a band pass of unity gain at each spaced frequency; fills
+    out[0..k-1] and returns k (0 to 16). The runtime sums their outputs. */
+int designPhaserBranches (const CreativeFilterSpec&, double sampleRate, double frequencyHz, double q,
+                          PhaserBranches& out) noexcept;
+
+inline constexpr double combDesignRate = 48000.0;
+inline constexpr int maxCombPrototypeSections = 6;
+
+/** Models 27 to 32: the prototype (at most 6 sections, designed at 48000 Hz) whose
+    0..24000 Hz response the comb runtime repeats in every comb period. Any other
+    model gives one identity section. */
+BiquadCascade designCombFilter (const CreativeFilterSpec&, double gainDb, double q) noexcept;
