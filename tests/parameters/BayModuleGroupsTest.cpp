@@ -1,3 +1,4 @@
+#include "StubProcessor.h"
 #include "parameters/BayModuleGroups.h"
 #include "parameters/ParameterLayout.h"
 #include "parameters/ValueTexts.h"
@@ -493,31 +494,10 @@ TEST (BayModuleGroups, SuffixListsMatchCreationOrder)
 
 TEST (BayModuleGroups, TreeFindsEveryParameterById)
 {
-    struct DummyProcessor : juce::AudioProcessor
-    {
-        using juce::AudioProcessor::processBlock;
-        const juce::String getName() const override { return "dummy"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     layout::ParamList list;
     addBayModuleGroups (list);
     juce::AudioProcessorValueTreeState::ParameterLayout layout (list.begin(), list.end());
-    DummyProcessor processor;
+    StubProcessor processor;
     juce::AudioProcessorValueTreeState tree (processor, nullptr, "STATE", std::move (layout));
 
     EXPECT_EQ (processor.getParameters().size(), bays * perBay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StubProcessor.h"
 #include "parameters/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +13,7 @@ namespace layoutTest
 /** A minimal processor that owns a parameter tree built from the layout, so tests read
     the parameters the way a host sees them: by index in the processor's list, with
     JUCE's ranges, snapping and defaults applied. */
-class LayoutHost final : public juce::AudioProcessor
+class LayoutHost final : public StubProcessor
 {
 public:
     explicit LayoutHost (int edition)
@@ -45,22 +46,6 @@ public:
         return -1;
     }
 
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };

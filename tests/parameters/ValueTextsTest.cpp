@@ -1,3 +1,4 @@
+#include "StubProcessor.h"
 #include "parameters/ValueTexts.h"
 #include "parameters/ValueTextTables.h"
 #include "parameters/ParameterLayout.h"
@@ -620,7 +621,7 @@ namespace
 
 namespace
 {
-    class TextHost final : public juce::AudioProcessor
+    class TextHost final : public StubProcessor
     {
     public:
         TextHost() : state (*this, nullptr, "STATE", createParameterLayout()) {}
@@ -633,22 +634,6 @@ namespace
 
         juce::RangedAudioParameter* byId (const juce::String& id) { return state.getParameter (id); }
 
-        const juce::String getName() const override { return "TextHost"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
     private:
         juce::AudioProcessorValueTreeState state;

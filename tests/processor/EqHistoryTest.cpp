@@ -1,3 +1,4 @@
+#include "StubProcessor.h"
 #include "processor/EqHistory.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
@@ -10,7 +11,7 @@ namespace
 {
     // A processor with a handful of plain parameters, so that the history can be watched
     // without building the whole equaliser.
-    struct SmallProcessor : juce::AudioProcessor
+    struct SmallProcessor : StubProcessor
     {
         SmallProcessor()
         {
@@ -19,22 +20,6 @@ namespace
                                                              "P" + juce::String (i), 0.0f, 1.0f, 0.5f));
         }
 
-        const juce::String getName() const override { return "Small"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 }
 

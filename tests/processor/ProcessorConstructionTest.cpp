@@ -1,3 +1,4 @@
+#include "StubProcessor.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "parameters/ParameterLayout.h"
 
@@ -58,25 +59,7 @@ TEST (ProcessorConstruction, MissingIdLeavesPointerNull)
     juce::AudioProcessorValueTreeState::ParameterLayout tiny;
     tiny.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "out_gain", 1 }, "Output",
                                                            juce::NormalisableRange<float> (-12.0f, 12.0f, 0.1f), 0.0f));
-    struct Dummy : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "dummy"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } dummy;
+    StubProcessor dummy;
     juce::AudioProcessorValueTreeState tree (dummy, nullptr, "STATE", std::move (tiny));
 
     ParameterCache cache;
