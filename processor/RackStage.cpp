@@ -27,6 +27,15 @@ void RackStage::bind (juce::AudioProcessorValueTreeState& tree)
 
     params.bypass = tree.getRawParameterValue ("bypass");
     params.rackZero = tree.getRawParameterValue ("rack_zero");
+
+    // The block fills find their parameters' places in the suffix table once per process;
+    // let that happen here rather than in the first audio block.
+    RackSlotParams slotBlock;
+    fillSlotParams (slotBlock, 1, params.bays[0], false);
+    SaturationChoiceParams saturationBlock;
+    fillSaturationParams (saturationBlock, params.bays[0]);
+    MultibandChoiceParams multibandBlock;
+    fillMultibandParams (multibandBlock, params.bays[0]);
 }
 
 int RackStage::bayKindNow (int bay) const noexcept

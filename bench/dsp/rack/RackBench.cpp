@@ -1,0 +1,116 @@
+// One rack bay at 48 kHz in 512-sample stereo blocks: the Compressor (and its FET, Opto
+// and Vari-Mu variants) through the slot dispatch, the Saturation and the Multiband
+// kinds. Reported per sample of one channel pair ("ns/sample" counter).
+
+#include "dsp/rack/MultibandBay.h"
+#include "dsp/rack/SaturationBay.h"
+#include "dsp/rack/SlotDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    /** A stereo program signal loud enough to keep the compressors working. */
+    struct Program
+    {
+        std::vector<float> left, right, ramp;
+        Program() : left (block), right (block), ramp (block, 1.0f)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
+                right[(size_t) i] = 0.8f * left[(size_t) i];
+            }
+        }
+        void refresh (std::vector<float>& l, std::vector<float>& r) const { l = left; r = right; }
+    };
+
+    void reportPerSample (benchmark::State& state)
+    {
+        state.SetItemsProcessed ((int64_t) state.iterations() * block);
+        // Samples per nanosecond, inverted: nanoseconds per sample (of both channels).
+        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void compressorBay (benchmark::State& state)
+    {
+        const int kind = (int) state.range (0);
+        auto slot = std::make_unique<RackSlotState>();
+        slot->sampleRate = rate;
+        RackSlotParams params;
+        defaultSlotParams (params);
+        params.engineType = moduleKindToDspType (kind);
+        params.threshold = -24.0f;
+
+        const Program program;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
+            float* channels[] { l.data(), r.data() };
+            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        reportPerSample (state);
+    }
+
+    void saturationBay (benchmark::State& state)
+    {
+        auto slot = std::make_unique<SaturationSlotState>();
+        prepareSaturationSlot (*slot, rate);
+        SaturationChoiceParams params;
+        params.shape = (int) state.range (0);
+        params.driveDb = 18.0f;
+        params.tone = 0.3f;
+
+        const Program program;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
+            float* channels[] { l.data(), r.data() };
+            processSaturationChoice (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        reportPerSample (state);
+    }
+
+    void multibandBay (benchmark::State& state)
+    {
+        auto slot = std::make_unique<MultibandSlotState>();
+        prepareMultibandSlot (*slot, rate);
+        MultibandChoiceParams params;
+        for (auto& b : params.band)
+        {
+            b.thresholdDb = -24.0f;
+            b.ratio = 4.0f;
+            b.bite = (float) state.range (0);
+        }
+
+        const Program program;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
+            float* channels[] { l.data(), r.data() };
+            processMultibandChoice (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        reportPerSample (state);
+    }
+}
+
+// Kinds 1 (VCA), 4 (FET), 5 (Opto), 6 (Vari-Mu).
+BENCHMARK (compressorBay)->Arg (1)->Arg (4)->Arg (5)->Arg (6);
+// Shapes 0 "Silk", 1 "Glow", 2 "Bite", 3 "Velvet".
+BENCHMARK (saturationBay)->Arg (0)->Arg (1)->Arg (2)->Arg (3);
+// Bite 1 (no stages) and 10 (nine stages).
+BENCHMARK (multibandBay)->Arg (1)->Arg (10);

@@ -1,0 +1,217 @@
+#include "dsp/rack/ChannelCompressor.h"
+
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack/RackSlotState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Time and level constants of the four modes.
+    constexpr float attackFloorMs = 0.02f;
+    constexpr float releaseFloorMs = 1.0f;
+    constexpr float optoAttackMs = 10.0f;
+    constexpr float optoMinimumKneeDb = 9.0f;
+    constexpr double optoFastReleaseSeconds = 0.06;
+    constexpr double optoMemoryUpSeconds = 3.0;
+    constexpr double optoMemoryDownSeconds = 10.0;
+    constexpr float optoSlowBaseSeconds = 0.5f;        // slow stage: (4.5 memory + 0.5) s
+    constexpr float optoSlowMemorySeconds = 4.5f;
+    constexpr double optoSmoothingSeconds = 0.005;
+    constexpr double variMuSmoothingSeconds = 0.003;
+    constexpr float meanSquareFloor = 1.0e-18f;
+    constexpr float meanSquareLevelOffsetDb = 3.0f;   // an RMS reading of a sine lines up with its peak
+    constexpr float variMuSoftFloorWidthDb = 3.0f;
+    constexpr float variMuSoftFloorLimitDb = 30.0f;
+    constexpr float variMuSlopePerDb = 0.22f, variMuSlopeStart = 1.5f, variMuSlopeMax = 10.0f;
+    constexpr float fetDriveBase = 0.35f, fetDrivePerDb = 0.035f, fetReductionLimitDb = 20.0f;
+    constexpr float fetReleasePerDb = 0.03f;
+    constexpr float variMuBias = 0.25f, variMuGain = 0.7f;
+
+    /** Values this small only ever decay further; clearing them keeps denormals from
+        building up in a silent bay on hosts that do not flush them. */
+    constexpr float tinyState = 1.0e-20f;
+
+    float onePole (double fs, double seconds) noexcept
+    {
+        return (float) std::exp (-1.0 / (fs * seconds));
+    }
+
+    void flushTiny (float& v) noexcept
+    {
+        if (std::abs (v) < tinyState)
+            v = 0.0f;
+    }
+
+    bool isFinite (float v) noexcept { return std::isfinite (v); }
+}
+
+float softKneeGainComputer (float level, float threshold, float ratio, float knee) noexcept
+{
+    const float d = level - threshold;
+    if (knee > 0.01f && knee >= 2.0f * std::abs (d))
+    {
+        const float t = d + knee * 0.5f;
+        return level + (1.0f / ratio - 1.0f) * t * t / (2.0f * knee);
+    }
+    return d <= 0.0f ? level : threshold + d / ratio;
+}
+
+void resetChannelCompState (ChannelCompState& s) noexcept
+{
+    s.envelope = s.fastStage = s.slowStage = s.meanSquare = s.memory = 0.0f;
+    s.dcInput[0] = s.dcInput[1] = 0.0f;
+    s.dcOutput[0] = s.dcOutput[1] = 0.0f;
+}
+
+void processChannelCompressor (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                               const RackSlotParams& params, const float* ramp, int mode) noexcept
+{
+    auto& s = state.channelComp;
+    mode = std::clamp (mode, 0, 3);
+    const int count = std::clamp (numChannels, 1, 2);
+    const double fs = state.sampleRate > 0.0 ? state.sampleRate : 48000.0;
+    const bool opto = mode == channelCompOpto;
+
+    float knee = std::max (params.knee, 0.0f);
+    if (opto)
+        knee = std::max (knee, optoMinimumKneeDb);
+    const float attackMs = std::max (opto ? optoAttackMs : params.attack, attackFloorMs);
+    const float releaseMs = std::max (params.release, releaseFloorMs);
+    const float ratio = std::max (params.ratio, 1.0f);
+    const float threshold = params.threshold;
+
+    const float attackCoef = onePole (fs, attackMs * 0.001);
+    const float releaseCoef = onePole (fs, releaseMs * 0.001);
+    const float fast60 = onePole (fs, optoFastReleaseSeconds);
+    const float memoryUp = onePole (fs, optoMemoryUpSeconds);
+    const float memoryDown = onePole (fs, optoMemoryDownSeconds);
+    const float smoothCoef = onePole (fs, opto ? optoSmoothingSeconds : variMuSmoothingSeconds);
+    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    const float t0 = std::tanh (variMuBias);
+    const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
+
+    float minEnvelope = 0.0f, inputPeak = 0.0f, outputPeak = 0.0f;
+    float e = s.envelope;
+
+    for (int i = 0; i < numSamples && channels != nullptr; ++i)
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < count; ++c)
+            peak = std::max (peak, std::abs (channels[c][i]));   // a NaN sample is not seen by the detector
+        inputPeak = std::max (inputPeak, peak);
+
+        float target = 0.0f;
+        if (mode == channelCompVca || mode == channelCompFet)
+        {
+            const float level = 20.0f * std::log10 (std::max (peak, 1.0e-9f));
+            target = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
+        }
+        else
+        {
+            const float p2 = peak * peak;
+            s.meanSquare = p2 + smoothCoef * (s.meanSquare - p2);
+            const float level = 10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb;
+
+            if (opto)
+            {
+                target = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
+            }
+            else
+            {
+                float over = level - threshold;
+                if (! (over > variMuSoftFloorLimitDb))
+                    over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
+                const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
+                target = -over * (1.0f - 1.0f / slope);
+            }
+        }
+
+        switch (mode)
+        {
+            case channelCompFet:
+            {
+                const float c = e > target ? attackCoef
+                                           : std::pow (releaseCoef, 1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
+                e = target + (e - target) * c;
+                break;
+            }
+            case channelCompOpto:
+            {
+                const float c1 = s.fastStage > target ? attackCoef : fast60;
+                s.fastStage = target + (s.fastStage - target) * c1;
+                const float slowRelease = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
+                const float c2 = s.slowStage > target ? attackCoef : slowRelease;
+                s.slowStage = target + (s.slowStage - target) * c2;
+                e = (s.fastStage + s.slowStage) * 0.5f;
+                const float memoryTarget = std::min (-e / 10.0f, 1.0f);
+                const float c3 = memoryTarget > s.memory ? memoryUp : memoryDown;
+                s.memory = memoryTarget + (s.memory - memoryTarget) * c3;
+                break;
+            }
+            default:
+            {
+                const float c = e > target ? attackCoef : releaseCoef;
+                e = target + (e - target) * c;
+                break;
+            }
+        }
+
+        minEnvelope = std::min (minEnvelope, e);
+        const float gain = std::pow (10.0f, (e + params.makeup) / 20.0f);
+        const float w = mix * ramp[i];
+
+        for (int c = 0; c < count; ++c)
+        {
+            const float x = channels[c][i];
+            float y;
+            if (mode == channelCompFet)
+            {
+                const float drive = fetDriveBase + fetDrivePerDb * std::min (-e, fetReductionLimitDb);
+                y = std::tanh (drive * x * gain) / drive;
+            }
+            else if (mode == channelCompVariMu)
+            {
+                const float shaped = (std::tanh (variMuGain * x * gain + variMuBias) - t0) * variMuNorm;
+                s.dcOutput[c] = s.dcCoefficient * s.dcOutput[c] + shaped - s.dcInput[c];
+                s.dcInput[c] = shaped;
+                y = s.dcOutput[c];
+            }
+            else
+            {
+                y = x * gain;
+            }
+
+            float out = x + w * (y - x);
+            if (! isFinite (out))
+                out = 0.0f;
+            channels[c][i] = out;
+            outputPeak = std::max (outputPeak, std::abs (out));
+        }
+    }
+
+    s.envelope = e;
+
+    if (! (isFinite (s.envelope) && isFinite (s.fastStage) && isFinite (s.slowStage)
+           && isFinite (s.meanSquare) && isFinite (s.memory)))
+        s.envelope = s.fastStage = s.slowStage = s.meanSquare = s.memory = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! isFinite (s.dcOutput[c]) || ! isFinite (s.dcInput[c]))
+            s.dcOutput[c] = s.dcInput[c] = 0.0f;
+        flushTiny (s.dcOutput[c]);
+        flushTiny (s.dcInput[c]);
+    }
+    flushTiny (s.envelope);
+    flushTiny (s.fastStage);
+    flushTiny (s.slowStage);
+    flushTiny (s.memory);
+    if (s.meanSquare < meanSquareFloor)
+        s.meanSquare = 0.0f;
+
+    state.gainReduction.store (-minEnvelope, std::memory_order_relaxed);
+    state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
+}

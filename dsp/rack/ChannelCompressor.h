@@ -1,0 +1,42 @@
+#pragma once
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** State of the four simple compressors (kinds 1, 4, 5 and 6: VCA, FET, OPTO and
+    VARI-MU), kept in the bay's RackSlotState. All four share it, so switching between
+    them starts from silence. */
+struct ChannelCompState
+{
+    float envelope = 0.0f;         // smoothed gain change in dB (0 or negative)
+    float fastStage = 0.0f;        // OPTO fast memory stage, dB
+    float slowStage = 0.0f;        // OPTO slow memory stage, dB
+    float meanSquare = 0.0f;       // smoothed mean square of the detector (OPTO, VARI-MU)
+    float memory = 0.0f;           // OPTO program memory 0..1
+    float dcCoefficient = 0.999f;  // VARI-MU DC blocker feedback
+    float dcInput[2] {};           // previous shaped input per channel
+    float dcOutput[2] {};          // previous DC-blocker output per channel
+};
+
+/** The compressors' modes, chosen by the engine type clamped to 0..3. */
+enum ChannelCompMode : int
+{
+    channelCompVca = 0,
+    channelCompFet = 1,
+    channelCompOpto = 2,
+    channelCompVariMu = 3
+};
+
+/** The static curve in dB: below the knee the level passes, above it the overshoot is
+    divided by the ratio, and inside a knee wider than 0.01 dB the two meet on a parabola.
+    The unit screen draws the transfer curve with it. */
+float softKneeGainComputer (float level, float threshold, float ratio, float knee) noexcept;
+
+/** Clears the signal memories; the DC-blocker coefficient stays. */
+void resetChannelCompState (ChannelCompState&) noexcept;
+
+/** One block of one bay in place, on at most two channels: threshold, ratio, attack,
+    release, knee, makeup and mix from the params' compressor block, the bay's IN fade in
+    ramp (one value per sample). Writes the bay's three meters. */
+void processChannelCompressor (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                               const RackSlotParams& params, const float* ramp, int mode) noexcept;

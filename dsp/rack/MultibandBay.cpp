@@ -1,0 +1,445 @@
+#include "dsp/rack/MultibandBay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int thresholdRows = 9, kneeRows = 11, levelEntries = 85;
+
+    const float multibandCurveTable[thresholdRows][kneeRows][levelEntries] {
+#include "dsp/rack/tables/MultibandCurveTable.inc"
+    };
+
+    constexpr float gridThresholdLow = -48.0f, gridThresholdStep = 6.0f;
+    constexpr float gridKneeLow = -10.0f, gridKneeStep = 2.5f;
+    constexpr float gridLevelLow = -72.0f;
+
+    constexpr float minCrossoverHz = 10.0f;
+    constexpr float maxCrossoverFraction = 0.45f;
+
+    // Detector timing.
+    constexpr float attackScale = 1.139f;               // attack knob ms -> smoothing ms
+    constexpr float attackFloorMs = 0.01f;
+    constexpr double biteTimeSeconds = 0.0002298;       // the bite stages' fixed rise time
+    constexpr float autoAttackMs = 0.4168f;
+    constexpr float releaseFloorMs = 0.05f;
+    constexpr float attackWarp = 1.3546f;               // attack smoothing runs on 10^(1.3546 dB / 20)
+    constexpr float attackUnwarp = 14.7645063f;         // 20 / 1.3546
+    constexpr float dbToNeper = 0.115129247f;           // ln 10 / 20
+
+    struct ReleaseLaw
+    {
+        float relA, relB;
+        bool fixedTimes;    // "Auto": attack and release multiplier fixed
+    };
+
+    ReleaseLaw releaseLaw (int mode) noexcept
+    {
+        switch (mode)
+        {
+            case 1:  return { 0.8301f, 0.079f, false };
+            case 2:  return { 93.2f, 5.33f, true };
+            default: return { 0.9594f, 0.0641f, false };   // "R1", and any other value
+        }
+    }
+
+    MultibandSection lowPass (double f, double fs) noexcept
+    {
+        const double w = 2.0 * 3.14159265358979323846 * f / fs;
+        const double c = std::cos (w);
+        const double alpha = std::sin (w) / 1.41421356236;
+        const double a0 = 1.0 + alpha;
+        MultibandSection s;
+        s.b0 = s.b2 = (float) ((1.0 - c) / 2.0 / a0);
+        s.b1 = (float) ((1.0 - c) / a0);
+        s.a1 = (float) (-2.0 * c / a0);
+        s.a2 = (float) ((1.0 - alpha) / a0);
+        return s;
+    }
+
+    MultibandSection highPass (double f, double fs) noexcept
+    {
+        const double w = 2.0 * 3.14159265358979323846 * f / fs;
+        const double c = std::cos (w);
+        const double alpha = std::sin (w) / 1.41421356236;
+        const double a0 = 1.0 + alpha;
+        MultibandSection s;
+        s.b0 = s.b2 = (float) ((1.0 + c) / 2.0 / a0);
+        s.b1 = (float) (-(1.0 + c) / a0);
+        s.a1 = (float) (-2.0 * c / a0);
+        s.a2 = (float) ((1.0 - alpha) / a0);
+        return s;
+    }
+
+    void setCoefficients (MultibandSection& target, const MultibandSection& designed) noexcept
+    {
+        target.b0 = designed.b0;
+        target.b1 = designed.b1;
+        target.b2 = designed.b2;
+        target.a1 = designed.a1;
+        target.a2 = designed.a2;
+    }
+
+    inline float run (MultibandSection& s, float x) noexcept
+    {
+        const float y = s.b0 * x + s.s1;
+        s.s1 = s.b1 * x - s.a1 * y + s.s2;
+        s.s2 = s.b2 * x - s.a2 * y;
+        return y;
+    }
+
+    /** A cell of a grid: lower row and the weight of the upper one. Values at or below
+        the first point (and NaN) read the first row; at or above the last, the last. */
+    void gridCell (float x, float low, float step, int rows, int& row, float& weight) noexcept
+    {
+        const float high = low + step * (float) (rows - 1);
+        if (! (x > low))
+        {
+            row = 0;
+            weight = 0.0f;
+            return;
+        }
+        if (x >= high)
+        {
+            row = rows - 2;
+            weight = 1.0f;
+            return;
+        }
+        row = std::min ((int) std::ceil ((x - low) / step) - 1, rows - 2);   // grid[row] < x <= grid[row + 1]
+        row = std::max (row, 0);
+        weight = (x - (low + step * (float) row)) / step;
+    }
+
+    float readRow (const float* entries, float p) noexcept
+    {
+        if (! (p > 0.0f))
+            return entries[0];
+        if (p >= (float) (levelEntries - 1))
+        {
+            const float last = entries[levelEntries - 1];
+            return last + (last - entries[levelEntries - 2]) * (p - (float) (levelEntries - 1));
+        }
+        const int i = (int) p;
+        const float t = p - (float) i;
+        return entries[i] + (entries[i + 1] - entries[i]) * t;
+    }
+
+    bool finite (float v) noexcept { return std::isfinite (v); }
+
+    struct MultibandIndexes
+    {
+        int in = bayParamSuffixIndex ("m_in");
+        int out = bayParamSuffixIndex ("m_out");
+        int x[3] { bayParamSuffixIndex ("m_x1"), bayParamSuffixIndex ("m_x2"), bayParamSuffixIndex ("m_x3") };
+        int phl = bayParamSuffixIndex ("m_phl");
+        int phr = bayParamSuffixIndex ("m_phr");
+
+        struct Band
+        {
+            int gain, thr, ratio, knee, bite, att, rel, tc, solo, on;
+        } band[multibandBandCount];
+
+        MultibandIndexes() noexcept
+        {
+            static const char* const bandSuffixes[multibandBandCount][10] {
+                { "m1_gain", "m1_thr", "m1_ratio", "m1_knee", "m1_bite", "m1_att", "m1_rel", "m1_tc", "m1_solo", "m1_on" },
+                { "m2_gain", "m2_thr", "m2_ratio", "m2_knee", "m2_bite", "m2_att", "m2_rel", "m2_tc", "m2_solo", "m2_on" },
+                { "m3_gain", "m3_thr", "m3_ratio", "m3_knee", "m3_bite", "m3_att", "m3_rel", "m3_tc", "m3_solo", "m3_on" },
+                { "m4_gain", "m4_thr", "m4_ratio", "m4_knee", "m4_bite", "m4_att", "m4_rel", "m4_tc", "m4_solo", "m4_on" },
+            };
+            for (int k = 0; k < multibandBandCount; ++k)
+            {
+                const auto* s = bandSuffixes[k];
+                band[k] = { bayParamSuffixIndex (s[0]), bayParamSuffixIndex (s[1]), bayParamSuffixIndex (s[2]),
+                            bayParamSuffixIndex (s[3]), bayParamSuffixIndex (s[4]), bayParamSuffixIndex (s[5]),
+                            bayParamSuffixIndex (s[6]), bayParamSuffixIndex (s[7]), bayParamSuffixIndex (s[8]),
+                            bayParamSuffixIndex (s[9]) };
+            }
+        }
+    };
+}
+
+namespace
+{
+    /** The four table rows and weights that one threshold and knee read; fixed for a
+        block, so the audio loop finds them once. */
+    struct CurveCell
+    {
+        const float* rows[2][2];   // [threshold row][knee row]
+        float offset[2];           // level position of 0 dB in each threshold row
+        float wT, wK;
+
+        CurveCell (float thresholdDb, float knee) noexcept
+        {
+            int d = 0, f = 0;
+            gridCell (thresholdDb, gridThresholdLow, gridThresholdStep, thresholdRows, d, wT);
+            gridCell (knee, gridKneeLow, gridKneeStep, kneeRows, f, wK);
+            for (int r = 0; r < 2; ++r)
+            {
+                const float gridThreshold = gridThresholdLow + gridThresholdStep * (float) (d + r);
+                // Read the row relative to the actual threshold: same distance above threshold.
+                offset[r] = -gridLevelLow - (thresholdDb - gridThreshold);
+                rows[r][0] = multibandCurveTable[d + r][f];
+                rows[r][1] = multibandCurveTable[d + r][f + 1];
+            }
+        }
+
+        float at (float levelDb) const noexcept
+        {
+            float byThreshold[2];
+            for (int r = 0; r < 2; ++r)
+            {
+                const float p = levelDb + offset[r];
+                const float lowerKnee = readRow (rows[r][0], p);
+                const float upperKnee = readRow (rows[r][1], p);
+                byThreshold[r] = lowerKnee + (upperKnee - lowerKnee) * wK;
+            }
+            const float v = byThreshold[0] + (byThreshold[1] - byThreshold[0]) * wT;
+            return v > 0.0f ? v : 0.0f;
+        }
+    };
+}
+
+float multibandStaticCurve (float thresholdDb, float knee, float levelDb) noexcept
+{
+    return CurveCell (thresholdDb, knee).at (levelDb);
+}
+
+void designMultibandCrossovers (MultibandSlotState& state, const MultibandChoiceParams& params) noexcept
+{
+    if (params.crossover[0] == state.designedCrossover[0]
+        && params.crossover[1] == state.designedCrossover[1]
+        && params.crossover[2] == state.designedCrossover[2])
+        return;
+
+    const double fs = state.sampleRate > 0.0 ? state.sampleRate : 48000.0;
+    MultibandSection lp[3], hp[3];
+    for (int x = 0; x < 3; ++x)
+    {
+        state.designedCrossover[x] = params.crossover[x];
+        double f = params.crossover[x];
+        if (! (f >= minCrossoverHz))          // also NaN
+            f = minCrossoverHz;
+        f = std::min (f, maxCrossoverFraction * fs);
+        lp[x] = lowPass (f, fs);
+        hp[x] = highPass (f, fs);
+    }
+
+    const MultibandSection* order[multibandSectionCount] {
+        &lp[0], &lp[0],
+        &hp[0], &hp[0], &lp[1], &lp[1],
+        &hp[1], &hp[1], &lp[2], &lp[2],
+        &hp[2], &hp[2]
+    };
+    for (auto& channel : state.sections)
+        for (int i = 0; i < multibandSectionCount; ++i)
+            setCoefficients (channel[i], *order[i]);
+}
+
+void resetMultibandState (MultibandSlotState& state) noexcept
+{
+    for (auto& channel : state.sections)
+        for (auto& s : channel)
+            s = MultibandSection {};
+    for (auto& band : state.envelope)
+        for (auto& e : band)
+            e = 0.0f;
+    for (auto& r : state.bandReduction)
+        r.exchange (0.0f);
+    state.inputMeter.exchange (-120.0f);
+    state.outputMeter.exchange (-120.0f);
+    for (auto& x : state.designedCrossover)
+        x = -1.0f;
+}
+
+void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
+{
+    state.sampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    resetMultibandState (state);
+}
+
+void processMultibandChoice (MultibandSlotState& state, float* const* channels, int numChannels, int numSamples,
+                             const MultibandChoiceParams& params, const float* ramp) noexcept
+{
+    const int count = std::clamp (numChannels, 1, 2);
+    designMultibandCrossovers (state, params);
+
+    const double fs = state.sampleRate > 0.0 ? state.sampleRate : 48000.0;
+    const float inGain = std::pow (10.0f, params.inputDb / 20.0f);
+    const float outGain = std::pow (10.0f, params.outputDb / 20.0f);
+
+    bool anySolo = false;
+    for (const auto& b : params.band)
+        anySolo = anySolo || b.solo;
+
+    struct BandSetup
+    {
+        float attackCoef, ratioTerm, relMul, relA, relB, gainDb;
+        int biteStages;
+        bool on, heard;
+        CurveCell curve { 0.0f, 0.0f };
+    } setup[multibandBandCount];
+
+    const float fastCoef = (float) std::exp (-1.0 / (fs * biteTimeSeconds));
+    for (int k = 0; k < multibandBandCount; ++k)
+    {
+        const auto& b = params.band[k];
+        const auto law = releaseLaw (b.releaseMode);
+        const float a = law.fixedTimes ? autoAttackMs : b.attackMs;
+        float attackMs = attackScale * a;
+        if (! (attackMs >= attackFloorMs))
+            attackMs = attackFloorMs;
+        float bite = std::round (b.bite);   // halves away from zero
+        if (! (bite >= 1.0f))
+            bite = 1.0f;
+        setup[k].attackCoef = (float) std::exp (-1.0 / (fs * (double) attackMs * 0.001));
+        setup[k].biteStages = (int) std::min (bite, 10.0f);
+        setup[k].ratioTerm = 1.0f - 1.0f / std::max (b.ratio, 1.0f);
+        setup[k].relMul = law.fixedTimes ? 1.0f : b.releaseMs;
+        setup[k].relA = law.relA;
+        setup[k].relB = law.relB;
+        setup[k].gainDb = b.gainDb;
+        setup[k].on = b.on;
+        setup[k].heard = ! anySolo || b.solo;
+        setup[k].curve = CurveCell (b.thresholdDb, b.knee);
+    }
+
+    float bandMax[multibandBandCount] {};
+    float inputPeak = 0.0f, outputPeak = 0.0f;
+    const float warpT = attackWarp / 20.0f;
+
+    for (int i = 0; i < numSamples && channels != nullptr; ++i)
+    {
+        float bands[multibandBandCount][2] {};
+        for (int c = 0; c < count; ++c)
+        {
+            const float x = inGain * channels[c][i];
+            inputPeak = std::max (inputPeak, std::abs (x));
+            auto* s = state.sections[c];
+            bands[0][c] = run (s[1], run (s[0], x));
+            bands[1][c] = run (s[5], run (s[4], run (s[3], run (s[2], x))));
+            bands[2][c] = run (s[9], run (s[8], run (s[7], run (s[6], x))));
+            bands[3][c] = run (s[11], run (s[10], x));
+        }
+
+        float sum[2] {};
+        for (int k = 0; k < multibandBandCount; ++k)
+        {
+            const auto& u = setup[k];
+            float gainDb = u.gainDb;
+
+            if (u.on)
+            {
+                float level = std::abs (bands[k][0]);
+                if (count > 1)
+                    level = std::max (level, std::abs (bands[k][1]));
+
+                const float L = 20.0f * std::log10 (std::max (1.0e-9f, level));
+                const float T = u.curve.at (L);
+                float* env = state.envelope[k];
+                float e = env[0];
+
+                if (T > e)
+                {
+                    const float wT = std::pow (10.0f, warpT * T);
+                    const float wE = std::pow (10.0f, warpT * e);
+                    e = attackUnwarp * std::log10 (wT + (wE - wT) * u.attackCoef);
+                }
+                else
+                {
+                    const float releaseMs = std::max ((u.relB * e + u.relA) * u.relMul, releaseFloorMs);
+                    e = T + (e - T) * (float) std::exp (-1.0 / ((double) releaseMs * 0.001 * fs));
+                }
+                env[0] = e;
+
+                float v = e;
+                for (int j = 1; j < u.biteStages; ++j)
+                {
+                    if (v > env[j])
+                        v = v + (env[j] - v) * fastCoef;   // a rise is smoothed, a fall passes at once
+                    env[j] = v;
+                }
+
+                const float gr = v * u.ratioTerm;
+                bandMax[k] = std::max (bandMax[k], gr);
+                gainDb -= gr;
+            }
+
+            if (u.heard)
+            {
+                const float bandGain = std::exp (dbToNeper * gainDb);
+                for (int c = 0; c < count; ++c)
+                    sum[c] += bandGain * bands[k][c];
+            }
+        }
+
+        const float r = ramp[i];
+        for (int c = 0; c < count; ++c)
+        {
+            const float s = channels[c][i];
+            float wet = outGain * sum[c];
+            if ((c == 0 && params.invertLeft) || (c >= 1 && params.invertRight))
+                wet = -wet;
+            float out = s + (wet - s) * r;
+            if (! finite (out))
+                out = 0.0f;
+            channels[c][i] = out;
+            outputPeak = std::max (outputPeak, std::abs (out));
+        }
+    }
+
+    for (int k = 0; k < multibandBandCount; ++k)
+    {
+        state.bandReduction[k].store (params.band[k].on ? bandMax[k] : 0.0f, std::memory_order_relaxed);
+        for (auto& e : state.envelope[k])
+            if (! finite (e) || std::abs (e) < 1.0e-20f)   // a release ends in denormals otherwise
+                e = 0.0f;
+    }
+
+    // A filter that was driven non-finite would stay silent for good; one that decays to
+    // almost nothing would leave denormals behind.
+    for (int c = 0; c < 2; ++c)
+        for (auto& s : state.sections[c])
+        {
+            if (! finite (s.s1) || ! finite (s.s2))
+                s.s1 = s.s2 = 0.0f;
+            if (std::abs (s.s1) < 1.0e-20f) s.s1 = 0.0f;
+            if (std::abs (s.s2) < 1.0e-20f) s.s2 = 0.0f;
+        }
+
+    state.inputMeter.store (20.0f * std::log10 (std::max (1.0e-9f, inputPeak)), std::memory_order_relaxed);
+    state.outputMeter.store (20.0f * std::log10 (std::max (1.0e-9f, outputPeak)), std::memory_order_relaxed);
+}
+
+MultibandChoiceParams& fillMultibandParams (MultibandChoiceParams& out, const BayParamValues& bay) noexcept
+{
+    static const MultibandIndexes ix;
+    using bayvalue::on;
+    using bayvalue::truncated;
+
+    out = MultibandChoiceParams {};
+    out.inputDb = bay.get (ix.in, out.inputDb);
+    out.outputDb = bay.get (ix.out, out.outputDb);
+    for (int x = 0; x < 3; ++x)
+        out.crossover[x] = bay.get (ix.x[x], out.crossover[x]);
+    out.invertLeft = on (bay.get (ix.phl, out.invertLeft ? 1.0f : 0.0f));
+    out.invertRight = on (bay.get (ix.phr, out.invertRight ? 1.0f : 0.0f));
+
+    for (int k = 0; k < multibandBandCount; ++k)
+    {
+        auto& b = out.band[k];
+        const auto& i = ix.band[k];
+        b.gainDb = bay.get (i.gain, b.gainDb);
+        b.thresholdDb = bay.get (i.thr, b.thresholdDb);
+        b.ratio = bay.get (i.ratio, b.ratio);
+        b.knee = bay.get (i.knee, b.knee);
+        b.bite = bay.get (i.bite, b.bite);
+        b.attackMs = bay.get (i.att, b.attackMs);
+        b.releaseMs = bay.get (i.rel, b.releaseMs);
+        b.releaseMode = truncated (bay.get (i.tc, (float) b.releaseMode));
+        b.solo = on (bay.get (i.solo, b.solo ? 1.0f : 0.0f));
+        b.on = on (bay.get (i.on, b.on ? 1.0f : 0.0f));
+    }
+    return out;
+}

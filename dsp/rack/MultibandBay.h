@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dsp/rack/BayParamValues.h"
+
+#include <atomic>
+
+/** The Multiband kind (kind 3, two bays wide): a four-band compressor behind three
+    fourth-order Linkwitz-Riley crossovers, with per-band gain, threshold, ratio, knee,
+    "bite", attack, release and release mode, band solo and on switches, input and output
+    gains and a polarity switch per output channel. The rack pass runs it directly, not
+    through the slot dispatch. Detection is always linked across the two channels. */
+
+/** One second-order section, transposed direct form II, single precision. */
+struct MultibandSection
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+};
+
+inline constexpr int multibandBandCount = 4;
+inline constexpr int multibandSectionCount = 12;
+inline constexpr int multibandEnvelopeStages = 10;   // the smoothed overshoot, then nine bite stages
+
+/** One bay's Multiband state; the processor holds eight beside the bay records. */
+struct MultibandSlotState
+{
+    MultibandSlotState() noexcept = default;
+    MultibandSlotState (const MultibandSlotState&) = delete;
+    MultibandSlotState& operator= (const MultibandSlotState&) = delete;
+
+    // Meters the editor reads every frame.
+    std::atomic<float> bandReduction[multibandBandCount] {};   // dB, the largest of the last block
+    std::atomic<float> inputMeter { -120.0f };                 // peak after the input gain, dB
+    std::atomic<float> outputMeter { -120.0f };
+
+    double sampleRate = 48000.0;
+    float designedCrossover[3] { -1.0f, -1.0f, -1.0f };        // -1 forces a redesign
+
+    /** Per channel: band 1 low-pass x1 twice; band 2 high-pass x1 twice, low-pass x2 twice;
+        band 3 high-pass x2 twice, low-pass x3 twice; band 4 high-pass x3 twice. */
+    MultibandSection sections[2][multibandSectionCount] {};
+    float envelope[multibandBandCount][multibandEnvelopeStages] {};
+};
+
+struct MultibandBandParams
+{
+    float gainDb = 0.0f;
+    float thresholdDb = -9.0f;
+    float ratio = 2.0f;
+    float knee = 0.0f;             // -10..15
+    float bite = 1.0f;             // 1..10
+    float attackMs = 2.5f;
+    float releaseMs = 250.0f;
+    int releaseMode = 1;           // 0 "R1", 1 "R2", 2 "Auto"
+    bool solo = false;
+    bool on = true;
+};
+
+/** The per-block settings of a Multiband bay. The defaults are the layout's. */
+struct MultibandChoiceParams
+{
+    float inputDb = 0.0f;
+    float outputDb = 0.0f;
+    float crossover[3] { 100.0f, 1000.0f, 10000.0f };
+    MultibandBandParams band[multibandBandCount];
+    bool invertLeft = false;
+    bool invertRight = false;
+};
+
+/** Redesigns the twelve sections of both channels when a crossover differs from the one
+    last designed for (filter states are kept). Called at the start of every block. */
+void designMultibandCrossovers (MultibandSlotState& state, const MultibandChoiceParams& params) noexcept;
+
+/** The overshoot in dB (0 or more) of a level over a threshold with a knee, read from the
+    fitted curve table relative to the actual threshold. */
+float multibandStaticCurve (float thresholdDb, float knee, float levelDb) noexcept;
+
+/** Clears the filters (sections to identity), envelopes and meters and forgets the design. */
+void resetMultibandState (MultibandSlotState& state) noexcept;
+
+/** Sets the rate (48000 when not above 0), then resets. */
+void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept;
+
+/** One block in place; ramp is the bay's IN fade, which blends against the incoming
+    signal before the input gain. */
+void processMultibandChoice (MultibandSlotState& state, float* const* channels, int numChannels, int numSamples,
+                             const MultibandChoiceParams& params, const float* ramp) noexcept;
+
+/** The block's settings from the bay's "m_" parameters; a missing parameter keeps its
+    default. "m_link" is not read: detection is always linked. */
+MultibandChoiceParams& fillMultibandParams (MultibandChoiceParams& out, const BayParamValues& bay) noexcept;

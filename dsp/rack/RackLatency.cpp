@@ -1,0 +1,98 @@
+#include "dsp/rack/RackLatency.h"
+
+#include "dsp/rack/Mm1Engine.h"
+#include "dsp/rack/ModuleKinds.h"
+
+#include <cmath>
+
+namespace
+{
+    /** The four-rate FIR families: 0 near 48 kHz, 1 near 44.1 kHz, 2 near 96 kHz,
+        3 near 88.2 kHz; -1 from 150 kHz up. Ties go to the 48 kHz and 96 kHz families. */
+    int rateClass4 (double fs) noexcept
+    {
+        if (fs >= 150000.0)
+            return -1;
+        if (fs >= 75000.0)
+            return std::abs (fs - 96000.0) <= std::abs (fs - 88200.0) ? 2 : 3;
+        return std::abs (fs - 48000.0) <= std::abs (fs - 44100.0) ? 0 : 1;
+    }
+
+    /** The nearest of the six fitted rates on a log scale; a tie keeps the lower index. */
+    int fittedRate6 (double fs) noexcept
+    {
+        static constexpr double rates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+        const double rate = fs > 0.0 ? fs : 48000.0;
+        int best = 0;
+        double bestDistance = std::abs (std::log (rates[0] / rate));
+        for (int i = 1; i < 6; ++i)
+        {
+            const double distance = std::abs (std::log (rates[i] / rate));
+            if (distance < bestDistance)
+            {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
+    int pq1aLatency (double fs) noexcept
+    {
+        static constexpr int kernelLength[] { 511, 511, 127, 127 };
+        static constexpr int baseDelay[] { 108, 118, 57, 57 };
+        const int c = rateClass4 (fs);
+        return c < 0 ? 0 : (kernelLength[c] - 1) / 2 + baseDelay[c];
+    }
+
+    int ar4Latency (double fs) noexcept
+    {
+        static constexpr int kernelLength[] { 257, 257, 65, 65 };
+        const int c = rateClass4 (fs);
+        return c < 0 ? 0 : ((kernelLength[c] - 1) / 2) / (c <= 1 ? 4 : 2);
+    }
+}
+
+int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
+{
+    (void) sx1;   // read by the SX-1's latency once its engine is part of the rack
+
+    switch (kind)
+    {
+        case 16: return fs < 60000.0 ? 4 : 0;                        // SK-1: 2x oversampling
+        case 20: return fs < 60000.0 ? 59 : 55;                      // MG-4
+        case 21: return fs < 60000.0 ? 47 : 43;                      // VS-212, before its resampler
+        case 22: return fs < 60000.0 ? 86 : 118;                     // GB-4K
+        case 24: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);   // TP-610
+        case 29: return fs < 60000.0 ? 60 : 56;                      // AX-102
+        case 31: return 66;                                          // CL-13
+        case 32: return pq1aLatency (fs);
+        case 33: return 31;                                          // TB-252
+        case 34: return ar4Latency (fs);
+        case 35: return mm1LatencySamples (fs);
+        case 36: { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }   // RM-1
+        case 37: return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);   // TE-2
+        case 38: return (int) std::lround (0.015 * fs);              // DS-1 look-ahead
+        case 41: return fs < 150000.0 ? 74 : 49;                     // BT-2
+        case 43: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }   // CM-5511
+
+        // NV-73 (17), SX-1 (26), HX-69 (28), OX-15 (30), CX-3 (39) and HG-2 (42) report
+        // what their engines compute, as does the VS-212's resampler; those engines are
+        // not part of the rack yet, and until then these kinds play without delay.
+        default: return 0;
+    }
+}
+
+int rackLatencySamples (const int (&bayKinds)[8], double sampleRate, bool rackZeroDelay,
+                        const Sx1Params (&sx1)[8]) noexcept
+{
+    int total = 0;
+    for (int bay = 0; bay < 8; ++bay)
+    {
+        const int kind = bayKinds[bay];
+        if (rackZeroDelay && isLatencyKind (kind))
+            continue;
+        total += rackKindLatencySamples (kind, sampleRate, sx1[bay]);
+    }
+    return total;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/rack/ChannelCompressor.h"
+
+#include <atomic>
+
+/** One rack bay's record: the state of every engine that the slot dispatch can run, side
+    by side, whatever kind the bay holds at the moment, so that switching a bay to another
+    kind never allocates; plus the bay's meters and its sample rate. The processor holds
+    eight for its whole life. The Saturation and Multiband kinds keep their own records
+    (SaturationBay.h, MultibandBay.h).
+
+    The engines of the hardware-style kinds join this record as they are built; until then
+    those kinds pass their audio through unchanged. */
+struct RackSlotState
+{
+    RackSlotState() noexcept = default;
+    RackSlotState (const RackSlotState&) = delete;
+    RackSlotState& operator= (const RackSlotState&) = delete;
+
+    /** The "Rack Zero Delay" setting the last dispatch saw. */
+    bool zeroLatencyMode = false;
+
+    // Meters the editor reads while the audio thread writes them.
+    std::atomic<float> gainReduction { 0.0f };   // dB, positive = reduction
+    std::atomic<float> inputDb { -120.0f };      // peak of the last block
+    std::atomic<float> outputDb { -120.0f };
+
+    /** The Dual Comp's per-unit gain-reduction readouts (plain floats; the editor reads
+        them without synchronisation, a torn read only shows for one frame). */
+    float dualReduction[2] {};
+
+    /** The rate the bay's engines run at; the processor's prepare sets it. */
+    double sampleRate = 48000.0;
+
+    ChannelCompState channelComp;
+};
+
+/** Returns every engine of the bay to silence without touching its parameters or its
+    prepared state (rates, designed kernels), and sets the meters to no reduction and
+    -120 dB levels. Runs on every kind change of the bay, every change of "Rack Zero Delay"
+    and after each prepare. Never allocates. */
+void resetSlotEngines (RackSlotState& state) noexcept;

@@ -1,0 +1,356 @@
+#include "dsp/rack/MultibandBay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+
+    struct MultibandRig
+    {
+        MultibandSlotState state;
+        MultibandChoiceParams params;
+        std::vector<float> left, right, ramp;
+
+        MultibandRig() { prepareMultibandSlot (state, fs); }
+
+        void allBandsOff()
+        {
+            for (auto& b : params.band)
+                b.on = false;
+        }
+
+        void impulse (int n)
+        {
+            left.assign ((size_t) n, 0.0f);
+            left[0] = 1.0f;
+            right = left;
+        }
+
+        void sine (double hz, float amplitude, int n)
+        {
+            left.resize ((size_t) n);
+            for (int i = 0; i < n; ++i)
+                left[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * hz * i / fs);
+            right = left;
+        }
+
+        void run (int channels = 2, float rampValue = 1.0f)
+        {
+            ramp.assign (left.size(), rampValue);
+            for (size_t start = 0; start < left.size(); start += 512)
+            {
+                float* part[] { left.data() + start, right.data() + start };
+                processMultibandChoice (state, part, channels, (int) std::min<size_t> (512, left.size() - start), params, ramp.data() + start);
+            }
+        }
+    };
+
+    /** One crossover filter as the bands run it (a Butterworth section, twice) at hz. */
+    std::complex<double> crossoverResponse (bool high, double f, double hz)
+    {
+        const double w = 2.0 * M_PI * f / fs, c = std::cos (w), alpha = std::sin (w) / std::sqrt (2.0), a0 = 1.0 + alpha;
+        const double b0 = (high ? (1.0 + c) : (1.0 - c)) / 2.0 / a0;
+        const double b1 = (high ? -(1.0 + c) : (1.0 - c)) / a0;
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / fs);
+        const auto num = b0 + b1 * z1 + b0 * z1 * z1;
+        const auto den = 1.0 + (-2.0 * c / a0) * z1 + ((1.0 - alpha) / a0) * z1 * z1;
+        const auto h = num / den;
+        return h * h;
+    }
+
+    /** The analytic response of the four parallel band paths at a frequency. */
+    std::complex<double> bandSumResponse (const double (&crossover)[3], double hz)
+    {
+        return crossoverResponse (false, crossover[0], hz)
+             + crossoverResponse (true, crossover[0], hz) * crossoverResponse (false, crossover[1], hz)
+             + crossoverResponse (true, crossover[1], hz) * crossoverResponse (false, crossover[2], hz)
+             + crossoverResponse (true, crossover[2], hz);
+    }
+
+    double toneGainDb (MultibandRig& rig, double hz)
+    {
+        rig.sine (hz, 0.1f, 24000);
+        const auto in = rig.left;
+        rig.run();
+        double si = 0.0, so = 0.0;
+        for (size_t i = 12000; i < in.size(); ++i)
+        {
+            si += (double) in[i] * in[i];
+            so += (double) rig.left[i] * rig.left[i];
+        }
+        return 10.0 * std::log10 (so / si);
+    }
+}
+
+TEST (MultibandBay, CurveTableHoldsEveryMeasuredRow)
+{
+    struct Anchor { float threshold, knee; float values[13]; };
+    const float levels[13] { -60, -48, -36, -30, -27, -24, -21, -18, -12, -6, 0, 6, 12 };
+    const Anchor anchors[] {
+        { -24, -10, { 0.10f, 0.50f, 1.91f, 3.49f, 4.61f, 5.98f, 7.61f, 9.48f, 13.90f, 18.97f, 24.04f, 29.33f, 34.96f } },
+        { -24, -5, { 0, 0, 0, 0, 1.62f, 3.49f, 5.60f, 7.91f, 12.98f, 18.47f, 23.97f, 29.20f, 34.89f } },
+        { -24, 0, { 0, 0, 0, 0, 0, 0.01f, 2.99f, 5.98f, 11.97f, 17.95f, 23.79f, 29.07f, 34.83f } },
+        { -24, 5, { 0, 0, 0, 0, 0, 0, 1.50f, 4.16f, 10.85f, 17.69f, 23.79f, 29.07f, 34.83f } },
+        { -24, 10, { 0, 0, 0, 0, 0, 0, 1.13f, 3.44f, 10.15f, 17.47f, 23.79f, 29.07f, 34.83f } },
+        { -24, 15, { 0, 0, 0, 0, 0, 0, 1.03f, 3.11f, 8.99f, 14.10f, 15.56f, 20.60f, 26.35f } },
+        { -48, 0, { 0, 0.11f, 12.10f, 18.10f, 21.10f, 24.10f, 27.10f, 30.10f, 36.10f, 42.09f, 47.66f, 53.16f, 58.93f } },
+        { 0, 0, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.01f, 5.76f, 11.28f } },
+    };
+    for (const auto& a : anchors)
+        for (int i = 0; i < 13; ++i)
+            EXPECT_NEAR (multibandStaticCurve (a.threshold, a.knee, levels[i]), a.values[i], 0.006f)
+                << a.threshold << " / " << a.knee << " at " << levels[i];
+}
+
+TEST (MultibandBay, StaticCurveReadsRelativeToTheThresholdAndNeverGoesNegative)
+{
+    // Knee 0 stays within about 1.2 dB of a hard knee at every threshold.
+    for (float thr = -48.0f; thr <= 0.0f; thr += 1.5f)
+        for (float level = -72.0f; level <= 12.0f; level += 0.5f)
+        {
+            const float v = multibandStaticCurve (thr, 0.0f, level);
+            EXPECT_NEAR (v, std::max (level - thr, 0.0f), 1.2f) << thr << " " << level;
+        }
+
+    for (float thr : { -60.0f, -30.5f, 3.0f })
+        for (float knee : { -20.0f, -6.3f, 0.0f, 11.1f, 40.0f })
+            for (float level : { -200.0f, -50.0f, 0.0f, 30.0f })
+                EXPECT_GE (multibandStaticCurve (thr, knee, level), 0.0f);
+
+    // Far above the table the last segment is extended.
+    const float at12 = multibandStaticCurve (-24.0f, 0.0f, 12.0f);
+    const float at11 = multibandStaticCurve (-24.0f, 0.0f, 11.0f);
+    EXPECT_NEAR (multibandStaticCurve (-24.0f, 0.0f, 20.0f), at12 + 8.0f * (at12 - at11), 1e-3f);
+
+    EXPECT_TRUE (std::isfinite (multibandStaticCurve (std::numeric_limits<float>::quiet_NaN(), 0.0f, -10.0f)));
+}
+
+TEST (MultibandBay, BandPathsSumToTheirAnalyticResponse)
+{
+    // With every band switched off and at 0 dB the output is the plain sum of the four
+    // parallel band paths: close to flat, though not the input itself.
+    const double crossover[3] { 100.0, 1000.0, 10000.0 };
+    for (double hz : { 30.0, 100.0, 300.0, 1000.0, 3000.0, 10000.0, 16000.0 })
+    {
+        MultibandRig rig;
+        rig.allBandsOff();
+        const double expectDb = 20.0 * std::log10 (std::abs (bandSumResponse (crossover, hz)));
+        EXPECT_NEAR (toneGainDb (rig, hz), expectDb, 0.02) << hz;
+        EXPECT_NEAR (expectDb, 0.0, 3.1) << hz;
+    }
+}
+
+TEST (MultibandBay, SoloPicksBands)
+{
+    auto response = [] (std::initializer_list<int> soloed)
+    {
+        MultibandRig rig;
+        rig.allBandsOff();
+        for (int k : soloed)
+            rig.params.band[k].solo = true;
+        rig.impulse (2048);
+        rig.run();
+        return rig.left;
+    };
+
+    const auto none = response ({});
+    const auto both = response ({ 1, 3 });
+    const auto b1 = response ({ 0 }), b2 = response ({ 1 }), b3 = response ({ 2 }), b4 = response ({ 3 });
+    for (size_t i = 0; i < none.size(); ++i)
+    {
+        ASSERT_NEAR (both[i], b2[i] + b4[i], 1e-6f) << i;
+        ASSERT_NEAR (none[i], b1[i] + b2[i] + b3[i] + b4[i], 1e-6f) << i;
+    }
+}
+
+TEST (MultibandBay, CompressedBandSettlesOnItsCurve)
+{
+    // A 2 kHz tone well inside band 3, 18 dB over its threshold at 4:1.
+    MultibandRig rig;
+    for (auto& b : rig.params.band)
+        b.thresholdDb = 0.0f;
+    auto& band = rig.params.band[2];
+    band.thresholdDb = -24.0f;
+    band.ratio = 4.0f;
+    band.knee = 0.0f;
+    band.releaseMode = 0;
+    band.releaseMs = 1000.0f;
+    rig.sine (2000.0, 0.25f, 48000);   // -12 dB peak
+    rig.run();
+    const double bandGainDb = 20.0 * std::log10 (std::abs (crossoverResponse (true, 1000.0, 2000.0)
+                                                           * crossoverResponse (false, 10000.0, 2000.0)));
+    const float expect = multibandStaticCurve (-24.0f, 0.0f, (float) (-12.0 + bandGainDb)) * 0.75f;
+    EXPECT_NEAR (rig.state.bandReduction[2].load(), expect, 0.2f);
+    EXPECT_EQ (rig.state.bandReduction[0].load(), 0.0f);
+
+    // Switched off, the band shows no reduction.
+    band.on = false;
+    rig.run();
+    EXPECT_EQ (rig.state.bandReduction[2].load(), 0.0f);
+}
+
+TEST (MultibandBay, BiteStagesFollowTheRoundedSetting)
+{
+    struct Case { float bite; int stagesUsed; };
+    for (const auto c : { Case { 1.0f, 0 }, Case { 2.5f, 2 }, Case { 10.0f, 9 }, Case { 14.0f, 9 }, Case { 0.2f, 0 } })
+    {
+        MultibandRig rig;
+        rig.params.band[1].bite = c.bite;
+        rig.params.band[1].thresholdDb = -40.0f;
+        rig.sine (500.0, 0.5f, 2048);
+        rig.run();
+        for (int j = 1; j < multibandEnvelopeStages; ++j)
+            EXPECT_EQ (rig.state.envelope[1][j] != 0.0f, j <= c.stagesUsed) << c.bite << " stage " << j;
+    }
+}
+
+TEST (MultibandBay, UnknownReleaseModeIsR1)
+{
+    MultibandRig a, b;
+    for (auto* rig : { &a, &b })
+    {
+        rig->params.band[0].thresholdDb = -30.0f;
+        rig->sine (60.0, 0.5f, 9600);
+    }
+    a.params.band[0].releaseMode = 5;
+    b.params.band[0].releaseMode = 0;
+    a.run();
+    b.run();
+    EXPECT_EQ (a.left, b.left);
+}
+
+TEST (MultibandBay, PolarityMonoAndRamp)
+{
+    MultibandRig plain, inverted;
+    plain.allBandsOff();
+    inverted.allBandsOff();
+    inverted.params.invertLeft = true;
+    plain.impulse (256);
+    inverted.impulse (256);
+    plain.run();
+    inverted.run();
+    for (size_t i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (inverted.left[i], -plain.left[i]);
+        ASSERT_EQ (inverted.right[i], plain.right[i]);
+    }
+
+    MultibandRig mono;
+    mono.params.invertRight = true;
+    mono.impulse (256);
+    mono.right.assign (256, 0.3f);
+    mono.run (1);
+    for (float v : mono.right)
+        ASSERT_EQ (v, 0.3f);
+    EXPECT_EQ (mono.state.sections[1][0].s1, 0.0f);
+
+    // With the IN fade at 0 the bay passes the incoming signal, before the input gain.
+    MultibandRig out;
+    out.params.inputDb = 12.0f;
+    out.sine (440.0, 0.5f, 2048);
+    const auto in = out.left;
+    out.run (2, 0.0f);
+    EXPECT_EQ (out.left, in);
+}
+
+TEST (MultibandBay, ResetForgetsTheDesign)
+{
+    MultibandRig rig;
+    rig.sine (300.0, 0.2f, 512);
+    rig.run();
+    EXPECT_EQ (rig.state.designedCrossover[1], 1000.0f);
+    resetMultibandState (rig.state);
+    for (float x : rig.state.designedCrossover)
+        EXPECT_EQ (x, -1.0f);
+    EXPECT_EQ (rig.state.sections[0][3].b0, 1.0f);
+    EXPECT_EQ (rig.state.sections[0][3].a1, 0.0f);
+    EXPECT_EQ (rig.state.inputMeter.load(), -120.0f);
+
+    // The next block designs again, with unchanged crossovers.
+    rig.run();
+    EXPECT_EQ (rig.state.designedCrossover[0], 100.0f);
+    EXPECT_NE (rig.state.sections[0][3].a1, 0.0f);
+}
+
+TEST (MultibandBay, CrossoversOutOfOrderAreUsedAsSet)
+{
+    MultibandRig rig;
+    rig.allBandsOff();
+    rig.params.crossover[0] = 2000.0f;
+    rig.params.crossover[1] = 500.0f;
+    const double crossover[3] { 2000.0, 500.0, 10000.0 };
+    const double expectDb = 20.0 * std::log10 (std::abs (bandSumResponse (crossover, 1000.0)));
+    EXPECT_NEAR (toneGainDb (rig, 1000.0), expectDb, 0.02);
+}
+
+TEST (MultibandBay, SilenceAndExtremeInput)
+{
+    MultibandRig silent;
+    silent.left.assign (4096, 0.0f);
+    silent.right = silent.left;
+    silent.run();
+    for (float v : silent.left)
+        ASSERT_EQ (v, 0.0f);
+    EXPECT_FLOAT_EQ (silent.state.outputMeter.load(), -180.0f);
+
+    for (bool finiteBursts : { false, true })
+    {
+        MultibandRig rig;
+        rig.left.resize (1024);
+        const float extremes[] { 1.0e30f, -1.0e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.3f };
+        const float nonFinite[] { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+        for (size_t i = 0; i < rig.left.size(); ++i)
+            rig.left[i] = finiteBursts ? extremes[i % 5] : nonFinite[i % 3];
+        rig.right = rig.left;
+        rig.run();
+        for (float v : rig.left)
+            ASSERT_TRUE (std::isfinite (v));
+        for (auto& band : rig.state.envelope)
+            for (float e : band)
+                EXPECT_TRUE (std::isfinite (e));
+        for (auto& channel : rig.state.sections)
+            for (auto& section : channel)
+                EXPECT_TRUE (std::isfinite (section.s1) && std::isfinite (section.s2));
+
+        rig.sine (700.0, 0.5f, 4096);
+        rig.run();
+        float peak = 0.0f;
+        for (size_t i = 2048; i < rig.left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (rig.left[i]));
+            peak = std::max (peak, std::abs (rig.left[i]));
+        }
+        // After samples that are not numbers at all the filters play again at once. (A
+        // burst at 600 dB is compressed as the huge overshoot it is, and takes its
+        // release time to recover.)
+        if (! finiteBursts)
+            EXPECT_GT (peak, 0.1f);
+    }
+}
+
+TEST (MultibandBay, LongSilenceLeavesNoDenormals)
+{
+    MultibandRig rig;
+    for (auto& b : rig.params.band)
+        b.thresholdDb = -40.0f;
+    rig.sine (150.0, 0.9f, 48000);
+    rig.run();
+    rig.left.assign (48000 * 20, 0.0f);
+    rig.right = rig.left;
+    rig.run();
+    for (auto& channel : rig.state.sections)
+        for (auto& s : channel)
+        {
+            EXPECT_NE (std::fpclassify (s.s1), FP_SUBNORMAL);
+            EXPECT_NE (std::fpclassify (s.s2), FP_SUBNORMAL);
+        }
+    for (auto& band : rig.state.envelope)
+        for (float e : band)
+            EXPECT_NE (std::fpclassify (e), FP_SUBNORMAL);
+}

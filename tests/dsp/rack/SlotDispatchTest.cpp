@@ -1,0 +1,130 @@
+#include "dsp/rack/SlotDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    struct Block
+    {
+        std::vector<float> left, right, ramp;
+
+        explicit Block (int n, float value = 0.0f) : left ((size_t) n, value), right ((size_t) n, value), ramp ((size_t) n, 1.0f) {}
+
+        void run (RackSlotState& state, const RackSlotParams& params)
+        {
+            float* channels[] { left.data(), right.data() };
+            runSlotEngine (state, channels, 2, (int) left.size(), params, ramp.data());
+        }
+    };
+
+    RackSlotParams paramsFor (int kind)
+    {
+        RackSlotParams p;
+        defaultSlotParams (p);
+        p.engineType = moduleKindToDspType (kind);
+        return p;
+    }
+}
+
+TEST (SlotDispatch, RackZeroChangeResetsTheBayAndIsRemembered)
+{
+    RackSlotState state;
+    auto p = paramsFor (1);
+    Block loud (4800, 0.9f);
+    loud.run (state, p);
+    ASSERT_LT (state.channelComp.envelope, -1.0f);
+    state.dualReduction[0] = 4.0f;
+
+    // The flag changes: the bay starts over from silence, even on a plain compressor.
+    p.zeroLatency = true;
+    Block quiet (1);
+    quiet.run (state, p);
+    EXPECT_TRUE (state.zeroLatencyMode);
+    EXPECT_EQ (state.channelComp.envelope, 0.0f);
+    EXPECT_EQ (state.dualReduction[0], 4.0f);   // the Dual Comp readouts are not meters of this bay's reset
+
+    // No change: nothing is reset.
+    loud.run (state, p);
+    const float envelope = state.channelComp.envelope;
+    quiet.run (state, p);
+    EXPECT_LT (state.channelComp.envelope, envelope + 0.5f);
+    EXPECT_LT (state.channelComp.envelope, -1.0f);
+}
+
+TEST (SlotDispatch, OutOfRangeEngineTypesRunTheNearestCompressorMode)
+{
+    // VARI-MU's DC blocker makes a constant input die away; the VCA leaves it alone.
+    for (const auto& [type, decays] : { std::pair { 41, true }, std::pair { 3, true }, std::pair { -1, false }, std::pair { 0, false } })
+    {
+        RackSlotState state;
+        auto p = paramsFor (1);
+        p.engineType = type;
+        p.threshold = 0.0f;
+        Block b (48000, 0.01f);
+        b.run (state, p);
+        if (decays)
+            EXPECT_LT (std::abs (b.left.back()), 1e-4f) << type;
+        else
+            EXPECT_FLOAT_EQ (b.left.back(), 0.01f) << type;
+    }
+}
+
+TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
+{
+    for (int kind = 7; kind <= 43; ++kind)
+    {
+        RackSlotState state;
+        state.gainReduction = 5.0f;
+        Block b (256);
+        for (size_t i = 0; i < b.left.size(); ++i)
+        {
+            b.left[i] = 0.25f * (float) std::sin (0.1 * (double) i);
+            b.right[i] = -0.5f * b.left[i];
+        }
+        const auto left = b.left, right = b.right;
+        b.run (state, paramsFor (kind));
+        EXPECT_EQ (b.left, left) << kind;
+        EXPECT_EQ (b.right, right) << kind;
+        EXPECT_EQ (state.gainReduction.load(), 0.0f) << kind;
+        EXPECT_NEAR (state.inputDb.load(), 20.0f * std::log10 (0.25f), 0.01f) << kind;
+        EXPECT_NEAR (state.outputDb.load(), state.inputDb.load(), 1e-6f) << kind;
+    }
+}
+
+TEST (SlotDispatch, SilenceReadsMinus180)
+{
+    for (int kind : { 1, 4, 5, 6, 17, 32, 43 })
+    {
+        RackSlotState state;
+        Block b (512);
+        b.run (state, paramsFor (kind));
+        for (float v : b.left)
+            ASSERT_EQ (v, 0.0f);
+        EXPECT_FLOAT_EQ (state.inputDb.load(), -180.0f) << kind;
+        EXPECT_FLOAT_EQ (state.outputDb.load(), -180.0f) << kind;
+        EXPECT_EQ (state.gainReduction.load(), 0.0f) << kind;
+    }
+}
+
+TEST (SlotDispatch, ConstructionAndResetMeters)
+{
+    RackSlotState state;
+    EXPECT_EQ (state.gainReduction.load(), 0.0f);
+    EXPECT_EQ (state.inputDb.load(), -120.0f);
+    EXPECT_EQ (state.outputDb.load(), -120.0f);
+    EXPECT_EQ (state.sampleRate, 48000.0);
+    EXPECT_FALSE (state.zeroLatencyMode);
+
+    state.gainReduction = 3.0f;
+    state.inputDb = -4.0f;
+    state.outputDb = -5.0f;
+    state.dualReduction[1] = 2.0f;
+    resetSlotEngines (state);
+    EXPECT_EQ (state.gainReduction.load(), 0.0f);
+    EXPECT_EQ (state.inputDb.load(), -120.0f);
+    EXPECT_EQ (state.outputDb.load(), -120.0f);
+    EXPECT_EQ (state.dualReduction[1], 2.0f);
+}

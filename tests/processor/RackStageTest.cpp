@@ -1,0 +1,297 @@
+#include "processor/RackStage.h"
+
+#include "dsp/rack/ModuleKinds.h"
+#include "parameters/LayoutHost.h"
+#include "parameters/ParameterLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int fadeSamples = 960;   // 20 ms at 48 kHz
+
+    /** A parameter tree with the full layout and a rack pass bound to it. */
+    class RackStageTest : public ::testing::Test
+    {
+    protected:
+        layoutTest::LayoutHost& host = layoutTest::LayoutHost::forEdition (1);
+        std::unique_ptr<RackStage> stage = std::make_unique<RackStage>();
+
+        void SetUp() override
+        {
+            // Every bay and the two global switches back to their defaults.
+            for (int bay = 0; bay < 8; ++bay)
+                for (int i = 0; i < bayParamSuffixCount; ++i)
+                    if (auto* p = host.byId (bayParamId (bay, bayParamSuffixes[i])))
+                        p->setValueNotifyingHost (p->getDefaultValue());
+            set ("bypass", 0.0f);
+            set ("rack_zero", 0.0f);
+            stage->bind (host.state);
+        }
+
+        void set (const juce::String& id, float plain)
+        {
+            auto* p = host.byId (id);
+            ASSERT_NE (p, nullptr) << id;
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        }
+
+        void setBay (int bay, const char* suffix, float plain) { set (bayParamId (bay, suffix), plain); }
+
+        /** A plain VCA stage that only applies its makeup gain to quiet signals. */
+        void gainBay (int bay, float makeupDb)
+        {
+            setBay (bay, "type", 1.0f);
+            setBay (bay, "c_thr", 0.0f);
+            setBay (bay, "c_knee", 0.0f);
+            setBay (bay, "c_makeup", makeupDb);
+        }
+
+        /** Runs a stereo signal in blocks of `block` samples and returns the left channel. */
+        std::vector<float> run (std::vector<float> signal, int block = 512, int solo = -1, int channels = 2)
+        {
+            auto right = signal;
+            for (size_t start = 0; start < signal.size(); start += (size_t) block)
+            {
+                float* part[] { signal.data() + start, right.data() + start };
+                stage->process (part, channels, (int) std::min<size_t> ((size_t) block, signal.size() - start), solo);
+            }
+            return signal;
+        }
+
+        static std::vector<float> constant (size_t n, float v = 0.1f) { return std::vector<float> (n, v); }
+        static float gainOf (float db) { return std::pow (10.0f, db / 20.0f); }
+    };
+}
+
+TEST_F (RackStageTest, EveryBayIsPreparedAtTheHostRate)
+{
+    float silence[4] {};
+    float* channels[] { silence, silence };
+    stage->process (channels, 2, 4, -1);   // before any prepare: nothing runs, nothing breaks
+
+    stage->prepare (96000.0, 256);
+    for (int bay = 0; bay < 8; ++bay)
+    {
+        EXPECT_TRUE (stage->bayPrepared[(size_t) bay]) << bay;
+        EXPECT_EQ (stage->rackSlots[(size_t) bay].sampleRate, 96000.0);
+        EXPECT_EQ (stage->saturationSlots[(size_t) bay].sampleRate, 96000.0);
+        EXPECT_EQ (stage->bayUnits[(size_t) bay].sampleRate, 96000.0);
+    }
+    EXPECT_EQ (stage->rampBuffer.size(), 512u);
+
+    stage->prepare (0.0, 4096);
+    EXPECT_EQ (stage->rackSlots[0].sampleRate, 48000.0);
+    EXPECT_EQ (stage->rampBuffer.size(), 4096u);
+}
+
+TEST_F (RackStageTest, InSwitchFadesLinearlyOverTwentyMilliseconds)
+{
+    gainBay (0, 6.0f);
+    stage->prepare (fs, 512);
+    const float g = gainOf (6.0f);
+
+    auto out = run (constant (512));
+    EXPECT_NEAR (out[0], 0.1f * g, 1e-6f);   // switched in at prepare: no fade
+
+    setBay (0, "on", 0.0f);
+    out = run (constant (2048));
+    for (int i : { 0, 1, 239, 479, 958, 959, 1000, 2047 })
+    {
+        const float ramp = (out[(size_t) i] / 0.1f - 1.0f) / (g - 1.0f);
+        const float expect = std::max (0.0f, 1.0f - (float) (i + 1) / (float) fadeSamples);
+        EXPECT_NEAR (ramp, expect, 2e-5f) << i;
+    }
+    EXPECT_EQ (stage->rackSlots[0].gainReduction.load(), 0.0f);
+
+    // Switched out and settled: the bay is skipped and the audio passes exactly.
+    out = run (constant (512));
+    for (float v : out)
+        ASSERT_EQ (v, 0.1f);
+
+    setBay (0, "on", 1.0f);
+    out = run (constant (1024));
+    EXPECT_NEAR ((out[479] / 0.1f - 1.0f) / (g - 1.0f), 0.5f, 2e-5f);
+    EXPECT_NEAR (out[1000], 0.1f * g, 1e-6f);
+}
+
+TEST_F (RackStageTest, LongBlocksRunInPiecesWithoutLosingTheFade)
+{
+    gainBay (0, 6.0f);
+    stage->prepare (fs, 256);   // ramp buffer of 512
+    const float g = gainOf (6.0f);
+
+    auto out = run (constant (3000), 3000);
+    EXPECT_NEAR (out[2999], 0.1f * g, 1e-6f);
+
+    setBay (0, "on", 0.0f);
+    out = run (constant (3000), 3000);
+    EXPECT_NEAR ((out[700] / 0.1f - 1.0f) / (g - 1.0f), 1.0f - 701.0f / fadeSamples, 2e-5f);
+    EXPECT_EQ (out[2999], 0.1f);
+}
+
+TEST_F (RackStageTest, BypassFadesEveryBayOut)
+{
+    gainBay (0, 6.0f);
+    gainBay (1, 6.0f);
+    stage->prepare (fs, 512);
+    const float g = gainOf (6.0f);
+    EXPECT_NEAR (run (constant (512))[100], 0.1f * g * g, 1e-6f);
+
+    set ("bypass", 1.0f);
+    const auto out = run (constant (1536));
+    const float ramp = 1.0f - 480.0f / fadeSamples;
+    EXPECT_NEAR (out[479], 0.1f * (1.0f + ramp * (g - 1.0f)) * (1.0f + ramp * (g - 1.0f)), 1e-5f);
+    EXPECT_EQ (out[1535], 0.1f);
+}
+
+TEST_F (RackStageTest, SoloBayIsHeardAlone)
+{
+    gainBay (0, 6.0f);
+    gainBay (1, 12.0f);
+    stage->prepare (fs, 512);
+    const float g0 = gainOf (6.0f), g1 = gainOf (12.0f);
+
+    EXPECT_NEAR (run (constant (1024), 512, 1).back(), 0.1f * g1, 1e-6f);
+    EXPECT_NEAR (run (constant (1024), 512, 0).back(), 0.1f * g0, 1e-6f);
+
+    // A solo on an empty bay or outside the rack is no solo: both play.
+    EXPECT_NEAR (run (constant (1024), 512, 3).back(), 0.1f * g0 * g1, 1e-5f);
+    EXPECT_NEAR (run (constant (1024), 512, 9).back(), 0.1f * g0 * g1, 1e-5f);
+}
+
+TEST_F (RackStageTest, KindChangeResetsTheBayAndFadesItInFromSilence)
+{
+    gainBay (0, 6.0f);
+    stage->prepare (fs, 512);
+    const float g = gainOf (6.0f);
+    run (constant (512, 2.0f));   // 6 dB over its threshold
+    EXPECT_GT (stage->rackSlots[0].gainReduction.load(), 0.0f);
+
+    setBay (0, "type", 4.0f);   // the FET variant with the same settings
+    const auto out = run (constant (1024));
+    EXPECT_EQ (stage->bayKinds[0], 4);
+    EXPECT_NEAR (out[0], 0.1f * (1.0f + (g - 1.0f) / fadeSamples), 1e-3f);
+    EXPECT_GT (out[1023], 0.1f * (1.0f + 0.9f * (g - 1.0f)));
+}
+
+TEST_F (RackStageTest, ModuleInsertedAfterPrepareSoundsAtOnce)
+{
+    stage->prepare (fs, 512);   // every bay empty now
+    gainBay (5, 6.0f);
+    const auto out = run (constant (1536));
+    EXPECT_NEAR (out[1535], 0.1f * gainOf (6.0f), 1e-6f);
+    EXPECT_NEAR ((out[479] / 0.1f - 1.0f) / (gainOf (6.0f) - 1.0f), 0.5f, 2e-5f);
+}
+
+TEST_F (RackStageTest, RackZeroReachesEveryDispatchedBay)
+{
+    gainBay (2, 0.0f);
+    stage->prepare (fs, 512);
+    run (constant (64));
+    EXPECT_FALSE (stage->rackSlots[2].zeroLatencyMode);
+    set ("rack_zero", 1.0f);
+    run (constant (64));
+    EXPECT_TRUE (stage->rackSlots[2].zeroLatencyMode);
+}
+
+TEST_F (RackStageTest, LatencyCountsEveryBayWhateverItsSwitch)
+{
+    setBay (0, "type", 31.0f);   // CL-13
+    setBay (1, "type", 24.0f);   // TP-610, two bays
+    setBay (3, "type", 35.0f);   // MM-1
+    setBay (4, "type", 40.0f);   // PX-5: keeps running, but no latency
+    setBay (5, "type", 1.0f);
+    setBay (0, "on", 0.0f);
+    stage->prepare (fs, 512);
+    EXPECT_EQ (stage->latencySamples(), 66 + 86 + 4028);
+
+    set ("rack_zero", 1.0f);
+    EXPECT_EQ (stage->latencySamples(), 0);
+
+    set ("rack_zero", 0.0f);
+    stage->prepare (96000.0, 512);
+    EXPECT_EQ (stage->latencySamples(), 66 + 82 + 7544);
+}
+
+TEST_F (RackStageTest, ReportedLatencyIsTheMeasuredDelay)
+{
+    // The kinds that play now: the compressors, Saturation, Multiband, and the kinds whose
+    // engines are still to come and pass their audio (those report no latency either).
+    for (int kind : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 23, 25, 27, 40 })
+    {
+        SetUp();
+        setBay (0, "type", (float) kind);
+        stage->prepare (fs, 512);
+        EXPECT_EQ (stage->latencySamples(), 0) << kind;
+
+        std::vector<float> impulse (512, 0.0f);
+        impulse[0] = 0.5f;
+        const auto out = run (impulse);
+        size_t peak = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (std::abs (out[i]) > std::abs (out[peak]))
+                peak = i;
+        EXPECT_NE (out[0], 0.0f) << kind;   // the response starts at once
+        if (kind != 3)                       // the crossover filters spread the impulse over a few samples
+            EXPECT_EQ (peak, 0u) << kind;
+        else
+            EXPECT_LE (peak, 8u) << kind;
+    }
+}
+
+TEST_F (RackStageTest, SilenceInGivesSilenceOutForEveryKind)
+{
+    for (int kind = 0; kind <= lastModuleKind; ++kind)
+    {
+        SetUp();
+        setBay (0, "type", (float) kind);
+        stage->prepare (fs, 512);
+        for (float v : run (constant (1024, 0.0f)))
+            ASSERT_EQ (v, 0.0f) << kind;
+    }
+}
+
+TEST_F (RackStageTest, ExtremeInputStaysFinite)
+{
+    setBay (0, "type", 1.0f);
+    setBay (1, "type", 2.0f);
+    setBay (2, "type", 3.0f);   // two bays
+    setBay (4, "type", 6.0f);
+    setBay (5, "type", 5.0f);
+    stage->prepare (fs, 512);
+
+    std::vector<float> signal (2048);
+    const float extremes[] { 1.0e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.5f };
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = extremes[i % 4];
+    for (float v : run (signal))
+        ASSERT_TRUE (std::isfinite (v));
+    for (float v : run (constant (2048, 0.2f)))
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST_F (RackStageTest, MonoRunsTheFirstChannelOnly)
+{
+    gainBay (0, 6.0f);
+    stage->prepare (fs, 512);
+    std::vector<float> left (256, 0.1f), right (256, 0.1f);
+    float* channels[] { left.data(), right.data() };
+    stage->process (channels, 1, 256, -1);
+    EXPECT_NEAR (left[10], 0.1f * gainOf (6.0f), 1e-6f);
+    EXPECT_EQ (right[10], 0.1f);
+}
+
+TEST_F (RackStageTest, SxSnapshotReadsTheBay)
+{
+    setBay (6, "w_lvln", 0.25f);
+    EXPECT_NEAR (stage->readSx1Params (6).w_lvln, 0.25f, 1e-4f);
+    EXPECT_NEAR (stage->readSx1Params (6).w_lvls, 0.7f, 1e-4f);
+    EXPECT_NEAR (stage->readSx1Params (12).w_lvln, 0.7f, 1e-4f);   // clamps to the last bay
+}
