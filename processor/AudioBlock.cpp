@@ -736,7 +736,7 @@ namespace
         /** Stage 17: the eight rack bays, in order, on the equaliser's output. */
         void rackStage() noexcept
         {
-            // The rack pass is called here: processRackBays (ch, numCh, n).
+            p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed));
         }
 
         void postRackAnalysis() noexcept

@@ -504,7 +504,7 @@ namespace
             {
                 r.bandOldCascade = r.bandCascade;
                 r.bandOldPlace = r.designedPlace;
-                r.oldCreativeState = r.creativeState;
+                swapCreativeStates (r.creativeState, r.oldCreativeState);
                 r.creativeState.resetPending = true;
                 resetCreativeState (r.creativeState, nullptr);
                 for (int c = 0; c < 2; ++c)
@@ -718,8 +718,8 @@ void prepareBandStage (TAVIAudioProcessor& p)
         clearStates (r.oldCascadeStates);
         r.creativeState = {};
         r.oldCreativeState = {};
-        r.oldCreativeState.setIndex = 1;
-        r.creativeState.setIndex = 0;
+        r.oldCreativeState.slot = 1;
+        r.creativeState.slot = 0;
         r.bandXfadePos = 1.0f;
         r.bandInterpolate = false;
         r.designedShape = -1;

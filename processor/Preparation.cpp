@@ -79,6 +79,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // Phase-mode engines and the dry path that runs beside them.
     {
         const juce::ScopedLock lock (convLock);
+        // Kernels the timer built for the previous preparation must never reach the
+        // engines prepared here.
+        kernelTables.generation.fetch_add (1);
         const int rampLength = juce::jmax (1, (int) std::lround (fs * 0.01));
         linearPhaseEngine.setRampLength (rampLength);
         linearPhaseEngine.prepare (rateFactor (fs) * 264192);
@@ -141,7 +144,8 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.splitInput.assign ((size_t) juce::jmax (512, hostBlock), 0.0f);
     analysis.prepare (hostBlock);
 
-    // Rack bays: the rack stage's preparation of the eight bays is called here.
+    // Every bay is prepared, occupied or not, so a unit inserted while playing sounds at once.
+    rack.prepare (fs, hostBlock);
     road.resonanceMode = paramChoice (params.spectral.resMode, 0, 2, 0);
 
     // Ramps, each starting at its current target.
@@ -218,9 +222,6 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // rate at the next block.
     modulation.reset();
 
-    // Latency.
-    const int latency = totalLatency (*this);
-    reportedLatency = latency;
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    // Latency: the host is told only when it changed.
+    updateReportedLatency (*this);
 }

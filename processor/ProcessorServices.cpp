@@ -293,8 +293,12 @@ int totalLatency (const TAVIAudioProcessor& p) noexcept
         : 0;
     const int natural = modes.natural ? 320 * phaseModeSets (p, false) : 0;
     const int split = paramOn (p.params.spectral.ttOn) && ! isZeroLatencyMode (p) ? 1024 : 0;
-    const int rack = 0;   // the rack stage adds the bays' latency here
-    return split + rack + natural + linear;
+    return split + rackStageLatency (p) + natural + linear;
+}
+
+int rackStageLatency (const TAVIAudioProcessor& p) noexcept
+{
+    return p.rack.latencySamples();
 }
 
 //==============================================================================

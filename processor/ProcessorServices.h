@@ -78,6 +78,9 @@ int phaseModeSets (const TAVIAudioProcessor&, bool linearMode) noexcept;
 /** The processor's whole latency in samples: phase modes, tonal/transient split and rack. */
 int totalLatency (const TAVIAudioProcessor&) noexcept;
 
+/** The latency the rack bays add, as part of `totalLatency`. */
+int rackStageLatency (const TAVIAudioProcessor&) noexcept;
+
 struct CreativeFilterSpec;
 
 /** The spec of a band's creative model from its creative parameters. */

@@ -72,6 +72,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         // Every bay, occupied or not: a module put into an empty bay later must find its
         // engines ready at this rate, and the latency reported for it must be what plays.
         rackSlots[b].sampleRate = rate;
+        prepareSlotDelay (rackSlots[b], rate);
         resetSlotEngines (rackSlots[b]);
         bayKinds[b] = kind;
         bayPrepared[b] = true;

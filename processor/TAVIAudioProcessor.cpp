@@ -25,6 +25,9 @@ TAVIAudioProcessor::TAVIAudioProcessor()
     bandModActive.fill (1);
 
     params.fill (parameters, [this] { history.attachToParameters(); });
+    rack.bind (parameters);
+    bayOperations.setTransactionHooks ([this] { history.beginTransaction(); },
+                                       [this] { history.endTransaction(); });
     loadAppearance (*this);
 
     startTimerHz (30);
@@ -66,6 +69,7 @@ juce::AudioProcessorEditor* TAVIAudioProcessor::createEditor()
 
 void TAVIAudioProcessor::timerCallback()
 {
+    runTimerTick (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -5,6 +5,8 @@
 
 #include "processor/GraphicsWarmup.h"
 #include "processor/ParameterCache.h"
+#include "processor/BayOperations.h"
+#include "processor/RackStage.h"
 #include "processor/EqHistory.h"
 #include "processor/ModAutoLane.h"
 #include "editor/modules/LinkModel.h"
@@ -13,6 +15,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BandStage.h"
 #include "processor/ModulationSources.h"
+#include "processor/TimerTables.h"
 #include "dsp/eq/ConvolutionEngine.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "dsp/eq/ResonanceControl.h"
@@ -150,9 +153,17 @@ public:
     juce::CriticalSection convLock;
     bool phaseEnginesPrepared = false;
     std::atomic<int> linearKernelLength { 0 };
+    // The timer's side of the phase-mode kernels: hashes, the background linear-kernel
+    // builder and the preparation the loaded kernels belong to.
+    PhaseKernelTables kernelTables;
 
     // Monitoring switched by the editor's listen keys.
     std::atomic<bool> listenLeft { false }, listenRight { false }, listenMid { false }, listenSide { false };
+    std::atomic<int> soloBay { -1 };      // the rack bay heard alone, -1 for none
+
+    // The eight post-equaliser bays and the editor's bay operations on them.
+    RackStage rack;
+    BayOperations bayOperations { parameters };
     // Exchanged with the timer that builds the phase-mode kernels.
     std::atomic<bool> linearKernelReady { false }, naturalKernelReady { false }, linearLatch { false };
 

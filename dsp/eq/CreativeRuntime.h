@@ -1,41 +1,138 @@
 #pragma once
 
+#include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/PhaserCombDesign.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
-/** The delay lines of a creative model that has them: 28 segments of `size` samples, one
-    per filter set (2), channel (2) and line (7). Made off the audio thread. */
+/** The comb delay lines of one band: 28 lines of `size` floats, 7 per channel (2) and
+    state slot (2). Line (slot x 14 + channel x 7 + line) starts at
+    samples[number x size]. Built once on the message thread at a known sample rate and
+    never resized; the runtime uses it only at the rate it was built for. */
 struct CreativeDelayBuffer
 {
-    int size = 0;
-    int mask = 0;
-    std::vector<float> samples;
+    static constexpr int linesPerChannel = 7;
+    static constexpr int linesPerSlot = 2 * linesPerChannel;
+    static constexpr int lineCount = 2 * linesPerSlot;
+
+    int size = 0;               // samples per line, a power of two
+    int mask = 0;               // size - 1
+    double sampleRate = 0.0;    // the rate the lines were sized for
+    std::vector<float> samples; // lineCount x size, zero when built
+
+    float* line (int slot, int channel, int lineIndex) noexcept
+    {
+        const int number = (slot == 1 ? 1 : 0) * linesPerSlot + (channel == 1 ? 1 : 0) * linesPerChannel + lineIndex;
+        return samples.data() + (size_t) number * (size_t) size;
+    }
 };
 
-/** Runtime state of a creative model whose sound is more than its biquad cascade.
-    Pass-through for now: no model keeps runtime state yet, so every creative band runs
-    its designed cascade. */
+/** Longest line a buffer is given: the size a 192 kHz session needs. It still holds the
+    longest comb delay (a 20 Hz comb, twice over for the prototype combs) at rates up to
+    about 650 kHz; above that the runtime shortens the delay. */
+inline constexpr int maxCreativeDelayLineSize = 65536;
+
+/** Samples per line at a sample rate: the smallest power of two not below
+    ceil (rate / 5) + 16, at most maxCreativeDelayLineSize. */
+int creativeDelayLineSize (double sampleRate) noexcept;
+
+/** Message thread: a zeroed buffer for a band running `model` at `sampleRate`, or none
+    when the model has no delay lines (only 26 to 32 do), the rate is not above 0 or the
+    memory cannot be had. */
+std::unique_ptr<CreativeDelayBuffer> makeCreativeDelayBuffer (int model, double sampleRate);
+
+/** One band's delay buffer as the processor holds it: owned here, handed to the audio
+    thread through an atomic pointer that is stored only once the buffer is complete. */
+class CreativeDelayBufferHolder
+{
+public:
+    /** Audio thread: the published buffer, or none. */
+    CreativeDelayBuffer* get() const noexcept { return published.load (std::memory_order_acquire); }
+
+    /** Message thread: takes the buffer, frees the one owned before (which must no
+        longer be published, see unpublish) and publishes the new one. */
+    void publish (std::unique_ptr<CreativeDelayBuffer> buffer) noexcept
+    {
+        published.store (nullptr, std::memory_order_release);
+        owned = std::move (buffer);
+        published.store (owned.get(), std::memory_order_release);
+    }
+
+    /** While the audio thread is stopped (a rate change in prepareToPlay): the band runs
+        without lines until a buffer for the new rate is published. The old one is kept
+        until then. */
+    void unpublish() noexcept { published.store (nullptr, std::memory_order_release); }
+
+    bool isPublished() const noexcept { return get() != nullptr; }
+
+private:
+    std::unique_ptr<CreativeDelayBuffer> owned;
+    std::atomic<CreativeDelayBuffer*> published { nullptr };
+};
+
+/** One band's runtime state of a stateful creative model. The processor holds two per
+    band; each uses its own half (slot) of the band's delay lines, so the outgoing state
+    of a crossfade never reads or clears the incoming one's lines. A plain value that
+    owns nothing: a swap exchanges its contents, slot included. */
 struct CreativeFilterState
 {
-    int model = 0;          // the running model, 0 when none
-    int setIndex = 0;       // which half of the band's delay buffer it uses
-    bool resetPending = false;
+    std::int32_t model = 0;     // model last updated for; 0 when not running a stateful model
+    std::int32_t slot = 0;      // which half of the band's delay lines (0 or 1)
+    bool active = false;        // processed since its last reset
+    bool resetPending = false;  // the owner asks for a clear at the next reset
+    double sampleRate = 0.0;    // rate of the last update; a buffer of another rate is not used
+
+    // Combs.
+    BiquadCascade combPrototype;
+    double combDelay = 2.0;
+    double combFeedback = 0.0, combMix = 0.0, combDamping = 0.0;
+    std::int32_t combWrite[2] {};
+
+    // Ladder.
+    double ladderG = 0.0, resonance = 0.0, outputGain = 1.0;
+    double drive = 1.0, inverseDrive = 1.0;
+
+    // Sallen Key.
+    double bias = 0.0, outputLevel = 1.0, outputSaturation = 0.0;
+
+    std::array<float, 5> modeWeights { 0, 0, 0, 0, 1 };
+    std::int32_t clipShape = 0;
+    double stageState[2][4] {};
+    double svfDamping = 0.5, svfG = 0.0;
+    double thickness = 0.0;
+    BiquadCoeffs preEmphasis, deEmphasis;
+    double preState[2][2] {}, postState[2][2] {};
+    double combDampState[2] {};
+
+    // Parallel band-pass branches.
+    PhaserBranches branches {};
+    std::int32_t branchCount = 0;
+    double branchState[maxPhaserBranches][2][maxBranchSections][2] {};
 };
 
-inline bool isStatefulCreativeModel (int /*model*/) noexcept { return false; }
+/** Recomputes the state's coefficients for spec.model from the band's frequency, gain
+    (0 when the model takes none) and Q. Clears no signal state, except the branch
+    states of models 20 and 21 when their number of branches changes. Settings that are
+    not finite leave the state at model 0 (the band then runs its flat cascade). */
+void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& spec, double sampleRate,
+                          double frequencyHz, double gainDb, double q) noexcept;
 
-inline void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& spec, double /*sampleRate*/,
-                                 double /*frequency*/, double /*gainDb*/, double /*q*/) noexcept
-{
-    state.model = isStatefulCreativeModel (spec.model) ? spec.model : 0;
-}
+/** Clears the signal state of a state that ran since its last reset (or whose owner
+    set resetPending), and its own half of the delay lines when a buffer is given.
+    Coefficients stay as they are. */
+void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept;
 
-inline void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* /*buffer*/) noexcept
-{
-    state.resetPending = false;
-}
+/** Filters count samples of one channel (0 or 1) in place. A comb model without a
+    buffer of its rate passes the samples unchanged; so does a model without runtime.
+    Non-finite input reads as 0; a state that went non-finite is cleared. */
+void processCreativeModel (CreativeFilterState& state, int channel, float* samples, int count,
+                           CreativeDelayBuffer* buffer) noexcept;
 
-/** Runs the model's own stage in place on one channel. */
-inline void processCreativeModel (CreativeFilterState&, int /*channel*/, float* /*samples*/, int /*numSamples*/,
-                                  CreativeDelayBuffer* /*buffer*/) noexcept {}
+/** Exchanges the complete contents of two states (their slots travel with them). */
+void swapCreativeStates (CreativeFilterState& a, CreativeFilterState& b) noexcept;

@@ -1,8 +1,28 @@
 #include "dsp/rack/RackSlotState.h"
 
+#include "dsp/rack/RackLatency.h"
+
+#include <algorithm>
+
+void prepareSlotDelay (RackSlotState& state, double sampleRate)
+{
+    int longest = 0;
+    for (int kind = 1; kind <= 43; ++kind)
+        longest = std::max (longest, rackKindLatencySamples (kind, sampleRate, Sx1Params {}));
+    for (auto& line : state.standInDelay.lines)
+        line.assign ((size_t) longest + 1, 0.0f);
+    state.standInDelay.writePos = 0;
+    state.standInDelay.delay = 0;
+}
+
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+
+    for (auto& line : state.standInDelay.lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    state.standInDelay.writePos = 0;
+    state.standInDelay.delay = 0;
 
     // The Dual Comp's two readouts keep their last values: only the main meters restart.
     state.gainReduction.exchange (0.0f);

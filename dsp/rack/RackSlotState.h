@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "dsp/rack/ChannelCompressor.h"
 
 #include <atomic>
@@ -34,7 +37,21 @@ struct RackSlotState
     double sampleRate = 48000.0;
 
     ChannelCompState channelComp;
+
+    /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
+        so what plays lines up with the latency reported to the host. Sized by
+        prepareSlotDelay; the audio thread only reads and writes it. */
+    struct StandInDelay
+    {
+        std::array<std::vector<float>, 2> lines;
+        int writePos = 0;
+        int delay = 0;
+    } standInDelay;
 };
+
+/** Sizes the bay's stand-in delay for the longest latency any kind has at the rate.
+    Message thread (prepare); allocates. */
+void prepareSlotDelay (RackSlotState& state, double sampleRate);
 
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and

@@ -1,6 +1,8 @@
 #include "dsp/rack/SlotDispatch.h"
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +25,46 @@ namespace
         state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
     }
 
-    /** Stands in for an engine that is not built yet: the audio passes untouched (as a
-        bay fully switched out would), the level meters follow it. */
-    void passThrough (RackSlotState& state, float* const* channels, int numChannels, int numSamples) noexcept
+    /** Stands in for an engine that is not built yet: the audio passes through, delayed
+        by the latency the bay reports for its kind so the host's alignment holds, and the
+        level meters follow it. */
+    void passThrough (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                      const RackSlotParams& params) noexcept
     {
-        const float peak = blockPeak (channels, numChannels, numSamples);
-        storeLevels (state, 0.0f, peak, peak);
+        const float inPeak = blockPeak (channels, numChannels, numSamples);
+
+        auto& d = state.standInDelay;
+        const int size = (int) d.lines[0].size();
+        const int kind = params.engineType + 3;
+        const int wanted = params.zeroLatency && isLatencyKind (kind)
+                             ? 0 : rackKindLatencySamples (kind, state.sampleRate, params.sx1);
+        const int delay = std::clamp (wanted, 0, std::max (0, size - 1));
+        if (delay != d.delay)
+        {
+            for (auto& line : d.lines)
+                std::fill (line.begin(), line.end(), 0.0f);
+            d.delay = delay;
+        }
+
+        if (delay > 0 && size > 0)
+        {
+            const int channelsUsed = std::clamp (numChannels, 1, 2);
+            int pos = d.writePos;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const int readPos = (pos + size - delay) % size;
+                for (int c = 0; c < channelsUsed; ++c)
+                {
+                    auto& line = d.lines[(size_t) c];
+                    line[(size_t) pos] = channels[c][i];
+                    channels[c][i] = line[(size_t) readPos];
+                }
+                pos = pos + 1 == size ? 0 : pos + 1;
+            }
+            d.writePos = pos;
+        }
+
+        storeLevels (state, 0.0f, inPeak, blockPeak (channels, numChannels, numSamples));
     }
 
     /** Hands a changed "Rack Zero Delay" to the engines that have a zero-delay path and
@@ -58,5 +94,5 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         return;
     }
 
-    passThrough (state, channels, numChannels, numSamples);
+    passThrough (state, channels, numChannels, numSamples, params);
 }

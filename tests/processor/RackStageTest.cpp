@@ -246,6 +246,39 @@ TEST_F (RackStageTest, ReportedLatencyIsTheMeasuredDelay)
     }
 }
 
+TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
+{
+    // Every kind that reports latency must play with exactly that delay, at each rate,
+    // and with "Rack Zero Delay" on neither report nor delay anything.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (int kind = 1; kind <= 43; ++kind)
+        {
+            if (! isLatencyKind (kind))
+                continue;
+            for (bool zeroDelay : { false, true })
+            {
+                SetUp();
+                set ("rack_zero", zeroDelay ? 1.0f : 0.0f);
+                setBay (0, "type", (float) kind);
+                stage->prepare (rate, 512);
+                const int reported = stage->latencySamples();
+                if (zeroDelay)
+                    EXPECT_EQ (reported, 0) << kind;
+
+                std::vector<float> impulse ((size_t) reported + 2048, 0.0f);
+                impulse[0] = 0.5f;
+                const auto out = run (impulse);
+                size_t peak = 0;
+                for (size_t i = 1; i < out.size(); ++i)
+                    if (std::abs (out[i]) > std::abs (out[peak]))
+                        peak = i;
+                EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
+            }
+        }
+    }
+}
+
 TEST_F (RackStageTest, SilenceInGivesSilenceOutForEveryKind)
 {
     for (int kind = 0; kind <= lastModuleKind; ++kind)

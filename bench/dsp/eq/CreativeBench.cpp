@@ -1,0 +1,114 @@
+#include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/CreativeRuntime.h"
+#include "dsp/eq/PhaserCombDesign.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+CreativeFilterSpec benchSpec (int model, bool steepest)
+{
+    CreativeFilterSpec s;
+    s.model = model;
+    s.slope = steepest ? 2000.0 : 24.0;
+    s.repeats = steepest ? 16 : 4;
+    s.width = 40.0;
+    s.feedback = 50.0;
+    s.mix = 80.0;
+    s.qUp = s.qDown = 20.0;
+    s.drive = 30.0;
+    s.thickness = 50.0;
+    if (model == 60)
+    {
+        auto& def = s.customFilter;
+        def.layerCount = steepest ? 6 : 2;
+        for (int i = 0; i < def.layerCount; ++i)
+            def.layers[(size_t) i] = { i % 2 == 0 ? 0 : 4, 0.5f * (float) i - 1.0f, 100.0f, 2.0f, 1.0f, 7 };
+        def.pointCount = 8;
+        def.bankCount = steepest ? 22 : 8;
+        for (int j = 0; j < def.bankCount; ++j)
+            def.bank[(size_t) j] = { j % 3, 0.3f * (float) j - 3.0f, 2.0f, 1.5f };
+    }
+    return s;
+}
+
+/** Time of one `designCreativeFilter` call; range (0) the model, range (1) 1 for the
+    steepest, most repeated settings (the worst case of the model). */
+void CreativeDesign (benchmark::State& state)
+{
+    const int model = (int) state.range (0);
+    const auto spec = benchSpec (model, state.range (1) != 0);
+    double f = 1000.0;
+    for (auto _ : state)
+    {
+        auto c = designCreativeFilter (spec, 48000.0, f, 6.0, 2.0);
+        benchmark::DoNotOptimize (c);
+        f = f == 1000.0 ? 1001.0 : 1000.0;   // a changed band, as the band stage sees it
+    }
+}
+
+void designArgs (benchmark::internal::Benchmark* b)
+{
+    for (int model = 1; model <= 35; ++model)
+        for (int steep : { 0, 1 })
+            b->Args ({ model, steep });
+    b->Args ({ 60, 0 });
+    b->Args ({ 60, 1 });
+}
+
+/** The runtime update of a stateful model (what a glide costs per sub-block). */
+void CreativeUpdate (benchmark::State& state)
+{
+    const int model = (int) state.range (0);
+    const auto spec = benchSpec (model, state.range (1) != 0);
+    CreativeFilterState s;
+    double f = 1000.0;
+    for (auto _ : state)
+    {
+        updateCreativeState (s, spec, 48000.0, f, 6.0, 2.0);
+        benchmark::DoNotOptimize (s.model);
+        f = f == 1000.0 ? 1001.0 : 1000.0;
+    }
+}
+
+void statefulArgs (benchmark::internal::Benchmark* b)
+{
+    for (int model : { 3, 4, 7, 20, 21, 26, 27, 28, 29, 30, 31, 32, 34 })
+        for (int steep : { 0, 1 })
+            b->Args ({ model, steep });
+}
+
+/** One channel in blocks of 512 through a stateful model; reports ns per sample. */
+void CreativeRuntime (benchmark::State& state)
+{
+    const int model = (int) state.range (0);
+    const auto spec = benchSpec (model, state.range (1) != 0);
+    constexpr int block = 512;
+    CreativeFilterState s;
+    auto buffer = makeCreativeDelayBuffer (model, 48000.0);
+    updateCreativeState (s, spec, 48000.0, 800.0, 6.0, 2.0);
+
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    std::vector<float> input (block), work (block);
+    for (auto& v : input)
+        v = d (rng);
+
+    for (auto _ : state)
+    {
+        work = input;
+        processCreativeModel (s, 0, work.data(), block, buffer.get());
+        benchmark::DoNotOptimize (work.data());
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * block);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+}
+
+BENCHMARK (CreativeDesign)->Apply (designArgs);
+BENCHMARK (CreativeUpdate)->Apply (statefulArgs);
+BENCHMARK (CreativeRuntime)->Apply (statefulArgs);

@@ -1,0 +1,499 @@
+#include "dsp/eq/CreativeRuntime.h"
+
+#include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/DesignConstants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+using designconst::pi;
+
+namespace
+{
+    double clampd (double v, double lo, double hi) noexcept { return std::min (hi, std::max (lo, v)); }
+
+    /** Below this a decaying state is flushed to 0 so that it cannot turn denormal. */
+    constexpr double tinyState = 1e-30;
+    constexpr float tinySample = 1e-30f;
+
+    double flushed (double v) noexcept { return std::abs (v) < tinyState ? 0.0 : v; }
+
+    float finiteSample (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    double tdf2 (const BiquadCoeffs& c, double (&s)[2], double x) noexcept
+    {
+        const double y = c.b0 * x + s[0];
+        s[0] = c.b1 * x - c.a1 * y + s[1];
+        s[1] = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    bool isComb (int model) noexcept { return creativeModelUsesDelayLines (model); }
+
+    bool isLadder (int model) noexcept
+    {
+        return model == CreativeModel::lowPassXpander || model == CreativeModel::highPassXpander
+               || model == CreativeModel::xpander;
+    }
+
+    bool isBranchModel (int model) noexcept
+    {
+        return model == CreativeModel::phaserBandPassResonant || model == CreativeModel::phaserBandPassMultiResonant;
+    }
+
+    template <typename T, size_t N>
+    bool allFinite (const T (&values)[N]) noexcept
+    {
+        for (const auto& v : values)
+            if (! std::isfinite (v))
+                return false;
+        return true;
+    }
+
+    /** Clears one channel's signal state (and its comb lines when given). */
+    void clearChannel (CreativeFilterState& s, int ch, CreativeDelayBuffer* buffer) noexcept
+    {
+        for (auto& v : s.stageState[ch]) v = 0.0;
+        for (auto& v : s.preState[ch]) v = 0.0;
+        for (auto& v : s.postState[ch]) v = 0.0;
+        s.combDampState[ch] = 0.0;
+        s.combWrite[ch] = 0;
+        for (auto& branch : s.branchState)
+            for (auto& sec : branch[ch])
+                sec[0] = sec[1] = 0.0;
+        if (buffer != nullptr && buffer->size > 0)
+            std::fill_n (buffer->line (s.slot, ch, 0), (size_t) (CreativeDelayBuffer::linesPerChannel * buffer->size), 0.0f);
+    }
+
+    void clearBranchStates (CreativeFilterState& s) noexcept
+    {
+        for (auto& branch : s.branchState)
+            for (auto& channel : branch)
+                for (auto& sec : channel)
+                    sec[0] = sec[1] = 0.0;
+    }
+
+    //==========================================================================
+    void processLadder (CreativeFilterState& s, int ch, float* samples, int count) noexcept
+    {
+        const double G = s.ladderG, k = s.resonance;
+        const double G2 = G * G, G3 = G2 * G, G4 = G3 * G;
+        const double oneMinusG = 1.0 - G;
+        const double solve = 1.0 / (1.0 + k * G4);
+        const double m0 = s.modeWeights[0], m1 = s.modeWeights[1], m2 = s.modeWeights[2],
+                     m3 = s.modeWeights[3], m4 = s.modeWeights[4];
+        const bool thick = s.thickness > 0.01;
+        const bool driven = s.drive > 1.0001;
+        double s1 = s.stageState[ch][0], s2 = s.stageState[ch][1], s3 = s.stageState[ch][2], s4 = s.stageState[ch][3];
+        bool bad = false;
+
+        for (int n = 0; n < count; ++n)
+        {
+            double x = finiteSample (samples[n]);
+            if (thick)
+                x = tdf2 (s.preEmphasis, s.preState[ch], x);
+
+            // Zero-delay feedback: solve the loop for the ladder input directly.
+            const double S = oneMinusG * (G3 * s1 + G2 * s2 + G * s3 + s4);
+            double u = (x - k * S) * solve;
+            if (driven)
+                u = (double) creativeClipShape (s.clipShape, (float) (s.drive * u)) * s.inverseDrive;
+
+            double t = (u - s1) * G;  const double y1 = s1 + t;  s1 = y1 + t;
+            t = (y1 - s2) * G;        const double y2 = s2 + t;  s2 = y2 + t;
+            t = (y2 - s3) * G;        const double y3 = s3 + t;  s3 = y3 + t;
+            t = (y3 - s4) * G;        const double y4 = s4 + t;  s4 = y4 + t;
+
+            double out = (m0 * u + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4) * s.outputGain;
+            if (thick)
+                out = tdf2 (s.deEmphasis, s.postState[ch], out);
+
+            const float y = (float) out;
+            if (! std::isfinite (y))
+            {
+                bad = true;
+                samples[n] = 0.0f;
+            }
+            else
+            {
+                samples[n] = y;
+            }
+        }
+
+        s.stageState[ch][0] = flushed (s1);
+        s.stageState[ch][1] = flushed (s2);
+        s.stageState[ch][2] = flushed (s3);
+        s.stageState[ch][3] = flushed (s4);
+        for (auto& v : s.preState[ch]) v = flushed (v);
+        for (auto& v : s.postState[ch]) v = flushed (v);
+        if (bad || ! allFinite (s.stageState[ch]) || ! allFinite (s.preState[ch]) || ! allFinite (s.postState[ch]))
+            clearChannel (s, ch, nullptr);
+    }
+
+    void processSallenKey (CreativeFilterState& s, int ch, float* samples, int count) noexcept
+    {
+        const double g = s.svfG, R2 = 2.0 * s.svfDamping;
+        const double b = std::tanh (s.bias);
+        const double mB = (1.0 - b * b) * s.drive;
+        const double solve = g / (1.0 + g * R2 + g * g);
+        const double os = s.outputSaturation;
+        const double c = 3.0 * os + 1.0;
+        double s1 = s.stageState[ch][0], s2 = s.stageState[ch][1];
+        bool bad = false;
+
+        for (int n = 0; n < count; ++n)
+        {
+            const double x = finiteSample (samples[n]);
+            const double v1 = (x - (g + R2) * s1 - s2) * solve;
+            const double bp = s1 + v1;
+            // The band-pass state passes a tanh whose slope at rest is 1.
+            s1 = (std::tanh (s.drive * (v1 + bp) + s.bias) - b) / mB;
+            const double v2 = g * bp;
+            const double lp = s2 + v2;
+            s2 = lp + v2;
+
+            double y = lp * s.outputLevel;
+            if (os > 0.0)
+                y = std::tanh (c * y) / c * (os + 1.0);
+
+            const float out = (float) y;
+            if (! std::isfinite (out))
+            {
+                bad = true;
+                samples[n] = 0.0f;
+            }
+            else
+            {
+                samples[n] = out;
+            }
+        }
+
+        s.stageState[ch][0] = flushed (s1);
+        s.stageState[ch][1] = flushed (s2);
+        if (bad || ! allFinite (s.stageState[ch]))
+            clearChannel (s, ch, nullptr);
+    }
+
+    void processBranches (CreativeFilterState& s, int ch, float* samples, int count) noexcept
+    {
+        constexpr int chunk = 64;
+        double input[chunk], sum[chunk], work[chunk];
+        bool bad = false;
+
+        for (int start = 0; start < count; start += chunk)
+        {
+            const int m = std::min (chunk, count - start);
+            for (int n = 0; n < m; ++n)
+            {
+                input[n] = finiteSample (samples[start + n]);
+                sum[n] = 0.0;
+            }
+
+            for (int j = 0; j < s.branchCount; ++j)
+            {
+                const auto& branch = s.branches[(size_t) j];
+                std::copy (input, input + m, work);
+                const int sections = std::min ((int) branch.count, maxBranchSections);
+                for (int i = 0; i < sections; ++i)
+                {
+                    const auto& c = branch.sections[(size_t) i];
+                    double z1 = s.branchState[j][ch][i][0], z2 = s.branchState[j][ch][i][1];
+                    for (int n = 0; n < m; ++n)
+                    {
+                        const double x = work[n];
+                        const double y = c.b0 * x + z1;
+                        z1 = c.b1 * x - c.a1 * y + z2;
+                        z2 = c.b2 * x - c.a2 * y;
+                        work[n] = y;
+                    }
+                    s.branchState[j][ch][i][0] = flushed (z1);
+                    s.branchState[j][ch][i][1] = flushed (z2);
+                }
+                for (int n = 0; n < m; ++n)
+                    sum[n] += work[n];
+            }
+
+            for (int n = 0; n < m; ++n)
+            {
+                const float y = (float) sum[n];
+                if (! std::isfinite (y))
+                {
+                    bad = true;
+                    samples[start + n] = 0.0f;
+                }
+                else
+                {
+                    samples[start + n] = y;
+                }
+            }
+        }
+
+        if (bad)
+            clearChannel (s, ch, nullptr);
+        else
+            for (int j = 0; j < s.branchCount; ++j)
+                for (auto& sec : s.branchState[j][ch])
+                    if (! std::isfinite (sec[0]) || ! std::isfinite (sec[1]))
+                    {
+                        clearChannel (s, ch, nullptr);
+                        return;
+                    }
+    }
+
+    /** A read position c - d split into a whole offset and a constant fraction: for an
+        integer c, floor (c - d) = c + floor (-d). */
+    struct DelayTap
+    {
+        int offset;
+        float fraction;
+
+        explicit DelayTap (double delay) noexcept
+        {
+            const double p = -delay;
+            const double whole = std::floor (p);
+            offset = (int) whole;
+            fraction = (float) (p - whole);
+        }
+
+        float read (const float* line, int c, int mask) const noexcept
+        {
+            const int i = c + offset;
+            const float a = line[i & mask], b = line[(i + 1) & mask];
+            return a + (b - a) * fraction;
+        }
+    };
+
+    float flushedSample (float v) noexcept { return std::abs (v) < tinySample ? 0.0f : v; }
+
+    void processComb (CreativeFilterState& s, int ch, float* samples, int count, CreativeDelayBuffer& buffer) noexcept
+    {
+        const int mask = buffer.mask;
+        const double d = std::min ((double) (buffer.size / 2 - 4), s.combDelay);
+        const DelayTap tap1 (d), tap2 (2.0 * d);
+        int c = s.combWrite[ch] & mask;
+        bool bad = false;
+
+        if (s.model == CreativeModel::combClassic)
+        {
+            float* line = buffer.line (s.slot, ch, 0);
+            const double damp = s.combDamping, fb = s.combFeedback, halfMix = s.combMix / 2.0;
+            double h = s.combDampState[ch];
+            for (int n = 0; n < count; ++n)
+            {
+                const double x = finiteSample (samples[n]);
+                const double r = tap1.read (line, c, mask);
+                h = r * (1.0 - damp) + damp * h;
+                line[c] = flushedSample ((float) (x + h * fb));
+                const float y = (float) (x * (1.0 - halfMix) + halfMix * h);
+                if (! std::isfinite (y))
+                {
+                    bad = true;
+                    samples[n] = 0.0f;
+                }
+                else
+                {
+                    samples[n] = y;
+                }
+                c = (c + 1) & mask;
+            }
+            s.combDampState[ch] = flushed (h);
+        }
+        else
+        {
+            // The prototype with every unit delay replaced by the comb delay: section j
+            // reads its input from line j and writes its output to line j + 1.
+            const int sections = std::min ((int) s.combPrototype.count, maxCombPrototypeSections);
+            float* lines[maxCombPrototypeSections + 1];
+            for (int j = 0; j <= sections; ++j)
+                lines[j] = buffer.line (s.slot, ch, j);
+
+            for (int n = 0; n < count; ++n)
+            {
+                double g = finiteSample (samples[n]);
+                for (int j = 0; j < sections; ++j)
+                {
+                    const auto& k = s.combPrototype.sections[(size_t) j];
+                    float* X = lines[j];
+                    float* Y = lines[j + 1];
+                    X[c] = flushedSample ((float) g);
+                    const double x1 = tap1.read (X, c, mask), x2 = tap2.read (X, c, mask);
+                    const double y1 = tap1.read (Y, c, mask), y2 = tap2.read (Y, c, mask);
+                    g = k.b0 * g + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+                    Y[c] = flushedSample ((float) g);
+                }
+                const float y = (float) g;
+                if (! std::isfinite (y))
+                {
+                    bad = true;
+                    samples[n] = 0.0f;
+                }
+                else
+                {
+                    samples[n] = y;
+                }
+                c = (c + 1) & mask;
+            }
+        }
+
+        s.combWrite[ch] = c;
+        if (bad || ! std::isfinite (s.combDampState[ch]))
+            clearChannel (s, ch, &buffer);
+    }
+}
+
+//==============================================================================
+int creativeDelayLineSize (double sampleRate) noexcept
+{
+    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0))
+        return 0;
+    const double needed = std::ceil (std::min (sampleRate, 1.0e9) / 5.0) + 16.0;
+    int size = 1;
+    while (size < maxCreativeDelayLineSize && (double) size < needed)
+        size *= 2;
+    return size;
+}
+
+std::unique_ptr<CreativeDelayBuffer> makeCreativeDelayBuffer (int model, double sampleRate)
+{
+    if (! creativeModelUsesDelayLines (model))
+        return {};
+    const int size = creativeDelayLineSize (sampleRate);
+    if (size <= 0)
+        return {};
+
+    std::unique_ptr<CreativeDelayBuffer> buffer (new (std::nothrow) CreativeDelayBuffer());
+    if (buffer == nullptr)
+        return {};
+    try
+    {
+        buffer->samples.assign ((size_t) CreativeDelayBuffer::lineCount * (size_t) size, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+    buffer->size = size;
+    buffer->mask = size - 1;
+    buffer->sampleRate = sampleRate;
+    return buffer;
+}
+
+void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& specIn, double sampleRate,
+                          double frequencyHz, double gainDb, double q) noexcept
+{
+    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequencyHz)
+        || ! std::isfinite (gainDb) || ! std::isfinite (q))
+    {
+        state.model = 0;
+        return;
+    }
+
+    const CreativeFilterSpec spec = sanitisedCreativeSpec (specIn);
+    const int model = spec.model;
+    state.model = model;
+    state.sampleRate = sampleRate;
+
+    if (isBranchModel (model))
+    {
+        const int k = designPhaserBranches (spec, sampleRate, frequencyHz, q, state.branches);
+        if (k != state.branchCount)
+            clearBranchStates (state);
+        state.branchCount = k;
+    }
+    else if (isComb (model))
+    {
+        // One period of the comb frequency, which is held to 20 Hz .. 0.45 fs.
+        state.combDelay = std::min (sampleRate / 10.0,
+                                    std::max (2.0, sampleRate / std::min (0.45 * sampleRate, std::max (frequencyHz, 20.0))));
+        if (model == CreativeModel::combClassic)
+        {
+            state.combFeedback = clampd (spec.feedback, -99.0, 99.0) / 100.0;
+            state.combMix = clampd (spec.mix, 0.0, 100.0) / 100.0;
+            const double v = clampd (spec.width / 100.0, 0.02, 0.98);
+            state.combDamping = std::exp (-2.0 * pi * (0.5 - 0.45 * v));
+        }
+        else
+        {
+            state.combPrototype = designCombFilter (spec, gainDb, q);
+        }
+    }
+    else if (isLadder (model))
+    {
+        const double g = std::tan (pi * std::min (0.4975 * sampleRate, std::max (frequencyHz, 10.0)) / sampleRate);
+        state.ladderG = g / (1.0 + g);
+        state.resonance = 4.0 * std::min (0.985, std::max (0.0, 1.0 - 0.5 / std::max (0.025, q)));
+        state.outputGain = 1.0 + state.resonance / 2.0;
+        state.modeWeights = xpanderModeWeights (spec.xpanderMode());
+        state.drive = std::pow (10.0, clampd (spec.drive, 0.0, 100.0) * 0.36 / 20.0);
+        state.inverseDrive = 1.0 / state.drive;
+        state.clipShape = std::min (std::max ((int) spec.driveType, 0), 3);
+        state.thickness = model == CreativeModel::xpander ? 0.18 * clampd (spec.thickness, 0.0, 100.0) : 0.0;
+        if (state.thickness > 0.01)
+        {
+            // Thickening: 180 Hz boosted before the ladder and cut after it, so the
+            // drive stage works harder on the low end.
+            auto shelf = [&] (double db)
+            {
+                SectionBuilder b (sampleRate, BiquadCascade::maxSections);
+                appendButterworthShelf (b, false, 180.0, db, 1, 1.0, 1.0);
+                return b.cascade.count > 0 ? b.cascade.sections[0] : BiquadCoeffs {};
+            };
+            state.preEmphasis = shelf (state.thickness);
+            state.deEmphasis = shelf (-state.thickness);
+        }
+    }
+    else if (model == CreativeModel::lowPassSallenKey)
+    {
+        state.svfG = std::tan (pi * std::min (0.4975 * sampleRate, std::max (frequencyHz, 10.0)) / sampleRate);
+        state.svfDamping = 1.0 / (2.0 * clampd (q, 0.3, 40.0));
+        state.drive = 1.0 + 0.07 * clampd (spec.drive, 0.0, 100.0);
+        state.bias = clampd (spec.symmetry, -100.0, 100.0) / 100.0 * 0.6;
+        const double t = clampd (spec.output, -100.0, 100.0) / 100.0;
+        state.outputLevel = std::pow (10.0, 9.0 * t / 20.0);
+        state.outputSaturation = std::max (t, 0.0);
+    }
+}
+
+void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept
+{
+    if (! state.active && ! state.resetPending)
+        return;
+    state.active = false;
+    state.resetPending = false;
+    // Only the lines of this state's own slot: the other state may be fading out on its.
+    CreativeDelayBuffer* lines = (buffer != nullptr && buffer->size > 0) ? buffer : nullptr;
+    clearChannel (state, 0, lines);
+    clearChannel (state, 1, lines);
+}
+
+void processCreativeModel (CreativeFilterState& state, int channel, float* samples, int count,
+                           CreativeDelayBuffer* buffer) noexcept
+{
+    state.active = true;
+    if (samples == nullptr || count <= 0)
+        return;
+    const int ch = std::min (std::max (channel, 0), 1);
+    const int model = state.model;
+
+    if (isLadder (model))
+        processLadder (state, ch, samples, count);
+    else if (model == CreativeModel::lowPassSallenKey)
+        processSallenKey (state, ch, samples, count);
+    else if (isBranchModel (model))
+        processBranches (state, ch, samples, count);
+    else if (isComb (model))
+    {
+        // Lines sized for another rate (or not built yet) are not used: the band passes
+        // its audio unchanged until the buffer for this rate is published.
+        if (buffer != nullptr && buffer->size >= 16 && buffer->sampleRate == state.sampleRate
+            && buffer->samples.size() >= (size_t) CreativeDelayBuffer::lineCount * (size_t) buffer->size)
+            processComb (state, ch, samples, count, *buffer);
+    }
+}
+
+void swapCreativeStates (CreativeFilterState& a, CreativeFilterState& b) noexcept
+{
+    std::swap (a, b);
+}

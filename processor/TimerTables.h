@@ -1,0 +1,88 @@
+#pragma once
+
+#include "processor/LinearKernelWorker.h"
+#include "dsp/eq/CorrectionKernel.h"
+#include "dsp/eq/NaturalPhaseKernel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class TAVIAudioProcessor;
+
+/** What the processor's 30 Hz timer keeps between ticks for the two phase-mode kernels:
+    the configuration hash of each loaded kernel, the background builder of the linear
+    kernel with a finished build waiting to be loaded, the correction grid, and which
+    preparation the loaded kernels belong to. Message thread only, except `generation`,
+    which prepareToPlay advances under `convLock`. */
+struct PhaseKernelTables
+{
+    std::uint64_t linearKernelHash = 0;      // of the last loaded linear kernel; 0 when none
+    std::uint64_t naturalKernelHash = 0;
+
+    LinearKernelWorker linearWorker;
+    std::unique_ptr<LinearKernelBuild> linearToLoad;   // built, not yet accepted by the engine
+
+    CorrectionKernelGrid correctionGrid = makeCorrectionKernelGrid();
+
+    /** The newest kernel an engine accepted since its preparation. A refused load means
+        that kernel is still waiting in the engine (or fading in), so it is what the audio
+        thread will play next; the timer then counts it as loaded instead of waiting for a
+        hand-over that cannot happen while the engine is out of the signal path. */
+    struct Accepted
+    {
+        bool valid = false;
+        std::uint64_t hash = 0;
+        std::uint64_t generation = 0;
+    };
+    Accepted linearAccepted, naturalAccepted;
+
+    /** Advanced by every prepareToPlay: kernels built before it are never loaded. */
+    std::atomic<std::uint64_t> generation { 1 };
+};
+
+// --- The timer's steps, in the order timerCallback runs them ---------------------------
+
+/** One tick of the processor's timer: every step below, in order. */
+void runTimerTick (TAVIAudioProcessor&);
+
+/** Step 1: the MM-1 maximiser's minimum-phase kernels for "Rack Zero Delay". Called with
+    `convLock` held; the rack's engines are built there once the rack stage is wired. */
+void buildMm1ZeroDelayKernels (TAVIAudioProcessor&);
+
+/** Step 2: the delay lines of bands whose creative model has them, made for the current
+    rate and published to the audio thread. Called with `convLock` held, so it never
+    overlaps prepareToPlay's freeing of the buffers of an old rate. */
+void buildCreativeDelayBuffers (TAVIAudioProcessor&);
+
+/** Step 5: keeps the linear-phase kernel up to date with its configuration hash. */
+void updateLinearPhaseKernel (TAVIAudioProcessor&, bool wanted);
+
+/** Step 6: the same for the natural-phase correction. */
+void updateNaturalPhaseCorrection (TAVIAudioProcessor&, bool wanted);
+
+/** Step 7 (also prepareToPlay's last step): the host hears of a latency change once. */
+void updateReportedLatency (TAVIAudioProcessor&);
+
+// --- Kernel building and change detection ----------------------------------------------
+
+/** Adds one band's inputs to a configuration hash. */
+std::uint64_t mixBandIntoKernelHash (const TAVIAudioProcessor&, std::uint64_t hash, int band) noexcept;
+
+/** The configuration hashes that decide when a kernel is rebuilt. */
+std::uint64_t linearKernelConfigHash (const TAVIAudioProcessor&) noexcept;
+std::uint64_t naturalKernelConfigHash (const TAVIAudioProcessor&) noexcept;
+
+/** The bands the linear kernel carries, for the hash and the builder alike. */
+bool isBandInLinearKernelSelection (const TAVIAudioProcessor&, int band) noexcept;
+
+/** Snapshots of the kernels' inputs as the parameters stand now. */
+std::unique_ptr<LinearKernelJob> makeLinearKernelJob (const TAVIAudioProcessor&);
+NaturalCorrectionRequest makeNaturalCorrectionRequest (const TAVIAudioProcessor&);
+
+/** Builds the linear-phase kernel now, on the calling thread, and loads it: true when
+    the engine accepted it (the hash and ready flag are then set). */
+bool buildLinearPhaseKernel (TAVIAudioProcessor&);
+
+/** Builds and loads the natural-phase correction now: true when the engine accepted it. */
+bool buildNaturalPhaseCorrection (TAVIAudioProcessor&);

@@ -1,0 +1,267 @@
+#include "CreativeTestUtils.h"
+
+#include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/PhaserCombDesign.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace creativetest;
+
+namespace
+{
+    CreativeFilterSpec phaserSpec (int model, int repeats, double space, double width, double feedback, double mix,
+                                   double slope = 12)
+    {
+        CreativeFilterSpec s;
+        s.model = model;
+        s.repeats = repeats;
+        s.space = space;
+        s.width = width;
+        s.feedback = feedback;
+        s.mix = mix;
+        s.slope = slope;
+        return s;
+    }
+
+    double widthOctaves (double width) { return 0.05 * std::pow (160.0, width / 100.0); }
+
+    Complex firstOrderAllPass (double f0, double hz, double fs)
+    {
+        const double t = std::tan (pi * std::min (0.4975 * fs, std::max (f0, 1.0)) / fs);
+        const double a = (t - 1) / (t + 1);
+        const Complex z1 = std::polar (1.0, -2 * pi * hz / fs);
+        return (a + z1) / (1.0 + a * z1);
+    }
+}
+
+TEST (SpacedFrequencies, CentredOnTheBandFrequency)
+{
+    const auto f = spacedFrequencies (1000, 4, 1, 48000);
+    ASSERT_EQ (f.count, 4);
+    EXPECT_NEAR (f.hz[0], 1000 * std::pow (2.0, -1.5), 1e-9);
+    EXPECT_NEAR (f.hz[1], 1000 * std::pow (2.0, -0.5), 1e-9);
+    EXPECT_NEAR (f.hz[2], 1000 * std::pow (2.0, 0.5), 1e-9);
+    EXPECT_NEAR (f.hz[3], 1000 * std::pow (2.0, 1.5), 1e-9);
+
+    const auto one = spacedFrequencies (1234, 1, 3, 48000);
+    ASSERT_EQ (one.count, 1);
+    EXPECT_EQ (one.hz[0], 1234.0);
+
+    // Outside 10 Hz .. 0.47 fs (22560 Hz at 48 kHz) the repeats are left out.
+    const auto wide = spacedFrequencies (1000, 5, 4, 48000);   // 3.9, 62.5, 1000, 16000, 256000 Hz
+    ASSERT_EQ (wide.count, 3);
+    EXPECT_NEAR (wide.hz[0], 62.5, 1e-9);
+    EXPECT_NEAR (wide.hz[2], 16000, 1e-9);
+    EXPECT_EQ (spacedFrequencies (1000, 40, 0.1, 48000).count, 16);
+}
+
+TEST (AllPassRoots, SolveTheirEquation)
+{
+    for (double x : { 2.0, -0.5, 1.0 / 0.7, -1.0 / 0.3 })
+        for (int n : { 1, 3, 8 })
+        {
+            const auto r = allPassRoots (n, x);
+            ASSERT_EQ (r.count, 2 * n);
+            for (int k = 0; k < r.count; ++k)
+                EXPECT_NEAR (std::abs (std::pow (r.roots[(size_t) k], 2 * n) - x), 0.0, 1e-12 * std::abs (x));
+            const auto f = allPassFactors (0.3, n, r);
+            EXPECT_EQ (f.count, 2 * n);
+        }
+    const auto none = allPassFactors (-0.4, 3, AllPassRootList {});
+    ASSERT_EQ (none.count, 6);
+    EXPECT_EQ (none.factors[5][0], Complex (1.0));
+    EXPECT_EQ (none.factors[5][1], Complex (-0.4));
+}
+
+TEST (PhaserClassic, IsTheFeedbackAllPassChainOfItsClosedForm)
+{
+    struct Row { int repeats; double feedback, mix, f0, fs; };
+    const Row rows[] {
+        { 4, 0, 100, 1000, 48000 }, { 1, 50, 100, 500, 48000 }, { 6, -70, 60, 2000, 44100 },
+        { 16, 99, 100, 300, 96000 }, { 3, -99, 30, 8000, 48000 }, { 8, 20, 0, 1000, 48000 },
+    };
+    for (const auto& r : rows)
+    {
+        const auto spec = phaserSpec (24, r.repeats, 1, 50, r.feedback, r.mix);
+        const auto c = designCreativeFilter (spec, r.fs, r.f0, 0, 1);
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        const double wet = r.mix / 200, dry = 1 - wet, fb = r.feedback / 100, cc = wet - dry * fb;
+        for (double f : { 0.0, 50.0, 300.0, 1000.0, 3000.0, 9000.0, 17000.0 })
+        {
+            const Complex A2n = std::pow (firstOrderAllPass (r.f0, f, r.fs), 2 * r.repeats);
+            const Complex expected = (dry + cc * A2n) / (1.0 - fb * A2n);
+            const Complex measured = responseAt (c, f, r.fs);
+            EXPECT_NEAR (std::abs (measured - expected), 0.0, 1e-7 * std::max (1.0, std::abs (expected)))
+                << r.repeats << " " << r.feedback << " " << r.mix << " at " << f;
+        }
+    }
+    // Mix 0 with feedback 0 is flat; mix 100 without feedback is R sections with R notches.
+    EXPECT_NEAR (responseDb (designCreativeFilter (phaserSpec (24, 4, 1, 50, 0, 0), 48000, 1000, 0, 1), 3000, 48000), 0, 1e-9);
+    const auto notches = designCreativeFilter (phaserSpec (24, 5, 1, 50, 0, 100), 48000, 1000, 0, 1);
+    EXPECT_EQ (notches.count, 5);
+}
+
+TEST (PhaserExtended, IsOneFeedbackAllPassPerFrequency)
+{
+    struct Row { int repeats; double space, width, feedback, mix; };
+    const Row rows[] { { 3, 1, 50, 0, 100 }, { 5, 0.5, 20, 80, 70 }, { 2, 2, 90, -60, 100 }, { 16, 0.3, 0, 99, 100 } };
+    const double fs = 48000, f0 = 1500;
+    for (const auto& r : rows)
+    {
+        const auto c = designCreativeFilter (phaserSpec (25, r.repeats, r.space, r.width, r.feedback, r.mix), fs, f0, 0, 1);
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        const auto freqs = spacedFrequencies (f0, r.repeats, r.space, fs);
+        EXPECT_EQ (c.count, freqs.count);
+        const double wet = r.mix / 200, dry = 1 - wet, fb = r.feedback / 100, cc = wet - dry * fb;
+        const double m = widthOctaves (r.width);
+        for (double f : { 0.0, 100.0, 700.0, 1500.0, 4000.0, 12000.0 })
+        {
+            Complex expected = 1.0;
+            const Complex z1 = std::polar (1.0, -2 * pi * f / fs), z2 = z1 * z1;
+            for (int i = 0; i < freqs.count; ++i)
+            {
+                const double w = 2 * pi * freqs.hz[(size_t) i] / fs;
+                const double alpha = std::sin (w) * std::sinh (std::log (2.0) / 2 * m);
+                const double a1 = -2 * std::cos (w) / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
+                const Complex A = (a2 + a1 * z1 + z2) / (1.0 + a1 * z1 + a2 * z2);
+                expected *= (dry + cc * A) / (1.0 - fb * A);
+            }
+            EXPECT_NEAR (std::abs (responseAt (c, f, fs) - expected), 0.0, 1e-9 * std::max (1.0, std::abs (expected)));
+        }
+    }
+    // Without feedback at full mix, (1 + A) / 2 has a notch of infinite depth at each frequency.
+    const auto c = designCreativeFilter (phaserSpec (25, 3, 1, 50, 0, 100), fs, f0, 0, 1);
+    for (double f : { f0 / 2, f0, 2 * f0 })
+        EXPECT_LT (responseDb (c, f, fs), -120.0) << f;
+}
+
+TEST (PhaserNotches, AreBandStopsAtEverySpacedFrequency)
+{
+    for (int model : { 18, 19 })
+        for (int repeats : { 1, 4, 16 })
+        {
+            const double fs = 48000, f0 = 1000;
+            const auto spec = phaserSpec (model, repeats, 0.25, 5, 0, 100, 96);
+            const auto c = designCreativeFilter (spec, fs, f0, 0, 2);
+            EXPECT_LE (c.count, 32);
+            EXPECT_LT (maxPoleRadius (c), 1.0);
+            EXPECT_NEAR (responseDb (c, 0.0, fs), 0.0, 1e-8) << model << " " << repeats;
+            const auto freqs = spacedFrequencies (f0, repeats, 0.25, fs);
+            // Each notch's prewarped centre is a zero on the unit circle.
+            const double m = widthOctaves (5);
+            for (int i = 0; i < freqs.count; ++i)
+            {
+                const double F = freqs.hz[(size_t) i];
+                const double centre = std::atan (std::sqrt (std::tan (pi * F * std::pow (2.0, -m / 2) / fs)
+                                                            * std::tan (pi * F * std::pow (2.0, m / 2) / fs))) * fs / pi;
+                EXPECT_LT (responseDb (c, centre, fs), -100.0) << model << " " << repeats << " " << F;
+            }
+        }
+    // Sixteen repeats leave two sections per notch, so even 96 dB/oct is second order.
+    const auto c = designCreativeFilter (phaserSpec (18, 16, 0.25, 5, 0, 100, 96), 48000, 1000, 0, 1);
+    EXPECT_EQ (c.count, 32);
+}
+
+TEST (PhaserTilts, PeakAtEachFrequency)
+{
+    for (int model : { 22, 23 })
+    {
+        const double fs = 48000, f0 = 1000;
+        auto spec = phaserSpec (model, 3, 3, 50, 0, 100, 24);
+        const auto c = designCreativeFilter (spec, fs, f0, 9, 1);
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        for (double F : { 125.0, 1000.0, 8000.0 })
+            EXPECT_NEAR (responseDb (c, F, fs), 9.0, 0.1) << model << " " << F;
+        EXPECT_NEAR (responseDb (c, 0.0, fs), 0.0, 1e-6);
+        EXPECT_NEAR (responseDb (c, 2800.0, fs), 0.0, 0.5);
+    }
+}
+
+TEST (PhaserBranches, EachBranchIsUnityAtItsOwnCentre)
+{
+    for (int model : { 20, 21 })
+    {
+        const double fs = 48000, f0 = 2000;
+        const auto spec = phaserSpec (model, 5, 1, 20, 0, 100, 48);
+        PhaserBranches branches {};
+        const int k = designPhaserBranches (spec, fs, f0, 3, branches);
+        ASSERT_EQ (k, 5);
+        const auto freqs = spacedFrequencies (f0, 5, 1, fs);
+        const double m = widthOctaves (20);
+        for (int j = 0; j < k; ++j)
+        {
+            const auto& b = branches[(size_t) j];
+            EXPECT_LE (b.count, 8);
+            EXPECT_LT (maxPoleRadius (b), 1.0);
+            const double F = freqs.hz[(size_t) j];
+            const double centre = std::atan (std::sqrt (std::tan (pi * F * std::pow (2.0, -m / 2) / fs)
+                                                        * std::tan (pi * F * std::pow (2.0, m / 2) / fs))) * fs / pi;
+            EXPECT_NEAR (responseDb (b, centre, fs), 0.0, 1e-9);
+            EXPECT_LT (responseDb (b, 0.0, fs), -200.0);
+        }
+    }
+    // Every spaced frequency outside 10 Hz .. 0.47 fs: no branch.
+    PhaserBranches branches {};
+    EXPECT_EQ (designPhaserBranches (phaserSpec (20, 1, 1, 50, 0, 100), 48000, 23000, 1, branches), 0);
+    EXPECT_EQ (designPhaserBranches (phaserSpec (20, 4, 1, 50, 0, 100), std::numeric_limits<double>::quiet_NaN(),
+                                     1000, 1, branches), 0);
+}
+
+TEST (CombPrototype, CornerAndShapePerModel)
+{
+    struct Row { int model; double width, slope, q, gain; bool highPass; };
+    const Row rows[] {
+        { 27, 0, 12, 0.7071067811865476, 0, true },     // corner 480 Hz
+        { 28, 100, 12, 0.7071067811865476, 0, false },  // corner 23280 Hz
+        { 27, 50, 2000, 1.0, 0, true },                 // capped at 36 dB/oct, 6th order
+        { 29, 30, 96, 2.0, 0, true },
+        { 30, 70, 24, 5.0, 0, false },
+    };
+    for (const auto& r : rows)
+    {
+        CreativeFilterSpec spec;
+        spec.model = r.model;
+        spec.width = r.width;
+        spec.slope = r.slope;
+        const auto c = designCombFilter (spec, r.gain, r.q);
+        EXPECT_LE (c.count, 6);
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        if (r.highPass)
+        {
+            EXPECT_LT (responseDb (c, 0.0, 48000), -200.0);
+            EXPECT_NEAR (responseDb (c, 24000.0, 48000), 0.0, 1e-9);
+        }
+        else
+        {
+            EXPECT_NEAR (responseDb (c, 0.0, 48000), 0.0, 1e-9);
+            EXPECT_LT (responseDb (c, 24000.0, 48000), -200.0);
+        }
+    }
+    // Width 0 puts a plain second-order corner (-3 dB) at 480 Hz, width 100 at 23280 Hz.
+    CreativeFilterSpec spec;
+    spec.model = 28;
+    spec.slope = 12;
+    spec.width = 0;
+    EXPECT_NEAR (responseDb (designCombFilter (spec, 0, 0.7071067811865476), 480, 48000), db (std::sqrt (0.5)), 1e-9);
+    spec.width = 100;
+    EXPECT_NEAR (responseDb (designCombFilter (spec, 0, 0.7071067811865476), 23280, 48000), db (std::sqrt (0.5)), 1e-9);
+
+    // Tilts take the gain below the corner.
+    spec.model = 31;
+    spec.slope = 18;
+    spec.width = 50;
+    EXPECT_NEAR (responseDb (designCombFilter (spec, 12, 1), 0.0, 48000), 12.0, 1e-8);
+    spec.model = 32;
+    spec.slope = 400;   // not capped at 36: twelfth order in six sections
+    const auto steep = designCombFilter (spec, -10, 1);
+    EXPECT_EQ (steep.count, 6);
+    EXPECT_NEAR (responseDb (steep, 0.0, 48000), -10.0, 1e-8);
+
+    for (int model : { 26, 0, 12, 35 })
+    {
+        spec.model = model;
+        EXPECT_TRUE (isIdentity (designCombFilter (spec, 6, 1))) << model;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// Drives the processor's timer and audio together for the phase-mode tests: the timer's
+// steps are called directly (the message loop never runs in the tests), and the
+// background kernel builder is waited for on its condition, never by sleeping.
+
+#include "RenderHelpers.h"
+
+#include "processor/ProcessorServices.h"
+#include "processor/TimerTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace phasedrive
+{
+    using namespace render;
+
+    /** One timer tick, the background build it may have started, and the tick that loads it. */
+    inline void settleTimer (TAVIAudioProcessor& p)
+    {
+        runTimerTick (p);
+        p.kernelTables.linearWorker.waitUntilIdle();
+        runTimerTick (p);
+    }
+
+    /** Whether the audio path runs exactly the engines the settings ask for, with the
+        kernels the settings ask for, and no switch fade is under way. */
+    inline bool phaseModesSettled (TAVIAudioProcessor& p)
+    {
+        const auto modes = phaseModesInUse (p);
+        const auto& road = p.road;
+        if (road.reconfigState != 0 || road.linearActive != modes.linear || road.naturalActive != modes.natural)
+            return false;
+        if (modes.linear && ! (p.linearKernelReady.load() && p.kernelTables.linearKernelHash == linearKernelConfigHash (p)))
+            return false;
+        if (modes.natural && ! (p.naturalKernelReady.load() && p.kernelTables.naturalKernelHash == naturalKernelConfigHash (p)))
+            return false;
+        return true;
+    }
+
+    /** Plays silence with a timer tick every block until the phase modes have settled,
+        then enough further silence that any kernel crossfade is over and every state is
+        clear. Returns the number of blocks it took, or -1 when it never settled. */
+    inline int engage (TAVIAudioProcessor& p, int block = 512, int maxBlocks = 400)
+    {
+        for (int i = 0; i < maxBlocks; ++i)
+        {
+            settleTimer (p);
+            auto s = silence (2, block);
+            process (p, s, block);
+            if (phaseModesSettled (p))
+            {
+                settleTimer (p);
+                auto tail = silence (2, 8192);
+                process (p, tail, block);
+                return phaseModesSettled (p) ? i : -1;
+            }
+        }
+        return -1;
+    }
+
+    /** The processor's response to a unit impulse on input channel `in` (or on both when
+        `in` is -1): [output channel][sample]. */
+    inline Signal impulseResponse (TAVIAudioProcessor& p, int length, int in = -1, int block = 512)
+    {
+        auto x = silence (2, length);
+        for (int c = 0; c < 2; ++c)
+            if (in < 0 || in == c)
+                x[(size_t) c][0] = 1.0f;
+        return process (p, x, block);
+    }
+
+    inline size_t peakIndex (const std::vector<float>& h)
+    {
+        size_t best = 0;
+        for (size_t i = 1; i < h.size(); ++i)
+            if (std::abs (h[i]) > std::abs (h[best]))
+                best = i;
+        return best;
+    }
+
+    /** The measured response at f with the delay `latency` taken out. */
+    inline std::complex<double> alignedResponse (const std::vector<float>& h, double f, double rate, int latency)
+    {
+        return responseAt (h, f, rate) * std::polar (1.0, juce::MathConstants<double>::twoPi * f * latency / rate);
+    }
+
+    inline double phaseDifferenceDegrees (std::complex<double> a, std::complex<double> b)
+    {
+        return std::abs (std::arg (a / b)) * 180.0 / juce::MathConstants<double>::pi;
+    }
+}

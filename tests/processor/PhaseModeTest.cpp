@@ -1,0 +1,264 @@
+// The phase modes measured through the whole plug-in: the linear-phase response against
+// the product of the bands' analog magnitudes, the natural-phase response against the
+// bands' analog phase, the reported latency against the measured delay, and switching
+// modes while audio plays.
+
+#include "PhaseModeDrive.h"
+
+#include "dsp/eq/BandAnalogModel.h"
+#include "dsp/eq/BandTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace phasedrive;
+
+namespace
+{
+    struct BandSpec
+    {
+        int type;
+        float freq, gain, q;
+        int place = 2, slope = 3;
+    };
+
+    void addBands (TAVIAudioProcessor& p, std::initializer_list<BandSpec> bands)
+    {
+        int index = 0;
+        for (const auto& b : bands)
+            addBand (p, index++, b.type, b.freq, b.gain, b.q, b.place, b.slope);
+    }
+
+    /** The analog response of a band as the parameters hold it. */
+    std::complex<double> analogBandAt (TAVIAudioProcessor& p, int band, double f, double rate)
+    {
+        const auto& b = p.params.bands[(size_t) band];
+        const int type = (int) b.type->load();
+        const int slope = isCutBandType (type) ? (int) b.slope->load() : 1;
+        const double gain = bandTypeIgnoresGain (type) ? 0.0 : b.gain->load();
+        BandAnalogModel model;
+        model.setup (type, rate, b.freq->load(), gain, b.q->load(), slope);
+        return model.responseAt (f);
+    }
+
+    std::complex<double> analogProductAt (TAVIAudioProcessor& p, int bandCount, double f, double rate)
+    {
+        std::complex<double> h = 1.0;
+        for (int b = 0; b < bandCount; ++b)
+            h *= analogBandAt (p, b, f, rate);
+        return h;
+    }
+
+    constexpr double probes[] { 60.0, 150.0, 400.0, 1000.0, 2500.0, 5000.0, 8000.0, 12000.0, 16000.0, 20000.0 };
+}
+
+//==============================================================================
+TEST (LinearPhase, WholePluginIsTheProductOfTheBandMagnitudesWithSymmetricResponse)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs);
+    set (*p, "phase_mode", 2.0f);
+    set (*p, "lin_res", 2.0f);   // "High": 16384 taps
+    addBands (*p, { { 0, 1000.0f, 6.0f, 1.0f }, { 2, 6000.0f, -4.0f, 0.7f }, { 3, 80.0f, 0.0f, 0.7f, 2, 3 },
+                    { 0, 300.0f, -5.0f, 2.0f } });
+    ASSERT_GE (engage (*p), 0);
+
+    const int latency = p->getLatencySamples();
+    EXPECT_EQ (latency, 1024 + 8192);
+    const auto y = impulseResponse (*p, 32768);
+    const auto& h = y[0];
+    EXPECT_EQ ((int) peakIndex (h), latency);
+
+    // Linear phase: the impulse response mirrors around the reported latency.
+    float asymmetry = 0.0f;
+    for (int k = 1; k < 8192; ++k)
+        asymmetry = std::max (asymmetry, std::abs (h[(size_t) (latency + k)] - h[(size_t) (latency - k)]));
+    EXPECT_LT (asymmetry, 1.0e-5f * std::abs (h[(size_t) latency]));
+    EXPECT_EQ (render::maxAbsDiff (y[0], y[1]), 0.0f);
+
+    for (double f : probes)
+    {
+        const auto measured = alignedResponse (h, f, fs, latency);
+        const double expectedDb = db (std::abs (analogProductAt (*p, 4, f, fs)));
+        EXPECT_NEAR (db (std::abs (measured)), expectedDb, 0.05) << f << " Hz";
+        // No phase left but a sign: the aligned response is real.
+        EXPECT_LT (std::abs (measured.imag()), 1.0e-3 * std::abs (measured)) << f << " Hz";
+    }
+}
+
+TEST (LinearPhase, MidBandCutKeepsItsCrossChannelPath)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs);
+    set (*p, "phase_mode", 2.0f);
+    set (*p, "lin_res", 1.0f);   // "Medium"
+    addBands (*p, { { 0, 1000.0f, -9.0f, 1.0f, 3 } });   // Mid bell cut
+    ASSERT_GE (engage (*p), 0);
+
+    const int latency = p->getLatencySamples();
+    EXPECT_EQ (latency, 1024 + 4096);
+    const auto y = impulseResponse (*p, 16384, 0);   // left input only
+    for (double f : { 300.0, 1000.0, 3000.0 })
+    {
+        const double m = std::abs (analogBandAt (*p, 0, f, fs));
+        // Left in reaches left as (M + S)/2 and right as (M - S)/2, S = 1 with no side band.
+        EXPECT_NEAR (alignedResponse (y[0], f, fs, latency).real(), 0.5 * (m + 1.0), 2.0e-3) << f;
+        EXPECT_NEAR (alignedResponse (y[1], f, fs, latency).real(), 0.5 * (m - 1.0), 2.0e-3) << f;
+    }
+}
+
+TEST (LinearPhase, LeftAndMidBandsTogetherUseTwoSets)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs);
+    set (*p, "phase_mode", 2.0f);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 2000.0f, 6.0f, 1.0f, 0 }, { 0, 500.0f, -6.0f, 1.0f, 3 } });
+    ASSERT_GE (engage (*p), 0);
+
+    const int latency = p->getLatencySamples();
+    EXPECT_EQ (latency, 2 * (1024 + 2048));
+    for (int in = 0; in < 2; ++in)
+    {
+        const auto y = impulseResponse (*p, 16384, in);
+        for (double f : { 250.0, 500.0, 1000.0, 2000.0, 6000.0 })
+        {
+            const double left = std::abs (analogBandAt (*p, 0, f, fs));
+            const double mid = std::abs (analogBandAt (*p, 1, f, fs));
+            // The left filter on the left input, then the mid filter across both channels.
+            const double inputFilter = in == 0 ? left : 1.0;
+            const double sameSide = 0.5 * (mid + 1.0) * inputFilter;
+            const double otherSide = 0.5 * (mid - 1.0) * inputFilter;
+            EXPECT_NEAR (alignedResponse (y[(size_t) in], f, fs, latency).real(), sameSide, 5.0e-3) << in << " " << f;
+            EXPECT_NEAR (alignedResponse (y[(size_t) (1 - in)], f, fs, latency).real(), otherSide, 5.0e-3) << in << " " << f;
+        }
+    }
+}
+
+//==============================================================================
+TEST (NaturalPhase, MeasuredPhaseFollowsTheAnalogReference)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs);
+    set (*p, "phase_mode", 1.0f);
+    addBands (*p, { { 0, 9000.0f, 8.0f, 1.5f }, { 2, 12000.0f, -6.0f, 0.7f }, { 1, 200.0f, 4.0f, 0.7f } });
+    ASSERT_GE (engage (*p), 0);
+
+    const int latency = p->getLatencySamples();
+    EXPECT_EQ (latency, 320);
+    const auto natural = impulseResponse (*p, 8192);
+
+    double worstNatural = 0.0, worstDigital = 0.0;
+    for (double f : probes)
+    {
+        if (f > 18000.0)
+            continue;   // the top bins of the correction are tapered back to the digital phase
+        const auto analog = analogProductAt (*p, 3, f, fs);
+        const auto measured = alignedResponse (natural[0], f, fs, latency);
+        worstNatural = std::max (worstNatural, phaseDifferenceDegrees (measured, analog));
+        EXPECT_LT (phaseDifferenceDegrees (measured, analog), 1.5) << f << " Hz";
+        EXPECT_NEAR (db (std::abs (measured)), db (std::abs (analog)), 0.2) << f << " Hz";
+    }
+
+    // The same bands without the correction stray much further from the analog phase.
+    set (*p, "phase_mode", 0.0f);
+    ASSERT_GE (engage (*p), 0);
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    const auto digital = impulseResponse (*p, 8192);
+    for (double f : probes)
+        if (f <= 18000.0)
+            worstDigital = std::max (worstDigital, phaseDifferenceDegrees (alignedResponse (digital[0], f, fs, 0),
+                                                                            analogProductAt (*p, 3, f, fs)));
+    EXPECT_GT (worstDigital, 4.0 * worstNatural);
+    RecordProperty ("worstNaturalDegrees", std::to_string (worstNatural));
+    RecordProperty ("worstDigitalDegrees", std::to_string (worstDigital));
+}
+
+//==============================================================================
+namespace
+{
+    struct LatencyCase
+    {
+        const char* name;
+        double rate;
+        int mode;          // "phase_mode"
+        int resolution;    // "lin_res"
+        bool twoSets;      // a Left band and a Mid band in the mode
+        int expected;
+    };
+
+    class LatencyPerMode : public ::testing::TestWithParam<LatencyCase> {};
+}
+
+TEST_P (LatencyPerMode, ReportedLatencyIsTheMeasuredDelay)
+{
+    const auto c = GetParam();
+    auto p = makeProcessor (c.rate);
+    set (*p, "phase_mode", (float) c.mode);
+    set (*p, "lin_res", (float) c.resolution);
+    if (c.twoSets)
+        addBands (*p, { { 0, 3000.0f, 2.0f, 0.5f, 0 }, { 0, 700.0f, 2.0f, 0.5f, 3 } });
+    ASSERT_GE (engage (*p), 0);
+
+    EXPECT_EQ (p->getLatencySamples(), c.expected);
+    EXPECT_EQ (totalLatency (*p), c.expected);
+    const auto y = impulseResponse (*p, c.expected + 4096 + (c.expected / 2), 0);
+    EXPECT_EQ ((int) peakIndex (y[0]), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, LatencyPerMode, ::testing::Values (
+    LatencyCase { "ZeroLatency48k", 48000.0, 0, 1, false, 0 },
+    LatencyCase { "Natural44k", 44100.0, 1, 1, false, 320 },
+    LatencyCase { "Natural96k", 96000.0, 1, 1, false, 320 },
+    LatencyCase { "NaturalTwoSets48k", 48000.0, 1, 1, true, 640 },
+    LatencyCase { "LinearLow48k", 48000.0, 2, 0, false, 1024 + 2048 },
+    LatencyCase { "LinearMedium48k", 48000.0, 2, 1, false, 1024 + 4096 },
+    LatencyCase { "LinearHigh48k", 48000.0, 2, 2, false, 1024 + 8192 },
+    LatencyCase { "LinearVeryHigh48k", 48000.0, 2, 3, false, 1024 + 16384 },
+    LatencyCase { "LinearMaximum48k", 48000.0, 2, 4, false, 1024 + 65536 },
+    LatencyCase { "LinearMedium44k", 44100.0, 2, 1, false, 1024 + 4096 },
+    LatencyCase { "LinearLow96k", 96000.0, 2, 0, false, 2048 + 4096 },
+    LatencyCase { "LinearMaximum96k", 96000.0, 2, 4, false, 2048 + 131072 },
+    LatencyCase { "LinearTwoSetsLow48k", 48000.0, 2, 0, true, 2 * (1024 + 2048) },
+    LatencyCase { "LinearTwoSetsMedium96k", 96000.0, 2, 1, true, 2 * (2048 + 8192) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    addBands (*p, { { 0, 1000.0f, 4.0f, 1.0f } });
+
+    const double f = 220.0;
+    const float amplitude = 0.5f;
+    // The steepest step a sine of this level takes, with a little room for the bell's gain.
+    const float sineStep = 1.6f * amplitude * (float) (juce::MathConstants<double>::twoPi * f / fs);
+
+    const int modes[] { 2, 1, 0, 1, 2, 0 };
+    long long position = 0;
+    float previous = 0.0f;
+    for (int mode : modes)
+    {
+        set (*p, "phase_mode", (float) mode);
+        float worstStep = 0.0f;
+        // 0.5 s of playing with a timer tick every block, as the timer runs every ~33 ms.
+        for (int b = 0; b < 48; ++b)
+        {
+            settleTimer (*p);
+            Signal x = silence (2, block);
+            for (int i = 0; i < block; ++i)
+                x[0][(size_t) i] = x[1][(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
+            position += block;
+            const auto y = process (*p, x, block);
+            worstStep = std::max ({ worstStep, std::abs (y[0][0] - previous), maxStep (y[0]) });
+            previous = y[0][(size_t) block - 1];
+        }
+        EXPECT_LT (worstStep, sineStep) << "switch to mode " << mode;
+        EXPECT_TRUE (phaseModesSettled (*p)) << "mode " << mode;
+        EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));
+        const int expected = mode == 2 ? 1024 + 4096 : mode == 1 ? 320 : 0;
+        EXPECT_EQ (p->getLatencySamples(), expected);
+        EXPECT_EQ (p->road.dryDelaySamples, expected);
+    }
+}
