@@ -138,9 +138,7 @@ TEST_P (AppearanceBadFile, ReadsDefaultsAndIsReplacedOnTheNextWrite)
 
 static juce::String deepNesting()
 {
-    juce::String s = "<PROPERTIES>";
-    for (int i = 0; i < 100000; ++i) s << "<a>";
-    return s;
+    return "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000);
 }
 
 INSTANTIATE_TEST_SUITE_P (Content, AppearanceBadFile, ::testing::Values (
