@@ -1,4 +1,5 @@
 #include "processor/BandDynamics.h"
+#include "dsp/eq/CookbookPass.h"
 
 #include "processor/BandStage.h"
 #include "processor/ProcessorServices.h"
@@ -20,12 +21,7 @@ namespace
     /** Second-order low- or high-pass with the given alpha design. */
     BiquadCoeffs designPass (bool highPass, double rate, double f, double q) noexcept
     {
-        const double w = juce::MathConstants<double>::twoPi * f / rate;
-        const double cosw = std::cos (w);
-        const double alpha = std::sin (w) / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        const double b0 = (highPass ? (1.0 + cosw) : (1.0 - cosw)) * 0.5 / a0;
-        return { b0, (highPass ? -2.0 : 2.0) * b0, b0, -2.0 * cosw / a0, (1.0 - alpha) / a0 };
+        return designCookbookPass (highPass, rate, f, q);
     }
 
     BiquadCoeffs designUnitBandPass (double rate, double f, double q) noexcept

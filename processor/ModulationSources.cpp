@@ -1,4 +1,5 @@
 #include "processor/ModulationSources.h"
+#include "dsp/eq/CookbookPass.h"
 
 #include <cmath>
 
@@ -41,26 +42,7 @@ namespace
     /** Second-order Butterworth sections of the follower (Q = 1/sqrt 2). */
     EnvelopeFollower::Section designButterworth (bool highPass, double frequency, double rate) noexcept
     {
-        const double w = juce::MathConstants<double>::twoPi * frequency / rate;
-        const double cosw = std::cos (w);
-        const double alpha = std::sin (w) / std::sqrt (2.0);
-        const double a0 = 1.0 + alpha;
-        EnvelopeFollower::Section s;
-        if (highPass)
-        {
-            s.b0 = (float) ((1.0 + cosw) * 0.5 / a0);
-            s.b1 = (float) (-(1.0 + cosw) / a0);
-            s.b2 = s.b0;
-        }
-        else
-        {
-            s.b0 = (float) ((1.0 - cosw) * 0.5 / a0);
-            s.b1 = (float) ((1.0 - cosw) / a0);
-            s.b2 = s.b0;
-        }
-        s.a1 = (float) (-2.0 * cosw / a0);
-        s.a2 = (float) ((1.0 - alpha) / a0);
-        return s;
+        return designCookbookPassFloat (EnvelopeFollower::Section {}, highPass, rate, frequency, 1.0 / std::sqrt (2.0));
     }
 
     float runSection (const EnvelopeFollower::Section& c, EnvelopeFollower::State& s, float x) noexcept

@@ -1,4 +1,5 @@
 #include "dsp/rack/MultibandBay.h"
+#include "dsp/eq/CookbookPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,30 +47,12 @@ namespace
 
     MultibandSection lowPass (double f, double fs) noexcept
     {
-        const double w = 2.0 * 3.14159265358979323846 * f / fs;
-        const double c = std::cos (w);
-        const double alpha = std::sin (w) / 1.41421356236;
-        const double a0 = 1.0 + alpha;
-        MultibandSection s;
-        s.b0 = s.b2 = (float) ((1.0 - c) / 2.0 / a0);
-        s.b1 = (float) ((1.0 - c) / a0);
-        s.a1 = (float) (-2.0 * c / a0);
-        s.a2 = (float) ((1.0 - alpha) / a0);
-        return s;
+        return designCookbookPassFloat (MultibandSection {}, false, fs, f, 1.0 / std::sqrt (2.0));
     }
 
     MultibandSection highPass (double f, double fs) noexcept
     {
-        const double w = 2.0 * 3.14159265358979323846 * f / fs;
-        const double c = std::cos (w);
-        const double alpha = std::sin (w) / 1.41421356236;
-        const double a0 = 1.0 + alpha;
-        MultibandSection s;
-        s.b0 = s.b2 = (float) ((1.0 + c) / 2.0 / a0);
-        s.b1 = (float) (-(1.0 + c) / a0);
-        s.a1 = (float) (-2.0 * c / a0);
-        s.a2 = (float) ((1.0 - alpha) / a0);
-        return s;
+        return designCookbookPassFloat (MultibandSection {}, true, fs, f, 1.0 / std::sqrt (2.0));
     }
 
     void setCoefficients (MultibandSection& target, const MultibandSection& designed) noexcept
