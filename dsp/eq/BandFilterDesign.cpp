@@ -1,4 +1,5 @@
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/CreativeDesign.h"
 
 #include "dsp/eq/DesignConstants.h"
 
@@ -283,13 +284,10 @@ BiquadCascade designBandFilter (int shapeCode, double sampleRate, double frequen
 {
     BiquadCascade cascade;
 
+    // Creative models and the drawn filter design through their own designer; without
+    // a spec there is nothing to design and the band stays flat.
     if (shapeCode >= BandShape::creativeBase)
-    {
-        // Creative models and the drawn filter design through their own designer,
-        // which joins here; until then such a band passes its signal unchanged.
-        (void) spec;
-        return cascade;
-    }
+        return spec != nullptr ? designCreativeFilter (*spec, sampleRate, frequency, gainDb, q) : cascade;
 
     // Settings that are not finite cannot be designed: such a band stays flat.
     if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequency)

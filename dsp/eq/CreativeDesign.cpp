@@ -17,6 +17,7 @@ namespace
 
     double clampd (double v, double lo, double hi) noexcept { return std::min (hi, std::max (lo, v)); }
 
+    // A value that is not a number reads as the control's default.
     double finiteOr (double v, double fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 
     /** The response of sections [first, count) alone at z^-1 = z1. */
@@ -482,10 +483,11 @@ void designCustomFilter (SectionBuilder& b, const CustomFilterDef& def, double s
     {
         const auto& L = def.layers[(size_t) i];
         const int t = std::min (std::max ((int) L.shape, 0), 9);
-        const double fi = clampd (f0 * std::pow (2.0, (double) L.position), 10.0, 30000.0);
+        const double fi = clampd (f0 * std::pow (2.0, finiteOr (L.position, 0.0)), 10.0, 30000.0);
         const bool gainless = t == 3 || t == 4 || t == 5 || t == 6 || t == 9;
-        const double gi = gainless ? 0.0 : clampd ((double) L.gainShare * gainDb / 100.0 + (double) L.fixedGain, -36.0, 36.0);
-        const double qi = clampd ((double) L.q * q, 0.025, 40.0);
+        const double gi = gainless ? 0.0 : clampd (finiteOr (L.gainShare, 100.0) * gainDb / 100.0 + finiteOr (L.fixedGain, 0.0),
+                                                   -36.0, 36.0);
+        const double qi = clampd (finiteOr (L.q, 1.0) * q, 0.025, 40.0);
         const int slopeIndex = (t == 3 || t == 4) ? layerSlopeIndex[(size_t) std::min (std::max ((int) L.slope, 0), 17)] : 1;
         appendAll (designBandFilterInto (layer, t, sampleRate, fi, gi, qi, slopeIndex));
     }
@@ -496,9 +498,10 @@ void designCustomFilter (SectionBuilder& b, const CustomFilterDef& def, double s
     {
         const auto& S = def.bank[(size_t) j];
         const int t = std::min (std::max ((int) S.type, 0), 2);
-        const double fj = clampd (f0 * std::pow (2.0, (double) S.position), 10.0, 30000.0);
-        const double gj = clampd ((double) S.gain * scale, -36.0, 36.0);
-        const double qj = (double) S.q < 0.1 ? 0.1 : std::min ((double) S.q, 40.0);
+        const double fj = clampd (f0 * std::pow (2.0, finiteOr (S.position, 0.0)), 10.0, 30000.0);
+        const double gj = clampd (finiteOr (S.gain, 0.0) * scale, -36.0, 36.0);
+        const double sq = finiteOr (S.q, 1.0);
+        const double qj = sq < 0.1 ? 0.1 : std::min (sq, 40.0);
         appendAll (designBandFilterInto (layer, t, sampleRate, fj, gj, qj, 1));
     }
 }

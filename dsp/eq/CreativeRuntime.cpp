@@ -178,8 +178,12 @@ namespace
 
     void processBranches (CreativeFilterState& s, int ch, float* samples, int count) noexcept
     {
-        constexpr int chunk = 64;
-        double input[chunk], sum[chunk], work[chunk];
+        // Branches run four at a time, interleaved, so that their independent recursions
+        // overlap instead of waiting on each other. A branch with fewer sections runs
+        // identity sections in the gap (their states stay 0).
+        constexpr int chunk = 64, lanes = 4;
+        double input[chunk], sum[chunk], work[lanes][chunk];
+        const BiquadCoeffs identity {};
         bool bad = false;
 
         for (int start = 0; start < count; start += chunk)
@@ -191,28 +195,48 @@ namespace
                 sum[n] = 0.0;
             }
 
-            for (int j = 0; j < s.branchCount; ++j)
+            for (int first = 0; first < s.branchCount; first += lanes)
             {
-                const auto& branch = s.branches[(size_t) j];
-                std::copy (input, input + m, work);
-                const int sections = std::min ((int) branch.count, maxBranchSections);
+                const int used = std::min (lanes, (int) s.branchCount - first);
+                int sections = 0;
+                for (int l = 0; l < used; ++l)
+                {
+                    std::copy (input, input + m, work[l]);
+                    sections = std::max (sections, std::min ((int) s.branches[(size_t) (first + l)].count, maxBranchSections));
+                }
+
                 for (int i = 0; i < sections; ++i)
                 {
-                    const auto& c = branch.sections[(size_t) i];
-                    double z1 = s.branchState[j][ch][i][0], z2 = s.branchState[j][ch][i][1];
-                    for (int n = 0; n < m; ++n)
+                    double b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes], z1[lanes], z2[lanes];
+                    for (int l = 0; l < lanes; ++l)
                     {
-                        const double x = work[n];
-                        const double y = c.b0 * x + z1;
-                        z1 = c.b1 * x - c.a1 * y + z2;
-                        z2 = c.b2 * x - c.a2 * y;
-                        work[n] = y;
+                        const bool real = l < used && i < s.branches[(size_t) (first + l)].count;
+                        const auto& c = real ? s.branches[(size_t) (first + l)].sections[(size_t) i] : identity;
+                        b0[l] = c.b0; b1[l] = c.b1; b2[l] = c.b2; a1[l] = c.a1; a2[l] = c.a2;
+                        z1[l] = l < used ? s.branchState[first + l][ch][i][0] : 0.0;
+                        z2[l] = l < used ? s.branchState[first + l][ch][i][1] : 0.0;
+                        if (l >= used)
+                            std::fill (work[l], work[l] + m, 0.0);
                     }
-                    s.branchState[j][ch][i][0] = flushed (z1);
-                    s.branchState[j][ch][i][1] = flushed (z2);
+                    for (int n = 0; n < m; ++n)
+                        for (int l = 0; l < lanes; ++l)
+                        {
+                            const double x = work[l][n];
+                            const double y = b0[l] * x + z1[l];
+                            z1[l] = b1[l] * x - a1[l] * y + z2[l];
+                            z2[l] = b2[l] * x - a2[l] * y;
+                            work[l][n] = y;
+                        }
+                    for (int l = 0; l < used; ++l)
+                    {
+                        s.branchState[first + l][ch][i][0] = flushed (z1[l]);
+                        s.branchState[first + l][ch][i][1] = flushed (z2[l]);
+                    }
                 }
-                for (int n = 0; n < m; ++n)
-                    sum[n] += work[n];
+
+                for (int l = 0; l < used; ++l)
+                    for (int n = 0; n < m; ++n)
+                        sum[n] += work[l][n];
             }
 
             for (int n = 0; n < m; ++n)
@@ -230,16 +254,13 @@ namespace
             }
         }
 
+        if (! bad)
+            for (int j = 0; j < s.branchCount && ! bad; ++j)
+                for (const auto& sec : s.branchState[j][ch])
+                    if (! std::isfinite (sec[0]) || ! std::isfinite (sec[1]))
+                        bad = true;
         if (bad)
             clearChannel (s, ch, nullptr);
-        else
-            for (int j = 0; j < s.branchCount; ++j)
-                for (auto& sec : s.branchState[j][ch])
-                    if (! std::isfinite (sec[0]) || ! std::isfinite (sec[1]))
-                    {
-                        clearChannel (s, ch, nullptr);
-                        return;
-                    }
     }
 
     /** A read position c - d split into a whole offset and a constant fraction: for an

@@ -33,10 +33,11 @@ struct CreativeDelayBuffer
     }
 };
 
-/** Longest line a buffer is given: the size a 192 kHz session needs. It still holds the
-    longest comb delay (a 20 Hz comb, twice over for the prototype combs) at rates up to
-    about 650 kHz; above that the runtime shortens the delay. */
-inline constexpr int maxCreativeDelayLineSize = 65536;
+/** Longest line a buffer is given. The longest comb the runtime asks for is a 20 Hz
+    comb (rate / 20 samples), read at one and at two periods, so lines of this length
+    hold every comb exactly at rates up to about 327 kHz; above that the runtime
+    shortens the delay. It bounds one band's lines at 28 x 32768 floats (3.7 MB). */
+inline constexpr int maxCreativeDelayLineSize = 32768;
 
 /** Samples per line at a sample rate: the smallest power of two not below
     ceil (rate / 5) + 16, at most maxCreativeDelayLineSize. */
@@ -55,18 +56,21 @@ public:
     /** Audio thread: the published buffer, or none. */
     CreativeDelayBuffer* get() const noexcept { return published.load (std::memory_order_acquire); }
 
-    /** Message thread: takes the buffer, frees the one owned before (which must no
-        longer be published, see unpublish) and publishes the new one. */
-    void publish (std::unique_ptr<CreativeDelayBuffer> buffer) noexcept
+    /** Message thread: publishes a complete buffer. Refused (and the buffer dropped)
+        while another is published, since the audio thread may be reading that one; a
+        buffer owned from before and since unpublished is freed here. */
+    bool publish (std::unique_ptr<CreativeDelayBuffer> buffer) noexcept
     {
-        published.store (nullptr, std::memory_order_release);
+        if (buffer == nullptr || get() != nullptr)
+            return false;
         owned = std::move (buffer);
         published.store (owned.get(), std::memory_order_release);
+        return true;
     }
 
-    /** While the audio thread is stopped (a rate change in prepareToPlay): the band runs
-        without lines until a buffer for the new rate is published. The old one is kept
-        until then. */
+    /** Only while the audio thread is stopped (a rate change in prepareToPlay): the band
+        runs without lines until a buffer for the new rate is published. The old buffer
+        is kept until then. */
     void unpublish() noexcept { published.store (nullptr, std::memory_order_release); }
 
     bool isPublished() const noexcept { return get() != nullptr; }

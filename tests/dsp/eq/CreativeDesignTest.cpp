@@ -150,6 +150,32 @@ TEST_P (CreativeDesignResponse, MatchesTheAnalogPrototypeAtEveryProbe)
     }
 }
 
+TEST_P (CreativeDesignResponse, ASineRunThroughTheSectionsMeasuresTheSameLevel)
+{
+    const auto c = GetParam();
+    const auto cascade = designCreativeFilter (specOf (c), c.fs, c.f0, c.gainDb, c.q);
+    SectionState states[BiquadCascade::maxSections] {};
+    auto run = [&] (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double y = x[i];
+            for (int k = 0; k < cascade.count; ++k)
+                y = processSection (cascade.sections[(size_t) k], states[k], y);
+            x[i] = (float) y;
+        }
+    };
+    const double f0 = std::min (0.4975 * c.fs, std::max (c.f0, 10.0));
+    for (double f : { f0, 0.5 * f0, std::min (2.0 * f0, 0.45 * c.fs) })
+    {
+        const double expected = db (expectedMagnitude (c, f));
+        if (expected < -60.0 || f < 20.0)
+            continue;
+        const double measured = db (std::abs (measureGain (run, f, c.fs, 0.25, (int) c.fs, (int) c.fs)));
+        EXPECT_NEAR (measured, expected, 0.01) << c << " at " << f << " Hz";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Models, CreativeDesignResponse, ::testing::Values (
     // Butterworth low and high passes with resonance.
     DesignCase { 1, 48000, 1000, 0, 0.7071067811865476, 12, 50 },
@@ -365,6 +391,22 @@ TEST (CreativeDesign, DrawnFilterCountsAreHeldToTheirLimits)
 
 // ---- Robustness -------------------------------------------------------------------------
 
+TEST (CreativeDesign, DrawnValuesThatAreNotNumbersReadAsTheirDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CreativeFilterSpec broken = specFor (60), clean = specFor (60);
+    broken.customFilter.layerCount = clean.customFilter.layerCount = 1;
+    broken.customFilter.layers[0] = { 0, nan, nan, nan, nan, 3 };
+    clean.customFilter.layers[0] = { 0, 0.0f, 100.0f, 0.0f, 1.0f, 3 };
+    broken.customFilter.bankCount = clean.customFilter.bankCount = 1;
+    broken.customFilter.bank[0] = { 1, nan, nan, nan };
+    clean.customFilter.bank[0] = { 1, 0.0f, 0.0f, 1.0f };
+    const auto a = designCreativeFilter (broken, 48000, 1000, 6, 1), b = designCreativeFilter (clean, 48000, 1000, 6, 1);
+    ASSERT_TRUE (allFinite (a));
+    for (double f : { 100.0, 1000.0, 8000.0 })
+        EXPECT_NEAR (responseDb (a, f, 48000), responseDb (b, f, 48000), 1e-12);
+}
+
 TEST (CreativeDesign, NonFiniteSettingsGiveAFlatCascade)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -481,4 +523,33 @@ TEST (CreativeDesign, PoleListsOfThePrototypes)
     auto real = butterworthPoles (1);
     boostResonance (real, 10.0);
     EXPECT_EQ (real.poles[0], Complex (-1.0, 0.0));
+}
+
+TEST (CreativeDesign, BandDesignUsesTheCreativeDesignerForCreativeShapes)
+{
+    // A band whose shape is a creative model or its drawn filter gets exactly the creative
+    // design, not the flat stand-in; without a spec there is nothing to design.
+    for (int model : { 1, 4, 17, 24, 26, 33, 35, 60 })
+    {
+        CreativeFilterSpec spec;
+        spec.model = model;
+        const int shape = model == 60 ? 160 : 100 + model;
+        const auto viaBand = designBandFilter (shape, 48000.0, 1200.0, 6.0, 2.0, 3, &spec);
+        const auto direct = designCreativeFilter (spec, 48000.0, 1200.0, 6.0, 2.0);
+        ASSERT_EQ (viaBand.count, direct.count) << model;
+        for (int s = 0; s < (int) direct.count; ++s)
+        {
+            const auto& a = viaBand.sections[(size_t) s];
+            const auto& b = direct.sections[(size_t) s];
+            EXPECT_EQ (a.b0, b.b0) << model;
+            EXPECT_EQ (a.b1, b.b1) << model;
+            EXPECT_EQ (a.b2, b.b2) << model;
+            EXPECT_EQ (a.a1, b.a1) << model;
+            EXPECT_EQ (a.a2, b.a2) << model;
+        }
+    }
+    const auto flat = designBandFilter (101, 48000.0, 1200.0, 6.0, 2.0, 3, nullptr);
+    EXPECT_EQ (flat.count, 1);
+    EXPECT_EQ (flat.sections[0].b0, 1.0);
+    EXPECT_EQ (flat.sections[0].a1, 0.0);
 }

@@ -304,7 +304,8 @@ TEST (CreativeRuntimeComb, DelayFollowsTheCombFrequencyAndIsCapped)
     EXPECT_EQ (creativeDelayLineSize (48000), 16384);
     EXPECT_EQ (creativeDelayLineSize (44100), 16384);
     EXPECT_EQ (creativeDelayLineSize (22050), 8192);
-    EXPECT_EQ (creativeDelayLineSize (192000), 65536);
+    EXPECT_EQ (creativeDelayLineSize (96000), 32768);
+    EXPECT_EQ (creativeDelayLineSize (192000), 32768);   // held: 9600-sample combs still fit twice
     EXPECT_EQ (creativeDelayLineSize (768000), maxCreativeDelayLineSize);   // bounded
     EXPECT_EQ (creativeDelayLineSize (0), 0);
     EXPECT_EQ (creativeDelayLineSize (std::numeric_limits<double>::quiet_NaN()), 0);
@@ -321,15 +322,40 @@ TEST (CreativeRuntimeComb, DelayFollowsTheCombFrequencyAndIsCapped)
     EXPECT_EQ (makeCreativeDelayBuffer (26, -1), nullptr);
 }
 
+TEST (CreativeRuntimeComb, AHolderPublishesOnceUntilUnpublished)
+{
+    CreativeDelayBufferHolder holder;
+    EXPECT_EQ (holder.get(), nullptr);
+    EXPECT_FALSE (holder.publish (nullptr));
+    auto first = makeCreativeDelayBuffer (26, 48000);
+    CreativeDelayBuffer* firstRaw = first.get();
+    EXPECT_TRUE (holder.publish (std::move (first)));
+    EXPECT_EQ (holder.get(), firstRaw);
+    // A published buffer is never replaced under the audio thread.
+    EXPECT_FALSE (holder.publish (makeCreativeDelayBuffer (26, 48000)));
+    EXPECT_EQ (holder.get(), firstRaw);
+    // After a rate change the band runs without lines until the new buffer is in.
+    holder.unpublish();
+    EXPECT_FALSE (holder.isPublished());
+    EXPECT_TRUE (holder.publish (makeCreativeDelayBuffer (26, 96000)));
+    EXPECT_EQ (holder.get()->sampleRate, 96000.0);
+}
+
 TEST (CreativeRuntimeComb, ALongCombAtAHigherRateIsHeldToTheLines)
 {
-    // 20 Hz at 768 kHz wants 38400 samples; the 65536-sample lines hold 32764.
+    // 20 Hz at 768 kHz wants 38400 samples; the 32768-sample lines hold 16380.
     Band band (768000);
     band.update (spec (28), 20, 0, 1);
     EXPECT_DOUBLE_EQ (band.current.combDelay, 38400.0);
     std::vector<float> x (70000, 0.0f);
     x[0] = 1.0f;
     band.process (x.data(), (int) x.size());
+    // The prototype's impulse response, spread to multiples of the held delay.
+    EXPECT_NE (x[0], 0.0f);
+    for (int n = 1; n < 16380; ++n)
+        ASSERT_EQ (x[(size_t) n], 0.0f) << n;
+    EXPECT_NE (x[16380], 0.0f);
+    EXPECT_NE (x[32760], 0.0f);
     for (float v : x)
         ASSERT_TRUE (std::isfinite (v));
 }
