@@ -19,6 +19,7 @@ std::unique_ptr<LinearKernelBuild> LinearKernelWorker::buildNow (const LinearKer
     auto build = std::make_unique<LinearKernelBuild>();
     if (! builder.build (job.request, build->kernels, &cancelRunning))
         return nullptr;
+    buildCount.fetch_add (1);
     build->hash = job.hash;
     build->generation = job.generation;
     build->length = job.request.length;

@@ -70,6 +70,9 @@ public:
     /** Builds a job on the caller's thread, after any build under way. */
     std::unique_ptr<LinearKernelBuild> buildNow (const LinearKernelJob& job);
 
+    /** How many builds have completed so far (the timer's change detection shows in it). */
+    int completedBuilds() const noexcept { return buildCount.load(); }
+
 private:
     void run();
 
@@ -85,5 +88,6 @@ private:
     std::unique_ptr<LinearKernelBuild> finished;
     bool quit = false;
     std::atomic<bool> cancelRunning { false };
+    std::atomic<int> buildCount { 0 };
     std::thread thread;
 };

@@ -145,7 +145,11 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     analysis.prepare (hostBlock);
 
     // Every bay is prepared, occupied or not, so a unit inserted while playing sounds at once.
-    rack.prepare (fs, hostBlock);
+    // The timer loads the bays' zero-delay kernels under the same lock.
+    {
+        const juce::ScopedLock lock (convLock);
+        rack.prepare (fs, hostBlock);
+    }
     road.resonanceMode = paramChoice (params.spectral.resMode, 0, 2, 0);
 
     // Ramps, each starting at its current target.

@@ -155,7 +155,7 @@ TEST (NaturalPhase, MeasuredPhaseFollowsTheAnalogReference)
         const auto analog = analogProductAt (*p, 3, f, fs);
         const auto measured = alignedResponse (natural[0], f, fs, latency);
         worstNatural = std::max (worstNatural, phaseDifferenceDegrees (measured, analog));
-        EXPECT_LT (phaseDifferenceDegrees (measured, analog), 1.5) << f << " Hz";
+        EXPECT_LT (phaseDifferenceDegrees (measured, analog), 0.25) << f << " Hz";
         EXPECT_NEAR (db (std::abs (measured)), db (std::abs (analog)), 0.2) << f << " Hz";
     }
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P (Modes, LatencyPerMode, ::testing::Values (
     LatencyCase { "LinearMaximum96k", 96000.0, 2, 4, false, 2048 + 131072 },
     LatencyCase { "LinearTwoSetsLow48k", 48000.0, 2, 0, true, 2 * (1024 + 2048) },
     LatencyCase { "LinearTwoSetsMedium96k", 96000.0, 2, 1, true, 2 * (2048 + 8192) }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
