@@ -5,18 +5,37 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVI_BUILD_DIR:-$here/build}"
+jobs="$(nproc)"
 started=$(date +%s)
+status=0
 
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$build"
 
-jobs="$(nproc)"
+# The state-chunk fuzzer and the bad-chunk table under AddressSanitizer, and the
+# convolution engine's load-while-processing tests under ThreadSanitizer, each in a
+# build of its own. TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
+sanitized() {
+  local kind="$1" filter="$2" target="$3"
+  local dir="$build-$kind"
+  echo "== $kind sanitizer: $filter"
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" --parallel "$jobs" --target "$target"
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
+}
+if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
+  sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || status=1
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || status=1
+fi
+
+# Every test of the normal build, last, so its summary closes the run.
 run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600)
-status=0
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}" || status=$?
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}" || status=1
 else
-  "${run_ctest[@]}" || status=$?
+  "${run_ctest[@]}" || status=1
 fi
 
 elapsed=$(( $(date +%s) - started ))

@@ -493,10 +493,8 @@ INSTANTIATE_TEST_SUITE_P (Table, BadChunk, ::testing::Values (
     BadChunkCase { "MalformedXml", true,   [] (const juce::MemoryBlock&) { return chunkOfText ("<STATE modIdsV=\"2\"><PARAM id=\"b1_gain\" value=\"3\"></STATE>"); } },
     BadChunkCase { "NotXmlAtAll", true,    [] (const juce::MemoryBlock&) { return chunkOfText ("\xff\xfe garbage \x01\x02 <<<>>>"); } },
     BadChunkCase { "DeepNesting", true,    [] (const juce::MemoryBlock&) {
-        juce::String s = "<STATE>";
-        for (int i = 0; i < 200000; ++i) s << "<a>";
-        for (int i = 0; i < 200000; ++i) s << "</a>";
-        return chunkOfText (s + "</STATE>"); } },
+        return chunkOfText ("<STATE>" + juce::String::repeatedString ("<a>", 200000)
+                            + juce::String::repeatedString ("</a>", 200000) + "</STATE>"); } },
     BadChunkCase { "NanParameterValues", false, [] (const juce::MemoryBlock& g) { return injected (g, [] (juce::XmlElement& x) {
         for (auto* c : x.getChildIterator())
         {
