@@ -61,6 +61,15 @@ namespace
         r.dynamics.spectral.specParts = 0;
     }
 
+    /** Both creative states of a band cleared with their halves of its delay lines: a
+        band that restarts must not replay the echoes or resonance it stopped with. */
+    void resetCreativeStates (TAVIAudioProcessor& p, BandRecord& r, int band) noexcept
+    {
+        CreativeDelayBuffer* const lines = p.creativeDelays[(size_t) band].get();
+        resetCreativeState (r.creativeState, lines);
+        resetCreativeState (r.oldCreativeState, lines);
+    }
+
     /** Runs one channel's samples through a cascade, optionally moving each coefficient
         linearly from `previous` to `cascade` across the sub-block. */
     void runCascade (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* states,
@@ -144,22 +153,51 @@ namespace
         int m;
     };
 
+    /** The runtime of a stateful creative model on one channel of the band's double
+        path: through a float copy on the stack (a sub-block is at most 16 samples). */
+    void runCreative (CreativeFilterState& state, CreativeDelayBuffer* buffer, int channel, double* x, int m) noexcept
+    {
+        float samples[BandRecord::subBlock];
+        for (int j = 0; j < m; ++j)
+            samples[j] = (float) x[j];
+        processCreativeModel (state, channel, samples, m, buffer);
+        for (int j = 0; j < m; ++j)
+            x[j] = samples[j];
+    }
+
+    /** The creative state a path runs instead of its cascade, or none. */
+    CreativeFilterState* runningCreative (CreativeFilterState& state) noexcept
+    {
+        return isStatefulCreativeModel (state.model) ? &state : nullptr;
+    }
+
     void runPath (const PathInput& input, int place, const BiquadCascade& cascade, const BiquadCascade* previous,
                   SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells,
+                  CreativeFilterState* creative, CreativeDelayBuffer* buffer,
                   double (&out)[2][BandRecord::subBlock]) noexcept
     {
         const int m = input.m;
         for (int c = 0; c < input.numChannels; ++c)
             std::copy (input.in[c], input.in[c] + m, out[c]);
 
+        // A stateful creative model replaces the band's cascade; its channel index picks
+        // its per-channel state (the mid or side signal runs as channel 0).
         auto runOne = [&] (int channel, double* x)
         {
-            runCascade (cascade, previous, states[channel], x, m);
+            if (creative != nullptr)
+                runCreative (*creative, buffer, channel, x, m);
+            else
+                runCascade (cascade, previous, states[channel], x, m);
             if (bells != nullptr)
                 bells->runBells (channel, x, m);
         };
 
-        if (input.numChannels == 2 && place == 2)
+        if (input.numChannels == 2 && place == 2 && creative != nullptr)
+        {
+            runOne (0, out[0]);
+            runOne (1, out[1]);
+        }
+        else if (input.numChannels == 2 && place == 2)
         {
             runCascadeStereo (cascade, previous, states[0], states[1], out[0], out[1], m);
             if (bells != nullptr)
@@ -267,6 +305,7 @@ namespace
                     ramp.setCurrentAndTargetValue (0.0f);
                     clearStates (r.cascadeStates);
                     clearStates (r.oldCascadeStates);
+                    resetCreativeStates (p, r, band);
                     designReset (r, p.road, band);
                 }
 
@@ -452,7 +491,7 @@ namespace
             // 1. Design inputs.
             CreativeFilterSpec spec = defaultCreativeSpec;
             if (shape >= 100)
-                fillCreativeSpec (p, band, spec);
+                fillBandCreativeSpec (p, band, spec);
             const int slopeKey = slopeKeyFor (shape, params, spec);
             const std::uint64_t specHash = shape >= 100 ? creativeSpecHash (spec) : 0;
             const int place = paramChoice (params.place, 0, 4, 2);
@@ -507,7 +546,7 @@ namespace
                 r.bandOldPlace = r.designedPlace;
                 swapCreativeStates (r.creativeState, r.oldCreativeState);
                 r.creativeState.resetPending = true;
-                resetCreativeState (r.creativeState, nullptr);
+                resetCreativeState (r.creativeState, bandCreativeDelayBuffer (p, band));
                 for (int c = 0; c < 2; ++c)
                     for (int s = 0; s < BandRecord::maxSections; ++s)
                     {
@@ -571,11 +610,12 @@ namespace
         const int m = context.length;
         const int numChannels = context.numChannels;
 
+        CreativeDelayBuffer* const lines = bandCreativeDelayBuffer (p, band);
         if (r.silent || (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
         {
             clearStates (r.cascadeStates);
             if (r.creativeState.resetPending)
-                resetCreativeState (r.creativeState, nullptr);
+                resetCreativeState (r.creativeState, lines);
             return;
         }
 
@@ -588,7 +628,7 @@ namespace
 
         double processed[2][BandRecord::subBlock];
         runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
-                 r.cascadeStates, &r.dynamics.spectral, processed);
+                 r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
 
         // Stereo depth keeps the band's effect on the side and lessens it on the mid.
         const float depthAmount = stage.depthAmounts[(size_t) band];
@@ -603,7 +643,8 @@ namespace
         if (r.bandXfadePos < 1.0f)
         {
             double old[2][BandRecord::subBlock];
-            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr, old);
+            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
+                     runningCreative (r.oldCreativeState), lines, old);
             for (int c = 0; c < numChannels; ++c)
                 for (int j = 0; j < m; ++j)
                 {
@@ -695,6 +736,41 @@ int soloFilterDesign (int type, double rate, double f, double q, int slopeIndex,
             break;
     }
     return count;
+}
+
+CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor& p, int band) noexcept
+{
+    CreativeDelayBuffer* const buffer = p.creativeDelays[(size_t) band].get();
+    return buffer != nullptr && buffer->sampleRate == p.sampleRate ? buffer : nullptr;
+}
+
+void fillBandCreativeSpec (TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec) noexcept
+{
+    auto& r = p.bandStage.records[(size_t) band];
+    if (creativeModelIndex (p, band) == 60)
+    {
+        // Read again only when the editor published since the last clean read; an odd
+        // counter is a write in progress, which the last good copy stands in for.
+        const std::uint32_t sequence = p.customFilters.getSequence (band);
+        if ((! r.drawnFilterHeld || sequence != r.drawnFilterSequence) && (sequence & 1u) == 0
+            && readCustomFilter (p, band, r.drawnFilter))
+        {
+            r.drawnFilterSequence = sequence;
+            r.drawnFilterHeld = true;
+        }
+    }
+    fillCreativeSpec (p, band, spec, r.drawnFilter);
+}
+
+void resetBandCreativeStates (TAVIAudioProcessor& p) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = p.bandStage.records[(size_t) b];
+        r.creativeState.resetPending = true;
+        r.oldCreativeState.resetPending = true;
+        resetCreativeStates (p, r, b);
+    }
 }
 
 void prepareBandStage (TAVIAudioProcessor& p)
@@ -792,6 +868,7 @@ void bandScan (TAVIAudioProcessor& p) noexcept
                 stage.qGlides[(size_t) b].jumpTo (juce::jmax (0.025f, paramValue (params.q, 1.0f)));
                 clearStates (r.cascadeStates);
                 clearStates (r.oldCascadeStates);
+                resetCreativeStates (p, r, b);
                 r.bandLinearPending = false;
                 r.bandLinearHoldoff = 0;
                 stage.bandInLinearPath[(size_t) b].store (p.road.linearActive && isBandLinearPhaseEligible (p, b),
@@ -880,8 +957,9 @@ void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockCo
 
 void bandStageSilence (TAVIAudioProcessor& p) noexcept
 {
-    for (auto& r : p.bandStage.records)
+    for (int b = 0; b < numBands; ++b)
     {
+        auto& r = p.bandStage.records[(size_t) b];
         if (r.statesDirty)
         {
             clearStates (r.cascadeStates);
@@ -889,8 +967,7 @@ void bandStageSilence (TAVIAudioProcessor& p) noexcept
             r.dynamics.spectral.clearBellStates();
             r.statesDirty = false;
         }
-        resetCreativeState (r.creativeState, nullptr);
-        resetCreativeState (r.oldCreativeState, nullptr);
+        resetCreativeStates (p, r, b);
         r.bandXfadePos = 1.0f;
     }
 }
@@ -1012,6 +1089,7 @@ void designResetAllBands (TAVIAudioProcessor& p) noexcept
         auto& r = p.bandStage.records[(size_t) b];
         clearStates (r.cascadeStates);
         clearStates (r.oldCascadeStates);
+        resetCreativeStates (p, r, b);
         designReset (r, p.road, b);
     }
 }
@@ -1119,7 +1197,7 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
         if (shape >= 100)
         {
             CreativeFilterSpec spec;
-            fillCreativeSpec (p, b, spec);
+            fillBandCreativeSpec (p, b, spec);
             mix (creativeSpecHash (spec));
             mix (creativeSpecKey (spec));
         }
@@ -1160,7 +1238,7 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
         const double g = gainOk ? paramValue (params.gain) : 0.0;
         const double f = juce::jlimit (10.0, 30000.0, (double) paramValue (params.freq, 1000.0f));
         CreativeFilterSpec spec;
-        fillCreativeSpec (p, b, spec);
+        fillBandCreativeSpec (p, b, spec);
         const int slope = (shape == 3 || shape == 4) ? truncateToInt (paramValue (params.slope, 3.0f)) : 1;
         const double q = juce::jmax (0.025, (double) paramValue (params.q, 1.0f));
         const int mode = paramChoice (params.ttMode, 0, 2, 0);

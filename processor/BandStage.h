@@ -45,6 +45,13 @@ struct BandRecord
     bool statesDirty = false;   // some state may be non-zero
     CreativeFilterState creativeState, oldCreativeState;
 
+    // The band's drawn filter as the audio thread last read it cleanly from the store, and
+    // the store's counter at that read: a read that meets the editor mid-publish keeps
+    // this copy, so the band never drops to a flat filter for a sub-block.
+    CustomFilterDef drawnFilter {};
+    std::uint32_t drawnFilterSequence = 0;
+    bool drawnFilterHeld = false;
+
     int designedShape = -1;
     float designedFreq = 0.0f, designedGain = 0.0f, designedQ = 0.0f;
     int designedSlopeKey = 0, designedPlace = 2;
@@ -112,6 +119,18 @@ struct BandStageState
 /** Brings every band record to the prepared rate: glides at their parameter values, fades
     set, every filter, detector, spectral part and the solo filter designed anew. */
 void prepareBandStage (TAVIAudioProcessor&);
+
+/** Both creative states of every band cleared, with their halves of the band's delay
+    lines (prepareToPlay, while the audio thread is stopped). */
+void resetBandCreativeStates (TAVIAudioProcessor&) noexcept;
+
+/** Audio thread: the band's spec as its redesign uses it, the drawn filter from the
+    band's last good copy (refreshed here when the store has a newer one). */
+void fillBandCreativeSpec (TAVIAudioProcessor&, int band, CreativeFilterSpec& out) noexcept;
+
+/** Audio thread: the band's published delay lines when they were built for the rate the
+    processor runs at, else none (the comb models then pass their input unchanged). */
+CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor&, int band) noexcept;
 
 /** Once per block: which bands take part, their glide targets and their fade targets. */
 void bandScan (TAVIAudioProcessor&) noexcept;

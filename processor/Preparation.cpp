@@ -70,7 +70,19 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     const int hostBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
     const int workBlock = juce::jmax (16, hostBlock);
 
-    sampleRate = fs;
+    {
+        // Delay lines sized and timed for another rate are withdrawn from the audio thread
+        // (stopped now); the timer builds new ones for this rate. Under convLock, so the
+        // timer never builds for a rate that is being replaced.
+        const juce::ScopedLock lock (convLock);
+        if (! (fs == sampleRate))
+            for (auto& lines : creativeDelays)
+                lines.unpublish();
+        sampleRate = fs;
+    }
+    // Both creative states of every band start clean, with the lines they keep at this rate.
+    resetBandCreativeStates (*this);
+
     road.preparedBlockSize = hostBlock;
 
     // Stereo depth bank: its tap table and lines at the new rate.

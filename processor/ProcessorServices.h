@@ -83,9 +83,18 @@ int rackStageLatency (const TAVIAudioProcessor&) noexcept;
 
 struct CreativeFilterSpec;
 
-/** The spec of a band's creative model from its creative parameters. */
 void initCreativeFilterSpec (CreativeFilterSpec&) noexcept;
+struct CustomFilterDef;
+
+/** The spec of a band's creative model from its creative parameters. For the drawn
+    filter (model 60) the band's definition is read from the custom filter store, where
+    a read that meets a write in progress keeps the empty definition. */
 void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out) noexcept;
+
+/** The same with the drawn filter taken from `drawn`: the audio thread passes its own
+    last good copy, so a write in progress never flattens the band. */
+void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out,
+                       const CustomFilterDef& drawn) noexcept;
 
 /** A 32-bit change key of the spec's structure (model, repeats, mode, drive type). */
 std::uint32_t creativeSpecKey (const CreativeFilterSpec&) noexcept;

@@ -147,6 +147,10 @@ public:
     links::LinkModel linkModel { parameters.state };
     CustomFilterStore customFilters;
 
+    // Each band's delay lines for the creative models that have them: built and published
+    // by the timer, read by the band stage, withdrawn by prepareToPlay at a rate change.
+    std::array<CreativeDelayBufferHolder, numBands> creativeDelays;
+
     // The phase-mode engines; prepareToPlay and the timer's kernel loading both hold
     // convLock while they touch them.
     ConvolutionEngine linearPhaseEngine, naturalPhaseEngine;

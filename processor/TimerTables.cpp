@@ -4,6 +4,8 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativeRuntime.h"
 
 #include <cmath>
 #include <cstring>
@@ -376,11 +378,27 @@ void buildMm1ZeroDelayKernels (TAVIAudioProcessor&)
     // all three are in.
 }
 
-void buildCreativeDelayBuffers (TAVIAudioProcessor&)
+void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
 {
-    // Bands whose creative model runs delay lines (26..32) get a zeroed buffer for the
-    // current rate on the first tick after they need one; only bands with no published
-    // buffer are served, so a buffer the audio thread may hold is never replaced here.
+    const double rate = p.sampleRate;
+    if (! std::isfinite (rate) || ! (rate > 0.0))
+        return;
+
+    for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
+    {
+        const auto& band = p.params.bands[(size_t) b];
+        auto& holder = p.creativeDelays[(size_t) b];
+        // A published buffer is the audio thread's until prepareToPlay withdraws it; it
+        // is always of the current rate, since prepareToPlay withdraws it under the same
+        // lock whenever the rate changes.
+        if (holder.isPublished() || ! paramOn (band.used) || paramOn (band.custom))
+            continue;
+        const int m = truncateToInt (paramValue (band.creative[0]));
+        if (m < 0 || ! creativeModelUsesDelayLines (juce::jmin (m, 35)))
+            continue;
+        if (auto lines = makeCreativeDelayBuffer (juce::jmin (m, 35), rate))
+            holder.publish (std::move (lines));
+    }
 }
 
 void runTimerTick (TAVIAudioProcessor& p)

@@ -1,0 +1,67 @@
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TimerTables.h"
+#include "parameters/ParameterLayout.h"
+
+#include <benchmark/benchmark.h>
+
+// Real-time factor of the audio road at 48 kHz in 512-sample stereo blocks with bands
+// running creative models through their runtimes: audio seconds per CPU second ("rtf").
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    void setParam (TAVIAudioProcessor& p, const juce::String& id, float value)
+    {
+        if (auto* param = p.parameters.getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    void addCreativeBand (TAVIAudioProcessor& p, int band, int model, float freq, float q)
+    {
+        setParam (p, bandParamId (band, "freq"), freq);
+        setParam (p, bandParamId (band, "q"), q);
+        setParam (p, bandParamId (band, "adv"), (float) model);
+        setParam (p, bandParamId (band, "used"), 1.0f);
+        setParam (p, bandParamId (band, "on"), 1.0f);
+    }
+
+    void runRoad (benchmark::State& state, int model, int bands)
+    {
+        auto p = std::make_unique<TAVIAudioProcessor>();
+        for (int b = 0; b < bands; ++b)
+            addCreativeBand (*p, b, model, 100.0f * std::pow (1.5f, (float) b), 2.0f);
+        p->prepareToPlay (rate, blockSize);
+        runTimerTick (*p);   // the comb models' delay lines
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::Random random (1);
+        juce::MidiBuffer midi;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            state.ResumeTiming();
+            p->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        state.counters["rtf"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+// Arguments: creative model, number of bands.
+static void ProcessBlockCreativeBands (benchmark::State& state)
+{
+    runRoad (state, (int) state.range (0), (int) state.range (1));
+}
+BENCHMARK (ProcessBlockCreativeBands)
+    ->ArgNames ({ "model", "bands" })
+    ->Args ({ 17, 8 })    // Peak EQ: a designed cascade
+    ->Args ({ 3, 8 })     // Low Pass Xpander: the ladder
+    ->Args ({ 26, 8 })    // Comb Classic
+    ->Args ({ 29, 8 })    // Comb Notch Multi Resonant: the prototype on delay lines
+    ->Args ({ 21, 8 })    // Phaser Band Pass Multi Resonant: parallel branches
+    ->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,459 @@
+// Creative bands heard through processBlock: the designed models sound as designed, the
+// runtime models (ladders, combs, branch banks) really run and stay finite, the comb
+// delay lines arrive from the timer at the processor's rate, model changes do not click
+// and a drawn custom filter shapes its band as drawn.
+
+#include "RenderHelpers.h"
+
+#include "processor/BandStage.h"
+#include "processor/ProcessorServices.h"
+#include "processor/TimerTables.h"
+#include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativeRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+using namespace render;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    /** A band running creative model `model` (1..35) around `freq`. */
+    void addCreativeBand (TAVIAudioProcessor& p, int band, int model, float freq, float gain, float q)
+    {
+        addBand (p, band, 0, freq, gain, q);
+        setBand (p, band, "adv", (float) model);
+    }
+
+    /** The processor's response at one frequency, measured on a steady sine: the Hann
+        windowed correlation of the output's tail against the input's. */
+    std::complex<double> sineProbe (TAVIAudioProcessor& p, double freq, double rate = fs, int length = 24000,
+                                    int window = 9600)
+    {
+        const auto x = sine (2, length, freq, rate, 0.25f);
+        const auto y = process (p, x, 256);
+        std::complex<double> X, Y;
+        for (int i = 0; i < window; ++i)
+        {
+            const int n = length - window + i;
+            const double w = 0.5 - 0.5 * std::cos (twoPi * i / window);
+            const auto e = std::polar (w, -twoPi * freq * n / rate);
+            X += (double) x[0][(size_t) n] * e;
+            Y += (double) y[0][(size_t) n] * e;
+        }
+        return Y / X;
+    }
+
+    /** The spec the band designs from, with the band's design inputs beside it. */
+    struct BandDesign
+    {
+        int shape;
+        CreativeFilterSpec spec;
+        double gain;
+    };
+
+    BandDesign designOf (TAVIAudioProcessor& p, int band)
+    {
+        BandDesign d;
+        d.shape = bandFilterCode (p, band);
+        fillCreativeSpec (p, band, d.spec);
+        d.gain = bandTypeIgnoresGain (d.shape) ? 0.0 : (double) paramValue (p.params.bands[(size_t) band].gain);
+        return d;
+    }
+
+    BiquadCascade designedCascade (TAVIAudioProcessor& p, int band, double rate, const CreativeFilterSpec& spec)
+    {
+        const auto d = designOf (p, band);
+        const auto& b = p.params.bands[(size_t) band];
+        return designBandFilter (d.shape, rate, b.freq->load(), d.gain, b.q->load(), (int) creativeSpecKey (spec), &spec);
+    }
+
+    /** Comb Classic's linear response: (1 - M/2) + (M/2) D z^-d / (1 - fb D z^-d), with
+        the loop's one-pole low pass D = (1 - c) / (1 - c z^-1). */
+    std::complex<double> combClassicAt (double freq, double rate, double combHz, double feedbackPct, double mixPct,
+                                        double widthPct)
+    {
+        const double d = rate / combHz;
+        const double v = juce::jlimit (0.02, 0.98, widthPct / 100.0);
+        const double c = std::exp (-twoPi * (0.5 - 0.45 * v));
+        const double fb = feedbackPct / 100.0, m = mixPct / 100.0;
+        const auto z1 = std::polar (1.0, -twoPi * freq / rate);
+        const auto zd = std::polar (1.0, -twoPi * freq * d / rate);
+        const auto D = (1.0 - c) / (1.0 - c * z1);
+        return (1.0 - m / 2.0) + (m / 2.0) * D * zd / (1.0 - fb * D * zd);
+    }
+
+    /** The linear ladder (drive 0): mode-weighted stage outputs over the resonance loop. */
+    std::complex<double> ladderAt (double freq, double rate, double cutoff, double q, const std::array<float, 5>& w)
+    {
+        const double g = std::tan (juce::MathConstants<double>::pi * cutoff / rate);
+        const double k = 4.0 * std::min (0.985, std::max (0.0, 1.0 - 0.5 / std::max (0.025, q)));
+        const auto z1 = std::polar (1.0, -twoPi * freq / rate);
+        const auto L = g * (1.0 + z1) / ((1.0 + g) + (g - 1.0) * z1);
+        const auto num = (double) w[0] + (double) w[1] * L + (double) w[2] * L * L + (double) w[3] * L * L * L
+                         + (double) w[4] * L * L * L * L;
+        return num / (1.0 + k * L * L * L * L) * (1.0 + k / 2.0);
+    }
+
+    bool allFiniteAndNoDenormals (const Signal& y, float limit, float& worst)
+    {
+        worst = 0.0f;
+        for (const auto& c : y)
+            for (float v : c)
+            {
+                if (! std::isfinite (v) || (v != 0.0f && std::abs (v) < FLT_MIN))
+                    return false;
+                worst = std::max (worst, std::abs (v));
+            }
+        return worst < limit;
+    }
+}
+
+//==============================================================================
+struct DesignedModelCase
+{
+    const char* name;
+    int model;
+    float freq, gain, q;
+};
+
+class DesignedCreativeModel : public ::testing::TestWithParam<DesignedModelCase> {};
+
+TEST_P (DesignedCreativeModel, SineProbesMatchTheDesignedCascade)
+{
+    const auto c = GetParam();
+    ASSERT_FALSE (isStatefulCreativeModel (c.model));
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, c.model, c.freq, c.gain, c.q);
+    setBand (*p, 0, "adv_width", 30.0f);
+    p->prepareToPlay (fs, 256);
+
+    const auto d = designOf (*p, 0);
+    ASSERT_EQ (d.shape, BandShape::creativeBase + c.model);
+    const auto cascade = designedCascade (*p, 0, fs, d.spec);
+    for (double probe : { 90.0, 400.0, (double) c.freq, 2300.0, 7000.0 })
+    {
+        const auto expected = cascadeAt (cascade, probe, fs);
+        const auto measured = sineProbe (*p, probe);
+        EXPECT_NEAR (std::abs (measured - expected), 0.0, 2.0e-4 * std::max (1.0, std::abs (expected)))
+            << c.name << " at " << probe << " Hz: measured " << db (std::abs (measured)) << " dB, designed "
+            << db (std::abs (expected)) << " dB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Models, DesignedCreativeModel, ::testing::Values (
+    DesignedModelCase { "PeakEq", CreativeModel::peakEq, 1000.0f, 9.0f, 1.5f },
+    DesignedModelCase { "LowPassResonant", CreativeModel::lowPassResonant, 1800.0f, 0.0f, 2.0f },
+    DesignedModelCase { "HighShelfEq", CreativeModel::highShelfEq, 2500.0f, -7.0f, 1.0f },
+    DesignedModelCase { "PhaserNotchResonant", CreativeModel::phaserNotchResonant, 900.0f, 0.0f, 1.0f },
+    DesignedModelCase { "Tilt", CreativeModel::tilt, 1200.0f, 6.0f, 1.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (CreativeBand, CombRunsOnTheLinesTheTimerPublishes)
+{
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
+    setBand (*p, 0, "adv_fb", 60.0f);
+    setBand (*p, 0, "adv_width", 40.0f);
+    p->prepareToPlay (fs, 256);
+
+    // Before the timer built its lines the comb passes its input: its cascade is unity.
+    ASSERT_FALSE (p->creativeDelays[0].isPublished());
+    const auto x = impulse (2, 16384);
+    const auto before = process (*p, x, 256);
+    EXPECT_LT (maxAbsDiff (before[0], x[0]), 1.0e-6f);
+
+    runTimerTick (*p);
+    ASSERT_TRUE (p->creativeDelays[0].isPublished());
+    EXPECT_EQ (p->creativeDelays[0].get()->size, 16384);   // 9600 + 16 raised to a power of two
+    p->prepareToPlay (fs, 256);                              // the same rate keeps the lines
+    ASSERT_TRUE (p->creativeDelays[0].isPublished());
+
+    const auto y = process (*p, x, 256);
+    const auto spec = designOf (*p, 0).spec;
+    const auto cascade = designedCascade (*p, 0, fs, spec);
+    double largestDeparture = 0.0;
+    for (double probe : { 300.0, 500.0, 1000.0, 1500.0, 4200.0 })
+    {
+        const auto expected = combClassicAt (probe, fs, 1000.0, 60.0, 100.0, 40.0);
+        const auto measured = responseAt (y[0], probe, fs);
+        EXPECT_NEAR (std::abs (measured - expected), 0.0, 1.0e-3 * std::max (1.0, std::abs (expected))) << probe << " Hz";
+        largestDeparture = std::max (largestDeparture, std::abs (measured - cascadeAt (cascade, probe, fs)));
+    }
+    EXPECT_GT (largestDeparture, 0.5);   // the comb, not its cascade, shaped the band
+}
+
+TEST (CreativeBand, LadderRunsItsOwnStructureNotItsDisplayCascade)
+{
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, CreativeModel::lowPassXpander, 2000.0f, 0.0f, 2.0f);
+    p->prepareToPlay (fs, 256);
+
+    const auto y = process (*p, impulse (2, 16384), 256);
+    const auto spec = designOf (*p, 0).spec;
+    const auto weights = xpanderModeWeights (spec.xpanderMode());
+    const auto cascade = designedCascade (*p, 0, fs, spec);
+    double largestDeparture = 0.0;
+    for (double probe : { 200.0, 1000.0, 1800.0, 2000.0, 2600.0, 8000.0 })
+    {
+        const auto expected = ladderAt (probe, fs, 2000.0, 2.0, weights);
+        const auto measured = responseAt (y[0], probe, fs);
+        EXPECT_NEAR (std::abs (measured - expected), 0.0, 1.0e-4 * std::max (1.0, std::abs (expected))) << probe << " Hz";
+        largestDeparture = std::max (largestDeparture, std::abs (measured - cascadeAt (cascade, probe, fs)));
+    }
+    EXPECT_GT (largestDeparture, 0.05);
+}
+
+TEST (CreativeBand, TimerBuildsLinesOnlyForUsedCombBands)
+{
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, CreativeModel::combNotchResonant, 500.0f, 0.0f, 1.0f);
+    addCreativeBand (*p, 1, CreativeModel::peakEq, 500.0f, 3.0f, 1.0f);
+    addCreativeBand (*p, 2, CreativeModel::lowPassXpander, 500.0f, 0.0f, 1.0f);
+    addCreativeBand (*p, 3, CreativeModel::combClassic, 500.0f, 0.0f, 1.0f);
+    setBand (*p, 3, "cust", 1.0f);                             // the drawn filter runs instead
+    setBand (*p, 4, "adv", (float) CreativeModel::combTiltEq); // never used
+
+    runTimerTick (*p);
+    EXPECT_TRUE (p->creativeDelays[0].isPublished());
+    for (int b = 1; b <= 4; ++b)
+        EXPECT_FALSE (p->creativeDelays[(size_t) b].isPublished()) << "band " << b;
+
+    // A second tick leaves the published lines alone: the audio thread may be in them.
+    const auto* lines = p->creativeDelays[0].get();
+    runTimerTick (*p);
+    EXPECT_EQ (p->creativeDelays[0].get(), lines);
+}
+
+//==============================================================================
+struct StatefulCase
+{
+    const char* name;
+    int model;
+    float freq, q;
+    std::vector<std::pair<const char*, float>> controls;
+};
+
+class StatefulCreativeModel : public ::testing::TestWithParam<StatefulCase> {};
+
+TEST_P (StatefulCreativeModel, FullScaleNoiseStaysFiniteAndSilenceStaysSilent)
+{
+    const auto c = GetParam();
+    ASSERT_TRUE (isStatefulCreativeModel (c.model));
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, c.model, c.freq, 12.0f, c.q);
+    for (const auto& [suffix, value] : c.controls)
+        setBand (*p, 0, suffix, value);
+    p->prepareToPlay (fs, 256);
+    runTimerTick (*p);
+
+    // A fresh band given silence gives exact silence.
+    const auto quiet = process (*p, silence (2, 4096), 256);
+    for (const auto& ch : quiet)
+        for (float v : ch)
+            ASSERT_EQ (v, 0.0f) << c.name;
+
+    // Full-scale noise, then silence: finite throughout, bounded, and the tail decays
+    // without denormal values.
+    float worst = 0.0f;
+    EXPECT_TRUE (allFiniteAndNoDenormals (process (*p, noise (2, 48000, 7, 1.0f), 256), 1.0e4f, worst))
+        << c.name << " peak " << worst;
+    EXPECT_TRUE (allFiniteAndNoDenormals (process (*p, silence (2, 96000), 256), 1.0e4f, worst)) << c.name;
+
+    // It also changed the noise: the runtime, not a unity cascade, ran.
+    const auto x = noise (2, 4800, 3, 0.5f);
+    auto q = makeProcessor (fs, 256);
+    addCreativeBand (*q, 0, c.model, c.freq, 12.0f, c.q);
+    for (const auto& [suffix, value] : c.controls)
+        setBand (*q, 0, suffix, value);
+    q->prepareToPlay (fs, 256);
+    runTimerTick (*q);
+    EXPECT_GT (maxAbsDiff (process (*q, x, 256)[0], x[0]), 0.01f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Models, StatefulCreativeModel, ::testing::Values (
+    StatefulCase { "CombClassicFullFeedback", CreativeModel::combClassic, 300.0f, 1.0f, { { "adv_fb", 99.0f }, { "adv_width", 2.0f } } },
+    StatefulCase { "CombClassicNegativeFeedback", CreativeModel::combClassic, 30000.0f, 1.0f, { { "adv_fb", -99.0f } } },
+    StatefulCase { "CombNotchMultiResonant", CreativeModel::combNotchMultiResonant, 700.0f, 12.0f, {} },
+    StatefulCase { "CombTiltEq", CreativeModel::combTiltEq, 20.0f, 1.0f, {} },
+    StatefulCase { "LowPassXpanderDriven", CreativeModel::lowPassXpander, 800.0f, 40.0f, { { "adv_drive", 100.0f }, { "adv_dtype", 3.0f } } },
+    StatefulCase { "HighPassXpander", CreativeModel::highPassXpander, 3000.0f, 40.0f, { { "adv_drive", 100.0f }, { "adv_dtype", 1.0f } } },
+    StatefulCase { "XpanderThick", CreativeModel::xpander, 150.0f, 20.0f, { { "adv_thick", 100.0f }, { "adv_drive", 60.0f }, { "adv_mode", 7.0f } } },
+    StatefulCase { "SallenKeyDriven", CreativeModel::lowPassSallenKey, 1200.0f, 40.0f, { { "adv_drive", 100.0f }, { "adv_sym", 100.0f }, { "adv_out", 100.0f } } },
+    StatefulCase { "PhaserBandPassMulti", CreativeModel::phaserBandPassMultiResonant, 600.0f, 30.0f, { { "adv_rep", 16.0f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (CreativeBand, ModelChangesWhileAudioPlaysDoNotClick)
+{
+    constexpr int block = 64;
+    constexpr double signalHz = 220.0;
+    auto p = makeProcessor (fs, block);
+    addCreativeBand (*p, 0, CreativeModel::peakEq, 1000.0f, 6.0f, 1.0f);
+    p->prepareToPlay (fs, block);
+
+    const int models[] { CreativeModel::combClassic, CreativeModel::lowPassXpander, CreativeModel::phaserBandPassResonant,
+                         CreativeModel::combNotchResonant, CreativeModel::lowPassSallenKey, CreativeModel::peakEq,
+                         CreativeModel::xpander, CreativeModel::combClassic };
+    const int length = 96000;
+    const auto input = sine (2, length, signalHz, fs, 0.25f);
+    std::vector<float> out;
+    for (int start = 0, index = 0; start < length; start += block, ++index)
+    {
+        // The timer runs about every 33 ms, as it does beside the audio.
+        if (index % 25 == 0)
+            runTimerTick (*p);
+        if (start >= 9600 && index % 150 == 0)
+            setBand (*p, 0, "adv", (float) models[(size_t) ((index / 150) % 8)]);
+        Signal part (2);
+        for (int ch = 0; ch < 2; ++ch)
+            part[(size_t) ch].assign (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + block);
+        const auto y = process (*p, part, block);
+        out.insert (out.end(), y[0].begin(), y[0].end());
+    }
+
+    // A click-free signal of this peak level moves at most about peak x 2 pi f / fs per
+    // sample; skip the sine's own start.
+    const float bound = 1.5f * peak (out, 0, out.size()) * (float) (twoPi * signalHz / fs) + 1.0e-4f;
+    EXPECT_LT (maxStep (out, 2400), bound);
+    for (float v : out)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+//==============================================================================
+TEST (CreativeBand, DrawnFilterShapesItsBandAndARedrawRedesigns)
+{
+    auto p = makeProcessor (fs, 256);
+    constexpr int band = 6;
+    CustomFilterDef def;
+    def.layerCount = 2;
+    def.layers[0] = { 0, 0.0f, 100.0f, 0.0f, 1.0f, 3 };     // a bell at the band, taking its gain
+    def.layers[1] = { 2, 1.5f, 0.0f, -6.0f, 0.7f, 3 };      // a fixed -6 dB high shelf 1.5 octaves up
+    def.bankCount = 1;
+    def.bank[0] = { 0, -2.0f, 5.0f, 2.0f };                  // a fitted bell 2 octaves down
+    storeCustomFilter (*p, band, def, "Drawn");
+
+    addBand (*p, band, 0, 1000.0f, 6.0f, 1.0f);
+    setBand (*p, band, "cust", 1.0f);
+    p->prepareToPlay (fs, 256);
+    ASSERT_EQ (bandFilterCode (*p, band), BandShape::customFilter);
+
+    auto expectDrawn = [&] (const CustomFilterDef& drawn, const char* what)
+    {
+        CreativeFilterSpec spec;
+        initCreativeFilterSpec (spec);
+        spec.model = CreativeModel::custom;
+        spec.customFilter = drawn;
+        const auto cascade = designBandFilter (BandShape::customFilter, fs, 1000.0, 6.0, 1.0, (int) creativeSpecKey (spec), &spec);
+        for (double probe : { 100.0, 250.0, 1000.0, 2800.0, 9000.0 })
+        {
+            const auto expected = cascadeAt (cascade, probe, fs);
+            const auto measured = sineProbe (*p, probe);
+            EXPECT_NEAR (std::abs (measured - expected), 0.0, 2.0e-4 * std::max (1.0, std::abs (expected)))
+                << what << " at " << probe << " Hz: measured " << db (std::abs (measured)) << " dB, drawn "
+                << db (std::abs (expected)) << " dB";
+        }
+    };
+    expectDrawn (def, "first drawing");
+
+    // Redrawn while playing: the same structure with other values, then one with another.
+    def.bank[0].gain = -9.0f;
+    def.layers[1].fixedGain = 4.0f;
+    storeCustomFilter (*p, band, def, "Drawn");
+    expectDrawn (def, "redrawn values");
+
+    def.layerCount = 1;
+    def.bankCount = 2;
+    def.bank[1] = { 1, 2.5f, 8.0f, 0.7f };
+    storeCustomFilter (*p, band, def, "Drawn");
+    expectDrawn (def, "redrawn structure");
+}
+
+TEST (CreativeBand, DrawnFilterEntersTheSpecAndItsHash)
+{
+    auto p = makeProcessor (fs, 256);
+    CustomFilterDef def;
+    def.layerCount = 1;
+    def.layers[0] = { 0, 0.0f, 100.0f, 0.0f, 1.0f, 3 };
+    storeCustomFilter (*p, 2, def, "A");
+    setBand (*p, 2, "cust", 1.0f);
+
+    CreativeFilterSpec a;
+    fillCreativeSpec (*p, 2, a);
+    EXPECT_EQ (a.model, 60);
+    EXPECT_EQ (a.customFilter.layerCount, 1);
+
+    def.layers[0].q = 2.0f;
+    storeCustomFilter (*p, 2, def, "A");
+    CreativeFilterSpec b;
+    fillCreativeSpec (*p, 2, b);
+    EXPECT_NE (creativeSpecHash (a), creativeSpecHash (b));
+    EXPECT_EQ (creativeSpecKey (a), creativeSpecKey (b));   // same structure: no crossfade needed
+
+    def.layers[0].shape = 1;
+    storeCustomFilter (*p, 2, def, "A");
+    CreativeFilterSpec c;
+    fillCreativeSpec (*p, 2, c);
+    EXPECT_NE (creativeSpecKey (b), creativeSpecKey (c));   // another layer kind is a new filter
+}
+
+//==============================================================================
+TEST (CreativeBand, RateChangeWithdrawsTheLinesUntilTheTimerBuildsNewOnes)
+{
+    auto p = makeProcessor (48000.0, 256);
+    addCreativeBand (*p, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
+    p->prepareToPlay (48000.0, 256);
+    runTimerTick (*p);
+    ASSERT_TRUE (p->creativeDelays[0].isPublished());
+    EXPECT_EQ (p->creativeDelays[0].get()->sampleRate, 48000.0);
+
+    auto expectComb = [&] (double rate)
+    {
+        const auto y = process (*p, impulse (2, 32768), 256);
+        for (double probe : { 250.0, 1000.0, 1700.0, 5000.0 })
+        {
+            const auto expected = combClassicAt (probe, rate, 1000.0, 0.0, 100.0, 50.0);
+            EXPECT_NEAR (std::abs (responseAt (y[0], probe, rate) - expected), 0.0, 1.0e-3) << rate << " Hz rate, " << probe << " Hz";
+        }
+    };
+    expectComb (48000.0);
+    process (*p, noise (2, 9600, 5, 0.8f), 256);   // the 48 kHz lines now hold sound
+
+    // At the new rate the 48 kHz lines are gone at once: the comb passes its input until
+    // the timer has built lines for 96 kHz.
+    p->prepareToPlay (96000.0, 512);
+    EXPECT_FALSE (p->creativeDelays[0].isPublished());
+    const auto x = impulse (2, 16384);
+    EXPECT_LT (maxAbsDiff (process (*p, x, 512)[0], x[0]), 1.0e-6f);
+
+    runTimerTick (*p);
+    ASSERT_TRUE (p->creativeDelays[0].isPublished());
+    EXPECT_EQ (p->creativeDelays[0].get()->sampleRate, 96000.0);
+    EXPECT_EQ (p->creativeDelays[0].get()->size, creativeDelayLineSize (96000.0));
+    expectComb (96000.0);
+}
+
+TEST (CreativeBand, PreparingAgainSilencesTheLinesItKeeps)
+{
+    auto p = makeProcessor (fs, 256);
+    addCreativeBand (*p, 0, CreativeModel::combClassic, 200.0f, 0.0f, 1.0f);
+    setBand (*p, 0, "adv_fb", 95.0f);
+    p->prepareToPlay (fs, 256);
+    runTimerTick (*p);
+    process (*p, noise (2, 24000, 9, 0.9f), 256);
+
+    // The lines survive a preparation at the same rate, but nothing of the noise rings on.
+    const auto* lines = p->creativeDelays[0].get();
+    p->prepareToPlay (fs, 256);
+    EXPECT_EQ (p->creativeDelays[0].get(), lines);
+    const auto y = process (*p, silence (2, 9600), 256);
+    EXPECT_EQ (peak (y[0], 0, y[0].size()), 0.0f);
+    EXPECT_EQ (peak (y[1], 0, y[1].size()), 0.0f);
+}
