@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandDesignTestUtils.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
 
@@ -15,6 +16,11 @@ namespace creativetest
 {
     constexpr double pi = 3.14159265358979323846;
     using Complex = std::complex<double>;
+
+    // Stability, finiteness and the flat cascade are checked as for the basic band types.
+    using bandtest::allFinite;
+    using bandtest::maxPoleRadius;
+    inline bool isIdentity (const BiquadCascade& c) { return bandtest::isReset (c); }
 
     inline double db (double magnitude) { return 20.0 * std::log10 (magnitude); }
 
@@ -33,37 +39,6 @@ namespace creativetest
     inline double responseDb (const BiquadCascade& c, double hz, double fs) { return db (std::abs (responseAt (c, hz, fs))); }
 
     /** Largest pole radius over every section (both roots of each denominator). */
-    inline double maxPoleRadius (const BiquadCascade& c)
-    {
-        double r = 0.0;
-        for (int i = 0; i < c.count; ++i)
-        {
-            const auto& s = c.sections[(size_t) i];
-            const Complex disc = std::sqrt (Complex (s.a1 * s.a1 - 4.0 * s.a2, 0.0));
-            r = std::max ({ r, std::abs ((-s.a1 + disc) * 0.5), std::abs ((-s.a1 - disc) * 0.5) });
-        }
-        return r;
-    }
-
-    inline bool isIdentity (const BiquadCascade& c)
-    {
-        if (c.count != 1)
-            return false;
-        for (const auto& s : c.sections)
-            if (s != BiquadCoeffs {})
-                return false;
-        return true;
-    }
-
-    inline bool allFinite (const BiquadCascade& c)
-    {
-        for (const auto& s : c.sections)
-            if (! std::isfinite (s.b0) || ! std::isfinite (s.b1) || ! std::isfinite (s.b2)
-                || ! std::isfinite (s.a1) || ! std::isfinite (s.a2))
-                return false;
-        return true;
-    }
-
     /** Prewarped analog frequency of a digital one (bilinear constant 2 fs). */
     inline double analogOmega (double hz, double fs, double lo = 1.0, double hiShare = 0.4975)
     {
