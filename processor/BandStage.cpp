@@ -70,6 +70,14 @@ namespace
         resetCreativeState (r.oldCreativeState, lines);
     }
 
+    /** The section a fraction w of the way from one design to the next, coefficient by
+        coefficient: how a band moves smoothly within a sub-block. */
+    BiquadCoeffs interpolateSection (const BiquadCoeffs& from, const BiquadCoeffs& to, double w) noexcept
+    {
+        return { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w, from.b2 + (to.b2 - from.b2) * w,
+                 from.a1 + (to.a1 - from.a1) * w, from.a2 + (to.a2 - from.a2) * w };
+    }
+
     /** Runs one channel's samples through a cascade, optionally moving each coefficient
         linearly from `previous` to `cascade` across the sub-block. */
     void runCascade (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* states,
@@ -86,9 +94,7 @@ namespace
                 for (int j = 0; j < m; ++j)
                 {
                     const double w = (double) (j + 1) / m;
-                    const BiquadCoeffs c { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w,
-                                           from.b2 + (to.b2 - from.b2) * w, from.a1 + (to.a1 - from.a1) * w,
-                                           from.a2 + (to.a2 - from.a2) * w };
+                    const auto c = interpolateSection (from, to, w);
                     x[j] = processSection (c, state, x[j]);
                 }
             }
@@ -117,9 +123,7 @@ namespace
                 for (int j = 0; j < m; ++j)
                 {
                     const double w = (double) (j + 1) / m;
-                    const BiquadCoeffs c { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w,
-                                           from.b2 + (to.b2 - from.b2) * w, from.a1 + (to.a1 - from.a1) * w,
-                                           from.a2 + (to.a2 - from.a2) * w };
+                    const auto c = interpolateSection (from, to, w);
                     a[j] = processSection (c, sa, a[j]);
                     b[j] = processSection (c, sb, b[j]);
                 }
