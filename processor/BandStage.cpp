@@ -22,7 +22,7 @@ namespace
     constexpr double placementFadeSeconds = 0.02;
     constexpr double bandFadeSeconds = 0.02;
 
-    // The spec of a band that runs no creative model, made once before any audio runs.
+    // The creative filter spec of a band that runs no creative model, made once before any audio runs.
     const CreativeFilterSpec defaultCreativeSpec = [] { CreativeFilterSpec d; initCreativeFilterSpec (d); return d; }();
 
     enum ModuleId { modulePhase = 2, moduleBand = 3, moduleProcessing = 5, moduleTarget = 12, moduleSaturation = 13 };

@@ -86,7 +86,7 @@ struct CreativeFilterSpec;
 void initCreativeFilterSpec (CreativeFilterSpec&) noexcept;
 struct CustomFilterDef;
 
-/** The spec of a band's creative model from its creative parameters. For the drawn
+/** The creative filter spec of a band's model from its creative parameters. For the drawn
     filter (model 60) the band's definition is read from the custom filter store, where
     a read that meets a write in progress keeps the empty definition. */
 void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out) noexcept;
@@ -96,7 +96,7 @@ void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& 
 void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out,
                        const CustomFilterDef& drawn) noexcept;
 
-/** A 32-bit change key of the spec's structure (model, repeats, mode, drive type). */
+/** A 32-bit change key of a creative filter spec's structure (model, repeats, mode, drive type). */
 std::uint32_t creativeSpecKey (const CreativeFilterSpec&) noexcept;
 
 /** A 64-bit hash of every creative field, used as a cache key. */

@@ -112,7 +112,7 @@ struct CreativeDesignValues
 
 CreativeDesignValues creativeDesignValues (const CreativeFilterSpec&, double sampleRate, double frequencyHz, double q) noexcept;
 
-/** The spec with every control that is not a number replaced by its default. */
+/** A creative filter spec with every control that is not a number replaced by its default. */
 CreativeFilterSpec sanitisedCreativeSpec (const CreativeFilterSpec&) noexcept;
 
 /** Nearest integer, halves away from zero. */

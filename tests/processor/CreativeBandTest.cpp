@@ -50,7 +50,7 @@ namespace
         return Y / X;
     }
 
-    /** The spec the band designs from, with the band's design inputs beside it. */
+    /** The creative filter spec the band designs from, with the band's design inputs beside it. */
     struct BandDesign
     {
         int shape;
