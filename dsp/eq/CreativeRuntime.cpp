@@ -22,6 +22,16 @@ namespace
 
     float finiteSample (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+    /** Writes a runtime's output sample, or silence when it is not finite; returns false
+        in that case so the caller clears the state that produced it. */
+    bool storeFinite (float& out, double y) noexcept
+    {
+        const auto f = (float) y;
+        const bool ok = std::isfinite (f);
+        out = ok ? f : 0.0f;
+        return ok;
+    }
+
     double tdf2 (const BiquadCoeffs& c, double (&s)[2], double x) noexcept
     {
         const double y = c.b0 * x + s[0];
@@ -110,16 +120,7 @@ namespace
             if (thick)
                 out = tdf2 (s.deEmphasis, s.postState[ch], out);
 
-            const float y = (float) out;
-            if (! std::isfinite (y))
-            {
-                bad = true;
-                samples[n] = 0.0f;
-            }
-            else
-            {
-                samples[n] = y;
-            }
+            bad |= ! storeFinite (samples[n], out);
         }
 
         s.stageState[ch][0] = flushed (s1);
@@ -158,16 +159,7 @@ namespace
             if (os > 0.0)
                 y = std::tanh (c * y) / c * (os + 1.0);
 
-            const float out = (float) y;
-            if (! std::isfinite (out))
-            {
-                bad = true;
-                samples[n] = 0.0f;
-            }
-            else
-            {
-                samples[n] = out;
-            }
+            bad |= ! storeFinite (samples[n], y);
         }
 
         s.stageState[ch][0] = flushed (s1);
@@ -344,16 +336,7 @@ namespace
                     g = k.b0 * g + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
                     Y[c] = flushedSample ((float) g);
                 }
-                const float y = (float) g;
-                if (! std::isfinite (y))
-                {
-                    bad = true;
-                    samples[n] = 0.0f;
-                }
-                else
-                {
-                    samples[n] = y;
-                }
+                bad |= ! storeFinite (samples[n], g);
                 c = (c + 1) & mask;
             }
         }

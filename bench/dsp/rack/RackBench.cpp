@@ -40,6 +40,23 @@ namespace
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
+    /** Times one bay's process call on a fresh program block each time (the copy is a
+        small part of the cost) and reports nanoseconds per stereo sample. */
+    template <typename Process>
+    void timeBlocks (benchmark::State& state, Process&& process)
+    {
+        const Program program;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            program.refresh (l, r);
+            float* channels[] { l.data(), r.data() };
+            process (channels, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        reportPerSample (state);
+    }
+
     void compressorBay (benchmark::State& state)
     {
         const int kind = (int) state.range (0);
@@ -50,16 +67,8 @@ namespace
         params.engineType = moduleKindToDspType (kind);
         params.threshold = -24.0f;
 
-        const Program program;
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        reportPerSample (state);
+        timeBlocks (state, [&] (float* const* channels, const float* ramp)
+                    { runSlotEngine (*slot, channels, 2, block, params, ramp); });
     }
 
     void saturationBay (benchmark::State& state)
@@ -71,16 +80,8 @@ namespace
         params.driveDb = 18.0f;
         params.tone = 0.3f;
 
-        const Program program;
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
-            float* channels[] { l.data(), r.data() };
-            processSaturationChoice (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        reportPerSample (state);
+        timeBlocks (state, [&] (float* const* channels, const float* ramp)
+                    { processSaturationChoice (*slot, channels, 2, block, params, ramp); });
     }
 
     void multibandBay (benchmark::State& state)
@@ -95,16 +96,8 @@ namespace
             b.bite = (float) state.range (0);
         }
 
-        const Program program;
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            program.refresh (l, r);   // a fresh block each time; the copy is a small part of the cost
-            float* channels[] { l.data(), r.data() };
-            processMultibandChoice (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        reportPerSample (state);
+        timeBlocks (state, [&] (float* const* channels, const float* ramp)
+                    { processMultibandChoice (*slot, channels, 2, block, params, ramp); });
     }
 }
 
