@@ -1,7 +1,6 @@
 #include "presets/CustomFilterStore.h"
 
-#include "processor/StateChunk.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "platform/StrictText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -303,25 +302,4 @@ juce::String CustomFilterStore::getName (int band) const
 std::uint32_t CustomFilterStore::getSequence (int band) const noexcept
 {
     return (unsigned) band < (unsigned) numBands ? slots[(size_t) band].sequence.load() : 0u;
-}
-
-//==============================================================================
-void storeCustomFilter (TAVIAudioProcessor& processor, int band, const CustomFilterDef& def, const juce::String& name)
-{
-    processor.customFilters.store (processor.parameters.state, band, def, name);
-}
-
-CustomFilterDef readCustomFilter (const TAVIAudioProcessor& processor, int band) noexcept
-{
-    return processor.customFilters.read (band);
-}
-
-bool readCustomFilter (const TAVIAudioProcessor& processor, int band, CustomFilterDef& out) noexcept
-{
-    return processor.customFilters.read (band, out);
-}
-
-void loadCustomFiltersFromState (TAVIAudioProcessor& processor)
-{
-    processor.customFilters.loadFromState (processor.parameters.state);
 }

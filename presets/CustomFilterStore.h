@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <type_traits>
 
-class TAVIAudioProcessor;
-
 /** One ordinary filter shape placed relative to the band inside a drawn filter. */
 struct CustomFilterLayer
 {
@@ -124,9 +122,3 @@ private:
 
     friend struct CustomFilterStoreTestAccess;   // lets tests hold a writer mid-publish
 };
-
-// --- The processor's store, as the rest of the system calls it ------------------------
-void storeCustomFilter (TAVIAudioProcessor& processor, int band, const CustomFilterDef& def, const juce::String& name);
-CustomFilterDef readCustomFilter (const TAVIAudioProcessor& processor, int band) noexcept;
-bool readCustomFilter (const TAVIAudioProcessor& processor, int band, CustomFilterDef& out) noexcept;
-void loadCustomFiltersFromState (TAVIAudioProcessor& processor);

@@ -1,7 +1,7 @@
 #include "processor/AppearanceSettings.h"
 
 #include "platform/AppDataFolder.h"
-#include "processor/StateChunk.h"
+#include "platform/StrictText.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ namespace
             ++i;
 
         return i < n && text[i] == '<'
-            && statechunk::xmlNestingWithin (text + i, n - i, maxFileNesting);
+            && statetext::xmlNestingWithin (text + i, n - i, maxFileNesting);
     }
 
     juce::PropertiesFile::Options fileOptions()

@@ -201,7 +201,7 @@ namespace
             p.modulation.envelope.process (ch, numCh, n, fs, settings);
 
             auto& tonality = p.modulation.tonality;
-            if (active[moduleHarmonics] && p.linkModel.harmonicsLinkSource.load (std::memory_order_relaxed)
+            if (active[moduleHarmonics] && p.linkSet.harmonicsLinkSource.load (std::memory_order_relaxed)
                 && paramOn (p.params.spectral.harmonicsOn))
                 tonality.process (ch[0], numCh > 1 ? ch[1] : nullptr, n, fs);
             else
@@ -366,7 +366,7 @@ namespace
 
         void decodeLinks() noexcept
         {
-            p.linkModel.decodeLinkSlots();
+            p.linkSet.decodeLinkSlots();
         }
 
         //==========================================================================
@@ -387,7 +387,7 @@ namespace
                 globalSource (modsource::envelope) = active[moduleEnvelope] ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
                 globalSource (modsource::link) = juce::jlimit (0.0f, 1.0f,
                     modulated (modtarget::linkDrive, paramValue (p.params.envelope.macro)) * 0.01f);
-                p.modulation.matrix.sumLinks (p.linkModel.audioLinks);
+                p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
                 // 2. Dry copy.
                 for (int c = 0; c < numCh; ++c)
@@ -478,7 +478,7 @@ namespace
         {
             const auto& s = p.params.spectral;
             const bool on = paramOn (s.resOn) && ! bypassed && active[moduleResonance] && active[moduleProcessing];
-            p.modulation.matrix.sumLinks (p.linkModel.audioLinks);
+            p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
             float amount = on ? juce::jlimit (0.0f, 1.0f, modulated (modtarget::resonanceAmount, paramValue (s.resAmount, 50.0f)) * 0.01f) : 0.0f;
             for (auto& r : p.resonance)
@@ -521,7 +521,7 @@ namespace
             const auto& s = p.params.spectral;
             p.analysis.sideChainPresent.store (hasSideChain(), std::memory_order_relaxed);
             const bool on = paramOn (s.maskOn) && ! bypassed && active[moduleUnmask] && active[moduleProcessing];
-            p.modulation.matrix.sumLinks (p.linkModel.audioLinks);
+            p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
             float amount = on ? juce::jlimit (0.0f, 1.0f, modulated (modtarget::unmaskAmount, paramValue (s.maskAmount, 50.0f)) * 0.01f) : 0.0f;
             for (auto& u : p.unmask)
@@ -744,7 +744,7 @@ namespace
             p.analysis.writePostRack (view());
             auto& phase = globalSource (modsource::phase);
             phase = p.modulation.correlation.process (ch[0], ch[1], numCh, n, fs,
-                                                      p.linkModel.phaseLinkSource.load (std::memory_order_relaxed), phase);
+                                                      p.linkSet.phaseLinkSource.load (std::memory_order_relaxed), phase);
             p.modulation.matrix.publish();
         }
 

@@ -437,7 +437,7 @@ void runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
     const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (p, 0);
     const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (p, 15);
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);
-    const bool scOnly = ok && ! dynOn && p.linkModel.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
+    const bool scOnly = ok && ! dynOn && p.linkSet.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
     const bool detecting = dynOn || scOnly;
 
     // 3.-5. What stops.

@@ -325,7 +325,7 @@ namespace
 
         void lfo (int shape, bool takesGain, int m, double& fOct, double& gDb, double& qOct) noexcept
         {
-            const auto& presence = p.linkModel;
+            const auto& presence = p.linkSet;
             const bool lfoOn = paramOn (params.lfo);
             const int targetChoice = paramChoice (params.lfoTarget, 0, 2, 0);
             const bool depthLinked = presence.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed);
@@ -757,7 +757,7 @@ void fillBandCreativeSpec (TAVIAudioProcessor& p, int band, CreativeFilterSpec& 
         // counter is a write in progress, which the last good copy stands in for.
         const std::uint32_t sequence = p.customFilters.getSequence (band);
         if ((! r.drawnFilterHeld || sequence != r.drawnFilterSequence) && (sequence & 1u) == 0
-            && readCustomFilter (p, band, r.drawnFilter))
+            && p.customFilters.read (band, r.drawnFilter))
         {
             r.drawnFilterSequence = sequence;
             r.drawnFilterHeld = true;

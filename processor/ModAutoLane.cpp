@@ -1,6 +1,6 @@
 #include "processor/ModAutoLane.h"
 
-#include "processor/StateChunk.h"
+#include "platform/StrictText.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>

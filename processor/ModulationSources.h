@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/modules/LinkModel.h"
+#include "processor/LinkSlots.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #include "processor/ParameterCache.h"
 
 #include "parameters/ParameterLayout.h"
-#include "editor/modules/LinkModel.h"
+#include "processor/LinkSlots.h"
 
 const char* const creativeParamSuffixes[15] {
     "adv", "adv_slope", "adv_width", "adv_qup", "adv_qdown", "adv_space", "adv_rep", "adv_fb",

@@ -113,7 +113,7 @@ bool isModuleActive (const TAVIAudioProcessor& p, int moduleId) noexcept
 
 bool isLinkTargetBand (const TAVIAudioProcessor& p, int band) noexcept
 {
-    if (! p.linkModel.targetKnobLinked.load (std::memory_order_relaxed))
+    if (! p.linkSet.targetKnobLinked.load (std::memory_order_relaxed))
         return false;
     const int target = juce::jlimit (0, 99, truncateToInt (paramValue (p.params.envelope.targetBand, 1.0f)) - 1);
     return band == target;
@@ -148,7 +148,7 @@ bool isBandLfoActive (const TAVIAudioProcessor& p, int band) noexcept
     const auto& b = p.params.bands[(size_t) band];
     if (paramValue (b.lfo) < 0.5f)
         return false;
-    if (paramValue (b.lfoDepth, 50.0f) <= 0.0f && ! p.linkModel.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed))
+    if (paramValue (b.lfoDepth, 50.0f) <= 0.0f && ! p.linkSet.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed))
         return false;
     if (truncateToInt (paramValue (b.lfoTarget)) != 1)
         return true;
@@ -160,7 +160,7 @@ bool isBandLfoRunning (const TAVIAudioProcessor& p, int band) noexcept
     if (isBandLfoActive (p, band))
         return true;
     return paramOn (p.params.bands[(size_t) band].lfo)
-        && p.linkModel.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed);
+        && p.linkSet.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed);
 }
 
 const char* creativeParamSuffix (int j) noexcept
@@ -353,7 +353,7 @@ void fillCreativeSpec (const TAVIAudioProcessor& p, int band, CreativeFilterSpec
     // A read that meets the editor mid-publish keeps the empty drawn filter; the audio
     // thread uses the overload below with its own last good copy instead.
     if (spec.model == 60)
-        readCustomFilter (p, band, spec.customFilter);
+        p.customFilters.read (band, spec.customFilter);
 }
 
 void fillCreativeSpec (const TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec,

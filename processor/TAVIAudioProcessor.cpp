@@ -1,6 +1,5 @@
 #include "processor/TAVIAudioProcessor.h"
 
-#include "editor/shell/TAVIAudioProcessorEditor.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
 
@@ -60,12 +59,9 @@ bool TAVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return sideChain.isDisabled() || sideChain == mono || sideChain == stereo;
 }
 
-juce::AudioProcessorEditor* TAVIAudioProcessor::createEditor()
-{
-    return new TAVIAudioProcessorEditor (*this);
-}
-
-// getStateInformation and setStateInformation live in processor/StateChunk.cpp.
+// createEditor lives with the editor (editor/EditorFactory.cpp), so that nothing here
+// includes an editor header; getStateInformation and setStateInformation live in
+// processor/StateChunk.cpp.
 
 void TAVIAudioProcessor::timerCallback()
 {

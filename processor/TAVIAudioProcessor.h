@@ -9,7 +9,7 @@
 #include "processor/RackStage.h"
 #include "processor/EqHistory.h"
 #include "processor/ModAutoLane.h"
-#include "editor/modules/LinkModel.h"
+#include "processor/LinkSlots.h"
 #include "presets/CustomFilterStore.h"
 #include "processor/AnalysisData.h"
 #include "processor/AudioBlockState.h"
@@ -144,7 +144,7 @@ public:
 
     // Document data of the song besides the parameters: the modulation links with their
     // published slots, and the 100 drawn custom filters behind their sequence counters.
-    links::LinkModel linkModel { parameters.state };
+    links::LinkSet linkSet { parameters.state };
     CustomFilterStore customFilters;
 
     // Each band's delay lines for the creative models that have them: built and published

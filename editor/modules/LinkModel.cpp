@@ -1,213 +1,12 @@
 #include "editor/modules/LinkModel.h"
 
-#include "processor/StateChunk.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace links
 {
-    namespace
-    {
-        struct SourceKind
-        {
-            const char* name;
-            bool bandBound;
-            int module;
-            const char* meaning;
-        };
-
-        constexpr SourceKind sourceKinds[numSourceKinds] {
-            { "DYNAMICS",          true,  0,        "how hard the band's dynamics work" },
-            { "AUTOMATION",        true,  6,        "the LFO's wave" },
-            { "RESONANCE",         false, 8,        "how deep it is cutting" },
-            { "UNMASK",            false, 9,        "how deep it is cutting" },
-            { "SIDE CHAIN",        true,  1,        "how loud the band's region is" },
-            { "PHASE",             false, 2,        "the stereo correlation of the output (-1..+1)" },
-            { "HARMONICS",         false, 7,        "how tonal the input is (noise 0, pure tones 1)" },
-            { "TONAL / TRANSIENT", false, 10,       "how much of the sound is transient right now (0..1)" },
-            { "ENVELOPE",          false, 11,       "how loud the input (or its LO..HI range) is right now (0..1)" },
-            { "LINK",              false, noModule, "its MACRO knob, moved by whatever drives it (0..1)" },
-            { "SATURATION",        true,  13,       "how much the band's saturation is adding right now (0..1)" },
-            { "STEREO WIDENER",    false, 14,       "how wide the output is right now (0 mono .. 1 all side)" },
-            { "SPECTRAL",          true,  15,       "how deep its deepest part is cutting right now (AMOUNT = 1)" },
-        };
-
-        struct TargetKind
-        {
-            const char* name;
-            const char* suffix;
-            bool perBand;
-            int module;
-        };
-
-        constexpr TargetKind targetKinds[numTargetKinds] {
-            { "DYNAMICS RANGE",       "dyn_range",   true,  0 },
-            { "DYNAMICS THR",         "dyn_thr",     true,  0 },
-            { "DYNAMICS ATK",         "dyn_att",     true,  0 },
-            { "DYNAMICS REL",         "dyn_rel",     true,  0 },
-            { "AUTOMATION RATE",      "lfo_rate",    true,  6 },
-            { "AUTOMATION DEPTH",     "lfo_depth",   true,  6 },
-            { "RESONANCE AMOUNT",     "res_amount",  false, 8 },
-            { "UNMASK AMOUNT",        "mask_amount", false, 9 },
-            { "SIDE CHAIN LO",        "sc_lo",       true,  1 },
-            { "SIDE CHAIN HI",        "sc_hi",       true,  1 },
-            { "SPECTRAL DETAIL",      "spec_den",    true,  15 },
-            { "PHASE INVERT",         "phase_inv",   false, 2 },
-            { "RESONANCE ATK",        "res_att",     false, 8 },
-            { "RESONANCE REL",        "res_rel",     false, 8 },
-            { "RESONANCE LOW",        "res_lo",      false, 8 },
-            { "RESONANCE HIGH",       "res_hi",      false, 8 },
-            { "UNMASK ATK",           "mask_att",    false, 9 },
-            { "UNMASK REL",           "mask_rel",    false, 9 },
-            { "UNMASK LOW",           "mask_lo",     false, 9 },
-            { "UNMASK HIGH",          "mask_hi",     false, 9 },
-            { "SPLIT SEPARATION",     "tt_sep",      false, 10 },
-            { "SPLIT DECAY",          "tt_decay",    false, 10 },
-            { "TRANSIENT OUT",        "tt_out_t",    false, 10 },
-            { "TONAL OUT",            "tt_out_n",    false, 10 },
-            { "TARGET FREQ",          "",            false, 12 },
-            { "TARGET GAIN",          "",            false, 12 },
-            { "TARGET Q",             "",            false, 12 },
-            { "LINK DRIVE",           "link_macro",  false, noModule },
-            { "SATURATION DRIVE",     "sat_drive",   true,  13 },
-            { "SATURATION MIX",       "sat_mix",     true,  13 },
-            { "SATURATION OUTPUT",    "sat_out",     true,  13 },
-            { "WIDENER WIDTH",        "wd_width",    false, 14 },
-            { "WIDENER ROTATE",       "wd_rot",      false, 14 },
-            { "WIDENER PAN",          "wd_pan",      false, 14 },
-            { "WIDENER LEVEL",        "wd_level",    false, 14 },
-            { "WIDENER MIX",          "wd_mix",      false, 14 },
-            { "SPECTRAL AMOUNT",      "spec_amt",    true,  15 },
-            { "SPECTRAL SENSITIVITY", "spec_sens",   true,  15 },
-            { "SPECTRAL SPEED",       "spec_speed",  true,  15 },
-        };
-
-        bool validSource (int out) noexcept { return (unsigned) out < (unsigned) numSourceKinds; }
-        bool validTarget (int in) noexcept  { return (unsigned) in < (unsigned) numTargetKinds; }
-
-        // Slot key layout below bit 31: out in bits 0..3, in in bits 4..9, sb in bits
-        // 10..16 and db in bits 17..23; a band field of 127 stands for -1.
-        constexpr std::uint32_t presentBit = 0x80000000u;
-        constexpr std::uint32_t noBandCode = 127;
-
-        std::uint32_t bandCode (int band) noexcept { return band < 0 ? noBandCode : (std::uint32_t) band & 0x7fu; }
-        int bandFromCode (std::uint32_t code) noexcept { return code == noBandCode ? -1 : (int) code; }
-
-        struct Node
-        {
-            int module, band;
-            bool operator== (const Node& o) const noexcept { return module == o.module && band == o.band; }
-        };
-
-        Node sourceNode (const Link& l) { return { linkSourceModule (l.out), isBandBoundSource (l.out) ? l.sb : -1 }; }
-        Node targetNode (const Link& l) { return { linkTargetModule (l.in), isPerBandModTarget (l.in) ? l.db : -1 }; }
-
-        const juce::Identifier linksType { "LINKS" }, linkType { "LINK" };
-        const juce::Identifier outKey { "out" }, sbKey { "sb" }, inKey { "in" }, dbKey { "db" }, amtKey { "amt" };
-    }
-
-    const char* linkSourceName (int out) noexcept     { return validSource (out) ? sourceKinds[out].name : ""; }
-    const char* linkSourceMeaning (int out) noexcept  { return validSource (out) ? sourceKinds[out].meaning : ""; }
-    bool isBandBoundSource (int out) noexcept         { return validSource (out) && sourceKinds[out].bandBound; }
-    int linkSourceModule (int out) noexcept           { return validSource (out) ? sourceKinds[out].module : noModule; }
-
-    const char* linkTargetName (int in) noexcept      { return validTarget (in) ? targetKinds[in].name : ""; }
-    const char* modTargetParamId (int in) noexcept    { return validTarget (in) ? targetKinds[in].suffix : ""; }
-    bool isPerBandModTarget (int in) noexcept         { return validTarget (in) && targetKinds[in].perBand; }
-    bool isTargetBandModTarget (int in) noexcept      { return in >= 24 && in <= 26; }
-    bool isUnusedModTarget (int in) noexcept          { return isTargetBandModTarget (in); }
-    int linkTargetModule (int in) noexcept            { return validTarget (in) ? targetKinds[in].module : noModule; }
-
-    bool linkFitsKinds (const Link& link) noexcept
-    {
-        if (! validSource (link.out) || ! validTarget (link.in))
-            return false;
-
-        const bool sourceOk = isBandBoundSource (link.out) ? (unsigned) link.sb < (unsigned) numBands : link.sb == -1;
-        const bool targetOk = isPerBandModTarget (link.in) ? (unsigned) link.db < (unsigned) numBands : link.db == -1;
-        return sourceOk && targetOk;
-    }
-
-    bool linkWouldLoop (const std::vector<Link>& list, const Link& link)
-    {
-        const Node s = sourceNode (link);
-        const Node t = targetNode (link);
-        if (t == s)
-            return true;
-
-        std::vector<Node> stack { t }, visited;
-        while (! stack.empty())
-        {
-            const Node n = stack.back();
-            stack.pop_back();
-
-            if (n == s)
-                return true;
-            if (std::find (visited.begin(), visited.end(), n) != visited.end())
-                continue;
-
-            visited.push_back (n);
-            for (const auto& l : list)
-                if (sourceNode (l) == n)
-                    stack.push_back (targetNode (l));
-        }
-
-        return false;
-    }
-
-    std::uint32_t encodeSlotKey (const Link& link) noexcept
-    {
-        return presentBit
-             | ((std::uint32_t) link.out & 0xfu)
-             | (((std::uint32_t) link.in & 0x3fu) << 4)
-             | (bandCode (link.sb) << 10)
-             | (bandCode (link.db) << 17);
-    }
-
-    bool decodeSlotKey (std::uint32_t key, Link& link) noexcept
-    {
-        if ((key & presentBit) == 0)
-            return false;
-
-        Link l;
-        l.out = (int) (key & 0xfu);
-        l.in = (int) ((key >> 4) & 0x3fu);
-        l.sb = bandFromCode ((key >> 10) & 0x7fu);
-        l.db = bandFromCode ((key >> 17) & 0x7fu);
-
-        if (! linkFitsKinds (l))
-            return false;
-
-        link.out = l.out;
-        link.sb = l.sb;
-        link.in = l.in;
-        link.db = l.db;
-        return true;
-    }
-
-    int decodeLinkSlots (const LinkSlots& slots, DecodedLinks& out) noexcept
-    {
-        out.count = 0;
-
-        for (const auto& slot : slots)
-        {
-            const auto key = slot.key.load();
-            Link l;
-            if (! decodeSlotKey (key, l))
-                continue;
-
-            const float amount = slot.amount.load();
-            l.amt = std::isfinite (amount) ? juce::jlimit (-1.0f, 1.0f, amount) : 0.0f;
-            out.links[(size_t) out.count++] = l;
-        }
-
-        return out.count;
-    }
-
-    //==============================================================================
-    LinkModel::LinkModel (juce::ValueTree& state)
-        : stateTree (state)
+    LinkModel::LinkModel (LinkSet& processorLinks)
+        : set (processorLinks)
     {
     }
 
@@ -223,26 +22,26 @@ namespace links
         if (! linkFitsKinds (link))
             return refuse ("That knob cannot take this signal.");
 
-        for (const auto& existing : linkList)
+        for (const auto& existing : set.linkList)
             if (isSameLink (existing, link))
                 return refuse ("These two are already linked.");
 
-        if (linkWouldLoop (linkList, link))
+        if (linkWouldLoop (set.linkList, link))
             return refuse ("That would loop back on itself.");
 
-        if ((int) linkList.size() >= maxLinks)
+        if ((int) set.linkList.size() >= maxLinks)
             return refuse ("No room for more links.");
 
         // A non-finite amount (never a sane request) becomes no movement at all.
         link.amt = std::isfinite (link.amt) ? juce::jlimit (-1.0f, 1.0f, link.amt) : 0.0f;
-        linkList.push_back (link);
+        set.linkList.push_back (link);
         commitLinks();
         return true;
     }
 
     void LinkModel::setLinkAmount (const Link& link, float amount)
     {
-        for (auto& existing : linkList)
+        for (auto& existing : set.linkList)
         {
             if (isSameLink (existing, link))
             {
@@ -263,127 +62,10 @@ namespace links
         if (! predicate)
             return;
 
-        const auto before = linkList.size();
-        linkList.erase (std::remove_if (linkList.begin(), linkList.end(), predicate), linkList.end());
+        const auto before = set.linkList.size();
+        set.linkList.erase (std::remove_if (set.linkList.begin(), set.linkList.end(), predicate), set.linkList.end());
 
-        if (linkList.size() != before)
+        if (set.linkList.size() != before)
             commitLinks();
-    }
-
-    void LinkModel::loadLinksFromState()
-    {
-        linkList.clear();
-
-        const auto linksTree = stateTree.getChildWithName (linksType);
-
-        for (const auto& child : linksTree)
-        {
-            // Missing ends read as -1 (which no kind accepts for out and in); an end that
-            // is present but not a plain integer, or an amount that is not a finite
-            // number, drops the entry instead of being read as 0.
-            auto readEnd = [&child] (const juce::Identifier& key, int& value)
-            {
-                value = -1;
-                return ! child.hasProperty (key) || statetext::readInt (child, key, value);
-            };
-
-            Link l;
-            int out = -1, sb = -1, in = -1, db = -1;
-            if (! readEnd (outKey, out) || ! readEnd (sbKey, sb) || ! readEnd (inKey, in) || ! readEnd (dbKey, db))
-                continue;
-
-            double amount = 0.5;
-            if (child.hasProperty (amtKey) && ! statetext::readFiniteDouble (child, amtKey, amount))
-                continue;
-
-            l.out = out;
-            l.sb = sb;
-            l.in = in;
-            l.db = db;
-            l.amt = (float) juce::jlimit (-1.0, 1.0, amount);
-
-            if (! linkFitsKinds (l) || (int) linkList.size() >= maxLinks)
-                continue;
-
-            bool duplicate = false;
-            for (const auto& existing : linkList)
-                duplicate = duplicate || isSameLink (existing, l);
-
-            if (duplicate || linkWouldLoop (linkList, l))
-                continue;
-
-            linkList.push_back (l);
-        }
-
-        commitLinks();
-    }
-
-    void LinkModel::commitLinks()
-    {
-        for (int i = 0; i < maxLinks; ++i)
-        {
-            auto& slot = linkSlots[(size_t) i];
-
-            if (i < (int) linkList.size())
-            {
-                const auto& l = linkList[(size_t) i];
-                const auto key = encodeSlotKey (l);
-
-                if (slot.key.load() != key)
-                    slot.key.exchange (0);
-
-                slot.amount.exchange (l.amt);
-                slot.key.exchange (key);
-            }
-            else
-            {
-                slot.key.exchange (0);
-            }
-        }
-
-        for (int b = 0; b < numBands; ++b)
-        {
-            lfoLinkSource[(size_t) b].store (false);
-            sideChainLinkSource[(size_t) b].store (false);
-            lfoDepthLinkTarget[(size_t) b].store (false);
-        }
-
-        bool phase = false, harmonics = false, targetKnob = false;
-        for (const auto& l : linkList)
-        {
-            if (l.out == 1 && (unsigned) l.sb < (unsigned) numBands) lfoLinkSource[(size_t) l.sb].store (true);
-            if (l.out == 4 && (unsigned) l.sb < (unsigned) numBands) sideChainLinkSource[(size_t) l.sb].store (true);
-            if (l.in == 5 && (unsigned) l.db < (unsigned) numBands)  lfoDepthLinkTarget[(size_t) l.db].store (true);
-            phase = phase || l.out == 5;
-            harmonics = harmonics || l.out == 6;
-            targetKnob = targetKnob || isTargetBandModTarget (l.in);
-        }
-
-        phaseLinkSource.store (phase);
-        harmonicsLinkSource.store (harmonics);
-        targetKnobLinked.store (targetKnob);
-
-        auto linksTree = stateTree.getChildWithName (linksType);
-        if (! linksTree.isValid())
-        {
-            linksTree = juce::ValueTree (linksType);
-            stateTree.appendChild (linksTree, nullptr);
-        }
-        else
-        {
-            for (int i = linksTree.getNumChildren(); --i >= 0;)
-                linksTree.removeChild (i, nullptr);
-        }
-
-        for (const auto& l : linkList)
-        {
-            juce::ValueTree link (linkType);
-            link.setProperty (outKey, (int) l.out, nullptr);
-            link.setProperty (sbKey, (int) l.sb, nullptr);
-            link.setProperty (inKey, (int) l.in, nullptr);
-            link.setProperty (dbKey, (int) l.db, nullptr);
-            link.setProperty (amtKey, (double) l.amt, nullptr);
-            linksTree.appendChild (link, nullptr);
-        }
     }
 }

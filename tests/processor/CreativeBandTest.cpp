@@ -338,7 +338,7 @@ TEST (CreativeBand, DrawnFilterShapesItsBandAndARedrawRedesigns)
     def.layers[1] = { 2, 1.5f, 0.0f, -6.0f, 0.7f, 3 };      // a fixed -6 dB high shelf 1.5 octaves up
     def.bankCount = 1;
     def.bank[0] = { 0, -2.0f, 5.0f, 2.0f };                  // a fitted bell 2 octaves down
-    storeCustomFilter (*p, band, def, "Drawn");
+    p->customFilters.store (p->parameters.state, band, def, "Drawn");
 
     addBand (*p, band, 0, 1000.0f, 6.0f, 1.0f);
     setBand (*p, band, "cust", 1.0f);
@@ -366,13 +366,13 @@ TEST (CreativeBand, DrawnFilterShapesItsBandAndARedrawRedesigns)
     // Redrawn while playing: the same structure with other values, then one with another.
     def.bank[0].gain = -9.0f;
     def.layers[1].fixedGain = 4.0f;
-    storeCustomFilter (*p, band, def, "Drawn");
+    p->customFilters.store (p->parameters.state, band, def, "Drawn");
     expectDrawn (def, "redrawn values");
 
     def.layerCount = 1;
     def.bankCount = 2;
     def.bank[1] = { 1, 2.5f, 8.0f, 0.7f };
-    storeCustomFilter (*p, band, def, "Drawn");
+    p->customFilters.store (p->parameters.state, band, def, "Drawn");
     expectDrawn (def, "redrawn structure");
 }
 
@@ -382,7 +382,7 @@ TEST (CreativeBand, DrawnFilterEntersTheSpecAndItsHash)
     CustomFilterDef def;
     def.layerCount = 1;
     def.layers[0] = { 0, 0.0f, 100.0f, 0.0f, 1.0f, 3 };
-    storeCustomFilter (*p, 2, def, "A");
+    p->customFilters.store (p->parameters.state, 2, def, "A");
     setBand (*p, 2, "cust", 1.0f);
 
     CreativeFilterSpec a;
@@ -391,14 +391,14 @@ TEST (CreativeBand, DrawnFilterEntersTheSpecAndItsHash)
     EXPECT_EQ (a.customFilter.layerCount, 1);
 
     def.layers[0].q = 2.0f;
-    storeCustomFilter (*p, 2, def, "A");
+    p->customFilters.store (p->parameters.state, 2, def, "A");
     CreativeFilterSpec b;
     fillCreativeSpec (*p, 2, b);
     EXPECT_NE (creativeSpecHash (a), creativeSpecHash (b));
     EXPECT_EQ (creativeSpecKey (a), creativeSpecKey (b));   // same structure: no crossfade needed
 
     def.layers[0].shape = 1;
-    storeCustomFilter (*p, 2, def, "A");
+    p->customFilters.store (p->parameters.state, 2, def, "A");
     CreativeFilterSpec c;
     fillCreativeSpec (*p, 2, c);
     EXPECT_NE (creativeSpecKey (b), creativeSpecKey (c));   // another layer kind is a new filter

@@ -1,4 +1,5 @@
 #include "processor/StateChunk.h"
+#include "editor/modules/LinkModel.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
@@ -119,8 +120,8 @@ protected:
         s.setProperty ("preset", "U:My song", nullptr);
 
         links::Link a (0, 40, 28, 71, 0.3f), b (2, -1, 0, 4, -0.75f);
-        ASSERT_TRUE (q.linkModel.validateLink (a, nullptr));
-        ASSERT_TRUE (q.linkModel.validateLink (b, nullptr));
+        ASSERT_TRUE (links::LinkModel (q.linkSet).validateLink (a, nullptr));
+        ASSERT_TRUE (links::LinkModel (q.linkSet).validateLink (b, nullptr));
 
         CustomFilterDef def;
         def.layerCount = 1;
@@ -131,7 +132,7 @@ protected:
         def.bankCount = 1;
         def.bank[0] = { 1, -1.0f, 3.0f, 0.5f };
         def.followBandGain = true;
-        storeCustomFilter (q, 7, def, "Bright");
+        q.customFilters.store (q.parameters.state, 7, def, "Bright");
 
         {
             modautolock::ScopedLock lock (q.modAutoLock);
@@ -191,14 +192,14 @@ TEST_F (StateChunk, WholeSongRoundTripsExactly)
     EXPECT_EQ (q->modAutoBands[4].load(), -1);
     EXPECT_TRUE (sameLanes (p->modAutoLanes, q->modAutoLanes));
 
-    ASSERT_EQ (q->linkModel.getLinkList().size(), 2u);
+    ASSERT_EQ (q->linkSet.getLinkList().size(), 2u);
     for (size_t i = 0; i < 2; ++i)
     {
-        EXPECT_TRUE (links::isSameLink (q->linkModel.getLinkList()[i], p->linkModel.getLinkList()[i]));
-        EXPECT_EQ (q->linkModel.getLinkList()[i].amt, p->linkModel.getLinkList()[i].amt);
+        EXPECT_TRUE (links::isSameLink (q->linkSet.getLinkList()[i], p->linkSet.getLinkList()[i]));
+        EXPECT_EQ (q->linkSet.getLinkList()[i].amt, p->linkSet.getLinkList()[i].amt);
     }
 
-    EXPECT_TRUE (sameDefBytes (readCustomFilter (*q, 7), readCustomFilter (*p, 7)));
+    EXPECT_TRUE (sameDefBytes (q->customFilters.read (7), p->customFilters.read (7)));
     EXPECT_EQ (q->customFilters.getName (7), juce::String ("Bright"));
 
     const auto second = save (*q);
@@ -367,16 +368,16 @@ TEST_F (StateChunk, StandaloneLoadStartsFromFreshBands)
     EXPECT_FALSE ((bool) s["phaseView"]);
     for (const char* gone : { "preset", "advLayoutInst", "advInstBands" })
         EXPECT_FALSE (s.hasProperty (gone)) << gone;
-    EXPECT_TRUE (standalone->linkModel.getLinkList().empty());
+    EXPECT_TRUE (standalone->linkSet.getLinkList().empty());
     EXPECT_FALSE (s.getChildWithName ("CUSTOMF").isValid());
-    EXPECT_EQ (readCustomFilter (*standalone, 7).layerCount, 0);
+    EXPECT_EQ (standalone->customFilters.read (7).layerCount, 0);
     EXPECT_EQ (standalone->customFilters.getName (7), juce::String());
     EXPECT_EQ ((int) s["rackBays"], 5);           // the rest of the song stays
 
     // The plug-in restores the same chunk as saved.
     auto plugin = std::make_unique<TAVIAudioProcessor>();
     load (*plugin, song);
-    EXPECT_EQ (plugin->linkModel.getLinkList().size(), 2u);
+    EXPECT_EQ (plugin->linkSet.getLinkList().size(), 2u);
     EXPECT_EQ (plugin->parameters.state["preset"].toString(), juce::String ("U:My song"));
     EXPECT_EQ (plugin->customFilters.getName (7), juce::String ("Bright"));
     EXPECT_TRUE ((bool) plugin->parameters.state["phaseView"]);
@@ -431,8 +432,8 @@ TEST_P (BadChunk, LeavesTheCurrentStateUnchanged)
     fillSong (*p);
     const auto before = save (*p);
     const auto lanesBefore = p->modAutoLanes;
-    const auto linksBefore = p->linkModel.getLinkList();
-    const auto filterBefore = readCustomFilter (*p, 7);
+    const auto linksBefore = p->linkSet.getLinkList();
+    const auto filterBefore = p->customFilters.read (7);
 
     std::vector<float> valuesBefore;
     for (auto* param : p->getParameters())
@@ -452,13 +453,13 @@ TEST_P (BadChunk, LeavesTheCurrentStateUnchanged)
         ASSERT_EQ (params[i]->getValue(), valuesBefore[(size_t) i]) << i;
 
     EXPECT_TRUE (sameLanes (p->modAutoLanes, lanesBefore));
-    ASSERT_EQ (p->linkModel.getLinkList().size(), linksBefore.size());
+    ASSERT_EQ (p->linkSet.getLinkList().size(), linksBefore.size());
     for (size_t i = 0; i < linksBefore.size(); ++i)
     {
-        EXPECT_TRUE (links::isSameLink (p->linkModel.getLinkList()[i], linksBefore[i]));
-        EXPECT_EQ (p->linkModel.getLinkList()[i].amt, linksBefore[i].amt);
+        EXPECT_TRUE (links::isSameLink (p->linkSet.getLinkList()[i], linksBefore[i]));
+        EXPECT_EQ (p->linkSet.getLinkList()[i].amt, linksBefore[i].amt);
     }
-    EXPECT_TRUE (sameDefBytes (readCustomFilter (*p, 7), filterBefore));
+    EXPECT_TRUE (sameDefBytes (p->customFilters.read (7), filterBefore));
     EXPECT_EQ (p->customFilters.getName (7), juce::String ("Bright"));
     EXPECT_EQ (p->specColA.load(), 0xff112233u);
     for (size_t i = 0; i < bandsBefore.size(); ++i)
@@ -559,7 +560,7 @@ TEST_F (StateChunk, NanInACustomFilterElementNeverReachesTheStore)
     band->setAttribute ("bank", "0:nan:inf:nan");
     load (*p, chunkOf (*xml));
 
-    const auto def = readCustomFilter (*p, 9);
+    const auto def = p->customFilters.read (9);
     ASSERT_EQ (def.layerCount, 1);
     EXPECT_FLOAT_EQ (def.layers[0].position, 0.0f);
     EXPECT_FLOAT_EQ (def.layers[0].q, 0.1f);
@@ -567,26 +568,4 @@ TEST_F (StateChunk, NanInACustomFilterElementNeverReachesTheStore)
     ASSERT_EQ (def.bankCount, 1);
     EXPECT_TRUE (std::isfinite (def.bank[0].gain) && std::isfinite (def.bank[0].q) && std::isfinite (def.bank[0].position));
     EXPECT_TRUE (std::isfinite (def.points[0].x) && std::isfinite (def.points[1].y));
-}
-
-TEST (StateText, StrictNumberReaders)
-{
-    int i = 0;
-    double d = 0;
-    std::uint32_t c = 0;
-    EXPECT_TRUE (statetext::parseInt (" -42 ", i));   EXPECT_EQ (i, -42);
-    EXPECT_FALSE (statetext::parseInt ("4x", i));
-    EXPECT_FALSE (statetext::parseInt ("", i));
-    EXPECT_FALSE (statetext::parseInt ("2147483648", i));
-    EXPECT_TRUE (statetext::parseInt ("-2147483648", i));
-    EXPECT_TRUE (statetext::parseFiniteDouble ("1.5e3", d)); EXPECT_DOUBLE_EQ (d, 1500.0);
-    EXPECT_TRUE (statetext::parseFiniteDouble ("-.25", d));  EXPECT_DOUBLE_EQ (d, -0.25);
-    for (const char* bad : { "nan", "inf", "-inf", "1e999", "1.0.0", "e5", "-", "", "1,5" })
-        EXPECT_FALSE (statetext::parseFiniteDouble (bad, d)) << bad;
-    EXPECT_EQ (statetext::leadingInt ("  -12abc"), -12);
-    EXPECT_EQ (statetext::leadingInt ("99999999999999999999"), std::numeric_limits<int>::max());
-    EXPECT_EQ (statetext::leadingInt ("x"), 0);
-    EXPECT_TRUE (statetext::parseArgb ("-1118482", c));   EXPECT_EQ (c, 0xffeeeeeeu);
-    EXPECT_TRUE (statetext::parseArgb ("4293848814", c)); EXPECT_EQ (c, 0xffeeeeeeu);
-    EXPECT_FALSE (statetext::parseArgb ("4294967296", c));
 }

@@ -14,14 +14,15 @@ namespace
     struct Model : ::testing::Test
     {
         juce::ValueTree state { "STATE" };
-        links::LinkModel model { state };
+        links::LinkSet set { state };
+        links::LinkModel model { set };
 
         bool add (Link l, juce::String* message = nullptr) { return model.validateLink (l, message); }
 
         std::vector<Link> decoded()
         {
-            model.decodeLinkSlots();
-            return { model.audioLinks.links.begin(), model.audioLinks.links.begin() + model.audioLinks.count };
+            set.decodeLinkSlots();
+            return { set.audioLinks.links.begin(), set.audioLinks.links.begin() + set.audioLinks.count };
         }
     };
 
@@ -124,11 +125,11 @@ TEST_F (Model, InvalidSlotsAreSkipped)
 {
     ASSERT_TRUE (add (Link (0, 1, 28, 2, 0.25f)));
 
-    model.linkSlots[5].key.store (0x80000000u | 15u);                    // source kind 15
-    model.linkSlots[6].key.store (0x80000000u | (45u << 4));             // target kind 45
-    model.linkSlots[7].key.store (0x80000000u | (110u << 10));           // source band 110
-    model.linkSlots[8].key.store (0x80000000u | 2u | (5u << 10));        // global source with a band
-    model.linkSlots[9].key.store (0x7fffffffu);                          // bit 31 clear: empty
+    set.linkSlots[5].key.store (0x80000000u | 15u);                    // source kind 15
+    set.linkSlots[6].key.store (0x80000000u | (45u << 4));             // target kind 45
+    set.linkSlots[7].key.store (0x80000000u | (110u << 10));           // source band 110
+    set.linkSlots[8].key.store (0x80000000u | 2u | (5u << 10));        // global source with a band
+    set.linkSlots[9].key.store (0x7fffffffu);                          // bit 31 clear: empty
 
     const auto d = decoded();
     ASSERT_EQ (d.size(), 1u);
@@ -144,14 +145,14 @@ TEST_F (Model, RemovingKeepsOrderAndEmptiesTheSlotsLeftBehind)
     model.removeLink (Link (0, 1, 28, 11, 0.9f));    // the amount does not matter
     ASSERT_EQ (model.getLinkList().size(), 4u);
     EXPECT_EQ (model.getLinkList()[1].sb, 2);
-    EXPECT_EQ (model.linkSlots[4].key.load(), 0u);
+    EXPECT_EQ (set.linkSlots[4].key.load(), 0u);
     EXPECT_TRUE (sameList (decoded(), model.getLinkList()));
 
     model.removeLinksIf ([] (const Link& l) { return l.sb >= 3; });
     EXPECT_EQ (model.getLinkList().size(), 2u);
 
     model.removeLinksIf ([] (const Link&) { return true; });
-    for (const auto& slot : model.linkSlots)
+    for (const auto& slot : set.linkSlots)
         EXPECT_EQ (slot.key.load(), 0u);
     EXPECT_TRUE (decoded().empty());
 }
@@ -175,19 +176,19 @@ TEST_F (Model, FlagsFollowTheList)
     ASSERT_TRUE (add (Link (5, -1, 24, -1, 0.5f)));   // PHASE to TARGET FREQ
     ASSERT_TRUE (add (Link (6, -1, 6, -1, 0.5f)));    // HARMONICS
 
-    EXPECT_TRUE (model.lfoLinkSource[7].load());
-    EXPECT_TRUE (model.sideChainLinkSource[9].load());
-    EXPECT_TRUE (model.lfoDepthLinkTarget[11].load());
-    EXPECT_FALSE (model.lfoLinkSource[9].load());
-    EXPECT_TRUE (model.phaseLinkSource.load());
-    EXPECT_TRUE (model.harmonicsLinkSource.load());
-    EXPECT_TRUE (model.targetKnobLinked.load());
+    EXPECT_TRUE (set.lfoLinkSource[7].load());
+    EXPECT_TRUE (set.sideChainLinkSource[9].load());
+    EXPECT_TRUE (set.lfoDepthLinkTarget[11].load());
+    EXPECT_FALSE (set.lfoLinkSource[9].load());
+    EXPECT_TRUE (set.phaseLinkSource.load());
+    EXPECT_TRUE (set.harmonicsLinkSource.load());
+    EXPECT_TRUE (set.targetKnobLinked.load());
 
     model.removeLinksIf ([] (const Link&) { return true; });
-    EXPECT_FALSE (model.lfoLinkSource[7].load());
-    EXPECT_FALSE (model.lfoDepthLinkTarget[11].load());
-    EXPECT_FALSE (model.phaseLinkSource.load());
-    EXPECT_FALSE (model.targetKnobLinked.load());
+    EXPECT_FALSE (set.lfoLinkSource[7].load());
+    EXPECT_FALSE (set.lfoDepthLinkTarget[11].load());
+    EXPECT_FALSE (set.phaseLinkSource.load());
+    EXPECT_FALSE (set.targetKnobLinked.load());
 }
 
 TEST_F (Model, LinksTreeHoldsTheListInOrder)
@@ -230,7 +231,7 @@ TEST_F (Model, LoadingValidatesEveryEntryAndNormalisesTheTree)
     ASSERT_NE (xml, nullptr);
 
     juce::ValueTree loaded = juce::ValueTree::fromXml (*xml);
-    links::LinkModel fromSong (loaded);
+    links::LinkSet fromSong (loaded);
     fromSong.loadLinksFromState();
 
     const std::vector<Link> expected { Link (0, 3, 28, 4, 0.5f), Link (0, 6, 28, 7, 1.0f),
@@ -248,7 +249,7 @@ TEST_F (Model, LoadingWithoutLinksEmptiesTheList)
 {
     ASSERT_TRUE (add (Link (0, 1, 28, 2, 0.25f)));
     state.removeChild (state.getChildWithName ("LINKS"), nullptr);
-    model.loadLinksFromState();
+    set.loadLinksFromState();
     EXPECT_TRUE (model.getLinkList().empty());
     EXPECT_TRUE (decoded().empty());
 }
@@ -266,7 +267,7 @@ TEST_F (Model, LoadingKeepsAtMost32)
         linksTree.appendChild (l, nullptr);
     }
     state.appendChild (linksTree, nullptr);
-    model.loadLinksFromState();
+    set.loadLinksFromState();
     EXPECT_EQ (model.getLinkList().size(), 32u);
     EXPECT_EQ (model.getLinkList().back().sb, 31);
 }
@@ -280,7 +281,7 @@ TEST_F (Model, ADecoderRacingCommitsOnlyEverSeesValidLinks)
         links::DecodedLinks d;
         while (! stop.load())
         {
-            links::decodeLinkSlots (model.linkSlots, d);
+            links::decodeLinkSlots (set.linkSlots, d);
             for (int i = 0; i < d.count; ++i)
                 if (! links::linkFitsKinds (d.links[(size_t) i]) || std::abs (d.links[(size_t) i].amt) > 1.0f)
                     ++bad;
