@@ -1,46 +1,15 @@
 #pragma once
 
+#include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
-#include "dsp/eq/MatchedSection.h"
-
-#include <array>
 
 /** Designs one band's filter from its shape code, sample rate, frequency (Hz), gain
-    (dB), Q and slope index; creative shape codes take their model from the CreativeFilterSpec. A
-    pure function: no state, no allocation. Never fails: settings that are not finite
-    (or a sample rate that is not above 0) give a unity cascade, and every returned
-    section is finite and stable. */
+    (dB), Q and slope index: basic shape codes through designBasicBandFilter, creative
+    shape codes through the creative designer with their model from the
+    CreativeFilterSpec. The one place that knows both designers. A pure function: no
+    state, no allocation. Never fails: settings that are not finite (or a sample rate
+    that is not above 0) give a unity cascade, a creative code without a spec gives a
+    flat band, and every returned section is finite and stable. */
 BiquadCascade designBandFilter (int shapeCode, double sampleRate, double frequency, double gainDb,
                                 double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;
-
-/** One peaking section (a Bell band), also used for the extra bells of band modules. */
-BiquadCoeffs designBellSection (double sampleRate, double frequency, double gainDb, double q) noexcept;
-
-/** One low or high shelf section. */
-BiquadCoeffs designShelfSection (bool highShelf, double sampleRate, double frequency, double gainDb, double q) noexcept;
-
-/** One pole-matched section of a prototype with the fitted corrections of its kind
-    (0 Bell, 1 Low shelf, 2 High shelf, 3 Tilt shelf) looked up at its gain and Q. */
-BiquadCoeffs designMatchedSection (const AnalogBiquadProto& proto, double sampleRate, double frequency,
-                                   bool invert, bool bellUpperPoint, int correctionKind,
-                                   double gainAbsDb, double q) noexcept;
-
-/** The fitted correction of a matched section kind at w0 (radians per sample). */
-MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, double w0) noexcept;
-
-/** Bilinear lookup of the Band pass (3 values) or All pass (2 values) fit tables at
-    angular frequency w and Q; pass the table as its first value. */
-std::array<double, 3> lookupFitTable (const float* table, int valueCount, double w, double q) noexcept;
-
-/** The single-section designs of the Notch, Band pass, Tilt shelf and All pass bands. */
-BiquadCoeffs designNotchSection (double sampleRate, double frequency, double q) noexcept;
-BiquadCoeffs designBandPassSection (double sampleRate, double frequency, double q) noexcept;
-BiquadCoeffs designTiltShelfSection (double sampleRate, double frequency, double gainDb, double q) noexcept;
-BiquadCoeffs designAllPassSection (double sampleRate, double frequency, double q) noexcept;
-
-/** The shelf damping of both shelves and the Tilt shelf at band Q q. */
-double shelfDamping (double q) noexcept;
-
-/** Band frequencies above this share of the sample rate are fitted near Nyquist. */
-inline constexpr double nearNyquistRatio = 0.46950708212109127;

@@ -1,5 +1,6 @@
 #include "dsp/eq/PhaserCombDesign.h"
 
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/DesignConstants.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/CreativeFilterSpec.h"
+#include "dsp/eq/SectionBuilder.h"
 
 #include <array>
 #include <complex>

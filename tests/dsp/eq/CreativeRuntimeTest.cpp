@@ -1,5 +1,6 @@
 #include "CreativeTestUtils.h"
 
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/CreativeRuntime.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,323 @@
+#include "dsp/eq/BasicShapeDesign.h"
+
+#include "dsp/eq/DesignConstants.h"
+
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CutSlopes.h"
+#include "dsp/eq/FlatTilt.h"
+#include "dsp/eq/NyquistFit.h"
+#include "dsp/eq/tables/BandDesignTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+using designconst::pi;
+using designconst::sqrtHalf;
+
+namespace
+{
+
+    bool sectionUsable (const BiquadCoeffs& c) noexcept
+    {
+        return std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2)
+            && std::isfinite (c.a1) && std::isfinite (c.a2) && polesStable (c.a1, c.a2);
+    }
+
+    /** First index i in [0, last] with value <= grid[i + 1] (last when none). */
+    template <typename Grid>
+    int firstCellAtOrBelow (const Grid& grid, double value, int last) noexcept
+    {
+        for (int i = 0; i < last; ++i)
+            if (value <= grid[(size_t) i + 1])
+                return i;
+        return last;
+    }
+
+    /** Bisection: the cell i (0 .. n - 2) with grid[i] <= v < grid[i + 1]. */
+    template <typename Grid>
+    int bisectCell (const Grid& grid, int n, double v) noexcept
+    {
+        int lo = 0, hi = n - 1;
+        while (hi - lo > 1)
+        {
+            const int mid = (lo + hi) / 2;
+            if (v >= (double) grid[(size_t) mid])
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+}
+
+double shelfDamping (double q) noexcept
+{
+    return 1.0 / (2.0 * 0.709 * std::pow (std::max (q, 0.025), 0.469));
+}
+
+MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, double w0) noexcept
+{
+    using namespace bandtables;
+    if (kind < 0 || kind >= matchedKinds)
+        return {};
+
+    const double wc = std::clamp (w0, 0.0, 3.0);
+    const double gc = std::clamp (gainAbsDb, 1.0, 30.0);
+    const double qc = std::clamp (q, (double) 0.03f, 40.0);
+    const double lq = std::log (qc);
+
+    const int r = firstCellAtOrBelow (matchedGainGrid, gc, matchedGains - 2);
+    const double tg = (gc - matchedGainGrid[(size_t) r]) / (matchedGainGrid[(size_t) r + 1] - matchedGainGrid[(size_t) r]);
+
+    int i = matchedQs - 2;
+    for (int k = 0; k < matchedQs - 2; ++k)
+        if (lq <= std::log ((double) matchedQGrid[(size_t) k + 1])) { i = k; break; }
+    const double lq0 = std::log ((double) matchedQGrid[(size_t) i]), lq1 = std::log ((double) matchedQGrid[(size_t) i + 1]);
+    const double tq = (lq - lq0) / (lq1 - lq0);
+
+    const int rows[4] { r, r, r + 1, r + 1 };
+    const int cols[4] { i, i + 1, i, i + 1 };
+    const double nodeWeights[4] { (1 - tg) * (1 - tq), (1 - tg) * tq, tg * (1 - tq), tg * tq };
+
+    // Threshold: weighted mean of the positive node thresholds.
+    double thSum = 0.0, thWeight = 0.0;
+    for (int n = 0; n < 4; ++n)
+    {
+        const double t = matchedThreshold[kind][rows[n]][cols[n]];
+        if (t > 0.0)
+        {
+            const double wgt = nodeWeights[n] + 1e-9;
+            thSum += t * wgt;
+            thWeight += wgt;
+        }
+    }
+    const bool hasThreshold = thWeight > 0.0;
+    const double threshold = hasThreshold ? thSum / thWeight : 0.0;
+    const bool above = hasThreshold && wc >= threshold;
+
+    double sums[4] {};
+    for (int n = 0; n < 4; ++n)
+    {
+        int lo = 0, hi = matchedFreqs - 1;
+        const double T = matchedThreshold[kind][rows[n]][cols[n]];
+        if (hasThreshold && T > 0.0 && std::abs (wc - T) < 0.15)
+        {
+            int j = matchedFreqs;
+            for (int k = 0; k < matchedFreqs; ++k)
+                if (matchedFreqGrid[(size_t) k] >= T) { j = k; break; }
+            if (above)
+                lo = std::min (j, matchedFreqs - 2);
+            else
+                hi = std::max (j - 1, 1);
+        }
+
+        int j0 = lo;
+        while (j0 < hi - 1 && wc > matchedFreqGrid[(size_t) j0 + 1])
+            ++j0;
+        const int j1 = std::min (j0 + 1, matchedFreqs - 1);
+
+        double u = 0.0;
+        if (j1 > j0)
+            u = (wc - matchedFreqGrid[(size_t) j0]) / (matchedFreqGrid[(size_t) j1] - matchedFreqGrid[(size_t) j0]);
+        if (j0 == 0 && u > 0.0 && u < 1.0)
+            u = u * u;
+
+        const float* rec0 = matchedCorrection[kind][j0][rows[n]][cols[n]];
+        const float* rec1 = matchedCorrection[kind][j1][rows[n]][cols[n]];
+        for (int v = 0; v < 4; ++v)
+            sums[v] += nodeWeights[n] * (rec0[v] + (rec1[v] - rec0[v]) * u);
+    }
+
+    return { sums[0], sums[1], sums[2], sums[3] };
+}
+
+BiquadCoeffs designMatchedSection (const AnalogBiquadProto& proto, double sampleRate, double frequency,
+                                   bool invert, bool bellUpperPoint, int correctionKind,
+                                   double gainAbsDb, double q) noexcept
+{
+    const double w0 = 2.0 * pi * frequency / sampleRate;
+    const auto corr = lookupMatchedCorrection (correctionKind, gainAbsDb, q, w0);
+    return designMatchedSectionWith (proto, sampleRate, frequency, invert, bellUpperPoint, corr);
+}
+
+BiquadCoeffs designBellSection (double sampleRate, double frequency, double gainDb, double q) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || ! std::isfinite (frequency)
+        || ! std::isfinite (gainDb) || ! std::isfinite (q))
+        return {};
+
+    const double A = std::pow (10.0, std::abs (gainDb) / 40.0);
+    const double g = std::max (q, 0.025) * sqrtHalf;
+    AnalogBiquadProto proto;
+    proto.G = 1.0;
+    proto.wZ = proto.wP = 1.0;
+    proto.zetaZ = A / (2.0 * g);
+    proto.zetaP = 1.0 / (2.0 * A * g);
+    const double f = clampBandFrequency (frequency, sampleRate);
+    const auto c = designMatchedSection (proto, sampleRate, f, gainDb < 0.0, true, 0, std::abs (gainDb), q);
+    return sectionUsable (c) ? c : BiquadCoeffs {};
+}
+
+BiquadCoeffs designShelfSection (bool highShelf, double sampleRate, double frequency, double gainDb, double q) noexcept
+{
+    const double A = std::pow (10.0, std::abs (gainDb) / 40.0);
+    const double s = std::sqrt (A);
+    const double m = shelfDamping (q);
+    AnalogBiquadProto proto;
+    proto.zetaZ = proto.zetaP = m;
+    if (highShelf)
+    {
+        proto.G = A * A;
+        proto.wZ = 1.0 / s;
+        proto.wP = s;
+    }
+    else
+    {
+        proto.G = 1.0;
+        proto.wZ = s;
+        proto.wP = 1.0 / s;
+    }
+    const double f = clampBandFrequency (frequency, sampleRate);
+    return designMatchedSection (proto, sampleRate, f, gainDb < 0.0, false, highShelf ? 2 : 1, std::abs (gainDb), q);
+}
+
+BiquadCoeffs designTiltShelfSection (double sampleRate, double frequency, double gainDb, double q) noexcept
+{
+    const double At = std::pow (10.0, std::abs (gainDb) / 20.0);
+    const double s = std::sqrt (At);
+    AnalogBiquadProto proto;
+    proto.G = At * At;
+    proto.wZ = 1.0 / s;
+    proto.wP = s;
+    proto.zetaZ = proto.zetaP = shelfDamping (q);
+    const double f = clampBandFrequency (frequency, sampleRate);
+    auto c = designMatchedSection (proto, sampleRate, f, false, false, 3, std::abs (gainDb), q);
+
+    // Level the high shelf of twice the gain so that it passes 0 dB at the band frequency.
+    const double k = std::pow (10.0, -std::abs (gainDb) / 20.0);
+    c.b0 *= k;
+    c.b1 *= k;
+    c.b2 *= k;
+    return gainDb < 0.0 ? invertSection (c) : c;
+}
+
+BiquadCoeffs designNotchSection (double sampleRate, double frequency, double q) noexcept
+{
+    using namespace bandtables;
+    const double f = clampBandFrequency (frequency, sampleRate);
+    const double w0 = 2.0 * pi * f / sampleRate;
+
+    const double wn = std::min (std::max (w0, 0.0), 2.95);
+    const double qn = std::clamp (q, 0.025, 40.0);
+    const double lqn = std::log (qn);
+    int k = 0;
+    while (k < fitFreqs - 2 && wn > fitFreqGrid[(size_t) k + 1])
+        ++k;
+    int j = 0;
+    while (j < notchQs - 2 && lqn > std::log ((double) notchQGrid[(size_t) j + 1]))
+        ++j;
+    const double e = (wn - fitFreqGrid[(size_t) k]) / (fitFreqGrid[(size_t) k + 1] - fitFreqGrid[(size_t) k]);
+    const double lj0 = std::log ((double) notchQGrid[(size_t) j]), lj1 = std::log ((double) notchQGrid[(size_t) j + 1]);
+    const double s = (lqn - lj0) / (lj1 - lj0);
+
+    double d[2];
+    for (int v = 0; v < 2; ++v)
+        d[v] = (1 - e) * (1 - s) * notchCorrection[k][j][v] + (1 - e) * s * notchCorrection[k][j + 1][v]
+             + e * (1 - s) * notchCorrection[k + 1][j][v] + e * s * notchCorrection[k + 1][j + 1][v];
+    return designNotchSectionWith (w0, q, d[0], d[1]);
+}
+
+std::array<double, 3> lookupFitTable (const float* table, int valueCount, double w, double q) noexcept
+{
+    using namespace bandtables;
+    const double wn = std::min (std::max (w, 0.0), 2.95);
+    const double qn = std::clamp (q, 0.025, 40.0);
+    const double lqn = std::log (qn);
+
+    const int i = bisectCell (fitFreqGrid, fitFreqs, wn);
+    int lo = 0, hi = bandQs - 1;
+    while (hi - lo > 1)
+    {
+        const int mid = (lo + hi) / 2;
+        if (lqn >= std::log ((double) bandQGrid[(size_t) mid]))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int j = lo;
+
+    double t = (wn - fitFreqGrid[(size_t) i]) / (fitFreqGrid[(size_t) i + 1] - fitFreqGrid[(size_t) i]);
+    if (i == 0)
+        t *= t;
+    const double lj0 = std::log ((double) bandQGrid[(size_t) j]), lj1 = std::log ((double) bandQGrid[(size_t) j + 1]);
+    const double s = (lqn - lj0) / (lj1 - lj0);
+
+    auto at = [table, valueCount] (int fi, int qi, int v) {
+        return (double) table[((size_t) fi * bandQs + (size_t) qi) * (size_t) valueCount + (size_t) v];
+    };
+    std::array<double, 3> out {};
+    for (int v = 0; v < valueCount && v < 3; ++v)
+        out[(size_t) v] = (1 - t) * (1 - s) * at (i, j, v) + (1 - t) * s * at (i, j + 1, v)
+                        + t * (1 - s) * at (i + 1, j, v) + t * s * at (i + 1, j + 1, v);
+    return out;
+}
+
+BiquadCoeffs designBandPassSection (double sampleRate, double frequency, double q) noexcept
+{
+    const double f = clampBandFrequency (frequency, sampleRate);
+    const double w0 = 2.0 * pi * f / sampleRate;
+    const auto fit = lookupFitTable (&bandtables::bandPassFit[0][0][0], 3, w0, q);
+    return designBandPassSectionWith (w0, q, fit[0], fit[1], fit[2]);
+}
+
+BiquadCoeffs designAllPassSection (double sampleRate, double frequency, double q) noexcept
+{
+    const double f = clampBandFrequency (frequency, sampleRate);
+    const double w0 = 2.0 * pi * f / sampleRate;
+    const auto fit = lookupFitTable (&bandtables::allPassCorrection[0][0][0], 2, w0, q);
+    return designAllPassSectionWith (w0, q, fit[0], fit[1]);
+}
+
+BiquadCascade designBasicBandFilter (int shapeCode, double sampleRate, double frequency, double gainDb,
+                                     double q, int slopeIndex) noexcept
+{
+    BiquadCascade cascade;
+
+    // Settings that are not finite cannot be designed: such a band stays flat.
+    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequency)
+        || ! std::isfinite (gainDb) || ! std::isfinite (q))
+        return cascade;
+
+    bool done = false;
+    if (frequency > nearNyquistRatio * sampleRate && shapeCode >= BandShape::bell && shapeCode <= BandShape::tiltShelf)
+        done = designNearNyquist (cascade, shapeCode, sampleRate, frequency, gainDb, q, slopeIndex);
+
+    if (! done)
+    {
+        cascade.reset();
+        switch (shapeCode)
+        {
+            case BandShape::bell:      cascade.sections[0] = designBellSection (sampleRate, frequency, gainDb, q); break;
+            case BandShape::lowShelf:  cascade.sections[0] = designShelfSection (false, sampleRate, frequency, gainDb, q); break;
+            case BandShape::highShelf: cascade.sections[0] = designShelfSection (true, sampleRate, frequency, gainDb, q); break;
+            case BandShape::lowCut:
+            case BandShape::highCut:   designCutFilter (cascade, shapeCode == BandShape::lowCut, sampleRate, frequency, q, slopeIndex); break;
+            case BandShape::notch:     cascade.sections[0] = designNotchSection (sampleRate, frequency, q); break;
+            case BandShape::bandPass:  cascade.sections[0] = designBandPassSection (sampleRate, frequency, q); break;
+            case BandShape::tiltShelf: cascade.sections[0] = designTiltShelfSection (sampleRate, frequency, gainDb, q); break;
+            case BandShape::flatTilt:  designFlatTilt (cascade, sampleRate, frequency, gainDb); break;
+            case BandShape::allPass:   cascade.sections[0] = designAllPassSection (sampleRate, frequency, q); break;
+            default: break;
+        }
+    }
+
+    // Whatever happened above, the audio thread only ever gets finite, stable sections.
+    cascade.count = std::clamp (cascade.count, 1, BiquadCascade::maxSections);
+    for (int i = 0; i < cascade.count; ++i)
+        if (! sectionUsable (cascade.sections[(size_t) i]))
+        {
+            cascade.reset();
+            break;
+        }
+    return cascade;
+}
