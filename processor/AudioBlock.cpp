@@ -5,6 +5,7 @@
 #include "processor/ProcessorServices.h"
 #include "processor/ModAutoLane.h"
 #include "processor/Transport.h"
+#include "dsp/eq/BandTypes.h"
 
 #include <cmath>
 
@@ -690,10 +691,7 @@ namespace
                     continue;
 
                 const int shape = bandFilterCode (p, b);
-                const int kind = (shape == 1 || shape == 3) ? 2
-                               : (shape == 2 || shape == 4) ? 3
-                               : (shape == 7 || shape == 8 || shape >= 100) ? 0 : 1;
-                bandWidener.setFilter (kind, (float) bandCurrentFrequency (p, b), (float) juce::jmax (bandCurrentQ (p, b), 0.025));
+                bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p, b), (float) juce::jmax (bandCurrentQ (p, b), 0.025));
                 bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
                 if (! needed && bandWidener.widener.tailLength() == 0)
                     bandWidener.active = false;

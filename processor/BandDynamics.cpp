@@ -161,16 +161,16 @@ void detectorDesign (LevelFollower& f, int shapeCode, double sampleRate, double 
     f.frequency = frequency;
     f.q = q;
 
-    if (shapeCode == 7 || shapeCode == 8)
+    if (shapeCode == BandShape::tiltShelf || shapeCode == BandShape::flatTilt)
     {
         f.detector = BiquadCoeffs {};
         return;
     }
-    if (shapeCode == 1 || shapeCode == 2)
+    if (shapeCode == BandShape::lowShelf || shapeCode == BandShape::highShelf)
     {
         const double shelfQ = juce::jlimit (0.3, 10.0, 0.99 * std::pow (juce::jmax (q, 0.025), 0.469));
-        const double at = shapeCode == 1 ? frequency * 1.065 : frequency * 0.9389671361502347;
-        f.detector = designPass (shapeCode == 2, sampleRate, clampFrequency (at, 10.0, sampleRate), shelfQ);
+        const double at = shapeCode == BandShape::lowShelf ? frequency * 1.065 : frequency * 0.9389671361502347;
+        f.detector = designPass (shapeCode == BandShape::highShelf, sampleRate, clampFrequency (at, 10.0, sampleRate), shelfQ);
         return;
     }
     f.detector = designUnitBandPass (sampleRate, clampFrequency (frequency, 10.0, sampleRate), juce::jlimit (0.3, 13.0, q * 1.08));
@@ -286,9 +286,9 @@ namespace
         const int parts = juce::jlimit (2, 8, (int) std::lround (density / 100.0 * 6.0) + 2);
 
         double lo, hi;
-        if (shape == 1)                     { lo = f * 0.125; hi = f * 1.2; }
-        else if (shape == 2)                { lo = f / 1.2; hi = f * 8.0; }
-        else if (shape == 7 || shape == 8)  { lo = 20.0; hi = 20000.0; }
+        if (shape == BandShape::lowShelf)                                      { lo = f * 0.125; hi = f * 1.2; }
+        else if (shape == BandShape::highShelf)                                { lo = f / 1.2; hi = f * 8.0; }
+        else if (shape == BandShape::tiltShelf || shape == BandShape::flatTilt) { lo = 20.0; hi = 20000.0; }
         else
         {
             const double bw = juce::jlimit (0.3, 8.0, 2.0 * std::asinh (1.0 / (2.0 * juce::jmax (q, 0.025) / sqrtTwo)) / std::log (2.0));

@@ -39,7 +39,7 @@ namespace
 
     int slopeKeyFor (int shape, const ParameterCache::Band& b, const CreativeFilterSpec& spec) noexcept
     {
-        if (shape >= 100)
+        if (shape >= BandShape::creativeBase)
             return (int) creativeSpecKey (spec);
         if (shape == BandShape::lowCut || shape == BandShape::highCut)
             return clampSlopeIndex (truncateToInt (paramValue (b.slope, 3.0f)));
@@ -494,17 +494,17 @@ namespace
 
             // 1. Design inputs.
             CreativeFilterSpec spec = defaultCreativeSpec;
-            if (shape >= 100)
+            if (shape >= BandShape::creativeBase)
                 fillBandCreativeSpec (p, band, spec);
             const int slopeKey = slopeKeyFor (shape, params, spec);
-            const std::uint64_t specHash = shape >= 100 ? creativeSpecHash (spec) : 0;
+            const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
             const int place = paramChoice (params.place, 0, 4, 2);
 
             // 2. Stereo depth of a band placed Stereo.
             const double depth = juce::jlimit (0.0, 1.0, paramValue (params.depth) * 0.01);
             if (place == 2 && context.numChannels == 2 && depth > 0.0)
             {
-                if (shape <= 2 && gBase > 0.0)
+                if (shape <= BandShape::highShelf && gBase > 0.0)
                 {
                     auto& item = stage.depthItems[(size_t) band];
                     item.active = true;
@@ -516,7 +516,7 @@ namespace
                     item.fade = stage.bandOnRamps[(size_t) band].getCurrentValue();
                     stage.depthRequested = true;
                 }
-                else if ((shape <= 2 && gBase < 0.0) || (shape >= 3 && shape <= 6))
+                else if ((shape <= BandShape::highShelf && gBase < 0.0) || (shape >= BandShape::lowCut && shape <= BandShape::bandPass))
                 {
                     stage.depthAmounts[(size_t) band] = (float) depth;
                     stage.depthRequested = true;
@@ -535,7 +535,7 @@ namespace
             // 5.-6. A new shape or placement crossfades from the old filter.
             const bool designed = r.designedShape >= 0;
             const bool structural = designed && (shape != r.designedShape
-                                                 || ((isCutBandType (shape) || shape >= 100) && slopeKey != r.designedSlopeKey));
+                                                 || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const bool placeChanged = designed && place != r.designedPlace;
 
             // A second shape or placement change while a crossfade runs waits for it to
@@ -564,9 +564,9 @@ namespace
 
             // 7.-8. The new design.
             const BiquadCascade previous = r.bandCascade;
-            const CreativeFilterSpec* specPointer = shape >= 100 ? &spec : nullptr;
+            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
             r.bandCascade = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
-            if (shape >= 100 && isStatefulCreativeModel (spec.model))
+            if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
                 updateCreativeState (r.creativeState, spec, p.sampleRate, fEff, gEff, qEff);
             else
                 r.creativeState.model = 0;
@@ -697,27 +697,27 @@ int soloFilterDesign (int type, double rate, double f, double q, int slopeIndex,
 
     switch (type)
     {
-        case 1:
+        case BandShape::lowShelf:
         {
             const double at = f * std::exp2 (0.9 - 0.25 * std::log2 (qq));
             add (false, at, 0.5412);
             add (false, at, 1.3066);
             break;
         }
-        case 2:
+        case BandShape::highShelf:
         {
             const double at = f / std::exp2 (0.9 - 0.25 * std::log2 (qq));
             add (true, at, 0.5412);
             add (true, at, 1.3066);
             break;
         }
-        case 3: case 4:
+        case BandShape::lowCut: case BandShape::highCut:
         {
             int order = cutSlopeOrders[(size_t) clampSlopeIndex (slopeIndex)];
             if (order < 1)
                 order = 2;
             order = juce::jmin (order, 8);
-            const bool highPass = type == 4;
+            const bool highPass = type == BandShape::highCut;
             if (order == 1)
                 add (highPass, f, 0.7071);
             else
@@ -725,9 +725,9 @@ int soloFilterDesign (int type, double rate, double f, double q, int slopeIndex,
                     add (highPass, f, 1.0 / (2.0 * std::sin ((2 * i + 1) * juce::MathConstants<double>::pi / (2.0 * order))));
             break;
         }
-        case 7: case 8:
+        case BandShape::tiltShelf: case BandShape::flatTilt:
             break;
-        case 0: case 5: case 6: case 9:
+        case BandShape::bell: case BandShape::notch: case BandShape::bandPass: case BandShape::allPass:
         {
             const double w = juce::jlimit (0.3, 8.0, 2.6 * std::asinh (1.0 / (2.0 * qq / std::sqrt (2.0))) / std::log (2.0));
             add (true, f * std::exp2 (-w / 2.0), 0.5412);
@@ -1140,8 +1140,7 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
         }
 
         const int shape = bandFilterCode (p, b);
-        const int region = (shape == 1 || shape == 3) ? 2 : (shape == 2 || shape == 4) ? 3
-                         : (shape == 7 || shape == 8 || shape >= 100) ? 0 : 1;
+        const int region = bandRegion (shape);
         const int model = paramChoice (params.satModel, 0, 9, 2);
         const double q = stage.qGlides[(size_t) b].current;
         r.saturation.prepare (model, p.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
@@ -1198,7 +1197,7 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
         for (auto* v : { params.freq, params.gain, params.q, params.slope, params.ttMode, params.ttT, params.ttN })
             mixFloat (paramValue (v));
         mix ((std::uint64_t) (std::int64_t) shape);
-        if (shape >= 100)
+        if (shape >= BandShape::creativeBase)
         {
             CreativeFilterSpec spec;
             fillBandCreativeSpec (p, b, spec);
@@ -1243,10 +1242,10 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
         const double f = juce::jlimit (10.0, 30000.0, (double) paramValue (params.freq, 1000.0f));
         CreativeFilterSpec spec;
         fillBandCreativeSpec (p, b, spec);
-        const int slope = (shape == 3 || shape == 4) ? truncateToInt (paramValue (params.slope, 3.0f)) : 1;
+        const int slope = isCutBandType (shape) ? truncateToInt (paramValue (params.slope, 3.0f)) : 1;
         const double q = juce::jmax (0.025, (double) paramValue (params.q, 1.0f));
         const int mode = paramChoice (params.ttMode, 0, 2, 0);
-        const CreativeFilterSpec* specPointer = shape >= 100 ? &spec : nullptr;
+        const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
 
         const auto plain = designBandFilter (shape, p.sampleRate, f, g, q, slope, specPointer);
         addResponse (base, plain);

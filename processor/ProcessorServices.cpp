@@ -180,11 +180,11 @@ int bandFilterCode (const TAVIAudioProcessor& p, int band) noexcept
 {
     const auto& b = p.params.bands[(size_t) band];
     if (paramOn (b.custom))
-        return 160;
+        return BandShape::customFilter;
     const int m = truncateToInt (paramValue (b.creative[0]));
     if (m <= 0)
         return truncateToInt (paramValue (b.type));
-    return m < 36 ? 100 + m : 135;
+    return BandShape::creativeBase + juce::jmin (m, 35);
 }
 
 bool isBandTimeVarying (const TAVIAudioProcessor& p, int band) noexcept

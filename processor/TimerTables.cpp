@@ -237,7 +237,7 @@ NaturalCorrectionRequest makeNaturalCorrectionRequest (const TAVIAudioProcessor&
         if (k.muted)
             continue;
         const bool steepestCut = isCutBandType (shape) && k.slope == 7;   // "96 dB/oct"
-        k.corrected = effectiveBandPhaseMode (p, b) == 1 && ! isBandTimeVarying (p, b) && shape < 100
+        k.corrected = effectiveBandPhaseMode (p, b) == 1 && ! isBandTimeVarying (p, b) && shape < BandShape::creativeBase
                       && ! steepestCut && ! (paramValue (band.depth) > 0.0f);
         r.bands.push_back (std::move (k));
     }

@@ -27,6 +27,27 @@ bool isCutBandType (int shapeCode) noexcept
     return shapeCode == BandShape::lowCut || shapeCode == BandShape::highCut;
 }
 
+int bandRegion (int shapeCode) noexcept
+{
+    if (shapeCode >= BandShape::creativeBase)
+        return BandRegion::whole;
+
+    switch (shapeCode)
+    {
+        case BandShape::lowShelf:
+        case BandShape::lowCut:
+            return BandRegion::below;
+        case BandShape::highShelf:
+        case BandShape::highCut:
+            return BandRegion::above;
+        case BandShape::tiltShelf:
+        case BandShape::flatTilt:
+            return BandRegion::whole;
+        default:
+            return BandRegion::around;
+    }
+}
+
 float dbToGainAbove (float db, float floorDb) noexcept
 {
     if (db > floorDb)   // false for NaN

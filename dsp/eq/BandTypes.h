@@ -53,6 +53,23 @@ bool bandTypeIgnoresGain (int shapeCode) noexcept;
 /** True exactly for Low cut and High cut. */
 bool isCutBandType (int shapeCode) noexcept;
 
+/** The part of the spectrum a band's saturation and stereo widener act on, chosen by
+    the band's shape: the whole signal, a band around the band frequency, or the part
+    below or above it. */
+namespace BandRegion
+{
+    enum : int
+    {
+        whole = 0,    // Tilt shelf, Flat tilt, creative models and the drawn filter
+        around = 1,   // Bell, Notch, Band pass, All pass and codes that name no shape
+        below = 2,    // Low shelf, Low cut
+        above = 3     // High shelf, High cut
+    };
+}
+
+/** The BandRegion of a band shape code. */
+int bandRegion (int shapeCode) noexcept;
+
 /** 10^(dB / 20) in single precision when dB is above the floor, otherwise exactly 0
     (a level at or below the floor, or a NaN level, counts as silence). */
 float dbToGainAbove (float db, float floorDb) noexcept;

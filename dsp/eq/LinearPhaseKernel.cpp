@@ -2,6 +2,7 @@
 
 #include "dsp/eq/BandAnalogModel.h"
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,7 @@ bool LinearPhaseKernelBuilder::build (const LinearKernelRequest& r, PhaseKernelS
             groupUsed[(size_t) g] = true;
         }
 
-        if (band.shape < 100)
+        if (band.shape < BandShape::creativeBase)
         {
             const auto& magnitudes = basicBandMagnitudes (band, r.sampleRate, N);
             for (int j = 0; j < B; ++j)

@@ -36,17 +36,17 @@ namespace
         const double u = 1.0 - x * x;
         switch (shapeCode)
         {
-            case 0:
+            case BandShape::bell:
             {
                 const double n = (A * x / qp) * (A * x / qp) + u * u;
                 const double d = (x / (qp * A)) * (x / (qp * A)) + u * u;
                 return n / d;
             }
-            case 1: return shelfMagnitudeSquared (A, m, x, false);
-            case 2: return shelfMagnitudeSquared (A, m, x, true);
-            case 5: return u * u / ((x / qp) * (x / qp) + u * u);
-            case 6: return (x / qp) * (x / qp) / (u * u + (x / qp) * (x / qp));
-            case 7: return shelfMagnitudeSquared (std::pow (10.0, gainDb / 20.0), m, x, true) * std::pow (10.0, -gainDb / 10.0);
+            case BandShape::lowShelf:  return shelfMagnitudeSquared (A, m, x, false);
+            case BandShape::highShelf: return shelfMagnitudeSquared (A, m, x, true);
+            case BandShape::notch:     return u * u / ((x / qp) * (x / qp) + u * u);
+            case BandShape::bandPass:  return (x / qp) * (x / qp) / (u * u + (x / qp) * (x / qp));
+            case BandShape::tiltShelf: return shelfMagnitudeSquared (std::pow (10.0, gainDb / 20.0), m, x, true) * std::pow (10.0, -gainDb / 10.0);
             default: return 1.0;
         }
     }
@@ -208,7 +208,7 @@ bool designNearNyquist (BiquadCascade& cascade, int shapeCode, double fs, double
     const double w0 = 2.0 * pi * frequency / fs;
     if (! (w0 > 0.0))
         return false;
-    if (shapeCode == 3 || shapeCode == 4 || shapeCode == 5 || shapeCode == 6)
+    if (shapeCode >= BandShape::lowCut && shapeCode <= BandShape::bandPass)
         gainDb = 0.0;
     const double qa = std::max (q, 0.025);
 
@@ -222,12 +222,12 @@ bool designNearNyquist (BiquadCascade& cascade, int shapeCode, double fs, double
         return fitThreePoint (T3);
     };
 
-    if (shapeCode == 3 || shapeCode == 4)
+    if (isCutBandType (shapeCode))
     {
         const int n = cutSlopeOrders[(size_t) clampSlopeIndex (slopeIndex)];
         if (clampSlopeIndex (slopeIndex) == brickwallSlopeIndex || n < 1)
             return false;
-        const bool lowCut = shapeCode == 3;
+        const bool lowCut = shapeCode == BandShape::lowCut;
 
         int written = 0;
         if (n % 2 == 1)

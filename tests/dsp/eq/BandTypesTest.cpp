@@ -61,6 +61,18 @@ TEST (BandTypes, OnlyTheTwoCutsAreCuts)
         EXPECT_EQ (isCutBandType (code), code == 3 || code == 4) << code;
 }
 
+TEST (BandTypes, RegionOfEachShape)
+{
+    // Written as numbers on purpose: the band saturation and the band widener take the
+    // region as these numbers.
+    struct Case { int code; int region; };
+    const Case cases[] {
+        { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 2 }, { 4, 3 }, { 5, 1 }, { 6, 1 }, { 7, 0 }, { 8, 0 }, { 9, 1 },
+        { 10, 1 }, { 99, 1 }, { -1, 1 }, { 100, 0 }, { 101, 0 }, { 135, 0 }, { 160, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (bandRegion (c.code), c.region) << "shape " << c.code;
+}
+
 TEST (BandTypes, SlopeTablesAndClamping)
 {
     const int orders[] { 1, 2, 3, 4, 6, 8, 12, 16, 5, 7, 10, 14, 0, 0, 0, 0, 0, 0 };
