@@ -155,9 +155,5 @@ BiquadCascade designCreativeFilter (const CreativeFilterSpec& specIn, double sam
             break;
     }
 
-    BiquadCascade out = b.result();
-    // The audio thread only ever gets finite, stable sections.
-    if (! isCascadeStable (out))
-        return flat;
-    return out;
+    return stableResult (b);
 }

@@ -417,3 +417,9 @@ bool isCascadeStable (const BiquadCascade& c) noexcept
     }
     return true;
 }
+
+BiquadCascade stableResult (const SectionBuilder& b) noexcept
+{
+    const BiquadCascade out = b.result();
+    return isCascadeStable (out) ? out : BiquadCascade {};
+}

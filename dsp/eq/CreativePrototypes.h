@@ -62,3 +62,7 @@ int nearestInt (double x) noexcept;
 
 /** True when every section is finite and its poles lie inside the unit circle. */
 bool isCascadeStable (const BiquadCascade&) noexcept;
+
+/** What a design hands out: the sections built when all are finite and stable, else a
+    unity cascade, so that the audio thread only ever gets usable sections. */
+BiquadCascade stableResult (const SectionBuilder&) noexcept;

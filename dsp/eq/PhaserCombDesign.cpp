@@ -265,8 +265,5 @@ BiquadCascade designCombFilter (const CreativeFilterSpec& specIn, double gainDb,
             break;
     }
 
-    BiquadCascade out = b.result();
-    if (! isCascadeStable (out))
-        return flat;
-    return out;
+    return stableResult (b);
 }

@@ -1,6 +1,7 @@
 #include "processor/StateChunk.h"
 #include "editor/modules/LinkModel.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/StateChunkIo.h"
 #include "processor/TempAppData.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,6 @@
 // host that compares chunks would otherwise mark a song changed the moment it is opened.
 namespace
 {
-    juce::MemoryBlock save (TAVIAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void load (TAVIAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     // A song saved by an earlier build (see fixtures/README.md), kept gzip-compressed.
     juce::MemoryBlock savedSongChunk()
     {
@@ -105,7 +94,7 @@ TEST_P (SavedSongLinks, ComeBackAsTheyWereStored)
 INSTANTIATE_TEST_SUITE_P (Chunks, SavedSongLinks, ::testing::Values (
     LinksChildCase { "WithoutLinksChild", dropLinks, false },
     LinksChildCase { "WithEmptyLinksChild", emptyLinks, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& c) { return std::string (c.param.name); });
 
 TEST_F (SavedSong, FreshProcessorSavesTheSameChunkAfterALoad)
 {

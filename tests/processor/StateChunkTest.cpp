@@ -2,6 +2,7 @@
 #include "editor/modules/LinkModel.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/StateChunkIo.h"
 #include "processor/TempAppData.h"
 #include "parameters/ParameterLayout.h"
 
@@ -11,18 +12,6 @@
 
 namespace
 {
-    juce::MemoryBlock save (TAVIAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void load (TAVIAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
     {
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());

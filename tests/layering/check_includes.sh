@@ -1,0 +1,31 @@
+#!/bin/sh
+# Dependencies point inward: the editor may include the processor, the DSP and the
+# small platform layers, never the other way round. Prints every include that breaks
+# that and fails when there is one.
+#   usage: check_includes.sh <source root>
+root="${1:?source root}"
+cd "$root" || exit 2
+
+status=0
+
+# forbid <folders> <pattern> <what the folders must not include>
+forbid ()
+{
+    folders="$1"
+    pattern="$2"
+    what="$3"
+    found=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" $folders --include='*.h' --include='*.cpp' 2>/dev/null)
+    if [ -n "$found" ]; then
+        echo "$folders must not include $what:"
+        echo "$found"
+        status=1
+    fi
+}
+
+forbid "processor parameters dsp" "editor" "editor headers"
+forbid "dsp" "processor|standalone" "processor or standalone headers"
+forbid "platform" "processor|parameters|dsp|editor|presets|standalone" "anything above the platform layers"
+forbid "presets" "processor|editor|standalone" "processor, editor or standalone headers"
+
+[ "$status" -eq 0 ] && echo "includes point inward"
+exit "$status"
