@@ -71,12 +71,17 @@ TEST_F (SavedSong, LoadsAndSavesAgainByteForByte)
     EXPECT_EQ (save (*p), chunk);
 }
 
-struct LinksChildCase
+namespace
 {
-    const char* name;
-    void (*change) (juce::XmlElement&);
-    bool childAfterwards;
-};
+    struct LinksChildCase
+    {
+        const char* name;
+        void (*change) (juce::XmlElement&);
+        bool childAfterwards;
+    };
+
+    void PrintTo (const LinksChildCase& c, std::ostream* os) { *os << c.name; }
+}
 
 class SavedSongLinks : public SavedSong, public ::testing::WithParamInterface<LinksChildCase> {};
 
