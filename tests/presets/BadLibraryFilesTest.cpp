@@ -95,7 +95,9 @@ TEST_P (BadLibraryFiles, PresetIsSkippedOrReadSafelyAndTheRestStillLists)
 
     for (const auto& e : recorder.events)
         if (e.kind == GestureRecorder::Kind::value)
+        {
             EXPECT_TRUE (std::isfinite (e.value) && e.value >= 0.0f && e.value <= 1.0f) << e.id << " " << e.value;
+        }
 
     for (int band = 0; band < 100; ++band)
     {
@@ -138,8 +140,8 @@ TEST_P (BadLibraryFiles, CustomFilterIsSkippedOrReadSafelyAndTheRestStillLists)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadLibraryFiles, ::testing::ValuesIn (badFiles),
-                          [] (const ::testing::TestParamInfo<BadFile>& info)
+                          [] (const ::testing::TestParamInfo<BadFile>& param)
                           {
-                              return juce::String (info.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzMiB0123456789")
+                              return juce::String (param.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzMiB0123456789")
                                          .toStdString();
                           });

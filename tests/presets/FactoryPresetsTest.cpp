@@ -162,7 +162,9 @@ TEST_F (FactoryPresets, StoredValuesFollowTheRecordRule)
         const auto e = makeFactoryPresetEntry (tree(), p);
         for (int m = 0; m < (int) p.bands.size(); ++m)
             if (p.bands[(size_t) m].type != 3 && p.bands[(size_t) m].type != 4)
+            {
                 EXPECT_FALSE (has (e.values, bandParamId (m, "slope").toRawUTF8())) << p.name;
+            }
     }
 
     const auto sweep = entry ("Filter Sweep");
