@@ -1,6 +1,7 @@
 #include "presets/CustomFilterFit.h"
 
 #include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/CreativeDesign.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ namespace
                           const std::vector<Sample>& samples, double* out) noexcept
     {
         BiquadCascade cascade;
-        designBandFilterInto (cascade, s.type, sampleRate, sectionHz (bandHz, s.position), gainDb, s.q, 1);
+        cascade = designBasicBandFilter (s.type, sampleRate, sectionHz (bandHz, s.position), gainDb, s.q, 1);
         for (size_t l = 0; l < samples.size(); ++l)
             out[l] = cascadeMagnitudeDb (cascade, samples[l].z1, samples[l].z2);
     }
@@ -173,7 +174,8 @@ float fitCustomFilter (CustomFilterDef& def, double sampleRate, double bandFrequ
         const auto& layer = def.layers[(size_t) i];
         const int shape = juce::jlimit (0, 9, (int) layer.shape);
         const int slope = (shape == 3 || shape == 4) ? layerSlopeIndex[(size_t) juce::jlimit (0, 17, (int) layer.slope)] : 1;
-        used += designBandFilterInto (scratch, shape, sampleRate, sectionHz (bandHz, layer.position), 0.0, 1.0, slope).count;
+        scratch = designBasicBandFilter (shape, sampleRate, sectionHz (bandHz, layer.position), 0.0, 1.0, slope);
+        used += scratch.count;
     }
 
     const int room = sectionBudget - used;

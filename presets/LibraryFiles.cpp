@@ -1,6 +1,6 @@
 #include "presets/LibraryFiles.h"
 
-#include "processor/StateChunk.h"   // xmlNestingWithin
+#include "platform/StrictText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,7 @@ namespace libraryfiles
             return nullptr;
 
         const auto* text = static_cast<const char*> (bytes.getData());
-        if (! statechunk::xmlNestingWithin (text, bytes.getSize(), maxXmlDepth))
+        if (! statetext::xmlNestingWithin (text, bytes.getSize(), maxXmlDepth))
             return nullptr;
 
         return juce::parseXML (juce::String::fromUTF8 (text, (int) bytes.getSize()));

@@ -240,7 +240,7 @@ PresetValues writePresetBands (juce::AudioProcessorValueTreeState& tree)
     if (auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor))
         for (int b = 0; b < numBands; ++b)
             if (used[(size_t) b] && values.count (bandParamId (b, "cust")) != 0)
-                addDrawnFilterKeys (values, b, readCustomFilter (*tavi, b));
+                addDrawnFilterKeys (values, b, tavi->customFilters.read (b));
 
     return values;
 }
@@ -253,7 +253,7 @@ void readPresetBands (juce::AudioProcessorValueTreeState& tree, const PresetValu
 
     for (int b = 0; b < numBands; ++b)
         if (values.count (cdefKey (b, "n")) != 0)
-            storeCustomFilter (*tavi, b, drawnFilterFrom ({ values, b }), "Custom");
+            tavi->customFilters.store (tavi->parameters.state, b, drawnFilterFrom ({ values, b }), "Custom");
 }
 
 void applyPresetValues (juce::AudioProcessorValueTreeState& tree, const PresetEntry& entry)

@@ -25,7 +25,10 @@ forbid ()
 forbid "processor parameters dsp" "editor" "editor headers"
 forbid "dsp" "processor|standalone" "processor or standalone headers"
 forbid "platform" "processor|parameters|dsp|editor|presets|standalone" "anything above the platform layers"
-forbid "presets" "processor|editor|standalone" "processor, editor or standalone headers"
+# The presets files drive the processor; only the custom filter store, which the
+# processor and the band designs hold, stays below it.
+forbid "presets" "editor|standalone" "editor or standalone headers"
+forbid "presets/CustomFilterStore.h presets/CustomFilterStore.cpp" "processor" "processor headers"
 
 [ "$status" -eq 0 ] && echo "includes point inward"
 exit "$status"

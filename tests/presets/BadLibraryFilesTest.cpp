@@ -101,7 +101,7 @@ TEST_P (BadLibraryFiles, PresetIsSkippedOrReadSafelyAndTheRestStillLists)
 
     for (int band = 0; band < 100; ++band)
     {
-        const auto d = readCustomFilter (*processor, band);
+        const auto d = processor->customFilters.read (band);
         for (int i = 0; i < d.layerCount; ++i)
             EXPECT_TRUE (std::isfinite (d.layers[(size_t) i].q) && d.layers[(size_t) i].q <= 10.0f);
         for (int i = 0; i < d.pointCount; ++i)

@@ -1,6 +1,7 @@
 #include "presets/CustomFilterFit.h"
 
 #include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/CreativeDesign.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +166,7 @@ TEST (CustomFilterFit, NoPointsEmptiesTheBankAndLayersWithoutRoomGive99)
     crowded.layerCount = 6;
     for (auto& layer : crowded.layers)
         layer = { 3, 0.0f, 100.0f, 0.0f, 1.0f, 17 };
-    BiquadCascade one;
-    ASSERT_GE (6 * designBandFilterInto (one, 3, fs, bandHz, 0.0, 1.0, 17).count, 30);
+    ASSERT_GE (6 * designBasicBandFilter (3, fs, bandHz, 0.0, 1.0, 17).count, 30);
 
     EXPECT_EQ (fitCustomFilter (crowded, fs, bandHz), 99.0f);
     EXPECT_EQ (crowded.bankCount, 0);
@@ -178,8 +178,7 @@ TEST (CustomFilterFit, LayersShrinkTheBellRow)
     auto d = drawing ({ { -4.0f, 2.0f }, { 4.0f, -2.0f } });
     d.layerCount = 1;
     d.layers[0] = { 3, -3.0f, 100.0f, 0.0f, 1.0f, 16 };   // a 96 dB/oct low cut
-    BiquadCascade cut;
-    const int used = designBandFilterInto (cut, 3, fs, bandHz / 8.0, 0.0, 1.0, layerSlopeIndex[16]).count;
+    const int used = designBasicBandFilter (3, fs, bandHz / 8.0, 0.0, 1.0, layerSlopeIndex[16]).count;
 
     fitCustomFilter (d, fs, bandHz);
     EXPECT_EQ (d.bankCount, std::min (32 - used, 22));

@@ -142,15 +142,15 @@ TEST_F (PresetFiles, DrawnFiltersTravelAsKeysAndComeBackThroughTheStore)
 {
     setPlain (0, "used", 1.0f);
     setPlain (0, "cust", 1.0f);
-    storeCustomFilter (*processor, 0, drawnFilter(), "Mine");
+    processor->customFilters.store (processor->parameters.state, 0, drawnFilter(), "Mine");
 
     auto layersOnly = drawnFilter();
     layersOnly.pointCount = 0;
     setPlain (1, "used", 1.0f);
     setPlain (1, "cust", 1.0f);
-    storeCustomFilter (*processor, 1, layersOnly, "Layers");
+    processor->customFilters.store (processor->parameters.state, 1, layersOnly, "Layers");
 
-    storeCustomFilter (*processor, 2, drawnFilter(), "Unused band");   // cust off: not saved
+    processor->customFilters.store (processor->parameters.state, 2, drawnFilter(), "Unused band");   // cust off: not saved
     setPlain (2, "used", 1.0f);
 
     const auto values = writePresetBands (tree());
@@ -175,7 +175,7 @@ TEST_F (PresetFiles, DrawnFiltersTravelAsKeysAndComeBackThroughTheStore)
     auto& other = *otherOwner;
     applyPresetValues (other.parameters, list[0]);
     EXPECT_EQ (other.customFilters.getName (0), "Custom");
-    const auto back = readCustomFilter (other, 0);
+    const auto back = other.customFilters.read (0);
     const auto sent = drawnFilter();
     ASSERT_EQ (back.layerCount, 1);
     EXPECT_EQ (back.layers[0].shape, 2);
@@ -187,7 +187,7 @@ TEST_F (PresetFiles, DrawnFiltersTravelAsKeysAndComeBackThroughTheStore)
     EXPECT_FLOAT_EQ (back.bank[0].q, 0.7071f);
     EXPECT_TRUE (back.followBandGain);
 
-    const auto band2 = readCustomFilter (other, 1);
+    const auto band2 = other.customFilters.read (1);
     EXPECT_EQ (band2.layerCount, 1);
     EXPECT_EQ (band2.bankCount, 0);
     EXPECT_FALSE (band2.followBandGain);
@@ -265,7 +265,7 @@ TEST_F (PresetFiles, DrawnFilterKeysAreRoundedHeldAndSorted)
     for (const auto c : { Case { 2.5f, 2 }, Case { 3.5f, 4 }, Case { -1.0f, 0 }, Case { 9.0f, 6 }, Case { 1e30f, 6 } })
     {
         readPresetBands (tree(), { { "b4_cdef_n", c.layers } });
-        EXPECT_EQ (readCustomFilter (*processor, 3).layerCount, c.expected) << c.layers;
+        EXPECT_EQ (processor->customFilters.read (3).layerCount, c.expected) << c.layers;
     }
 
     readPresetBands (tree(), { { "b4_cdef_n", 1.0f }, { "b4_cdef_0_4", 50.0f }, { "b4_cdef_0_5", -3.0f },
@@ -273,7 +273,7 @@ TEST_F (PresetFiles, DrawnFilterKeysAreRoundedHeldAndSorted)
                                { "b4_cdef_p1_0", -20.0f }, { "b4_cdef_p1_1", 1.0f }, { "b4_cdef_p2_0", 0.5f },
                                { "b4_cdef_nb", 1.0f }, { "b4_cdef_b0_0", 7.0f }, { "b4_cdef_b0_3", 0.0f },
                                { "b4_cdef_follow", 0.6f } });
-    const auto d = readCustomFilter (*processor, 3);
+    const auto d = processor->customFilters.read (3);
     EXPECT_EQ (d.layers[0].q, 10.0f);
     EXPECT_EQ (d.layers[0].slope, 0);
     EXPECT_EQ (d.layers[0].gainShare, 100.0f);   // missing: the default
