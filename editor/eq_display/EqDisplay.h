@@ -141,6 +141,7 @@ public:
     void openValueEntry (int band, int kind);
     void commitValueEntry (bool commit);
     void placeBandPopup() {}
+    void placeValueEntry() {}
 
     // --- Curves --------------------------------------------------------------------------
     void setCurveSampleRate (double fs) noexcept { curves.setSampleRate (fs); }

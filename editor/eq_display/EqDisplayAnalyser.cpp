@@ -87,7 +87,10 @@ void EqDisplay::readSpectrumFrame (const AnalysisRing& ring, float* rawOut, floa
 
     const int n = fftSize;
     float* time = analyzerFft->timeData();
-    const int write = ring.writeIndex;
+    // The audio thread advances the write index and the sample counter together, the
+    // counter last (with release ordering): the counter gives the end of the newest
+    // block without reading the index the audio thread is writing.
+    const int write = ring.written.load (std::memory_order_acquire) & AnalysisRing::mask;
     for (int i = 0; i < n; ++i)
         time[i] = ring.samples[(size_t) ((write - n + i) & AnalysisRing::mask)];
     const int windowLength = std::min ((int) analyzerWindow.size(), n);

@@ -293,3 +293,32 @@ TEST (Analyser, PixelLookupAndPlot)
                 14, 442, 900, 16, juce::Justification::left);
     savePng (image, "analyser-sine-noise.png");
 }
+
+TEST (Analyser, ReadsWhatTheAudioPathWrites)
+{
+    Rig rig (48000.0);
+    auto& d = *rig.display;
+    auto& p = *rig.processor;
+    p.prepareToPlay (48000.0, 512);
+    d.setAnalyzerSpeed (2);
+    d.setAnalyzerOn (true);
+    const int bin = 341;   // 341 x 48000 / 16384 = 999 Hz
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float s = 0.5f * (float) std::sin (phase);
+            phase += 2.0 * pi * bin / d.fftSize;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
+        }
+        p.processBlock (buffer, midi);
+        if (block % 2 == 1)
+            d.updateAnalyzer (0.016f);
+    }
+    ASSERT_EQ (p.analysis.postRings[2].written.load() & AnalysisRing::mask, p.analysis.postRings[2].writeIndex);
+    EXPECT_NEAR (d.levelDb[0][(size_t) bin], 20.0f * std::log10 (0.5f * 0.21f), 0.5f);
+}
