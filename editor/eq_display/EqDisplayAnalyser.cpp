@@ -364,7 +364,7 @@ bool EqDisplay::updateAnalyzer (float step)
         target = o * o * (3.0f - 2.0f * o);
     }
     selectedBandActivity += (target - selectedBandActivity) * coefficient (step, target > selectedBandActivity ? 0.6f : 1.5f);
-    if (selectedBandActivity < 0.002f && target <= 0.0f)
+    if (selectedBandActivity < 0.002f)
         selectedBandActivity = 0.0f;
 
     return change > 1e-6f;
