@@ -1,0 +1,251 @@
+// The display's frame update: advances every animation and analysis step in a fixed
+// order and turns what changed into repaints at a rate that follows the display's
+// refresh interval and the paint's cost. Also keeps the optional statistics line.
+
+#include "editor/eq_display/EqDisplay.h"
+
+#include "processor/TAVIAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    float ease (float value, float target, float step, float tau, float snap) noexcept
+    {
+        value += (target - value) * (1.0f - std::exp (-step / tau));
+        return std::abs (target - value) < snap ? target : value;
+    }
+
+    const juce::String& processPerfLogSetting()
+    {
+        static const juce::String value = []
+        {
+            const char* v = std::getenv ("TAVI_PERFLOG");
+            return v != nullptr ? juce::String (juce::CharPointer_UTF8 (v)) : juce::String();
+        }();
+        return value;
+    }
+}
+
+void EqDisplay::tick (double nowMs)
+{
+    // 1. Step
+    const float step = lastTickMs > 0.0 ? (float) juce::jlimit (0.001, 0.05, (nowMs - lastTickMs) / 1000.0) : 1.0f / 60.0f;
+    lastTickMs = nowMs;
+
+    // 2.-7. State
+    bool changed = needsRepaint;
+    needsRepaint = false;
+
+    if (dragBand >= 0 && dragApplyPending)
+    {
+        applyBandDrag();
+        dragApplyPending = false;
+        changed = true;
+    }
+
+    if (dbRange != dbRangeTarget)
+    {
+        dbRange = ease (dbRange, dbRangeTarget, step, 0.06f, 0.02f);
+        layersDirty = true;
+        changed = true;
+    }
+
+    if (const auto h = bandStateHash(); h != bandStateHashSeen)
+    {
+        bandStateHashSeen = h;
+        changed = true;
+    }
+
+    if (backgroundMedia.generation != backdropFrameSeen)
+    {
+        backdropFrameSeen = backgroundMedia.generation;
+        changed = true;
+    }
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto i = (size_t) b;
+        const bool used = bandUsed (b);
+        if (used && ! usedLastFrame[i] && nodeAppear[i] >= 1.0f)
+        {
+            // A band that (re)appears after it had fully appeared starts from its
+            // parameters and fades in; one still fading in keeps its animated node.
+            nodeFrequency[i] = bandValue (b, "freq");
+            nodeGain[i] = bandGainTarget (b);
+            nodeQ[i] = bandValue (b, "q");
+            nodeRadius[i] = b == selectedBand ? 7.0f : 5.5f;
+            nodeHighlight[i] = 0.0f;
+            nodeAppear[i] = 0.0f;
+            nodeScale[i] = 0.0f;
+            changed = true;
+        }
+        if (! used && picked[i])
+        {
+            picked[i] = false;
+            changed = true;
+        }
+        usedLastFrame[i] = used;
+    }
+
+    // 8.-12. Animations
+    if (changed)
+        ++perfCounters[0];
+    if (animateNodes (step))
+    {
+        changed = true;
+        ++perfCounters[1];
+    }
+    if (animateInteraction (step))
+    {
+        changed = true;
+        ++perfCounters[2];
+    }
+    if (animateCamera (step))
+        changed = true;
+    if (updateBackdrop (step, nowMs))
+        changed = true;
+
+    // 13. Analyser, throttled to its interval
+    bool analyserChanged = false;
+    if (nowMs - lastAnalyzerMs >= analyzerIntervalMs)
+    {
+        const float analyserStep = lastAnalyzerMs > 0.0 ? (float) juce::jlimit (0.005, 0.1, (nowMs - lastAnalyzerMs) / 1000.0)
+                                                        : 0.016f;
+        lastAnalyzerMs = nowMs;
+        analyserChanged = updateAnalyzer (analyserStep);
+        if (satFeedActive)
+        {
+            updateSaturationDisplay (analyserStep);
+            analyserChanged = true;
+        }
+    }
+
+    // 14. 3D
+    if (view3D && ! view3DFlat && recordTerrainHistory (nowMs))
+        changed = true;
+    const bool alt = view3D && juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
+    if (alt != altHeld3D)
+    {
+        altHeld3D = alt;
+        changed = true;
+    }
+
+    // 15.-20. Module displays
+    if (updateHarmonics (nowMs, step)) { changed = true; ++perfCounters[3]; }
+    if (updateSaturationFeed (step)) { changed = true; ++perfCounters[4]; }
+    if (updateResonanceMarks (step)) { changed = true; ++perfCounters[5]; }
+    if (updateMaskOverlay (step)) { changed = true; ++perfCounters[6]; }
+    if (updateResonanceOverlay (step)) { changed = true; ++perfCounters[7]; }
+    const bool widthChanged = updateWidthDisplay (step);
+    const bool visible = changed || widthChanged;
+
+    // 21. Frame interval
+    const double f = juce::jlimit (2.0, 50.0, (double) step * 1000.0);
+    frameMsAverage += (f - frameMsAverage) * 0.05;
+
+    // 22. Repaint divider: about one repaint per 12 ms, backing off while painting takes
+    // more than 45 % of the frames it spans. Raising is immediate, lowering waits.
+    int j = std::max (1, (int) std::ceil (12.0 / frameMsAverage - 0.05));
+    if (j < 4)
+        while (paintMsAverage > j * 0.45 * frameMsAverage && j < 4)
+            ++j;
+    if (j == repaintEvery)
+        everyDownCount = 0;
+    else if (j > repaintEvery)
+    {
+        repaintEvery = j;
+        everyDownCount = 0;
+    }
+    else if (++everyDownCount > 30)
+    {
+        repaintEvery = j;
+        everyDownCount = 0;
+    }
+
+    // 23.-25. Repaint
+    repaintPending = repaintPending || visible || analyserChanged;
+    fullRepaintPending = fullRepaintPending || visible || is3DActive();
+    ++framesSinceRepaint;
+    if (repaintPending && ++repaintFrameCount >= repaintEvery)
+    {
+        repaintFrameCount = 0;
+        repaintPending = false;
+        framesSinceRepaint = 0;
+        repaintAfterTick();
+        fullRepaintPending = false;
+    }
+
+    // 26. Statistics
+    if (! perfLogResolved)
+    {
+        if (perfLogPath.isEmpty())
+            perfLogPath = processPerfLogSetting();
+        perfLogResolved = true;
+    }
+    if (perfLogPath.isNotEmpty())
+        writeStatisticsLine (nowMs);
+}
+
+void EqDisplay::repaintAfterTick()
+{
+    const int w = getWidth(), h = getHeight();
+    if (fullRepaintPending)
+    {
+        repaint (0, 0, w, h);
+        return;
+    }
+    // Analyser-only changes repaint the strip below the top margin.
+    const double lane = laneMode == 0 ? h - 32.0 : (h - 32.0) * 0.5 - 5.0;
+    const int top = std::max (0, (int) std::floor (lane * 0.1 + 10.0 - 8.0));
+    if (w > 0 && h - top > 0)
+        repaint (0, top, w, h - top);
+}
+
+void EqDisplay::writeStatisticsLine (double nowMs)
+{
+    ++perfTicks;
+    if (perfWindowStartMs <= 0.0)
+    {
+        perfWindowStartMs = nowMs;
+        paintCountAtLog = paintCount;
+        return;
+    }
+    if (nowMs - perfWindowStartMs < 2000.0)
+        return;
+
+    const double s = (nowMs - perfWindowStartMs) / 1000.0;
+    char line[512];
+    std::snprintf (line, sizeof (line),
+                   "ticks/s %.1f  repaints/s %.1f  paint %.2f ms  vblank %.2f ms  every %d   full-why: state %d shown %d "
+                   "anims %d harm %d sat %d res %d mask %d rescut %d\n",
+                   perfTicks / s, (paintCount - paintCountAtLog) / s, paintMsAverage, frameMsAverage, repaintEvery,
+                   perfCounters[0], perfCounters[1], perfCounters[2], perfCounters[3], perfCounters[4],
+                   perfCounters[5], perfCounters[6], perfCounters[7]);
+
+    juce::FileOutputStream out (juce::File::getCurrentWorkingDirectory().getChildFile (perfLogPath), 16384);
+    if (out.openedOk())
+    {
+        // Line feeds go out as CR LF; a CR LF already in the text stays as it is.
+        juce::String text;
+        char previous = 0;
+        for (const char* c = line; *c != 0; ++c)
+        {
+            if (*c == '\n' && previous != '\r')
+                text << "\r\n";
+            else
+                text << juce::String::charToString ((juce::juce_wchar) (unsigned char) *c);
+            previous = *c;
+        }
+        out.writeText (text, false, false, nullptr);
+        out.flush();
+    }
+
+    perfCounters.fill (0);
+    perfWindowStartMs = nowMs;
+    paintCountAtLog = paintCount;
+    perfTicks = 0;
+}
