@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace editortest
 {
     // --- Rendering and screenshots --------------------------------------------------------
@@ -83,6 +87,35 @@ namespace editortest
                 if (image.getPixelAt (x, y).getBrightness() > threshold)
                     ++n;
         return n;
+    }
+
+    // --- The desktop --------------------------------------------------------------------------
+
+    /** A bare virtual display has no window manager, so some atoms JUCE sets do not exist;
+        a JUCE application ignores the X errors that follow, a test program would die of
+        them. This installs the same forgiving handler (once; no effect off Linux). */
+    inline void tolerateXErrors()
+    {
+       #if JUCE_LINUX
+        static const bool installed = [] {
+            juce::ignoreUnused (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());   // opens the display
+            using Handler = int (*) (void*, void*);
+            using SetHandler = Handler (*) (Handler);
+            if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+                if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+                    set ([] (void*, void*) { return 0; });
+            return true;
+        }();
+        juce::ignoreUnused (installed);
+       #endif
+    }
+
+    /** Puts a component on the desktop as a host window would show it. */
+    inline void showOnDesktop (juce::Component& c)
+    {
+        tolerateXErrors();
+        c.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        c.setVisible (true);
     }
 
     // --- Input ------------------------------------------------------------------------------
