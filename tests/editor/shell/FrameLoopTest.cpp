@@ -191,12 +191,20 @@ TEST (EditorLifecycle, WarmUpRenderDoesNothingOnceTheEditorIsGone)
 TEST (EditorLifecycle, OpenPopupIsDismissedWhenTheEditorCloses)
 {
     EditorFixture f (1, true);
-    f.editor->phaseModeBox.showPopup();
-    ASSERT_TRUE (f.editor->phaseModeBox.isPopupActive());
+    auto& e = *f.editor;
+    // A menu the editor opens at its anchor, with a result callback into the editor.
+    e.addChildComponent (e.menuAnchor);
+    e.menuAnchor.setBounds (100, 100, 10, 10);
+    int results = 0;
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.menuAnchor),
+                        [&results] (int) { ++results; });
     ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     f.editor.reset();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (results, 0);   // nothing was chosen
 }
 
 TEST (EditorLifecycle, OpeningTheEditorLeavesTheSongUnchanged)
