@@ -5,5 +5,21 @@
 #endif
 
 /** The build-time edition: 0 equaliser and rack behind a home page, 1 the equaliser
-    product, 2 the rack product. Fixed for the whole process. */
+    product, 2 the rack product. Fixed for the whole process, except under a test's
+    ScopedEditionOverride. */
 int getEdition() noexcept;
+
+/** Makes getEdition() answer another edition for its lifetime, so that tests can build
+    the processor and the editor of every edition from one build (the build setting
+    stays). Message thread; not for nesting across threads. */
+struct ScopedEditionOverride
+{
+    explicit ScopedEditionOverride (int edition) noexcept;
+    ~ScopedEditionOverride();
+
+    ScopedEditionOverride (const ScopedEditionOverride&) = delete;
+    ScopedEditionOverride& operator= (const ScopedEditionOverride&) = delete;
+
+private:
+    int previous;
+};

@@ -6,6 +6,7 @@
 #include "processor/AppearanceSettings.h"
 #include "processor/ModAutoLane.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/StateAdoption.h"
 
 #include <cerrno>
 #include <cmath>
@@ -329,8 +330,11 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     statechunk::keepCurrentForNonFiniteValues (newState, parameters);
     const auto storedValues = statechunk::plainValuesOf (newState, parameters);
 
-    parameters.replaceState (newState);
-    statechunk::settleExactPlainValues (storedValues, parameters);
+    {
+        ScopedStateAdoption adopting (treeAdoptingState);
+        parameters.replaceState (newState);
+        statechunk::settleExactPlainValues (storedValues, parameters);
+    }
     auto& state = parameters.state;
 
     int version = 1;

@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "processor/GraphicsWarmup.h"
+#include "processor/EditorSeams.h"
 #include "processor/ParameterCache.h"
 #include "processor/BayOperations.h"
 #include "processor/RackStage.h"
@@ -170,6 +171,15 @@ public:
     BayOperations bayOperations { parameters };
     // Exchanged with the timer that builds the phase-mode kernels.
     std::atomic<bool> linearKernelReady { false }, naturalKernelReady { false }, linearLatch { false };
+
+    // --- Editor side ------------------------------------------------------------------------
+    // Set while the parameter tree adopts a loaded state (setStateInformation).
+    std::atomic<bool> treeAdoptingState { false };
+    // Raised by the equaliser display while the selected band's harmonics module is on;
+    // the editor clears it when it closes.
+    std::atomic<bool> harmonicsRequest { false };
+    // The clock and the live key state the editor reads; tests replace them.
+    EditorSeams editorSeams;
 
 private:
     void timerCallback() override;

@@ -13,6 +13,8 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   # DSP and numerics
   libfftw3-dev libeigen3-dev
+  # the interface font, compiled into the program
+  fonts-inter
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests and the standalone program

@@ -246,7 +246,8 @@ void EqDisplay::paint (juce::Graphics& g)
 {
     ++paintCount;
     const double start = juce::Time::getMillisecondCounterHiRes();
-    g.fillAll (juce::Colours::black);
+    g.fillAll (backdrop.tint (juce::Colour (0xff0b0b0cu)));
+    ++curveSnapshot.generation;
     setCurveSampleRate (sampleRate());
     drawBoxPick (g);
     const double ms = std::min (100.0, juce::Time::getMillisecondCounterHiRes() - start);

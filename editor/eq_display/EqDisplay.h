@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "dsp/eq/CreativeFilterSpec.h"
+#include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/BandCurves.h"
 
 #include <array>
@@ -49,6 +50,17 @@ struct DisplayBackgroundMedia
 class EqDisplay : public juce::Component
 {
 public:
+    /** The curve snapshot that the home page and the INSTANCES panel draw from. */
+    struct Thumb
+    {
+        std::uint64_t generation = 0;
+        bool hasSpectrum = false;
+        int usedCount = 0;
+    };
+    Thumb curveSnapshot;
+    /** Takes a fresh snapshot of the curves while the display itself is hidden. */
+    void captureCurveSnapshot() { ++curveSnapshot.generation; }
+
     static constexpr int numBands = 100;
     static constexpr int columns = BandCurveTables::columns;
     static constexpr int maxHalf = 32768;     // the largest FFT's half size
@@ -206,6 +218,7 @@ public:
 
     // Background
     DisplayBackgroundMedia backgroundMedia;
+    BackdropTint backdrop;
     float backdropAmount = 0.6f;
     std::int32_t backdropFrameSeen = 0;
     double createdAt = 0.0;

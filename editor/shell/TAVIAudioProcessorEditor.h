@@ -1,20 +1,258 @@
 #pragma once
 
+#include "editor/eq_display/BandGroupMirror.h"
+#include "editor/eq_display/BandPanel.h"
+#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/GainList.h"
+#include "editor/eq_display/LevelMeter.h"
+#include "editor/modules/DevicePanel.h"
+#include "editor/modules/LinkLayer.h"
+#include "editor/modules/LinkModel.h"
+#include "editor/modules/ModAutoPanel.h"
+#include "editor/modules/ModulePicker.h"
+#include "editor/rack/RackScreen.h"
+#include "editor/shell/HomePage.h"
+#include "editor/shell/MenuPanels.h"
+#include "editor/units/InstancePanel.h"
+#include "editor/units/InstanceScreen.h"
+#include "presets/CustomFilterPanel.h"
+#include "presets/PresetCalls.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 class TAVIAudioProcessor;
 
-/** The editor window of the processor. Until its screens are built it shows a plain
-    placeholder page that says so. */
-class TAVIAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The editor window of the processor: every screen, panel, menu and control of the
+    user interface is a member, built once by the constructor and never reallocated.
+    One screen shows at a time (home page, equaliser, rack, one unit) through
+    showScreen; the frame loop runs on the vertical blank with a 30 Hz fallback timer.
+    Message thread only. */
+class TAVIAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                 public juce::Timer
 {
 public:
     explicit TAVIAudioProcessorEditor (TAVIAudioProcessor&);
+    ~TAVIAudioProcessorEditor() override;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void setScaleFactor (float newScale) override;
+    void timerCallback() override;
 
-    static constexpr const char* placeholderText = "TAVI - the editor's screens are not built yet.";
+    /** Screen index: -3 home page, -2 rack, -1 equaliser, 0..7 the unit of that bay. */
+    void showScreen (int index);
+    /** Window size index 0 small, 1 normal, 2 big; persist writes "uiSize". */
+    void setWindowSize (int index, bool persist);
+    void selectBand (int band);
+    void syncPhaseModeBox();
+    void selectMenuTab (int tab);
+
+    /** One displayed frame: paces itself to about 95 worked frames per second. */
+    void frameTick();
+    void applyRendererChoice();
+
+    /** The engine to choose among a peer's engines for a TAVI_RENDERER value (already
+        lower-cased): "d2d" asks for Direct2D, any other non-empty value for the software
+        renderer; -1 when the value is empty or the engine is not offered. */
+    static int rendererIndexFor (const juce::String& rendererValue, const juce::StringArray& engines);
+
+    /** True for a link with an end bound to a band whose raw "used" is below 0.5. */
+    bool linkTouchesUnusedBand (const links::Link&) const;
+    /** Repaints every visible text button below root without a "glyph" property, and
+        those with "flat" only when includeFlat. */
+    static void repaintTextButtons (juce::Component& root, bool includeFlat);
+
+    /** The one-shot paint of the hidden module strip, 600 ms after opening; true when it
+        painted (the editor still exists, the strip is hidden and has a width). */
+    static bool warmUpRender (juce::Component::SafePointer<TAVIAudioProcessorEditor>);
+
+    /** Cover of the module strip's roll area. */
+    class RollCover : public juce::Component
+    {
+    public:
+        RollCover() { setInterceptsMouseClicks (false, false); }
+        juce::Colour colour { 0xff040404u };
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    };
+
+    // Editor state and controls, in construction order ------------------------------------
+    double coverStartMs = 0.0;
+    float coverAlpha = 1.0f;
+    bool coverDone = false;
+    int coverFrames = 0;
+    TAVIAudioProcessor& processor;
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::Component menuAnchor;
+    juce::LookAndFeel_V4 compactMenuLookAndFeel;
+    int selectedBand = 2;
+    int refreshedBand = -1;
+    bool bandRefreshFlag = false;
+    EqDisplay eqDisplay;
+    LevelMeter levelMeter;
+    BandPanel bandTypePanel;
+    BandPanel bandCard;
+    juce::TextButton deleteBandButton { "Delete band" };
+    int bandHover = 0;
+    bool bandHoverPower = false, bandHoverDelete = false;
+    bool bandEditFlag = false;
+    double lastBandEditMs = 0.0;
+    std::unique_ptr<BandGroupMirror> bandGroupMirror;
+    int bandHighlight = -1;
+    double bandHighlightMs = 0.0;
+    MenuPanel menuPanel;
+    juce::TextButton logoButton { "" };
+    juce::TextButton settingsTab { "SETTINGS" }, appearanceTab { "APPEARANCE" }, keybindsTab { "KEYBINDS" }, rackTab { "RACK" };
+    KeybindList keybindList;
+    int screenKind = 1;
+    juce::Label rackVisualizerLabel, rackSpaceLabel, rackUnitsLabel, rackClearLabel, rackZeroLabel;
+    juce::TextButton zeroDelayToggle, rackVisualizerToggle, rackSpaceToggle;
+    std::unique_ptr<juce::ParameterAttachment> zeroDelayAttachment;
+    juce::TextButton allInButton { "All in" }, allOutButton { "All out" }, removeAllButton { "Remove all units" };
+    double removeAllDeadline = 0.0;
+    int menuTab = 0;
+    SwatchRow swatchRow;
+    juce::Slider hueSlider, saturationSlider, brightnessSlider;
+    juce::Label hueLabel, saturationLabel, brightnessLabel;
+    bool colourSyncGuard = false;
+    int backdropChangeSeen = 0;
+    bool appearanceDirty = false;
+    juce::TextButton imageButton { "IMAGE..." }, videoButton { "VIDEO..." }, clearBackgroundButton { "CLEAR" };
+    juce::Slider opacitySlider;
+    juce::Label backgroundLabel;
+    float menuPanelAlpha = 0.0f;
+    DevicePanel devicePanel;
+    RollCover rollCover;
+    ModulePicker modulePicker { devicePanel };
+    LinkLayer linkLayer;
+    ModAutoPanel modAutoPanel;
+    InstancePanel instancePanel;
+    InstanceScreen instanceScreen;
+    RackScreen rackScreen;
+    std::uint64_t instancePanelGeneration = 0;
+    std::uint32_t instancePanelColour = 0;
+    HomePage homePage;
+    juce::TextButton homeButton { "Rack" };
+    double screenSwitchMs = 0.0;
+    RackScreen* rackRaiseMarker = nullptr;
+    juce::Component::SafePointer<juce::Component> meterAbove, peakAbove;
+    bool bandCardOpen = false, bandCardOpenedByClick = false;
+    CustomFilterPanel customFilterPanel;
+    int customFilterBand = 0;
+    bool customFilterOpen = false;
+    double customFilterOpenMs = 0.0;
+    std::vector<std::pair<juce::String, juce::String>> storedCustomFilters;
+    juce::ComboBox splitCombo;
+    juce::Slider transKnob, tonalKnob;
+    juce::TextButton advancedButton { "Advanced" };
+    float moduleStripRoll = 0.0f;
+    juce::TextButton peakButton { "-INF" };
+    juce::TextButton bypassGainButton { "Bypass & gain" };
+    GainList gainList;
+    float gainListPos = 0.0f;
+    juce::ComboBox phaseModeBox;
+    std::unique_ptr<juce::ParameterAttachment> phaseModeAttachment, linearResolutionAttachment;
+
+    // key and frame state
+    short modifierTapState = 0, modifierTapKey = 0;
+    double modifierTapMs = 0.0;
+    double lastTickCallMs = 0.0;
+    double frameIntervalAvgMs = 16.7;
+    int frameSkipCount = 0;
+    double lastFrameMs = 0.0;
+    int frameCounter = 0;
+    double stamp33Ms = 0.0, stamp66Ms = 0.0, stamp200Ms = 0.0, stripStampMs = 0.0, logoStampMs = 0.0;
+    float lastFrameSeconds = 0.0f;
+    float bandCardAlpha = 0.0f, customFilterAlpha = 0.0f;
+    double stripRollStartMs = 0.0;
+    float stripRollSpeed = 2.0f;
+    bool stripWarmedUp = false;
+    juce::ComponentPeer* rendererPeer = nullptr;
+    int rendererIndex = -1;
+    std::vector<int> heldKeys;
+    int workedFrames = 0;   // frames that did their work (test and benchmark read-out)
+
+    juce::TextButton powerButton;
+    juce::ComboBox viewBox, rangeBox;
+    juce::ComboBox bandTypeBox, slopeBox, channelBox;
+    juce::ComboBox presetBox;
+    juce::TextEditor presetNameField;
+    std::vector<PresetEntry> factoryPresets, userPresets;
+    juce::String currentPresetName;
+    bool currentPresetIsFactory = false, presetNaming = false, presetFlag = false;
+    juce::TextButton analyzerToggle { "On" }, readoutToggle { "On" };
+    juce::Label sizeLabel;
+    juce::TextButton smallButton { "Small" }, mediumButton { "Medium" }, largeButton { "Large" };
+    float sizeFactor = 1.0f, hostScale = 1.0f;
+    int sizeIndex = 1;
+    juce::Label valuesLabel;
+    juce::TextButton phaseShiftToggle { "Phase shift" };
+    juce::Label guideLabel;
+    juce::TextButton showGuideButton { "Show guide" };
+    GuideOverlay guideOverlay;
+    bool guideStarted = false;
+    int guideStartCount = 0;
+    juce::ComboBox sourceBox, speedBox, smoothingBox;
+    juce::Label analyzerLabel, sourceLabel, speedLabel, smoothingLabel;
+
+    // meter state
+    std::array<float, 4> peakFallDb { -90.0f, -90.0f, -90.0f, -90.0f };
+    float peakHoldDb = -1000.0f;
+    std::array<float, 4> meterDb { -120.0f, -120.0f, -120.0f, -120.0f };
+    struct MeterRecord { double sumSquares[4] {}; std::int64_t count = 0; };
+    std::array<MeterRecord, 96> meterRing {};
+    int meterRingPos = 0;
+
+    juce::VBlankAttachment vblank;
+
+    /** The content height: 490 with the home page's band below the display, else 460. */
+    int contentHeight() const noexcept;
+    bool fullWindowRackVisible() const;
 
 private:
+    void buildInstanceControls();
+    void buildModuleControls();
+    void layoutModuleStrip();
+    void bindModuleControls();
+    void refreshModuleStrip();
+    void syncModuleBands();
+    void positionModAutoPanel();
+    void rebuildPresetMenu();
+    const PresetEntry* findCurrentPreset() const;
+    void updatePresetLabel (bool force);
+    void onPresetMenuResult (int itemId);
+    void savePreset (bool commit);
+    void buildBandTypeMenu();
+    void openCustomFilterEditor (int band);
+    void bindBandControls();
+    void refreshBandControls();
+    void layoutBandTypePanel();
+    void layoutBandCard();
+    void placeBandCard();
+    void closeBandCard();
+    void markRightClickTarget (juce::Component*);
+    void updateOutputMeter (float frameSeconds);
+    void rollModuleStrip (float frameSeconds, double nowMs);
+    void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
+    void resetRemoveUnitsButton();
+    void buildGuideSteps();
+    void setUpMenuRows();
+    void setUpHeader();
+    void layoutMenu (int x, int y);
+    void fadeSwitches (float frameSeconds);
+    void fadePanels (float frameSeconds, double nowMs);
+    void throttleRepaints (double nowMs);
+    void writeBadgeTexts();
+    void frameWork (double nowMs, float frameSeconds);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAVIAudioProcessorEditor)
 };

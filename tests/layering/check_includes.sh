@@ -25,9 +25,11 @@ forbid ()
 forbid "processor parameters dsp" "editor" "editor headers"
 forbid "dsp" "processor|standalone" "processor or standalone headers"
 forbid "platform" "processor|parameters|dsp|editor|presets|standalone" "anything above the platform layers"
-# The presets files drive the processor; only the custom filter store, which the
-# processor and the band designs hold, stays below it.
-forbid "presets" "editor|standalone" "editor or standalone headers"
+# The presets subsystem drives the processor and has menus of its own in the editor;
+# only the custom filter store, which the processor and the band designs hold, stays
+# below them.
+forbid "presets" "standalone" "standalone headers"
+forbid "presets/CustomFilterStore.h presets/CustomFilterStore.cpp" "editor" "editor headers"
 forbid "presets/CustomFilterStore.h presets/CustomFilterStore.cpp" "processor" "processor headers"
 
 [ "$status" -eq 0 ] && echo "includes point inward"

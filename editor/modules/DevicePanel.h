@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+struct BackdropTint;
+
+/** The per-band module strip below the display. Stand-in: no modules are placed yet. */
+class DevicePanel : public juce::Component
+{
+public:
+    DevicePanel() = default;
+
+    BackdropTint* backdrop = nullptr;
+
+    bool containsModule (int moduleId) const { juce::ignoreUnused (moduleId); return false; }
+    void tick (float frameSeconds) { juce::ignoreUnused (frameSeconds); }
+};

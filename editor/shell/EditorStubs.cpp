@@ -1,0 +1,64 @@
+// Editor operations whose panels are not built yet. Each keeps the editor consistent
+// (sizes, flags, visibility) without drawing or writing anything of its own; the panels'
+// own code replaces these bodies.
+
+#include "editor/shell/TAVIAudioProcessorEditor.h"
+
+#include "processor/Edition.h"
+#include "processor/TAVIAudioProcessor.h"
+
+// Module strip.
+void TAVIAudioProcessorEditor::buildModuleControls()
+{
+    addChildComponent (devicePanel);
+    devicePanel.addChildComponent (linkLayer);
+    devicePanel.addChildComponent (rollCover);
+    addChildComponent (modulePicker);
+    addChildComponent (modAutoPanel);
+}
+
+void TAVIAudioProcessorEditor::layoutModuleStrip()
+{
+    const int top = contentHeight();
+    devicePanel.setBounds (0, top, getWidth(), 158);
+    phaseShiftToggle.setBounds (devicePanel.getWidth() - 128, 8, 120, 24);
+}
+
+void TAVIAudioProcessorEditor::bindModuleControls() {}
+void TAVIAudioProcessorEditor::refreshModuleStrip() {}
+void TAVIAudioProcessorEditor::syncModuleBands() {}
+void TAVIAudioProcessorEditor::positionModAutoPanel() {}
+void TAVIAudioProcessorEditor::rollModuleStrip (float, double) {}
+
+// Band strip and band card.
+void TAVIAudioProcessorEditor::selectBand (int band)
+{
+    if (band >= 0 && band < 100)
+        selectedBand = band;
+}
+
+void TAVIAudioProcessorEditor::bindBandControls() {}
+void TAVIAudioProcessorEditor::refreshBandControls() { refreshedBand = selectedBand; }
+void TAVIAudioProcessorEditor::layoutBandTypePanel() {}
+void TAVIAudioProcessorEditor::layoutBandCard() { deleteBandButton.setVisible (false); powerButton.setVisible (false); }
+void TAVIAudioProcessorEditor::placeBandCard() {}
+void TAVIAudioProcessorEditor::closeBandCard() { bandCardOpen = bandCardOpenedByClick = false; }
+
+void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
+{
+    bandHighlight = -1;
+    juce::ignoreUnused (c);
+}
+
+// Output meter, keys, menu.
+void TAVIAudioProcessorEditor::updateOutputMeter (float) {}
+void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys, bool, bool, bool, double) {}
+void TAVIAudioProcessorEditor::resetRemoveUnitsButton() { removeAllDeadline = 0.0; }
+
+void TAVIAudioProcessorEditor::buildGuideSteps()
+{
+    logoButton.setToggleState (false, juce::sendNotification);
+    bypassGainButton.setToggleState (false, juce::sendNotification);
+    guideOverlay.setBounds (getLocalBounds());
+    ++guideStartCount;
+}

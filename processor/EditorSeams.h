@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Where the editor takes the time and the live keyboard and mouse-button state from.
+    Empty functions mean the real sources (JUCE's high-resolution millisecond counter,
+    the real-time modifier flags and KeyPress::isKeyCurrentlyDown); tests fill them so
+    that frames advance on a clock they step and keys read as they say. Message thread. */
+struct EditorSeams
+{
+    std::function<double()> nowMs;
+    std::function<juce::ModifierKeys()> modifiers;
+    std::function<bool (int keyCode)> keyDown;
+
+    double now() const { return nowMs ? nowMs() : juce::Time::getMillisecondCounterHiRes(); }
+    juce::ModifierKeys currentModifiers() const
+    {
+        return modifiers ? modifiers() : juce::ModifierKeys::getCurrentModifiersRealtime();
+    }
+    bool isKeyDown (int keyCode) const
+    {
+        return keyDown ? keyDown (keyCode) : juce::KeyPress::isKeyCurrentlyDown (keyCode);
+    }
+};

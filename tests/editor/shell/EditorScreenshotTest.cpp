@@ -1,0 +1,63 @@
+#include "editor/support/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+using editortest::EditorFixture;
+
+namespace
+{
+    /** Frames until the opening cover has gone, as a host would show them. */
+    void showUntilOpen (EditorFixture& f)
+    {
+        for (int i = 0; i < 5; ++i)
+            f.tickFrames (1, 16.7);
+        f.tickFrames (1, 1200.0);
+        f.tickFrames (2, 16.7);
+        ASSERT_TRUE (f.editor->coverDone);
+    }
+}
+
+TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
+{
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    ASSERT_TRUE (e.isShowing());
+    showUntilOpen (f);
+
+    const auto image = editortest::render (e);
+    editortest::saveScreenshot (image, "shell-ed1.png");
+    EXPECT_EQ (image.getWidth(), 980);
+    EXPECT_EQ (image.getHeight(), 618);
+    editortest::expectPixels (image, {
+        { "display plot", 500, 300, 0xff0b0b0c },
+        { "below the display, the module strip", 500, 600, 0xff050505 },
+    });
+    // Header controls and the peak read-out draw over the display.
+    EXPECT_GT (editortest::countBright (image, e.presetBox.getBounds(), 0.15f), 50);
+    EXPECT_GT (editortest::countBright (image, e.peakButton.getBounds(), 0.5f), 10);
+    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.5f), 20);
+}
+
+TEST (EditorScreens, HomePageEditionOpensOnTheHomePage)
+{
+    EditorFixture f (0, true);
+    showUntilOpen (f);
+    const auto image = editortest::render (*f.editor);
+    editortest::saveScreenshot (image, "shell-ed0-home.png");
+    EXPECT_EQ (image.getHeight(), 490);
+    editortest::expectPixels (image, { { "home page", 500, 250, 0xff0c0c0d } });
+    EXPECT_FALSE (f.editor->eqDisplay.isVisible());
+    EXPECT_FALSE (f.editor->homeButton.isVisible());
+}
+
+TEST (EditorScreens, RackProductOpensOnTheRack)
+{
+    EditorFixture f (2, true);
+    showUntilOpen (f);
+    const auto image = editortest::render (*f.editor);
+    editortest::saveScreenshot (image, "shell-ed2-rack.png");
+    // On the desktop at the rack's 1.8 scale the window rounds to whole pixels.
+    EXPECT_NEAR (image.getWidth(), f.editor->rackScreen.preferredSize().x, 1);
+    editortest::expectPixels (image, { { "rack", 300, 300, 0xff0a0a0b } });
+    EXPECT_GT (f.editor->rackScreen.frameTicks, 0);
+}
