@@ -85,3 +85,10 @@ TEST (EditorInput, SettingTogglesWriteTheSongState)
     for (int i = 0; i < 60; ++i) f.tickFrames (1, 16.7);
     EXPECT_EQ ((float) e.analyzerToggle.getProperties()["swPos"], 0.0f);
 }
+
+TEST (EditorInput, PresetNamedInTheSongThatNoLongerExistsIsDropped)
+{
+    EditorFixture f (1, false, [] (TAVIAudioProcessor& p) { p.parameters.state.setProperty ("preset", "Gone", nullptr); });
+    EXPECT_TRUE (f.editor->currentPresetName.isEmpty());
+    EXPECT_EQ (f.editor->presetBox.getTextWhenNothingSelected(), juce::String ("Presets"));
+}
