@@ -14,8 +14,7 @@ TEST (EditorInput, ZeroDelaySwitchWritesOneCompleteGesture)
     f.processor->history.setClock ([&f] { return f.clock.ms; });
     GestureRecorder recorder (*f.processor);
 
-    e.zeroDelayToggle.setToggleState (true, juce::dontSendNotification);
-    e.zeroDelayToggle.onClick();
+    editortest::pressButton (e.zeroDelayToggle);
 
     EXPECT_TRUE (recorder.balanced());
     EXPECT_TRUE (recorder.valuesInsideGestures());
@@ -69,8 +68,7 @@ TEST (EditorInput, SettingTogglesWriteTheSongState)
     auto& state = f.processor->parameters.state;
 
     e.analyzerToggle.getProperties().set ("swPos", 1.0f);   // drawn at its on place
-    e.analyzerToggle.setToggleState (false, juce::dontSendNotification);
-    e.analyzerToggle.onClick();
+    editortest::pressButton (e.analyzerToggle);
     EXPECT_FALSE ((bool) state.getProperty ("anaOn"));
     EXPECT_FALSE (f.processor->analysis.analyserOn.load());
     EXPECT_EQ (e.analyzerToggle.getButtonText(), juce::String ("Off"));
@@ -86,4 +84,11 @@ TEST (EditorInput, SettingTogglesWriteTheSongState)
     EXPECT_LT (mid, 1.0f);
     for (int i = 0; i < 60; ++i) f.tickFrames (1, 16.7);
     EXPECT_EQ ((float) e.analyzerToggle.getProperties()["swPos"], 0.0f);
+}
+
+TEST (EditorInput, PresetNamedInTheSongThatNoLongerExistsIsDropped)
+{
+    EditorFixture f (1, false, [] (TAVIAudioProcessor& p) { p.parameters.state.setProperty ("preset", "Gone", nullptr); });
+    EXPECT_TRUE (f.editor->currentPresetName.isEmpty());
+    EXPECT_EQ (f.editor->presetBox.getTextWhenNothingSelected(), juce::String ("Presets"));
 }

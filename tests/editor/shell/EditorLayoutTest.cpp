@@ -182,7 +182,7 @@ TEST (EditorSize, StoredSizeIsUsedOutsideTheEqualiserProduct)
     EditorFixture f (0);
     f.editor->setWindowSize (0, true);
     EXPECT_EQ (getUiSize(), 0);
-    f.editor->largeButton.onClick();            // the Large button's handler
+    editortest::pressButton (f.editor->largeButton);
     EXPECT_EQ (getUiSize(), 2);
     EXPECT_FLOAT_EQ (transformScale (*f.editor), 1.25f);
 }

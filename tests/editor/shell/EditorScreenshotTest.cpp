@@ -36,6 +36,12 @@ TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
     EXPECT_GT (editortest::countBright (image, e.presetBox.getBounds(), 0.15f), 50);
     EXPECT_GT (editortest::countBright (image, e.peakButton.getBounds(), 0.5f), 10);
     EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.5f), 20);
+
+    // At twice the scale the same places hold the same colours.
+    const auto doubled = editortest::renderEntire (e, 2.0f);
+    EXPECT_EQ (doubled.getWidth(), 1960);
+    editortest::expectPixels (doubled, { { "display plot at 2x", 1000, 600, 0xff0b0b0c } });
+    EXPECT_GT (editortest::countBright (doubled, e.presetBox.getBounds() * 2, 0.15f), 200);
 }
 
 TEST (EditorScreens, HomePageEditionOpensOnTheHomePage)

@@ -63,9 +63,13 @@ TEST_P (ShowScreen, ShowsOneScreenWithMatchingControls)
     EXPECT_FALSE (e.advancedButton.isVisible());
     EXPECT_EQ (e.advancedButton.getToggleState(), c.shown == Shown::equaliser);
     if (c.shown == Shown::unit)
+    {
         EXPECT_EQ (e.instanceScreen.shownBay, 3);
+    }
     if (c.edition == 1)
+    {
         EXPECT_EQ (e.instancePanel.shownScreen, -1);
+    }
 }
 
 // The opening screens: edition 0 the home page (kind 0), 1 the equaliser, 2 the rack.

@@ -27,6 +27,18 @@ namespace editortest
         return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
     }
 
+    /** The component painted whole (children included, its alpha ignored) into a cleared
+        ARGB image of its size times scale, through paintEntireComponent. */
+    inline juce::Image renderEntire (juce::Component& c, float scale = 1.0f)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) c.getWidth() * scale)),
+                           juce::jmax (1, juce::roundToInt ((float) c.getHeight() * scale)), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+
     /** The build folder (the one holding CMakeCache.txt above the test program). */
     inline juce::File buildFolder()
     {
@@ -139,7 +151,9 @@ namespace editortest
                                  &c, &c, now, downAt, now, how.clicks, how.dragged);
     }
 
-    /** A press and release at one point, delivered straight to the component. */
+    /** A press and release at one point, delivered straight to the component. JUCE's
+        buttons look at the real pointer to decide whether a release is a click, so use
+        pressButton for them. */
     inline void click (juce::Component& c, juce::Point<float> at, Click how = {})
     {
         c.mouseDown (mouseEvent (c, at, how));
@@ -158,6 +172,16 @@ namespace editortest
             c.mouseDrag (mouseEvent (c, from + (to - from) * ((float) i / (float) steps), moving, from));
         moving.modifiers = how.modifiers.withoutMouseButtons();
         c.mouseUp (mouseEvent (c, to, moving, from));
+    }
+
+    /** What a click on a button does, at once: the toggle flips when clicks toggle it,
+        then its click handler runs. */
+    inline void pressButton (juce::Button& b)
+    {
+        if (b.getClickingTogglesState())
+            b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+        if (b.onClick)
+            b.onClick();
     }
 
     inline void wheel (juce::Component& c, juce::Point<float> at, float deltaY,
@@ -216,7 +240,7 @@ namespace editortest
         /** Every begin has its end and no end comes without a begin, per parameter. */
         bool balanced() const
         {
-            std::vector<int> depth (processor.getParameters().size(), 0);
+            std::vector<int> depth ((size_t) processor.getParameters().size(), 0);
             for (const auto& e : log)
             {
                 if (e.kind == Kind::begin) ++depth[(size_t) e.index];
@@ -230,7 +254,7 @@ namespace editortest
         /** Every value write lies inside a gesture of its parameter. */
         bool valuesInsideGestures() const
         {
-            std::vector<int> depth (processor.getParameters().size(), 0);
+            std::vector<int> depth ((size_t) processor.getParameters().size(), 0);
             for (const auto& e : log)
             {
                 if (e.kind == Kind::begin) ++depth[(size_t) e.index];
