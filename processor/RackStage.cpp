@@ -77,7 +77,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         bayKinds[b] = kind;
         bayPrepared[b] = true;
 
-        const bool switchedIn = kind != 0 && params.bays[b].get (onIndex, 1.0f) > 0.5f;
+        const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
         bayInRamps[b].setCurrentAndTargetValue (switchedIn ? 1.0f : 0.0f);
 
@@ -137,12 +137,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         }
 
         auto& fade = bayInRamps[b];
-        const bool wanted = kind != 0 && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
+        const bool wanted = kind != ModuleKind::empty && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
         const float target = wanted ? 1.0f : 0.0f;
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
 
-        if (kind == 0)
+        if (kind == ModuleKind::empty)
             continue;
 
         if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
@@ -155,12 +155,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         for (int i = 0; i < numSamples; ++i)
             ramp[i] = fade.getNextValue();
 
-        if (kind == 3)
+        if (kind == ModuleKind::multiband)
         {
             MultibandChoiceParams block;
             processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, fillMultibandParams (block, values), ramp);
         }
-        else if (kind == 2)
+        else if (kind == ModuleKind::saturation)
         {
             SaturationChoiceParams block;
             processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, fillSaturationParams (block, values), ramp);
