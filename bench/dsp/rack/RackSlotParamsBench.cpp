@@ -39,7 +39,22 @@ namespace
             benchmark::ClobberMemory();
         }
     }
+
+    /** As the rack pass does it: a fresh block on the stack, then the fill. */
+    void constructAndFillOneBay (benchmark::State& state)
+    {
+        const int kind = (int) state.range (0);
+        const LiveBay bay;
+        for (auto _ : state)
+        {
+            RackSlotParams params;
+            fillSlotParams (params, kind, bay.view, false);
+            benchmark::DoNotOptimize (params);
+            benchmark::ClobberMemory();
+        }
+    }
 }
 
 // Kinds 1 (Compressor), 17 (NV-73, sixteen parameters) and 40 (PX-5, thirty-one).
 BENCHMARK (fillOneBay)->Arg (1)->Arg (17)->Arg (40);
+BENCHMARK (constructAndFillOneBay)->Arg (1)->Arg (40);
