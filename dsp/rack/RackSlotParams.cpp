@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+// The rows write fields through byte offsets, and the defaults are copied in as bytes.
+static_assert (std::is_standard_layout_v<RackSlotParams>);
+static_assert (std::is_trivially_copyable_v<RackSlotParams>);
 
 int bayParamSuffixIndex (const char* suffix) noexcept
 {
@@ -245,7 +250,7 @@ TAVI_DEFAULTS_FROM_ROWS (Cm5511Params, cm5511)
 // The sub-blocks have taken their defaults already; the common block comes first.
 RackSlotParams::RackSlotParams() noexcept
 {
-    std::memcpy (this, defaults(), commonBlockEnd);
+    std::memcpy (static_cast<void*> (this), defaults(), commonBlockEnd);
 }
 
 RackSlotParams& defaultSlotParams (RackSlotParams& params) noexcept
