@@ -117,7 +117,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     const bool zeroDelay = rackZeroOn();
 
     int solo = soloBay;
-    if (solo < 0 || solo >= numBays || bayKindNow (solo) == 0)
+    if (solo < 0 || solo >= numBays || bayKindNow (solo) == ModuleKind::empty)
         solo = -1;
 
     float* const ramp = rampBuffer.data();
@@ -181,7 +181,7 @@ int RackStage::latencySamples() const noexcept
     for (int bay = 0; bay < numBays; ++bay)
     {
         kinds[bay] = bayKindNow (bay);
-        if (kinds[bay] == 26)
+        if (kinds[bay] == ModuleKind::sx1)
             sx1[bay] = readSx1Params (bay);
     }
     return rackLatencySamples (kinds, sampleRate, rackZeroOn(), sx1);
