@@ -223,7 +223,7 @@ namespace
         linear ("r_thr", "Threshold", -55.0f, 0.0f, 0.1f, -27.0f, Text::signedDb, { TAVI_AT (threshold), copy }),
         knob ("r_comp", "Compression", 0.5f, Text::ratioInf, { TAVI_AT (rms160.compAmount), rms160CompAmount }),
         linear ("r_gain", "Output Gain", -20.0f, 20.0f, 0.1f, 0.0f, Text::signedDb, { TAVI_AT (makeup), copy }),
-        mix ("r_mix", "Mix", { TAVI_AT (mix), fraction }),
+        mix ("r_mix", "Mix", { TAVI_AT (mix), fraction }),   // also the FR-4's mix
         toggle ("r_sc", "SC Filter", false, { TAVI_AT (rms160.r_sc), on }),
     };
 
@@ -258,7 +258,7 @@ namespace
         knob ("t_rel", "Release", 0.5f, Text::tenths, { TAVI_AT (tube1b.t_rel), copy }),
         choice ("t_mode", "Attack Release", "Fix|Fix / Man|Man", 2, { TAVI_AT (tube1b.t_mode), truncated }),
         choice ("t_lc", "SC Low Cut", "Off|80 Hz|220 Hz", 0, { TAVI_AT (tube1b.t_lc), truncated }),
-        knob ("t_gain", "Gain", 0.33027f, Text::tGain, { TAVI_AT (tube1b.t_gain), copy }),
+        knob ("t_gain", "Gain", 0.33027f, Text::tGain, { TAVI_AT (tube1b.t_gain), copy }),   // the position that reads 0.0 dB
         mix ("t_mix", "Mix", { TAVI_AT (mix), fraction }),
     };
 
@@ -320,6 +320,7 @@ namespace
     };
 
     // 15 XC-8
+    // Two mixes of its own in the sub-block, so the common mix stays fully wet.
     constexpr Row xc8Rows[] {
         knob ("x_in", "Input", 0.5f, Text::knobCentre, { TAVI_AT (xc8.x_in), copy }),
         knob ("x_att", "Attack", 0.5f, Text::tenths, { TAVI_AT (xc8.x_att), copy }),
@@ -455,7 +456,7 @@ namespace
 
     // 24 610
     constexpr Row tp610Rows[] {
-        choice ("z_model", "Model", "610-A|610-B", 0, { TAVI_AT (tp610.z_model), on }),
+        choice ("z_model", "Model", "610-A|610-B", 0, { TAVI_AT (tp610.z_model), on }),   // first: the gated rows below read it
         choice ("z_input", "Input", "Line|Mic 2.0k|Mic 500", 0, { TAVI_AT (tp610.z_input), clamped }),
         toggle ("z_pad", "Pad", false, { TAVI_AT (tp610.z_pad), on }),
         choice ("z_gaina", "A Input Gain", "Lo|Off|Hi", 2, { TAVI_AT (tp610.gainStep), truncated, channelA }),
@@ -481,6 +482,7 @@ namespace
     };
 
     // 26 SX-1
+    // No mix. Without "w_srange", its first row, the whole group counts as absent.
     constexpr Row sx1Rows[] {
         toggle ("w_srange", "S-Range", false, { TAVI_AT (sx1.w_srange), on }),
         knob ("w_lvln", "Non-S Level", 0.7f, Text::sx1Level, { TAVI_AT (sx1.w_lvln), copy }),
@@ -500,7 +502,7 @@ namespace
     constexpr Row dl88Rows[] {
         linear ("y_in", "Input", -24.0f, 24.0f, 0.1f, -7.3f, Text::signedDbAbove05, { TAVI_AT (dl88.y_in), copy }),
         linear ("y_out", "Output", -24.0f, 24.0f, 0.1f, 14.2f, Text::signedDbAbove05, { TAVI_AT (dl88.y_out), copy }),
-        integer ("y_ir", "IR", 1, 126, 45, { TAVI_AT (dl88.y_ir), nearestEven }),
+        integer ("y_ir", "IR", 1, 126, 45, { TAVI_AT (dl88.y_ir), nearestEven }),   // the embedded set holds 126 responses
         percent ("y_blend", "IR Blend", 0.0f, 100.0f, 0.1f, 19.0f, { TAVI_AT (dl88.y_blend), fraction }),
         percent ("y_harm", "Harmonics", 0.0f, 100.0f, 0.1f, 55.0f, { TAVI_AT (dl88.y_harm), fraction }),
         linear ("y_lf", "LF Tilt", -12.0f, 12.0f, 0.1f, 0.0f, Text::signedDbAbove05, { TAVI_AT (dl88.y_lf), copy }),
@@ -590,6 +592,7 @@ namespace
     };
 
     // 33 TB-252
+    // The seventh band is the 12.5 kHz band, although its ID reads "tb_12k".
     constexpr Row tb252Rows[] {
         linear ("tb_50", "50", -8.0f, 8.0f, 0.1f, 0.0f, Text::signedDb, { TAVI_AT (tb252.tb_50), copy }),
         linear ("tb_130", "130", -8.0f, 8.0f, 0.1f, 0.0f, Text::signedDb, { TAVI_AT (tb252.tb_130), copy }),
@@ -607,6 +610,7 @@ namespace
         linear ("ar_lmf", "LMF Gain", -15.0f, 15.0f, 0.0f, 0.0f, Text::signedDb, { TAVI_AT (ar4.ar_lmf), copy }),
         linear ("ar_hmf", "HMF Gain", -15.0f, 15.0f, 0.0f, 0.0f, Text::signedDb, { TAVI_AT (ar4.ar_hmf), copy }),
         linear ("ar_hf", "HF Gain", -15.0f, 15.0f, 0.0f, 0.0f, Text::signedDb, { TAVI_AT (ar4.ar_hf), copy }),
+        // The console's frequency switches run from high to low.
         choice ("ar_lff", "LF Freq", "150 Hz|100 Hz|80 Hz|50 Hz", 2, { TAVI_AT (ar4.ar_lff), clamped }),
         choice ("ar_lmff", "LMF Freq", "2 kHz|1 kHz|500 Hz|250 Hz", 2, { TAVI_AT (ar4.ar_lmff), clamped }),
         choice ("ar_hmff", "HMF Freq", "9 kHz|7 kHz|5 kHz|3 kHz", 2, { TAVI_AT (ar4.ar_hmff), clamped }),
@@ -624,6 +628,7 @@ namespace
     };
 
     // 35 MM-1
+    // The MM-1 takes its parallel mix in its sub-block, as the plain percentage.
     constexpr Row mm1Rows[] {
         choice ("mm_style", "Style", "Transparent|Loud|Punch|Wide|De-ess", 2, { TAVI_AT (mm1.mm_style), clamped }),
         percent ("mm_amount", "Amount", 0.0f, 100.0f, 1.0f, 50.0f, { TAVI_AT (mm1.mm_amount), copy }),
@@ -675,6 +680,7 @@ namespace
         linear ("ds_range", "Range", 0.0f, 24.0f, 0.1f, 6.0f, Text::signedDb, { TAVI_AT (ds1.ds_range), copy }),
         choice ("ds_mode", "Mode", "Single Vocal|Allround", 0, { TAVI_AT (ds1.ds_mode), on }),
         choice ("ds_band", "Band", "Wide Band|Split Band", 0, { TAVI_AT (ds1.ds_band), on }),
+        // Half of the knob's travel covers 2 to 6.3 kHz, where sibilance usually sits.
         centred ("ds_hp", "High-Pass", 2000.0f, 20000.0f, 1.0f, 6325.0f, 7000.0f, Text::freqKhz1, { TAVI_AT (ds1.ds_hp), copy }),
         centred ("ds_lp", "Low-Pass", 2000.0f, 20000.0f, 1.0f, 6325.0f, 14000.0f, Text::freqKhz1, { TAVI_AT (ds1.ds_lp), copy }),
         percent ("ds_link", "Stereo Link", 0.0f, 100.0f, 1.0f, 100.0f, { TAVI_AT (ds1.ds_link), fraction }),
@@ -736,7 +742,7 @@ namespace
         choice ("hg_cal", "Cal", "Dark|Norm|Bright", 1, { TAVI_AT (hg2.hg_cal), clamped }),
         linear ("hg_dens", "Density", -100.0f, 100.0f, 0.1f, 0.0f, Text::integer, { TAVI_AT (hg2.hg_dens), copy }),
         linear ("hg_in", "Input", -12.0f, 12.0f, 0.1f, 0.0f, Text::signedDbAbove05, { TAVI_AT (hg2.hg_in), copy }),
-        linear ("hg_out", "Output", 0.0f, 100.0f, 0.1f, 50.0f, Text::integer, { TAVI_AT (hg2.hg_out), copy }),
+        linear ("hg_out", "Output", 0.0f, 100.0f, 0.1f, 50.0f, Text::integer, { TAVI_AT (hg2.hg_out), copy }),   // 0..100, not dB
         mix ("hg_mix", "Mix", { TAVI_AT (mix), fraction }),
     };
 
