@@ -2,9 +2,16 @@
 
 #include "parameters/LayoutHelpers.h"
 
+/** The bay section's parameters, created from the kinds' parameter rows
+    (dsp/rack/BayParamTable.h). Every bay carries every group, whatever module it holds.
+
+    The first group: for bay 1, then bay 2 ... bay 8, the selector "type", the IN switch
+    "on", then the Compressor's "c_", the Saturation's "s_" and the Multiband's "m_"
+    parameters. */
+void addBayFirstGroup (layout::ParamList& list);
+
 /** The bay parameters of the hardware-style modules: the 37 module groups that follow
-    the bay section's first group (selector, IN switch, Compressor, Saturation and
-    Multiband). Every bay carries every group, whatever module it holds.
+    the first group.
 
     The groups are created in host order, each as its own loop over the eight bays:
     "r_" (RMS 160), "o_", "f_", "t_", "d_", "e_", "v_", "k_", "x_", "n_", "a_", "q_",

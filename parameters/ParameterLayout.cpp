@@ -5,7 +5,6 @@
 #include "parameters/ValueTexts.h"
 #include "processor/Edition.h"
 #include "dsp/eq/CreativeModelNames.h"
-#include "dsp/rack/ModuleKinds.h"
 
 #include <cmath>
 
@@ -437,65 +436,6 @@ namespace
                         shows (percentText, unsignedNumberValue));
             b.addFloat ("spec_speed", "Speed", linearRange (0.0f, 100.0f, 0.1f), 50.0f,
                         shows (percentText, unsignedNumberValue));
-        });
-    }
-
-    //==============================================================================
-    // Bay section, first group: module selector, IN switch and the three simple units
-
-    void addBayFirstGroup (layout::ParamList& list)
-    {
-        const auto kinds = choicesFrom (moduleKindChoiceText, moduleKindCount);
-        const juce::StringArray saturationTypes { "Silk", "Glow", "Bite", "Velvet" };
-        const juce::StringArray releaseTypes { "R1", "R2", "Auto" };
-        static constexpr float crossoverDefaults[] { 100.0f, 1000.0f, 10000.0f };
-
-        forEachBay ([&] (int bay)
-        {
-            auto s = Scope::bay (list, bay);
-            s.addChoice ("type", "Type", kinds, 0, false);
-            s.addBool ("on", "On", true);
-
-            s.addFloat ("c_thr", "Comp Threshold", linearRange (-60.0f, 0.0f, 0.1f), -18.0f, shows (signedDbText));
-            s.addFloat ("c_ratio", "Comp Ratio", centredRange (1.0f, 20.0f, 0.01f, 4.0f), 4.0f, shows (ratioText));
-            s.addFloat ("c_att", "Comp Attack", logRange (0.1f, 300.0f, 0.01f), 10.0f, shows (msText));
-            s.addFloat ("c_rel", "Comp Release", logRange (5.0f, 3000.0f, 0.1f), 150.0f, shows (msText));
-            s.addFloat ("c_knee", "Comp Knee", linearRange (0.0f, 24.0f, 0.1f), 6.0f, shows (signedDbText));
-            s.addFloat ("c_makeup", "Comp Makeup", linearRange (-12.0f, 24.0f, 0.1f), 0.0f, shows (signedDbText));
-            s.addFloat ("c_mix", "Comp Mix", linearRange (0.0f, 100.0f, 0.1f), 100.0f, shows (percentText));
-
-            s.addFloat ("s_drive", "Sat Drive", linearRange (0.0f, 36.0f, 0.1f), 9.0f, shows (signedDbText));
-            s.addChoice ("s_type", "Sat Type", saturationTypes, 0);
-            s.addFloat ("s_tone", "Sat Tone", linearRange (-100.0f, 100.0f, 0.1f), 0.0f, shows (signedPercentText));
-            s.addFloat ("s_out", "Sat Output", linearRange (-24.0f, 12.0f, 0.1f), 0.0f, shows (signedDbText));
-            s.addFloat ("s_mix", "Sat Mix", linearRange (0.0f, 100.0f, 0.1f), 100.0f, shows (percentText));
-            s.addBool ("s_auto", "Sat Auto Level", true);
-
-            s.addFloat ("m_in", "MB Input", linearRange (-24.0f, 24.0f, 0.01f), 0.0f, shows (signedDbText));
-            s.addFloat ("m_out", "MB Output", linearRange (-24.0f, 24.0f, 0.01f), 0.0f, shows (signedDbText));
-            s.addBool ("m_phl", "MB Phase Invert Left", false);
-            s.addBool ("m_phr", "MB Phase Invert Right", false);
-            s.addBool ("m_link", "MB Link Bands", false, false);
-
-            for (int k = 1; k <= 3; ++k)
-                s.addFloat ("m_x" + juce::String (k), "MB Crossover " + juce::String (k),
-                            logRange (20.0f, 20000.0f, 0.1f), crossoverDefaults[k - 1], shows (freqKhzAutoText));
-
-            for (int k = 1; k <= 4; ++k)
-            {
-                const auto sub = "m" + juce::String (k) + "_";
-                const auto words = "MB Band " + juce::String (k) + " ";
-                s.addFloat (sub + "gain", words + "Gain", linearRange (-24.0f, 24.0f, 0.01f), 0.0f, shows (signedDbText));
-                s.addFloat (sub + "thr", words + "Threshold", linearRange (-48.0f, 0.0f, 0.01f), -9.0f, shows (signedDbText));
-                s.addFloat (sub + "ratio", words + "Ratio", linearRange (1.0f, 10.0f, 0.01f), 2.0f, shows (ratioText));
-                s.addFloat (sub + "knee", words + "Knee", linearRange (-10.0f, 15.0f, 0.01f), 0.0f);
-                s.addFloat (sub + "bite", words + "Bite", linearRange (1.0f, 10.0f, 0.01f), 1.0f);
-                s.addFloat (sub + "att", words + "Attack", logRange (0.25f, 250.0f, 0.01f), 2.5f, shows (msText));
-                s.addFloat (sub + "rel", words + "Release", logRange (25.0f, 2500.0f, 0.1f), 250.0f, shows (msText));
-                s.addChoice (sub + "tc", words + "Release Type", releaseTypes, 1);
-                s.addBool (sub + "solo", words + "Solo", false);
-                s.addBool (sub + "on", words + "On", true);
-            }
         });
     }
 

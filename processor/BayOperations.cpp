@@ -8,7 +8,7 @@ namespace
     const int typeIndex = bayParamSuffixIndex ("type");
 
     bool validBay (int bay) noexcept { return bay >= 0 && bay < BayOperations::numBays; }
-    bool validKind (int kind) noexcept { return kind >= 1 && kind <= lastModuleKind; }
+    bool validKind (int kind) noexcept { return kind >= ModuleKind::compressor && kind <= lastModuleKind; }
 }
 
 /** Brackets the writes of one operation for the undo history. */
@@ -63,7 +63,7 @@ int BayOperations::findBayOwner (int bay) const
 {
     if (! validBay (bay))
         return -1;
-    if (bayKind (bay) != 0)
+    if (bayKind (bay) != ModuleKind::empty)
         return bay;
     if (bay > 0 && isTwoUnitKind (bayKind (bay - 1)))
         return bay - 1;
@@ -74,7 +74,7 @@ int BayOperations::bayUnitCount (int bay) const
 {
     if (! validBay (bay) || bay == numBays - 1)
         return 1;
-    return isTwoUnitKind (bayKind (bay)) && bayKind (bay + 1) == 0 ? 2 : 1;
+    return isTwoUnitKind (bayKind (bay)) && bayKind (bay + 1) == ModuleKind::empty ? 2 : 1;
 }
 
 bool BayOperations::canPlaceModule (int bay, int kind) const
@@ -149,9 +149,9 @@ int BayOperations::insertWithoutTransaction (int bay, int kind)
     // The variants of the Compressor start from settings that suit their character.
     switch (kind)
     {
-        case 4: applyBayValues (bay, { { "c_thr", -24.0f }, { "c_ratio", 4.0f }, { "c_att", 0.4f }, { "c_rel", 120.0f }, { "c_knee", 1.0f } }); break;
-        case 5: applyBayValues (bay, { { "c_thr", -20.0f }, { "c_ratio", 3.0f }, { "c_knee", 9.0f } }); break;
-        case 6: applyBayValues (bay, { { "c_thr", -18.0f }, { "c_att", 25.0f }, { "c_rel", 400.0f }, { "c_knee", 12.0f } }); break;
+        case ModuleKind::fetCompressor: applyBayValues (bay, { { "c_thr", -24.0f }, { "c_ratio", 4.0f }, { "c_att", 0.4f }, { "c_rel", 120.0f }, { "c_knee", 1.0f } }); break;
+        case ModuleKind::optoCompressor: applyBayValues (bay, { { "c_thr", -20.0f }, { "c_ratio", 3.0f }, { "c_knee", 9.0f } }); break;
+        case ModuleKind::variMuCompressor: applyBayValues (bay, { { "c_thr", -18.0f }, { "c_att", 25.0f }, { "c_rel", 400.0f }, { "c_knee", 12.0f } }); break;
         default: break;
     }
 
@@ -218,7 +218,7 @@ void BayOperations::swapBays (int a, int b)
 
 bool BayOperations::moveModuleToBay (int from, int to)
 {
-    if (! validBay (from) || bayKind (from) == 0 || to == from || to < 0)
+    if (! validBay (from) || bayKind (from) == ModuleKind::empty || to == from || to < 0)
         return false;
 
     const bool twoUnit = isTwoUnitKind (bayKind (from));
@@ -230,7 +230,7 @@ bool BayOperations::moveModuleToBay (int from, int to)
     for (int bay = to; bay < to + width; ++bay)
     {
         const bool ownPart = bay == from || (twoUnit && bay == from + 1);
-        const bool empty = bayKind (bay) == 0 && findBayOwner (bay) < 0;
+        const bool empty = bayKind (bay) == ModuleKind::empty && findBayOwner (bay) < 0;
         if (! ownPart && ! empty)
             free = false;
     }
@@ -249,14 +249,14 @@ bool BayOperations::moveModuleToBay (int from, int to)
 int BayOperations::instanceCount() const
 {
     int n = 0;
-    while (n < numBays && bayKind (n) != 0)
+    while (n < numBays && bayKind (n) != ModuleKind::empty)
         ++n;
     return n;
 }
 
 int BayOperations::addInstance (int kind)
 {
-    if (kind < 1 || kind > 3)
+    if (kind < ModuleKind::compressor || kind > ModuleKind::multiband)
         return -1;
     const int n = instanceCount();
     if (n >= numBays)

@@ -41,7 +41,7 @@ int getBayKind (const TAVIAudioProcessor& p, int bay) noexcept
     if (bay < 0 || bay >= TAVIAudioProcessor::numBays)
         return 0;
     const int kind = truncateToInt (paramValue (p.params.bays[(size_t) bay].type));
-    return kind < 0 ? 0 : juce::jmin (kind, 43);
+    return kind < 0 ? 0 : juce::jmin (kind, (int) lastModuleKind);
 }
 
 float lfoShapeValue (int shape, float x) noexcept

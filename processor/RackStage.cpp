@@ -77,7 +77,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         bayKinds[b] = kind;
         bayPrepared[b] = true;
 
-        const bool switchedIn = kind != 0 && params.bays[b].get (onIndex, 1.0f) > 0.5f;
+        const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
         bayInRamps[b].setCurrentAndTargetValue (switchedIn ? 1.0f : 0.0f);
 
@@ -117,7 +117,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     const bool zeroDelay = rackZeroOn();
 
     int solo = soloBay;
-    if (solo < 0 || solo >= numBays || bayKindNow (solo) == 0)
+    if (solo < 0 || solo >= numBays || bayKindNow (solo) == ModuleKind::empty)
         solo = -1;
 
     float* const ramp = rampBuffer.data();
@@ -137,12 +137,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         }
 
         auto& fade = bayInRamps[b];
-        const bool wanted = kind != 0 && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
+        const bool wanted = kind != ModuleKind::empty && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
         const float target = wanted ? 1.0f : 0.0f;
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
 
-        if (kind == 0)
+        if (kind == ModuleKind::empty)
             continue;
 
         if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
@@ -155,12 +155,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         for (int i = 0; i < numSamples; ++i)
             ramp[i] = fade.getNextValue();
 
-        if (kind == 3)
+        if (kind == ModuleKind::multiband)
         {
             MultibandChoiceParams block;
             processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, fillMultibandParams (block, values), ramp);
         }
-        else if (kind == 2)
+        else if (kind == ModuleKind::saturation)
         {
             SaturationChoiceParams block;
             processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, fillSaturationParams (block, values), ramp);
@@ -181,7 +181,7 @@ int RackStage::latencySamples() const noexcept
     for (int bay = 0; bay < numBays; ++bay)
     {
         kinds[bay] = bayKindNow (bay);
-        if (kinds[bay] == 26)
+        if (kinds[bay] == ModuleKind::sx1)
             sx1[bay] = readSx1Params (bay);
     }
     return rackLatencySamples (kinds, sampleRate, rackZeroOn(), sx1);

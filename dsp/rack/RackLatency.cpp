@@ -59,24 +59,24 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
 
     switch (kind)
     {
-        case 16: return fs < 60000.0 ? 4 : 0;                        // SK-1: 2x oversampling
-        case 20: return fs < 60000.0 ? 59 : 55;                      // MG-4
-        case 21: return fs < 60000.0 ? 47 : 43;                      // VS-212, before its resampler
-        case 22: return fs < 60000.0 ? 86 : 118;                     // GB-4K
-        case 24: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);   // TP-610
-        case 29: return fs < 60000.0 ? 60 : 56;                      // AX-102
-        case 31: return 66;                                          // CL-13
-        case 32: return pq1aLatency (fs);
-        case 33: return 31;                                          // TB-252
-        case 34: return ar4Latency (fs);
-        case 35: return mm1LatencySamples (fs);
-        case 36: { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }   // RM-1
-        case 37: return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);   // TE-2
-        case 38: return (int) std::lround (0.015 * fs);              // DS-1 look-ahead
-        case 41: return fs < 150000.0 ? 74 : 49;                     // BT-2
-        case 43: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }   // CM-5511
+        case ModuleKind::sk1:   return fs < 60000.0 ? 4 : 0;   // 2x oversampling
+        case ModuleKind::mg4:   return fs < 60000.0 ? 59 : 55;
+        case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
+        case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
+        case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
+        case ModuleKind::ax102: return fs < 60000.0 ? 60 : 56;
+        case ModuleKind::cl13:  return 66;
+        case ModuleKind::pq1a:  return pq1aLatency (fs);
+        case ModuleKind::tb252: return 31;
+        case ModuleKind::ar4:   return ar4Latency (fs);
+        case ModuleKind::mm1:   return mm1LatencySamples (fs);
+        case ModuleKind::rm1:   { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }
+        case ModuleKind::te2:   return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);
+        case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
+        case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
+        case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // NV-73 (17), SX-1 (26), HX-69 (28), OX-15 (30), CX-3 (39) and HG-2 (42) report
+        // The NV-73, SX-1, HX-69, OX-15, CX-3 and HG-2 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

@@ -7,7 +7,7 @@
 void prepareSlotDelay (RackSlotState& state, double sampleRate)
 {
     int longest = 0;
-    for (int kind = 1; kind <= 43; ++kind)
+    for (int kind = ModuleKind::compressor; kind <= lastModuleKind; ++kind)
         longest = std::max (longest, rackKindLatencySamples (kind, sampleRate, Sx1Params {}));
     for (auto& line : state.standInDelay.lines)
         line.assign ((size_t) longest + 1, 0.0f);

@@ -35,7 +35,7 @@ namespace
 
         auto& d = state.standInDelay;
         const int size = (int) d.lines[0].size();
-        const int kind = params.engineType + 3;
+        const int kind = params.engineType + 3;   // engine types 4..40 are kinds 7..43
         const int wanted = params.zeroLatency && isLatencyKind (kind)
                              ? 0 : rackKindLatencySamples (kind, state.sampleRate, params.sx1);
         const int delay = std::clamp (wanted, 0, std::max (0, size - 1));

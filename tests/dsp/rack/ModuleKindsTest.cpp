@@ -152,3 +152,35 @@ TEST (ModuleKinds, EverySuffixNamesAParameterOfEveryBay)
         for (const char* const* s = bayParamSuffixes; *s != nullptr; ++s)
             EXPECT_NE (host.byId (bayParamId (bay, *s)), nullptr) << bayParamId (bay, *s);
 }
+
+// Each name stands for the kind whose choice text it spells, so code that compares names
+// compares the kinds the host shows.
+TEST (ModuleKinds, NamesFollowTheChoiceTexts)
+{
+    struct Case { ModuleKind kind; const char* text; };
+    const Case cases[] {
+        { ModuleKind::empty, "Empty" }, { ModuleKind::compressor, "Compressor" },
+        { ModuleKind::saturation, "Saturation" }, { ModuleKind::multiband, "Multiband" },
+        { ModuleKind::fetCompressor, "FET Compressor" }, { ModuleKind::optoCompressor, "Opto Compressor" },
+        { ModuleKind::variMuCompressor, "Vari-Mu Compressor" }, { ModuleKind::rms160Compressor, "RMS 160 Compressor" },
+        { ModuleKind::opto2a, "Opto 2A" }, { ModuleKind::fet76, "FET 76" }, { ModuleKind::tube1b, "Tube 1B" },
+        { ModuleKind::dualComp, "Dual Comp" }, { ModuleKind::stardrift, "STARDRIFT" }, { ModuleKind::vodidu, "VODIDU" },
+        { ModuleKind::fc670, "FC-670" }, { ModuleKind::xc8, "XC-8" }, { ModuleKind::sk1, "SK-1" },
+        { ModuleKind::nv73, "NV-73" }, { ModuleKind::mq4, "MQ-4" }, { ModuleKind::fr4, "FR-4" }, { ModuleKind::mg4, "MG-4" },
+        { ModuleKind::vs212, "VS-212" }, { ModuleKind::gb4k, "GB-4K" }, { ModuleKind::tl17, "TL-17" },
+        { ModuleKind::tp610, "TP-610" }, { ModuleKind::cs4k, "CS-4K" }, { ModuleKind::sx1, "SX-1" },
+        { ModuleKind::dl88, "DL-88" }, { ModuleKind::hx69, "HX-69" }, { ModuleKind::ax102, "AX-102" },
+        { ModuleKind::ox15, "OX-15" }, { ModuleKind::cl13, "CL-13" }, { ModuleKind::pq1a, "PQ-1A" },
+        { ModuleKind::tb252, "TB-252" }, { ModuleKind::ar4, "AR-4" }, { ModuleKind::mm1, "MM-1" }, { ModuleKind::rm1, "RM-1" },
+        { ModuleKind::te2, "TE-2" }, { ModuleKind::ds1, "DS-1" }, { ModuleKind::cx3, "CX-3" }, { ModuleKind::px5, "PX-5" },
+        { ModuleKind::bt2, "BT-2" }, { ModuleKind::hg2, "HG-2" }, { ModuleKind::cm5511, "CM-5511" },
+    };
+    ASSERT_EQ ((int) (sizeof (cases) / sizeof (cases[0])), moduleKindCount);
+    for (int i = 0; i < moduleKindCount; ++i)
+    {
+        EXPECT_EQ ((int) cases[i].kind, i);
+        EXPECT_STREQ (moduleKindChoiceText (cases[i].kind), cases[i].text) << i;
+    }
+    EXPECT_EQ (lastModuleKind, ModuleKind::cm5511);
+    EXPECT_EQ (moduleKindFromValue (26.5f), ModuleKind::sx1);
+}

@@ -74,7 +74,7 @@ TEST (SlotDispatch, OutOfRangeEngineTypesRunTheNearestCompressorMode)
 
 TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
-    for (int kind = 7; kind <= 43; ++kind)
+    for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
         RackSlotState state;
         state.gainReduction = 5.0f;
@@ -96,7 +96,8 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 
 TEST (SlotDispatch, SilenceReadsMinus180)
 {
-    for (int kind : { 1, 4, 5, 6, 17, 32, 43 })
+    for (int kind : { ModuleKind::compressor, ModuleKind::fetCompressor, ModuleKind::optoCompressor,
+                      ModuleKind::variMuCompressor, ModuleKind::nv73, ModuleKind::pq1a, ModuleKind::cm5511 })
     {
         RackSlotState state;
         Block b (512);
