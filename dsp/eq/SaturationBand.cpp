@@ -5,6 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define TAVI_SATURATION_SSE2 1
+#else
+ #define TAVI_SATURATION_SSE2 0
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -40,6 +47,26 @@ int clampModel (int model) noexcept { return std::clamp (model, 0, numSaturation
 double clipDirect (double v, double c) noexcept
 {
     return v / std::pow (1.0 + std::pow (std::abs (v), c), 1.0 / c);
+}
+
+/** The clipper for the tiny inputs the table leaves out (|v| <= 0.03125): |v|^c is at most
+    0.03125^c < 0.03 for every model, so the binomial series of (1 + |v|^c)^(-1/c) reaches
+    double precision within a dozen terms and saves the second power. */
+double clipTiny (double v, double c) noexcept
+{
+    if (v == 0.0)
+        return 0.0;
+    const double t = std::pow (std::abs (v), c);
+    const double a = -1.0 / c;
+    double term = 1.0, sum = 1.0;
+    for (int n = 0; n < 40; ++n)
+    {
+        term *= (a - n) / (n + 1) * t;
+        sum += term;
+        if (std::abs (term) < 1.0e-17)
+            break;
+    }
+    return v * sum;
 }
 
 double clipSlopeDirect (double v, double c) noexcept
@@ -133,6 +160,59 @@ inline double processZero (Biquad& b) noexcept
     b.s2 = -b.c.a2 * y;
     return y;
 }
+
+#if TAVI_SATURATION_SSE2
+/** One section of both channels in the two lanes of a register pair (lane 0 left, lane 1
+    right): the coefficients are shared, the memories are each channel's own. The
+    arithmetic is the scalar section's, operation for operation, so both paths give the
+    same samples. */
+struct PairSection
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const Biquad& l, const Biquad& r) noexcept
+    {
+        b0 = _mm_set1_pd (l.c.b0); b1 = _mm_set1_pd (l.c.b1); b2 = _mm_set1_pd (l.c.b2);
+        a1 = _mm_set1_pd (l.c.a1); a2 = _mm_set1_pd (l.c.a2);
+        s1 = _mm_set_pd (r.s1, l.s1);
+        s2 = _mm_set_pd (r.s2, l.s2);
+    }
+    void store (Biquad& l, Biquad& r) const noexcept
+    {
+        _mm_storel_pd (&l.s1, s1); _mm_storeh_pd (&r.s1, s1);
+        _mm_storel_pd (&l.s2, s2); _mm_storeh_pd (&r.s2, s2);
+    }
+    __m128d run (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+    /** Fed zero: the scalar section computes 0 * b + s exactly as this does for finite
+        memories. */
+    __m128d runZero() noexcept
+    {
+        const __m128d y = s1;
+        s1 = _mm_sub_pd (s2, _mm_mul_pd (a1, y));
+        s2 = _mm_sub_pd (_mm_setzero_pd(), _mm_mul_pd (a2, y));
+        return y;
+    }
+};
+
+/** The twenty sections of a channel pair, in the order of the channel record. */
+constexpr int pairSectionCount = 20;
+
+inline Biquad* sectionOf (SaturationBand::Channel& ch, int index) noexcept
+{
+    Biquad* list[pairSectionCount] { &ch.regionFilter, &ch.emphasis, &ch.deEmphasis, &ch.outputLowPass,
+                                     &ch.harmonicLowPass, &ch.residualDcBlock, &ch.evenDcBlock, &ch.shapedUp[0],
+                                     &ch.shapedUp[1], &ch.shapedDown[0], &ch.shapedDown[1], &ch.linearDown[0],
+                                     &ch.linearDown[1], &ch.plainUp[0], &ch.plainUp[1], &ch.evenDown[0],
+                                     &ch.evenDown[1], &ch.colourHighPass, &ch.colourPeak, &ch.colourShelf };
+    return list[index];
+}
+#endif
 } // namespace
 
 const SaturationModel& saturationModel (int model) noexcept
@@ -150,6 +230,17 @@ const double* tanhCurve() noexcept
 {
     static const TanhTable table;
     return table.data.data();
+}
+
+double saturationClip (int model, double v) noexcept
+{
+    const int m = clampModel (model);
+    const double c = models[m].clipOrder;
+    const double* values = softClipCurve (m);
+    const double av = std::abs (v);
+    if (av > 0.03125 && av < 63.9921875)
+        return hermiteLookup (values, values + softClipCurveCount, v, 64.0, 1.0 / 128.0, softClipCurveCount);
+    return av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c);
 }
 
 void SaturationBand::Channel::clearStates() noexcept
@@ -252,20 +343,13 @@ void SaturationBand::designRegion() noexcept
         ch.regionFilter.c = c;
 }
 
-void SaturationBand::process (float* const* io, int numChannels, int numSamples, const SaturationBandParams& previous,
-                              const SaturationBandParams& current, float* const* harmonicOut, double* energy) noexcept
+void SaturationBand::process (float* const* io, int numChannels, int numSamples, const SaturationBandParams& previousIn,
+                              const SaturationBandParams& currentIn, float* const* harmonicOut, double* energy) noexcept
 {
-    if (model < 0 || numSamples <= 0)
+    if (model < 0 || numSamples <= 0 || io == nullptr)
         return;
     const int chans = std::min (numChannels, 2);
-    for (int c = 0; c < chans; ++c)
-        processChannel (channels[c], io[c], numSamples, harmonicOut != nullptr ? harmonicOut[c] : nullptr, energy,
-                        previous, current);
-}
 
-void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples, float* harmonic, double* energy,
-                                     const SaturationBandParams& previousIn, const SaturationBandParams& currentIn) noexcept
-{
     // Non-finite controls count as neutral: no drive offset beyond the model's, unity
     // output, and a dry mix.
     auto neutral = [] (SaturationBandParams p)
@@ -304,7 +388,9 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
     const double mixScale = numSamples > 1 ? 1.0 / (numSamples - 1) : 0.0;
     const double evenAmount = row.evenAmount;
     const bool colour = row.colourEq != 0;
-    const bool wantHarmonic = harmonic != nullptr;
+    float* harmonic[2] { nullptr, nullptr };
+    for (int c = 0; c < chans && harmonicOut != nullptr; ++c)
+        harmonic[c] = harmonicOut[c];
     const bool regionOn = region != 0;
     double energyD = 0.0, energyX = 0.0;
 
@@ -316,7 +402,7 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
         const double av = std::abs (v);
         const double s = (av > 0.03125 && av < 63.9921875)
                            ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
-                           : clipDirect (v, c);
+                           : (av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c));
         return (s - scB) * invSlopeB * invG;
     };
     auto evenPart = [&] (double w) noexcept
@@ -328,9 +414,141 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
         return evenAmount * t * t * invG;
     };
 
+#if TAVI_SATURATION_SSE2
+    if (chans == 2)
+    {
+        PairSection f[pairSectionCount];
+        auto loadAll = [&]
+        {
+            for (int j = 0; j < pairSectionCount; ++j)
+                f[j].load (*sectionOf (channels[0], j), *sectionOf (channels[1], j));
+        };
+        auto storeAll = [&]
+        {
+            for (int j = 0; j < pairSectionCount; ++j)
+                f[j].store (*sectionOf (channels[0], j), *sectionOf (channels[1], j));
+        };
+        loadAll();
+        auto& region = f[0]; auto& emphasisF = f[1]; auto& deEmphasisF = f[2]; auto& outputLp = f[3];
+        auto& harmonicLp = f[4]; auto& residualDc = f[5]; auto& evenDc = f[6];
+        auto& su0 = f[7]; auto& su1 = f[8]; auto& sd0 = f[9]; auto& sd1 = f[10]; auto& ld0 = f[11]; auto& ld1 = f[12];
+        auto& pu0 = f[13]; auto& pu1 = f[14]; auto& ed0 = f[15]; auto& ed1 = f[16];
+        auto& colourHp = f[17]; auto& colourPk = f[18]; auto& colourSh = f[19];
+
+        const bool anyHarmonic = harmonicOut != nullptr;
+        const __m128d four = _mm_set1_pd (4.0), biasV = _mm_set1_pd (bias), scBV = _mm_set1_pd (scB);
+        const __m128d invSlopeV = _mm_set1_pd (invSlopeB), evenV = _mm_set1_pd (evenAmount);
+        __m128d energyDV = _mm_setzero_pd(), energyXV = _mm_setzero_pd();
+        alignas (16) double lanes[2];
+
+        auto clipPair = [&] (__m128d u, __m128d gv, __m128d invGV) noexcept
+        {
+            _mm_store_pd (lanes, _mm_add_pd (_mm_mul_pd (gv, u), biasV));
+            for (double& v : lanes)
+            {
+                const double av = std::abs (v);
+                v = (av > 0.03125 && av < 63.9921875)
+                      ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
+                      : (av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c));
+            }
+            return _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_load_pd (lanes), scBV), invSlopeV), invGV);
+        };
+        auto evenPair = [&] (__m128d w, __m128d gv, __m128d invGV) noexcept
+        {
+            _mm_store_pd (lanes, _mm_mul_pd (gv, w));
+            for (double& gw : lanes)
+                gw = std::abs (gw) < 19.984375
+                       ? hermiteLookup (tanhValues, tanhSlopes, gw, 20.0, 1.0 / 64.0, tanhCurveCount)
+                       : std::tanh (gw);
+            const __m128d t = _mm_load_pd (lanes);
+            return _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (evenV, t), t), invGV);
+        };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
+            const __m128d mixV = _mm_set1_pd (mix), gv = _mm_set1_pd (g), invGV = _mm_set1_pd (invG), kv = _mm_set1_pd (k);
+            const __m128d x = _mm_set_pd ((double) io[1][i], (double) io[0][i]);
+            const __m128d xr = regionOn ? region.run (x) : x;
+            const __m128d e = emphasisF.run (xr);
+
+            __m128d u = su1.run (su0.run (_mm_mul_pd (four, e)));
+            const __m128d A = sd1.run (sd0.run (clipPair (u, gv, invGV)));
+            const __m128d U = ld1.run (ld0.run (u));
+            __m128d w = pu1.run (pu0.run (_mm_mul_pd (four, xr)));
+            const __m128d Q = ed1.run (ed0.run (evenPair (w, gv, invGV)));
+            for (int phase = 1; phase < 4; ++phase)
+            {
+                u = su1.run (su0.runZero());
+                sd1.run (sd0.run (clipPair (u, gv, invGV)));
+                ld1.run (ld0.run (u));
+                w = pu1.run (pu0.runZero());
+                ed1.run (ed0.run (evenPair (w, gv, invGV)));
+            }
+
+            const __m128d r = residualDc.run (deEmphasisF.run (_mm_sub_pd (A, U)));
+            const __m128d D = _mm_add_pd (evenDc.run (Q), r);
+            __m128d y, h = _mm_setzero_pd();
+            if (colour)
+            {
+                h = outputLp.run (D);
+                y = _mm_add_pd (colourSh.run (colourPk.run (colourHp.run (xr))), h);
+            }
+            else
+            {
+                y = outputLp.run (_mm_add_pd (xr, D));
+                if (anyHarmonic)
+                    h = harmonicLp.run (D);
+            }
+
+            const __m128d mD = _mm_mul_pd (mixV, D);
+            energyDV = _mm_add_pd (energyDV, _mm_mul_pd (mD, mD));
+            energyXV = _mm_add_pd (energyXV, _mm_mul_pd (xr, xr));
+
+            alignas (16) double out[2], harm[2];
+            _mm_store_pd (out, _mm_add_pd (x, _mm_mul_pd (mixV, _mm_sub_pd (_mm_mul_pd (y, kv), xr))));
+            _mm_store_pd (harm, _mm_mul_pd (_mm_mul_pd (h, mixV), kv));
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (std::isfinite (out[ch]))
+                {
+                    io[ch][i] = (float) out[ch];
+                    if (harmonic[ch] != nullptr)
+                        harmonic[ch][i] += (float) harm[ch];
+                }
+                else
+                {
+                    // A non-finite sample silences this channel's memories at once.
+                    io[ch][i] = 0.0f;
+                    storeAll();
+                    channels[ch].clearStates();
+                    loadAll();
+                }
+            }
+
+            g *= gStep;
+            invG *= invGStep;
+            k *= kStep;
+        }
+        storeAll();
+
+        alignas (16) double ed[2], ex[2];
+        _mm_store_pd (ed, energyDV);
+        _mm_store_pd (ex, energyXV);
+        energyD = ed[0] + ed[1];
+        energyX = ex[0] + ex[1];
+    }
+    else
+#endif
     for (int i = 0; i < numSamples; ++i)
     {
         const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
+        // Both channels in one pass: their filter chains are independent, so the
+        // processor overlaps them.
+        for (int c = 0; c < chans; ++c)
+        {
+        auto& ch = channels[c];
+        float* samples = io[c];
         const double x = samples[i];
         const double xr = regionOn ? ch.regionFilter.process (x) : x;
         const double e = ch.emphasis.process (xr);
@@ -363,7 +581,7 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
         else
         {
             y = ch.outputLowPass.process (xr + D);
-            if (wantHarmonic)
+            if (harmonic[c] != nullptr)
                 h = ch.harmonicLowPass.process (D);
         }
 
@@ -374,13 +592,14 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
         if (std::isfinite (out))
         {
             samples[i] = (float) out;
-            if (wantHarmonic)
-                harmonic[i] += (float) (h * mix * k);
+            if (harmonic[c] != nullptr)
+                harmonic[c][i] += (float) (h * mix * k);
         }
         else
         {
             samples[i] = 0.0f;
             ch.clearStates();
+        }
         }
 
         g *= gStep;
@@ -388,7 +607,8 @@ void SaturationBand::processChannel (Channel& ch, float* samples, int numSamples
         k *= kStep;
     }
 
-    flushChannel (ch);
+    for (int c = 0; c < chans; ++c)
+        flushChannel (channels[c]);
     if (energy != nullptr && std::isfinite (energyD) && std::isfinite (energyX))
     {
         energy[0] += energyD;

@@ -54,6 +54,10 @@ inline double hermiteLookup (const double* values, const double* slopes, double 
          + (3.0 * t2 - 2.0 * t3) * values[i + 1] + (t3 - t2) * step * slopes[i + 1];
 }
 
+/** The model's clipper as the band evaluates it: from the table by Hermite interpolation
+    where it serves, computed directly for tiny and huge inputs. */
+double saturationClip (int model, double v) noexcept;
+
 /** The saturation module of one band: the band's region of the spectrum is replaced, in
     proportion to the mix, by its saturated version; the rest of the spectrum passes
     untouched. The clipper runs at four times the sample rate on a pre-emphasised copy and
@@ -95,6 +99,4 @@ struct SaturationBand
 private:
     void designModel() noexcept;
     void designRegion() noexcept;
-    void processChannel (Channel& ch, float* samples, int numSamples, float* harmonic, double* energy,
-                         const SaturationBandParams& previous, const SaturationBandParams& current) noexcept;
 };

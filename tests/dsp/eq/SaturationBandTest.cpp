@@ -270,3 +270,52 @@ TEST (SaturationBand, HermiteLookupsMatchTheCurves)
     EXPECT_EQ (softClipCurve (-5), softClipCurve (0));
     EXPECT_EQ (softClipCurve (42), softClipCurve (9));
 }
+
+TEST (SaturationBand, StereoRunsEachChannelAsMono)
+{
+    // Both channels run side by side; each must come out exactly as it would alone, a
+    // non-finite sample on one side included.
+    for (int model : { 0, 1, 6 })
+    {
+        SaturationBand stereo, left, right;
+        for (auto* s : { &stereo, &left, &right })
+            s->prepare (model, 44100, 1, 700, 0.8);
+        auto l = noise (2048, 0.7, 1), r = noise (2048, 0.7, 2);
+        l[999] = std::nanf ("");
+        auto ml = l, mr = r;
+        std::vector<float> hs (2048, 0.0f), hl (2048, 0.0f);
+        const auto prev = params (model, 5, 0.3f, 0), cur = params (model, 25, 1, -3);
+        for (int i = 0; i < 2048; i += 256)
+        {
+            float* st[2] { l.data() + i, r.data() + i };
+            float* sh[2] { hs.data() + i, nullptr };
+            stereo.process (st, 2, 256, i == 0 ? prev : cur, cur, sh, nullptr);
+            float* a[1] { ml.data() + i };
+            float* ah[1] { hl.data() + i };
+            left.process (a, 1, 256, i == 0 ? prev : cur, cur, ah, nullptr);
+            float* b[1] { mr.data() + i };
+            right.process (b, 1, 256, i == 0 ? prev : cur, cur, nullptr, nullptr);
+        }
+        EXPECT_EQ (maxDifference (l.data(), ml.data(), 0, 2048), 0.0) << model;
+        EXPECT_EQ (maxDifference (r.data(), mr.data(), 0, 2048), 0.0) << model;
+        EXPECT_EQ (maxDifference (hs.data(), hl.data(), 0, 2048), 0.0) << model;
+        EXPECT_EQ (l[999], 0.0f);
+    }
+}
+
+TEST (SaturationBand, ClipperEvaluationMatchesTheCurve)
+{
+    // The table serves 0.03125 < |v| < 63.99; tiny and huge inputs are computed directly
+    // and match the formula to double precision.
+    for (int model = 0; model < numSaturationModels; ++model)
+    {
+        const double c = saturationModel (model).clipOrder;
+        for (double v : { 0.0, 1e-12, -3e-7, 0.001, -0.0171, 0.03125, -0.03125, 0.5, -7.3, 63.5, 64.0, -900.0, 1e12 })
+        {
+            const double direct = v / std::pow (1.0 + std::pow (std::abs (v), c), 1.0 / c);
+            const bool table = std::abs (v) > 0.03125 && std::abs (v) < 63.9921875;
+            EXPECT_NEAR (saturationClip (model, v), direct, table ? 2.0e-6 : 1.0e-15 * std::max (1.0, std::abs (direct)))
+                << saturationModel (model).name << " at " << v;
+        }
+    }
+}
