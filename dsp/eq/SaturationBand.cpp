@@ -543,63 +543,62 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
     for (int i = 0; i < numSamples; ++i)
     {
         const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
-        // Both channels in one pass: their filter chains are independent, so the
-        // processor overlaps them.
+        // One channel, or two where register pairs are not available.
         for (int c = 0; c < chans; ++c)
         {
-        auto& ch = channels[c];
-        float* samples = io[c];
-        const double x = samples[i];
-        const double xr = regionOn ? ch.regionFilter.process (x) : x;
-        const double e = ch.emphasis.process (xr);
+            auto& ch = channels[c];
+            float* samples = io[c];
+            const double x = samples[i];
+            const double xr = regionOn ? ch.regionFilter.process (x) : x;
+            const double e = ch.emphasis.process (xr);
 
-        // Phase 0 carries the zero-stuffed input (times 4 for the lost gain) and gives the
-        // decimated outputs; phases 1 to 3 only advance the filters.
-        double u = ch.shapedUp[1].process (ch.shapedUp[0].process (4.0 * e));
-        const double A = ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
-        const double U = ch.linearDown[1].process (ch.linearDown[0].process (u));
-        double w = ch.plainUp[1].process (ch.plainUp[0].process (4.0 * xr));
-        const double Q = ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
-        for (int phase = 1; phase < 4; ++phase)
-        {
-            u = ch.shapedUp[1].process (processZero (ch.shapedUp[0]));
-            ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
-            ch.linearDown[1].process (ch.linearDown[0].process (u));
-            w = ch.plainUp[1].process (processZero (ch.plainUp[0]));
-            ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
-        }
+            // Phase 0 carries the zero-stuffed input (times 4 for the lost gain) and gives the
+            // decimated outputs; phases 1 to 3 only advance the filters.
+            double u = ch.shapedUp[1].process (ch.shapedUp[0].process (4.0 * e));
+            const double A = ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
+            const double U = ch.linearDown[1].process (ch.linearDown[0].process (u));
+            double w = ch.plainUp[1].process (ch.plainUp[0].process (4.0 * xr));
+            const double Q = ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
+            for (int phase = 1; phase < 4; ++phase)
+            {
+                u = ch.shapedUp[1].process (processZero (ch.shapedUp[0]));
+                ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
+                ch.linearDown[1].process (ch.linearDown[0].process (u));
+                w = ch.plainUp[1].process (processZero (ch.plainUp[0]));
+                ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
+            }
 
-        const double r = ch.residualDcBlock.process (ch.deEmphasis.process (A - U));
-        const double D = ch.evenDcBlock.process (Q) + r;
+            const double r = ch.residualDcBlock.process (ch.deEmphasis.process (A - U));
+            const double D = ch.evenDcBlock.process (Q) + r;
 
-        double y, h = 0.0;
-        if (colour)
-        {
-            h = ch.outputLowPass.process (D);
-            y = ch.colourShelf.process (ch.colourPeak.process (ch.colourHighPass.process (xr))) + h;
-        }
-        else
-        {
-            y = ch.outputLowPass.process (xr + D);
-            if (harmonic[c] != nullptr)
-                h = ch.harmonicLowPass.process (D);
-        }
+            double y, h = 0.0;
+            if (colour)
+            {
+                h = ch.outputLowPass.process (D);
+                y = ch.colourShelf.process (ch.colourPeak.process (ch.colourHighPass.process (xr))) + h;
+            }
+            else
+            {
+                y = ch.outputLowPass.process (xr + D);
+                if (harmonic[c] != nullptr)
+                    h = ch.harmonicLowPass.process (D);
+            }
 
-        energyD += mix * mix * D * D;
-        energyX += xr * xr;
+            energyD += mix * mix * D * D;
+            energyX += xr * xr;
 
-        const double out = x + mix * (y * k - xr);
-        if (std::isfinite (out))
-        {
-            samples[i] = (float) out;
-            if (harmonic[c] != nullptr)
-                harmonic[c][i] += (float) (h * mix * k);
-        }
-        else
-        {
-            samples[i] = 0.0f;
-            ch.clearStates();
-        }
+            const double out = x + mix * (y * k - xr);
+            if (std::isfinite (out))
+            {
+                samples[i] = (float) out;
+                if (harmonic[c] != nullptr)
+                    harmonic[c][i] += (float) (h * mix * k);
+            }
+            else
+            {
+                samples[i] = 0.0f;
+                ch.clearStates();
+            }
         }
 
         g *= gStep;

@@ -434,11 +434,20 @@ void StereoDepthBank::renderBlock (float* left, float* right, int n) noexcept
         else
         {
             const float frac = tapFraction[t];
-            for (int k = 0; k < n; ++k)
+            if (base >= 1 && base + n <= mainSize)
             {
-                const float x0 = line[(base + k) & mainMask];
-                const float x1 = line[(base + k - 1) & mainMask];
-                multi[k] += gain * (x0 + (x1 - x0) * frac);
+                const float* src = line + base;
+                for (int k = 0; k < n; ++k)
+                    multi[k] += gain * (src[k] + (src[k - 1] - src[k]) * frac);
+            }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    const float x0 = line[(base + k) & mainMask];
+                    const float x1 = line[(base + k - 1) & mainMask];
+                    multi[k] += gain * (x0 + (x1 - x0) * frac);
+                }
             }
         }
     }

@@ -241,6 +241,13 @@ TEST (SaturationBand, NonFiniteControlsCountAsDry)
     auto p = params (2, std::nanf (""), std::nanf (""), INFINITY);
     const auto r = run (s, in, p);
     EXPECT_EQ (maxDifference (r.out.data(), in.data(), 0, 1024), 0.0);
+
+    // A non-finite frequency, Q or rate keeps the last design.
+    const auto region = s.channels[0].regionFilter.c;
+    s.prepare (2, std::nan (""), 0, std::nan (""), INFINITY);
+    EXPECT_EQ (s.sampleRate, 48000.0);
+    EXPECT_EQ (s.bandFrequency, 1000.0);
+    EXPECT_EQ (s.channels[0].regionFilter.c, region);
 }
 
 TEST (SaturationBand, HermiteLookupsMatchTheCurves)

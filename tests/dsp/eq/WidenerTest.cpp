@@ -300,4 +300,8 @@ TEST (WidenerBand, SmallMovesKeepTheSplit)
     band.setFilter (1, 1002, 1);
     EXPECT_NE (band.splitLeft.c, c);
     EXPECT_EQ (band.splitLeft.c, band.splitRight.c);
+    const auto kept = band.splitLeft.c;
+    band.setFilter (1, std::nan (""), 1);
+    band.setFilter (2, 1000, INFINITY);
+    EXPECT_EQ (band.splitLeft.c, kept);
 }
