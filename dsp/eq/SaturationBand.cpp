@@ -49,25 +49,54 @@ double clipDirect (double v, double c) noexcept
     return v / std::pow (1.0 + std::pow (std::abs (v), c), 1.0 / c);
 }
 
-/** The clipper for the tiny inputs the table leaves out (|v| <= 0.03125): |v|^c is at most
-    0.03125^c < 0.03 for every model, so the binomial series of (1 + |v|^c)^(-1/c) reaches
-    double precision within a dozen terms and saves the second power. */
-double clipTiny (double v, double c) noexcept
+/** Binomial series of (1 + t)^(-1/c) for the clipper's tiny inputs (|v| <= 0.03125, so
+    t = |v|^c stays below 0.03125^c < 0.03 for every model): enough terms to reach double
+    precision, so the series is the direct formula to the last bit that matters while
+    saving its second power. */
+struct TinyClipSeries
 {
-    if (v == 0.0)
-        return 0.0;
-    const double t = std::pow (std::abs (v), c);
-    const double a = -1.0 / c;
-    double term = 1.0, sum = 1.0;
-    for (int n = 0; n < 40; ++n)
+    static constexpr int maxTerms = 32;
+    double coefficient[maxTerms] {};
+    int terms = 1;
+
+    explicit TinyClipSeries (double c) noexcept
     {
-        term *= (a - n) / (n + 1) * t;
-        sum += term;
-        if (std::abs (term) < 1.0e-17)
-            break;
+        const double a = -1.0 / c;
+        const double tMax = std::pow (0.03125, c);
+        coefficient[0] = 1.0;
+        double power = 1.0;
+        for (int n = 1; n < maxTerms; ++n)
+        {
+            coefficient[n] = coefficient[n - 1] * (a - (n - 1)) / n;
+            power *= tMax;
+            terms = n + 1;
+            if (std::abs (coefficient[n]) * power < 1.0e-18)
+                break;
+        }
     }
-    return v * sum;
+
+    double operator() (double v, double c) const noexcept
+    {
+        if (v == 0.0)
+            return 0.0;
+        const double t = std::exp (c * std::log (std::abs (v)));
+        double sum = coefficient[terms - 1];
+        for (int n = terms - 2; n >= 0; --n)
+            sum = sum * t + coefficient[n];
+        return v * sum;
+    }
+};
+
+const TinyClipSeries& tinySeries (int model) noexcept
+{
+    static const std::array<TinyClipSeries, numSaturationModels> series {
+        TinyClipSeries (models[0].clipOrder), TinyClipSeries (models[1].clipOrder), TinyClipSeries (models[2].clipOrder),
+        TinyClipSeries (models[3].clipOrder), TinyClipSeries (models[4].clipOrder), TinyClipSeries (models[5].clipOrder),
+        TinyClipSeries (models[6].clipOrder), TinyClipSeries (models[7].clipOrder), TinyClipSeries (models[8].clipOrder),
+        TinyClipSeries (models[9].clipOrder) };
+    return series[(size_t) std::clamp (model, 0, numSaturationModels - 1)];
 }
+
 
 double clipSlopeDirect (double v, double c) noexcept
 {
@@ -238,9 +267,10 @@ double saturationClip (int model, double v) noexcept
     const double c = models[m].clipOrder;
     const double* values = softClipCurve (m);
     const double av = std::abs (v);
+    const auto& tiny = tinySeries (m);
     if (av > 0.03125 && av < 63.9921875)
         return hermiteLookup (values, values + softClipCurveCount, v, 64.0, 1.0 / 128.0, softClipCurveCount);
-    return av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c);
+    return av <= 0.03125 ? tiny (v, c) : clipDirect (v, c);
 }
 
 void SaturationBand::Channel::clearStates() noexcept
@@ -368,6 +398,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
     const double scB = clipDirect (bias, c);
     const double invSlopeB = 1.0 / clipSlopeDirect (bias, c);
     const double* clipValues = softClipCurve (model);
+    const auto& tiny = tinySeries (model);
     const double* clipSlopes = clipValues + softClipCurveCount;
     const double* tanhValues = tanhCurve();
     const double* tanhSlopes = tanhValues + tanhCurveCount;
@@ -402,7 +433,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
         const double av = std::abs (v);
         const double s = (av > 0.03125 && av < 63.9921875)
                            ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
-                           : (av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c));
+                           : (av <= 0.03125 ? tiny (v, c) : clipDirect (v, c));
         return (s - scB) * invSlopeB * invG;
     };
     auto evenPart = [&] (double w) noexcept
@@ -449,7 +480,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
                 const double av = std::abs (v);
                 v = (av > 0.03125 && av < 63.9921875)
                       ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
-                      : (av <= 0.03125 ? clipTiny (v, c) : clipDirect (v, c));
+                      : (av <= 0.03125 ? tiny (v, c) : clipDirect (v, c));
             }
             return _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_load_pd (lanes), scBV), invSlopeV), invGV);
         };
