@@ -508,7 +508,7 @@ namespace
                 {
                     auto& item = stage.depthItems[(size_t) band];
                     item.active = true;
-                    item.kind = shape;
+                    item.shape = shape;
                     item.frequency = (float) fEff;
                     item.q = (float) (qEff * 0.7071067811865476);
                     item.gainDb = (float) gBase;
@@ -1146,11 +1146,11 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
         r.saturation.prepare (model, p.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
                               (float) (q > 0.025 ? q : 0.025));
 
-        SaturationParams sp;
+        SaturationBandParams sp;
         sp.model = model;
-        sp.drive = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
+        sp.driveDb = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
         sp.mix = modulatedParamValue (p, b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
-        sp.output = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
+        sp.outputDb = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
         if (! r.satActive)
         {
             r.saturation.reset();
@@ -1158,10 +1158,11 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
             r.satActive = true;
         }
 
-        double harmonicEnergy = 0.0, totalEnergy = 0.0;
+        double energy[2] {};
         r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, r.satPrevParams, sp, harmonicOut,
-                              harmonicEnergy, totalEnergy);
+                              energy);
         r.satPrevParams = sp;
+        const double harmonicEnergy = energy[0], totalEnergy = energy[1];
 
         const double raw = totalEnergy > 1.0e-12
             ? juce::jlimit (0.0, 1.0, (10.0 * std::log10 (harmonicEnergy / totalEnergy + 1.0e-12) + 40.0) / 40.0)
@@ -1281,7 +1282,7 @@ double bandCurrentQ (const TAVIAudioProcessor& p, int band) noexcept
     return p.bandStage.qGlides[(size_t) band].current;
 }
 
-const StereoDepthItem* bandDepthItems (TAVIAudioProcessor& p) noexcept
+const DepthItem* bandDepthItems (TAVIAudioProcessor& p) noexcept
 {
     return p.bandStage.depthItems.data();
 }
