@@ -647,13 +647,15 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     loadAppearance (*this);
 
-    // A song never brings its own output level or phase mode with it.
-    for (const char* id : { "out_gain", "phase_mode" })
-        if (auto* p = parameters.getParameter (id))
-            p->setValueNotifyingHost (p->getDefaultValue());
-
+    // A host's song comes back with its output level and phase mode as saved. The
+    // standalone program starts every session at unity output and zero latency.
     if (wrapperType == wrapperType_Standalone)
+    {
+        for (const char* id : { "out_gain", "phase_mode" })
+            if (auto* p = parameters.getParameter (id))
+                p->setValueNotifyingHost (p->getDefaultValue());
         statechunk::applyStandaloneResets (state, *this);
+    }
 
     linkModel.loadLinksFromState();
     loadCustomFiltersFromState (*this);
