@@ -657,6 +657,12 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         statechunk::applyStandaloneResets (state, *this);
     }
 
+    // The link model writes its list back, as an empty child when there is none; a song
+    // saved without links comes back without one, so that saving right after a load
+    // gives the host the very bytes it loaded.
+    const bool songHasLinks = state.getChildWithName ("LINKS").isValid();
     linkModel.loadLinksFromState();
+    if (const auto links = state.getChildWithName ("LINKS"); ! songHasLinks && links.isValid() && links.getNumChildren() == 0)
+        state.removeChild (links, nullptr);
     loadCustomFiltersFromState (*this);
 }

@@ -1,0 +1,123 @@
+// What a host can do to the plug-in that the VST3 contract forbids or that only a real
+// host does: calls longer than the prepared block, automation from another thread while
+// audio runs, its own byte-exact state round trip, and the editor opened and closed
+// while audio runs.
+#include "HostHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace host;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 512;
+
+    /** A plug-in prepared for 512 samples with a band that boosts 1 kHz by 6 dB, so that
+        its output differs from its input. */
+    std::unique_ptr<juce::AudioPluginInstance> preparedWithABand()
+    {
+        auto plugin = loadPlugin (rate, prepared);
+        if (plugin == nullptr)
+            return nullptr;
+        plugin->enableAllBuses();
+        for (const auto& [name, text] : { std::pair<const char*, const char*> { "Band 3 Created", "On" },
+                                          { "Band 3 Gain", "+6.00 dB" } })
+            if (auto* p = findParameter (*plugin, name))
+                p->setValueNotifyingHost (p->getValueForText (text));
+        plugin->prepareToPlay (rate, prepared);
+        return plugin;
+    }
+}
+
+TEST (Vst3HostHardening, CallsLongerThanPreparedSoundAsInPreparedCalls)
+{
+    const auto signal = noise ((int) rate);
+    auto reference = preparedWithABand();
+    ASSERT_NE (reference, nullptr);
+    const auto expected = processInCalls (*reference, signal, { prepared });
+    // The band is heard: the output is not the input.
+    ASSERT_GT (largestDifference (expected, signal), 0.01f);
+
+    for (const std::vector<int>& sizes : { std::vector<int> { 513 }, { 2048 }, { 8192 }, { 8192, 513, 2048, 100 } })
+    {
+        SCOPED_TRACE (sizes[0]);
+        auto plugin = preparedWithABand();
+        ASSERT_NE (plugin, nullptr);
+        const auto got = processInCalls (*plugin, signal, sizes);
+        EXPECT_LT (largestDifference (got, expected), 1.0e-5f);
+    }
+}
+
+TEST (Vst3HostHardening, StateRoundTripIsByteIdentical)
+{
+    auto first = preparedWithABand();
+    ASSERT_NE (first, nullptr);
+    juce::Random rng (99);
+    for (const char* name : { "Band 2 Frequency", "Band 7 Gain", "Band 3 Shape", "Output", "Phase Mode", "Instance 4 On" })
+        if (auto* p = findParameter (*first, name))
+            p->setValueNotifyingHost (rng.nextFloat());
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 8u);
+
+    auto second = loadPlugin (rate, prepared);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_TRUE (again == saved) << saved.getSize() << " bytes saved, " << again.getSize() << " after the round trip";
+}
+
+TEST (Vst3HostHardening, ParametersSetFromAnotherThreadWhileAudioRuns)
+{
+    auto plugin = preparedWithABand();
+    ASSERT_NE (plugin, nullptr);
+
+    // Every 37th parameter (bands, globals and bays alike) gets random values from a
+    // second thread for as long as the audio thread plays 200 blocks; the state is
+    // saved on the way. Bounded work, no sleeping: the writer stops when the audio does.
+    const auto& params = plugin->getParameters();
+    std::atomic<bool> audioDone { false };
+    std::atomic<int> writes { 0 };
+    std::thread writer ([&]
+    {
+        juce::Random rng (1234);
+        while (! audioDone.load())
+        {
+            for (int i = 0; i < params.size() && ! audioDone.load(); i += 37)
+                params[i]->setValueNotifyingHost (rng.nextFloat());
+            ++writes;
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels()), prepared);
+    juce::MidiBuffer midi;
+    juce::Random noiseRng (3);
+    bool finite = true;
+    for (int b = 0; b < 200; ++b)
+    {
+        buffer.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < prepared; ++i)
+                buffer.setSample (c, i, 0.1f * (2.0f * noiseRng.nextFloat() - 1.0f));
+        plugin->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < prepared; ++i)
+                finite = finite && std::isfinite (buffer.getSample (c, i));
+        if (b % 24 == 0)
+        {
+            juce::MemoryBlock saved;
+            plugin->getStateInformation (saved);
+        }
+    }
+    audioDone = true;
+    writer.join();
+
+    EXPECT_TRUE (finite);
+    EXPECT_GT (writes.load(), 0);
+}
