@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include <dlfcn.h>
+
 using namespace host;
 
 namespace
@@ -120,4 +122,90 @@ TEST (Vst3HostHardening, ParametersSetFromAnotherThreadWhileAudioRuns)
 
     EXPECT_TRUE (finite);
     EXPECT_GT (writes.load(), 0);
+}
+
+namespace
+{
+    /** This program and the plug-in each carry their own JUCE, and Xlib's error handler is
+        one per process: whichever copy set it last may have put Xlib's default back,
+        which ends the process on the first harmless error (such as asking a display
+        without a window manager for a window's WM_STATE). The host side therefore
+        installs a handler that only counts, as a host with its own toolkit would. */
+    std::atomic<int> xErrors { 0 };
+    int countXError (void*, void*) { ++xErrors; return 0; }
+
+    void tolerateXErrors()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set (countXError);
+    }
+}
+
+TEST (Vst3HostHardening, EditorOpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (the suite runs under a virtual one)";
+
+    constexpr int blocks = 400;
+    const auto signal = noise (blocks * prepared, 8);
+
+    // What the audio must sound like: the same plug-in settings and input, no editor.
+    auto reference = preparedWithABand();
+    ASSERT_NE (reference, nullptr);
+    const auto expected = processInCalls (*reference, signal, { prepared });
+
+    auto plugin = preparedWithABand();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    juce::AudioBuffer<float> played (2, signal.getNumSamples());
+    std::atomic<int> blocksDone { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> part (juce::jmax (2, plugin->getTotalNumInputChannels()), prepared);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            part.clear();
+            for (int c = 0; c < 2; ++c)
+                part.copyFrom (c, 0, signal, c, b * prepared, prepared);
+            plugin->processBlock (part, midi);
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom (c, b * prepared, part, c, 0, prepared);
+            blocksDone.store (b + 1);
+        }
+    });
+
+    // Each round opens the editor on the desktop, lets the message loop run while the
+    // audio thread plays on for a few blocks, and closes it again.
+    auto pumpUntil = [&] (int target)
+    {
+        while (blocksDone.load() < juce::jmin (target, blocks))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    };
+    constexpr int rounds = 8;
+    int opened = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        pumpUntil (blocksDone.load() + 10);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+        tolerateXErrors();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpUntil (blocksDone.load() + 10);
+        EXPECT_GT (editor->getWidth(), 0) << "round " << round;
+        EXPECT_GT (editor->getHeight(), 0) << "round " << round;
+        opened += editor->isOnDesktop() ? 1 : 0;
+        editor.reset();
+    }
+    audio.join();
+
+    EXPECT_EQ (opened, rounds);
+    EXPECT_LT (blocksDone.load(), blocks + 1);
+    // Opening and closing the editor changes nothing in the sound.
+    EXPECT_LT (largestDifference (played, expected), 1.0e-6f);
 }
