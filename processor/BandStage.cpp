@@ -1,4 +1,5 @@
 #include "processor/BandStage.h"
+#include "processor/InputBound.h"
 #include "dsp/eq/CookbookPass.h"
 
 #include "processor/ProcessorServices.h"
@@ -162,7 +163,7 @@ namespace
     {
         for (const auto& channel : states)
             for (int i = 0; i < count; ++i)
-                if (! std::isfinite (channel[i].s1) || ! std::isfinite (channel[i].s2))
+                if (! (std::abs (channel[i].s1) <= maxFilterStateMagnitude) || ! (std::abs (channel[i].s2) <= maxFilterStateMagnitude))
                     return false;
         return true;
     }
