@@ -2,6 +2,7 @@
 // host does: calls longer than the prepared block, automation from another thread while
 // audio runs, its own byte-exact state round trip, and the editor opened and closed
 // while audio runs.
+#include "AudioThreadLockCounter.h"
 #include "HostHelpers.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,55 @@ TEST (Vst3HostHardening, EditorOpensAndClosesRepeatedlyWhileAudioRuns)
     EXPECT_LT (blocksDone.load(), blocks + 1);
     // Opening and closing the editor changes nothing in the sound.
     EXPECT_LT (largestDifference (played, expected), 1.0e-6f);
+}
+
+TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksOnTheAudioThread)
+{
+    auto plugin = preparedWithABand();
+    ASSERT_NE (plugin, nullptr);
+
+    // The host automates 32 parameters in every block from its audio thread; the
+    // changes reach the plug-in in that block's process call.
+    const auto& params = plugin->getParameters();
+    std::vector<juce::AudioProcessorParameter*> automated;
+    for (int i = 0; i < params.size() - 1 && automated.size() < 32; i += (params.size() - 1) / 32)
+        automated.push_back (params[i]);
+
+    constexpr int blocks = 108, warmUp = 8;
+    long counted = 0, hostSide = 0;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels()), prepared);
+        juce::MidiBuffer midi;
+        juce::Random rng (42);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < prepared; ++i)
+                    buffer.setSample (c, i, 0.1f * (2.0f * rng.nextFloat() - 1.0f));
+            if (b >= warmUp)
+                lockcount::startCountingOnThisThread();
+            for (auto* p : automated)
+                p->setValue (rng.nextFloat());
+            if (b >= warmUp)
+                hostSide += lockcount::stopCountingOnThisThread();
+            if (b >= warmUp)
+                lockcount::startCountingOnThisThread();
+            plugin->processBlock (buffer, midi);
+            if (b >= warmUp)
+                counted += lockcount::stopCountingOnThisThread();
+        }
+    });
+    audio.join();
+
+    const double perBlock = (double) counted / (blocks - warmUp);
+    std::printf ("lock calls per automated block through the VST3 client: %.2f in process, %.2f in the host's writes (32 changes per block)\n",
+                 perBlock, (double) hostSide / (blocks - warmUp));
+    // JUCE's share, per block: the hosting side's three (its process and event list
+    // code) and the VST3 client's callback lock; per change, in the plug-in, the
+    // parameter's listener lock and the value tree state adapter's listener lock. One
+    // more lock per change anywhere in the plug-in's own listeners exceeds it.
+    EXPECT_GT (perBlock, 0.0) << "the counter does not see the plug-in's locks";
+    EXPECT_LE (perBlock, 4.0 + 2.0 * (double) automated.size());
 }
