@@ -159,6 +159,7 @@ namespace
         return true;
     }
 
+    /** Every state finite and within what an accepted input can build. */
     bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
     {
         for (const auto& channel : states)
