@@ -211,7 +211,7 @@ TEST (Vst3HostHardening, EditorOpensAndClosesRepeatedlyWhileAudioRuns)
     EXPECT_LT (largestDifference (played, expected), 1.0e-6f);
 }
 
-TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksOnTheAudioThread)
+TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksAndAllocationsOnTheAudioThread)
 {
     auto plugin = preparedWithABand();
     ASSERT_NE (plugin, nullptr);
@@ -224,7 +224,7 @@ TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksOnTheAudioThread
         automated.push_back (params[i]);
 
     constexpr int blocks = 108, warmUp = 8;
-    long counted = 0, hostSide = 0;
+    lockcount::Counts inProcess, inWrites;
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels()), prepared);
@@ -236,28 +236,38 @@ TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksOnTheAudioThread
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < prepared; ++i)
                     buffer.setSample (c, i, 0.1f * (2.0f * rng.nextFloat() - 1.0f));
-            if (b >= warmUp)
+            const bool measured = b >= warmUp;
+            if (measured)
                 lockcount::startCountingOnThisThread();
             for (auto* p : automated)
                 p->setValue (rng.nextFloat());
-            if (b >= warmUp)
-                hostSide += lockcount::stopCountingOnThisThread();
-            if (b >= warmUp)
+            const auto writes = lockcount::stopCountingOnThisThread();
+            if (measured)
                 lockcount::startCountingOnThisThread();
             plugin->processBlock (buffer, midi);
-            if (b >= warmUp)
-                counted += lockcount::stopCountingOnThisThread();
+            const auto process = lockcount::stopCountingOnThisThread();
+            if (measured)
+            {
+                inWrites.locks += writes.locks;
+                inProcess.locks += process.locks;
+                inProcess.allocations += process.allocations;
+            }
         }
     });
     audio.join();
 
-    const double perBlock = (double) counted / (blocks - warmUp);
-    std::printf ("lock calls per automated block through the VST3 client: %.2f in process, %.2f in the host's writes (32 changes per block)\n",
-                 perBlock, (double) hostSide / (blocks - warmUp));
-    // JUCE's share, per block: the hosting side's three (its process and event list
-    // code) and the VST3 client's callback lock; per change, in the plug-in, the
-    // parameter's listener lock and the value tree state adapter's listener lock. One
-    // more lock per change anywhere in the plug-in's own listeners exceeds it.
-    EXPECT_GT (perBlock, 0.0) << "the counter does not see the plug-in's locks";
-    EXPECT_LE (perBlock, 4.0 + 2.0 * (double) automated.size());
+    const double n = blocks - warmUp;
+    const double locksPerBlock = (double) inProcess.locks / n, allocationsPerBlock = (double) inProcess.allocations / n;
+    std::printf ("per automated block (32 changes) on the audio thread: %.2f locks and %.2f allocations in process, "
+                 "%.2f locks in the host's own writes\n", locksPerBlock, allocationsPerBlock, (double) inWrites.locks / n);
+
+    // JUCE's share, per block: the hosting side's three locks (its process and event
+    // list code) and the VST3 client's callback lock; per change, in the plug-in, the
+    // parameter's and the value tree state adapter's listener locks. One more lock per
+    // change in the plug-in's own listeners exceeds it.
+    EXPECT_GT (locksPerBlock, 0.0) << "the counter does not see the plug-in's locks";
+    EXPECT_LE (locksPerBlock, 4.0 + 2.0 * (double) automated.size());
+    // JUCE's VST3 client copies one channel mapping (with its vector) per input bus
+    // when it maps the host's buffers: two with the side chain. Nothing more.
+    EXPECT_LE (allocationsPerBlock, (double) plugin->getBusCount (true));
 }
