@@ -1,4 +1,5 @@
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/InputBound.h"
 
 #include "processor/AutoGain.h"
 #include "processor/BandStage.h"
@@ -35,7 +36,7 @@ namespace
     void cleanSamples (float* samples, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= 1.0e30f))
+            if (! (std::abs (samples[i]) <= maxInputMagnitude))
                 samples[i] = 0.0f;
     }
 

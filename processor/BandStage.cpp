@@ -1,4 +1,5 @@
 #include "processor/BandStage.h"
+#include "processor/InputBound.h"
 #include "dsp/eq/CookbookPass.h"
 
 #include "processor/ProcessorServices.h"
@@ -139,11 +140,31 @@ namespace
         }
     }
 
+    /** Whether a new design can glide from the old one section by section: the same
+        number of sections, and every section's poles near its predecessor's. A glide
+        step of a continuous design moves the denominators by far less than the bound;
+        a design that regroups its poles moves some by much more. */
+    bool sectionsFollowOn (const BiquadCascade& from, const BiquadCascade& to) noexcept
+    {
+        if (from.count != to.count)
+            return false;
+        constexpr double largestPoleStep = 0.1;
+        for (int s = 0; s < to.count; ++s)
+        {
+            const auto& a = from.sections[(size_t) s];
+            const auto& b = to.sections[(size_t) s];
+            if (std::abs (a.a1 - b.a1) > largestPoleStep || std::abs (a.a2 - b.a2) > largestPoleStep)
+                return false;
+        }
+        return true;
+    }
+
+    /** Every state finite and within what an accepted input can build. */
     bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
     {
         for (const auto& channel : states)
             for (int i = 0; i < count; ++i)
-                if (! std::isfinite (channel[i].s1) || ! std::isfinite (channel[i].s2))
+                if (! (std::abs (channel[i].s1) <= maxFilterStateMagnitude) || ! (std::abs (channel[i].s2) <= maxFilterStateMagnitude))
                     return false;
         return true;
     }
@@ -536,7 +557,14 @@ namespace
             const bool designed = r.designedShape >= 0;
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
-            const bool placeChanged = designed && place != r.designedPlace;
+            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
+            const BiquadCascade next = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            // A move whose sections do not follow on from the old ones (designs that add,
+            // drop or reorder sections with their gain or width) has nothing to glide
+            // along: the old states fed to unrelated poles ring far above the signal, so
+            // it crossfades like a placement change.
+            const bool placeChanged = designed && (place != r.designedPlace
+                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
 
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
@@ -564,8 +592,7 @@ namespace
 
             // 7.-8. The new design.
             const BiquadCascade previous = r.bandCascade;
-            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
-            r.bandCascade = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            r.bandCascade = next;
             if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
                 updateCreativeState (r.creativeState, spec, p.sampleRate, fEff, gEff, qEff);
             else
