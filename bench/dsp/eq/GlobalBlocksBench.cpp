@@ -1,4 +1,5 @@
 #include "dsp/eq/ResonanceControl.h"
+#include "dsp/eq/TransientSplit.h"
 #include "dsp/eq/Unmask.h"
 
 #include <benchmark/benchmark.h>
@@ -97,7 +98,67 @@ void ResonanceAmountOne (benchmark::State& state)
     state.counters["deepest_cut_db"] = res->deepestCutDb();
     perSample (state);
 }
+
+/** Noise with tones and decaying hits every 100 ms: material with both parts. */
+std::vector<float> mixedMaterial (int n, unsigned seed)
+{
+    auto x = noise (n, seed, 0.05f);
+    const auto hits = noise (n, seed + 10, 0.8f);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (double) i / rate;
+        x[(size_t) i] += (float) (0.2 * std::sin (2.0 * 3.14159265 * 440.0 * t) + 0.1 * std::sin (2.0 * 3.14159265 * 3100.0 * t));
+        x[(size_t) i] += hits[(size_t) i] * (float) std::exp (-(i % 4800) / 500.0);
+    }
+    return x;
 }
 
+/** One of the split engines on stereo material, transient part at -6 dB and a tonal map. */
+template <typename Engine>
+void runSplit (benchmark::State& state, Engine& engine)
+{
+    engine.prepare (rate);
+    const auto l = mixedMaterial (block * 32, 1), r = mixedMaterial (block * 32, 2);
+    std::vector<float> a ((size_t) block), b ((size_t) block);
+    std::vector<float> tonalMap (513, 1.0f);
+    for (int k = 40; k < 90; ++k)
+        tonalMap[(size_t) k] = 0.5f;
+    float* ch[] = { a.data(), b.data() };
+    TransientSplitParams params;
+    params.transientGain = 0.5f;
+    size_t offset = 0;
+    auto step = [&]
+    {
+        std::copy (l.begin() + (long) offset, l.begin() + (long) (offset + block), a.begin());
+        std::copy (r.begin() + (long) offset, r.begin() + (long) (offset + block), b.begin());
+        offset = (offset + block) % l.size();
+        engine.process (ch, 2, block, params, nullptr, tonalMap.data());
+    };
+    for (int i = 0; i < 64; ++i)
+        step();
+    for (auto _ : state)
+    {
+        step();
+        benchmark::ClobberMemory();
+    }
+    state.counters["transient_share"] = engine.transientShare;
+    perSample (state);
+}
+
+void TransientSplitFftStereo (benchmark::State& state)
+{
+    auto engine = std::make_unique<TransientSplitFft>();
+    runSplit (state, *engine);
+}
+
+void TransientSplitBankStereo (benchmark::State& state)
+{
+    auto engine = std::make_unique<TransientSplitBank>();
+    runSplit (state, *engine);
+}
+}
+
+BENCHMARK (TransientSplitFftStereo);
+BENCHMARK (TransientSplitBankStereo);
 BENCHMARK (UnmaskBusySideChain)->Arg (100)->Arg (0);
 BENCHMARK (ResonanceAmountOne);
