@@ -1,5 +1,7 @@
 #include "dsp/eq/TransientSplitBank.h"
 
+#include "dsp/eq/SmallOrderStatistics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -7,23 +9,38 @@
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
+    constexpr double ln10 = 2.30258509299404568402;
     constexpr int numBands = TransientSplitBank::numBands;
     constexpr double sectionQ = 2.5;
     constexpr double detectorDamping = 1.0 / 3.0;   // Q 3: the band-pass peaks at 3
     constexpr float stateBound = 1.0e15f;           // far beyond any programme level
+
+    // Two doubles in one vector register (scalar code where the target has none).
+    typedef double DoublePair __attribute__ ((vector_size (16)));
 
     bool within (double v, double bound) noexcept { return std::abs (v) <= bound; }   // false for NaN
 }
 
 TransientSplitBank::Section TransientSplitBank::peakingSection (double gainDb, double g) const noexcept
 {
-    const double A = gainDb == 0.0 ? 1.0 : std::pow (10.0, gainDb / 40.0);
+    const double A = gainDb == 0.0 ? 1.0 : std::exp (gainDb * (ln10 / 40.0));   // 10^(G / 40)
     const double k = 1.0 / (sectionQ * A);
     Section s;
     s.a1 = 1.0 / (1.0 + g * (g + k));
     s.a2 = g * s.a1;
     s.a3 = g * s.a2;
     s.gain = (A * A - 1.0) * k;
+    s.gainDb = gainDb;
+    // The same filter with v1, v2 and v3 substituted into the state updates.
+    s.s11 = 2.0 * s.a1 - 1.0;
+    s.s12 = -2.0 * s.a2;
+    s.s21 = 2.0 * s.a2;
+    s.s22 = 1.0 - 2.0 * s.a3;
+    s.in1 = 2.0 * s.a2;
+    s.in2 = 2.0 * s.a3;
+    s.direct = 1.0 + s.gain * s.a2;
+    s.out1 = s.gain * s.a1;
+    s.out2 = -s.gain * s.a2;
     return s;
 }
 
@@ -101,7 +118,7 @@ void TransientSplitBank::prepare (double newSampleRate)
         for (int c = 0; c < numBands; ++c)
         {
             const double v = m[r][numBands + c];
-            inverse[(size_t) r][(size_t) c] = std::isfinite (v) ? v : 0.0;
+            inverse[(size_t) r][(size_t) c] = inverseByColumn[(size_t) c][(size_t) r] = std::isfinite (v) ? v : 0.0;
         }
 
     // The map bins each band averages: half a band spacing either side of its centre.
@@ -147,13 +164,17 @@ void TransientSplitBank::reset() noexcept
 
 void TransientSplitBank::solveSectionGains (const double* targets, double* gains) const noexcept
 {
-    for (int c = 0; c < numBands; ++c)
+    // Each section's sum still adds in band order; the sections are summed side by side.
+    double sum[numBands] {};
+    for (int j = 0; j < numBands; ++j)
     {
-        double sum = 0.0;
-        for (int j = 0; j < numBands; ++j)
-            sum += inverse[(size_t) c][(size_t) j] * targets[j];
-        gains[c] = std::clamp (sum, -72.0, 12.0);
+        const double t = targets[j];
+        const auto& column = inverseByColumn[(size_t) j];
+        for (int c = 0; c < numBands; ++c)
+            sum[c] += column[(size_t) c] * t;
     }
+    for (int c = 0; c < numBands; ++c)
+        gains[c] = std::clamp (sum[c], -72.0, 12.0);
 }
 
 //==============================================================================
@@ -194,34 +215,45 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
         // filter that stretch with the coefficients it was heard with.
         const int start = i;
         float ic1[2 * numBands], ic2[2 * numBands], mag[2 * numBands];
+        float fast[numBands], slow[numBands], reference[numBands];
         std::copy (detIc1.begin(), detIc1.end(), ic1);
         std::copy (detIc2.begin(), detIc2.end(), ic2);
+        std::copy (fastEnvelope.begin(), fastEnvelope.end(), fast);
+        std::copy (slowEnvelope.begin(), slowEnvelope.end(), slow);
+        for (int b = 0; b < numBands; ++b)
+            reference[b] = 2.0f * onsetReference[(size_t) b] + 1.0e-6f;
         do
         {
             controlCounter = (controlCounter + 1) % controlPeriod;
             const float x0 = in0[i], x1 = in1[i];
-            for (int d = 0; d < 2 * numBands; ++d)
+            for (int half = 0; half < 2; ++half)
             {
-                const float x = d < numBands ? x0 : x1;
-                const float v3 = x - ic2[d];
-                const float v1 = detA1[(size_t) d] * ic1[d] + detA2[(size_t) d] * v3;
-                const float v2 = ic2[d] + detA2[(size_t) d] * ic1[d] + detA3[(size_t) d] * v3;
-                ic1[d] = 2.0f * v1 - ic1[d];
-                ic2[d] = 2.0f * v2 - ic2[d];
-                mag[d] = std::abs (v1);
+                const float x = half == 0 ? x0 : x1;
+                const int base = half * numBands;
+                for (int b = 0; b < numBands; ++b)
+                {
+                    const int d = base + b;
+                    const float v3 = x - ic2[d];
+                    const float v1 = detA1[(size_t) d] * ic1[d] + detA2[(size_t) d] * v3;
+                    const float v2 = ic2[d] + detA2[(size_t) d] * ic1[d] + detA3[(size_t) d] * v3;
+                    ic1[d] = 2.0f * v1 - ic1[d];
+                    ic2[d] = 2.0f * v2 - ic2[d];
+                    mag[d] = std::abs (v1);
+                }
             }
 
-            bool onset = false;
+            int onsets = 0;
             for (int b = 0; b < numBands; ++b)
             {
                 const float m = std::max (mag[b], mag[b + numBands]);
-                float& fast = fastEnvelope[(size_t) b];
-                float& slow = slowEnvelope[(size_t) b];
-                fast = std::max (fast * fastDecay[(size_t) b], m / 3.0f);
-                slow += (fast - slow) * (fast > slow ? slowRise[(size_t) b] : slowFall[(size_t) b]);
-                onset = onset || fast > 2.0f * onsetReference[(size_t) b] + 1.0e-6f;
+                const float f = std::max (fast[b] * fastDecay[(size_t) b], m / 3.0f);
+                const float rise = slowRise[(size_t) b], fall = slowFall[(size_t) b];
+                const float rate = f > slow[b] ? rise : fall;
+                slow[b] += (f - slow[b]) * rate;
+                fast[b] = f;
+                onsets += f > reference[b] ? 1 : 0;
             }
-            if (onset && controlCounter > 1)
+            if (onsets > 0 && controlCounter > 1)
                 controlCounter = 0;
             ++i;
         }
@@ -229,6 +261,8 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
         std::copy (ic1, ic1 + 2 * numBands, detIc1.begin());
         std::copy (ic2, ic2 + 2 * numBands, detIc2.begin());
         std::copy (mag, mag + 2 * numBands, detMagnitude.begin());
+        std::copy (fast, fast + numBands, fastEnvelope.begin());
+        std::copy (slow, slow + numBands, slowEnvelope.begin());
 
         filterSegment (channels, numChannels, start, i - start, params.neutral);
     }
@@ -241,56 +275,102 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
 void TransientSplitBank::filterSegment (float* const* channels, int numChannels, int start, int length,
                                         bool neutral) noexcept
 {
-    // T: the input through the split sections, both channels side by side.
-    for (int c = 0; c < numChannels; ++c)
-        for (int n = 0; n < length; ++n)
-            partT[c][n] = channels[c][start + n];
+    using State = std::array<double, numBands> ChannelState::*;
 
-    auto runSection = [length] (const Section& s, double& ic1, double& ic2, double* x)
+    // One section over the stretch for one channel, in its state-space form: each state
+    // update is one multiply and one add away from the previous state.
+    auto runMono = [length] (const Section& s, ChannelState& a, int band, State m1, State m2, double* x)
     {
-        const double a1 = s.a1, a2 = s.a2, a3 = s.a3, gain = s.gain;
-        double i1 = ic1, i2 = ic2;
+        const double s11 = s.s11, s12 = s.s12, s21 = s.s21, s22 = s.s22, in1 = s.in1, in2 = s.in2;
+        const double direct = s.direct, out1 = s.out1, out2 = s.out2;
+        double i1 = (a.*m1)[(size_t) band], i2 = (a.*m2)[(size_t) band];
         for (int n = 0; n < length; ++n)
         {
-            const double v3 = x[n] - i2;
-            const double v1 = a1 * i1 + a2 * v3;
-            const double v2 = i2 + a2 * i1 + a3 * v3;
-            i1 = 2.0 * v1 - i1;
-            i2 = 2.0 * v2 - i2;
-            x[n] += gain * v1;
+            const double in = x[n];
+            x[n] = (direct * in + out2 * i2) + out1 * i1;
+            const double next1 = (in1 * in + s12 * i2) + s11 * i1;
+            const double next2 = (in2 * in + s21 * i1) + s22 * i2;
+            i1 = next1;
+            i2 = next2;
         }
-        ic1 = i1;
-        ic2 = i2;
+        (a.*m1)[(size_t) band] = i1;
+        (a.*m2)[(size_t) band] = i2;
     };
 
-    for (int b = 0; b < numBands; ++b)
-        for (int c = 0; c < numChannels; ++c)
+    // The same for both channels at once, as the two lanes of one vector:
+    // x[n] = { left[n], right[n] }.
+    auto runPair = [length] (const Section& s, ChannelState& a, ChannelState& b, int band, State m1, State m2,
+                             DoublePair* x)
+    {
+        const DoublePair s11 = { s.s11, s.s11 }, s12 = { s.s12, s.s12 }, s21 = { s.s21, s.s21 }, s22 = { s.s22, s.s22 };
+        const DoublePair in1 = { s.in1, s.in1 }, in2 = { s.in2, s.in2 };
+        const DoublePair direct = { s.direct, s.direct }, out1 = { s.out1, s.out1 }, out2 = { s.out2, s.out2 };
+        DoublePair i1 = { (a.*m1)[(size_t) band], (b.*m1)[(size_t) band] };
+        DoublePair i2 = { (a.*m2)[(size_t) band], (b.*m2)[(size_t) band] };
+        for (int n = 0; n < length; ++n)
         {
-            auto& st = channelState[(size_t) c];
-            runSection (splitSections[(size_t) b], st.split1[(size_t) b], st.split2[(size_t) b], partT[c]);
+            const DoublePair in = x[n];
+            x[n] = (direct * in + out2 * i2) + out1 * i1;
+            const DoublePair next1 = (in1 * in + s12 * i2) + s11 * i1;
+            const DoublePair next2 = (in2 * in + s21 * i1) + s22 * i2;
+            i1 = next1;
+            i2 = next2;
         }
+        (a.*m1)[(size_t) band] = i1[0]; (b.*m1)[(size_t) band] = i1[1];
+        (a.*m2)[(size_t) band] = i2[0]; (b.*m2)[(size_t) band] = i2[1];
+    };
 
+    // T: the input through the split sections; R = x - T; then each part through its
+    // listed user sections.
+    double t[2][controlPeriod], r[2][controlPeriod];
+    if (numChannels == 2)
+    {
+        DoublePair pt[controlPeriod], pr[controlPeriod];
+        for (int n = 0; n < length; ++n)
+            pt[n] = DoublePair { channels[0][start + n], channels[1][start + n] };
+        for (int b = 0; b < numBands; ++b)
+            runPair (splitSections[(size_t) b], channelState[0], channelState[1], b,
+                     &ChannelState::split1, &ChannelState::split2, pt);
+        for (int n = 0; n < length; ++n)
+            pr[n] = DoublePair { channels[0][start + n], channels[1][start + n] } - pt[n];
+        for (int l = 0; l < transientCount; ++l)
+            runPair (transientSections[(size_t) sectionList[0][(size_t) l]], channelState[0], channelState[1],
+                     sectionList[0][(size_t) l], &ChannelState::transient1, &ChannelState::transient2, pt);
+        for (int l = 0; l < tonalCount; ++l)
+            runPair (tonalSections[(size_t) sectionList[1][(size_t) l]], channelState[0], channelState[1],
+                     sectionList[1][(size_t) l], &ChannelState::tonal1, &ChannelState::tonal2, pr);
+        for (int n = 0; n < length; ++n)
+            for (int c = 0; c < 2; ++c)
+            {
+                t[c][n] = pt[n][c];
+                r[c][n] = pr[n][c];
+            }
+    }
+    else
+    {
+        auto& st = channelState[0];
+        for (int n = 0; n < length; ++n)
+            t[0][n] = channels[0][start + n];
+        for (int b = 0; b < numBands; ++b)
+            runMono (splitSections[(size_t) b], st, b, &ChannelState::split1, &ChannelState::split2, t[0]);
+        for (int n = 0; n < length; ++n)
+            r[0][n] = (double) channels[0][start + n] - t[0][n];
+        for (int l = 0; l < transientCount; ++l)
+            runMono (transientSections[(size_t) sectionList[0][(size_t) l]], st, sectionList[0][(size_t) l],
+                     &ChannelState::transient1, &ChannelState::transient2, t[0]);
+        for (int l = 0; l < tonalCount; ++l)
+            runMono (tonalSections[(size_t) sectionList[1][(size_t) l]], st, sectionList[1][(size_t) l],
+                     &ChannelState::tonal1, &ChannelState::tonal2, r[0]);
+    }
+
+    if (neutral)
+        return;   // the parts run on, so that leaving neutral does not jump
     for (int c = 0; c < numChannels; ++c)
     {
-        auto& st = channelState[(size_t) c];
-        for (int n = 0; n < length; ++n)
-            partR[c][n] = (double) channels[c][start + n] - partT[c][n];
-        for (int l = 0; l < transientCount; ++l)
-        {
-            const int b = sectionList[0][(size_t) l];
-            runSection (transientSections[(size_t) b], st.transient1[(size_t) b], st.transient2[(size_t) b], partT[c]);
-        }
-        for (int l = 0; l < tonalCount; ++l)
-        {
-            const int b = sectionList[1][(size_t) l];
-            runSection (tonalSections[(size_t) b], st.tonal1[(size_t) b], st.tonal2[(size_t) b], partR[c]);
-        }
-        if (neutral)
-            continue;   // the parts run on, so that leaving neutral does not jump
         float* out = channels[c] + start;
         for (int n = 0; n < length; ++n)
         {
-            const float y = (float) (partT[c][n] * smoothedTransientGain + partR[c][n] * smoothedTonalGain);
+            const float y = (float) (t[c][n] * smoothedTransientGain + r[c][n] * smoothedTonalGain);
             out[n] = std::isfinite (y) ? y : 0.0f;
         }
     }
@@ -317,12 +397,7 @@ void TransientSplitBank::updateMasks (const TransientSplitParams& params) noexce
         for (int k = i - 8; k <= i + 8; ++k)
             if (k >= 0 && k < numBands && std::abs (k - i) >= 3)
                 scratch[count++] = fastEnvelope[(size_t) k];
-        double f = 0.0;
-        if (count > 0)
-        {
-            std::nth_element (scratch, scratch + count / 4, scratch + count);
-            f = scratch[count / 4];
-        }
+        const double f = count > 0 ? smallstats::smallest (scratch, count, count / 4) : 0.0;
 
         // 2.-3. Mask from the fast (attack) and slow (tonal) envelopes.
         const double a = fastEnvelope[(size_t) i];
@@ -347,7 +422,7 @@ void TransientSplitBank::updateMasks (const TransientSplitParams& params) noexce
 
         // 5.-6. Band target and energies.
         const double g = std::clamp (sm, 0.001, 1.0);
-        targets[i] = g >= 0.9999 ? 0.0 : 20.0 * std::log10 (g);
+        targets[i] = g >= 0.9999 ? 0.0 : (20.0 / ln10) * std::log (g);   // 20 log10 G
         allZero = allZero && targets[i] == 0.0;
         const double h2 = (double) (hf * hf);
         transientEnergy += g * g * h2;
@@ -360,7 +435,8 @@ void TransientSplitBank::updateMasks (const TransientSplitParams& params) noexce
     for (int c = 0; c < numBands; ++c)
     {
         const double gain = std::abs (gains[c]) < 1.0e-6 ? 0.0 : gains[c];
-        splitSections[(size_t) c] = peakingSection (gain, warp[(size_t) c]);
+        if (gain != splitSections[(size_t) c].gainDb)
+            splitSections[(size_t) c] = peakingSection (gain, warp[(size_t) c]);
     }
 
     if (energy > 1.0e-14 && std::isfinite (energy) && std::isfinite (transientEnergy))

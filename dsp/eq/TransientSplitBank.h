@@ -26,8 +26,16 @@ struct TransientSplitBank
     static constexpr int controlPeriod = 16;
     static constexpr int mapBins = 513;
 
-    /** One section's coefficients: a1, a2, a3 of the filter and the band-pass gain factor. */
-    struct Section { double a1 = 0.0, a2 = 0.0, a3 = 0.0, gain = 0.0; };
+    /** One section's coefficients: a1, a2, a3 of the filter and the band-pass gain factor,
+        its gain in dB, and the same filter as a state-space update that the audio loop runs:
+        y = direct x + out1 ic1 + out2 ic2; ic1' = s11 ic1 + s12 ic2 + in1 x;
+        ic2' = s21 ic1 + s22 ic2 + in2 x. */
+    struct Section
+    {
+        double a1 = 0.0, a2 = 0.0, a3 = 0.0, gain = 0.0, gainDb = 0.0;
+        double s11 = 1.0, s12 = 0.0, s21 = 0.0, s22 = 1.0, in1 = 0.0, in2 = 0.0;
+        double direct = 1.0, out1 = 0.0, out2 = 0.0;
+    };
 
     /** One channel's filter states (ic1, ic2) of the split, transient and tonal sections. */
     struct ChannelState
@@ -69,7 +77,7 @@ private:
     double sampleRate = 0.0;   // 0 until prepared
     double smoothedTransientGain = 1.0, smoothedTonalGain = 1.0;
     std::array<double, 2> mapChecksum { -1.0, -1.0 };
-    std::array<std::array<double, numBands>, numBands> inverse {};
+    std::array<std::array<double, numBands>, numBands> inverse {}, inverseByColumn {};
 
     // Detectors 0..31 watch channel 0, 32..63 channel 1.
     std::array<float, 2 * numBands> detIc1 {}, detIc2 {}, detMagnitude {};
@@ -95,7 +103,4 @@ private:
     std::array<int, numBands> firstBin {}, lastBin {};
     std::array<std::vector<float>, 2> lastMap;
     std::array<bool, 2> lastMapPresent {};
-
-    // Segment scratch: the transient and tonal parts of one channel.
-    double partT[2][controlPeriod] {}, partR[2][controlPeriod] {};
 };

@@ -1,5 +1,7 @@
 #include "dsp/eq/TransientSplitFft.h"
 
+#include "dsp/eq/SmallOrderStatistics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,9 +117,9 @@ void TransientSplitFft::processFrame (int numChannels, const TransientSplitParam
         fft.performRealOnlyForwardTransform (s, false);
     }
 
-    // 2. Magnitudes, averaged over the channels, into the history.
+    // 2. Magnitudes, averaged over the channels, into the history (bin by bin, the
+    //    frames of a bin side by side). An overflowing transform counts as silence.
     const float channelScale = 1.0f / (float) numChannels;
-    float* frame = history.data() + historyPos * numBins;
     for (int k = 0; k < numBins; ++k)
     {
         float sum = 0.0f;
@@ -126,7 +128,8 @@ void TransientSplitFft::processFrame (int numChannels, const TransientSplitParam
             const float* s = spectrum[(size_t) c].data();
             sum += std::hypot (s[2 * k], s[2 * k + 1]);
         }
-        magnitude[(size_t) k] = frame[k] = sum * channelScale;
+        const float m = sum * channelScale;
+        magnitude[(size_t) k] = history[(size_t) (k * historyFrames + historyPos)] = std::isfinite (m) ? m : 0.0f;
     }
     historyPos = (historyPos + 1) % historyFrames;
     historyCount = std::min (historyCount + 1, historyFrames);
@@ -143,20 +146,31 @@ void TransientSplitFft::processFrame (int numChannels, const TransientSplitParam
 
     double energy = 0.0, transientEnergy = 0.0;
     float* scratch = medianScratch.data();
+    smallstats::SortedWindow<(std::size_t) (2 * frequencyReach + 1)> window17;
+    for (int k = 0; k <= frequencyReach; ++k)
+        window17.insert (magnitude[(size_t) k]);
     for (int k = 0; k < numBins; ++k)
     {
-        // 4.1 Tonal estimate: the bin's median over the stored frames (upper median when even).
-        for (int f = 0; f < historyCount; ++f)
-            scratch[f] = history[(size_t) (f * numBins + k)];
-        std::nth_element (scratch, scratch + historyCount / 2, scratch + historyCount);
-        const double tonal = scratch[historyCount / 2];
+        // 4.1 Tonal estimate: the bin's median over the stored frames (upper median when
+        //     even), as a partial sort would place it.
+        const float* frames = history.data() + k * historyFrames;
+        double tonal;
+        if (historyCount == historyFrames)
+            tonal = smallstats::medianOfNine (frames);
+        else
+        {
+            std::copy (frames, frames + historyCount, scratch);
+            std::nth_element (scratch, scratch + historyCount / 2, scratch + historyCount);
+            tonal = scratch[historyCount / 2];
+        }
 
-        // 4.2 Frequency median of the current frame around the bin.
-        const int lo = std::max (0, k - frequencyReach), hi = std::min (numBins - 1, k + frequencyReach);
-        const int count = hi - lo + 1;
-        std::copy (magnitude.data() + lo, magnitude.data() + hi + 1, scratch);
-        std::nth_element (scratch, scratch + count / 2, scratch + count);
-        const double frequencyMedian = scratch[count / 2];
+        // 4.2 Frequency median of the current frame over bins k - 8 .. k + 8 (fewer at the
+        //     edges), the window sliding along with k.
+        const double frequencyMedian = window17.at (window17.count / 2);
+        if (k - frequencyReach >= 0)
+            window17.remove (magnitude[(size_t) (k - frequencyReach)]);
+        if (k + frequencyReach + 1 < numBins)
+            window17.insert (magnitude[(size_t) (k + frequencyReach + 1)]);
 
         // 4.3-4.5 Transient estimate, mask, hold and smoothing.
         const double mag = magnitude[(size_t) k];

@@ -47,7 +47,7 @@ private:
     double sampleRate = 48000.0;
     std::vector<float> window;                     // empty until prepared
     std::array<std::vector<float>, 2> inputRing, outputBuffer, spectrum;
-    std::vector<float> history;                    // historyFrames x numBins
+    std::vector<float> history;                    // numBins x historyFrames (a bin's frames side by side)
     std::vector<float> magnitude, hold, smoothedMask, smoothedTransientGain, smoothedTonalGain;
     std::vector<float> medianScratch;
     int writePos = 0, hopCounter = 0, readPos = 0, historyPos = 0, historyCount = 0;
