@@ -79,6 +79,14 @@ namespace
         return out;
     }
 
+    double rms (const float* x, int n)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / n);
+    }
+
     double maxDifference (const Signal& a, const Signal& b, size_t from = 0)
     {
         double m = 0.0;
@@ -179,6 +187,35 @@ TEST (GlobalBlocks, ZeroLatencySplitRenderMatchesTheBankAlone)
     EXPECT_GT (maxDifference (expect, in), 1.0e-3);   // the split acted
     EXPECT_LT (maxDifference (out, expect), 1.0e-5);
     EXPECT_NEAR (p->modulation.splitMeter.load(), alone.transientShare, 1.0e-6);
+}
+
+TEST (GlobalBlocks, StftSplitRenderMatchesTheEngineAloneAndReportsItsDelay)
+{
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", 1.0f);   // "Natural phase": no band needs a correction here
+    set (*p, "tt_on", 1.0f);
+    set (*p, "tt_out_n", -12.0f);
+    process (*p, silence (2, 8192), block);
+    ASSERT_TRUE (p->road.ttActive && ! p->road.ttZeroLatency);
+    ASSERT_EQ (p->road.reconfigState, 0);
+    EXPECT_GE (totalLatency (*p), TransientSplitFft::latencySamples);   // the split's frame is part of the report
+
+    p->transientFft.reset();
+    TransientSplitFft alone;
+    alone.prepare (fs);
+    const auto in = harshMaterial (24000);
+    const auto out = process (*p, in, block);
+
+    TransientSplitParams params;
+    params.tonalGain = std::pow (10.0f, -12.0f / 20.0f);
+    auto expect = in;
+    for (int start = 0; start < 24000; start += 300)
+    {
+        float* ch[2] { expect[0].data() + start, expect[1].data() + start };
+        alone.process (ch, 2, std::min (300, 24000 - start), params, nullptr, nullptr);
+    }
+    EXPECT_LT (maxDifference (out, expect), 1.0e-5);
+    EXPECT_LT (rms (out[0].data() + 12000, 12000), 0.5 * rms (in[0].data() + 12000, 12000));   // the tones went down
 }
 
 //==============================================================================
