@@ -229,3 +229,28 @@ TEST (SplitBank, ExtremeInputInEitherChannelStaysFiniteAndRecovers)
                 EXPECT_LT (maxAbsDiff (in[(size_t) c].data() + 2400, out[(size_t) c].data() + 2400, 2400), 1.0e-6) << channel << " " << bad;
         }
 }
+
+TEST (SplitBank, NonFiniteParametersFallBackToZeroOrUnity)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    TransientSplitParams bad;
+    bad.separation = nan;
+    bad.decay = inf;
+    bad.smoothingMs = nan;
+    bad.transientGain = nan;
+    bad.tonalGain = -inf;
+    TransientSplitParams fallback;
+    fallback.separation = 0.0f;
+    fallback.decay = 0.0f;
+    fallback.smoothingMs = 0.0f;
+    fallback.transientGain = 1.0f;
+    fallback.tonalGain = 1.0f;
+
+    const Signal in { toneAndHit (9600, 4000, true), noise (9600, 3, 0.5f) };
+    auto a = in, b = in;
+    auto e = makeBank (48000.0), f = makeBank (48000.0);
+    render (*e, a, bad);
+    render (*f, b, fallback);
+    EXPECT_EQ (a, b);
+    EXPECT_TRUE (cleanSignal (a[0]) && cleanSignal (a[1]));
+}

@@ -227,3 +227,31 @@ TEST (SplitFft, ExtremeInputStaysFiniteAndRecovers)
         EXPECT_LT (maxAbsDiff (in[0].data(), out[0].data() + delay, 8192 - delay), 2.0e-6) << bad;
     }
 }
+
+TEST (SplitFft, NonFiniteParametersFallBackToZeroOrUnity)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    TransientSplitParams bad;
+    bad.separation = inf;
+    bad.decay = nan;
+    bad.smoothingMs = -inf;
+    bad.transientGain = inf;
+    bad.tonalGain = nan;
+    TransientSplitParams fallback;
+    fallback.separation = 0.0f;
+    fallback.decay = 0.0f;
+    fallback.smoothingMs = 0.0f;
+    fallback.transientGain = 1.0f;
+    fallback.tonalGain = 1.0f;
+
+    std::vector<int> clicks;
+    const Signal in { toneWithClicks (30000, clicks) };
+    auto a = in, b = in;
+    TransientSplitFft e, f;
+    e.prepare (48000.0);
+    f.prepare (48000.0);
+    render (e, a, bad);
+    render (f, b, fallback);
+    EXPECT_EQ (a, b);
+    EXPECT_TRUE (cleanSignal (a[0]));
+}
