@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
+    // Four floats in one vector register (scalar code where the target has none).
+    typedef float Float4 __attribute__ ((vector_size (16)));
+
     constexpr double pi = 3.14159265358979323846;
     constexpr int numBands = ResonanceControl::numBands;
 
@@ -197,36 +201,38 @@ void ResonanceControl::process (float* const* channels, int numChannels, int num
 
         if (active)
         {
-            // Two identical band-pass sections in series per band, through locals.
-            float a1s[numBands], a2s[numBands], b1s[numBands], b2s[numBands], acc[numBands];
-            float b0[numBands], a1[numBands], a2[numBands];
-            for (int b = 0; b < numBands; ++b)
-            {
-                a1s[b] = d1s1[(size_t) b]; a2s[b] = d1s2[(size_t) b];
-                b1s[b] = d2s1[(size_t) b]; b2s[b] = d2s2[(size_t) b];
-                acc[b] = energy[(size_t) b];
-                b0[b] = detB0[(size_t) b]; a1[b] = detA1[(size_t) b]; a2[b] = detA2[(size_t) b];
-            }
+            // Two identical band-pass sections in series per band, through locals, four
+            // bands to a vector, so the bands are computed side by side sample after sample.
+            constexpr int groups = numBands / 4;
+            Float4 a1s[groups], a2s[groups], b1s[groups], b2s[groups], acc[groups], b0[groups], a1[groups], a2[groups];
+            std::memcpy (a1s, d1s1.data(), sizeof a1s);
+            std::memcpy (a2s, d1s2.data(), sizeof a2s);
+            std::memcpy (b1s, d2s1.data(), sizeof b1s);
+            std::memcpy (b2s, d2s2.data(), sizeof b2s);
+            std::memcpy (acc, energy.data(), sizeof acc);
+            std::memcpy (b0, detB0.data(), sizeof b0);
+            std::memcpy (a1, detA1.data(), sizeof a1);
+            std::memcpy (a2, detA2.data(), sizeof a2);
             for (int i = done; i < done + piece; ++i)
             {
-                const float g = in1 != nullptr ? (in0[i] + in1[i]) * 0.5f : in0[i];
-                for (int b = 0; b < numBands; ++b)
+                const float gs = in1 != nullptr ? (in0[i] + in1[i]) * 0.5f : in0[i];
+                const Float4 g = { gs, gs, gs, gs };
+                for (int v = 0; v < groups; ++v)
                 {
-                    const float u = b0[b] * g + a1s[b];
-                    a1s[b] = a2s[b] - a1[b] * u;
-                    a2s[b] = -b0[b] * g - a2[b] * u;
-                    const float y = b0[b] * u + b1s[b];
-                    b1s[b] = b2s[b] - a1[b] * y;
-                    b2s[b] = -b0[b] * u - a2[b] * y;
-                    acc[b] += y * y;
+                    const Float4 u = b0[v] * g + a1s[v];
+                    a1s[v] = a2s[v] - a1[v] * u;
+                    a2s[v] = -b0[v] * g - a2[v] * u;
+                    const Float4 y = b0[v] * u + b1s[v];
+                    b1s[v] = b2s[v] - a1[v] * y;
+                    b2s[v] = -b0[v] * u - a2[v] * y;
+                    acc[v] += y * y;
                 }
             }
-            for (int b = 0; b < numBands; ++b)
-            {
-                d1s1[(size_t) b] = a1s[b]; d1s2[(size_t) b] = a2s[b];
-                d2s1[(size_t) b] = b1s[b]; d2s2[(size_t) b] = b2s[b];
-                energy[(size_t) b] = acc[b];
-            }
+            std::memcpy (d1s1.data(), a1s, sizeof a1s);
+            std::memcpy (d1s2.data(), a2s, sizeof a2s);
+            std::memcpy (d2s1.data(), b1s, sizeof b1s);
+            std::memcpy (d2s2.data(), b2s, sizeof b2s);
+            std::memcpy (energy.data(), acc, sizeof acc);
         }
 
         cascade.run (channels, numChannels, done, piece);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -15,8 +16,10 @@ namespace
     constexpr double detectorDamping = 1.0 / 3.0;   // Q 3: the band-pass peaks at 3
     constexpr float stateBound = 1.0e15f;           // far beyond any programme level
 
-    // Two doubles in one vector register (scalar code where the target has none).
+    // Two doubles, or four floats, in one vector register (scalar code where the target
+    // has none).
     typedef double DoublePair __attribute__ ((vector_size (16)));
+    typedef float Float4 __attribute__ ((vector_size (16)));
 
     bool within (double v, double bound) noexcept { return std::abs (v) <= bound; }   // false for NaN
 }
@@ -214,55 +217,63 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
         // Detection runs sample by sample up to the next control update; the sections then
         // filter that stretch with the coefficients it was heard with.
         const int start = i;
-        float ic1[2 * numBands], ic2[2 * numBands], mag[2 * numBands];
-        float fast[numBands], slow[numBands], reference[numBands];
-        std::copy (detIc1.begin(), detIc1.end(), ic1);
-        std::copy (detIc2.begin(), detIc2.end(), ic2);
-        std::copy (fastEnvelope.begin(), fastEnvelope.end(), fast);
-        std::copy (slowEnvelope.begin(), slowEnvelope.end(), slow);
-        for (int b = 0; b < numBands; ++b)
-            reference[b] = 2.0f * onsetReference[(size_t) b] + 1.0e-6f;
+        // Four detectors or bands to a vector: groups 0..7 watch channel 0, 8..15 channel 1.
+        constexpr int groups = numBands / 4;
+        Float4 ic1[2 * groups], ic2[2 * groups], mag[2 * groups], da1[2 * groups], da2[2 * groups], da3[2 * groups];
+        Float4 fast[groups], slow[groups], reference[groups], decay[groups], rise[groups], fall[groups];
+        std::memcpy (ic1, detIc1.data(), sizeof ic1);
+        std::memcpy (ic2, detIc2.data(), sizeof ic2);
+        std::memcpy (da1, detA1.data(), sizeof da1);
+        std::memcpy (da2, detA2.data(), sizeof da2);
+        std::memcpy (da3, detA3.data(), sizeof da3);
+        std::memcpy (fast, fastEnvelope.data(), sizeof fast);
+        std::memcpy (slow, slowEnvelope.data(), sizeof slow);
+        std::memcpy (decay, fastDecay.data(), sizeof decay);
+        std::memcpy (rise, slowRise.data(), sizeof rise);
+        std::memcpy (fall, slowFall.data(), sizeof fall);
+        std::memcpy (reference, onsetReference.data(), sizeof reference);
+        const Float4 two = { 2.0f, 2.0f, 2.0f, 2.0f }, third = { 3.0f, 3.0f, 3.0f, 3.0f };
+        const Float4 tiny = { 1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f };
+        for (auto& r : reference)
+            r = two * r + tiny;
         do
         {
             controlCounter = (controlCounter + 1) % controlPeriod;
             const float x0 = in0[i], x1 = in1[i];
-            for (int half = 0; half < 2; ++half)
+            const Float4 v0 = { x0, x0, x0, x0 }, v1s = { x1, x1, x1, x1 };
+            for (int d = 0; d < 2 * groups; ++d)
             {
-                const float x = half == 0 ? x0 : x1;
-                const int base = half * numBands;
-                for (int b = 0; b < numBands; ++b)
-                {
-                    const int d = base + b;
-                    const float v3 = x - ic2[d];
-                    const float v1 = detA1[(size_t) d] * ic1[d] + detA2[(size_t) d] * v3;
-                    const float v2 = ic2[d] + detA2[(size_t) d] * ic1[d] + detA3[(size_t) d] * v3;
-                    ic1[d] = 2.0f * v1 - ic1[d];
-                    ic2[d] = 2.0f * v2 - ic2[d];
-                    mag[d] = std::abs (v1);
-                }
+                const Float4 x = d < groups ? v0 : v1s;
+                const Float4 v3 = x - ic2[d];
+                const Float4 v1 = da1[d] * ic1[d] + da2[d] * v3;
+                const Float4 v2 = ic2[d] + da2[d] * ic1[d] + da3[d] * v3;
+                ic1[d] = two * v1 - ic1[d];
+                ic2[d] = two * v2 - ic2[d];
+                mag[d] = v1 < 0.0f ? -v1 : v1;
             }
 
-            int onsets = 0;
-            for (int b = 0; b < numBands; ++b)
+            Float4 onsets = {};
+            for (int b = 0; b < groups; ++b)
             {
-                const float m = std::max (mag[b], mag[b + numBands]);
-                const float f = std::max (fast[b] * fastDecay[(size_t) b], m / 3.0f);
-                const float rise = slowRise[(size_t) b], fall = slowFall[(size_t) b];
-                const float rate = f > slow[b] ? rise : fall;
+                const Float4 m = mag[b] > mag[b + groups] ? mag[b] : mag[b + groups];
+                const Float4 decayed = fast[b] * decay[b], held = m / third;
+                const Float4 f = decayed > held ? decayed : held;
+                const Float4 rate = f > slow[b] ? rise[b] : fall[b];
                 slow[b] += (f - slow[b]) * rate;
                 fast[b] = f;
-                onsets += f > reference[b] ? 1 : 0;
+                onsets += f > reference[b] ? Float4 { 1.0f, 1.0f, 1.0f, 1.0f } : Float4 {};
             }
-            if (onsets > 0 && controlCounter > 1)
+            const bool onset = onsets[0] + onsets[1] + onsets[2] + onsets[3] > 0.0f;
+            if (onset && controlCounter > 1)
                 controlCounter = 0;
             ++i;
         }
         while (controlCounter != 0 && i < numSamples);
-        std::copy (ic1, ic1 + 2 * numBands, detIc1.begin());
-        std::copy (ic2, ic2 + 2 * numBands, detIc2.begin());
-        std::copy (mag, mag + 2 * numBands, detMagnitude.begin());
-        std::copy (fast, fast + numBands, fastEnvelope.begin());
-        std::copy (slow, slow + numBands, slowEnvelope.begin());
+        std::memcpy (detIc1.data(), ic1, sizeof ic1);
+        std::memcpy (detIc2.data(), ic2, sizeof ic2);
+        std::memcpy (detMagnitude.data(), mag, sizeof mag);
+        std::memcpy (fastEnvelope.data(), fast, sizeof fast);
+        std::memcpy (slowEnvelope.data(), slow, sizeof slow);
 
         filterSegment (channels, numChannels, start, i - start, params.neutral);
     }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
+    // Four floats in one vector register (scalar code where the target has none).
+    typedef float Float4 __attribute__ ((vector_size (16)));
+
     constexpr double pi = 3.14159265358979323846;
 
     // Defaults that prepare applies, and that stand in for non-finite inputs.
@@ -164,30 +168,35 @@ void Unmask::process (float* const* main, int numChannels, int numSamples,
     {
         const int piece = std::min (numSamples - done, hop - hopCounter);
 
-        // Side-chain analysis: the band-passes and envelopes run through locals.
-        float ls1[numBands], ls2[numBands], env[numBands], b0[numBands], a1[numBands], a2[numBands];
-        for (int b = 0; b < numBands; ++b)
-        {
-            ls1[b] = s1[(size_t) b]; ls2[b] = s2[(size_t) b]; env[b] = envelope[(size_t) b];
-            b0[b] = bpB0[(size_t) b]; a1[b] = bpA1[(size_t) b]; a2[b] = bpA2[(size_t) b];
-        }
+        // Side-chain analysis: the band-passes and envelopes run through locals, four bands
+        // to a vector, so the bands are computed side by side sample after sample.
+        constexpr int lanes = 4, groups = numBands / lanes;
+        Float4 ls1[groups], ls2[groups], env[groups], b0[groups], a1[groups], a2[groups];
+        std::memcpy (ls1, s1.data(), sizeof ls1);
+        std::memcpy (ls2, s2.data(), sizeof ls2);
+        std::memcpy (env, envelope.data(), sizeof env);
+        std::memcpy (b0, bpB0.data(), sizeof b0);
+        std::memcpy (a1, bpA1.data(), sizeof a1);
+        std::memcpy (a2, bpA2.data(), sizeof a2);
+        const Float4 att = { attack, attack, attack, attack }, rel = { release, release, release, release };
+        const Float4 one = { 1.0f, 1.0f, 1.0f, 1.0f };
         for (int i = done; i < done + piece; ++i)
         {
-            const float g = sc0 == nullptr ? 0.0f : (sc1 != nullptr ? (sc0[i] + sc1[i]) * 0.5f : sc0[i]);
-            for (int b = 0; b < numBands; ++b)
+            const float gs = sc0 == nullptr ? 0.0f : (sc1 != nullptr ? (sc0[i] + sc1[i]) * 0.5f : sc0[i]);
+            const Float4 g = { gs, gs, gs, gs };
+            for (int v = 0; v < groups; ++v)
             {
-                const float y = b0[b] * g + ls1[b];
-                ls1[b] = ls2[b] - a1[b] * y;
-                ls2[b] = -b0[b] * g - a2[b] * y;
-                const float m = std::abs (y);
-                const float k = m > env[b] ? attack : release;
-                env[b] = (1.0f - k) * m + k * env[b];
+                const Float4 y = b0[v] * g + ls1[v];
+                ls1[v] = ls2[v] - a1[v] * y;
+                ls2[v] = -b0[v] * g - a2[v] * y;
+                const Float4 m = y < 0.0f ? -y : y;
+                const Float4 k = m > env[v] ? att : rel;
+                env[v] = (one - k) * m + k * env[v];
             }
         }
-        for (int b = 0; b < numBands; ++b)
-        {
-            s1[(size_t) b] = ls1[b]; s2[(size_t) b] = ls2[b]; envelope[(size_t) b] = env[b];
-        }
+        std::memcpy (s1.data(), ls1, sizeof ls1);
+        std::memcpy (s2.data(), ls2, sizeof ls2);
+        std::memcpy (envelope.data(), env, sizeof env);
 
         cascade.run (main, numChannels, done, piece);
 
