@@ -313,23 +313,23 @@ namespace
             TransientSplitParams params;
             params.separation = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitSeparation, paramValue (s.ttSep, 50.0f))) * 0.01f;
             params.decay = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitDecay, paramValue (s.ttDecay, 30.0f))) * 0.01f;
-            params.third = 10.0f;
+            params.smoothingMs = 10.0f;
             params.transientGain = gainAbove (modulated (modtarget::transientOut, paramValue (s.ttOutT)), -100.0f)
                                    * (soloTonal && ! soloTransient ? 0.0f : 1.0f);
             params.tonalGain = gainAbove (modulated (modtarget::tonalOut, paramValue (s.ttOutN)), -100.0f)
                                * (soloTransient && ! soloTonal ? 0.0f : 1.0f);
-            params.passThrough = bypassed || ! active[moduleTonalTransient] || ! active[moduleProcessing];
+            params.neutral = bypassed || ! active[moduleTonalTransient] || ! active[moduleProcessing];
 
             float activity;
             if (road.ttZeroLatency)
             {
                 p.transientBank.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
-                activity = p.transientBank.activity;
+                activity = p.transientBank.transientShare;
             }
             else
             {
                 p.transientFft.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
-                activity = p.transientFft.activity;
+                activity = p.transientFft.transientShare;
             }
             p.modulation.splitMeter.store (activity, std::memory_order_relaxed);
             globalSource (modsource::tonalTransient) = activity;

@@ -1285,10 +1285,16 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
             else
                 addResponse (sum, plain);
         };
+        // A band that leaves one part alone keeps its plain response in that part's sum,
+        // so the part's map stays at unity there.
         if (mode != 2)
             withExtra (transient, paramValue (params.ttT));
+        else
+            addResponse (transient, plain);
         if (mode != 1)
             withExtra (tonal, paramValue (params.ttN));
+        else
+            addResponse (tonal, plain);
     }
 
     // 4. The curves are the parts' own responses relative to the band's plain response.

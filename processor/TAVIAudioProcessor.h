@@ -135,7 +135,7 @@ public:
     ModulationState modulation;       // sources, link sums, envelope, tonality, correlation
     std::array<Unmask, 2> unmask;
     std::array<ResonanceControl, 2> resonance;
-    TransientSplitFft transientFft { 1024, 48000.0 };
+    TransientSplitFft transientFft;
     TransientSplitBank transientBank;
     Widener widener;
     std::array<WidenerBand, numBands> widenerBands;
