@@ -516,3 +516,70 @@ TEST (MenuLogo, UndecodableDataStillDrawsGlowAndOrbits)
     // The picture itself only with the good data.
     EXPECT_GT (editortest::countBright (withLogo, { 16, 16, 64, 64 }, 0.8f), editortest::countBright (without, { 16, 16, 64, 64 }, 0.8f) + 200);
 }
+
+TEST (MenuLogo, NoBackgroundUnlessHighlightedOrToggled)
+{
+    DrawingClock clock;
+    EqLookAndFeel lf;
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    auto draw = [&] (bool highlighted) {
+        juce::Image image (juce::Image::ARGB, 96, 96, true);
+        juce::Graphics g (image);
+        lf.drawButtonBackground (g, logo, {}, highlighted, false);
+        return image;
+    };
+    EXPECT_EQ (draw (false).getPixelAt (48, 48).getAlpha(), 0);
+    EXPECT_NEAR (draw (true).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.06 * 255), 1);
+    logo.setToggleState (true, juce::dontSendNotification);
+    EXPECT_NEAR (draw (false).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.1 * 255), 1);
+}
+
+TEST (LookAndFeelLabels, ComboTextGoesThroughTheTextCacheOtherLabelsDoNot)
+{
+    EqLookAndFeel lf;
+    textcache::clear();
+    juce::Label loose ("loose", "Stereo");
+    loose.setSize (80, 20);
+    juce::Image image (juce::Image::ARGB, 80, 20, true);
+    {
+        juce::Graphics g (image);
+        lf.drawLabel (g, loose);
+    }
+    EXPECT_EQ (textcache::size(), 0u);
+    EXPECT_GT (editortest::countBright (image, image.getBounds(), 0.3f), 5);   // JUCE's own label drawing
+
+    juce::ComboBox box;
+    box.setLookAndFeel (&lf);
+    box.setSize (120, 28);
+    box.addItem ("Stereo", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    juce::Label* inner = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            inner = l;
+    ASSERT_NE (inner, nullptr);
+    {
+        juce::Graphics g (image);
+        lf.drawLabel (g, *inner);
+    }
+    EXPECT_EQ (textcache::size(), 1u);
+    box.setLookAndFeel (nullptr);
+    textcache::clear();
+
+    // A pill behind a label's text, but not while it is being edited.
+    juce::Label pill ("pill", "4.20 kHz");
+    pill.setSize (100, 18);
+    pill.getProperties().set ("pill", true);
+    pill.setJustificationType (juce::Justification::centred);
+    const float pw = pill.getFont().getStringWidthFloat (pill.getText()) + 18.0f;
+    const int inPill = juce::roundToInt (50.0f - pw / 2.0f + 3.0f), outside = juce::roundToInt (50.0f - pw / 2.0f - 3.0f);
+    juce::Image pillImage (juce::Image::ARGB, 100, 18, true);
+    {
+        juce::Graphics g (pillImage);
+        lf.drawLabel (g, pill);
+    }
+    EXPECT_NEAR (pillImage.getPixelAt (inPill, 9).getAlpha(), 0x14, 2);   // inside the pill, left of the text
+    EXPECT_EQ (pillImage.getPixelAt (outside, 9).getAlpha(), 0);
+}
