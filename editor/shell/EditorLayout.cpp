@@ -55,6 +55,9 @@ void TAVIAudioProcessorEditor::resized()
     const int lowerY = edition == 0 ? 461 : 446;
     advancedButton.setBounds (6, lowerY, 118, 28);
     homeButton.setBounds (W - 80, lowerY, 72, 28);
+    undoButton.setBounds (130, lowerY, 56, 28);
+    redoButton.setBounds (190, lowerY, 56, 28);
+    flatButton.setBounds (250, lowerY, 56, 28);
 
     peakButton.setBounds (W - 71, 13, 54, 22);
     levelMeter.setBounds (W - 76, 38, 76, 422);

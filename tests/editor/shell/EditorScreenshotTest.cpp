@@ -35,7 +35,8 @@ TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
     // Header controls and the peak read-out draw over the display.
     EXPECT_GT (editortest::countBright (image, e.presetBox.getBounds(), 0.15f), 50);
     EXPECT_GT (editortest::countBright (image, e.peakButton.getBounds(), 0.5f), 10);
-    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.5f), 20);
+    // (its text is the dim grey of the ghost header buttons)
+    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.3f), 20);
 
     // At twice the scale the same places hold the same colours.
     const auto doubled = editortest::renderEntire (e, 2.0f);
