@@ -363,9 +363,14 @@ void EqDisplay::drawRing (juce::Graphics& g) const
             g.setFont (font);
             g.setColour (withAlpha (dimText, b));
             g.drawText (title, pill.withTrimmedLeft (11.0f), juce::Justification::centredLeft, false);
+            // The present name and a small down arrow against the right edge (drawn: the
+            // interface font has no arrow glyph).
             g.setColour (withAlpha (brightText, b));
-            g.drawText (juce::String (presentName) + juce::String (juce::CharPointer_UTF8 ("  \xe2\x96\xbe")),
-                        pill.withTrimmedRight (11.0f), juce::Justification::centredRight, false);
+            const float arrowX = pill.getRight() - 11.0f - 5.0f, arrowY = pill.getCentreY();
+            juce::Path arrow;
+            arrow.addTriangle (arrowX, arrowY - 1.5f, arrowX + 5.0f, arrowY - 1.5f, arrowX + 2.5f, arrowY + 1.8f);
+            g.fillPath (arrow);
+            g.drawText (presentName, pill.withTrimmedRight (11.0f + 5.0f + 6.0f), juce::Justification::centredRight, false);
         }
 
         const float r = chips.rowFade;
