@@ -250,6 +250,7 @@ void EqDisplay::paint (juce::Graphics& g)
     ++curveSnapshot.generation;
     setCurveSampleRate (sampleRate());
     drawBoxPick (g);
+    drawRing (g);
     const double ms = std::min (100.0, juce::Time::getMillisecondCounterHiRes() - start);
     paintMsAverage += (ms - paintMsAverage) * 0.1;
 }
@@ -676,37 +677,6 @@ int EqDisplay::buildBandReadout (int band, juce::Rectangle<float>& panel, std::a
         lineX += lines[(size_t) i].width + 14.0f;
     }
     return n;
-}
-
-int EqDisplay::typeForFrequency (float hz) const noexcept
-{
-    static constexpr float edges[4] = { 35.0f, 120.0f, 5000.0f, 15000.0f };
-    static constexpr int codes[5] = { 3, 1, 0, 2, 4 };
-    int current = 2;
-    for (int i = 0; i < 5; ++i)
-        if (codes[i] == hoverType)
-            current = i;
-    // The current choice holds on 6 % beyond its edges, so the preview does not flicker
-    // while the pointer rests on a threshold.
-    int index = 0;
-    for (int e = 0; e < 4; ++e)
-    {
-        float edge = edges[e];
-        if (e == current) edge *= 1.06f;          // upper edge of the current choice
-        else if (e == current - 1) edge /= 1.06f; // its lower edge
-        if (hz >= edge)
-            index = e + 1;
-    }
-    return codes[index];
-}
-
-void EqDisplay::openRing()
-{
-    ringArmed = false;
-    ringOpen = true;
-    needsRepaint = true;
-    if (onRingOpened)
-        onRingOpened();
 }
 
 void EqDisplay::setCameraPreset (int preset)

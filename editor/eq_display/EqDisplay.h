@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TAVIAudioProcessor;
@@ -172,7 +173,6 @@ public:
     void drawSaturationAura (juce::Graphics&, int band, float x, float y, float nodeRadius, float opacity) const;
 
     // Steps of the frame update whose displays are not built yet: they report no change.
-    void applyBandDrag() {}
     bool animateCamera (float) { return false; }
     bool updateBackdrop (float, double) { return false; }
     bool recordTerrainHistory (double) { return false; }
@@ -194,6 +194,114 @@ public:
     void smoothAcrossFrequency (float* levels) noexcept;
     float spectrumAt (const float* levels, float x, double nyquist) const noexcept;
     bool maskFeedWanted() const noexcept;
+
+    // --- Input ---------------------------------------------------------------------------
+    // Pointer editing, lookup and deletion (EqDisplayInput.cpp, EqDisplayDrag.cpp), the
+    // right-click ring (EqDisplayRing.cpp), keys, wheel and double-click (EqDisplayKeys.cpp).
+
+    /** A band to create: frequency (used when above 0), gain, Q and type (negative: chosen
+        from the frequency). */
+    struct BandSpec
+    {
+        float frequency = 0.0f, gain = 0.0f, q = 1.0f;
+        std::int32_t type = -1;
+    };
+
+    /** One marked resonance. Nothing in the system detects resonances yet, so the list
+        stays empty; the code around it is ready for a detector. */
+    struct ResonanceMark
+    {
+        std::int32_t id = 0;
+        float frequency = 1000.0f, level = 0.0f, depth = 0.0f, q = 1.0f, score = 0.0f, confidence = 0.0f;
+        bool confirmed = false;
+    };
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Creates a band in the first free slot at a point of the plot; -1 when all 100
+        slots are used (nothing changes then). */
+    int addBandAt (juce::Point<float> point, std::optional<BandSpec> spec = std::nullopt);
+    void beginBandDrag (int band, juce::Point<float> point);
+    /** Writes frequency and gain of the dragged band (and its picked partners) from
+        dragPoint; the gestures are open since the drag began. */
+    void applyBandDrag();
+    /** One step of a value text drag: the new plain value, clamped to the parameter's
+        range, written to the band. */
+    float dragValueText (int band, int kind, float value, float delta, bool fine);
+
+    /** The used band of this view whose node is under the point, -1 none. */
+    int nodeAt (juce::Point<float>) const noexcept;
+    /** The kind (0 frequency, 1 gain, 2 Q, 3 slope) of the readout value text under the
+        point, with its band; -1 none. */
+    int valueTextAt (juce::Point<float>, int& band) const;
+    bool readoutPanelContains (juce::Point<float>) const;
+    /** The box of the standing delete prompt beside its band's node. */
+    juce::Rectangle<float> deletePromptBox() const noexcept;
+    bool deletePromptStands() const noexcept { return deletePrompt.band >= 0 && ! deletePrompt.dismissed; }
+
+    int bandNearFrequency (float hz) const noexcept;
+    float fixedAmountNear (float hz) const noexcept;
+    int fixAllResonances();
+    bool resonanceMarkAt (juce::Point<float>, std::int32_t& id) const noexcept;
+    int pressResonance (std::int32_t id, juce::Point<float>);
+    const ResonanceMark* findResonanceMark (std::int32_t id) const noexcept;
+    float resonanceMarkX (const ResonanceMark&) const noexcept;
+    static float resonanceVisibility (const ResonanceMark&) noexcept;
+    /** Harmonic markers under the point (set id, harmonic number). No harmonic sets are
+        detected yet, so no marker is ever hit. */
+    bool harmonicMarkerAt (juce::Point<float>, std::int32_t& set, std::int32_t& number) const noexcept;
+
+    void ringHover (juce::Point<float>);
+    void ringClick (juce::Point<float>);
+    void closeRing() noexcept;
+    /** The ring, whenever ringFade is above 0 (the paint calls it last). */
+    void drawRing (juce::Graphics&) const;
+    void drawRightClickRing (juce::Graphics& g) const { drawRing (g); }
+    static float ringPulse (float amount, float seconds) noexcept;
+
+    /** Wheel deltas in the display's own unit, in which one notch of an ordinary wheel
+        is wheelUnitsPerNotch on every platform (JUCE reports different amounts per notch
+        on each). Every wheel rule reads deltas through this and nowhere else. */
+    static constexpr float wheelUnitsPerNotch = 0.47f;
+    static float platformWheelDeltaPerNotch() noexcept;
+    static juce::MouseWheelDetails normaliseWheel (const juce::MouseWheelDetails&) noexcept;
+
+    /** The time the input stamps (creation, ring press, the 40 ms drag rule): the
+        processor's editor clock. */
+    double inputNowMs() const;
+
+    juce::Point<float> ringPressAt, ringCentre;
+    double bandCreatedAt = -1.0e9;
+    std::int32_t hoverHarmonicNumber = 0, activeHarmonicSet = -1, activeHarmonicNumber = 0;
+    struct MarkerDrag
+    {
+        bool active = false, gestureOpen = false, defaultGain = false;
+        std::int32_t band = -1, harmonicSet = -1, resonanceId = -1;
+        float startGain = 0.0f;
+        juce::Point<float> pressAt;
+    } markerDrag;
+    struct CameraDrag { bool active = false, moved = false; juce::Point<float> last; } cameraDrag;
+    struct NodeDrag3D { bool active = false; juce::Point<float> offset; } nodeDrag3D;
+    std::int32_t depthDragBand = -1;
+    struct DepthDrag
+    {
+        float startY = 0.0f, depth = 0.0f;
+        bool mode3D = false;
+        juce::Point<float> last;
+    } depthDrag;
+    float rangeWheelAccum = 0.0f, slopeWheelAccum = 0.0f;
+    std::array<ResonanceMark, 64> resonanceMarks {};
+    std::int32_t resonanceMarkCount = 0;
+    float resonanceFade = 0.0f, resonanceLabelFade = 0.0f;
+    std::int32_t resonanceLabel = -1;
+    // --- End of input --------------------------------------------------------------------
 
     // --- State (read by paint, the editor and the other display parts) --------------------
     TAVIAudioProcessor& processor;

@@ -214,19 +214,15 @@ void TAVIAudioProcessorEditor::syncPhaseModeBox()
 
 void TAVIAudioProcessorEditor::flatAllBands()
 {
-    // Every band, used or not, each as its own gesture, so the undo history sees them all.
+    // Every band goes, used or not, each as its own gesture and all as one undo step.
+    EqHistory::ScopedTransaction step (processor.history);
     for (int band = 0; band < 100; ++band)
-    {
         if (auto* used = processor.parameters.getParameter (bandParamId (band, "used")))
         {
             used->beginChangeGesture();
             used->setValueNotifyingHost (0.0f);
             used->endChangeGesture();
         }
-    }
-    eqDisplay.selectedBand = -1;
-    eqDisplay.picked.fill (false);
+    clearDisplaySelection();
     eqDisplay.pickingActive = false;
-    eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
-    eqDisplay.repaint();
 }

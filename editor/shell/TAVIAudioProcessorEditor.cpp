@@ -81,7 +81,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // 8. Display callbacks and the band group mirror.
     eqDisplay.onBandSelected = [this] (int band) { if (band >= 0) selectBand (band); };
     bandGroupMirror = std::make_unique<BandGroupMirror> (processor, eqDisplay);
-    bandGroupMirror->editingInProgress = [this] { return bandEditFlag; };
+    bandGroupMirror->isEnabled = [this] { return bandGroupMirrorEnabled(); };
 
     // 9. Clicks anywhere reach the editor (an open popup closes on a click outside it).
     addMouseListener (this, true);

@@ -43,6 +43,7 @@ public:
     ~TAVIAudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -169,6 +170,26 @@ public:
     SoftCombo phaseModeBox;
     std::unique_ptr<juce::ParameterAttachment> phaseModeAttachment, linearResolutionAttachment;
 
+    // Input (EditorInput.cpp): the pending Shift and Ctrl+Shift taps and the frame loop's
+    // stateless helpers.
+    bool ctrlShiftTapArmed = false, ctrlShiftTapClean = false, wheelMovedDuringTap = false;
+    double ctrlShiftTapStartMs = 0.0;
+    bool shiftTapArmed = false, shiftTapOnly = false;
+    double shiftTapStartMs = 0.0;
+    /** True while the band group mirror should spread changes: the user is editing a band
+        through the display's callbacks or the floating band panel. */
+    bool bandGroupMirrorEnabled() const;
+    /** Once per frame: the modifiers held, whether a letter or digit or another key is
+        down, whether the editor is active (showing, with the pointer or the focus). */
+    void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
+    void clearDisplaySelection();
+    static float gainToDecibels (float x) noexcept;
+    /** Eases a meter level towards its target; returns the fraction of the distance covered. */
+    static float smoothMeterLevel (float dt, float& level, float target, float riseSeconds, float fallSeconds) noexcept;
+    static void holdPeak (float dt, float value, float& held, float& timer) noexcept;
+    /** Eases the component's "hover" property towards target; false when it already was there. */
+    static bool fadeHoverProperty (float dt, juce::Component&, float target, float timeConstant, float defaultValue);
+
     // key and frame state
     short modifierTapState = 0, modifierTapKey = 0;
     double modifierTapMs = 0.0;
@@ -250,7 +271,6 @@ private:
     void markRightClickTarget (juce::Component*);
     void updateOutputMeter (float frameSeconds);
     void rollModuleStrip (float frameSeconds, double nowMs);
-    void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
     void resetRemoveUnitsButton();
     void buildGuideSteps();
     void setUpMenuRows();
