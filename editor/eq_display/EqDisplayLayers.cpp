@@ -184,15 +184,20 @@ void EqDisplay::drawSpectrumImage (SpectrumPaintArgs& args, const float* levels,
             if (a <= 0.004f)
                 continue;
             const int px = c * block, py = row * block;
-            for (int yy = py; yy < std::min (py + block, ih); ++yy)
-                for (int xx = px; xx < std::min (px + block, iw); ++xx)
+            const int xEnd = std::min (px + block, iw), yEnd = std::min (py + block, ih);
+            for (int yy = py; yy < yEnd; ++yy)
+            {
+                auto* line = data.getLinePointer (yy) + px * data.pixelStride;
+                for (int xx = px; xx < xEnd; ++xx, line += data.pixelStride)
                 {
-                    auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (xx, yy));
-                    const float old = (float) p->getAlpha() / 255.0f;
+                    auto* p = reinterpret_cast<juce::PixelARGB*> (line);
+                    const float old = (float) p->getAlpha() * (1.0f / 255.0f);
                     const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
-                    p->setARGB ((juce::uint8) juce::roundToInt (na * 255.0f), (juce::uint8) juce::roundToInt (red * na * 255.0f),
-                                (juce::uint8) juce::roundToInt (green * na * 255.0f), (juce::uint8) juce::roundToInt (blue * na * 255.0f));
+                    const float k = na * 255.0f;
+                    p->setARGB ((juce::uint8) (k + 0.5f), (juce::uint8) (red * k + 0.5f),
+                                (juce::uint8) (green * k + 0.5f), (juce::uint8) (blue * k + 0.5f));
                 }
+            }
             args.minX = std::min (args.minX, px);
             args.maxX = std::max (args.maxX, std::min (px + block, iw) - 1);
             args.minY = std::min (args.minY, py);
