@@ -81,7 +81,7 @@ void EqDisplay::drawNewBandPreview (juce::Graphics& g, const std::array<float, B
             continue;
         const bool cut = shapes[i] == 3 || shapes[i] == 4;
         const float gain = cut ? 0.0f : g0;
-        computeBandCurve (shapes[i], gain, frequency, 1.0f, 7.0f, curveScratch.data(), nullptr);
+        computeBandCurve (shapes[i], gain, frequency, 1.0f, (float) slopePositionOf (7.0f), curveScratch.data(), nullptr);
         for (int k = 0; k < columns; ++k)
             blend[(size_t) k] += curveScratch[(size_t) k] * w;
         weightSum += w;

@@ -474,7 +474,8 @@ void EqDisplay::paint (juce::Graphics& g)
         laneClip (selectedLane);
         const float gain = juce::jlimit (-25.0f, 25.0f, readRaw (dynRangeParams[i]) + nodeGain[i]);
         const auto spec = makeCreativeFilterSpec (selectedBand);
-        computeBandCurve (effectiveBandType (selectedBand), gain, nodeFrequency[i], nodeQ[i], 3.0f, curveScratch.data(), &spec);
+        computeBandCurve (effectiveBandType (selectedBand), gain, nodeFrequency[i], nodeQ[i], (float) slopePositionOf (3.0f),
+                          curveScratch.data(), &spec);
         const auto path = curvePath (curveScratch.data(), selectedLane);
         juce::Path dashed;
         const float dashes[] = { 4.0f, 4.0f };
