@@ -57,6 +57,8 @@ public:
         std::uint64_t generation = 0;
         bool hasSpectrum = false;
         int usedCount = 0;
+        std::array<float, BandCurveTables::columns> spectrum {}, curveX {}, curveY {};
+        float zeroDbY = 0.5f;
     };
     Thumb curveSnapshot;
     /** Takes a fresh snapshot of the curves while the display itself is hidden. */
@@ -154,7 +156,7 @@ public:
     void openValueEntry (int band, int kind);
     void commitValueEntry (bool commit);
     void placeBandPopup() {}
-    void placeValueEntry() {}
+    void placeValueEntry();
 
     // --- Curves --------------------------------------------------------------------------
     void setCurveSampleRate (double fs) noexcept { curves.setSampleRate (fs); }
@@ -459,6 +461,152 @@ public:
     Raw bypassParam = nullptr;
     bool satPointersResolved = false;
 
+    // --- Painting ---------------------------------------------------------------------------
+    // The layers paint draws in order, their caches, the band curve cache and the test hook
+    // that records the layer order. Everything here is read and written inside paint only,
+    // except the cache flags the frame update sets.
+
+    /** Adds the paint's duration (capped at 100 ms) into the moving average on leaving
+        paint by any path. */
+    struct PaintTimer
+    {
+        explicit PaintTimer (double& average, double (*clock)() = nullptr) noexcept;
+        ~PaintTimer();
+        double& average;
+        double (*clock)();
+        double start;
+    };
+
+    /** A cached layer image with the key and pixel scale it was rendered for. */
+    struct CachedLayer
+    {
+        juce::Image image;
+        std::uint64_t key = 0;
+        float scale = 0.0f;
+    };
+
+    /** The inputs of a band's last computed curve. */
+    struct CurveInputs
+    {
+        std::int32_t shape = 0;
+        double gain = 0.0;
+        float frequency = 0.0f, q = 0.0f, slope = 0.0f;
+        double rate = 0.0;
+        bool valid = false;
+    };
+
+    /** What one paint hands to the band areas of a lane. */
+    struct BandAreaArgs
+    {
+        const std::array<float, BandCurveTables::columns>* columnX = nullptr;
+        float opacity = 1.0f;
+        bool bypassed = false;
+    };
+
+    /** The trace range of one paint. */
+    struct TracePaintArgs
+    {
+        float width = 0.0f, startX = 0.0f, endX = 0.0f;
+        double nyquist = 22050.0;
+    };
+
+    /** The analyser layer target of one paint with its change bounds. */
+    struct SpectrumPaintArgs
+    {
+        juce::Image* image = nullptr;
+        int columns = 0, rows = 0;
+        float scale = 1.0f;
+        int block = 1;
+        float width = 0.0f;
+        juce::Rectangle<float> dirty;
+        int nearDistance = 1, farDistance = 2;
+        double nyquist = 22050.0;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+        bool drew = false;
+    };
+
+    static constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
+    static std::uint64_t hashWord (std::uint64_t key, std::uint64_t word) noexcept { return (key ^ word) * 0x100000001b3ull; }
+    static std::uint64_t hashFloat (std::uint64_t key, float value) noexcept;
+    /** The layers are native images unless there is no window or it draws in software. */
+    static bool rendererIsNative (bool hasPeer, const juce::String& engineName) noexcept;
+
+    void renderGridImage (float scale);
+    float spectrumY (float x, double nyquist, float bottom, float height) const noexcept;
+    float spectrumLevel01 (float x, float level) const noexcept;
+    void updateBandCurves (bool bypassed);
+    std::uint64_t curveLayerKey (float shade, bool gridInLayer, bool bypassed, float focus) const noexcept;
+    void drawBandAreas (const BandAreaArgs&, juce::Graphics&, int lane);
+    void drawAnalyserLayer (juce::Graphics&, float scale, float upperBottom, float upperHeight, float lowerTop,
+                            float plotBottom, float lowerHeight, double nyquist, float focus);
+    void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
+                         juce::Path& linePath, juce::Path& fillPath) const;
+    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha) const;
+    void drawGlowLine (juce::Graphics&, const juce::Path&, juce::Colour, float bottom, float opacity) const;
+    void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
+                            juce::Colour, float opacity);
+    void drawMinusInfLabel (juce::Graphics&, float x, float y) const;
+    void drawNewBandPreview (juce::Graphics&, const std::array<float, BandCurveTables::columns>& columnX, float width, float height);
+    void drawBandMarkers (juce::Graphics&, bool bypassed, float focus);
+    void drawBandReadout (juce::Graphics&);
+    /** Value text the field opens with: 2 decimals (3 for Q) without trailing zeros, a
+        "+" before positive gains. */
+    static juce::String valueEntryText (int kind, float value);
+
+    // Later layers: each draws nothing until its display exists.
+    void drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
+    void drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
+    void drawFocusHighlight (juce::Graphics&, float, float, double) {}
+    void drawHarmonicsLayer (juce::Graphics&) {}
+    void drawResonances (juce::Graphics&) {}
+    void drawMaskOverlay (juce::Graphics&) {}
+    void drawResonanceOverlay (juce::Graphics&) {}
+    void drawSummedResponse (juce::Graphics&, const std::array<float, BandCurveTables::columns>&) {}
+    void drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, BandCurveTables::columns>&) {}
+    void drawPhaseOverlay (juce::Graphics&, double, bool) {}
+    void drawHarmonicMarkers (juce::Graphics&) {}
+    void drawResonanceFixMarker (juce::Graphics&) {}
+    void drawSoloChip (juce::Graphics&) {}
+    void drawTerrain3D (juce::Graphics&) {}
+    void drawCameraPresetButtons (juce::Graphics&) {}
+    void drawDepthHint (juce::Graphics&) {}
+
+    CachedLayer backdropLayer, curveLayer;
+    std::uint64_t previousCurveKey = 0;
+    float previousCurveScale = 0.0f;
+    std::int32_t curveKeyChanges = 0;
+    juce::Image analyserLayer;
+    juce::Rectangle<int> analyserDrawn;
+    juce::Image gridImage;
+    float gridScale = 1.0f;
+    std::int64_t gridRebuilds = 0;
+    std::array<std::array<float, columns>, numBands> bandCurves {};
+    std::array<CurveInputs, numBands> bandCurveCache {};
+    std::array<bool, numBands> bandCurveValid {};
+    std::array<float, columns> paintColumnX {};
+    std::array<float, columns> curveScratch {};
+    juce::Path liveTracePath, liveFillPath;
+    bool liveTraceDrawn = false;
+    std::vector<float> traceYScratch, rowFadeScratch;
+    /** Number of band curves paint evaluated (cache misses), for the cache's tests. */
+    std::int64_t curveEvaluations = 0;
+    /** When set, paint appends the name of every layer it draws, in order. */
+    std::vector<juce::String>* paintTrace = nullptr;
+    /** Where paint reads the renderer's name; the window's peer when empty (tests fake it). */
+    std::function<juce::String()> rendererName;
+    bool valueEntryCommitting = false;
+    float pointerLineFade = 0.0f;
+    /** The main lane's analyser alpha of the latest paint that drew the analyser. */
+    float analyserMainAlpha = 1.0f;
+    /** The block size of the analyser shapes at a pixel scale: the integer scale from 2 up,
+        else 1. */
+    static int analyserBlock (float scale) noexcept;
+    /** A new node's size factor as it appears (0..1): grows from 0 with a slight
+        overshoot, 1 from 0.55 on. */
+    static float markerPop (float appear) noexcept;
+    /** A node's alpha: 40 % while off or in a switched-off lane, faded in until 1/6. */
+    static float markerAlpha (float appear, bool active) noexcept;
+
 private:
     static float readRaw (Raw p, float fallback = 0.0f) noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
     bool bandUsed (int band) const noexcept { return bandValue (band, "used") > 0.5f; }
@@ -477,10 +625,4 @@ private:
 juce::uint32 bandShade (int band) noexcept;
 /** The same grey raised to at least 0.35. */
 juce::uint32 bandShadeDim (int band) noexcept;
-/** A display font: the default typeface, the height held to 0.1..10000, extra kerning
-    and bold as asked. Stands in for the editor's shared font until the display paints
-    with it. */
-juce::Font eqDisplayFont (float height, float extraKerning, bool bold);
-/** Frequency text of the readout: " kHz" with 3 decimals from 1000 Hz, else " Hz" with
-    1 decimal from 100 Hz and 2 decimals below. */
-juce::String eqReadoutFrequencyText (float hz);
+#include "editor/eq_display/ValueEntry.h"

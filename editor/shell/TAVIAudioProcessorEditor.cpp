@@ -63,6 +63,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     addChildComponent (bandCard);
     bandTypePanel.display = &eqDisplay;
     bandCard.display = &eqDisplay;
+    bandTypePanel.glassSource = bandCard.glassSource = &eqDisplay;   // the frosted look reads the plot beneath
     menuPanel.display = &eqDisplay;
     addChildComponent (menuPanel);
     addAndMakeVisible (logoButton);
