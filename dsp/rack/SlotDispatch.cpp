@@ -94,5 +94,11 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         return;
     }
 
+    switch (type)
+    {
+        case 4:  Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
+        default: break;
+    }
+
     passThrough (state, channels, numChannels, numSamples, params);
 }
