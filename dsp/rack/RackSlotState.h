@@ -5,6 +5,7 @@
 
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/Rms160Engine.h"
+#include "dsp/rack/Sk1Engine.h"
 
 #include <atomic>
 
@@ -39,6 +40,7 @@ struct RackSlotState
 
     ChannelCompState channelComp;
     Rms160Engine rms160;
+    Sk1Engine sk1;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by
