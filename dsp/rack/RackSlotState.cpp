@@ -26,6 +26,7 @@ void resetSlotEngines (RackSlotState& state) noexcept
     resetChannelCompState (state.channelComp);
     state.rms160.reset();
     state.sk1.reset();
+    state.tube1b.reset();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

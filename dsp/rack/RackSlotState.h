@@ -6,6 +6,7 @@
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/Rms160Engine.h"
 #include "dsp/rack/Sk1Engine.h"
+#include "dsp/rack/Tube1bEngine.h"
 
 #include <atomic>
 
@@ -41,6 +42,7 @@ struct RackSlotState
     ChannelCompState channelComp;
     Rms160Engine rms160;
     Sk1Engine sk1;
+    Tube1bEngine tube1b;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

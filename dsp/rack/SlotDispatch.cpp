@@ -97,6 +97,7 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     switch (type)
     {
         case 4:  Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
+        case 7:  Tube1bEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
         case 13: Sk1Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
         default: break;
     }
