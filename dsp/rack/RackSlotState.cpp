@@ -19,6 +19,7 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
 void prepareSlotEngines (RackSlotState& state, double sampleRate)
 {
     state.rms160.prepare (sampleRate);
+    state.gb4k.resolveKernels();
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept
@@ -27,6 +28,8 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.rms160.reset();
     state.sk1.reset();
     state.tube1b.reset();
+    if (state.gb4k.sampleRate > 0.0)
+        state.gb4k.prepare (state.gb4k.sampleRate);
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

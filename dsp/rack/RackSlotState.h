@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/Gb4kEngine.h"
 #include "dsp/rack/Rms160Engine.h"
 #include "dsp/rack/Sk1Engine.h"
 #include "dsp/rack/Tube1bEngine.h"
@@ -35,6 +36,8 @@ struct RackSlotState
     /** The Dual Comp's per-unit gain-reduction readouts (plain floats; the editor reads
         them without synchronisation, a torn read only shows for one frame). */
     float dualReduction[2] {};
+
+    Gb4kEngine gb4k;
 
     /** The rate the bay's engines run at; the processor's prepare sets it. */
     double sampleRate = 48000.0;
