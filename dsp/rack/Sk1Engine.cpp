@@ -146,15 +146,15 @@ double sk1TubeCurve (double h) noexcept
     if (h >= tubeX[tubePoints - 1])
         return tubeY[tubePoints - 1] + tubeS[tubePoints - 1] * (h - tubeX[tubePoints - 1]);
 
-    int lo = 0, hi = tubePoints - 1;   // x[lo] <= h < x[hi]
-    while (hi - lo > 1)
+    // Five halvings of the 28 breakpoints, written so that the choices compile to
+    // conditional moves: audio gives the branch predictor no pattern to learn.
+    int lo = 0;
+    for (int step = 16; step > 0; step >>= 1)
     {
-        const int mid = (lo + hi) >> 1;
-        if (h < tubeX[mid])
-            hi = mid;
-        else
-            lo = mid;
+        const int probe = std::min (lo + step, tubePoints - 1);
+        lo = h >= tubeX[probe] ? probe : lo;
     }
+    const int hi = lo + 1;   // x[lo] <= h < x[hi]
     const double d = h - tubeX[lo];
     return tubeY[lo] + tubeS[lo] * d + (tubeS[hi] - tubeS[lo]) * 0.5 / (tubeX[hi] - tubeX[lo]) * d * d;
 }
@@ -162,8 +162,13 @@ double sk1TubeCurve (double h) noexcept
 double sk1TubeStage (Sk1Engine& e, int c, double x) noexcept
 {
     auto& ch = e.channel[c];
-    double t = runSection (e.toneShelf[0], ch.shelf[0], x);
-    t = runSection (e.toneShelf[1], ch.shelf[1], t);
+    // The tone sections are identity for "Neutral" and the second pair for every type;
+    // an identity section passes its input exactly, so it is skipped.
+    double t = x;
+    if (e.toneShelf[0] != BiquadCoeffs {})
+        t = runSection (e.toneShelf[0], ch.shelf[0], t);
+    if (e.toneShelf[1] != BiquadCoeffs {})
+        t = runSection (e.toneShelf[1], ch.shelf[1], t);
 
     const double h = t - ch.biasA - ch.biasB;
     const double j = sk1TubeCurve (h);
@@ -175,8 +180,12 @@ double sk1TubeStage (Sk1Engine& e, int c, double x) noexcept
     ch.biasA = (e.period * biasGainA * g + ch.biasA) / (e.biasDecayA + 1.0);
     ch.biasB = (e.period * biasGainB * g + ch.biasB) / (e.biasDecayB + 1.0);
 
-    double y = runSection (e.toneInverse[0], ch.inverse[0], j);
-    return runSection (e.toneInverse[1], ch.inverse[1], y);
+    double y = j;
+    if (e.toneInverse[0] != BiquadCoeffs {})
+        y = runSection (e.toneInverse[0], ch.inverse[0], y);
+    if (e.toneInverse[1] != BiquadCoeffs {})
+        y = runSection (e.toneInverse[1], ch.inverse[1], y);
+    return y;
 }
 
 void Sk1Engine::reset() noexcept

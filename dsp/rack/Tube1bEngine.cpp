@@ -28,6 +28,9 @@ namespace
     constexpr double releaseSpeedPerRatio = 0.109702;
     constexpr int passes = 3;
 
+    // dB and natural logarithms: 20 log10 (x) = dbPerLn ln (x), 10^(dB / 20) = exp (dB lnPerDb).
+    constexpr double dbPerLn = 8.6858896380650365530, lnPerDb = 0.11512925464970228420;
+
     // A state beyond this cannot come from audio a host plays (detector levels are capped
     // at the ceilings, the reductions at the curves' tops): it counts as broken.
     constexpr double brokenBeyond = 1.0e12;
@@ -105,7 +108,7 @@ namespace
     {
         const double v = std::min (el.ceiling, w);
         envelope += (v - envelope) * (v > envelope ? el.attack : el.release);
-        const double e = (20.0 * std::log10 (envelope + 1.0e-30) - thr + 10.0) / 0.1;
+        const double e = (dbPerLn * std::log (envelope + 1.0e-30) - thr + 10.0) * 10.0;
         double gr;
         if (! (e > 0.0))
             gr = (1.0 - el.f) * el.curveA[0] + el.f * el.curveB[0];
@@ -119,13 +122,13 @@ namespace
             const double b = el.curveB[i] + (el.curveB[i + 1] - el.curveB[i]) * t;
             gr = (1.0 - el.f) * a + el.f * b;
         }
-        const double y = std::pow (10.0, gr / 20.0);
+        const double y = std::exp (gr * lnPerDb);
 
         if (y > reduction)
             reduction += (y - reduction) * cellAttack;
         else
         {
-            const double z = 20.0 * std::log10 (reduction) / 0.1;
+            const double z = dbPerLn * std::log (reduction) * 10.0;
             const double s1 = std::max (readRelease (el.releaseA, z), 1.0e-9);
             double speed = s1;
             if (el.fr > 0.0)
@@ -251,8 +254,8 @@ float Tube1bEngine::process (RackSlotState& bay, float* const* channels, int num
                 stepElement (fix, w, thr, q, cellAttack, fs, e.fixEnvelope, e.fixReduction);
                 cell = useMan ? std::max (e.fixReduction, e.manReduction) : e.fixReduction;
             }
-            e.reductionDb += (20.0 * std::log10 (cell) - e.reductionDb) * dbSmooth;
-            e.gain = std::pow (10.0, -e.reductionDb / 20.0);
+            e.reductionDb += (dbPerLn * std::log (cell) - e.reductionDb) * dbSmooth;
+            e.gain = std::exp (-e.reductionDb * lnPerDb);
         }
 
         largestReduction = std::max (largestReduction, e.reductionDb);
