@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/Gb4kEngine.h"
+#include "dsp/rack/Rms160Engine.h"
+#include "dsp/rack/Sk1Engine.h"
+#include "dsp/rack/Tube1bEngine.h"
 
 #include <atomic>
 
@@ -33,10 +37,15 @@ struct RackSlotState
         them without synchronisation, a torn read only shows for one frame). */
     float dualReduction[2] {};
 
+    Gb4kEngine gb4k;
+
     /** The rate the bay's engines run at; the processor's prepare sets it. */
     double sampleRate = 48000.0;
 
     ChannelCompState channelComp;
+    Rms160Engine rms160;
+    Sk1Engine sk1;
+    Tube1bEngine tube1b;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by
@@ -49,9 +58,16 @@ struct RackSlotState
     } standInDelay;
 };
 
-/** Sizes the bay's stand-in delay for the longest latency any kind has at the rate.
-    Message thread (prepare); allocates. */
+/** Sizes the bay's stand-in delay for the longest latency any kind has at the rate, and
+    prepares the engines that design their filters ahead of the audio thread
+    (prepareSlotEngines). Message thread (prepare); allocates. */
 void prepareSlotDelay (RackSlotState& state, double sampleRate);
+
+/** Designs, for the rate, what the bay's engines must have before their first block:
+    the RMS 160's filters and the GB-4K's minimum-phase kernels (looked up once here, so
+    the audio thread never waits on the kernel store). Message thread; the processor's
+    prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
+void prepareSlotEngines (RackSlotState& state, double sampleRate);
 
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -76,6 +78,10 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
+        // Kinds whose engines are part of the bay have tests of their own.
+        static constexpr int built[] { ModuleKind::rms160Compressor, ModuleKind::tube1b, ModuleKind::sk1, ModuleKind::gb4k };
+        if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
+            continue;
         RackSlotState state;
         state.gainReduction = 5.0f;
         Block b (256);
