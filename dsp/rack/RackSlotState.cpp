@@ -1,6 +1,7 @@
 #include "dsp/rack/RackSlotState.h"
 
 #include "dsp/rack/RackLatency.h"
+#include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+    resetToneEngines (state);
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

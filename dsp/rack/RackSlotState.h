@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack_tone/ToneEngines.h"
 
 #include <atomic>
 
@@ -37,6 +38,9 @@ struct RackSlotState
     double sampleRate = 48000.0;
 
     ChannelCompState channelComp;
+
+    /** The tone kinds' engines (dsp/rack_tone). */
+    ToneEngines tone;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

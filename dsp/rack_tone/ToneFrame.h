@@ -150,7 +150,9 @@ inline float zeroIfNonFinite (float v) noexcept
 inline float toneMixSample (float dry, double wet, double mix, float inRamp, bool passThrough) noexcept
 {
     const float mixed = passThrough ? dry : (float) ((double) dry * (1.0 - mix) + wet * mix);
-    return zeroIfNonFinite (dry + inRamp * (mixed - dry));
+    // The fade in double: in float, dry + (mixed - dry) would lose a quiet wet sample
+    // under a loud dry one even with the ramp fully in.
+    return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
 }
 
 /** The 256-entry dry ring of the oversampled engines: the sample written `delay` writes

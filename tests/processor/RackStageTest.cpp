@@ -273,7 +273,15 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                 for (size_t i = 1; i < out.size(); ++i)
                     if (std::abs (out[i]) > std::abs (out[peak]))
                         peak = i;
-                EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
+                if (zeroDelay)
+                {
+                    // Minimum-phase kernels: the response starts at once and its peak comes
+                    // within the kernels' own few samples, not after a latency.
+                    EXPECT_NE (out[0], 0.0f) << "kind " << kind << " at " << rate << " Hz";
+                    EXPECT_LE ((int) peak, 6) << "kind " << kind << " at " << rate << " Hz";
+                }
+                else
+                    EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
             }
         }
     }

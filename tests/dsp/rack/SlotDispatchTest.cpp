@@ -76,6 +76,8 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
+        if (kind == ModuleKind::nv73 || kind == ModuleKind::cs4k)   // these sound (tests/dsp/rack_tone)
+            continue;
         RackSlotState state;
         state.gainReduction = 5.0f;
         Block b (256);

@@ -239,7 +239,8 @@ TEST (ToneMixLaw, MixAndRampEnds)
     const double wet = -0.77;
     EXPECT_EQ (toneMixSample (dry, wet, 0.0, 1.0f, false), dry);
     EXPECT_EQ (toneMixSample (dry, wet, 1.0, 0.0f, false), dry);
-    EXPECT_FLOAT_EQ (toneMixSample (dry, wet, 1.0, 1.0f, false), (float) wet);
+    EXPECT_EQ (toneMixSample (dry, wet, 1.0, 1.0f, false), (float) wet);
+    EXPECT_EQ (toneMixSample (0.5f, 2.4e-9, 1.0, 1.0f, false), (float) 2.4e-9);   // a quiet wet under a loud dry survives
     EXPECT_EQ (toneMixSample (dry, wet, 0.6, 1.0f, true), dry);
     EXPECT_FLOAT_EQ (toneMixSample (dry, wet, 0.5, 0.5f, false), dry + 0.5f * ((float) (0.5 * dry + 0.5 * wet) - dry));
     EXPECT_EQ (toneMixSample (dry, std::numeric_limits<double>::infinity(), 1.0, 1.0f, false), 0.0f);
