@@ -340,3 +340,18 @@ TEST (ToneDispatch, RackZeroChangeReachesTheEngineAndResetsIt)
     EXPECT_FALSE (state.tone.nv73.built);        // the bay was reset
     EXPECT_EQ (state.tone.nv73.channel[0].transformer, 0.0);
 }
+
+TEST (ToneKernels, AfterTheProcessWidePrepareAZeroDelayEnginePrepareAllocatesNothing)
+{
+    prepareToneKernels();
+    auto engine = std::make_unique<Nv73Engine>();
+    engine->zeroLatency = true;
+    toneHarness::allocations = 0;
+    toneHarness::countAllocations = true;
+    engine->prepare (44100.0);   // looks the kernels up: all built already
+    engine->prepare (44100.0);   // the re-prepare at an unchanged rate only clears
+    engine->prepare (96000.0);
+    toneHarness::countAllocations = false;
+    EXPECT_EQ (toneHarness::allocations.load(), 0);
+    EXPECT_TRUE (engine->minimumAvailable);
+}
