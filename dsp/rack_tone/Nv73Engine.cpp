@@ -183,7 +183,7 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
     v -= 0.00018 * std::tanh (v / 0.0175);
 
     v = runDf1 (emphasis[0], ch.emphasis[0], v);
-    v = nv73CurveValue (nv73Curves[0], v);
+    v = nv73CurveValue (nv73Curves[0], v, ch.curveHint[0]);
     v = runDf1 (deemphasis[0], ch.deemphasis[0], v);
     v = runFirstOrder (highPass1, ch.highPass1, v);
 
@@ -198,13 +198,13 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
     }
 
     v = runDf1 (emphasis[1], ch.emphasis[1], v);
-    v = nv73CurveValue (nv73Curves[1], v);
+    v = nv73CurveValue (nv73Curves[1], v, ch.curveHint[1]);
     v = runDf1 (deemphasis[1], ch.deemphasis[1], v);
     v = runFirstOrder (highPass2, ch.highPass2, v);
     v *= levelNow;
 
     v = runDf1 (emphasis[2], ch.emphasis[2], v);
-    v = nv73CurveValue (nv73Curves[2], v);
+    v = nv73CurveValue (nv73Curves[2], v, ch.curveHint[2]);
     v = runDf1 (deemphasis[2], ch.deemphasis[2], v);
 
     // Output transformer: s = s_prev + k (x - g(s)), three Newton steps from s_prev.

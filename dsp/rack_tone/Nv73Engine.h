@@ -16,6 +16,7 @@ struct Nv73Engine
         ToneDf1State input[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
         ToneFirstOrderState highPass1, highPass2, eqHighPass;
         double transformer = 0.0;   // output-transformer state s
+        int curveHint[3] {};        // the knot interval each static curve used last
         ToneDryRing dry;
     };
 

@@ -50,20 +50,28 @@ Nv73FitRange nv73FitRange (int set) noexcept
     return upper ? Nv73FitRange { 0.44, 1.0, 17 } : Nv73FitRange { 0.0, 0.56, 17 };
 }
 
-double nv73CurveValue (const Nv73Curve& c, double z) noexcept
+double nv73CurveValue (const Nv73Curve& c, double z, int& hint) noexcept
 {
     if (z <= c.loX)
         return (z - c.loX) * c.loSlope + c.loValue;
     if (z >= c.hiX)
         return (z - c.hiX) * c.hiSlope + c.hiValue;
-    int i = 0, j = 121;
-    while (j - i > 1)
+    int i = hint, j = hint + 1;
+    if (! (hint >= 0 && hint < 121 && c.x[i] <= z && z < c.x[j]))
     {
-        const int m = (i + j) >> 1;
-        if (z < c.x[m])
-            j = m;
-        else
-            i = m;
+        // Bisection for the interval [x_i, x_j) that holds z (the same one the hint names
+        // when it holds).
+        i = 0;
+        j = 121;
+        while (j - i > 1)
+        {
+            const int m = (i + j) >> 1;
+            if (z < c.x[m])
+                j = m;
+            else
+                i = m;
+        }
+        hint = i;
     }
     const double d = z - c.x[i];
     return c.v[i] + c.s[i] * d + (c.s[j] - c.s[i]) / (2.0 * (c.x[j] - c.x[i])) * d * d;

@@ -30,7 +30,16 @@ struct Nv73Curve
 };
 extern const Nv73Curve nv73Curves[3];
 
-double nv73CurveValue (const Nv73Curve& curve, double z) noexcept;
+/** The curve at z. `hint` (0..120) names the knot interval to try first: the previous
+    sample's, which holds the next one almost always at the oversampled rate; the
+    bisection runs only when z left it. Updated to the interval used. */
+double nv73CurveValue (const Nv73Curve& curve, double z, int& hint) noexcept;
+
+inline double nv73CurveValue (const Nv73Curve& curve, double z) noexcept
+{
+    int hint = 0;
+    return nv73CurveValue (curve, z, hint);
+}
 
 /** Correction FIRs at the base rate, one per splitRateClass4 class. */
 extern const double nv73ClassKernel0[48];

@@ -222,6 +222,10 @@ struct ToneChainState
 /** Delay of the chain in base-rate samples: 47 at 4x, 43 at 2x. */
 constexpr int toneChainDelay (int factor) noexcept { return factor == 4 ? 47 : 43; }
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace toneChainDetail
 {
     /** Dot product of `m` reversed taps with a lockstep window, for channels 0..C-1, in
@@ -241,6 +245,26 @@ namespace toneChainDetail
         for (int c = 0; c < C; ++c)
             out[c] = (s[0][c] + s[1][c]) + (s[2][c] + s[3][c]);
     }
+
+#if defined(__SSE2__)
+    /** Both channels in one register: the same sums in the same order as above. */
+    template <>
+    inline void dot<2> (const double* h, const double* w, int m, double* out) noexcept
+    {
+        __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        int i = 0;
+        for (; i + 3 < m; i += 4)
+        {
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
+            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_set1_pd (h[i + 1]), _mm_loadu_pd (w + 2 * i + 2)));
+            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_set1_pd (h[i + 2]), _mm_loadu_pd (w + 2 * i + 4)));
+            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (h[i + 3]), _mm_loadu_pd (w + 2 * i + 6)));
+        }
+        for (; i < m; ++i)
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
+        _mm_storeu_pd (out, _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3)));
+    }
+#endif
 }
 
 /** One base-rate sample of C channels (1 or 2) through the chain: interpolated to

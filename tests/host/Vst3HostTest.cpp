@@ -180,8 +180,23 @@ TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
 
         auto* type = findParameter (*plugin, "Instance 1 Type");
         ASSERT_NE (type, nullptr);
-        type->setValueNotifyingHost (17.0f / 43.0f);   // NV-73
         plugin->prepareToPlay (rate, block);
+        type->setValueNotifyingHost (17.0f / 43.0f);   // NV-73
+        {
+            // The change reaches the plug-in with the next block.
+            juce::AudioBuffer<float> silence (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
+            silence.clear();
+            juce::MidiBuffer none;
+            plugin->processBlock (silence, none);
+        }
+        // The host reads the latency before the plug-in's own preparation of that call, so
+        // it takes a second preparation to see the new figure, as a host re-prepares after
+        // the plug-in announces a latency change.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (rate, block);
+        }
         const int latency = plugin->getLatencySamples();
         EXPECT_EQ (latency, rate < 60000.0 ? 59 : 107) << rate;
 
