@@ -2,6 +2,7 @@
 
 #include "processor/BandStage.h"
 #include "processor/ProcessorServices.h"
+#include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <cmath>
 
@@ -151,6 +152,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
     // Every bay is prepared, occupied or not, so a unit inserted while playing sounds at once.
     // The timer loads the bays' zero-delay kernels under the same lock.
+    prepareToneKernels();   // once per process: a zero-delay switch then builds nothing on the audio thread
     {
         const juce::ScopedLock lock (convLock);
         rack.prepare (fs, hostBlock);

@@ -2,6 +2,7 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Nv73Engine.h"
 
 #include <cmath>
 
@@ -60,6 +61,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
     switch (kind)
     {
         case ModuleKind::sk1:   return fs < 60000.0 ? 4 : 0;   // 2x oversampling
+        case ModuleKind::nv73:  return nv73LatencySamples (fs);
         case ModuleKind::mg4:   return fs < 60000.0 ? 59 : 55;
         case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
@@ -76,7 +78,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The NV-73, SX-1, HX-69, OX-15, CX-3 and HG-2 report
+        // The SX-1, HX-69, OX-15, CX-3 and HG-2 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

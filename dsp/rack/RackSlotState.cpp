@@ -1,6 +1,7 @@
 #include "dsp/rack/RackSlotState.h"
 
 #include "dsp/rack/RackLatency.h"
+#include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.tube1b.reset();
     if (state.gb4k.sampleRate > 0.0)
         state.gb4k.prepare (state.gb4k.sampleRate);
+    resetToneEngines (state);
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

@@ -8,6 +8,7 @@
 #include "dsp/rack/Rms160Engine.h"
 #include "dsp/rack/Sk1Engine.h"
 #include "dsp/rack/Tube1bEngine.h"
+#include "dsp/rack_tone/ToneEngines.h"
 
 #include <atomic>
 
@@ -46,6 +47,9 @@ struct RackSlotState
     Rms160Engine rms160;
     Sk1Engine sk1;
     Tube1bEngine tube1b;
+
+    /** The tone kinds' engines (dsp/rack_tone). */
+    ToneEngines tone;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

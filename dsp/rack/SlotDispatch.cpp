@@ -3,6 +3,7 @@
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
+#include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,7 @@ namespace
         state.zeroLatencyMode = zeroLatency;
         // The engines with a zero-delay path take the flag here once they are part of the bay.
         state.gb4k.zeroLatency = zeroLatency;
+        setToneZeroLatency (state, zeroLatency);
         resetSlotEngines (state);
     }
 }
@@ -94,6 +96,9 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         processChannelCompressor (state, channels, numChannels, numSamples, params, ramp, std::clamp (type, 0, 3));
         return;
     }
+
+    if (runToneEngine (state, channels, numChannels, numSamples, params, ramp))
+        return;
 
     switch (type)
     {

@@ -165,3 +165,63 @@ TEST (Vst3Host, StateRoundTripsThroughTheHostInterface)
         EXPECT_NE (after->getText (after->getValue(), 256), after->getText (after->getDefaultValue(), 256)) << name;
     }
 }
+
+//==============================================================================
+// A rack bay holding a latency-bearing tone unit: the host is told exactly the delay it hears.
+
+TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        constexpr int block = 512;
+        auto plugin = loadPlugin (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        plugin->enableAllBuses();
+
+        auto* type = findParameter (*plugin, "Instance 1 Type");
+        ASSERT_NE (type, nullptr);
+        plugin->prepareToPlay (rate, block);
+        type->setValueNotifyingHost (17.0f / 43.0f);   // NV-73
+        {
+            // The change reaches the plug-in with the next block.
+            juce::AudioBuffer<float> silence (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
+            silence.clear();
+            juce::MidiBuffer none;
+            plugin->processBlock (silence, none);
+        }
+        // The host reads the latency before the plug-in's own preparation of that call, so
+        // it takes a second preparation to see the new figure, as a host re-prepares after
+        // the plug-in announces a latency change.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (rate, block);
+        }
+        const int latency = plugin->getLatencySamples();
+        EXPECT_EQ (latency, rate < 60000.0 ? 59 : 107) << rate;
+
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
+        juce::MidiBuffer midi;
+        int peakAt = -1;
+        float peak = 0.0f;
+        for (int start = 0; start < 8 * block; start += block)
+        {
+            buffer.clear();
+            if (start == 0)
+            {
+                buffer.setSample (0, 0, 0.5f);
+                buffer.setSample (1, 0, 0.5f);
+            }
+            plugin->processBlock (buffer, midi);
+            for (int i = 0; i < block; ++i)
+                if (std::abs (buffer.getSample (0, i)) > peak)
+                {
+                    peak = std::abs (buffer.getSample (0, i));
+                    peakAt = start + i;
+                }
+        }
+        plugin->releaseResources();
+        EXPECT_GT (peak, 0.1f) << rate;
+        EXPECT_EQ (peakAt, latency) << rate;
+    }
+}

@@ -276,7 +276,7 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                 if (zeroDelay)
                 {
                     // The zero-delay paths are minimum-phase (the GB-4K's kernel, the SK-1's
-                    // oversampling filters): the response starts at once, spread over a few samples.
+                    // and the tone kinds' oversampling filters): the response starts at once, spread over a few samples.
                     EXPECT_NE (out[0], 0.0f) << "kind " << kind << " at " << rate << " Hz";
                     EXPECT_LE ((int) peak, 8) << "kind " << kind << " at " << rate << " Hz";
                 }

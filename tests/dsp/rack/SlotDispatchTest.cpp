@@ -79,7 +79,8 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
         // Kinds whose engines are part of the bay have tests of their own.
-        static constexpr int built[] { ModuleKind::rms160Compressor, ModuleKind::tube1b, ModuleKind::sk1, ModuleKind::gb4k };
+        static constexpr int built[] { ModuleKind::rms160Compressor, ModuleKind::tube1b, ModuleKind::sk1, ModuleKind::gb4k,
+                                         ModuleKind::nv73, ModuleKind::cs4k };   // the tone kinds: tests/dsp/rack_tone
         if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;

@@ -1,0 +1,96 @@
+// The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
+// the bare oversampling chain (4x, a model that passes its input), the NV-73 and the
+// CS-4K through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/ToneFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    struct Program
+    {
+        std::vector<float> left, right, ramp;
+        Program() : left (block), right (block), ramp (block, 1.0f)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
+                right[(size_t) i] = 0.8f * left[(size_t) i];
+            }
+        }
+    };
+
+    void reportPerSample (benchmark::State& state)
+    {
+        state.SetItemsProcessed ((int64_t) state.iterations() * block);
+        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void bareChain (benchmark::State& state)
+    {
+        const Program program;
+        ToneChainKernels kernels;
+        kernels.set (resamplerKernel87, resamplerKernel17);
+        auto chain = std::make_unique<ToneChainState>();
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            l = program.left;
+            r = program.right;
+            for (int i = 0; i < block; ++i)
+            {
+                double x[2] { l[(size_t) i], r[(size_t) i] };
+                runToneChain<2> (*chain, kernels, 4, x, [] (double*) {});
+                l[(size_t) i] = (float) x[0];
+                r[(size_t) i] = (float) x[1];
+            }
+            benchmark::DoNotOptimize (l.data());
+            benchmark::DoNotOptimize (r.data());
+        }
+        reportPerSample (state);
+    }
+
+    void toneBay (benchmark::State& state, int kind, bool eqIn)
+    {
+        const Program program;
+        auto slot = std::make_unique<RackSlotState>();
+        slot->sampleRate = rate;
+        RackSlotParams params;
+        defaultSlotParams (params);
+        params.engineType = moduleKindToDspType (kind);
+        params.mix = 1.0f;
+        params.nv73.a_eql = eqIn;
+        params.nv73.a_mff = eqIn ? 3 : 0;
+        params.nv73.a_hpf = eqIn ? 2 : 0;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            l = program.left;
+            r = program.right;
+            float* channels[] { l.data(), r.data() };
+            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        reportPerSample (state);
+    }
+
+    void nv73Bay (benchmark::State& state) { toneBay (state, ModuleKind::nv73, false); }
+    void nv73BayFullEq (benchmark::State& state) { toneBay (state, ModuleKind::nv73, true); }
+    void cs4kBay (benchmark::State& state) { toneBay (state, ModuleKind::cs4k, false); }
+}
+
+BENCHMARK (bareChain);
+BENCHMARK (nv73Bay);
+BENCHMARK (nv73BayFullEq);
+BENCHMARK (cs4kBay);

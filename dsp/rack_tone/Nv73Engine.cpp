@@ -1,0 +1,340 @@
+#include "dsp/rack_tone/Nv73Engine.h"
+
+#include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Nv73Tapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int classKernelLength[4] { 48, 48, 128, 128 };
+    constexpr int classKernelDelay[4] { 12, 12, 64, 64 };
+
+    const double* classKernel (int c) noexcept
+    {
+        static const double* const kernels[4] { nv73ClassKernel0, nv73ClassKernel1, nv73ClassKernel2, nv73ClassKernel3 };
+        return kernels[std::clamp (c, 0, 3)];
+    }
+
+    void reversed (const double* k, int n, double* out) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = k[n - 1 - i];
+    }
+
+    bool finite (const ToneFirstOrderState& s) noexcept { return std::isfinite (s.x1 + s.y1); }
+}
+
+int nv73LatencySamples (double fs) noexcept
+{
+    return (fs < 60000.0 ? 47 : 43) + classKernelDelay[splitRateClass4 (fs)];
+}
+
+double nv73OutputDb (double knob) noexcept
+{
+    return knob <= 0.5 ? knob * 48.0 - 24.0 : (knob - 0.5) * 24.0;
+}
+
+void nv73InterpolateFit (int band, double knob, double* out) noexcept
+{
+    band = std::clamp (band, 0, 11);
+    if (! std::isfinite (knob))
+        knob = 0.5;
+    const int set = 2 * band + (knob >= 0.5 ? 1 : 0);
+    const auto range = nv73FitRange (set);
+    const double e = (knob - range.lo) / (range.hi - range.lo) * (range.n - 1);
+    const int i = std::clamp ((int) std::floor (std::clamp (e, -1.0, (double) range.n)), 0, range.n - 2);
+    const double t = std::clamp (e - i, 0.0, 1.0);
+    const double* a = nv73FitSets[set][i];
+    const double* b = nv73FitSets[set][i + 1];
+    for (int k = 0; k < 13; ++k)
+        out[k] = (1.0 - t) * a[k] + t * b[k];
+}
+
+void Nv73Engine::prepare (double rate) noexcept
+{
+    const bool sameRate = prepared && rate == sampleRate;
+    if (! sameRate)
+    {
+        // A rate that is not usable designs for 48 kHz; the requested one is kept so the
+        // engine does not prepare again on every block.
+        const double fs = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+        sampleRate = rate;
+        factor = fs < 60000.0 ? 4 : 2;
+        oversampledRate = factor * fs;
+        rateClass = splitRateClass4 (fs);
+        classLength = classKernelLength[rateClass];
+        latency = nv73LatencySamples (fs);
+
+        // The cache's copies never move or change; they are looked up once per engine.
+        if (minimumSource[0] == nullptr)
+        {
+            minimumSource[0] = minPhaseKernelFor (resamplerKernel87, 87).data();
+            minimumSource[1] = minPhaseKernelFor (resamplerKernel17, 17).data();
+            for (int c = 0; c < 4; ++c)
+                minimumSource[2 + c] = minPhaseKernelFor (classKernel (c), classKernelLength[c]).data();
+        }
+        linearChain.set (resamplerKernel87, resamplerKernel17);
+        minimumChain.set (minimumSource[0], minimumSource[1]);
+        minimumAvailable = true;
+        reversed (classKernel (rateClass), classLength, classLinear);
+        reversed (minimumSource[2 + rateClass], classLength, classMinimum);
+
+        const double f = oversampledRate;
+        highPass1 = designFirstOrderHighPass (std::tan (4.712388980384685 / f));
+        highPass2 = designFirstOrderHighPass (std::tan (9.42477796076937 / f));
+        transformerK = 4.593660698304432 / f;
+        const PeakSpec stages[3] { { 1000.0, 1.0, 0.0 }, { 1600.0, 0.7, -2.3 }, { 7000.0, 0.7, -1.5 } };
+        for (int i = 0; i < 3; ++i)
+            designPeakPair (stages[i], f, emphasis[i], deemphasis[i]);
+        fixedGain = designFittedBiquads (nv73FixedTransformer, f, fixed);
+    }
+
+    prepared = true;
+    channel[0] = channel[1] = Channel {};
+    chain.clear();
+    classRing = ToneChainRing<128> {};
+    built = false;
+}
+
+void Nv73Engine::reset() noexcept
+{
+    channel[0] = channel[1] = Channel {};
+    chain.clear();
+    classRing = ToneChainRing<128> {};
+    built = false;
+    gainsSet = false;
+    inputGain = eqGain = levelGain = outputGain = -1.0;
+}
+
+void Nv73Engine::buildSections (const Nv73Params& p) noexcept
+{
+    const double f = oversampledRate;
+    double g;
+    if (p.a_input == 0)
+        g = designFittedBiquads (nv73LineRows[std::clamp (p.a_line, 0, 7)], f, input);
+    else
+    {
+        g = designFittedBiquads (nv73MicRows[std::clamp (p.a_mic, 0, 13) + (p.a_loz ? 14 : 0)], f, input);
+        if (p.a_pad)
+            g *= 0.1;
+    }
+    inputGainTarget = g * std::pow (10.0, -0.0027455195405816954) * (p.a_phase ? -1.0 : 1.0);
+
+    eqCount = 0;
+    eqSplit = 0;
+    eqGainTarget = 1.0;
+    if (p.a_eql)
+    {
+        auto addFitted = [this, f] (const double* row) {
+            eqGainTarget *= designFittedBiquads (row, f, eq + eqCount);
+            eqCount += 3;
+        };
+        addFitted (nv73EqTransformer);
+        eqSplit = eqCount;
+        eqHighPass = designFirstOrderHighPass (std::tan (5.183522425227018 / f));
+
+        double row[13];
+        const double hfDb = nv73GainTaperHf (p.a_hf);
+        nv73InterpolateFit (p.a_lff > 0 ? 11 : 0, (hfDb + 22.0) / 41.6, row);
+        addFitted (row);
+        if (p.a_mff > 0)
+        {
+            const double db = nv73GainTaperMf (p.a_mf);
+            nv73InterpolateFit (std::min (p.a_mff, 6), (db + 19.0) / 38.4, row);
+            addFitted (row);
+        }
+        if (p.a_lff > 0)
+        {
+            const double db = nv73GainTaperLf (p.a_lf);
+            nv73InterpolateFit (std::min (p.a_lff, 4) + 6, (db + 16.7) / 31.5, row);
+            addFitted (row);
+        }
+        if (p.a_hpf > 0)
+            addFitted (nv73HpfRows[std::min (p.a_hpf, 4) - 1]);
+    }
+
+    lastBuilt.input = p.a_input;
+    lastBuilt.line = p.a_line;
+    lastBuilt.mic = p.a_mic;
+    lastBuilt.loz = p.a_loz;
+    lastBuilt.pad = p.a_pad;
+    lastBuilt.phase = p.a_phase;
+    lastBuilt.eqIn = p.a_eql;
+    lastBuilt.mfFreq = p.a_mff;
+    lastBuilt.lfFreq = p.a_lff;
+    lastBuilt.hpf = p.a_hpf;
+    lastBuilt.hf = p.a_hf;
+    lastBuilt.mf = p.a_mf;
+    lastBuilt.lf = p.a_lf;
+    built = true;
+}
+
+double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGainNow, double levelNow) noexcept
+{
+    double v = x;
+    for (int i = 0; i < 3; ++i)
+        v = runDf1 (input[i], ch.input[i], v);
+    for (int i = 0; i < 3; ++i)
+        v = runDf1 (fixed[i], ch.fixed[i], v);
+    v *= inGain * fixedGain;
+    v -= 0.00018 * std::tanh (v / 0.0175);
+
+    v = runDf1 (emphasis[0], ch.emphasis[0], v);
+    v = nv73CurveValue (nv73Curves[0], v, ch.curveHint[0]);
+    v = runDf1 (deemphasis[0], ch.deemphasis[0], v);
+    v = runFirstOrder (highPass1, ch.highPass1, v);
+
+    if (eqCount > 0)
+    {
+        for (int i = 0; i < eqSplit; ++i)
+            v = runDf1 (eq[i], ch.eq[i], v);
+        v = runFirstOrder (eqHighPass, ch.eqHighPass, v);
+        for (int i = eqSplit; i < eqCount; ++i)
+            v = runDf1 (eq[i], ch.eq[i], v);
+        v *= eqGainNow;
+    }
+
+    v = runDf1 (emphasis[1], ch.emphasis[1], v);
+    v = nv73CurveValue (nv73Curves[1], v, ch.curveHint[1]);
+    v = runDf1 (deemphasis[1], ch.deemphasis[1], v);
+    v = runFirstOrder (highPass2, ch.highPass2, v);
+    v *= levelNow;
+
+    v = runDf1 (emphasis[2], ch.emphasis[2], v);
+    v = nv73CurveValue (nv73Curves[2], v, ch.curveHint[2]);
+    v = runDf1 (deemphasis[2], ch.deemphasis[2], v);
+
+    // Output transformer: s = s_prev + k (x - g(s)), three Newton steps from s_prev.
+    const double k = transformerK, previous = ch.transformer;
+    double s = previous;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double s2 = s * s;
+        const double g = s * (1.0 + s2 * (52.198072182276924 + s2 * 1087.0800127479179));
+        const double slope = 1.0 + s2 * (156.59421654683078 + s2 * 5435.400063739589);
+        s -= (s - previous - k * (v - g)) / (1.0 + k * slope);
+    }
+    ch.transformer = s;
+    const double s2 = s * s;
+    return v - s * (1.0 + s2 * (52.198072182276924 + s2 * 1087.0800127479179));
+}
+
+template <int C>
+void Nv73Engine::processBlock (float* const* channels, int numSamples, const float* inRamp, float mix, bool passThrough,
+                               bool minimum, double levelTarget, double outputTarget, float& inPeak, float& outPeak,
+                               double& wetPeak) noexcept
+{
+    const ToneChainKernels& kernels = minimum ? minimumChain : linearChain;
+    const double* classTaps = minimum ? classMinimum : classLinear;
+    const int dryDelay = minimum ? 0 : latency;
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    const double smooth = 1.0 - std::exp (-1.0 / (0.01 * fs));
+    const double m = mix;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        inputGain += (inputGainTarget - inputGain) * smooth;
+        eqGain += (eqGainTarget - eqGain) * smooth;
+        levelGain += (levelTarget - levelGain) * smooth;
+        outputGain += (outputTarget - outputGain) * smooth;
+
+        double x[2] {};
+        float dry[2] {};
+        for (int c = 0; c < C; ++c)
+        {
+            const float in = channels[c][n];
+            inPeak = std::max (inPeak, std::abs (in));
+            dry[c] = channel[c].dry.push (in, dryDelay);
+            x[c] = in;
+        }
+
+        runToneChain<C> (chain, kernels, factor, x, [this] (double* v) {
+            for (int c = 0; c < C; ++c)
+                v[c] = runModel (channel[c], v[c], inputGain, eqGain, levelGain);
+        });
+
+        for (int c = 0; c < C; ++c)
+            classRing.push (c, x[c]);
+        double y[2] {};
+        toneChainDetail::dot<C> (classTaps, classRing.window (classLength), classLength, y);
+        classRing.advance();
+
+        for (int c = 0; c < C; ++c)
+        {
+            const double wet = y[c] * outputGain;
+            const double magnitude = std::abs (wet);
+            outPeak = std::max (outPeak, (float) magnitude);
+            wetPeak = std::max (wetPeak, magnitude);
+            channels[c][n] = toneMixSample (dry[c], wet, m, inRamp[n], passThrough);
+        }
+    }
+}
+
+void Nv73Engine::process (float* const* channels, int numChannels, int numSamples, const Nv73Params& p,
+                          const float* inRamp, double rate, float& inPeak, float& outPeak, float mix) noexcept
+{
+    if (! prepared || ! (rate == sampleRate))
+        prepare (rate);
+
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    if (built)
+    {
+        // Knob moves glide per block over about 20 ms; switches rebuild at once.
+        const double q = std::min (numSamples / (0.02 * fs), 1.0);
+        auto glide = [q] (double from, double to) {
+            const double moved = from + (to - from) * q;
+            return std::abs (to - moved) < 1e-4 ? to : moved;
+        };
+        Nv73Params moved = p;
+        moved.a_hf = (float) glide (lastBuilt.hf, p.a_hf);
+        moved.a_mf = (float) glide (lastBuilt.mf, p.a_mf);
+        moved.a_lf = (float) glide (lastBuilt.lf, p.a_lf);
+        const auto& b = lastBuilt;
+        const bool same = p.a_input == b.input && p.a_line == b.line && p.a_mic == b.mic && p.a_loz == b.loz
+                       && p.a_pad == b.pad && p.a_phase == b.phase && p.a_eql == b.eqIn && p.a_mff == b.mfFreq
+                       && p.a_lff == b.lfFreq && p.a_hpf == b.hpf && (double) moved.a_hf == b.hf
+                       && (double) moved.a_mf == b.mf && (double) moved.a_lf == b.lf;
+        if (! same)
+            buildSections (moved);
+    }
+    else
+        buildSections (p);
+
+    const bool passThrough = (p.a_input == 0 && p.a_line == 7) || (p.a_input != 0 && p.a_mic == 7);
+    const double levelTarget = std::pow (10.0, nv73LevelToDb (p.a_level) / 20.0);
+    const double outputTarget = std::pow (10.0, nv73OutputDb (p.a_out) / 20.0);
+    if (! gainsSet)
+    {
+        inputGain = inputGainTarget;
+        eqGain = eqGainTarget;
+        levelGain = levelTarget;
+        outputGain = outputTarget;
+        gainsSet = true;
+    }
+
+    const bool minimum = zeroLatency && minimumAvailable;
+    const float m = std::clamp (mix, 0.0f, 1.0f);
+    double wetPeak = 0.0;
+    if (numChannels >= 2)
+        processBlock<2> (channels, numSamples, inRamp, m, passThrough, minimum, levelTarget, outputTarget, inPeak, outPeak, wetPeak);
+    else
+        processBlock<1> (channels, numSamples, inRamp, m, passThrough, minimum, levelTarget, outputTarget, inPeak, outPeak, wetPeak);
+
+    for (int c = 0; c < std::clamp (numChannels, 1, 2); ++c)
+    {
+        auto& ch = channel[c];
+        bool ok = std::isfinite (ch.transformer) && finite (ch.highPass1) && finite (ch.highPass2) && finite (ch.eqHighPass);
+        for (int i = 0; i < 3; ++i)
+            ok = ok && ch.input[i].finite() && ch.fixed[i].finite() && ch.emphasis[i].finite() && ch.deemphasis[i].finite();
+        for (int i = 0; i < eqCount; ++i)
+            ok = ok && ch.eq[i].finite();
+        if (! ok)
+            ch = Channel {};
+    }
+
+    const double gain = std::max (outputGain, 1e-9);
+    drive = (float) std::clamp (20.0 * std::log10 (std::max (wetPeak, 1e-9) / gain) - 6.0, 0.0, 12.0);
+}

@@ -1,0 +1,38 @@
+#include "dsp/rack_tone/ToneDispatch.h"
+
+#include "dsp/rack/ModuleKinds.h"
+
+bool runToneEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                    const RackSlotParams& params, const float* inRamp) noexcept
+{
+    auto& tone = state.tone;
+    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    float inPeak = 0.0f, outPeak = 0.0f;
+
+    switch (params.engineType + 3)
+    {
+        case ModuleKind::nv73:
+            tone.nv73.process (channels, numChannels, numSamples, params.nv73, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.nv73.drive);
+            return true;
+
+        case ModuleKind::cs4k:
+            tone.cs4k.process (channels, numChannels, numSamples, params.cs4k, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
+{
+    state.tone.nv73.zeroLatency = zeroLatency;
+}
+
+void resetToneEngines (RackSlotState& state) noexcept
+{
+    state.tone.nv73.reset();
+    state.tone.cs4k.reset();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Nv73Engine.h"
+
+/** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
+    engine joins here as it is built. */
+struct ToneEngines
+{
+    Nv73Engine nv73;
+    Cs4kEngine cs4k;
+};

@@ -1,0 +1,325 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+/** What the tone engines of the rack share: the sample-rate classes their fitted tables
+    are indexed by, the section designers, the resonator bank, the dry/wet and IN-fade law,
+    and the 2x / 4x oversampling chain with its resampler kernels. Everything here is a
+    pure function or a plain record: callable from any thread, nothing allocates except
+    where a comment says so. */
+
+//==============================================================================
+// Rate classes.
+
+/** The four-rate FIR families: 0 near 48 kHz, 1 near 44.1 kHz, 2 near 96 kHz, 3 near
+    88.2 kHz; -1 from 150 kHz up. Ties go to the 48 kHz and 96 kHz families. */
+int nearestRateClass4 (double sampleRate) noexcept;
+
+/** Index 0..5 of the fitted rate 44.1, 48, 88.2, 96, 176.4, 192 kHz nearest on a log
+    scale; a later rate wins only when strictly nearer, so a tie keeps the lower one.
+    NaN gives 0. */
+int nearestFittedRate6 (double sampleRate) noexcept;
+int te2NearestRate6 (double sampleRate) noexcept;
+
+/** The same rule over 44.1, 48, 88.2 and 96 kHz. */
+int nearestFittedRate4 (double sampleRate) noexcept;
+
+/** 0 below 46 kHz, 1 below 70 kHz, 2 below 92 kHz, else 3. */
+int splitRateClass4 (double sampleRate) noexcept;
+
+//==============================================================================
+// Section designers.
+
+/** A biquad with a0 = 1. */
+struct ToneBiquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+/** Direct form I state: two inputs and two outputs. */
+struct ToneDf1State
+{
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    bool finite() const noexcept { return std::isfinite (x1 + x2 + y1 + y2); }
+};
+
+inline double runDf1 (const ToneBiquad& s, ToneDf1State& z, double x) noexcept
+{
+    const double y = s.b0 * x + s.b1 * z.x1 + s.b2 * z.x2 - s.a1 * z.y1 - s.a2 * z.y2;
+    z.x2 = z.x1;
+    z.x1 = x;
+    z.y2 = z.y1;
+    z.y1 = y;
+    return y;
+}
+
+/** Re-maps a biquad designed at the `fitted` rate to `sampleRate` by the all-pass
+    substitution z^-1 -> (z^-1 + c) / (1 + c z^-1), c = (fitted - fs) / (fitted + fs). */
+ToneBiquad warpBiquadToRate (const ToneBiquad& section, double fitted, double sampleRate) noexcept;
+
+/** Three biquads from 13 fitted log-parameters: p[0] the log of the linear gain, then per
+    section the logs of wz, Qz, wp, Qp (rad/s) of (s^2 + s wz/Qz + wz^2) / (s^2 + s wp/Qp +
+    wp^2), by the bilinear transform at `sampleRate` without prewarping. Returns the gain. */
+double designFittedBiquads (const double* p, double sampleRate, ToneBiquad* sections) noexcept;
+
+struct PeakSpec
+{
+    double frequency;   // Hz
+    double q;
+    double gainDb;
+};
+
+/** A peak of gainDb at the frequency, and its exact inverse, by the bilinear transform
+    at `sampleRate`: run one after the other they are flat. */
+void designPeakPair (const PeakSpec& spec, double sampleRate, ToneBiquad& peak, ToneBiquad& inverse) noexcept;
+
+/** First-order high-pass with prewarping: t = tan (w / (2 fs)) for the corner w (rad/s). */
+struct ToneFirstOrder
+{
+    double b0 = 1.0, b1 = 0.0, a1 = 0.0;
+};
+
+struct ToneFirstOrderState
+{
+    double x1 = 0.0, y1 = 0.0;
+};
+
+ToneFirstOrder designFirstOrderHighPass (double t) noexcept;
+
+inline double runFirstOrder (const ToneFirstOrder& s, ToneFirstOrderState& z, double x) noexcept
+{
+    const double y = s.b0 * x + s.b1 * z.x1 - s.a1 * z.y1;
+    z.x1 = x;
+    z.y1 = y;
+    return y;
+}
+
+//==============================================================================
+// Resonator bank.
+
+/** The two state arrays (w[n-1], w[n-2] per section) of one resonator bank for one
+    channel. Sized by the owner's prepare; zero-initialised. */
+struct DoubleVectorPair
+{
+    std::vector<double> first, second;
+
+    /** Allocates. */
+    void resize (int sections) { first.assign ((size_t) sections, 0.0); second.assign ((size_t) sections, 0.0); }
+    void clear() noexcept;
+};
+
+struct ResonatorSection
+{
+    double a1 = 0.0, a2 = 0.0;
+    double lp0 = 0.0, lp1 = 0.0, lp2 = 0.0;
+    double bp0 = 0.0, bp1 = 0.0, bp2 = 0.0;
+};
+
+struct ResonatorBank
+{
+    std::vector<ResonatorSection> sections;
+    std::vector<double> targetWeights;   // 2 count + 1: direct, then low-pass and band-pass per section
+    std::vector<double> weights;
+};
+
+/** count two-pole sections spaced logarithmically from lowHz to highHz at quality q; the
+    weights start as the direct path alone (1, 0, 0, ...). Allocates. */
+void designResonatorBank (ResonatorBank& bank, int count, double lowHz, double highHz, double q, double sampleRate);
+
+/** One sample through the bank with its current weights. */
+double runResonatorBank (const ResonatorBank& bank, DoubleVectorPair& state, double x) noexcept;
+
+//==============================================================================
+// Dry/wet and IN-fade law.
+
+/** Non-finite floats (all exponent bits set) become 0. */
+inline float zeroIfNonFinite (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
+}
+
+/** The output of a tone engine for one sample: the mix of the (latency-aligned) dry
+    sample and the wet sample, faded in by the bay's IN ramp; `passThrough` selects the
+    dry signal as the mix (a gain switch at "Off"). */
+inline float toneMixSample (float dry, double wet, double mix, float inRamp, bool passThrough) noexcept
+{
+    const float mixed = passThrough ? dry : (float) ((double) dry * (1.0 - mix) + wet * mix);
+    // The fade in double: in float, dry + (mixed - dry) would lose a quiet wet sample
+    // under a loud dry one even with the ramp fully in.
+    return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
+}
+
+/** The 256-entry dry ring of the oversampled engines: the sample written `delay` writes
+    ago is read before the current one is written, so the delay is exactly `delay`
+    (0 passes the input straight through). */
+struct ToneDryRing
+{
+    float line[256] {};
+    std::uint8_t pos = 0;
+
+    float push (float x, int delay) noexcept
+    {
+        const float out = delay > 0 ? line[(std::uint8_t) (pos - delay)] : x;
+        line[pos++] = x;
+        return out;
+    }
+    void clear() noexcept { *this = ToneDryRing {}; }
+};
+
+//==============================================================================
+// Oversampling chain.
+
+/** 87 taps, symmetric about tap 43: the first stage at twice the base rate, both for the
+    interpolation (its two polyphase halves) and for the decimation. */
+extern const double resamplerKernel87[87];
+/** 17 taps, symmetric about tap 8: the second stage at four times the base rate. */
+extern const double resamplerKernel17[17];
+
+/** The chain's kernels, reversed and split by phase so that each filter reads its ring
+    window front to back. Built from either the linear-phase tables or their
+    minimum-phase copies; set() only copies. */
+struct ToneChainKernels
+{
+    double up1Even[44] {}, up1Odd[44] {}, down1[87] {};
+    double up2Even[9] {}, up2Odd[9] {}, down2[17] {};
+
+    void set (const double* k87, const double* k17) noexcept;
+};
+
+/** A ring of N entries per channel (N a power of two) kept twice over, so that the last
+    M <= N entries are always one contiguous window; both channels side by side so the two
+    run in lockstep. */
+template <int N>
+struct ToneChainRing
+{
+    double d[2 * N][2] {};
+    int pos = 0;
+
+    void push (int c, double v) noexcept { d[pos][c] = v; d[pos + N][c] = v; }
+    void advance() noexcept { pos = (pos + 1) & (N - 1); }
+    /** The window of the last M entries, oldest first (call before advance()). */
+    const double* window (int m) const noexcept { return &d[pos + N - m + 1][0]; }
+};
+
+/** One channel pair's rings: 64 at the base rate, 16 and 32 at the quadrupled rate,
+    128 at the doubled rate. */
+struct ToneChainState
+{
+    ToneChainRing<64> in;
+    ToneChainRing<16> up2;
+    ToneChainRing<32> down2;
+    ToneChainRing<128> down1;
+
+    void clear() noexcept { *this = ToneChainState {}; }
+};
+
+/** Delay of the chain in base-rate samples: 47 at 4x, 43 at 2x. */
+constexpr int toneChainDelay (int factor) noexcept { return factor == 4 ? 47 : 43; }
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace toneChainDetail
+{
+    /** Dot product of `m` reversed taps with a lockstep window, for channels 0..C-1, in
+        four interleaved partial sums (the same order for each channel). */
+    template <int C>
+    inline void dot (const double* h, const double* w, int m, double* out) noexcept
+    {
+        double s[4][2] {};
+        int i = 0;
+        for (; i + 3 < m; i += 4)
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < C; ++c)
+                    s[k][c] += h[i + k] * w[2 * (i + k) + c];
+        for (; i < m; ++i)
+            for (int c = 0; c < C; ++c)
+                s[0][c] += h[i] * w[2 * i + c];
+        for (int c = 0; c < C; ++c)
+            out[c] = (s[0][c] + s[1][c]) + (s[2][c] + s[3][c]);
+    }
+
+#if defined(__SSE2__)
+    /** Both channels in one register: the same sums in the same order as above. */
+    template <>
+    inline void dot<2> (const double* h, const double* w, int m, double* out) noexcept
+    {
+        __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        int i = 0;
+        for (; i + 3 < m; i += 4)
+        {
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
+            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_set1_pd (h[i + 1]), _mm_loadu_pd (w + 2 * i + 2)));
+            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_set1_pd (h[i + 2]), _mm_loadu_pd (w + 2 * i + 4)));
+            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (h[i + 3]), _mm_loadu_pd (w + 2 * i + 6)));
+        }
+        for (; i < m; ++i)
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
+        _mm_storeu_pd (out, _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3)));
+    }
+#endif
+}
+
+/** One base-rate sample of C channels (1 or 2) through the chain: interpolated to
+    factor x the rate (4 or 2), each oversampled sample handed to model(values) which
+    replaces the C values in place with the model's outputs, then decimated back.
+    x holds the C inputs and receives the C outputs. */
+template <int C, typename Model>
+inline void runToneChain (ToneChainState& st, const ToneChainKernels& k, int factor, double* x, Model&& model) noexcept
+{
+    using toneChainDetail::dot;
+
+    for (int c = 0; c < C; ++c)
+        st.in.push (c, x[c]);
+    double y[2][2];
+    dot<C> (k.up1Even, st.in.window (44), 44, y[0]);
+    dot<C> (k.up1Odd, st.in.window (44), 44, y[1]);
+    st.in.advance();
+
+    double out[2] {};
+    for (int half = 0; half < 2; ++half)
+    {
+        double two[2][2];   // the doubled-rate samples this half contributes to decimation
+        if (factor == 4)
+        {
+            for (int c = 0; c < C; ++c)
+                st.up2.push (c, 2.0 * y[half][c]);
+            double q[2][2];
+            dot<C> (k.up2Even, st.up2.window (9), 9, q[0]);
+            dot<C> (k.up2Odd, st.up2.window (9), 9, q[1]);
+            st.up2.advance();
+            for (int p = 0; p < 2; ++p)
+            {
+                for (int c = 0; c < C; ++c)
+                    q[p][c] *= 2.0;
+                model (q[p]);
+                for (int c = 0; c < C; ++c)
+                    st.down2.push (c, q[p][c]);
+                if (p == 0)
+                    dot<C> (k.down2, st.down2.window (17), 17, two[0]);
+                st.down2.advance();
+            }
+        }
+        else
+        {
+            for (int c = 0; c < C; ++c)
+                two[0][c] = 2.0 * y[half][c];
+            model (two[0]);
+        }
+
+        for (int c = 0; c < C; ++c)
+            st.down1.push (c, two[0][c]);
+        if (half == 0)
+            dot<C> (k.down1, st.down1.window (87), 87, out);
+        st.down1.advance();
+    }
+    for (int c = 0; c < C; ++c)
+        x[c] = out[c];
+}

@@ -1,0 +1,357 @@
+// The checks every tone engine passes through the slot dispatch, one table row per kind,
+// at the four rates the fitted tables are built around. A new tone engine adds its row to
+// toneKinds() below.
+
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/ToneDispatch.h"
+#include "dsp/rack_tone/ToneKernelCache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+// Counts every allocation of this test program while `countAllocations` is set.
+namespace toneHarness
+{
+    std::atomic<bool> countAllocations { false };
+    std::atomic<long> allocations { 0 };
+}
+
+void* operator new (std::size_t n)
+{
+    if (toneHarness::countAllocations.load (std::memory_order_relaxed))
+        toneHarness::allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (n > 0 ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+    struct ToneKind
+    {
+        const char* name;
+        int kind;
+        /** A control change the engine promises to glide or crossfade. */
+        std::function<void (RackSlotParams&)> promisedChange;
+    };
+
+    std::vector<ToneKind> toneKinds()
+    {
+        return {
+            { "NV73", ModuleKind::nv73, [] (RackSlotParams& p) { p.nv73.a_out = 0.9f; } },
+            { "CS4K", ModuleKind::cs4k, [] (RackSlotParams& p) { p.cs4k.j_in = 12.0f; } },
+        };
+    }
+
+    void PrintTo (const ToneKind& k, std::ostream* os) { *os << k.name; }
+
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
+
+    /** One bay holding the kind, run through the dispatch in blocks. */
+    struct Bay
+    {
+        std::unique_ptr<RackSlotState> state = std::make_unique<RackSlotState>();
+        RackSlotParams params;
+        std::vector<float> ramp;
+
+        Bay (int kind, double fs)
+        {
+            defaultSlotParams (params);
+            params.engineType = moduleKindToDspType (kind);
+            params.mix = 1.0f;
+            state->sampleRate = fs;
+        }
+
+        void run (std::vector<float>& left, std::vector<float>& right, int channels = 2, float rampValue = 1.0f, int block = 512)
+        {
+            ramp.assign ((size_t) block, rampValue);
+            for (size_t start = 0; start < left.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min ((size_t) block, left.size() - start);
+                float* ch[] { left.data() + start, right.data() + start };
+                runSlotEngine (*state, ch, channels, n, params, ramp.data());
+            }
+        }
+
+        std::vector<float> runMono (std::vector<float> signal)
+        {
+            std::vector<float> right = signal;
+            run (signal, right);
+            return signal;
+        }
+    };
+
+    size_t peakIndex (const std::vector<float>& v)
+    {
+        size_t peak = 0;
+        for (size_t i = 1; i < v.size(); ++i)
+            if (std::abs (v[i]) > std::abs (v[peak]))
+                peak = i;
+        return peak;
+    }
+
+    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 12345u)
+    {
+        std::vector<float> v (n);
+        for (auto& x : v)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return v;
+    }
+
+    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
+        return v;
+    }
+
+    double rms (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double s = 0;
+        for (size_t i = from; i < to; ++i)
+            s += (double) v[i] * v[i];
+        return std::sqrt (s / (double) (to - from));
+    }
+
+    int latencyOf (int kind, double fs) { return rackKindLatencySamples (kind, fs, Sx1Params {}); }
+}
+
+class ToneEngineHarness : public ::testing::TestWithParam<std::tuple<ToneKind, double>>
+{
+protected:
+    int kind() const { return std::get<0> (GetParam()).kind; }
+    double fs() const { return std::get<1> (GetParam()); }
+};
+
+TEST_P (ToneEngineHarness, ReportedLatencyIsTheMeasuredImpulseDelay)
+{
+    const int latency = latencyOf (kind(), fs());
+    Bay bay (kind(), fs());
+    std::vector<float> impulse ((size_t) latency + 4096, 0.0f);
+    impulse[0] = 0.5f;
+    EXPECT_EQ ((int) peakIndex (bay.runMono (impulse)), latency);
+}
+
+TEST_P (ToneEngineHarness, ZeroDelayReportsNothingAndDoesNotDelay)
+{
+    const int kinds[8] { kind(), 0, 0, 0, 0, 0, 0, 0 };
+    const Sx1Params sx1[8] {};
+    EXPECT_EQ (rackLatencySamples (kinds, fs(), true, sx1), 0);
+
+    prepareToneKernels();
+    Bay bay (kind(), fs());
+    bay.params.zeroLatency = true;
+    std::vector<float> impulse (4096, 0.0f);
+    impulse[0] = 0.5f;
+    const auto out = bay.runMono (impulse);
+    EXPECT_NE (out[0], 0.0f);                  // the response starts at once
+    EXPECT_LE (peakIndex (out), 6u);           // minimum-phase kernels: no chain delay
+}
+
+TEST_P (ToneEngineHarness, MixZeroAndRampZeroGiveTheInputDelayedBitExactly)
+{
+    const int latency = latencyOf (kind(), fs());
+    const auto input = noise (8192, 0.8f);
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        Bay bay (kind(), fs());
+        bay.params.mix = variant == 0 ? 0.0f : 1.0f;
+        auto left = input, right = input;
+        bay.run (left, right, 2, variant == 0 ? 1.0f : 0.0f);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float expected = i >= (size_t) latency ? input[i - (size_t) latency] : 0.0f;
+            ASSERT_EQ (left[i], expected) << (variant == 0 ? "mix 0" : "ramp 0") << " at " << i;
+            ASSERT_EQ (right[i], expected) << (variant == 0 ? "mix 0" : "ramp 0") << " at " << i;
+        }
+    }
+}
+
+TEST_P (ToneEngineHarness, MonoBlocksLeaveChannelOneUntouched)
+{
+    Bay bay (kind(), fs());
+    auto left = sine (4096, 440.0, fs(), 0.5f);
+    auto right = noise (4096, 0.3f);
+    const auto rightBefore = right, leftBefore = left;
+    bay.run (left, right, 1);
+    EXPECT_EQ (right, rightBefore);
+    EXPECT_NE (left, leftBefore);
+}
+
+TEST_P (ToneEngineHarness, ExtremeInputThenLoudNoiseStaysFiniteAndRecovers)
+{
+    Bay bay (kind(), fs());
+    std::vector<float> bad (2048);
+    const float extremes[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, 0.5f };
+    for (size_t i = 0; i < bad.size(); ++i)
+        bad[i] = extremes[i % 6];
+    auto badRight = bad;
+    bay.run (bad, badRight);
+    for (float v : bad)
+        ASSERT_TRUE (std::isfinite (v));
+
+    auto loud = noise ((size_t) (10.0 * fs()), 1.0f, 777u);
+    auto loudRight = noise (loud.size(), 1.0f, 778u);
+    bay.run (loud, loudRight);
+    for (size_t i = 0; i < loud.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (loud[i]) && std::abs (loud[i]) < 100.0f) << i;
+        ASSERT_TRUE (std::isfinite (loudRight[i]) && std::abs (loudRight[i]) < 100.0f) << i;
+    }
+
+    // A plain tone afterwards sounds as it does through a fresh bay.
+    const auto tone = sine ((size_t) fs(), 1000.0, fs(), 0.1f);
+    Bay fresh (kind(), fs());
+    const auto a = bay.runMono (tone), b = fresh.runMono (tone);
+    const size_t from = a.size() / 2;
+    EXPECT_NEAR (20.0 * std::log10 (rms (a, from, a.size()) / rms (b, from, b.size())), 0.0, 0.1);
+}
+
+TEST_P (ToneEngineHarness, SilenceMetersMinus180)
+{
+    Bay bay (kind(), fs());
+    std::vector<float> left (2048, 0.0f), right (2048, 0.0f);
+    bay.run (left, right);
+    for (float v : left)
+        ASSERT_EQ (v, 0.0f);
+    EXPECT_NEAR (bay.state->inputDb.load(), -180.0f, 1e-3f);
+    EXPECT_NEAR (bay.state->outputDb.load(), -180.0f, 1e-3f);
+}
+
+TEST_P (ToneEngineHarness, ProcessAllocatesNothing)
+{
+    Bay bay (kind(), fs());
+    auto left = noise (512, 0.5f), right = noise (512, 0.5f, 99u);
+    bay.run (left, right);   // the first block prepares for the rate
+    std::vector<float> l2 = noise (512 * 20, 0.5f), r2 = l2;
+    std::get<0> (GetParam()).promisedChange (bay.params);
+
+    toneHarness::allocations = 0;
+    toneHarness::countAllocations = true;
+    bay.run (l2, r2, 2, 1.0f, 512);
+    bay.run (l2, r2, 1, 1.0f, 100);
+    toneHarness::countAllocations = false;
+    EXPECT_EQ (toneHarness::allocations.load(), 0);
+}
+
+TEST_P (ToneEngineHarness, PromisedChangesGlideWithoutSteps)
+{
+    const size_t settle = (size_t) (0.5 * fs()), window = (size_t) (0.1 * fs()), transition = (size_t) (0.3 * fs());
+    Bay bay (kind(), fs());
+    auto before = sine (settle, 100.0, fs(), 0.2f);
+    auto beforeRight = before;
+    bay.run (before, beforeRight, 2, 1.0f, 64);
+
+    std::get<0> (GetParam()).promisedChange (bay.params);
+    auto after = sine (2 * transition, 100.0, fs(), 0.2f);
+    // The tone continues in phase from the settling part.
+    for (size_t i = 0; i < after.size(); ++i)
+        after[i] = 0.2f * (float) std::sin (2.0 * M_PI * 100.0 * (double) (i + settle) / fs());
+    auto afterRight = after;
+    bay.run (after, afterRight, 2, 1.0f, 64);
+
+    auto maxStep = [] (const std::vector<float>& v, size_t from, size_t to, float previous) {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+        {
+            m = std::max (m, std::abs (v[i] - previous));
+            previous = v[i];
+        }
+        return m;
+    };
+    const float steadyBefore = maxStep (before, settle - window, settle, before[settle - window - 1]);
+    const float steadyAfter = maxStep (after, after.size() - window, after.size(), after[after.size() - window - 1]);
+    const float during = maxStep (after, 0, transition, before.back());
+    EXPECT_LE (during, 1.5f * std::max (steadyBefore, steadyAfter));
+    EXPECT_GT (steadyAfter, 1.2f * steadyBefore);   // the change itself is audible
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, ToneEngineHarness, ::testing::Combine (::testing::ValuesIn (toneKinds()), ::testing::ValuesIn (rates)),
+                          [] (const auto& info) {
+                              return std::string (std::get<0> (info.param).name) + "_" + std::to_string ((int) std::get<1> (info.param));
+                          });
+
+TEST (ToneDispatch, WrappedEngineIsPreparedOnARateChangeAndMetersItsBlock)
+{
+    struct Engine
+    {
+        double sampleRate = 0.0;
+        int prepares = 0;
+        void prepare (double r) { sampleRate = r; ++prepares; }
+        void process (float* const* ch, int numChannels, int n, const Cs4kParams&, const float*, float mix)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ch[c][i] *= 0.5f * mix;
+        }
+    } engine;
+
+    RackSlotState state;
+    state.sampleRate = 96000.0;
+    std::vector<float> left (64, 0.8f), right (64, -0.4f), ramp (64, 1.0f);
+    float* ch[] { left.data(), right.data() };
+    const float outDb = runWrappedEngine (state, engine, ch, 2, 64, Cs4kParams {}, ramp.data(), 3.0f, [] (const Engine&) { return 30.0f; });
+    EXPECT_EQ (engine.prepares, 1);
+    EXPECT_EQ (engine.sampleRate, 96000.0);
+    EXPECT_FLOAT_EQ (left[0], 0.4f);   // the mix arrives clamped to 1
+    EXPECT_NEAR (state.inputDb.load(), 20.0f * std::log10 (0.8f), 1e-4f);
+    EXPECT_NEAR (outDb, 20.0f * std::log10 (0.4f), 1e-4f);
+    EXPECT_EQ (state.gainReduction.load(), 30.0f);
+
+    runWrappedEngine (state, engine, ch, 2, 64, Cs4kParams {}, ramp.data(), 1.0f, [] (const Engine&) { return 0.0f; });
+    EXPECT_EQ (engine.prepares, 1);
+    state.sampleRate = std::numeric_limits<double>::quiet_NaN();
+    runWrappedEngine (state, engine, ch, 2, 64, Cs4kParams {}, ramp.data(), 1.0f, [] (const Engine&) { return 0.0f; });
+    EXPECT_EQ (engine.prepares, 2);
+}
+
+TEST (ToneDispatch, RackZeroChangeReachesTheEngineAndResetsIt)
+{
+    RackSlotState state;
+    auto params = RackSlotParams {};
+    defaultSlotParams (params);
+    params.engineType = moduleKindToDspType (ModuleKind::nv73);
+    std::vector<float> left (512, 0.3f), right (512, 0.3f), ramp (512, 1.0f);
+    float* ch[] { left.data(), right.data() };
+    runSlotEngine (state, ch, 2, 512, params, ramp.data());
+    EXPECT_TRUE (state.tone.nv73.built);
+    EXPECT_FALSE (state.tone.nv73.zeroLatency);
+
+    params.zeroLatency = true;
+    runSlotEngine (state, ch, 2, 0, params, ramp.data());
+    EXPECT_TRUE (state.tone.nv73.zeroLatency);
+    EXPECT_FALSE (state.tone.nv73.built);        // the bay was reset
+    EXPECT_EQ (state.tone.nv73.channel[0].transformer, 0.0);
+}
+
+TEST (ToneKernels, AfterTheProcessWidePrepareAZeroDelayEnginePrepareAllocatesNothing)
+{
+    prepareToneKernels();
+    auto engine = std::make_unique<Nv73Engine>();
+    engine->zeroLatency = true;
+    toneHarness::allocations = 0;
+    toneHarness::countAllocations = true;
+    engine->prepare (44100.0);   // looks the kernels up: all built already
+    engine->prepare (44100.0);   // the re-prepare at an unchanged rate only clears
+    engine->prepare (96000.0);
+    toneHarness::countAllocations = false;
+    EXPECT_EQ (toneHarness::allocations.load(), 0);
+    EXPECT_TRUE (engine->minimumAvailable);
+}
