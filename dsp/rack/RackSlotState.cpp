@@ -18,6 +18,8 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+    state.opto2a.markUnprepared();
+    state.fc670.reset();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

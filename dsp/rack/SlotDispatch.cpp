@@ -94,5 +94,12 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         return;
     }
 
+    switch (type)
+    {
+        case 5: state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;   // Opto 2A
+        case 11: state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;   // FC-670
+        default: break;
+    }
+
     passThrough (state, channels, numChannels, numSamples, params);
 }

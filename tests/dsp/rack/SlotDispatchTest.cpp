@@ -76,6 +76,9 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
+        // The feedback limiters have engines of their own (tested with them).
+        if (kind == ModuleKind::opto2a || kind == ModuleKind::fet76 || kind == ModuleKind::tl17 || kind == ModuleKind::fc670)
+            continue;
         RackSlotState state;
         state.gainReduction = 5.0f;
         Block b (256);
