@@ -20,6 +20,8 @@ void resetSlotEngines (RackSlotState& state) noexcept
     resetChannelCompState (state.channelComp);
     state.opto2a.markUnprepared();
     state.fc670.reset();
+    state.fet76.markUnprepared();
+    state.tl17.markUnprepared();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

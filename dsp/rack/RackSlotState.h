@@ -5,7 +5,9 @@
 
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/Fc670Engine.h"
+#include "dsp/rack/Fet76Engine.h"
 #include "dsp/rack/Opto2aEngine.h"
+#include "dsp/rack/Tl17Engine.h"
 
 #include <atomic>
 
@@ -41,6 +43,8 @@ struct RackSlotState
     ChannelCompState channelComp;
     Opto2aEngine opto2a;
     Fc670Engine fc670;
+    Fet76Engine fet76;
+    Tl17Engine tl17;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by
