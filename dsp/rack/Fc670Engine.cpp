@@ -114,6 +114,18 @@ float lookupBreakpoints (const float* xs, const float* ys, int count, float x) n
     return ys[count - 1];
 }
 
+double fc670KneeAmount (double over, double K) noexcept
+{
+    if (! (K > 0.000001))
+        return std::max (over, 0.0);
+    const double half = K / 2.0;
+    if (over <= -half)
+        return 0.0;
+    if (over >= half)
+        return over;
+    return (over + half) * (over + half) / (2.0 * K);
+}
+
 void Fc670Engine::reset() noexcept
 {
     channel[0] = {};
@@ -178,7 +190,6 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
     const int n = count == 0 ? 0 : std::max (numSamples, 0);
     const bool sumDiff = M.hasLatVert && in.k_ms && count == 2;
     const bool linked = ! M.hasLatVert || in.k_link;
-    const double halfKnee = K / 2.0;
     const double outScale = outputGain * m, dryScale = 1.0 - m;
 
     double maxReduction = 0.0;
@@ -213,12 +224,7 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
         {
             auto& ch = channel[k];
             const double over = 20.0 * std::log10 (e[k] + 1e-30) - threshold;
-            double amount;
-            if (K > 0.000001)
-                amount = over <= -halfKnee ? 0.0 : (over >= halfKnee ? over : (over + halfKnee) * (over + halfKnee) / (2.0 * K));
-            else
-                amount = std::max (over, 0.0);
-            const double target = amount * slope;
+            const double target = fc670KneeAmount (over, K) * slope;
             ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
             ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;

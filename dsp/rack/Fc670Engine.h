@@ -39,6 +39,10 @@ extern const Fc670ModelFit fc670Models[3];
     first point, the last value beyond the last. */
 float lookupBreakpoints (const float* xs, const float* ys, int count, float x) noexcept;
 
+/** The soft knee: the gain-reduction amount in dB for an overshoot over the threshold, a
+    quadratic across a knee of `kneeWidth` dB around it; a knee of 1e-6 dB or less is hard. */
+double fc670KneeAmount (double over, double kneeWidth) noexcept;
+
 /** One channel's running state. */
 struct Fc670Channel
 {
