@@ -131,8 +131,12 @@ TEST (Fc670Engine, BalanceAtTheCentreRemovesTheThump)
             largest = std::max (largest, std::abs (bay->fc670.channel[0].feedback));
         }
         if (thumps)
+        {
             EXPECT_GT (largest, 1e-6) << balance;
+        }
         else
+        {
             EXPECT_EQ (largest, 0.0) << balance;
+        }
     }
 }
