@@ -230,7 +230,7 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;
             maxReduction = std::max (maxReduction, r);
 
-            const double a = std::pow (10.0, -r / 20.0), G = 1.0 - a, xa = x[k] * a;
+            const double a = std::exp (r * -0.1151292546497023), G = 1.0 - a, xa = x[k] * a;
             ch.thump = (G - ch.previousFraction) * (1.0 + p) / 2.0 + p * ch.thump;
             ch.previousFraction = G;
             ch.feedback = ch.thump * s;

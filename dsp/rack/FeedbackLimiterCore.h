@@ -134,7 +134,23 @@ namespace feedbacklimiter
     {
         const float w = u + st.x2 * u * u + st.x3 * u * u * u;
         const float ceiling = st.scale * (w >= 0.0f ? 1.0f + st.bias : 1.0f - st.bias);
-        return w / std::pow (1.0f + std::pow (std::abs (w / ceiling), st.knee), 1.0f / st.knee);
+        const float r = std::abs (w / ceiling);
+        if (! (r > 0.0f))
+            return w;
+        // The powers through base-2 logarithms: a single-precision stage needs no more.
+        const float octaves = st.knee * std::log2 (r);
+        // Well below the ceiling (t = r^knee under 2^-25) 1 + t rounds to 1: the stage
+        // passes w unchanged.
+        if (octaves < -25.0f)
+            return w;
+        const float t = std::exp2 (octaves);
+        return w * std::exp2 (-std::log2 (1.0f + t) / st.knee);
+    }
+
+    /** 10^(dB / 20) in single precision. */
+    inline float gainOfDb (float dB) noexcept
+    {
+        return std::exp (dB * 0.115129254649702f);
     }
 
     /** 1 - exp (-1 / (10^L fs)) for a log10 time L in seconds. */

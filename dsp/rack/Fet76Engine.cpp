@@ -153,7 +153,7 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
 
         const float e = detect (gr, inverseCurve, p, dyn);
         minE = std::min (minE, e);
-        const float G = std::pow (10.0f, e / 20.0f);
+        const float G = gainOfDb (e);
 
         for (int c = 0; c < count; ++c)
         {

@@ -25,14 +25,48 @@ namespace
         return fs / pi * std::atan ((48000.0 / fs) * std::tan (pi * std::min (f, 23900.0) / 48000.0));
     }
 
-    /** The shaper at a, holding its extreme values beyond where it reaches them. */
-    float shapeAt (const Opto2aModel& m, int lowest, int highest, float a) noexcept
+    /** The shaper at a, holding its extreme values beyond where it reaches them. The
+        reading starts where the channel's last one was found: audio moves little from one
+        sample to the next. */
+    float shapeAt (const Opto2aModel& m, int lowest, int highest, float a, int& index) noexcept
     {
-        if (a >= m.shaperXs[highest])
-            return m.shaperYs[highest];
-        if (a <= m.shaperXs[lowest])
-            return m.shaperYs[lowest];
-        return lookupPiecewiseLinear (a, m.shaperXs, m.shaperYs, m.shaperCount);
+        const float* xs = m.shaperXs;
+        const float* ys = m.shaperYs;
+        if (a >= xs[highest])
+            return ys[highest];
+        if (a <= xs[lowest])
+            return ys[lowest];
+        int i = std::clamp (index, 0, m.shaperCount - 2);
+        while (i > 0 && a < xs[i])
+            --i;
+        while (i < m.shaperCount - 2 && a >= xs[i + 1])
+            ++i;
+        index = i;
+        return ys[i] + (a - xs[i]) / (xs[i + 1] - xs[i]) * (ys[i + 1] - ys[i]);
+    }
+
+    /** A gain-reduction curve at a cell level: the first gain at or below its first point,
+        the last segment extended above its top, linear between. Past the first point the
+        grid is uniform (0.25 dB), so the segment is found by its index. */
+    float curveAt (const Opto2aCurve& c, float x) noexcept
+    {
+        const float* xs = c.xs;
+        const float* ys = c.ys;
+        const int n = c.count;
+        if (! (x > xs[0]))
+            return ys[0];
+        if (x >= xs[n - 1])
+            return ys[n - 1] + (ys[n - 1] - ys[n - 2]) / (xs[n - 1] - xs[n - 2]) * (x - xs[n - 1]);
+        int lo = 0;
+        if (x >= xs[1])
+        {
+            lo = std::min (1 + (int) ((x - xs[1]) * 4.0f), n - 2);
+            while (lo > 1 && x < xs[lo])
+                --lo;
+            while (x >= xs[lo + 1])
+                ++lo;
+        }
+        return ys[lo] + (x - xs[lo]) / (xs[lo + 1] - xs[lo]) * (ys[lo + 1] - ys[lo]);
     }
 
     bool finite2 (const float (&v)[2]) noexcept
@@ -89,6 +123,8 @@ float opto2aOutputGainDb (int model, float gainKnob) noexcept
 void Opto2aEngine::clearState() noexcept
 {
     cellLevel = attackPower = attackFollow = -200.0f;
+    attackLevel = 0.0;
+    shaperIndex[0] = shaperIndex[1] = 0;
     inAttack = false;
     slewGain = 0.0f;
     envelope = 0.0f;
@@ -249,13 +285,15 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
             if (! inAttack)
             {
                 attackPower = attackFollow = C;
+                attackLevel = C <= -199.0f ? 0.0 : std::exp ((double) C * A);
                 inAttack = true;
             }
             // The attack smooths in the power domain of the cell's response exponent.
-            double l = attackPower <= -199.0f ? 0.0 : std::exp ((double) attackPower * A);
+            double l = attackLevel;
             l += (std::exp ((double) T * A) - l) * attackSmoothCoeff;
             const float e = l > 1.0e-30 ? (float) (std::log (l) / A) : -240.0f;
             attackPower = e;
+            attackLevel = e <= -199.0f ? 0.0 : l;
             attackFollow += (T - attackFollow) * followSmoothCoeff;
             C = (1.0f - dyn.followBlend) * e + dyn.followBlend * attackFollow;
         }
@@ -273,7 +311,7 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
         }
         cellLevel = std::max (C, -200.0f);
 
-        const float h = lookupPiecewiseLinear (cellLevel, curve.xs, curve.ys, curve.count);
+        const float h = curveAt (curve, cellLevel);
         slewGain = std::max (slewGain - slewStep, h);
 
         gainRing[ringWrite & 1023] = slewGain;
@@ -297,7 +335,7 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
                 const float ap = allPassCoeff * (sy - apOut[c]) + apIn[c];
                 apIn[c] = sy;
                 apOut[c] = ap;
-                const float sh = shapeAt (base, shaperLowest, shaperHighest, ap);
+                const float sh = shapeAt (base, shaperLowest, shaperHighest, ap, shaperIndex[c]);
                 const float d = leakOut[c] * dcLeakCoeff + sh - leakIn[c];
                 leakIn[c] = sh;
                 leakOut[c] = d;

@@ -49,6 +49,7 @@ struct Opto2aEngine
     /** Where the shaper reaches its most negative and its largest value: beyond them it
         holds that value instead of folding loud material back toward silence. */
     int shaperLowest = 0, shaperHighest = 0;
+    int shaperIndex[2] {};           // per channel, where the last reading was found
 
     float gainRing[1024] {};         // gain in dB
     int ringWrite = 0;
@@ -57,6 +58,7 @@ struct Opto2aEngine
 
     float followSmoothCoeff = 0.0f;
     float attackPower = -200.0f;     // dB
+    double attackLevel = 0.0;        // exp (attackPower x the response exponent), kept alongside
     float attackFollow = -200.0f;    // dB
     float slewGain = 0.0f;           // dB
     bool inAttack = false;

@@ -156,7 +156,7 @@ float Tl17Engine::process (RackSlotState& bay, float* const* channels, int numCh
         for (int c = 0; c < count; ++c)
         {
             minE = std::min (minE, e[c]);
-            const float G = std::pow (10.0f, e[c] / 20.0f);
+            const float G = gainOfDb (e[c]);
             const float x = channels[c][i];
             const float v = D * x;
             const float y = v * G * (1.0f + (1.0f - G) * (m.drive2 * v + m.drive3 * v * v));
