@@ -1,4 +1,5 @@
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/InputBound.h"
 
 #include "processor/AutoGain.h"
 #include "processor/BandStage.h"
@@ -35,7 +36,7 @@ namespace
     void cleanSamples (float* samples, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= 1.0e30f))
+            if (! (std::abs (samples[i]) <= maxInputMagnitude))
                 samples[i] = 0.0f;
     }
 
@@ -312,23 +313,23 @@ namespace
             TransientSplitParams params;
             params.separation = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitSeparation, paramValue (s.ttSep, 50.0f))) * 0.01f;
             params.decay = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitDecay, paramValue (s.ttDecay, 30.0f))) * 0.01f;
-            params.third = 10.0f;
+            params.smoothingMs = 10.0f;
             params.transientGain = gainAbove (modulated (modtarget::transientOut, paramValue (s.ttOutT)), -100.0f)
                                    * (soloTonal && ! soloTransient ? 0.0f : 1.0f);
             params.tonalGain = gainAbove (modulated (modtarget::tonalOut, paramValue (s.ttOutN)), -100.0f)
                                * (soloTransient && ! soloTonal ? 0.0f : 1.0f);
-            params.passThrough = bypassed || ! active[moduleTonalTransient] || ! active[moduleProcessing];
+            params.neutral = bypassed || ! active[moduleTonalTransient] || ! active[moduleProcessing];
 
             float activity;
             if (road.ttZeroLatency)
             {
                 p.transientBank.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
-                activity = p.transientBank.activity;
+                activity = p.transientBank.transientShare;
             }
             else
             {
                 p.transientFft.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
-                activity = p.transientFft.activity;
+                activity = p.transientFft.transientShare;
             }
             p.modulation.splitMeter.store (activity, std::memory_order_relaxed);
             globalSource (modsource::tonalTransient) = activity;
@@ -672,14 +673,14 @@ namespace
                 wp.level = gainAbove (paramValue (band.wLevel), -24.0f);
                 wp.fxOn = paramOn (band.wFx);
                 wp.fxType = paramChoice (band.wFxType, 0, 2, 0);
-                wp.mix = juce::jlimit (0.0f, 1.0f, paramValue (band.wMix, 100.0f) * 0.01f);
-                wp.shift = paramValue (band.wShift, 10.27f);
-                wp.tight = paramValue (band.wTight, 1000.0f);
-                wp.delay = paramValue (band.wDelay, 25.95f);
-                wp.size = paramValue (band.wSize, 10.0f);
+                wp.fxMix = juce::jlimit (0.0f, 1.0f, paramValue (band.wMix, 100.0f) * 0.01f);
+                wp.shiftCents = paramValue (band.wShift, 10.27f);
+                wp.tightMs = paramValue (band.wTight, 1000.0f);
+                wp.delayMs = paramValue (band.wDelay, 25.95f);
+                wp.sizeMs = paramValue (band.wSize, 10.0f);
                 wp.warm = paramOn (band.wWarm, true);
                 const bool neutral = wp.width == 1.0f && wp.rotation == 0.0f && wp.pan == 0.0f && wp.level == 1.0f
-                                     && (! wp.fxOn || wp.mix == 0.0f);
+                                     && (! wp.fxOn || wp.fxMix == 0.0f);
                 const bool needed = wanted && ! neutral;
 
                 if (! bandWidener.active && needed)
@@ -709,16 +710,16 @@ namespace
                 wp.width = juce::jlimit (0.0f, 3.0f, modulated (modtarget::widenerWidth, paramValue (w.width, 100.0f)) * 0.01f);
                 wp.fxOn = paramOn (w.fx);
                 wp.fxType = paramChoice (w.fxType, 0, 2, 0);
-                wp.mix = juce::jlimit (0.0f, 1.0f, modulated (modtarget::widenerMix, paramValue (w.mix, 100.0f)) * 0.01f);
-                wp.shift = paramValue (w.shift, 10.27f);
-                wp.tight = paramValue (w.tight, 1000.0f);
-                wp.delay = paramValue (w.delay, 25.95f);
-                wp.size = paramValue (w.size, 10.0f);
+                wp.fxMix = juce::jlimit (0.0f, 1.0f, modulated (modtarget::widenerMix, paramValue (w.mix, 100.0f)) * 0.01f);
+                wp.shiftCents = paramValue (w.shift, 10.27f);
+                wp.tightMs = paramValue (w.tight, 1000.0f);
+                wp.delayMs = paramValue (w.delay, 25.95f);
+                wp.sizeMs = paramValue (w.size, 10.0f);
                 wp.warm = paramOn (w.warm, true);
                 wp.rotation = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerRotate, paramValue (w.rotation)) * 0.01f);
                 wp.pan = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerPan, paramValue (w.pan)) * 0.01f);
-                wp.bassOn = paramOn (w.bass);
-                wp.bassFreq = paramValue (w.bassFreq, 150.0f);
+                wp.bassBypass = paramOn (w.bass);
+                wp.bassHz = paramValue (w.bassFreq, 150.0f);
                 wp.bassGain = gainAbove (paramValue (w.bassGain), -24.0f);
                 wp.level = gainAbove (modulated (modtarget::widenerLevel, paramValue (w.level)), -24.0f);
                 p.widener.process (ch[0], ch[1], n, wp, globalWanted ? 1.0f : 0.0f);

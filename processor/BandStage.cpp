@@ -1,4 +1,5 @@
 #include "processor/BandStage.h"
+#include "processor/InputBound.h"
 #include "dsp/eq/CookbookPass.h"
 
 #include "processor/ProcessorServices.h"
@@ -139,11 +140,31 @@ namespace
         }
     }
 
+    /** Whether a new design can glide from the old one section by section: the same
+        number of sections, and every section's poles near its predecessor's. A glide
+        step of a continuous design moves the denominators by far less than the bound;
+        a design that regroups its poles moves some by much more. */
+    bool sectionsFollowOn (const BiquadCascade& from, const BiquadCascade& to) noexcept
+    {
+        if (from.count != to.count)
+            return false;
+        constexpr double largestPoleStep = 0.1;
+        for (int s = 0; s < to.count; ++s)
+        {
+            const auto& a = from.sections[(size_t) s];
+            const auto& b = to.sections[(size_t) s];
+            if (std::abs (a.a1 - b.a1) > largestPoleStep || std::abs (a.a2 - b.a2) > largestPoleStep)
+                return false;
+        }
+        return true;
+    }
+
+    /** Every state finite and within what an accepted input can build. */
     bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
     {
         for (const auto& channel : states)
             for (int i = 0; i < count; ++i)
-                if (! std::isfinite (channel[i].s1) || ! std::isfinite (channel[i].s2))
+                if (! (std::abs (channel[i].s1) <= maxFilterStateMagnitude) || ! (std::abs (channel[i].s2) <= maxFilterStateMagnitude))
                     return false;
         return true;
     }
@@ -508,7 +529,7 @@ namespace
                 {
                     auto& item = stage.depthItems[(size_t) band];
                     item.active = true;
-                    item.kind = shape;
+                    item.shape = shape;
                     item.frequency = (float) fEff;
                     item.q = (float) (qEff * 0.7071067811865476);
                     item.gainDb = (float) gBase;
@@ -536,7 +557,14 @@ namespace
             const bool designed = r.designedShape >= 0;
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
-            const bool placeChanged = designed && place != r.designedPlace;
+            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
+            const BiquadCascade next = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            // A move whose sections do not follow on from the old ones (designs that add,
+            // drop or reorder sections with their gain or width) has nothing to glide
+            // along: the old states fed to unrelated poles ring far above the signal, so
+            // it crossfades like a placement change.
+            const bool placeChanged = designed && (place != r.designedPlace
+                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
 
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
@@ -564,8 +592,7 @@ namespace
 
             // 7.-8. The new design.
             const BiquadCascade previous = r.bandCascade;
-            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
-            r.bandCascade = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            r.bandCascade = next;
             if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
                 updateCreativeState (r.creativeState, spec, p.sampleRate, fEff, gEff, qEff);
             else
@@ -1146,11 +1173,11 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
         r.saturation.prepare (model, p.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
                               (float) (q > 0.025 ? q : 0.025));
 
-        SaturationParams sp;
+        SaturationBandParams sp;
         sp.model = model;
-        sp.drive = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
+        sp.driveDb = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
         sp.mix = modulatedParamValue (p, b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
-        sp.output = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
+        sp.outputDb = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
         if (! r.satActive)
         {
             r.saturation.reset();
@@ -1158,10 +1185,11 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
             r.satActive = true;
         }
 
-        double harmonicEnergy = 0.0, totalEnergy = 0.0;
+        double energy[2] {};
         r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, r.satPrevParams, sp, harmonicOut,
-                              harmonicEnergy, totalEnergy);
+                              energy);
         r.satPrevParams = sp;
+        const double harmonicEnergy = energy[0], totalEnergy = energy[1];
 
         const double raw = totalEnergy > 1.0e-12
             ? juce::jlimit (0.0, 1.0, (10.0 * std::log10 (harmonicEnergy / totalEnergy + 1.0e-12) + 40.0) / 40.0)
@@ -1257,10 +1285,16 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
             else
                 addResponse (sum, plain);
         };
+        // A band that leaves one part alone keeps its plain response in that part's sum,
+        // so the part's map stays at unity there.
         if (mode != 2)
             withExtra (transient, paramValue (params.ttT));
+        else
+            addResponse (transient, plain);
         if (mode != 1)
             withExtra (tonal, paramValue (params.ttN));
+        else
+            addResponse (tonal, plain);
     }
 
     // 4. The curves are the parts' own responses relative to the band's plain response.
@@ -1281,7 +1315,7 @@ double bandCurrentQ (const TAVIAudioProcessor& p, int band) noexcept
     return p.bandStage.qGlides[(size_t) band].current;
 }
 
-const StereoDepthItem* bandDepthItems (TAVIAudioProcessor& p) noexcept
+const DepthItem* bandDepthItems (TAVIAudioProcessor& p) noexcept
 {
     return p.bandStage.depthItems.data();
 }

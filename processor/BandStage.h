@@ -72,7 +72,7 @@ struct BandRecord
 
     // Saturation.
     SaturationBand saturation;
-    SaturationParams satPrevParams;
+    SaturationBandParams satPrevParams;
     bool satActive = false;
 
     // This sub-block's on/off fade.
@@ -95,7 +95,7 @@ struct BandStageState
     // Exchanged with the timer that builds the linear-phase kernel.
     std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
 
-    std::array<StereoDepthItem, numBands> depthItems {};
+    std::array<DepthItem, numBands> depthItems {};
     std::array<float, numBands> depthAmounts {};       // stereo depth inside the band filter
     bool depthRequested = false;                       // some band filled its item or amount
 
@@ -175,7 +175,7 @@ double bandCurrentFrequency (const TAVIAudioProcessor&, int band) noexcept;
 double bandCurrentQ (const TAVIAudioProcessor&, int band) noexcept;
 
 /** This sub-block's requests of the bands to the stereo depth bank (100 items). */
-const StereoDepthItem* bandDepthItems (TAVIAudioProcessor&) noexcept;
+const DepthItem* bandDepthItems (TAVIAudioProcessor&) noexcept;
 
 /** Whether the band's on/off fade aims at on. */
 bool bandFadeTargetOn (const TAVIAudioProcessor&, int band) noexcept;

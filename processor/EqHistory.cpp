@@ -6,6 +6,15 @@ EqHistory::EqHistory (juce::AudioProcessor& owner)
     : processor (owner),
       clock ([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
+    // Built on the message thread (the usual case) it is known from the start; otherwise
+    // from the timer's first tick.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        noteMessageThread();
+}
+
+void EqHistory::noteMessageThread() noexcept
+{
+    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 }
 
 EqHistory::~EqHistory()
@@ -37,8 +46,9 @@ void EqHistory::setClock (std::function<double()> newClock)
 
 bool EqHistory::onMessageThread() const noexcept
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    // Host automation calls in here from the audio thread for every change: no lock.
+    const auto id = messageThread.load (std::memory_order_relaxed);
+    return id != nullptr && id == juce::Thread::getCurrentThreadId();
 }
 
 double EqHistory::now() const

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -84,6 +85,13 @@ public:
     /** Milliseconds of a monotonic clock; tests put their own clock here. */
     void setClock (std::function<double()> newClock);
 
+    /** Message thread (the processor's timer): remembers this thread as the one whose
+        callbacks the history records. The audio thread then tells its own calls apart
+        with one atomic read, where asking the message manager would take its lock. JUCE
+        may move the message thread (a Linux VST3 host attaching its run loop), so the
+        timer notes it again on every tick. */
+    void noteMessageThread() noexcept;
+
 private:
     bool onMessageThread() const noexcept;
     double now() const;
@@ -103,6 +111,7 @@ private:
     double lastActivityMs = 0.0;          // last gesture or value change of an open parameter
     std::vector<std::uint8_t> gestureOpen; // per parameter index
     std::function<double()> clock;
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (EqHistory)
 };

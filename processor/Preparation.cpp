@@ -137,14 +137,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         r.prepare (fs);
     widener.prepare (fs);
     for (auto& band : widenerBands)
-    {
-        band.sampleRate = fs;
-        band.widener.prepare (fs);
-        band.kind = -1;
-        band.freq = -1.0f;
-        band.q = -1.0f;
-        band.active = false;
-    }
+        band.prepare (fs);
     for (auto& rotator : phaseRotators)
         rotator.prepare (fs);
 

@@ -96,12 +96,12 @@ bool isZeroLatencyMode (const TAVIAudioProcessor& p) noexcept
 
 float resonanceReduction (const TAVIAudioProcessor& p) noexcept
 {
-    return juce::jmax (p.resonance[0].reductionDb, p.resonance[1].reductionDb);
+    return juce::jmax (p.resonance[0].deepestCutDb(), p.resonance[1].deepestCutDb());
 }
 
 float unmaskReduction (const TAVIAudioProcessor& p) noexcept
 {
-    return juce::jmax (p.unmask[0].reductionDb, p.unmask[1].reductionDb);
+    return juce::jmax (p.unmask[0].deepestDipDb(), p.unmask[1].deepestDipDb());
 }
 
 bool isModuleActive (const TAVIAudioProcessor& p, int moduleId) noexcept

@@ -363,11 +363,8 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     loadAppearance (*this);
 
-    // A song never brings its own output level or phase mode with it.
-    for (const char* id : { "out_gain", "phase_mode" })
-        if (auto* p = parameters.getParameter (id))
-            p->setValueNotifyingHost (p->getDefaultValue());
-
+    // A song comes back with its output level and phase mode as saved, like every other
+    // parameter; only the standalone program's own resets apply on top.
     if (wrapperType == wrapperType_Standalone)
         statechunk::applyStandaloneResets (state, *this);
 

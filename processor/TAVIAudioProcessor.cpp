@@ -29,6 +29,10 @@ TAVIAudioProcessor::TAVIAudioProcessor()
                                        [this] { history.endTransaction(); });
     loadAppearance (*this);
 
+    // The band saturation's curve tables exist before audio runs.
+    softClipCurve (0);
+    tanhCurve();
+
     startTimerHz (30);
 }
 

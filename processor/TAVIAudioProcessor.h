@@ -17,6 +17,7 @@
 #include "processor/BandStage.h"
 #include "processor/ModulationSources.h"
 #include "processor/TimerTables.h"
+#include "processor/Vst3BlockGuard.h"
 #include "dsp/eq/ConvolutionEngine.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "dsp/eq/ResonanceControl.h"
@@ -34,6 +35,7 @@
     It owns, for its whole life, the parameter tree and every piece of audio state; the
     editor reads its atomic members in place. Always allocated on the heap. */
 class TAVIAudioProcessor : public juce::AudioProcessor,
+                           public juce::VST3ClientExtensions,
                            private juce::Timer
 {
 public:
@@ -133,7 +135,7 @@ public:
     ModulationState modulation;       // sources, link sums, envelope, tonality, correlation
     std::array<Unmask, 2> unmask;
     std::array<ResonanceControl, 2> resonance;
-    TransientSplitFft transientFft { 1024, 48000.0 };
+    TransientSplitFft transientFft;
     TransientSplitBank transientBank;
     Widener widener;
     std::array<WidenerBand, numBands> widenerBands;
@@ -180,6 +182,10 @@ public:
     std::atomic<bool> harmonicsRequest { false };
     // The clock and the live key state the editor reads; tests replace them.
     EditorSeams editorSeams;
+
+    // A VST3 host's oversized process calls are split before JUCE's client sees them.
+    Vst3BlockGuard vst3BlockGuard { *this };
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override { return vst3BlockGuard.queryIAudioProcessor (iid, obj); }
 
 private:
     void timerCallback() override;

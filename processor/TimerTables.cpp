@@ -403,6 +403,7 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
 
 void runTimerTick (TAVIAudioProcessor& p)
 {
+    p.history.noteMessageThread();
     {
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);

@@ -74,7 +74,10 @@ namespace
             for (auto& sec : branch[ch])
                 sec[0] = sec[1] = 0.0;
         if (buffer != nullptr && buffer->size > 0)
+        {
             std::fill_n (buffer->line (s.slot, ch, 0), (size_t) (CreativeDelayBuffer::linesPerChannel * buffer->size), 0.0f);
+            std::fill_n (buffer->delayHistory (s.slot, ch), (size_t) buffer->size, 0.0f);
+        }
     }
 
     void clearBranchStates (CreativeFilterState& s) noexcept
@@ -283,8 +286,9 @@ namespace
     void processComb (CreativeFilterState& s, int ch, float* samples, int count, CreativeDelayBuffer& buffer) noexcept
     {
         const int mask = buffer.mask;
-        const double d = std::min ((double) (buffer.size / 2 - 4), s.combDelay);
-        const DelayTap tap1 (d), tap2 (2.0 * d);
+        const double cap = (double) (buffer.size / 2 - 4);
+        const double d = std::min (cap, s.combDelay);
+        const DelayTap tap1 (d);
         int c = s.combWrite[ch] & mask;
         bool bad = false;
 
@@ -317,13 +321,27 @@ namespace
         {
             // The prototype with every unit delay replaced by the comb delay: section j
             // reads its input from line j and writes its output to line j + 1.
+            //
+            // The second unit delay reads the line at d plus the delay that was in effect d
+            // samples ago, not at twice today's d: while d moves (a swept comb frequency)
+            // the two delays then stay one chain, as in the prototype. A tap at 2d would
+            // leave the resonant sections' two feedback taps out of step by d times the
+            // sweep rate, and the loop grows without bound even for a slow sweep.
             const int sections = std::min ((int) s.combPrototype.count, maxCombPrototypeSections);
             float* lines[maxCombPrototypeSections + 1];
             for (int j = 0; j <= sections; ++j)
                 lines[j] = buffer.line (s.slot, ch, j);
+            float* delayAt = buffer.delayHistory (s.slot, ch);
+            const int back = (int) std::floor (d);
 
             for (int n = 0; n < count; ++n)
             {
+                // A steady d reads exactly 2d; a history not yet written reads d as well.
+                const float stored = (float) d;
+                delayAt[c] = stored;
+                const float earlier = delayAt[(c - back) & mask];
+                const bool moved = earlier != stored && earlier >= 2.0f && (double) earlier <= cap;
+                const DelayTap tap2 (d + (moved ? (double) earlier : d));
                 double g = finiteSample (samples[n]);
                 for (int j = 0; j < sections; ++j)
                 {
@@ -373,6 +391,7 @@ std::unique_ptr<CreativeDelayBuffer> makeCreativeDelayBuffer (int model, double 
     try
     {
         buffer->samples.assign ((size_t) CreativeDelayBuffer::lineCount * (size_t) size, 0.0f);
+        buffer->delays.assign ((size_t) 4 * (size_t) size, 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -492,7 +511,8 @@ void processCreativeModel (CreativeFilterState& state, int channel, float* sampl
         // Lines sized for another rate (or not built yet) are not used: the band passes
         // its audio unchanged until the buffer for this rate is published.
         if (buffer != nullptr && buffer->size >= 16 && buffer->sampleRate == state.sampleRate
-            && buffer->samples.size() >= (size_t) CreativeDelayBuffer::lineCount * (size_t) buffer->size)
+            && buffer->samples.size() >= (size_t) CreativeDelayBuffer::lineCount * (size_t) buffer->size
+            && buffer->delays.size() >= (size_t) 4 * (size_t) buffer->size)
             processComb (state, ch, samples, count, *buffer);
     }
 }

@@ -25,11 +25,21 @@ struct CreativeDelayBuffer
     int mask = 0;               // size - 1
     double sampleRate = 0.0;    // the rate the lines were sized for
     std::vector<float> samples; // lineCount x size, zero when built
+    // Per slot and channel, the comb delay that was in effect when each position of the
+    // lines was written (0: not written since the lines were cleared). The second unit
+    // delay of a prototype section reads through it, see processCreativeModel.
+    std::vector<float> delays;  // 4 x size, zero when built
 
     float* line (int slot, int channel, int lineIndex) noexcept
     {
         const int number = (slot == 1 ? 1 : 0) * linesPerSlot + (channel == 1 ? 1 : 0) * linesPerChannel + lineIndex;
         return samples.data() + (size_t) number * (size_t) size;
+    }
+
+    float* delayHistory (int slot, int channel) noexcept
+    {
+        const int number = (slot == 1 ? 1 : 0) * 2 + (channel == 1 ? 1 : 0);
+        return delays.data() + (size_t) number * (size_t) size;
     }
 };
 

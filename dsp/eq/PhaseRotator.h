@@ -1,59 +1,45 @@
 #pragma once
 
-#include <cmath>
+/** Degrees in (-180, 180], with 180 added first when the band's polarity is flipped.
+    A non-finite angle counts as no rotation. */
+double wrapPhaseDegrees (double phase, bool invert) noexcept;
 
-/** Degrees in (-180, 180], with 180 added first when the band's polarity is flipped. */
-inline double wrapPhaseDegrees (double degrees, bool addHalfTurn) noexcept
+/** The second-order all-pass that turns a band's phase by its angle at the band
+    frequency. The identity design has g 0, k 1 and sign 0. */
+struct PhaseRotatorDesign
 {
-    if (! std::isfinite (degrees))
-        return 0.0;
-    double d = degrees + (addHalfTurn ? 180.0 : 0.0);
-    d = std::fmod (d, 360.0);
-    if (d <= -180.0) d += 360.0;
-    if (d > 180.0)   d -= 360.0;
-    return d;
-}
-
-/** Coefficients of a band's phase rotation. */
-struct PhaseRotatorCoeffs
-{
-    double degrees = 0.0, frequency = 1000.0, q = 0.7071;
-    bool identity = true;
+    double g = 0.0;    // prewarped centre term tan (pi fc / fs)
+    double k = 1.0;    // damping 1 / Q
+    int sign = 0;      // +1 positive angle, -1 negative, 0 identity
 };
 
-inline PhaseRotatorCoeffs designPhaseRotator (double degrees, double frequency, double q, double /*sampleRate*/) noexcept
-{
-    PhaseRotatorCoeffs c;
-    c.degrees = degrees; c.frequency = frequency; c.q = q;
-    c.identity = std::abs (degrees) < 0.05;
-    return c;
-}
+/** Pure: the band display draws the same rotation the audio path runs. */
+PhaseRotatorDesign designPhaseRotator (double phaseDegrees, double frequency, double q, double sampleRate) noexcept;
 
-/** Turns a band's phase at its frequency, fading the rotation in and out.
-    Pass-through for now: the signal leaves unchanged, only the fade state moves. */
+/** Turns one band's phase on one or two channels. The wet part fades in and out over
+    20 ms and its coefficients glide over 5 ms; a change of direction fades out fully
+    and starts again with the new sign, so no angle change ever clicks. */
 struct PhaseRotator
 {
-    void prepare (double sampleRate) noexcept
-    {
-        smoothing = 1.0 - std::exp (-1.0 / (0.005 * sampleRate));
-        fadeStep = (float) (1.0 / (0.02 * sampleRate));
-        reset();
-    }
-    void reset() noexcept { fade = 0.0f; active = false; }
+    double state[2][2] {};   // integrator states ic1, ic2 per channel
+    double logG = 0.0, k = 1.0;
+    double targetLogG = 0.0, targetK = 1.0;
+    int sign = 0;            // sign the rotator runs with; 0 while idle
+    float mix = 0.0f;        // wet amount
+    float mixTarget = 0.0f;
+    double glide = 0.0;      // per-sample coefficient glide factor (5 ms)
+    double mixStep = 0.0;    // per-sample mix step (20 ms for a full fade)
 
-    void process (float* const*, int /*numChannels*/, int numSamples, const PhaseRotatorCoeffs&, bool on) noexcept
-    {
-        // The rotation fades in and out over 20 ms so that switching it never clicks.
-        const float delta = fadeStep * (float) numSamples;
-        fade = on ? (fade + delta > 1.0f ? 1.0f : fade + delta)
-                  : (fade - delta < 0.0f ? 0.0f : fade - delta);
-        active = on || fade > 0.0f;
-    }
+    /** Sets the glide and fade rates for the sample rate and makes the rotator idle. */
+    void prepare (double sampleRate) noexcept;
 
-    bool atRest() const noexcept { return fade <= 0.0f && ! active; }
+    /** Clears states, sign and mix. */
+    void reset() noexcept;
 
-    double smoothing = 0.0;
-    float fadeStep = 0.0f;
-    float fade = 0.0f;
-    bool active = false;
+    /** In place on one or two channels; on = the band asks for a rotation this block. */
+    void process (float* const* channels, int numChannels, int numSamples, const PhaseRotatorDesign& design,
+                  bool on) noexcept;
+
+    /** Idle with nothing left to fade: a band at angle 0 can skip the call. */
+    bool atRest() const noexcept { return sign == 0 && mix <= 0.0f; }
 };

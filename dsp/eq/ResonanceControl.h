@@ -1,25 +1,85 @@
 #pragma once
 
-/** Resonance control: tames narrow resonant peaks of the programme.
-    Pass-through for now: the interface the audio path drives, with no reduction yet. */
+#include "dsp/eq/PeakingCascade.h"
+
+#include <array>
+#include <atomic>
+
+/** Resonance control: tames harsh resonances of the programme itself. The level is
+    measured in 64 narrow bands; a band that sticks out above its neighbours is cut by
+    a peaking filter whose depth follows the excess with attack and release. Hearing
+    threshold, loudness and frequency weightings keep it away from inaudible, quiet and
+    low bands. Detection sees the input before this instance's own cuts.
+
+    prepare() belongs to preparation; everything else runs on the audio thread and
+    allocates nothing. The editor polls the band gains, the deepest cut and the acting
+    flag from the message thread (relaxed atomics, may lag by a block). */
 struct ResonanceControl
 {
-    void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; reset(); }
-    void setTiming (bool automatic, float attackMs, float releaseMs) noexcept
-    {
-        autoTiming = automatic; attack = attackMs; release = releaseMs;
-    }
-    void setRange (float lowHz, float highHz) noexcept { low = lowHz; high = highHz; }
-    void reset() noexcept { reductionDb = 0.0f; }
+    static constexpr int numBands = 64;
 
-    void process (float* const*, int /*numChannels*/, int /*numSamples*/, float /*amount*/) noexcept {}
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
 
-    bool settled() const noexcept { return true; }
+    void setTiming (bool automatic, float attackMs, float releaseMs) noexcept;
 
-    float reductionDb = 0.0f;
+    /** The edges may come in either order; bands fade out over a third of an octave
+        centred on each edge. */
+    void setRange (float lowHz, float highHz) noexcept;
+
+    /** Detects on and filters up to two channels in place. Amount 0 on a settled
+        instance returns at once and leaves the samples untouched. */
+    void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
+
+    /** True when the amount is 0 and no band still cuts. */
+    bool isSettled() const noexcept { return settled; }
+
+    float bandGainDb (int band) const noexcept { return bandGain[(size_t) band].load (std::memory_order_relaxed); }
+    float deepestCutDb() const noexcept { return deepestCut.load (std::memory_order_relaxed); }
+    bool isActing() const noexcept { return acting.load (std::memory_order_relaxed); }
+
+    int hopSamples() const noexcept { return hop; }
+    float bandCentreHz (int band) const noexcept { return centre[(size_t) band]; }
+    float hearingThresholdDb (int band) const noexcept { return threshold[(size_t) band]; }
+    float frequencyWeight (int band) const noexcept { return weight[(size_t) band]; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    void controlUpdate (bool active, float amount) noexcept;
+    void clearIfNotFinite() noexcept;
+
     double sampleRate = 48000.0;
-    bool autoTiming = true;
-    float attack = 5.0f, release = 80.0f, low = 20.0f, high = 20000.0f;
+    int hop = 32;
+    int hopCounter = 0;
+    bool settled = true;
+
+    int cachedAuto = -1;
+    float cachedAttack = 0.0f, cachedRelease = 0.0f;
+    float cachedLow = -1.0f, cachedHigh = -1.0f;
+
+    std::array<float, numBands> rangeWeight {};
+    std::array<float, numBands> centre {}, detB0 {}, detA1 {}, detA2 {}, cosW {}, peakAlpha {}, peakQ {};
+    std::array<float, numBands> threshold {}, weight {}, levelAttack {}, levelRelease {};
+    std::array<float, numBands> gainAttack {}, gainRelease {};
+    std::array<float, numBands> normalisation {};
+
+    // Detector: two band-pass sections in series per band.
+    std::array<float, numBands> d1s1 {}, d1s2 {}, d2s1 {}, d2s2 {};
+    std::array<float, numBands> energy {}, power {}, targetGain {}, currentGain {};
+
+    PeakingCascade<numBands> cascade;
+
+    std::array<std::atomic<float>, numBands> bandGain {};
+    std::atomic<float> deepestCut { 0.0f };
+    std::atomic<bool> acting { false };
 };
 
-inline bool isSettled (const ResonanceControl& r) noexcept { return r.settled(); }
+/** The cut each band asks for, from its level (dB) and those of its neighbours: bands
+    c-5..c-2 and c+2..c+5 form the reference, gated by the loudest band (50 dB below it
+    nothing cuts) and by the hearing threshold (10 dB above it nothing cuts), scaled by
+    the frequency and range weights. Writes 64 targets (dB, 0 or negative) and returns
+    whether any band passed the gates. */
+bool resonanceBandTargets (const float* levelDb, const float* thresholdDb, const float* frequencyWeight,
+                           const float* rangeWeight, float amount, float* targetDb) noexcept;
+
+inline bool isSettled (const ResonanceControl& r) noexcept { return r.isSettled(); }

@@ -1,34 +1,102 @@
 #pragma once
 
-/** One block's settings of a band's saturation. */
-struct SaturationParams
+#include "dsp/eq/Biquad.h"
+
+/** One block's settings of a band's saturation; the caller keeps the previous block's
+    record so that drive, output and mix glide from one block to the next. */
+struct SaturationBandParams
 {
     int model = 2;
-    float drive = 10.0f;   // dB
-    float mix = 1.0f;      // 0..1
-    float output = 0.0f;   // dB
+    float driveDb = 10.0f;
+    float mix = 1.0f;        // 0 .. 1
+    float outputDb = 0.0f;
 };
 
-/** Saturates one band's region of the spectrum. Pass-through for now: the signal leaves
-    unchanged and no harmonic energy is reported. */
+/** One row of the saturation model table. */
+struct SaturationModel
+{
+    const char* name;
+    double driveOffsetDb, emphasisGainDb, emphasisHz, clipOrder, bias;
+    double makeupPerDriveDb, makeupOffsetDb, lowPassHz, evenAmount;
+    int colourEq;
+    double colourHighPassHz, colourHighPassQ, colourPeakHz, colourPeakDb, colourPeakQ, colourShelfHz, colourShelfDb;
+};
+
+constexpr int numSaturationModels = 10;
+
+/** The ten models, indexed by the band's model choice. */
+const SaturationModel& saturationModel (int model) noexcept;
+
+/** Output low-pass frequencies at and above this count as no low-pass. */
+constexpr double saturationNoLowPassHz = 94080.0;
+
+/** The model's clipper x / (1 + |x|^c)^(1/c): 16,385 values for x = j/128 - 64 followed by
+    16,385 slopes. Built once for the process, read-only afterwards. */
+const double* softClipCurve (int model) noexcept;
+constexpr int softClipCurveCount = 16385;
+
+/** tanh (x) for x = j/64 - 20: 2,561 values followed by 2,561 slopes 1 - tanh^2. */
+const double* tanhCurve() noexcept;
+constexpr int tanhCurveCount = 2561;
+
+/** Cubic Hermite interpolation of a table of values and slopes at x; the table's first
+    point sits at -offset, points step apart. Callers keep (x + offset) at or above 0. */
+inline double hermiteLookup (const double* values, const double* slopes, double x, double offset, double step,
+                             int count) noexcept
+{
+    const double p = (x + offset) / step;
+    int i = (int) p;
+    if (i >= count - 1)
+        i = count - 2;
+    const double t = p - (double) i;
+    const double t2 = t * t, t3 = t2 * t;
+    return (2.0 * t3 - 3.0 * t2 + 1.0) * values[i] + (t3 - 2.0 * t2 + t) * step * slopes[i]
+         + (3.0 * t2 - 2.0 * t3) * values[i + 1] + (t3 - t2) * step * slopes[i + 1];
+}
+
+/** The model's clipper as the band evaluates it: from the table by Hermite interpolation
+    where it serves, computed directly for tiny and huge inputs. */
+double saturationClip (int model, double v) noexcept;
+
+/** The saturation module of one band: the band's region of the spectrum is replaced, in
+    proportion to the mix, by its saturated version; the rest of the spectrum passes
+    untouched. The clipper runs at four times the sample rate on a pre-emphasised copy and
+    only its distortion residual is added back, so at low drive the band stays clean. */
 struct SaturationBand
 {
-    void prepare (int newModel, double newSampleRate, int newRegion, float frequency, float regionQ) noexcept
+    /** The sections of one channel, in the order the signal meets them. */
+    struct Channel
     {
-        model = newModel; sampleRate = newSampleRate; region = newRegion; freq = frequency; q = regionQ;
-    }
-    void reset() noexcept {}
+        Biquad regionFilter, emphasis, deEmphasis, outputLowPass, harmonicLowPass;
+        Biquad residualDcBlock, evenDcBlock;
+        Biquad shapedUp[2], shapedDown[2], linearDown[2], plainUp[2], evenDown[2];
+        Biquad colourHighPass, colourPeak, colourShelf;
 
-    /** harmonicOut may be null; otherwise each channel's added harmonics are summed into it. */
-    void process (float* const*, int /*numChannels*/, int /*numSamples*/, const SaturationParams& /*previous*/,
-                  const SaturationParams& /*current*/, float* const* /*harmonicOut*/,
-                  double& harmonicEnergy, double& totalEnergy) noexcept
-    {
-        harmonicEnergy = 0.0;
-        totalEnergy = 0.0;
-    }
+        void clearStates() noexcept;
+    };
 
-    int model = 2, region = 1;
-    double sampleRate = 48000.0;
-    float freq = 1000.0f, q = 0.7071f;
+    Channel channels[2];
+    int model = -1;
+    int region = -1;
+    double sampleRate = 0.0;
+    double bandFrequency = -1.0;
+    double bandQ = -1.0;
+
+    /** Called before every process call; redesigns only what changed. A model or rate
+        change clears the memories, a region, frequency or Q move beyond 0.1 % keeps them. */
+    void prepare (int newModel, double newSampleRate, int newRegion, double frequency, double q) noexcept;
+
+    /** Clears the memories of every section of both channels. */
+    void reset() noexcept;
+
+    /** In place on at most two channels. harmonicOut (or any of its two pointers) may be
+        null; otherwise each channel's distortion, scaled by mix and output compensation, is
+        added into it. energy, when given, accumulates mix^2 D^2 and the region signal
+        squared for the distortion meter. */
+    void process (float* const* channels, int numChannels, int numSamples, const SaturationBandParams& previous,
+                  const SaturationBandParams& current, float* const* harmonicOut, double* energy) noexcept;
+
+private:
+    void designModel() noexcept;
+    void designRegion() noexcept;
 };

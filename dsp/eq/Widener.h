@@ -1,43 +1,113 @@
 #pragma once
 
+#include "dsp/eq/Biquad.h"
+
+#include <vector>
+
 /** One block's settings of a stereo widener. The defaults leave the image unchanged. */
 struct WidenerParams
 {
-    float width = 1.0f, rotation = 0.0f, pan = 0.0f, level = 1.0f;
+    float width = 1.0f;          // 0 .. 3
     bool fxOn = false;
-    int fxType = 0;
-    float mix = 1.0f, shift = 10.27f, tight = 1000.0f, delay = 25.95f, size = 10.0f;
-    bool warm = true, bassOn = false;
-    float bassFreq = 150.0f, bassGain = 1.0f;
+    int fxType = 0;              // 0 Shift, 1 Delay, 2 Expander
+    float fxMix = 1.0f;          // 0 .. 1
+    float delayMs = 25.95f;      // positive delays the right channel, negative the left
+    float sizeMs = 10.0f;
+    bool warm = true;
+    float shiftCents = 10.27f;
+    float tightMs = 1000.0f;
+    float rotation = 0.0f;       // -1 .. 1
+    float pan = 0.0f;            // -1 .. 1
+    bool bassBypass = false;
+    float bassHz = 150.0f;
+    float bassGain = 1.0f;       // linear
+    float level = 1.0f;          // linear
+
+    WidenerParams() noexcept = default;
 };
 
-/** The global stereo widener. Pass-through for now: the image leaves unchanged. */
+/** Widens, rotates and pans the stereo image, with one of three decorrelation effects
+    (opposite pitch shifts, an inter-channel delay, a five-tap early-reflection pattern)
+    and an optional bypass that keeps the lows in their own image. Everything runs in
+    double precision inside; the buffers are float. */
 struct Widener
 {
-    void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; reset(); }
-    void reset() noexcept {}
-    void process (float* /*left*/, float* /*right*/, int /*numSamples*/, const WidenerParams&, float /*fadeTarget*/) noexcept {}
+    struct WarmFilter
+    {
+        double c0 = 1.0, c1 = 0.0;
+        double inPrev = 0.0, stage1 = 0.0, stage1Prev = 0.0, stage2 = 0.0;
+    };
 
-    /** Samples still to run after the fade target went to 0. */
-    int tailLength() const noexcept { return 0; }
+    struct Shifter
+    {
+        double readDelay = 0.0, oldDelay = 0.0;   // samples
+        int fadeLeft = 0, fadeLength = 0;
+    };
 
     double sampleRate = 48000.0;
+    int size = 0, mask = 0, writeIndex = 0;
+    std::vector<float> delayL, delayR;
+    Biquad bassSplit[8];   // low-pass stage 1 L, R, stage 2 L, R; then the high-passes alike
+    WarmFilter warmFilter[2];
+    bool initialised = false;
+    float designedBassHz = -1.0f;
+    int designedWarm = -1;
+    double fade = 0.0;
+    double width = 1.0, rotation = 0.0, pan = 0.0, fxMix = 0.0, level = 1.0, bassGain = 1.0;
+    double delaySamples = 0.0, sizeMs = 10.0;
+    Shifter shifter[2];
+    double grainCounter = 0.0;
+
+    /** Sizes the delay lines for the rate (message thread, audio stopped), then resets. */
+    void prepare (double newSampleRate);
+
+    /** Clears lines and memories; the fade keeps its value. */
+    void reset() noexcept;
+
+    /** In place; fadeTarget 1 while the widener should be heard, 0 while it should not. */
+    void process (float* left, float* right, int numSamples, const WidenerParams& params, float fadeTarget) noexcept;
+
+    /** The current on/off fade, 0 .. 1. */
+    double fadeLevel() const noexcept { return fade; }
+
+    /** Samples the widener still has to run: 0 exactly when its fade has reached 0 with
+        the target at 0, so the caller may stop calling it. */
+    int tailLength() const noexcept;
+
+private:
+    double lastFadeTarget = 0.0;
+    double shiftRate = 0.0, window = 1.0;
+    std::vector<float> searchScratch;   // the current signal the realignment compares against
+
+    double readLinear (const std::vector<float>& line, double delay) const noexcept;
+    double shiftRead (int channel) noexcept;
+    void realignShift (int channel) noexcept;
+    void designBass (float bassHz) noexcept;
+    void designWarm (bool warm) noexcept;
 };
 
-/** A band's own widener: a split filter around the band and a widener on that part.
-    Pass-through for now. */
+/** A band's own widener: a split filter isolates the band's region, a widener works on
+    that part with the band's settings and only its change is added back. */
 struct WidenerBand
 {
-    void setFilter (int filterKind, float frequency, float filterQ) noexcept { kind = filterKind; freq = frequency; q = filterQ; }
-    void process (float* left, float* right, int numSamples, const WidenerParams& p, float fadeTarget, float* /*scratch*/) noexcept
-    {
-        widener.process (left, right, numSamples, p, fadeTarget);
-    }
-    void reset() noexcept { widener.reset(); }
-
-    Widener widener;
     double sampleRate = 48000.0;
-    int kind = -1;
-    float freq = -1.0f, q = -1.0f;
-    bool active = false;
+    double frequency = -1.0;
+    double Q = -1.0;
+    int region = -1;   // -1 forces a redesign
+    Biquad splitLeft, splitRight;
+    Widener widener;
+    bool active = false;   // kept by the processor: whether the band's widener runs
+
+    /** Rate for the split and the widener, a forced redesign, inactive. */
+    void prepare (double newSampleRate);
+
+    /** Region 0 the whole signal, 1 the band (band-pass), 2 below it, 3 above it. */
+    void setFilter (int newRegion, double newFrequency, double q) noexcept;
+
+    /** scratch holds at least 4 x numSamples floats. */
+    void process (float* left, float* right, int numSamples, const WidenerParams& params, float fadeTarget,
+                  float* scratch) noexcept;
+
+    /** Clears the split sections and resets the widener, for a band that starts again. */
+    void reset() noexcept;
 };

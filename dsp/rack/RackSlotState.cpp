@@ -13,11 +13,23 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
         line.assign ((size_t) longest + 1, 0.0f);
     state.standInDelay.writePos = 0;
     state.standInDelay.delay = 0;
+    prepareSlotEngines (state, sampleRate);
+}
+
+void prepareSlotEngines (RackSlotState& state, double sampleRate)
+{
+    state.rms160.prepare (sampleRate);
+    state.gb4k.resolveKernels();
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+    state.rms160.reset();
+    state.sk1.reset();
+    state.tube1b.reset();
+    if (state.gb4k.sampleRate > 0.0)
+        state.gb4k.prepare (state.gb4k.sampleRate);
     state.opto2a.markUnprepared();
     state.fc670.reset();
     state.fet76.markUnprepared();

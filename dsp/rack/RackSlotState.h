@@ -6,8 +6,12 @@
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/Fc670Engine.h"
 #include "dsp/rack/Fet76Engine.h"
+#include "dsp/rack/Gb4kEngine.h"
 #include "dsp/rack/Opto2aEngine.h"
+#include "dsp/rack/Rms160Engine.h"
+#include "dsp/rack/Sk1Engine.h"
 #include "dsp/rack/Tl17Engine.h"
+#include "dsp/rack/Tube1bEngine.h"
 
 #include <atomic>
 
@@ -37,10 +41,15 @@ struct RackSlotState
         them without synchronisation, a torn read only shows for one frame). */
     float dualReduction[2] {};
 
+    Gb4kEngine gb4k;
+
     /** The rate the bay's engines run at; the processor's prepare sets it. */
     double sampleRate = 48000.0;
 
     ChannelCompState channelComp;
+    Rms160Engine rms160;
+    Sk1Engine sk1;
+    Tube1bEngine tube1b;
     Opto2aEngine opto2a;
     Fc670Engine fc670;
     Fet76Engine fet76;
@@ -57,9 +66,16 @@ struct RackSlotState
     } standInDelay;
 };
 
-/** Sizes the bay's stand-in delay for the longest latency any kind has at the rate.
-    Message thread (prepare); allocates. */
+/** Sizes the bay's stand-in delay for the longest latency any kind has at the rate, and
+    prepares the engines that design their filters ahead of the audio thread
+    (prepareSlotEngines). Message thread (prepare); allocates. */
 void prepareSlotDelay (RackSlotState& state, double sampleRate);
+
+/** Designs, for the rate, what the bay's engines must have before their first block:
+    the RMS 160's filters and the GB-4K's minimum-phase kernels (looked up once here, so
+    the audio thread never waits on the kernel store). Message thread; the processor's
+    prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
+void prepareSlotEngines (RackSlotState& state, double sampleRate);
 
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and

@@ -75,6 +75,7 @@ namespace
             return;
         state.zeroLatencyMode = zeroLatency;
         // The engines with a zero-delay path take the flag here once they are part of the bay.
+        state.gb4k.zeroLatency = zeroLatency;
         resetSlotEngines (state);
     }
 }
@@ -96,6 +97,17 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
 
     switch (type)
     {
+        case 4:  Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
+        case 7:  Tube1bEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case 13: Sk1Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case 19:
+        {
+            float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
+            state.gb4k.process (channels, numChannels, numSamples, params.gb4k, ramp, state.sampleRate,
+                                &inPeak, &outPeak, &reduction, std::clamp (params.mix, 0.0f, 1.0f));
+            storeLevels (state, reduction, inPeak, outPeak);
+            return;
+        }
         case 5: state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;   // Opto 2A
         case 6: state.fet76.process (state, channels, numChannels, numSamples, params, ramp); return;    // FET 76
         case 11: state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;   // FC-670

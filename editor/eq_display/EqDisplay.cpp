@@ -3,6 +3,8 @@
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "dsp/eq/RealFft.h"
+#include "editor/shell/SharedDrawing.h"
+#include "editor/shell/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterStore.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -35,29 +37,12 @@ juce::uint32 bandShadeDim (int band) noexcept
     return 0xff000000u | (v << 16) | (v << 8) | v;
 }
 
-juce::Font eqDisplayFont (float height, float extraKerning, bool bold)
-{
-    juce::Font f (juce::Font::getDefaultSansSerifFontName(), juce::jlimit (0.1f, 10000.0f, height), juce::Font::plain);
-    f.setExtraKerningFactor (extraKerning);
-    f.setBold (bold);
-    return f;
-}
-
-juce::String eqReadoutFrequencyText (float hz)
-{
-    if (hz >= 1000.0f)
-        return juce::String (hz / 1000.0f, 3) + " kHz";
-    if (hz >= 100.0f)
-        return juce::String (hz, 1) + " Hz";
-    return juce::String (hz, 2) + " Hz";
-}
-
 // --- Construction -----------------------------------------------------------------------
 
 EqDisplay::EqDisplay (TAVIAudioProcessor& p) : processor (p)
 {
     createdAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    readoutFont = juce::Font (11.0f);
+    readoutFont = makeUiFont (9.5f, 0.2f, true).withHeight (11.0f);
 
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -240,18 +225,6 @@ void EqDisplay::resized()
 {
     needsRepaint = layersDirty = true;
     backgroundMedia.targetWidth.exchange (std::max (0, std::min (getWidth(), 3840)));
-}
-
-void EqDisplay::paint (juce::Graphics& g)
-{
-    ++paintCount;
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    g.fillAll (backdrop.tint (juce::Colour (0xff0b0b0cu)));
-    ++curveSnapshot.generation;
-    setCurveSampleRate (sampleRate());
-    drawBoxPick (g);
-    const double ms = std::min (100.0, juce::Time::getMillisecondCounterHiRes() - start);
-    paintMsAverage += (ms - paintMsAverage) * 0.1;
 }
 
 // --- Queries ----------------------------------------------------------------------------
@@ -638,7 +611,7 @@ int EqDisplay::buildBandReadout (int band, juce::Rectangle<float>& panel, std::a
 {
     const int code = effectiveBandType (band);
     int n = 0;
-    lines[(size_t) n++] = { 0, 0, 0, 20, eqReadoutFrequencyText (bandValue (band, "freq")), 0 };
+    lines[(size_t) n++] = { 0, 0, 0, 20, formatFrequency (bandValue (band, "freq")), 0 };
     if (shapeHasGain (code))
     {
         const float g = bandValue (band, "gain");
@@ -678,51 +651,8 @@ int EqDisplay::buildBandReadout (int band, juce::Rectangle<float>& panel, std::a
     return n;
 }
 
-int EqDisplay::typeForFrequency (float hz) const noexcept
-{
-    static constexpr float edges[4] = { 35.0f, 120.0f, 5000.0f, 15000.0f };
-    static constexpr int codes[5] = { 3, 1, 0, 2, 4 };
-    int current = 2;
-    for (int i = 0; i < 5; ++i)
-        if (codes[i] == hoverType)
-            current = i;
-    // The current choice holds on 6 % beyond its edges, so the preview does not flicker
-    // while the pointer rests on a threshold.
-    int index = 0;
-    for (int e = 0; e < 4; ++e)
-    {
-        float edge = edges[e];
-        if (e == current) edge *= 1.06f;          // upper edge of the current choice
-        else if (e == current - 1) edge /= 1.06f; // its lower edge
-        if (hz >= edge)
-            index = e + 1;
-    }
-    return codes[index];
-}
-
-void EqDisplay::openRing()
-{
-    ringArmed = false;
-    ringOpen = true;
-    needsRepaint = true;
-    if (onRingOpened)
-        onRingOpened();
-}
-
 void EqDisplay::setCameraPreset (int preset)
 {
     cameraPreset = std::clamp (preset, 0, 4);
     needsRepaint = true;
-}
-
-void EqDisplay::openValueEntry (int band, int kind)
-{
-    valueEntryBand = band;
-    valueEntryKind = kind;
-}
-
-void EqDisplay::commitValueEntry (bool)
-{
-    valueEntryBand = valueEntryKind = -1;
-    valueEntry.setVisible (false);
 }

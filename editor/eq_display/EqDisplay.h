@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TAVIAudioProcessor;
@@ -56,6 +57,8 @@ public:
         std::uint64_t generation = 0;
         bool hasSpectrum = false;
         int usedCount = 0;
+        std::array<float, BandCurveTables::columns> spectrum {}, curveX {}, curveY {};
+        float zeroDbY = 0.5f;
     };
     Thumb curveSnapshot;
     /** Takes a fresh snapshot of the curves while the display itself is hidden. */
@@ -153,7 +156,7 @@ public:
     void openValueEntry (int band, int kind);
     void commitValueEntry (bool commit);
     void placeBandPopup() {}
-    void placeValueEntry() {}
+    void placeValueEntry();
 
     // --- Curves --------------------------------------------------------------------------
     void setCurveSampleRate (double fs) noexcept { curves.setSampleRate (fs); }
@@ -172,7 +175,6 @@ public:
     void drawSaturationAura (juce::Graphics&, int band, float x, float y, float nodeRadius, float opacity) const;
 
     // Steps of the frame update whose displays are not built yet: they report no change.
-    void applyBandDrag() {}
     bool animateCamera (float) { return false; }
     bool updateBackdrop (float, double) { return false; }
     bool recordTerrainHistory (double) { return false; }
@@ -194,6 +196,114 @@ public:
     void smoothAcrossFrequency (float* levels) noexcept;
     float spectrumAt (const float* levels, float x, double nyquist) const noexcept;
     bool maskFeedWanted() const noexcept;
+
+    // --- Input ---------------------------------------------------------------------------
+    // Pointer editing, lookup and deletion (EqDisplayInput.cpp, EqDisplayDrag.cpp), the
+    // right-click ring (EqDisplayRing.cpp), keys, wheel and double-click (EqDisplayKeys.cpp).
+
+    /** A band to create: frequency (used when above 0), gain, Q and type (negative: chosen
+        from the frequency). */
+    struct BandSpec
+    {
+        float frequency = 0.0f, gain = 0.0f, q = 1.0f;
+        std::int32_t type = -1;
+    };
+
+    /** One marked resonance. Nothing in the system detects resonances yet, so the list
+        stays empty; the code around it is ready for a detector. */
+    struct ResonanceMark
+    {
+        std::int32_t id = 0;
+        float frequency = 1000.0f, level = 0.0f, depth = 0.0f, q = 1.0f, score = 0.0f, confidence = 0.0f;
+        bool confirmed = false;
+    };
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Creates a band in the first free slot at a point of the plot; -1 when all 100
+        slots are used (nothing changes then). */
+    int addBandAt (juce::Point<float> point, std::optional<BandSpec> spec = std::nullopt);
+    void beginBandDrag (int band, juce::Point<float> point);
+    /** Writes frequency and gain of the dragged band (and its picked partners) from
+        dragPoint; the gestures are open since the drag began. */
+    void applyBandDrag();
+    /** One step of a value text drag: the new plain value, clamped to the parameter's
+        range, written to the band. */
+    float dragValueText (int band, int kind, float value, float delta, bool fine);
+
+    /** The used band of this view whose node is under the point, -1 none. */
+    int nodeAt (juce::Point<float>) const noexcept;
+    /** The kind (0 frequency, 1 gain, 2 Q, 3 slope) of the readout value text under the
+        point, with its band; -1 none. */
+    int valueTextAt (juce::Point<float>, int& band) const;
+    bool readoutPanelContains (juce::Point<float>) const;
+    /** The box of the standing delete prompt beside its band's node. */
+    juce::Rectangle<float> deletePromptBox() const noexcept;
+    bool deletePromptStands() const noexcept { return deletePrompt.band >= 0 && ! deletePrompt.dismissed; }
+
+    int bandNearFrequency (float hz) const noexcept;
+    float fixedAmountNear (float hz) const noexcept;
+    int fixAllResonances();
+    bool resonanceMarkAt (juce::Point<float>, std::int32_t& id) const noexcept;
+    int pressResonance (std::int32_t id, juce::Point<float>);
+    const ResonanceMark* findResonanceMark (std::int32_t id) const noexcept;
+    float resonanceMarkX (const ResonanceMark&) const noexcept;
+    static float resonanceVisibility (const ResonanceMark&) noexcept;
+    /** Harmonic markers under the point (set id, harmonic number). No harmonic sets are
+        detected yet, so no marker is ever hit. */
+    bool harmonicMarkerAt (juce::Point<float>, std::int32_t& set, std::int32_t& number) const noexcept;
+
+    void ringHover (juce::Point<float>);
+    void ringClick (juce::Point<float>);
+    void closeRing() noexcept;
+    /** The ring, whenever ringFade is above 0 (the paint calls it last). */
+    void drawRing (juce::Graphics&) const;
+    void drawRightClickRing (juce::Graphics& g) const { drawRing (g); }
+    static float ringPulse (float amount, float seconds) noexcept;
+
+    /** Wheel deltas in the display's own unit, in which one notch of an ordinary wheel
+        is wheelUnitsPerNotch on every platform (JUCE reports different amounts per notch
+        on each). Every wheel rule reads deltas through this and nowhere else. */
+    static constexpr float wheelUnitsPerNotch = 0.47f;
+    static float platformWheelDeltaPerNotch() noexcept;
+    static juce::MouseWheelDetails normaliseWheel (const juce::MouseWheelDetails&) noexcept;
+
+    /** The time the input stamps (creation, ring press, the 40 ms drag rule): the
+        processor's editor clock. */
+    double inputNowMs() const;
+
+    juce::Point<float> ringPressAt, ringCentre;
+    double bandCreatedAt = -1.0e9;
+    std::int32_t hoverHarmonicNumber = 0, activeHarmonicSet = -1, activeHarmonicNumber = 0;
+    struct MarkerDrag
+    {
+        bool active = false, gestureOpen = false, defaultGain = false;
+        std::int32_t band = -1, harmonicSet = -1, resonanceId = -1;
+        float startGain = 0.0f;
+        juce::Point<float> pressAt;
+    } markerDrag;
+    struct CameraDrag { bool active = false, moved = false; juce::Point<float> last; } cameraDrag;
+    struct NodeDrag3D { bool active = false; juce::Point<float> offset; } nodeDrag3D;
+    std::int32_t depthDragBand = -1;
+    struct DepthDrag
+    {
+        float startY = 0.0f, depth = 0.0f;
+        bool mode3D = false;
+        juce::Point<float> last;
+    } depthDrag;
+    float rangeWheelAccum = 0.0f, slopeWheelAccum = 0.0f;
+    std::array<ResonanceMark, 64> resonanceMarks {};
+    std::int32_t resonanceMarkCount = 0;
+    float resonanceFade = 0.0f, resonanceLabelFade = 0.0f;
+    std::int32_t resonanceLabel = -1;
+    // --- End of input --------------------------------------------------------------------
 
     // --- State (read by paint, the editor and the other display parts) --------------------
     TAVIAudioProcessor& processor;
@@ -351,6 +461,152 @@ public:
     Raw bypassParam = nullptr;
     bool satPointersResolved = false;
 
+    // --- Painting ---------------------------------------------------------------------------
+    // The layers paint draws in order, their caches, the band curve cache and the test hook
+    // that records the layer order. Everything here is read and written inside paint only,
+    // except the cache flags the frame update sets.
+
+    /** Adds the paint's duration (capped at 100 ms) into the moving average on leaving
+        paint by any path. */
+    struct PaintTimer
+    {
+        explicit PaintTimer (double& average, double (*clock)() = nullptr) noexcept;
+        ~PaintTimer();
+        double& average;
+        double (*clock)();
+        double start;
+    };
+
+    /** A cached layer image with the key and pixel scale it was rendered for. */
+    struct CachedLayer
+    {
+        juce::Image image;
+        std::uint64_t key = 0;
+        float scale = 0.0f;
+    };
+
+    /** The inputs of a band's last computed curve. */
+    struct CurveInputs
+    {
+        std::int32_t shape = 0;
+        double gain = 0.0;
+        float frequency = 0.0f, q = 0.0f, slope = 0.0f;
+        double rate = 0.0;
+        bool valid = false;
+    };
+
+    /** What one paint hands to the band areas of a lane. */
+    struct BandAreaArgs
+    {
+        const std::array<float, BandCurveTables::columns>* columnX = nullptr;
+        float opacity = 1.0f;
+        bool bypassed = false;
+    };
+
+    /** The trace range of one paint. */
+    struct TracePaintArgs
+    {
+        float width = 0.0f, startX = 0.0f, endX = 0.0f;
+        double nyquist = 22050.0;
+    };
+
+    /** The analyser layer target of one paint with its change bounds. */
+    struct SpectrumPaintArgs
+    {
+        juce::Image* image = nullptr;
+        int columns = 0, rows = 0;
+        float scale = 1.0f;
+        int block = 1;
+        float width = 0.0f;
+        juce::Rectangle<float> dirty;
+        int nearDistance = 1, farDistance = 2;
+        double nyquist = 22050.0;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+        bool drew = false;
+    };
+
+    static constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
+    static std::uint64_t hashWord (std::uint64_t key, std::uint64_t word) noexcept { return (key ^ word) * 0x100000001b3ull; }
+    static std::uint64_t hashFloat (std::uint64_t key, float value) noexcept;
+    /** The layers are native images unless there is no window or it draws in software. */
+    static bool rendererIsNative (bool hasPeer, const juce::String& engineName) noexcept;
+
+    void renderGridImage (float scale);
+    float spectrumY (float x, double nyquist, float bottom, float height) const noexcept;
+    float spectrumLevel01 (float x, float level) const noexcept;
+    void updateBandCurves (bool bypassed);
+    std::uint64_t curveLayerKey (float shade, bool gridInLayer, bool bypassed, float focus) const noexcept;
+    void drawBandAreas (const BandAreaArgs&, juce::Graphics&, int lane);
+    void drawAnalyserLayer (juce::Graphics&, float scale, float upperBottom, float upperHeight, float lowerTop,
+                            float plotBottom, float lowerHeight, double nyquist, float focus);
+    void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
+                         juce::Path& linePath, juce::Path& fillPath) const;
+    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha) const;
+    void drawGlowLine (juce::Graphics&, const juce::Path&, juce::Colour, float bottom, float opacity) const;
+    void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
+                            juce::Colour, float opacity);
+    void drawMinusInfLabel (juce::Graphics&, float x, float y) const;
+    void drawNewBandPreview (juce::Graphics&, const std::array<float, BandCurveTables::columns>& columnX, float width, float height);
+    void drawBandMarkers (juce::Graphics&, bool bypassed, float focus);
+    void drawBandReadout (juce::Graphics&);
+    /** Value text the field opens with: 2 decimals (3 for Q) without trailing zeros, a
+        "+" before positive gains. */
+    static juce::String valueEntryText (int kind, float value);
+
+    // Later layers: each draws nothing until its display exists.
+    void drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
+    void drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
+    void drawFocusHighlight (juce::Graphics&, float, float, double) {}
+    void drawHarmonicsLayer (juce::Graphics&) {}
+    void drawResonances (juce::Graphics&) {}
+    void drawMaskOverlay (juce::Graphics&) {}
+    void drawResonanceOverlay (juce::Graphics&) {}
+    void drawSummedResponse (juce::Graphics&, const std::array<float, BandCurveTables::columns>&) {}
+    void drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, BandCurveTables::columns>&) {}
+    void drawPhaseOverlay (juce::Graphics&, double, bool) {}
+    void drawHarmonicMarkers (juce::Graphics&) {}
+    void drawResonanceFixMarker (juce::Graphics&) {}
+    void drawSoloChip (juce::Graphics&) {}
+    void drawTerrain3D (juce::Graphics&) {}
+    void drawCameraPresetButtons (juce::Graphics&) {}
+    void drawDepthHint (juce::Graphics&) {}
+
+    CachedLayer backdropLayer, curveLayer;
+    std::uint64_t previousCurveKey = 0;
+    float previousCurveScale = 0.0f;
+    std::int32_t curveKeyChanges = 0;
+    juce::Image analyserLayer;
+    juce::Rectangle<int> analyserDrawn;
+    juce::Image gridImage;
+    float gridScale = 1.0f;
+    std::int64_t gridRebuilds = 0;
+    std::array<std::array<float, columns>, numBands> bandCurves {};
+    std::array<CurveInputs, numBands> bandCurveCache {};
+    std::array<bool, numBands> bandCurveValid {};
+    std::array<float, columns> paintColumnX {};
+    std::array<float, columns> curveScratch {};
+    juce::Path liveTracePath, liveFillPath;
+    bool liveTraceDrawn = false;
+    std::vector<float> traceYScratch, rowFadeScratch;
+    /** Number of band curves paint evaluated (cache misses), for the cache's tests. */
+    std::int64_t curveEvaluations = 0;
+    /** When set, paint appends the name of every layer it draws, in order. */
+    std::vector<juce::String>* paintTrace = nullptr;
+    /** Where paint reads the renderer's name; the window's peer when empty (tests fake it). */
+    std::function<juce::String()> rendererName;
+    bool valueEntryCommitting = false;
+    float pointerLineFade = 0.0f;
+    /** The main lane's analyser alpha of the latest paint that drew the analyser. */
+    float analyserMainAlpha = 1.0f;
+    /** The block size of the analyser shapes at a pixel scale: the integer scale from 2 up,
+        else 1. */
+    static int analyserBlock (float scale) noexcept;
+    /** A new node's size factor as it appears (0..1): grows from 0 with a slight
+        overshoot, 1 from 0.55 on. */
+    static float markerPop (float appear) noexcept;
+    /** A node's alpha: 40 % while off or in a switched-off lane, faded in until 1/6. */
+    static float markerAlpha (float appear, bool active) noexcept;
+
 private:
     static float readRaw (Raw p, float fallback = 0.0f) noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
     bool bandUsed (int band) const noexcept { return bandValue (band, "used") > 0.5f; }
@@ -369,10 +625,4 @@ private:
 juce::uint32 bandShade (int band) noexcept;
 /** The same grey raised to at least 0.35. */
 juce::uint32 bandShadeDim (int band) noexcept;
-/** A display font: the default typeface, the height held to 0.1..10000, extra kerning
-    and bold as asked. Stands in for the editor's shared font until the display paints
-    with it. */
-juce::Font eqDisplayFont (float height, float extraKerning, bool bold);
-/** Frequency text of the readout: " kHz" with 3 decimals from 1000 Hz, else " Hz" with
-    1 decimal from 100 Hz and 2 decimals below. */
-juce::String eqReadoutFrequencyText (float hz);
+#include "editor/eq_display/ValueEntry.h"

@@ -3,6 +3,7 @@
 // they feed: the box pick with its badge and the saturation aura around a node.
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/shell/UiFont.h"
 
 #include "dsp/eq/BandTypes.h"
 #include "parameters/ParameterLayout.h"
@@ -416,6 +417,8 @@ bool EqDisplay::animateInteraction (float step)
         commitValueEntry (false);
         changed = true;
     }
+    else if (valueEntryBand >= 0)
+        placeValueEntry();
 
     // 14. Readout
     {
@@ -511,7 +514,7 @@ void EqDisplay::drawBoxPick (juce::Graphics& g) const
     const int count = countPickedBands();
     if (count < 1)
         return;
-    const auto font = eqDisplayFont (9.0f, 0.25f, true);
+    const auto font = makeUiFont (9.0f, 0.25f, true);
     const juce::String text = juce::String (count) + (count == 1 ? " BAND" : " BANDS");
     const float bw = std::ceil (font.getStringWidthFloat (text)) + 12.0f, bh = 15.0f;
     float x = boxEnd.x + 8.0f, y = boxEnd.y + 8.0f;

@@ -55,6 +55,12 @@ void TAVIAudioProcessorEditor::resized()
     const int lowerY = edition == 0 ? 461 : 446;
     advancedButton.setBounds (6, lowerY, 118, 28);
     homeButton.setBounds (W - 80, lowerY, 72, 28);
+    // Undo, Redo and Flat have no place of their own yet: they sit on the lower-strip row,
+    // and in the equaliser product just under the display, clear of its frequency scale.
+    const int historyY = edition == 0 ? lowerY : 466;
+    undoButton.setBounds (130, historyY, 56, 28);
+    redoButton.setBounds (190, historyY, 56, 28);
+    flatButton.setBounds (250, historyY, 56, 28);
 
     peakButton.setBounds (W - 71, 13, 54, 22);
     levelMeter.setBounds (W - 76, 38, 76, 422);

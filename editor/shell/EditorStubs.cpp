@@ -50,9 +50,8 @@ void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
     juce::ignoreUnused (c);
 }
 
-// Output meter, keys, menu.
+// Output meter, menu.
 void TAVIAudioProcessorEditor::updateOutputMeter (float) {}
-void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys, bool, bool, bool, double) {}
 void TAVIAudioProcessorEditor::resetRemoveUnitsButton() { removeAllDeadline = 0.0; }
 
 void TAVIAudioProcessorEditor::buildGuideSteps()

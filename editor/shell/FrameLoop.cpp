@@ -529,23 +529,3 @@ void TAVIAudioProcessorEditor::timerCallback()
         saveAppearance (processor);
     }
 }
-
-// --- Input --------------------------------------------------------------------------------
-
-void TAVIAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
-{
-    // A click outside the open settings menu closes it.
-    if (logoButton.getToggleState())
-    {
-        auto* target = e.originalComponent;
-        const bool insideMenu = target != nullptr && (target == &menuPanel || menuPanel.isParentOf (target)
-                                                      || target == &logoButton);
-        if (! insideMenu)
-            logoButton.setToggleState (false, juce::sendNotification);
-    }
-}
-
-bool TAVIAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
-{
-    return processor.history.handleUndoKey (key);
-}

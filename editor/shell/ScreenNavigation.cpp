@@ -119,6 +119,10 @@ void TAVIAudioProcessorEditor::showScreen (int index)
     advancedButton.setVisible (false);
     advancedButton.setToggleState (index == -1, juce::dontSendNotification);
 
+    // Undo, Redo and Flat act on the equaliser: shown only on its screen.
+    for (auto* b : { &undoButton, &redoButton, &flatButton })
+        b->setVisible (index == -1);
+
     // 8. Home button.
     homeButton.setVisible (edition == 0 && index != -3);
     homeButton.setButtonText ("Home");

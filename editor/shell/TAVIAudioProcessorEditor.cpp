@@ -14,17 +14,6 @@ namespace
         return p.parameters.getParameter (id);
     }
 
-    /** A parameter's plain value as an integer choice: normalised value clamped to 0..1,
-        converted, snapped and rounded. */
-    int plainChoice (juce::RangedAudioParameter* p)
-    {
-        if (p == nullptr)
-            return 0;
-        const auto& range = p->getNormalisableRange();
-        const auto plain = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue())));
-        return juce::roundToInt (plain);
-    }
-
     void styleSectionLabel (juce::Label& label, const juce::String& text, juce::Justification justification)
     {
         label.setText (text, juce::dontSendNotification);
@@ -74,6 +63,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     addChildComponent (bandCard);
     bandTypePanel.display = &eqDisplay;
     bandCard.display = &eqDisplay;
+    bandTypePanel.glassSource = bandCard.glassSource = &eqDisplay;   // the frosted look reads the plot beneath
     menuPanel.display = &eqDisplay;
     addChildComponent (menuPanel);
     addAndMakeVisible (logoButton);
@@ -92,7 +82,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // 8. Display callbacks and the band group mirror.
     eqDisplay.onBandSelected = [this] (int band) { if (band >= 0) selectBand (band); };
     bandGroupMirror = std::make_unique<BandGroupMirror> (processor, eqDisplay);
-    bandGroupMirror->editingInProgress = [this] { return bandEditFlag; };
+    bandGroupMirror->isEnabled = [this] { return bandGroupMirrorEnabled(); };
 
     // 9. Clicks anywhere reach the editor (an open popup closes on a click outside it).
     addMouseListener (this, true);
@@ -100,9 +90,9 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // 10. Logo button.
     logoButton.setClickingTogglesState (true);
     logoButton.getProperties().set ("glyph", "menu");
-    logoButton.setTooltip ("Menu");
+    logoButton.setTooltip ("Settings");
 
-    // 11. Header: bypass and gain, gain list, phase mode with its two attachments.
+    // 11. Header: its buttons, the four boxes, the preset name field, the peak read-out.
     setUpHeader();
 
     // 12.-16. Menu rows, presets, band strip, tabs, sections.
@@ -208,35 +198,6 @@ bool TAVIAudioProcessorEditor::fullWindowRackVisible() const
 
 // --- Set-up of the header and the menu rows ----------------------------------------------
 
-void TAVIAudioProcessorEditor::setUpHeader()
-{
-    bypassGainButton.setClickingTogglesState (true);
-    bypassGainButton.setTooltip ("Bypass, input and output gain, auto gain");
-    addAndMakeVisible (bypassGainButton, 1);
-    addChildComponent (gainList);
-
-    phaseModeBox.addItem ("Zero latency", 1);
-    phaseModeBox.addItem ("Natural phase", 2);
-    const char* resolutions[] = { "Low", "Medium", "High", "Very high", "Maximum" };
-    for (int r = 0; r < 5; ++r)
-        phaseModeBox.addItem (juce::String ("Linear phase (") + resolutions[r] + ")", 11 + r);
-    phaseModeBox.setTooltip ("Phase mode of the whole equaliser");
-    addAndMakeVisible (phaseModeBox, 1);
-
-    if (auto* mode = parameterById (processor, "phase_mode"))
-        phaseModeAttachment = std::make_unique<juce::ParameterAttachment> (*mode, [this] (float) { syncPhaseModeBox(); });
-    if (auto* res = parameterById (processor, "lin_res"))
-        linearResolutionAttachment = std::make_unique<juce::ParameterAttachment> (*res, [this] (float) { syncPhaseModeBox(); });
-    syncPhaseModeBox();
-}
-
-void TAVIAudioProcessorEditor::syncPhaseModeBox()
-{
-    const int mode = juce::jlimit (0, 2, plainChoice (parameterById (processor, "phase_mode")));
-    const int resolution = juce::jlimit (0, 4, plainChoice (parameterById (processor, "lin_res")));
-    phaseModeBox.setSelectedId (mode == 2 ? 11 + resolution : mode + 1, juce::dontSendNotification);
-}
-
 void TAVIAudioProcessorEditor::setUpMenuRows()
 {
     const int edition = getEdition();
@@ -251,21 +212,6 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     styleSectionLabel (sizeLabel, "SIZE", juce::Justification::centredLeft);
     for (auto* l : { &analyzerLabel, &valuesLabel, &sourceLabel, &speedLabel, &smoothingLabel })
         menuPanel.addAndMakeVisible (*l);
-
-    // Header boxes above the display.
-    viewBox.addItem ("Stereo", 1);
-    viewBox.addItem ("Mid / Side", 2);
-    viewBox.addItem ("L / R", 3);
-    if (edition == 1)
-        viewBox.addItem ("3D", 4);
-    viewBox.setSelectedId (1, juce::dontSendNotification);
-    addAndMakeVisible (viewBox, 1);
-    rangeBox.addItem ("6 dB", 1);
-    rangeBox.addItem ("12 dB", 2);
-    rangeBox.addItem ("18 dB", 3);
-    rangeBox.addItem ("25 dB", 4);
-    rangeBox.setSelectedId (4, juce::dontSendNotification);
-    addAndMakeVisible (rangeBox, 1);
 
     // Analyser settings, each read from the song's state with its default.
     const bool anaOn = state.getProperty ("anaOn", true);
@@ -322,7 +268,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     if (edition == 1) menuPanel.addChildComponent (sizeLabel);
     else menuPanel.addAndMakeVisible (sizeLabel);
 
-    phaseShiftToggle.setClickingTogglesState (true);
+    setUpPhaseShiftToggle();
     phaseShiftToggle.setToggleState ((bool) state.getProperty ("phaseView", false), juce::dontSendNotification);
     devicePanel.addAndMakeVisible (phaseShiftToggle);
 
@@ -370,19 +316,13 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     eqDisplay.setAnalyzerSmoothing (0);
 
     // 13. Presets.
-    presetBox.setTooltip ("Presets");
-    addAndMakeVisible (presetBox, 1);
-    addChildComponent (presetNameField, 2);
     currentPresetName = state.getProperty ("preset", juce::String()).toString();
     rebuildPresetMenu();
     if (findCurrentPreset() == nullptr)
         currentPresetName.clear();
     updatePresetLabel (false);
 
-    // 14. Peak read-out, band type menu, band strip, drawn-filter editor.
-    peakButton.setTooltip ("Output peak; click to reset the hold");
-    peakButton.onClick = [this] { peakHoldDb = -1000.0f; };
-    addAndMakeVisible (peakButton);
+    // 14. Band type menu, band strip, drawn-filter editor.
     buildBandTypeMenu();
     powerButton.setButtonText ("Power");
     bandCard.addAndMakeVisible (powerButton);

@@ -11,8 +11,10 @@
 #include "editor/modules/ModAutoPanel.h"
 #include "editor/modules/ModulePicker.h"
 #include "editor/rack/RackScreen.h"
+#include "editor/shell/EqLookAndFeel.h"
 #include "editor/shell/HomePage.h"
 #include "editor/shell/MenuPanels.h"
+#include "editor/shell/Widgets.h"
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
 #include "presets/CustomFilterPanel.h"
@@ -41,6 +43,7 @@ public:
     ~TAVIAudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -55,6 +58,9 @@ public:
     void setWindowSize (int index, bool persist);
     void selectBand (int band);
     void syncPhaseModeBox();
+    /** Every band's "used" off, one host gesture each, and the display's selection and
+        picks cleared (the Flat button and the quick Ctrl+Shift tap). */
+    void flatAllBands();
     void selectMenuTab (int tab);
 
     /** One displayed frame: paces itself to about 95 worked frames per second. */
@@ -91,9 +97,9 @@ public:
     bool coverDone = false;
     int coverFrames = 0;
     TAVIAudioProcessor& processor;
-    juce::LookAndFeel_V4 lookAndFeel;
+    EqLookAndFeel lookAndFeel;
     juce::Component menuAnchor;
-    juce::LookAndFeel_V4 compactMenuLookAndFeel;
+    CompactMenuLookAndFeel compactMenuLookAndFeel;
     int selectedBand = 2;
     int refreshedBand = -1;
     bool bandRefreshFlag = false;
@@ -151,16 +157,38 @@ public:
     bool customFilterOpen = false;
     double customFilterOpenMs = 0.0;
     std::vector<std::pair<juce::String, juce::String>> storedCustomFilters;
-    juce::ComboBox splitCombo;
-    juce::Slider transKnob, tonalKnob;
+    SoftCombo splitCombo;
+    PreciseSlider transKnob, tonalKnob;
     juce::TextButton advancedButton { "Advanced" };
     float moduleStripRoll = 0.0f;
     juce::TextButton peakButton { "-INF" };
     juce::TextButton bypassGainButton { "Bypass & gain" };
     GainList gainList;
     float gainListPos = 0.0f;
-    juce::ComboBox phaseModeBox;
+    // Provisional place on the lower strip of the equaliser screen.
+    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" }, flatButton { "Flat" };
+    SoftCombo phaseModeBox;
     std::unique_ptr<juce::ParameterAttachment> phaseModeAttachment, linearResolutionAttachment;
+
+    // Input (EditorInput.cpp): the pending Shift and Ctrl+Shift taps and the frame loop's
+    // stateless helpers.
+    bool ctrlShiftTapArmed = false, ctrlShiftTapClean = false, wheelMovedDuringTap = false;
+    double ctrlShiftTapStartMs = 0.0;
+    bool shiftTapArmed = false, shiftTapOnly = false;
+    double shiftTapStartMs = 0.0;
+    /** True while the band group mirror should spread changes: the user is editing a band
+        through the display's callbacks or the floating band panel. */
+    bool bandGroupMirrorEnabled() const;
+    /** Once per frame: the modifiers held, whether a letter or digit or another key is
+        down, whether the editor is active (showing, with the pointer or the focus). */
+    void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
+    void clearDisplaySelection();
+    static float gainToDecibels (float x) noexcept;
+    /** Eases a meter level towards its target; returns the fraction of the distance covered. */
+    static float smoothMeterLevel (float dt, float& level, float target, float riseSeconds, float fallSeconds) noexcept;
+    static void holdPeak (float dt, float value, float& held, float& timer) noexcept;
+    /** Eases the component's "hover" property towards target; false when it already was there. */
+    static bool fadeHoverProperty (float dt, juce::Component&, float target, float timeConstant, float defaultValue);
 
     // key and frame state
     short modifierTapState = 0, modifierTapKey = 0;
@@ -182,9 +210,9 @@ public:
     int workedFrames = 0;   // frames that did their work (test and benchmark read-out)
 
     juce::TextButton powerButton;
-    juce::ComboBox viewBox, rangeBox;
-    juce::ComboBox bandTypeBox, slopeBox, channelBox;
-    juce::ComboBox presetBox;
+    SoftCombo viewBox, rangeBox;
+    SoftCombo bandTypeBox, slopeBox, channelBox;
+    SoftCombo presetBox;
     juce::TextEditor presetNameField;
     std::vector<PresetEntry> factoryPresets, userPresets;
     juce::String currentPresetName;
@@ -201,12 +229,13 @@ public:
     GuideOverlay guideOverlay;
     bool guideStarted = false;
     int guideStartCount = 0;
-    juce::ComboBox sourceBox, speedBox, smoothingBox;
+    SoftCombo sourceBox, speedBox, smoothingBox;
     juce::Label analyzerLabel, sourceLabel, speedLabel, smoothingLabel;
 
     // meter state
     std::array<float, 4> peakFallDb { -90.0f, -90.0f, -90.0f, -90.0f };
     float peakHoldDb = -1000.0f;
+    float peakReadoutShown = -1000.0f;   // the peak the read-out last showed
     std::array<float, 4> meterDb { -120.0f, -120.0f, -120.0f, -120.0f };
     struct MeterRecord { double sumSquares[4] {}; std::int64_t count = 0; };
     std::array<MeterRecord, 96> meterRing {};
@@ -242,11 +271,11 @@ private:
     void markRightClickTarget (juce::Component*);
     void updateOutputMeter (float frameSeconds);
     void rollModuleStrip (float frameSeconds, double nowMs);
-    void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
     void resetRemoveUnitsButton();
     void buildGuideSteps();
     void setUpMenuRows();
     void setUpHeader();
+    void setUpPhaseShiftToggle();
     void layoutMenu (int x, int y);
     void fadeSwitches (float frameSeconds);
     void fadePanels (float frameSeconds, double nowMs);

@@ -273,7 +273,15 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                 for (size_t i = 1; i < out.size(); ++i)
                     if (std::abs (out[i]) > std::abs (out[peak]))
                         peak = i;
-                EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
+                if (zeroDelay)
+                {
+                    // The zero-delay paths are minimum-phase (the GB-4K's kernel, the SK-1's
+                    // oversampling filters): the response starts at once, spread over a few samples.
+                    EXPECT_NE (out[0], 0.0f) << "kind " << kind << " at " << rate << " Hz";
+                    EXPECT_LE ((int) peak, 8) << "kind " << kind << " at " << rate << " Hz";
+                }
+                else
+                    EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
             }
         }
     }

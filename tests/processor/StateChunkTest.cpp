@@ -79,7 +79,7 @@ protected:
         for (auto* param : q.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            if (ranged == nullptr || ranged->getParameterID() == "out_gain" || ranged->getParameterID() == "phase_mode")
+            if (ranged == nullptr)
                 continue;
             // A legal value of the parameter, as a host or control would leave it.
             ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (rng.nextFloat())));
@@ -219,19 +219,30 @@ TEST_F (StateChunk, CachedChunkIsReturnedWhileNothingChanged)
     EXPECT_EQ (save (*p), fourth);
 }
 
-TEST_F (StateChunk, LoadResetsOutputGainAndPhaseMode)
+TEST_F (StateChunk, LoadRestoresOutputGainAndPhaseMode)
 {
     setPlain (*p, "out_gain", 6.0f);
     setPlain (*p, "phase_mode", 2.0f);
     setPlain (*p, "b2_freq", 440.0f);
     const auto song = save (*p);
 
+    // A host's song sounds as it was saved, linear phase and output level included.
     auto q = std::make_unique<TAVIAudioProcessor>();
     load (*q, song);
-    EXPECT_FLOAT_EQ (plain (*q, "out_gain"), 0.0f);
-    EXPECT_FLOAT_EQ (plain (*q, "phase_mode"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (*q, "out_gain"), 6.0f);
+    EXPECT_FLOAT_EQ (plain (*q, "phase_mode"), 2.0f);
     EXPECT_NEAR (plain (*q, "b2_freq"), 440.0f, 0.5f);
     EXPECT_EQ (xmlOf (save (*q))->getIntAttribute ("modIdsV"), 2);
+
+    // The standalone program's own resets return the bands to their defaults, but the
+    // output level and phase mode come back as saved there too.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto standalone = std::make_unique<TAVIAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    load (*standalone, song);
+    EXPECT_FLOAT_EQ (plain (*standalone, "out_gain"), 6.0f);
+    EXPECT_FLOAT_EQ (plain (*standalone, "phase_mode"), 2.0f);
+    EXPECT_NEAR (plain (*standalone, "b2_freq"), defaultBandFrequency (1), 0.5f);
 }
 
 TEST_F (StateChunk, LengthBeyondTheDataStillLoadsWhatIsThere)

@@ -666,3 +666,49 @@ TEST (CreativeRuntimeSlots, TheOutgoingCombKeepsItsLinesThroughTheCrossfade)
     for (float d : differences)
         ASSERT_EQ (d, 0.0f);
 }
+
+TEST (CreativeRuntimeComb, ASweptResonantCombStaysAtItsStaticLevel)
+{
+    // The band stage moves the comb delay every 16 samples while the comb frequency
+    // glides or is modulated. Each prototype section's two delays must move as one
+    // chain: otherwise its feedback taps fall out of step and the loop grows without
+    // bound, even for a slow sweep.
+    const double fs = 48000;
+    constexpr int sub = 16;
+    const int length = (int) (2.0 * fs);
+    for (int model = 27; model <= 32; ++model)
+    {
+        SCOPED_TRACE (model);
+        auto s = spec (model);
+        const double q = 12.0, gain = 20.0;
+
+        auto run = [&] (auto frequencyAt)
+        {
+            Band band (fs);
+            std::mt19937 noise (7);
+            std::uniform_real_distribution<float> u (-0.1f, 0.1f);
+            float peak = 0.0f;
+            float x[sub];
+            for (int start = 0; start < length; start += sub)
+            {
+                band.update (s, frequencyAt (start), gain, q);
+                for (auto& v : x)
+                    v = u (noise);
+                band.process (x, sub);
+                if (start > length / 2)
+                    for (float v : x)
+                        peak = std::max (peak, std::isfinite (v) ? std::abs (v) : 1.0e30f);
+            }
+            return peak;
+        };
+
+        float staticPeak = 0.0f;
+        for (double f : { 40.0, 60.0, 90.0, 135.0, 200.0 })
+            staticPeak = std::max (staticPeak, run ([f] (int) { return f; }));
+        ASSERT_GT (staticPeak, 0.0f);
+
+        // 40 .. 200 Hz and back at 1 Hz, as a band's LFO on its frequency would sweep it.
+        const float sweptPeak = run ([fs] (int n) { return 90.0 * std::pow (2.0, 1.16 * std::sin (2 * pi * n / fs)); });
+        EXPECT_LT (sweptPeak, 4.0f * staticPeak) << "static " << staticPeak;
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -76,8 +78,10 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
-        // The feedback limiters have engines of their own (tested with them).
-        if (kind == ModuleKind::opto2a || kind == ModuleKind::fet76 || kind == ModuleKind::tl17 || kind == ModuleKind::fc670)
+        // Kinds whose engines are part of the bay have tests of their own.
+        static constexpr int built[] { ModuleKind::rms160Compressor, ModuleKind::tube1b, ModuleKind::sk1, ModuleKind::gb4k,
+                                         ModuleKind::opto2a, ModuleKind::fet76, ModuleKind::tl17, ModuleKind::fc670 };
+        if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;
         state.gainReduction = 5.0f;

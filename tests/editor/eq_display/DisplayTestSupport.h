@@ -6,6 +6,7 @@
 #include "editor/eq_display/EqDisplay.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/RenderHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -15,18 +16,9 @@
 
 namespace displaytest
 {
-    inline void set (TAVIAudioProcessor& p, const juce::String& id, float value)
-    {
-        auto* param = p.parameters.getParameter (id);
-        if (param == nullptr)
-            throw std::runtime_error (("no parameter " + id).toStdString());
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-
-    inline void setBand (TAVIAudioProcessor& p, int band, const juce::String& suffix, float value)
-    {
-        set (p, bandParamId (band, suffix), value);
-    }
+    // Parameter writes as a host automation write would make them.
+    using render::set;
+    using render::setBand;
 
     /** Makes a band exist in a view with the given shape. */
     inline void addBand (TAVIAudioProcessor& p, int band, int type, float freq, float gain, float q,

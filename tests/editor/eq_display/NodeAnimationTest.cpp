@@ -180,8 +180,10 @@ TEST (InteractionAnimation, RingOpensAfterHold)
     auto& d = *rig.display;
     int opened = 0;
     d.onRingOpened = [&] { ++opened; };
+    addBand (*rig.processor, 0, 0, 1000.0f, 0.0f, 1.0f);   // the ring opens only on a used band
     double t = 1000.0;
     d.tick (t);
+    d.ringBand = 0;
     d.ringArmed = true;
     d.ringPressTime = t;
     while (t < 1000.0 + 250.0)

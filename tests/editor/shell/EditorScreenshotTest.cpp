@@ -29,18 +29,19 @@ TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
     EXPECT_EQ (image.getWidth(), 980);
     EXPECT_EQ (image.getHeight(), 618);
     editortest::expectPixels (image, {
-        { "display plot", 500, 300, 0xff0b0b0c },
+        { "display plot (its backdrop)", 500, 300, 0xff121213 },
         { "below the display, the module strip", 500, 600, 0xff050505 },
     });
     // Header controls and the peak read-out draw over the display.
     EXPECT_GT (editortest::countBright (image, e.presetBox.getBounds(), 0.15f), 50);
     EXPECT_GT (editortest::countBright (image, e.peakButton.getBounds(), 0.5f), 10);
-    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.5f), 20);
+    // (its text is the dim grey of the ghost header buttons)
+    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.3f), 20);
 
     // At twice the scale the same places hold the same colours.
     const auto doubled = editortest::renderEntire (e, 2.0f);
     EXPECT_EQ (doubled.getWidth(), 1960);
-    editortest::expectPixels (doubled, { { "display plot at 2x", 1000, 600, 0xff0b0b0c } });
+    editortest::expectPixels (doubled, { { "display plot at 2x", 1000, 600, 0xff121213 } });
     EXPECT_GT (editortest::countBright (doubled, e.presetBox.getBounds() * 2, 0.15f), 200);
 }
 

@@ -1,0 +1,277 @@
+// Editing without a drag: the display's keys (undo, stepping the selection, the delete
+// prompt, picking, deleting, nudging with the arrows), the mouse wheel (dB range, value
+// texts, slope and Q) and the double-click (back to a default). Each key press, wheel
+// step and double-click is one host gesture per edited parameter.
+
+#include "editor/eq_display/EqDisplay.h"
+
+#include "editor/eq_display/BandCurves.h"
+#include "processor/TAVIAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    void writePlainGesture (juce::RangedAudioParameter* param, float plain)
+    {
+        if (param == nullptr)
+            return;
+        const auto& range = param->getNormalisableRange();
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plain)));
+        param->endChangeGesture();
+    }
+
+    const char* valueSuffix (int kind) noexcept
+    {
+        return kind == 0 ? "freq" : kind == 1 ? "gain" : "q";
+    }
+}
+
+// --- Keys ------------------------------------------------------------------------------------
+
+bool EqDisplay::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const bool esc = code == juce::KeyPress::escapeKey;
+    const bool ret = code == juce::KeyPress::returnKey;
+    const bool erase = code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey;
+
+    if (esc && ringOpen)
+    {
+        closeRing();
+        return true;
+    }
+    if (processor.history.handleUndoKey (key))
+    {
+        needsRepaint = true;
+        return true;
+    }
+    if (code == juce::KeyPress::tabKey)
+    {
+        selectNextUsedBand (mods.isShiftDown() ? -1 : 1);
+        return true;
+    }
+    if (esc && deletePromptStands())
+    {
+        deletePrompt.dismissed = true;
+        deletePrompt.pointerOver = false;
+        needsRepaint = true;
+        return true;
+    }
+    if (esc)
+    {
+        selectedBand = -1;
+        picked.fill (false);
+        boxActive = false;
+        needsRepaint = true;
+        return true;
+    }
+    if (ret && deletePromptStands())
+    {
+        const int band = deletePrompt.band;
+        deletePrompt.dismissed = true;
+        deletePrompt.pointerOver = false;
+        needsRepaint = true;
+        if (picked[(size_t) band] && countPickedBands() > 1)
+            deletePickedBands();
+        else
+            deleteBand (band);
+        return true;
+    }
+    if ((code == 'A' || code == 'a') && mods.isCommandDown() && ! mods.isShiftDown() && ! mods.isAltDown())
+    {
+        pickAllUsed();
+        return true;
+    }
+    if (erase && countPickedBands() > 0)
+    {
+        deletePickedBands();
+        return true;
+    }
+    if (selectedBand < 0)
+        return false;
+    if (erase)
+    {
+        deleteBand (selectedBand);
+        return true;
+    }
+    const int band = selectedBand;
+    if (! bandUsed (band))
+        return false;
+
+    // The arrows step from the parameter's own value, not the animated node.
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        const float f = bandValue (band, "freq");
+        const float next = code == juce::KeyPress::rightKey ? f * 1.06f : f / 1.06f;
+        writePlainGesture (findBandParameter (band, "freq"), juce::jlimit (10.0f, 25000.0f, next));
+        return true;
+    }
+    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && bandHasGain (band))
+    {
+        const float g = bandValue (band, "gain") + (code == juce::KeyPress::upKey ? 0.5f : -0.5f);
+        writePlainGesture (findBandParameter (band, "gain"), juce::jlimit (-25.0f, 25.0f, g));
+        return true;
+    }
+    return false;
+}
+
+// --- Wheel -----------------------------------------------------------------------------------
+
+float EqDisplay::platformWheelDeltaPerNotch() noexcept
+{
+    // What JUCE reports for one notch of an ordinary (not smooth-scrolling) wheel.
+   #if JUCE_WINDOWS
+    return 60.0f / 256.0f;   // half of WHEEL_DELTA (120) over 256
+   #elif JUCE_MAC
+    return 10.0f / 256.0f;   // one line of a line-based wheel
+   #else
+    return 50.0f / 256.0f;   // X11 buttons 4 and 5
+   #endif
+}
+
+juce::MouseWheelDetails EqDisplay::normaliseWheel (const juce::MouseWheelDetails& raw) noexcept
+{
+    const float scale = wheelUnitsPerNotch / platformWheelDeltaPerNotch();
+    auto w = raw;
+    w.deltaX = std::isfinite (raw.deltaX) ? raw.deltaX * scale : 0.0f;
+    w.deltaY = std::isfinite (raw.deltaY) ? raw.deltaY * scale : 0.0f;
+    return w;
+}
+
+void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& raw)
+{
+    const auto wheel = normaliseWheel (raw);
+    const float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    const auto pos = e.position;
+    const auto& mods = e.mods;
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    if (mods.isShiftDown())
+        shiftUsedWithPointer = true;
+
+    // The dB scale: travel is collected until it passes 0.2; a change of direction
+    // starts the collection again.
+    if (pos.x >= w - 114.0f && pos.x < w - 76.0f && pos.y >= 10.0f && pos.y <= h - 22.0f)
+    {
+        rangeWheelAccum = (rangeWheelAccum * dy < 0.0f ? 0.0f : rangeWheelAccum) + dy;
+        if (std::abs (rangeWheelAccum) < 0.2f)
+            return;
+        if (onRangeStep)
+            onRangeStep (rangeWheelAccum > 0.0f ? -1 : 1);
+        rangeWheelAccum = 0.0f;
+        return;
+    }
+    rangeWheelAccum = 0.0f;
+
+    if (is3DActive() && mods.isCommandDown())
+    {
+        // Zooming about the pointer comes with the 3D camera; the target is kept here.
+        cameraZoomTarget = juce::jlimit (0.5f, 4.0f, cameraZoomTarget * std::exp (0.6f * dy));
+        needsRepaint = true;
+        return;
+    }
+
+    const int node = nodeAt (pos);
+    if (view3D && mods.isAltDown() && node >= 0)
+    {
+        const float f = dy + wheel.deltaX;
+        if (f == 0.0f)
+            return;
+        const float depth = readRaw (sdepthParams[(size_t) node]);
+        writePlainGesture (findBandParameter (node, "sdepth"), juce::jlimit (0.0f, 100.0f, depth + (f > 0.0f ? 5.0f : -5.0f)));
+        needsRepaint = true;
+        return;
+    }
+
+    if (node < 0)
+    {
+        int textBand = -1;
+        if (const int kind = valueTextAt (pos, textBand); kind >= 0)
+        {
+            static constexpr float factors[3] = { 25.0f, 40.0f, 25.0f };
+            if (auto* param = findBandParameter (textBand, valueSuffix (kind)))
+            {
+                param->beginChangeGesture();
+                dragValueText (textBand, kind, bandValue (textBand, valueSuffix (kind)), dy * factors[kind], mods.isCommandDown());
+                param->endChangeGesture();
+            }
+            needsRepaint = true;
+            return;
+        }
+    }
+
+    const int band = node >= 0 ? node : selectedBand;
+    if (band < 0 || ! bandUsed (band))
+        return;
+    selectedBand = band;
+    if (onBandSelected)
+        onBandSelected (band);
+
+    const int code = effectiveBandType (band);
+    if (code == 3 || code == 4)
+    {
+        // Cut bands step their slope along the list ordered by steepness.
+        slopeWheelAccum += dy;
+        int n = 0;
+        while (slopeWheelAccum >= 0.4f)
+        {
+            slopeWheelAccum -= 0.4f;
+            ++n;
+        }
+        while (slopeWheelAccum <= -0.4f)
+        {
+            slopeWheelAccum += 0.4f;
+            --n;
+        }
+        if (n == 0)
+            return;
+        const int p = slopePositionOf (bandValue (band, "slope"));
+        const int next = std::clamp (p + n, 0, 17);
+        if (next != p)
+            writePlainGesture (findBandParameter (band, "slope"), (float) slopeAtListPosition[(size_t) next]);
+        return;
+    }
+
+    slopeWheelAccum = 0.0f;
+    const float q = bandValue (band, "q");
+    writePlainGesture (findBandParameter (band, "q"), juce::jlimit (0.025f, 40.0f, q * std::exp (2.0f * wheel.deltaY)));
+    qFlash = 1.0f;
+}
+
+// --- Double-click ----------------------------------------------------------------------------
+
+void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto pos = e.position;
+    const int node = nodeAt (pos);
+    int textBand = -1;
+    const int kind = node < 0 ? valueTextAt (pos, textBand) : -1;
+
+    if (is3DActive() && node < 0 && kind < 0)
+    {
+        // Creating a band on the floor or the front plane of the scene comes with the
+        // 3D view.
+        needsRepaint = true;
+        return;
+    }
+
+    if (kind >= 0)
+    {
+        if (auto* param = findBandParameter (textBand, valueSuffix (kind)))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->getDefaultValue());
+            param->endChangeGesture();
+        }
+        needsRepaint = true;
+        return;
+    }
+
+    // A double-click right after a press created the band keeps the gain the press chose.
+    if (node >= 0 && inputNowMs() - bandCreatedAt >= 600.0)
+        writePlainGesture (findBandParameter (node, "gain"), 0.0f);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+
+/** The editor's one look and feel: the dark palette, the fonts, and the drawing of
+    buttons, sliders, combo boxes, labels and popup menus. Components choose among the
+    drawing styles through named entries of their property set ("glowPad", "ghost",
+    "onoff", "glyph", "valueField", "knobGap", "bipolar", ...) and pass animated amounts
+    the same way ("hover", "swPos", "chevron", "rcHot", "openAt", "valueOverride", ...).
+    The look and feel only reads those properties. Message thread only. */
+class EqLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    EqLookAndFeel();
+    ~EqLookAndFeel() override;
+
+    // Buttons and the menu logo.
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    // Sliders.
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+    // Combo boxes and popup menus.
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    int getPopupMenuBorderSize() override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    // Labels and window frames.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
+
+    /** The logo image, decoded from logoBytes on its first draw; empty until then, and
+        while the bytes do not decode. */
+    juce::Image menuLogo;
+    /** The encoded logo: the embedded PNG unless a caller points it elsewhere. */
+    const void* logoBytes = nullptr;
+    size_t logoSize = 0;
+
+    /** The process-wide times (ms) of the popup entrance: when the current menu opened and
+        when a menu background was last painted. */
+    static double menuOpenTime, menuLastPaintTime;
+
+private:
+    void drawMenuLogo (juce::Graphics&, juce::TextButton&, bool highlighted, float m);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqLookAndFeel)
+};
+
+/** The same menus, denser: smaller font and item heights (the band slope menu). */
+class CompactMenuLookAndFeel : public EqLookAndFeel
+{
+public:
+    CompactMenuLookAndFeel() = default;
+
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+};
+
+/** The animated dark card behind popup menus and the gain list: rounded outline, dark
+    gradient, three slowly drifting glows and a top sheen. */
+void drawCardBackground (juce::Graphics&, juce::Rectangle<float> area, float cornerRadius);
+
+/** One orbiting arc of the logo: a tail fading over 1.8 radians behind the head, and a
+    soft round head. Angles run clockwise from twelve o'clock. */
+void drawOrbitArc (juce::Graphics&, juce::Point<float> centre, juce::Colour colour, float headAngle, float radius,
+                   float strength, bool clockwise);
+
+/** The milliseconds the look and feel animates by (the drawing clock, in ms). */
+double lookAndFeelNowMs();

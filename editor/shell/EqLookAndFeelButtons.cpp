@@ -1,0 +1,337 @@
+// Text buttons of every style (plain, ghost, lit, switch, chevron, flat, symbol, delete,
+// destructive) and the breathing menu logo with its orbits.
+
+#include "editor/shell/EqLookAndFeel.h"
+
+#include "editor/shell/SharedDrawing.h"
+#include "editor/shell/UiFont.h"
+
+#include <cmath>
+
+namespace
+{
+    float buttonHover (juce::Button& b, bool highlighted)
+    {
+        const auto& props = b.getProperties();
+        if (props.contains ("hover"))
+            return (float) (double) props["hover"];
+        return highlighted ? 1.0f : 0.0f;
+    }
+
+    juce::Rectangle<float> insetBody (juce::Component& c, float q)
+    {
+        return { q, q, juce::jmax ((float) c.getWidth() - 2.0f * q, 0.0f), juce::jmax ((float) c.getHeight() - 2.0f * q, 0.0f) };
+    }
+
+    juce::Colour accentAt (float alpha) { return paletteWithAlpha (paletteAccent, alpha); }
+
+    juce::Colour red (std::uint32_t rgb, float alpha)
+    {
+        return juce::Colour (0xff000000u | rgb).withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+    }
+
+    juce::Colour textColourFor (juce::TextButton& b, bool on)
+    {
+        return b.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (b.isEnabled() ? 1.0f : 0.5f);
+    }
+
+    bool onlyDigits (const juce::String& s)
+    {
+        return s.isNotEmpty() && s.containsOnly ("0123456789");
+    }
+}
+
+void EqLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                          bool highlighted, bool down)
+{
+    const auto& props = button.getProperties();
+    const float W = juce::jmax ((float) button.getWidth() - 1.0f, 0.0f), H = juce::jmax ((float) button.getHeight() - 1.0f, 0.0f);
+    const juce::Rectangle<float> full (0.5f, 0.5f, W, H);
+    const float h = buttonHover (button, highlighted);
+    const bool toggle = button.getToggleState(), enabled = button.isEnabled();
+
+    if (props.contains ("glyph"))
+    {
+        if (props["glyph"].toString() == "menu")
+        {
+            if (! toggle && ! highlighted)
+                return;
+            const float k = W / 6.0f;
+            g.setColour (accentAt (toggle ? 0.1f : 0.06f));
+            g.fillEllipse (k - 1.5f, k - 1.5f, juce::jmax (W - 2.0f * k, 0.0f) + 4.0f, juce::jmax (H - 2.0f * k, 0.0f) + 4.0f);
+            return;
+        }
+        if (! enabled)
+            return;
+        float alpha = 0.0f;
+        if (h > 0.01f)
+            alpha = down ? 0.14f : 0.08f * h;
+        else if (down)
+            alpha = 0.14f;
+        else
+            return;
+        g.setColour (accentAt (alpha));
+        g.fillEllipse (full);
+        return;
+    }
+
+    if (props.contains ("ctxDelete"))
+    {
+        const float d = down ? 0.12f : 0.0f;
+        g.setColour (red (0xff6a6a, 0.1f + 0.24f * h + d));
+        g.fillRoundedRectangle (full, 8.0f);
+        g.setColour (red (0xff8a8a, 0.32f + 0.5f * h));
+        g.drawRoundedRectangle ({ 1.0f, 1.0f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f) }, 8.0f, 1.0f);
+        return;
+    }
+
+    const int p = (int) props.getWithDefault ("glowPad", 0);
+    const auto body = insetBody (button, (float) p + 0.5f);
+    const bool keptDark = toggle && (props.contains ("onoff") || props.contains ("keepDark"));
+    const bool lit = toggle && ! keptDark;
+    const bool ghost = props.contains ("ghost");
+    float c = 6.0f;
+
+    if (lit)
+    {
+        int level = (int) (255.0 - 35.0 / (1.0 + 0.08 * (double) h));
+        if (down)
+            level = (int) ((double) level / 1.12);
+        g.setColour (juce::Colour ((juce::uint8) level, (juce::uint8) level, (juce::uint8) level));
+        g.fillRoundedRectangle (body, c);
+    }
+    else
+    {
+        c = ghost ? body.getHeight() / 2.0f : 6.0f;
+        g.setColour (accentAt (0.04f * h + (ghost ? 0.04f : 0.055f) + (down ? 0.05f : 0.0f)));
+        g.fillRoundedRectangle (body, c);
+        const float s = enabled ? sheenPulse ((float) button.localPointToGlobal (body.getCentre()).x) : 0.0f;
+        const float b = keptDark ? 0.22f : (ghost ? 0.07f : 0.09f);
+        g.setColour (accentAt (0.2f * h + b + 0.05f * s));
+        g.drawRoundedRectangle (body, c, 1.0f);
+    }
+    drawHoverFade (g, button, body, c, enabled ? h : 0.0f);
+}
+
+void EqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const auto& props = button.getProperties();
+    const float width = (float) button.getWidth(), height = (float) button.getHeight();
+    const float W = juce::jmax (width - 1.0f, 0.0f), H = juce::jmax (height - 1.0f, 0.0f);
+    const juce::Rectangle<float> full (0.5f, 0.5f, W, H);
+    const bool toggle = button.getToggleState(), enabled = button.isEnabled();
+    const auto text = button.getButtonText();
+
+    // Stage 1: the pulsing red glow of a destructive action while hovered.
+    const float pulseHover = props.contains ("hover") ? (float) (double) props["hover"] : 0.0f;
+    if (props.contains ("signout") && enabled && pulseHover > 0.01f)
+    {
+        const float P = 0.5f + 0.5f * (float) std::sin (0.0062 * lookAndFeelNowMs());
+        g.saveState();
+        juce::Path clip;
+        clip.addRoundedRectangle (full, 6.0f);
+        g.reduceClipRegion (clip);
+        g.setColour (red (0xff5555, (0.11f + 0.07f * P) * pulseHover));
+        g.fillRoundedRectangle (full, 6.0f);
+        const float a = (0.06f + 0.14f * P) * pulseHover;
+        for (int i = 1; i <= 7; ++i)
+        {
+            const float d = 0.8f * (float) i;
+            const float f = 1.0f - 0.125f * (float) i;
+            g.setColour (red (0xff5555, a * f * f));
+            g.drawRoundedRectangle ({ 0.5f + d, 0.5f + d, juce::jmax (W - 2.0f * d, 0.0f), juce::jmax (H - 2.0f * d, 0.0f) },
+                                    juce::jmax (6.0f - d, 1.0f), 1.6f);
+        }
+        g.setColour (red (0xff5555, (0.5f + 0.4f * P) * pulseHover));
+        g.drawRoundedRectangle (full, 6.0f, 1.2f);
+        g.restoreState();
+    }
+
+    // Stage 2: the current right-click target.
+    if ((bool) props.getWithDefault ("rcHot", false) && ! props.contains ("ctxDelete"))
+    {
+        g.setColour (accentAt (0x24 / 255.0f));
+        g.fillRoundedRectangle (full, 6.0f);
+        g.setColour (accentAt (0xe6 / 255.0f));
+        g.drawRoundedRectangle (full, 6.0f, 1.4f);
+    }
+
+    // Stage 3: the content.
+    const auto glyph = props.getWithDefault ("glyph", juce::String()).toString();
+    const int p = (int) props.getWithDefault ("glowPad", 0);
+    const float q = (float) p + 0.5f;
+    const float iw = juce::jmax (width - 2.0f * q, 0.0f), ih = juce::jmax (height - 2.0f * q, 0.0f);
+    const float h = buttonHover (button, highlighted);
+
+    if (glyph.isEmpty() && props.contains ("onoff"))
+    {
+        const double pos = props.contains ("swPos") ? (double) props["swPos"] : (toggle ? 1.0 : 0.0);
+        const bool small = ih < 20.0f;
+        const float tw = small ? 20.0f : 26.0f, th = small ? 10.0f : 13.0f, k = small ? 6.0f : 8.0f;
+        const float x = small ? q + 5.0f : q + 12.0f;
+        const float y = small ? q + ih / 2.0f - 5.0f : q + ih / 2.0f - 6.5f;
+        const float fp = (float) pos;
+
+        g.setColour (accentAt (0.1f + 0.2f * fp));
+        g.fillRoundedRectangle (x, y, tw, th, th / 2.0f);
+        g.setColour (accentAt (0.3f + 0.35f * fp));
+        g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (tw - 1.0f, 0.0f), juce::jmax (th - 1.0f, 0.0f), th / 2.0f, 1.0f);
+        g.setColour (accentAt (0.55f + 0.45f * fp));
+        g.fillEllipse (x + 2.5f + (tw - k - 5.0f) * fp, y + 2.5f, k, k);
+
+        const auto colour = button.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (enabled ? 1.0f : 0.5f);
+        if (small && iw < 80.0f)
+        {
+            auto font = getTextButtonFont (button, button.getHeight());
+            font.setHeight (9.0f);
+            const float rq = std::nearbyint (q);
+            drawGlowText (g, button, text, { rq + 27.0f, rq, juce::jmax (std::nearbyint (iw) - 28.0f, 0.0f), std::nearbyint (ih) },
+                          juce::Justification::centredLeft, font, colour, enabled, 0.65f, 1);
+        }
+        else
+        {
+            const float x0 = x + tw + 14.0f;
+            drawGlowText (g, button, text, { x0, q, juce::jmax (juce::jmax (q + iw - x0, 0.0f) - 8.0f, 0.0f), ih },
+                          juce::Justification::centredLeft, getTextButtonFont (button, button.getHeight()), colour, enabled, 0.7f, 1);
+        }
+
+        const auto valueText = props.getWithDefault ("valueText", juce::String()).toString();
+        if (! small && valueText.isNotEmpty())
+        {
+            const bool digits = onlyDigits (valueText);
+            drawGlowText (g, button, valueText, { q, q, juce::jmax (iw - 10.0f, 0.0f), ih }, juce::Justification::centredRight,
+                          digits ? makeUiFont (10.5f, 0.02f, false) : makeUiFont (8.0f, 0.2f, true),
+                          juce::Colour (digits ? paletteText : paletteTextDim), enabled, 0.7f, 1);
+        }
+        return;
+    }
+
+    if (glyph.isEmpty() && props.contains ("chevron"))
+    {
+        const float c = juce::jlimit (0.0f, 1.0f, (float) (double) props["chevron"]);
+        const float s = c * c * (3.0f - 2.0f * c);
+        drawGlowText (g, button, text, { q + 6.0f, q, juce::jmax (juce::jmax (iw - 6.0f, 0.0f) - 22.0f, 0.0f), ih },
+                      juce::Justification::centred, getTextButtonFont (button, button.getHeight()),
+                      textColourFor (button, toggle), enabled, 0.7f, 1);
+
+        juce::Path chevron;
+        chevron.startNewSubPath (-3.5f, -1.5f);
+        chevron.lineTo (0.0f, 2.0f);
+        chevron.lineTo (3.5f, -1.5f);
+        chevron.applyTransform (juce::AffineTransform::rotation (s * juce::MathConstants<float>::pi)
+                                    .translated (q + iw - 13.5f, q + ih / 2.0f + 0.25f + (1.0f - 2.0f * s) * h));
+        juce::Colour colour (paletteTextDim);
+        if (! enabled)
+            colour = paletteWithAlpha (paletteTextDim, 0.4f);
+        else if (toggle)
+            colour = juce::Colour (paletteText).interpolatedWith (juce::Colour (paletteTextDim), 0.35f);
+        g.setColour (colour);
+        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return;
+    }
+
+    if (glyph.isEmpty() && props.contains ("flat"))
+    {
+        drawGlowText (g, button, text, { 6.0f, 1.0f, juce::jmax (width - 12.0f, 0.0f), juce::jmax (height - 2.0f, 0.0f) },
+                      juce::Justification::centred, getTextButtonFont (button, button.getHeight()),
+                      textColourFor (button, toggle), enabled, 0.7f, 1);
+        return;
+    }
+
+    if (glyph.isNotEmpty())
+    {
+        const float m = juce::jmin (width, height);
+        if (glyph == "menu")
+        {
+            drawMenuLogo (g, button, highlighted, m);
+            return;
+        }
+        const float alpha = ! enabled ? 0.35f : (highlighted ? 1.0f : 0.9f);
+        const auto colour = juce::Colour ((toggle || glyph == "close") ? paletteText : paletteTextDim).withAlpha (alpha);
+        const float j = 0.17f * m;
+        juce::Path cross;
+        cross.startNewSubPath (-j, -j);
+        cross.lineTo (j, j);
+        cross.startNewSubPath (-j, j);
+        cross.lineTo (j, -j);
+        cross.applyTransform (juce::AffineTransform::translation (width / 2.0f, height / 2.0f));
+        g.setColour (colour);
+        g.strokePath (cross, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        return;
+    }
+
+    // The default layout of a text button.
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const int bw = button.getWidth(), bh = button.getHeight();
+    const int yIndent = juce::jmin (4, juce::roundToInt (0.3f * (float) bh));
+    const int cornerSize = juce::jmin (bw, bh) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = bw - leftIndent - rightIndent;
+    if (textWidth > 0)
+        drawGlowText (g, button, text, juce::Rectangle<int> (leftIndent, yIndent, textWidth, bh - 2 * yIndent).toFloat(),
+                      juce::Justification::centred, font, textColourFor (button, toggle), enabled, 0.7f, 2);
+}
+
+void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, bool highlighted, float m)
+{
+    g.saveState();
+    if (! menuLogo.isValid() && logoBytes != nullptr && logoSize > 0)
+        menuLogo = juce::ImageCache::getFromMemory (logoBytes, (int) logoSize);
+    const double t = lookAndFeelNowMs() * 0.001;
+
+    // Laid out in a 96 x 96 square centred on (48, 48).
+    g.addTransform (juce::AffineTransform::scale (m / 96.0f));
+    const float b = 0.5f + 0.5f * (float) std::sin (1.1 * t);
+    const bool lifted = highlighted || button.getToggleState();
+    const float e = lifted ? 1.3f : 1.0f;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const float a = (0.22f + 0.12f * b) * e;
+    juce::ColourGradient glow (paletteWithAlpha (paletteAccent, a), 48.0f, 48.0f,
+                               paletteWithAlpha (paletteAccent, 0.0f), 48.0f + 47.0f, 48.0f, true);
+    glow.addColour (0.8510638, paletteWithAlpha (paletteAccent, 0.2647059f * a));
+    g.setGradientFill (glow);
+    g.fillEllipse (48.0f - 54.4f, 48.0f - 54.4f, 108.8f, 108.8f);
+
+    if (menuLogo.isValid())
+    {
+        for (float scale : { 1.20f, 1.13f, 1.07f, 1.03f })
+        {
+            g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e));
+            const float side = 64.0f * scale;
+            g.drawImage (menuLogo, { 48.0f - side / 2.0f, 48.0f - side / 2.0f, side, side }, juce::RectanglePlacement::centred);
+        }
+        g.setOpacity (lifted ? 1.0f : 0.96f);
+        g.drawImage (menuLogo, { 16.0f, 16.0f, 64.0f, 64.0f }, juce::RectanglePlacement::centred);
+        g.setOpacity (1.0f);
+    }
+
+    const auto frac = [] (double v) { return (float) (v - std::floor (v)); };
+    const float twoPi = juce::MathConstants<float>::twoPi, pi = juce::MathConstants<float>::pi;
+    drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), twoPi * frac (t / 6.5), 40.0f, 1.0f, true);
+    drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), pi - twoPi * frac (t / 9.5), 37.0f, 0.45f, false);
+    g.restoreState();
+}
+
+void drawOrbitArc (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float head, float radius,
+                   float strength, bool clockwise)
+{
+    const float dir = clockwise ? 1.0f : -1.0f;
+    const auto at = [&] (float angle) {
+        return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
+    };
+    for (int k = 0; k < 30; ++k)
+    {
+        const float f = 1.0f - (float) k / 30.0f;
+        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
+        g.drawLine ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) }, 0.5f + 1.1f * f);
+    }
+    const auto tip = at (head);
+    juce::ColourGradient glow (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.45f * strength)), tip.x, tip.y,
+                               colour.withAlpha (0.0f), tip.x + 7.0f, tip.y, true);
+    g.setGradientFill (glow);
+    g.fillEllipse (tip.x - 7.0f, tip.y - 7.0f, 14.0f, 14.0f);
+}

@@ -1,0 +1,307 @@
+// Stereo widener: the image controls, the three effects, the bass bypass, the on/off fade,
+// and the per-band split.
+
+#include "StereoBlockTestUtils.h"
+
+#include "dsp/eq/Widener.h"
+
+#include <gtest/gtest.h>
+
+using namespace stereotest;
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> l, r;
+};
+
+Stereo impulses (int n, int at = 0)
+{
+    Stereo s { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
+    s.l[(size_t) at] = s.r[(size_t) at] = 1.0f;
+    return s;
+}
+
+/** Skips the 20 ms fade-in, so an impulse shows the wet path alone. */
+void fadedIn (Widener& w) { w.fade = 1.0; }
+
+void run (Widener& w, Stereo& s, const WidenerParams& p, float target = 1.0f, int start = 0, int end = -1)
+{
+    if (end < 0)
+        end = (int) s.l.size();
+    for (int i = start; i < end; i += 512)
+        w.process (s.l.data() + i, s.r.data() + i, std::min (512, end - i), p, target);
+}
+
+WidenerParams effect (int type)
+{
+    WidenerParams p;
+    p.fxOn = true;
+    p.fxType = type;
+    p.fxMix = 1.0f;
+    return p;
+}
+
+int firstAbove (const std::vector<float>& x, float threshold, int from = 0)
+{
+    for (int i = from; i < (int) x.size(); ++i)
+        if (std::abs (x[(size_t) i]) > threshold)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (Widener, NeutralSettingsGiveTheInputOnceFadedIn)
+{
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        Widener w;
+        w.prepare (fs);
+        const int n = (int) (0.1 * fs);
+        Stereo s { noise (n, 0.5, 1), noise (n, 0.5, 2) };
+        const auto in = s;
+        run (w, s, WidenerParams {});
+        EXPECT_EQ (w.fadeLevel(), 1.0);
+        const int from = (int) (0.02 * fs) + 1;
+        EXPECT_LT (maxDifference (s.l.data(), in.l.data(), from, n), 1e-6) << fs;
+        EXPECT_LT (maxDifference (s.r.data(), in.r.data(), from, n), 1e-6) << fs;
+    }
+}
+
+TEST (Widener, WidthZeroIsMonoAndThreeHasNoMid)
+{
+    const int n = 9600;
+    for (float width : { 0.0f, 3.0f })
+    {
+        Widener w;
+        w.prepare (48000);
+        Stereo s { noise (n, 0.5, 3), noise (n, 0.5, 4) };
+        const auto in = s;
+        WidenerParams p;
+        p.width = width;
+        run (w, s, p);
+        for (int i = 2000; i < n; i += 37)
+        {
+            const double mid = (in.l[(size_t) i] + in.r[(size_t) i]) * 0.5, side = (in.l[(size_t) i] - in.r[(size_t) i]) * 0.5;
+            if (width == 0.0f)
+            {
+                EXPECT_NEAR (s.l[(size_t) i], mid, 1e-6);
+                EXPECT_NEAR (s.r[(size_t) i], mid, 1e-6);
+            }
+            else
+            {
+                EXPECT_NEAR (s.l[(size_t) i], 3.0 * side, 1e-5);
+                EXPECT_NEAR (s.r[(size_t) i], -3.0 * side, 1e-5);
+            }
+        }
+    }
+}
+
+TEST (Widener, DelayMovesOneChannelOnly)
+{
+    const double fs = 48000;
+    struct Case { float delayMs; bool rightDelayed; };
+    for (auto c : { Case { 25.95f, true }, Case { -25.95f, false } })
+    {
+        Widener w;
+        w.prepare (fs);
+        fadedIn (w);
+        auto s = impulses (4800, 100);
+        auto p = effect (1);
+        p.delayMs = c.delayMs;
+        run (w, s, p);
+        const auto& delayed = c.rightDelayed ? s.r : s.l;
+        const auto& straight = c.rightDelayed ? s.l : s.r;
+        EXPECT_NEAR (straight[100], 1.0f, 1e-6f);
+        EXPECT_EQ (firstAbove (straight, 1e-6f, 101), -1);
+        // 25.95 ms is 1245.6 samples: linear interpolation between 1245 and 1246.
+        EXPECT_EQ (firstAbove (delayed, 1e-6f), 100 + 1245);
+        EXPECT_NEAR (delayed[100 + 1245] + delayed[100 + 1246], 1.0f, 1e-5f);
+    }
+}
+
+TEST (Widener, ExpanderTapsAndNegatedLeft)
+{
+    const double fs = 48000;
+    Widener w;
+    w.prepare (fs);
+    fadedIn (w);
+    auto s = impulses (1200);
+    auto p = effect (2);
+    p.sizeMs = 10.0f;
+    p.warm = false;
+    run (w, s, p);
+
+    const double expectMs[5] { 10.0, 11.8, 13.9, 16.4, 18.7 };
+    int searchFrom = 0;
+    for (int t = 0; t < 5; ++t)
+    {
+        const int first = firstAbove (s.r, 0.05f, searchFrom);
+        ASSERT_GE (first, 0);
+        EXPECT_NEAR (first * 1000.0 / fs, expectMs[t], 0.05) << "tap " << t;
+        EXPECT_GT (s.r[(size_t) first] * (t % 2 == 0 ? 1.0f : -1.0f), 0.0f) << "alternating signs";
+        searchFrom = first + 20;
+    }
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_EQ (s.l[(size_t) i], -s.r[(size_t) i]) << i;
+}
+
+TEST (Widener, ExpanderTapsStayInsideTheLine)
+{
+    // A size far beyond the line reads its oldest sample, never a wrapped-around recent one.
+    const double fs = 48000;
+    Widener w;
+    w.prepare (fs);
+    fadedIn (w);
+    auto s = impulses (w.size + 200);
+    auto p = effect (2);
+    p.sizeMs = 5000.0f;
+    p.warm = false;
+    run (w, s, p);
+    const int first = firstAbove (s.r, 1e-4f);
+    EXPECT_GE (first, w.size - 4);
+    EXPECT_LE (first, w.size - 2);
+}
+
+TEST (Widener, ShiftAtZeroCentsReadsAFixedDelay)
+{
+    for (double fs : { 48000.0, 44100.0 })
+    {
+        Widener w;
+        w.prepare (fs);
+        const int n = (int) (2.5 * fs);
+        fadedIn (w);
+        auto s = impulses (n, 10);
+        auto p = effect (0);
+        p.shiftCents = 0.0f;
+        p.tightMs = 100.0f;
+        run (w, s, p);
+        const double d = fs / 32.0;
+        for (auto* line : { &s.l, &s.r })
+        {
+            const int first = firstAbove (*line, 1e-6f);
+            EXPECT_EQ (first, 10 + (int) d) << fs;
+            EXPECT_NEAR ((*line)[(size_t) first] + (*line)[(size_t) first + 1], 1.0f, 1e-5f);
+        }
+        for (const auto& sh : w.shifter)
+        {
+            EXPECT_EQ (sh.readDelay, d);
+            EXPECT_EQ (sh.fadeLeft, 0);
+        }
+    }
+
+    // With a shift, the read positions drift apart and realign once per window.
+    Widener w;
+    w.prepare (48000);
+    Stereo s { noise (48000), noise (48000, 0.5, 9) };
+    auto p = effect (0);
+    p.tightMs = 200.0f;
+    run (w, s, p);
+    EXPECT_LT (w.shifter[0].readDelay, 48000.0 / 32.0);
+    EXPECT_NE (w.shifter[0].readDelay, w.shifter[1].readDelay);
+}
+
+TEST (Widener, OffFadesToDryIn20Ms)
+{
+    const double fs = 48000;
+    Widener w;
+    w.prepare (fs);
+    Stereo s { noise (9600, 0.5, 5), noise (9600, 0.5, 6) };
+    const auto in = s;
+    WidenerParams p;
+    p.width = 2.0f;
+    EXPECT_EQ (w.tailLength(), 0);
+    run (w, s, p, 1.0f, 0, 4800);
+    EXPECT_GT (w.tailLength(), 0);
+
+    // Switched off: the tail counts down with the fade and reaches 0 exactly with it.
+    w.process (s.l.data() + 4800, s.r.data() + 4800, 480, p, 0.0f);
+    EXPECT_NEAR (w.fadeLevel(), 0.5, 1e-9);
+    EXPECT_NEAR (w.tailLength(), 480, 1);
+    w.process (s.l.data() + 5280, s.r.data() + 5280, 500, p, 0.0f);
+    EXPECT_EQ (w.fadeLevel(), 0.0);
+    EXPECT_EQ (w.tailLength(), 0);
+    EXPECT_GT (maxDifference (s.l.data(), in.l.data(), 4800, 5700), 0.01);
+    run (w, s, p, 0.0f, 5780, 9600);
+    EXPECT_EQ (maxDifference (s.l.data(), in.l.data(), 5770, 9600), 0.0);
+    EXPECT_EQ (maxDifference (s.r.data(), in.r.data(), 5770, 9600), 0.0);
+}
+
+TEST (Widener, BassBypassGainRemovesTheLows)
+{
+    const double fs = 48000;
+    struct Case { double hz; float bassGain; double expect, tol; };
+    for (auto c : { Case { 40, 0.0f, 0.0, 0.01 }, Case { 4000, 0.0f, 1.0, 0.01 }, Case { 40, 1.0f, 1.0, 0.01 },
+                    Case { 150, 1.0f, 1.0, 0.01 }, Case { 40, 2.0f, 2.0, 0.02 } })
+    {
+        Widener w;
+        w.prepare (fs);
+        Stereo s { sine (c.hz, fs, 48000), sine (c.hz, fs, 48000) };
+        WidenerParams p;
+        p.bassBypass = true;
+        p.bassHz = 150.0f;
+        p.bassGain = c.bassGain;
+        run (w, s, p);
+        EXPECT_NEAR (measureTone (s.l.data(), 24000, 48000, c.hz, fs).amplitude / 0.5, c.expect, c.tol)
+            << c.hz << " Hz, gain " << c.bassGain;
+    }
+}
+
+TEST (Widener, NonFiniteSettingsCountAsNeutral)
+{
+    Widener w;
+    w.prepare (48000);
+    Stereo s { noise (4800, 0.5, 7), noise (4800, 0.5, 8) };
+    const auto in = s;
+    WidenerParams p;
+    p.width = p.rotation = p.pan = p.level = std::nanf ("");
+    p.fxOn = true;
+    p.fxMix = INFINITY;
+    run (w, s, p);
+    EXPECT_LT (maxDifference (s.l.data(), in.l.data(), 1000, 4800), 1e-6);
+}
+
+TEST (WidenerBand, RegionDecidesWhatWidens)
+{
+    // Pure side content at a low and a high frequency, width 2 (side three times): region 2
+    // at 500 Hz widens only the low tone, region 3 only the high one, region 0 both.
+    const double fs = 48000;
+    struct Case { int region; double lowRatio, highRatio; };
+    for (auto c : { Case { 2, 3.0, 1.0 }, Case { 3, 1.0, 3.0 }, Case { 0, 3.0, 3.0 } })
+    {
+        for (double hz : { 40.0, 8000.0 })
+        {
+            WidenerBand band;
+            band.prepare (fs);
+            band.reset();
+            band.setFilter (c.region, 500.0, 0.7);
+            const int n = 24000;
+            Stereo s { sine (hz, fs, n), sine (hz, fs, n, -0.5) };
+            WidenerParams p;
+            p.width = 2.0f;
+            std::vector<float> scratch (4 * 512);
+            for (int i = 0; i < n; i += 512)
+                band.process (s.l.data() + i, s.r.data() + i, std::min (512, n - i), p, 1.0f, scratch.data());
+            const double ratio = measureTone (s.l.data(), 12000, n, hz, fs).amplitude / 0.5;
+            EXPECT_NEAR (ratio, hz < 100 ? c.lowRatio : c.highRatio, 0.1) << "region " << c.region << " at " << hz;
+        }
+    }
+}
+
+TEST (WidenerBand, SmallMovesKeepTheSplit)
+{
+    WidenerBand band;
+    band.prepare (48000);
+    band.setFilter (1, 1000, 1);
+    const auto c = band.splitLeft.c;
+    band.setFilter (1, 1000.9, 1.0009);
+    EXPECT_EQ (band.frequency, 1000.0);
+    band.setFilter (1, 1002, 1);
+    EXPECT_NE (band.splitLeft.c, c);
+    EXPECT_EQ (band.splitLeft.c, band.splitRight.c);
+    const auto kept = band.splitLeft.c;
+    band.setFilter (1, std::nan (""), 1);
+    band.setFilter (2, 1000, INFINITY);
+    EXPECT_EQ (band.splitLeft.c, kept);
+}

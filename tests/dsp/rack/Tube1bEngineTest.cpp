@@ -1,0 +1,223 @@
+// The Tube 1B: its generated curves against their measured rows, and the engine's
+// threshold, output gain, mode, feedback detector and low cut.
+
+#include "EngineTestSupport.h"
+
+#include "dsp/rack/RackFilters.h"
+#include "dsp/rack/Tube1bEngine.h"
+#include "dsp/rack/Tube1bTapers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace enginetest;
+
+namespace
+{
+    /** Half a unit of the last digit a rounded value was printed with. */
+    double halfUnit (const std::string& printed)
+    {
+        const auto dot = printed.find ('.');
+        const int decimals = dot == std::string::npos ? 0 : (int) (printed.size() - dot - 1);
+        return 0.5 * std::pow (10.0, -decimals) + 1e-7;
+    }
+
+    struct Row
+    {
+        const float* curve;
+        int index;
+        const char* printed;
+    };
+
+    void expectRows (const char* what, const float* curve, const std::vector<int>& indices, const std::vector<std::string>& printed)
+    {
+        for (size_t k = 0; k < indices.size(); ++k)
+            EXPECT_NEAR (curve[indices[k]], std::stod (printed[k]), halfUnit (printed[k])) << what << " at point " << indices[k];
+    }
+
+    RackSlotParams tubeParams (float thr, float ratio = 0.5f, int mode = 2)
+    {
+        auto p = paramsFor (ModuleKind::tube1b);
+        p.tube1b.t_thr = thr;
+        p.tube1b.t_ratio = ratio;
+        p.tube1b.t_mode = mode;
+        return p;
+    }
+
+    /** Runs a 1 kHz sine for half a second and returns the last block. */
+    Block runTone (RackSlotState& bay, const RackSlotParams& p, double amplitude, int blocks = 10)
+    {
+        Block b (2400);
+        for (int k = 0; k < blocks; ++k)
+        {
+            fillSine (b.left, amplitude, 1000.0, 48000.0, (size_t) k * 2400);
+            b.right = b.left;
+            b.run (bay, p);
+        }
+        return b;
+    }
+}
+
+TEST (Tube1bCurves, GainReductionCurvesPassTheirRows)
+{
+    const std::vector<int> rows { 100, 150, 200, 250, 300, 400, 700 };   // threshold +0, +5, .. +60 dB
+    expectRows ("Man 1", tube1bManCurves[0], rows, { "0.0952", "8.38", "15.9", "21.6", "26.3", "29.6", "29.6" });
+    expectRows ("Man 5", tube1bManCurves[4], rows, { "0.736", "17.1", "30.4", "31.1", "31", "31.1", "31.1" });
+    expectRows ("Man 9", tube1bManCurves[8], rows, { "2.18", "31", "31.4", "31.4", "31.4", "31.4", "31.4" });
+    expectRows ("Fix 1", tube1bFixCurves[0], rows, { "0.0118", "5.57", "13", "19.1", "24.2", "28.7", "28.7" });
+    expectRows ("Fix 5", tube1bFixCurves[4], rows, { "0.111", "9.93", "24.8", "29.7", "30", "30.2", "30.2" });
+    expectRows ("Fix 9", tube1bFixCurves[8], rows, { "0.748", "21.8", "30.3", "30.4", "30.7", "30.8", "30.8" });
+}
+
+TEST (Tube1bCurves, KneeAndShape)
+{
+    for (int n = 0; n < 9; ++n)
+        for (const auto* curves : { tube1bManCurves, tube1bFixCurves })
+        {
+            const float* c = curves[n];
+            for (int j = 0; j < 68; ++j)
+                ASSERT_EQ (c[j], 0.0f) << n << " " << j;
+            EXPECT_GT (c[69], 0.0f) << n;
+            EXPECT_NEAR (c[700], 30.0f, 2.0f) << n;   // a ceiling near 30 dB
+        }
+
+    for (int n = 0; n < 9; ++n)
+    {
+        float highest = 0.0f, deepestDip = 0.0f;
+        for (int j = 1; j < 701; ++j)
+        {
+            ASSERT_GE (tube1bFixCurves[n][j], tube1bFixCurves[n][j - 1]) << "Fix " << n << " at " << j;
+            highest = std::max (highest, tube1bManCurves[n][j]);
+            deepestDip = std::max (deepestDip, highest - tube1bManCurves[n][j]);
+        }
+        EXPECT_LT (deepestDip, 0.001f) << "Man " << n;
+    }
+}
+
+TEST (Tube1bCurves, ReleaseCurvesPassTheirRows)
+{
+    const std::vector<int> rows { 0, 20, 40, 80, 160, 320 };   // 0, 2, 4, 8, 16, 32 dB
+    expectRows ("release 0", tube1bManReleaseCurves[0], rows, { "3.178", "16.3", "33.33", "190.2", "307.8", "172.7" });
+    expectRows ("release 0.5", tube1bManReleaseCurves[5], rows, { "2.399", "6.166", "7.798", "9.186", "9.876", "10.07" });
+    expectRows ("release 1", tube1bManReleaseCurves[10], rows, { "0.1388", "0.3838", "0.5346", "0.8141", "1.463", "5.035" });
+    expectRows ("Fix release", tube1bFixReleaseCurve[0], { 0, 20, 40, 80, 160, 280, 320 },
+                { "3.1782", "16.32", "34.52", "170.7", "284.3", "808.6", "1281.5" });
+    for (const auto& c : tube1bManReleaseCurves)
+        for (float v : c)
+            ASSERT_GT (v, 0.0f);
+}
+
+TEST (Tube1b, ThresholdBelowItsFirstPointNeverReduces)
+{
+    for (float thr : { 0.0f, 0.1f, 0.1249f })
+        for (int mode : { 0, 1, 2 })
+        {
+            auto bay = preparedBay (48000.0);
+            auto p = tubeParams (thr, 1.0f, mode);
+            const auto b = runTone (*bay, p, 1.0, 4);
+            EXPECT_EQ (bay->gainReduction.load(), 0.0f) << thr << " mode " << mode;
+            const double outGain = std::pow (10.0, tube1bGainFromKnob (p.tube1b.t_gain) / 20.0);
+            EXPECT_NEAR (peakOf (b.left), outGain, 1e-3 * outGain);
+        }
+}
+
+TEST (Tube1b, GainKnobOffPositionsSilenceTheWet)
+{
+    for (float knob : { 0.0f, 0.05f, 0.09f })
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = tubeParams (0.4f);
+        p.tube1b.t_gain = knob;
+        const auto b = runTone (*bay, p, 0.5, 2);
+        EXPECT_LT (peakOf (b.left), 1e-12) << knob;
+        EXPECT_LT (tube1bGainFromKnob (knob), -250.0f);
+    }
+    EXPECT_GT (tube1bGainFromKnob (0.1f), -250.0f);
+}
+
+TEST (Tube1b, FixModeIgnoresAttackAndReleaseButNotTheRatio)
+{
+    auto outputWith = [] (float attack, float release, float ratio)
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = tubeParams (0.6f, ratio, 0);
+        p.tube1b.t_att = attack;
+        p.tube1b.t_rel = release;
+        return runTone (*bay, p, 0.8, 4).left;
+    };
+    EXPECT_EQ (outputWith (0.0f, 0.0f, 0.5f), outputWith (1.0f, 1.0f, 0.5f));
+    EXPECT_NE (outputWith (0.0f, 0.0f, 0.5f), outputWith (0.0f, 0.0f, 0.9f));
+}
+
+TEST (Tube1b, ManModeFollowsTheAttackKnob)
+{
+    auto reductionAfter = [] (float attack)
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = tubeParams (0.6f, 0.5f, 2);
+        p.tube1b.t_att = attack;
+        runTone (*bay, p, 0.8, 1);
+        return bay->gainReduction.load();
+    };
+    EXPECT_GT (reductionAfter (0.0f), reductionAfter (0.8f) + 3.0f);
+}
+
+TEST (Tube1b, RaisingTheOutputGainLeavesTheReductionAlone)
+{
+    float reduction[2] {};
+    double level[2] {};
+    const float knobs[2] { 0.33027f, 0.8f };
+    for (int k = 0; k < 2; ++k)
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = tubeParams (0.6f, 0.5f, 1);
+        p.tube1b.t_gain = knobs[k];
+        level[k] = peakOf (runTone (*bay, p, 0.8).left);
+        reduction[k] = bay->gainReduction.load();
+    }
+    EXPECT_GT (reduction[0], 3.0f);
+    EXPECT_FLOAT_EQ (reduction[0], reduction[1]);
+    EXPECT_NEAR (db (level[1] / level[0]), tube1bGainFromKnob (knobs[1]) - tube1bGainFromKnob (knobs[0]), 1e-3);
+}
+
+TEST (Tube1b, LowCutSections)
+{
+    auto bay = preparedBay (48000.0);
+    auto p = tubeParams (0.4f);
+    Block b (16);
+
+    p.tube1b.t_lc = 2;   // "220 Hz": one second-order high-pass
+    b.run (*bay, p);
+    BiquadCoeffs expected;
+    designHighPass (expected, 102.803, 0.5, 48000.0);
+    EXPECT_EQ (bay->tube1b.lowCutHighPass, expected);
+    EXPECT_EQ (bay->tube1b.lowCutFirstOrder, BiquadCoeffs {});
+
+    p.tube1b.t_lc = 1;   // "80 Hz": one first-order high-pass, -3 dB at its frequency
+    b.run (*bay, p);
+    EXPECT_EQ (bay->tube1b.lowCutHighPass, BiquadCoeffs {});
+    EXPECT_EQ (bay->tube1b.lowCutFirstOrder.b2, 0.0);
+    EXPECT_EQ (bay->tube1b.lowCutFirstOrder.a2, 0.0);
+    EXPECT_NEAR (db (std::abs (sectionResponse (bay->tube1b.lowCutFirstOrder, 58.3643, 48000.0))), -3.0103, 1e-3);
+
+    p.tube1b.t_lc = 0;
+    b.run (*bay, p);
+    EXPECT_EQ (bay->tube1b.lowCutHighPass, BiquadCoeffs {});
+    EXPECT_EQ (bay->tube1b.lowCutFirstOrder, BiquadCoeffs {});
+
+    // The low cut makes the detector deaf to a 30 Hz tone.
+    float reduction[2] {};
+    for (int lc = 0; lc < 2; ++lc)
+    {
+        auto bay2 = preparedBay (48000.0);
+        auto q = tubeParams (0.6f);
+        q.tube1b.t_lc = lc * 2;
+        Block t (9600);
+        fillSine (t.left, 0.8, 30.0, 48000.0);
+        t.right = t.left;
+        t.run (*bay2, q);
+        reduction[lc] = bay2->gainReduction.load();
+    }
+    EXPECT_GT (reduction[0], reduction[1] + 3.0f);
+}

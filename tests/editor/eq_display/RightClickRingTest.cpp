@@ -1,0 +1,213 @@
+// The right-click ring: held and sticky forms, what opens it, which element a point
+// hovers, what a release or press chooses, where it sits, and how it looks.
+
+#include "InputTestSupport.h"
+
+#include <cmath>
+
+using namespace displaytest;
+
+namespace
+{
+    struct RingRig : InputRig
+    {
+        RingRig()
+        {
+            addBand (p(), 0, 0, 1000.0f, 0.0f, 1.0f);
+            addBand (p(), 1, 2, 4000.0f, 6.0f, 1.0f);
+            addBand (p(), 2, 0, 250.0f, -6.0f, 1.0f);
+            settle (*this);
+            d().onBandRightClick = [this] (int band) { rightClicks.add (band); };
+            d().onRingChannelChosen = [this] (int band, int place)
+            {
+                chosen.add ({ band, place });
+                auto* param = p().parameters.getParameter (bandParamId (band, "place"));
+                param->beginChangeGesture();
+                param->setValueNotifyingHost (param->convertTo0to1 ((float) place));
+                param->endChangeGesture();
+            };
+            d().onRingTypeChosen = [this] (int band, int code) { types.add ({ band, code }); };
+        }
+
+        /** Holds the right button on a band's node until the ring opens. */
+        void holdOpen (int band)
+        {
+            press (d().nodePosition (band), right);
+            frames (17);   // > 260 ms
+            ASSERT_TRUE (d().ringOpen);
+        }
+
+        juce::Point<float> around (float degreesClockwiseFromTop, float radius)
+        {
+            const double a = juce::degreesToRadians ((double) degreesClockwiseFromTop);
+            return { (float) (d().ringCentre.x + radius * std::sin (a)), (float) (d().ringCentre.y - radius * std::cos (a)) };
+        }
+
+        juce::Array<int> rightClicks;
+        juce::Array<std::pair<int, int>> chosen, types;
+    };
+}
+
+TEST (RightClickRing, AReleaseBeforeItOpensGoesToTheEditor)
+{
+    RingRig rig;
+    rig.press (rig.d().nodePosition (1), right);
+    EXPECT_TRUE (rig.d().ringArmed);
+    EXPECT_EQ (rig.d().selectedBand, 1);
+    rig.frames (15);   // 250 ms: still closed
+    EXPECT_FALSE (rig.d().ringOpen);
+    rig.release (rig.d().nodePosition (1), false, right);
+    EXPECT_FALSE (rig.d().ringOpen || rig.d().ringArmed);
+    EXPECT_EQ (rig.rightClicks, juce::Array<int> ({ 1 }));
+}
+
+TEST (RightClickRing, OpensAfter260msOrWhenMovedMoreThan9px)
+{
+    {
+        RingRig rig;
+        rig.press (rig.d().nodePosition (0), right);
+        rig.clock.advance (259.0);
+        rig.d().tick (rig.clock.ms);
+        EXPECT_FALSE (rig.d().ringOpen);
+        rig.clock.advance (1.0);
+        rig.d().tick (rig.clock.ms);
+        EXPECT_TRUE (rig.d().ringOpen);
+        EXPECT_FALSE (rig.d().ringSticky);
+    }
+    {
+        RingRig rig;
+        const auto node = rig.d().nodePosition (0);
+        rig.press (node, right);
+        rig.moveTo (node + juce::Point<float> (9.0f, 0.0f), right);
+        EXPECT_FALSE (rig.d().ringOpen);
+        rig.moveTo (node + juce::Point<float> (9.5f, 0.0f), right);
+        EXPECT_TRUE (rig.d().ringOpen);
+    }
+    {
+        // A band that is no longer used leaves everything closed.
+        RingRig rig;
+        rig.d().ringBand = 2;
+        setBand (rig.p(), 2, "used", 0.0f);
+        rig.d().ringArmed = true;
+        rig.d().openRing();
+        EXPECT_FALSE (rig.d().ringOpen || rig.d().ringArmed);
+    }
+}
+
+TEST (RightClickRing, HoverByAngleButtonsPillsAndCentre)
+{
+    RingRig rig;
+    rig.holdOpen (0);
+    auto& d = rig.d();
+    struct Case { float degrees, radius; int item, button, label; };
+    const Case cases[] = {
+        { 18.0f, 80.0f, 1, -1, -1 },  { 17.9f, 80.0f, 0, -1, -1 },  { 0.0f, 27.0f, 0, -1, -1 },
+        { 0.0f, 26.0f, -1, -1, -1 },  { 180.0f, 106.0f, 5, -1, -1 }, { 341.9f, 80.0f, 9, -1, -1 },
+        { 270.0f, 42.0f, -1, 0, -1 }, { 90.0f, 42.0f, -1, 1, -1 },   { 180.0f, 152.0f, -1, -1, 0 },
+        { 180.0f, 180.0f, -1, -1, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        d.ringHover (rig.around (c.degrees, c.radius));
+        EXPECT_EQ (d.ringHoverType, c.item) << c.degrees << " " << c.radius;
+        EXPECT_EQ (d.ringHoverButton, c.button) << c.degrees << " " << c.radius;
+        EXPECT_EQ (d.ringHoverLabel, c.label) << c.degrees << " " << c.radius;
+    }
+}
+
+TEST (RightClickRing, ReleasingOverTheCentreCancelsAndOverAnItemChoosesIt)
+{
+    RingRig rig;
+    rig.holdOpen (0);
+    rig.release (rig.around (0.0f, 26.0f), true, right);
+    EXPECT_FALSE (rig.d().ringOpen);
+    EXPECT_TRUE (rig.types.isEmpty());
+
+    rig.holdOpen (0);
+    rig.moveTo (rig.around (108.0f, 100.0f), right);
+    EXPECT_EQ (rig.d().ringHoverType, 3);
+    rig.release (rig.around (108.0f, 100.0f), true, right);
+    EXPECT_FALSE (rig.d().ringOpen);
+    ASSERT_EQ (rig.types.size(), 1);
+    EXPECT_EQ (rig.types[0], std::make_pair (0, 7));   // TILT
+}
+
+TEST (RightClickRing, DeleteOnOneOfThreePickedDeletesAllThree)
+{
+    RingRig rig;
+    auto& d = rig.d();
+    for (int b : { 0, 1, 2 })
+        d.picked[(size_t) b] = true;
+    rig.holdOpen (1);
+    rig.release (rig.around (90.0f, 42.0f), true, right);
+    for (int b : { 0, 1, 2 })
+        EXPECT_LT (rig.plain (b, "used"), 0.5f) << b;
+    EXPECT_EQ (rig.undoRecords(), 1u);
+
+    // Picked alone: only this band.
+    RingRig alone;
+    alone.d().picked[1] = true;
+    alone.holdOpen (1);
+    alone.release (alone.around (90.0f, 42.0f), true, right);
+    EXPECT_LT (alone.plain (1, "used"), 0.5f);
+    EXPECT_GT (alone.plain (0, "used"), 0.5f);
+}
+
+TEST (RightClickRing, ChannelPillTurnsItStickyAndAChipSetsThePlace)
+{
+    RingRig rig;
+    auto& d = rig.d();
+    rig.holdOpen (2);
+    const auto c = d.ringCentre;
+    rig.release ({ c.x, c.y + 152.0f }, true, right);   // over the CHANNEL pill
+    EXPECT_TRUE (d.ringOpen && d.ringSticky && d.ringChannelRowOpen);
+    rig.frames (20);
+    editortest::saveScreenshot (editortest::render (d), "ring-sticky-channel.png");
+
+    // A press between two chips leaves the ring as it is.
+    rig.press ({ c.x - 148.0f + 60.0f + 58.0f, c.y + 152.0f });
+    rig.release ({ c.x - 148.0f + 60.0f + 58.0f, c.y + 152.0f }, false);
+    EXPECT_TRUE (d.ringOpen && d.ringSticky && d.ringChannelRowOpen);
+    EXPECT_TRUE (rig.chosen.isEmpty());
+
+    rig.press ({ c.x - 148.0f + 180.0f + 28.0f, c.y + 152.0f });   // "MID"
+    rig.release ({ c.x - 148.0f + 180.0f + 28.0f, c.y + 152.0f }, false);
+    EXPECT_FALSE (d.ringOpen);
+    ASSERT_EQ (rig.chosen.size(), 1);
+    EXPECT_EQ (rig.chosen[0], std::make_pair (2, 3));
+    EXPECT_EQ ((int) rig.plain (2, "place"), 3);
+}
+
+TEST (RightClickRing, TheCentreStaysInsideThePlot)
+{
+    RingRig rig;
+    auto& d = rig.d();
+    addBand (rig.p(), 5, 0, 12.0f, 25.0f, 1.0f);
+    addBand (rig.p(), 6, 0, 24000.0f, -25.0f, 1.0f);
+    settle (rig);
+    d.ringBand = 5;
+    d.openRing();
+    EXPECT_EQ (d.ringCentre, juce::Point<float> (166.0f, 126.0f));
+    d.closeRing();
+    d.ringBand = 6;
+    d.openRing();
+    EXPECT_EQ (d.ringCentre, juce::Point<float> (980.0f - 270.0f, 460.0f - 198.0f));
+}
+
+TEST (RightClickRing, HeldRingScreenshot)
+{
+    RingRig rig;
+    auto& d = rig.d();
+    rig.holdOpen (0);
+    rig.moveTo (rig.around (36.0f, 100.0f), right);   // over HIGH SHELF
+    rig.frames (30);
+    const auto image = editortest::render (d);
+    editortest::saveScreenshot (image, "ring-held.png");
+
+    // The hovered item is filled light, the others dark; the centre reads dark.
+    const auto hovered = rig.around (36.0f, 106.0f).toInt();
+    const auto other = rig.around (216.0f, 106.0f).toInt();
+    EXPECT_GT (image.getPixelAt (hovered.x, hovered.y - 14).getBrightness(), 0.6f);
+    EXPECT_LT (image.getPixelAt (other.x, other.y - 14).getBrightness(), 0.25f);
+    EXPECT_LT (image.getPixelAt ((int) d.ringCentre.x, (int) d.ringCentre.y + 12).getBrightness(), 0.2f);
+}

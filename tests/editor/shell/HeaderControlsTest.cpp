@@ -1,0 +1,249 @@
+// The header controls acting on the real parameters and the undo history, recorded
+// gesture by gesture, and the header drawn at scales 1 and 2.
+
+#include "editor/support/EditorFixture.h"
+#include "editor/support/EditorHarness.h"
+#include "editor/shell/SharedDrawing.h"
+#include "parameters/ParameterLayout.h"
+
+#include <gtest/gtest.h>
+
+using editortest::EditorFixture;
+using Kind = editortest::GestureRecorder::Kind;
+
+namespace
+{
+    std::vector<int> itemIds (juce::ComboBox& box)
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            ids.push_back (box.getItemId (i));
+        return ids;
+    }
+
+    float plain (TAVIAudioProcessor& p, const juce::String& id)
+    {
+        auto* param = p.parameters.getParameter (id);
+        return param->convertFrom0to1 (param->getValue());
+    }
+}
+
+TEST (HeaderPhaseMode, ItemsAndTheLinearChoiceWritesResolutionFirst)
+{
+    EditorFixture f (1);
+    auto& box = f.editor->phaseModeBox;
+    EXPECT_EQ (itemIds (box), (std::vector<int> { 1, 2, 11, 12, 13, 14, 15 }));
+    EXPECT_EQ (box.getItemText (4), "Linear: High");
+
+    editortest::GestureRecorder rec (*f.processor);
+    box.setSelectedId (13, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plain (*f.processor, "lin_res"), 2.0f);
+    EXPECT_FLOAT_EQ (plain (*f.processor, "phase_mode"), 2.0f);
+    EXPECT_EQ (rec.writeOrder(), juce::StringArray ({ "lin_res", "phase_mode" }));
+    EXPECT_EQ (rec.count (Kind::begin), 2);        // each its own complete gesture
+    EXPECT_TRUE (rec.balanced());
+    EXPECT_TRUE (rec.valuesInsideGestures());
+}
+
+TEST (HeaderPhaseMode, HostAutomationReselectsWithoutTheHandler)
+{
+    EditorFixture f (1);
+    auto& box = f.editor->phaseModeBox;
+    int handlerCalls = 0;
+    auto handler = box.onChange;
+    box.onChange = [&] { ++handlerCalls; handler(); };
+
+    f.setParameter ("phase_mode", 1.0f);
+    EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_EQ (box.getText(), "Natural phase");
+    f.setParameter ("lin_res", 4.0f);
+    f.setParameter ("phase_mode", 2.0f);
+    EXPECT_EQ (box.getSelectedId(), 15);
+    EXPECT_EQ (handlerCalls, 0);
+}
+
+TEST (HeaderRange, StartsAt25AndStepsDownToSixAndStays)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    EXPECT_EQ (e.rangeBox.getSelectedId(), 4);
+    EXPECT_EQ (e.rangeBox.getText(), juce::String::fromUTF8 ("\xc2\xb1 25 dB"));
+
+    const float expectDb[] = { 18.0f, 12.0f, 6.0f, 6.0f };
+    const int expectId[] = { 3, 2, 1, 1 };
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE (e.eqDisplay.onRangeStep != nullptr);
+        e.eqDisplay.onRangeStep (-1);
+        EXPECT_EQ (e.rangeBox.getSelectedId(), expectId[i]) << i;
+        EXPECT_FLOAT_EQ (e.eqDisplay.dbRangeTarget, expectDb[i]) << i;
+    }
+    e.eqDisplay.onRangeStep (+1);
+    EXPECT_FLOAT_EQ (e.eqDisplay.dbRangeTarget, 12.0f);
+}
+
+class HeaderViewByEdition : public ::testing::TestWithParam<int> {};
+
+TEST_P (HeaderViewByEdition, ThreeDOnlyInTheEqualiserProduct)
+{
+    EditorFixture f (GetParam());
+    auto& box = f.editor->viewBox;
+    const bool has3D = box.indexOfItemId (4) >= 0;
+    EXPECT_EQ (has3D, GetParam() == 1);
+    EXPECT_EQ (box.getNumItems(), GetParam() == 1 ? 4 : 3);
+    EXPECT_EQ (box.getSelectedId(), 1);
+    if (has3D)
+    {
+        EXPECT_EQ (box.getItemText (3), "3D");
+        box.setSelectedId (4, juce::sendNotificationSync);
+        EXPECT_EQ (f.editor->eqDisplay.currentView(), 3);
+    }
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (f.editor->eqDisplay.currentView(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editions, HeaderViewByEdition, ::testing::Values (0, 1, 2));
+
+TEST (HeaderWheel, PresetBoxIgnoresItRangeBoxSteps)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    e.presetBox.addItem ("One", 1);
+    e.presetBox.addItem ("Two", 2);
+    e.presetBox.setSelectedId (1, juce::dontSendNotification);
+    editortest::wheel (e.presetBox, e.presetBox.getLocalBounds().getCentre().toFloat(), -0.3f);
+    EXPECT_EQ (e.presetBox.getSelectedId(), 1);
+
+    editortest::wheel (e.rangeBox, e.rangeBox.getLocalBounds().getCentre().toFloat(), 0.3f);
+    EXPECT_EQ (e.rangeBox.getSelectedId(), 3);
+}
+
+TEST (HeaderPresetName, ForthyCharactersAtMost)
+{
+    EditorFixture f (1);
+    auto& field = f.editor->presetNameField;
+    field.insertTextAtCaret (juce::String::repeatedString ("n", 41));
+    EXPECT_EQ (field.getText().length(), 40);
+    field.insertTextAtCaret ("x");
+    EXPECT_EQ (field.getText().length(), 40);
+    EXPECT_EQ (f.editor->getIndexOfChildComponent (&field), 2);
+    EXPECT_EQ (f.editor->getIndexOfChildComponent (&f.editor->presetBox), 1);
+}
+
+TEST (HeaderZOrder, FiveBoxesJustAboveTheDisplayAndBuffered)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.eqDisplay), 0);
+    juce::Component* boxes[] = { &e.presetBox, &e.rangeBox, &e.viewBox, &e.phaseModeBox, &e.bypassGainButton };
+    for (auto* c : boxes)
+    {
+        EXPECT_LT (e.getIndexOfChildComponent (c), e.getIndexOfChildComponent (&e.levelMeter));
+        EXPECT_NE (c->getCachedComponentImage(), nullptr);   // buffered to an image
+    }
+}
+
+TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& history = f.processor->history;
+    f.setParameter (bandParamId (0, "used"), 1.0f);
+    f.setParameter (bandParamId (41, "used"), 1.0f);
+    history.commitPending (true);
+    std::vector<float> before;
+    for (int b = 0; b < 100; ++b)
+        before.push_back (plain (*f.processor, bandParamId (b, "used")));
+
+    e.eqDisplay.selectedBand = 41;
+    e.eqDisplay.picked[0] = e.eqDisplay.picked[41] = true;
+    e.eqDisplay.pickingActive = true;
+    const auto undoDepth = history.getNumUndoRecords();
+
+    editortest::GestureRecorder rec (*f.processor);
+    editortest::pressButton (e.flatButton);
+    EXPECT_EQ (rec.count (Kind::begin), 100);     // one gesture per band, used or not
+    EXPECT_EQ (rec.count (Kind::end), 100);
+    EXPECT_TRUE (rec.balanced());
+    for (int b = 0; b < 100; ++b)
+        EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (b, "used")), 0.0f) << b;
+    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
+    for (bool p : e.eqDisplay.picked)
+        EXPECT_FALSE (p);
+    EXPECT_FALSE (e.eqDisplay.pickingActive);
+
+    history.commitPending (true);
+    EXPECT_EQ (history.getNumUndoRecords(), undoDepth + 1);
+    EXPECT_TRUE (history.handleUndoKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')));
+    for (int b = 0; b < 100; ++b)
+        EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (b, "used")), before[(size_t) b]) << b;
+
+    // Redo and Undo buttons replay the same record.
+    editortest::pressButton (e.redoButton);
+    EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (41, "used")), 0.0f);
+    editortest::pressButton (e.undoButton);
+    EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (41, "used")), 1.0f);
+}
+
+TEST (HeaderLowerStrip, ProvisionalUndoRedoFlatOnTheEqualiserScreenOnly)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    e.showScreen (-1);
+    const int y = 461;   // the lower-strip row of the home-page product
+    EXPECT_EQ (e.undoButton.getBounds(), juce::Rectangle<int> (130, y, 56, 28));
+    EXPECT_EQ (e.redoButton.getBounds(), juce::Rectangle<int> (190, y, 56, 28));
+    EXPECT_EQ (e.flatButton.getBounds(), juce::Rectangle<int> (250, y, 56, 28));
+    for (auto* b : { &e.undoButton, &e.redoButton, &e.flatButton })
+    {
+        EXPECT_TRUE (b->isVisible());
+        EXPECT_TRUE (b->getProperties().contains ("ghost"));
+    }
+    e.showScreen (-2);
+    EXPECT_FALSE (e.flatButton.isVisible());
+    e.showScreen (-3);
+    EXPECT_FALSE (e.undoButton.isVisible());
+}
+
+TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    e.peakHoldDb = e.peakReadoutShown = -3.0f;
+    e.peakButton.setButtonText ("-3.0");
+    e.peakButton.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
+    editortest::pressButton (e.peakButton);
+    EXPECT_EQ (e.peakButton.getButtonText(), "-INF");
+    EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteText);
+    EXPECT_FLOAT_EQ (e.peakHoldDb, -1000.0f);
+    EXPECT_FLOAT_EQ (e.peakReadoutShown, -1000.0f);
+    EXPECT_EQ (e.peakButton.getTooltip(), "Reset peak");
+}
+
+TEST (HeaderScreenshots, HeaderAtScalesOneAndTwo)
+{
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    for (int i = 0; i < 5; ++i)
+        f.tickFrames (1, 16.7);
+    f.tickFrames (1, 1200.0);
+    f.tickFrames (2, 16.7);
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto whole = editortest::renderEntire (e, scale);
+        const auto header = whole.getClippedImage ({ 0, 0, whole.getWidth(), juce::roundToInt (100 * scale) });
+        editortest::saveScreenshot (header, scale == 1.0f ? "header-ed1.png" : "header-ed1@2x.png");
+
+        // Each header box shows its pill outline and text over the dark display.
+        for (juce::Component* c : { (juce::Component*) &e.viewBox, (juce::Component*) &e.phaseModeBox,
+                                    (juce::Component*) &e.presetBox, (juce::Component*) &e.rangeBox,
+                                    (juce::Component*) &e.bypassGainButton })
+        {
+            const auto area = (c->getBounds().toFloat() * scale).toNearestInt();
+            EXPECT_GT (editortest::countBright (header, area, 0.3f), (int) (15 * scale * scale)) << c->getName();
+        }
+        // The logo breathes on the left: its glow lights the corner.
+        EXPECT_GT (editortest::countBright (header, (e.logoButton.getBounds().toFloat() * scale).toNearestInt(), 0.5f), 100);
+    }
+}

@@ -1,0 +1,172 @@
+// The band saturation, band phase rotation, depth bank and stereo widener as the audio
+// road drives them: the render with all four on equals the engines run alone on the
+// equaliser's output, and only boosted stereo bands reach the depth bank.
+
+#include "RenderHelpers.h"
+
+#include "dsp/eq/PhaseRotator.h"
+#include "dsp/eq/SaturationBand.h"
+#include "dsp/eq/StereoDepthBank.h"
+#include "dsp/eq/Widener.h"
+#include "processor/BandStage.h"
+
+#include <gtest/gtest.h>
+
+using namespace render;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int hostBlock = 512, subBlock = 16;
+
+void bellWithBlocks (TAVIAudioProcessor& p, bool blocksOn)
+{
+    addBand (p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    setBand (p, 0, "sdepth", blocksOn ? 50.0f : 0.0f);
+    setBand (p, 0, "prot", blocksOn ? 75.0f : 0.0f);
+    setBand (p, 0, "sat_on", blocksOn ? 1.0f : 0.0f);
+    setBand (p, 0, "sat_model", 3.0f);
+    setBand (p, 0, "sat_drive", 18.0f);
+    setBand (p, 0, "sat_mix", 80.0f);
+    set (p, "ph_mode", 1.0f);
+    set (p, "wd_on", blocksOn ? 1.0f : 0.0f);
+    set (p, "wd_width", 160.0f);
+    set (p, "wd_fx", 1.0f);
+    set (p, "wd_fxtype", 1.0f);
+    set (p, "wd_mix", 50.0f);
+}
+
+Signal withSilenceBefore (const Signal& s, int lead)
+{
+    Signal out = silence ((int) s.size(), lead + (int) s[0].size());
+    for (size_t c = 0; c < s.size(); ++c)
+        std::copy (s[c].begin(), s[c].end(), out[c].begin() + lead);
+    return out;
+}
+} // namespace
+
+TEST (StereoBlocksStage, RenderMatchesTheEnginesRunAlone)
+{
+    auto withBlocks = makeProcessor (rate, hostBlock);
+    auto plain = makeProcessor (rate, hostBlock);
+    bellWithBlocks (*withBlocks, true);
+    bellWithBlocks (*plain, false);
+
+    // A silent lead lets every fade settle; the blocks then see the same signal.
+    const int lead = 24 * hostBlock, length = 48 * hostBlock;
+    auto input = noise (2, length, 3, 0.3f);
+    for (int i = 0; i < length; ++i)
+        input[1][(size_t) i] = 0.6f * input[1][(size_t) i] + 0.4f * input[0][(size_t) i];
+    const auto full = withSilenceBefore (input, lead);
+    const auto rendered = process (*withBlocks, full, hostBlock);
+    const auto equalised = process (*plain, full, hostBlock);
+
+    // The same engines, alone, on the equaliser's output: depth and rotation per sub-block,
+    // saturation and widener per host block, in the audio road's order.
+    const auto& stage = withBlocks->bandStage;
+    const DepthItem* items = stage.depthItems.data();
+    ASSERT_TRUE (items[0].active);
+    EXPECT_EQ (items[0].fade, 1.0f);
+    const double f = std::exp (stage.freqGlides[0].current), q = stage.qGlides[0].current;
+    const auto rotation = designPhaseRotator (75.0, f, q, rate);
+
+    // The settings as the parameters hold them (snapped to their steps, scaled as floats).
+    auto raw = [&] (const char* id) { return withBlocks->parameters.getRawParameterValue (id)->load(); };
+
+    auto depth = std::make_unique<StereoDepthBank>();
+    depth->prepare (rate, hostBlock);
+    PhaseRotator rotator;
+    rotator.prepare (rate);
+    SaturationBand saturation;
+    saturation.prepare (3, rate, 1, (float) f, (float) std::max (q, 0.025));
+    SaturationBandParams sat;
+    sat.model = 3;
+    sat.driveDb = raw ("b1_sat_drive");
+    sat.mix = raw ("b1_sat_mix") * 0.01f;
+    Widener widener;
+    widener.prepare (rate);
+    widener.reset();
+    WidenerParams wide;
+    wide.width = raw ("wd_width") * 0.01f;
+    wide.delayMs = raw ("wd_delay");
+    wide.fxOn = true;
+    wide.fxType = 1;
+    wide.fxMix = 0.5f;
+
+    auto reference = equalised;
+    const int total = lead + length;
+    for (int start = 0; start < total; start += hostBlock)
+    {
+        float* l = reference[0].data() + start;
+        float* r = reference[1].data() + start;
+        for (int j = 0; j < hostBlock; j += subBlock)
+        {
+            depth->process (l + j, r + j, subBlock, items);
+            float* ch[2] { l + j, r + j };
+            rotator.process (ch, 2, subBlock, rotation, true);
+        }
+        float* ch[2] { l, r };
+        saturation.process (ch, 2, hostBlock, sat, sat, nullptr, nullptr);
+        widener.process (l, r, hostBlock, wide, 1.0f);
+    }
+
+    double worst = 0.0, change = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = lead; i < total; ++i)
+        {
+            worst = std::max (worst, (double) std::abs (rendered[(size_t) c][(size_t) i] - reference[(size_t) c][(size_t) i]));
+            change = std::max (change, (double) std::abs (rendered[(size_t) c][(size_t) i] - equalised[(size_t) c][(size_t) i]));
+        }
+    EXPECT_GT (change, 0.05) << "the four blocks audibly act";
+    EXPECT_LT (worst, 2.0e-5);
+}
+
+TEST (StereoBlocksStage, OnlyBoostedStereoBandsReachTheDepthBank)
+{
+    struct Case { int type; float gain; int place; float depth; int channels; bool reaches; int shape; };
+    for (auto c : { Case { 0, 6, 2, 50, 2, true, 0 }, Case { 1, 4, 2, 100, 2, true, 1 }, Case { 2, 3, 2, 20, 2, true, 2 },
+                    Case { 0, -6, 2, 50, 2, false, 0 }, Case { 0, 6, 3, 50, 2, false, 0 }, Case { 0, 6, 4, 50, 2, false, 0 },
+                    Case { 5, 6, 2, 50, 2, false, 0 }, Case { 3, 0, 2, 50, 2, false, 0 }, Case { 0, 6, 2, 50, 1, false, 0 },
+                    Case { 0, 6, 2, 0, 2, false, 0 } })
+    {
+        auto p = makeProcessor (rate, hostBlock, c.channels);
+        addBand (*p, 4, c.type, 2000.0f, c.gain, 1.0f, c.place);
+        setBand (*p, 4, "sdepth", c.depth);
+        process (*p, noise (c.channels, 4 * hostBlock), hostBlock);
+        const auto& item = p->bandStage.depthItems[4];
+        EXPECT_EQ (item.active, c.reaches) << "type " << c.type << " gain " << c.gain << " place " << c.place
+                                           << " channels " << c.channels;
+        if (c.reaches)
+        {
+            EXPECT_EQ (item.shape, c.shape);
+            EXPECT_NEAR (item.depth, c.depth * 0.01, 1e-6);
+            EXPECT_NEAR (item.gainDb, c.gain, 1e-4);
+            EXPECT_NEAR (item.q, 0.7071067811865476, 1e-6);
+            EXPECT_TRUE (p->depthBank.anySectionActive());
+        }
+        else
+        {
+            EXPECT_FALSE (p->depthBank.anySectionActive());
+        }
+    }
+}
+
+TEST (StereoBlocksStage, GlobalWidenerStopsAfterItsFade)
+{
+    auto p = makeProcessor (rate, hostBlock);
+    set (*p, "wd_on", 1.0f);
+    set (*p, "wd_width", 250.0f);
+    const auto in = noise (2, 8 * hostBlock, 5);
+    process (*p, in, hostBlock);
+    EXPECT_TRUE (p->road.globalWidenerActive);
+    EXPECT_EQ (p->widener.fadeLevel(), 1.0);
+
+    set (*p, "wd_on", 0.0f);
+    process (*p, in, hostBlock);
+    EXPECT_FALSE (p->road.globalWidenerActive);
+    EXPECT_EQ (p->widener.tailLength(), 0);
+    const auto out = process (*p, in, hostBlock);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8 * hostBlock; ++i)
+            ASSERT_EQ (out[(size_t) c][(size_t) i], in[(size_t) c][(size_t) i]);
+}
