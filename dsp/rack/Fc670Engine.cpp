@@ -223,14 +223,15 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
         for (int k = 0; k < 2; ++k)
         {
             auto& ch = channel[k];
-            const double over = 20.0 * std::log10 (e[k] + 1e-30) - threshold;
+            const double over = 20.0f * std::log10 ((float) e[k] + 1e-30f) - threshold;
             const double target = fc670KneeAmount (over, K) * slope;
             ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
             ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;
             maxReduction = std::max (maxReduction, r);
 
-            const double a = std::exp (r * -0.1151292546497023), G = 1.0 - a, xa = x[k] * a;
+            // Level and gain in single precision: finer than the fitted data they follow.
+            const double a = std::exp ((float) r * -0.115129254649702f), G = 1.0 - a, xa = x[k] * a;
             ch.thump = (G - ch.previousFraction) * (1.0 + p) / 2.0 + p * ch.thump;
             ch.previousFraction = G;
             ch.feedback = ch.thump * s;
