@@ -32,6 +32,10 @@ void resetSlotEngines (RackSlotState& state) noexcept
     if (state.gb4k.sampleRate > 0.0)
         state.gb4k.prepare (state.gb4k.sampleRate);
     resetToneEngines (state);
+    state.opto2a.markUnprepared();
+    state.fc670.reset();
+    state.fet76.markUnprepared();
+    state.tl17.markUnprepared();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

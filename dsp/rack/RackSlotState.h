@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/Fc670Engine.h"
+#include "dsp/rack/Fet76Engine.h"
 #include "dsp/rack/Gb4kEngine.h"
+#include "dsp/rack/Opto2aEngine.h"
 #include "dsp/rack/Rms160Engine.h"
 #include "dsp/rack/Sk1Engine.h"
+#include "dsp/rack/Tl17Engine.h"
 #include "dsp/rack/Tube1bEngine.h"
 #include "dsp/rack_tone/ToneEngines.h"
 
@@ -47,6 +51,10 @@ struct RackSlotState
     Rms160Engine rms160;
     Sk1Engine sk1;
     Tube1bEngine tube1b;
+    Opto2aEngine opto2a;
+    Fc670Engine fc670;
+    Fet76Engine fet76;
+    Tl17Engine tl17;
 
     /** The tone kinds' engines (dsp/rack_tone). */
     ToneEngines tone;

@@ -113,6 +113,10 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
             storeLevels (state, reduction, inPeak, outPeak);
             return;
         }
+        case 5: state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;   // Opto 2A
+        case 6: state.fet76.process (state, channels, numChannels, numSamples, params, ramp); return;    // FET 76
+        case 11: state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;   // FC-670
+        case 20: state.tl17.process (state, channels, numChannels, numSamples, params, ramp); return;   // TL-17
         default: break;
     }
 

@@ -1,6 +1,6 @@
 // One rack bay at 48 kHz in 512-sample stereo blocks: the Compressor (and its FET, Opto
-// and Vari-Mu variants) through the slot dispatch, the Saturation and the Multiband
-// kinds. Reported per sample of one channel pair ("ns/sample" counter).
+// and Vari-Mu variants) and the feedback limiters through the slot dispatch, the
+// Saturation and the Multiband kinds. Reported per sample of one channel pair ("ns/sample" counter).
 
 #include "dsp/rack/MultibandBay.h"
 #include "dsp/rack/SaturationBay.h"
@@ -71,6 +71,28 @@ namespace
                     { runSlotEngine (*slot, channels, 2, block, params, ramp); });
     }
 
+    /** The feedback limiters, each set to reduce the program by several dB. */
+    void limiterBay (benchmark::State& state)
+    {
+        const int kind = (int) state.range (0);
+        auto slot = std::make_unique<RackSlotState>();
+        slot->sampleRate = rate;
+        resetSlotEngines (*slot);
+        RackSlotParams params;
+        defaultSlotParams (params);
+        params.engineType = moduleKindToDspType (kind);
+        params.opto2a.o_pr = 80.0f;
+        params.fet76.f_in = 0.8f;
+        params.tl17.u_in = 0.9f;
+        params.tl17.u_pos = 1;
+        params.fc670.k_in = 1.0f;
+        params.fc670.k_thr = 0.8f;
+
+        timeBlocks (state, [&] (float* const* channels, const float* ramp)
+                    { runSlotEngine (*slot, channels, 2, block, params, ramp); });
+        state.counters["reduction dB"] = slot->gainReduction.load();
+    }
+
     void saturationBay (benchmark::State& state)
     {
         auto slot = std::make_unique<SaturationSlotState>();
@@ -103,6 +125,8 @@ namespace
 
 // Kinds 1 (VCA), 4 (FET), 5 (Opto), 6 (Vari-Mu).
 BENCHMARK (compressorBay)->Arg (1)->Arg (4)->Arg (5)->Arg (6);
+// Kinds 8 (Opto 2A), 9 (FET 76), 14 (FC-670), 23 (TL-17).
+BENCHMARK (limiterBay)->Arg (8)->Arg (9)->Arg (14)->Arg (23);
 // Shapes 0 "Silk", 1 "Glow", 2 "Bite", 3 "Velvet".
 BENCHMARK (saturationBay)->Arg (0)->Arg (1)->Arg (2)->Arg (3);
 // Bite 1 (no stages) and 10 (nine stages).

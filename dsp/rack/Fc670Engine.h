@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/LimiterSections.h"
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** One tone section of an FC-670 model: type 0 high-pass, 1 peaking, 2 high shelf,
+    3 low shelf (anything else passes the signal). */
+struct Fc670ToneSection
+{
+    int type;
+    float hz, q, db;
+};
+
+/** One FC-670 model ("660", "670", "670 Legacy") as fitted data, shared with the unit
+    screen's curve. */
+struct Fc670ModelFit
+{
+    float inputTaper[21];            // dB over the Input knob 0..1
+    float outputTaper[21];           // dB over the Output knob 0..1
+    Fc670ToneSection tone[6];        // in processing order
+    float outputOffsetDb;
+    float dcKnob[4], thresholdBase[4], slopeFactor[4], kneeWidth[4];   // over the DC Threshold knob
+    float thresholdKnob[5], thresholdOffset[5];                        // over the Threshold knob
+    float q0, qG, qB, qA;            // quadratic colour: base, gain term, balance slope, balance magnitude
+    float c0, cG;                    // cubic colour: base, gain term
+    float thumpBalanceScale, thumpHz, detectorFeedback;
+    bool hasSidechainFilter, hasLatVert;
+    /** Per "Time Constant" choice: attack and release of envelope A, rise and fall of
+        envelope B (ms), and the blend weight of envelope B. */
+    float timeConstants[6][5];
+};
+
+extern const Fc670ModelFit fc670Models[3];
+
+/** Linear interpolation over a breakpoint list (xs ascending): the first value below the
+    first point, the last value beyond the last. */
+float lookupBreakpoints (const float* xs, const float* ys, int count, float x) noexcept;
+
+/** The soft knee: the gain-reduction amount in dB for an overshoot over the threshold, a
+    quadratic across a knee of `kneeWidth` dB around it; a knee of 1e-6 dB or less is hard. */
+double fc670KneeAmount (double over, double kneeWidth) noexcept;
+
+/** One channel's running state. */
+struct Fc670Channel
+{
+    LimiterSectionState sidechain;
+    LimiterSectionState tone[6];
+    double envelopeA = 0.0, envelopeB = 0.0;   // dB of gain reduction
+    double previousFraction = 0.0;             // the previous gain-reduction fraction
+    double thump = 0.0;                        // the high-passed gain change
+    double feedback = 0.0;                     // the thump scaled by the balance, read by the detector next sample
+};
+
+/** FC-670 vari-mu limiter (kind 14): a two-channel feedback limiter with a soft knee, two
+    blended envelopes, gain-dependent colour, a "thump" from the gain change, six fixed tone
+    sections per model, sum/difference ("Lat Vert") and linked detection. No latency. */
+struct Fc670Engine
+{
+    Fc670Channel channel[2];
+    BiquadCoeffs toneSections[6];
+    BiquadCoeffs sidechainHighPass;
+    double preparedRate = 0.0;       // 0: not prepared
+    int lastModel = -1;
+    float lastSidechainFrequency = -1.0f;
+    bool sidechainActive = false;
+
+    /** One block in place; writes the bay's three meters and returns the output level in dB. */
+    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+                   const RackSlotParams& params, const float* ramp) noexcept;
+
+    /** Clears both channels and forgets the design, so the next block redesigns. */
+    void reset() noexcept;
+};

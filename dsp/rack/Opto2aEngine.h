@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/LimiterSections.h"
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** Opto 2A leveler (kind 8): a light-dependent cell. A peak detector drives a cell level
+    in dB that rises fast and falls with a level- and history-dependent release; the
+    model's measured curve turns the cell level into gain reduction, and most models add
+    an output colour stage (fixed filters, an all-pass and a measured saturation curve).
+    No latency: the gain delay acts on the control signal only.
+
+    One record per bay inside RackSlotState. It prepares itself from process, so a bay
+    that becomes an Opto 2A never allocates; a reset only marks it unprepared, and the
+    next block starts the cell from rest. */
+struct Opto2aEngine
+{
+    int preparedModel = -1;          // -1: unprepared
+    float preparedEmphasis = 0.0f;
+    double preparedRate = 0.0;
+    bool preparedLimit = false;
+
+    // Per-sample coefficients.
+    float hpCoeff = 0, lpCoeff = 0, envAttackCoeff = 0, envReleaseCoeff = 0, attackSmoothCoeff = 0,
+          memoryRiseCoeff = 0, memoryFallCoeff = 0, ageRiseCoeff = 0, ageFallCoeff = 0;
+
+    // Detector state per channel.
+    float hpIn[2] {}, hpOut[2] {}, lpOut[2] {};
+
+    float envelope = 0.0f;           // linear
+    float cellLevel = -200.0f;       // dB
+    float memory = 1.0f;             // 0..1
+    float age = 1.0f;                // 0..1
+    float rmsPower = 0.0f;
+    float rmsCoeff = 0.0f;
+
+    bool emphasisOn = false;
+    BiquadCoeffs emphasisPeak, emphasisShelf, outHighPass, outShelf, outPeak;
+    /** Per channel: emphasisPeak, emphasisShelf, outHighPass, outShelf, outPeak. */
+    LimiterSectionState sections[2][5] {};
+
+    float allPassCoeff = 0.0f;
+    float apIn[2] {}, apOut[2] {};
+    float outputNorm = 1.0f;
+    float dcLeakCoeff = 0.0f;
+    float leakIn[2] {}, leakOut[2] {};
+    /** Where the shaper reaches its most negative and its largest value: beyond them it
+        holds that value instead of folding loud material back toward silence. */
+    int shaperLowest = 0, shaperHighest = 0;
+    int shaperIndex[2] {};           // per channel, where the last reading was found
+
+    float gainRing[1024] {};         // gain in dB
+    int ringWrite = 0;
+    int delayWhole = 0;
+    float delayFraction = 0.0f;
+
+    float followSmoothCoeff = 0.0f;
+    float attackPower = -200.0f;     // dB
+    double attackLevel = 0.0;        // exp (attackPower x the response exponent), kept alongside
+    float attackFollow = -200.0f;    // dB
+    float slewGain = 0.0f;           // dB
+    bool inAttack = false;
+
+    /** One block in place on min (max (numChannels, 1), 2) channels; writes the bay's
+        three meters and returns the output level in dB. */
+    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+                   const RackSlotParams& params, const float* ramp) noexcept;
+
+    /** Designs every coefficient for the model at the bay's rate. Called from process. */
+    void prepare (double sampleRate, int model, float emphasis, bool limit) noexcept;
+
+    /** Marks the engine unprepared: the next block clears the state and prepares. */
+    void markUnprepared() noexcept { preparedModel = -1; }
+
+    /** The cell, detector, filter, ring and shaper memories to rest. */
+    void clearState() noexcept;
+};
+
+/** The detector gain in dB of the Peak Reduction knob (0..100) for a model; -200 at the
+    bottom of the knob where the unit stops compressing. The unit screen draws the
+    transfer curve with it. */
+float opto2aDetectorGain (int model, bool limit, float peakReduction) noexcept;
+
+/** The output gain in dB of the Gain knob (0..100) for a model, before the colour stage's
+    1 kHz normalisation; at or below -119 dB the wet signal is muted. */
+float opto2aOutputGainDb (int model, float gainKnob) noexcept;
+
+/** |H(e^jw)| of one section at w radians per sample. */
+double biquadMagnitudeAt (const BiquadCoeffs& c, double w) noexcept;

@@ -1,0 +1,82 @@
+#pragma once
+
+// Small fixtures shared by the feedback-limiter engine tests: a stereo block driven
+// through the slot dispatch, sine programs and level readings.
+
+#include "dsp/rack/SlotDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace limitertest
+{
+    struct Stereo
+    {
+        std::vector<float> left, right, ramp;
+
+        explicit Stereo (size_t n, float value = 0.0f) : left (n, value), right (n, value), ramp (n, 1.0f) {}
+
+        static Stereo sine (size_t n, double hz, double amplitude, double fs, double rightScale = 1.0)
+        {
+            Stereo s (n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                s.left[i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / fs));
+                s.right[i] = (float) rightScale * s.left[i];
+            }
+            return s;
+        }
+
+        /** Runs the block through the bay in blocks of at most 512 samples. */
+        Stereo& run (RackSlotState& bay, const RackSlotParams& p, int channels = 2)
+        {
+            for (size_t start = 0; start < left.size(); start += 512)
+            {
+                const int n = (int) std::min<size_t> (512, left.size() - start);
+                float* ch[] { left.data() + start, right.data() + start };
+                runSlotEngine (bay, ch, channels, n, p, ramp.data() + start);
+            }
+            return *this;
+        }
+    };
+
+    inline RackSlotParams paramsFor (int kind)
+    {
+        RackSlotParams p;
+        defaultSlotParams (p);
+        p.engineType = moduleKindToDspType (kind);
+        return p;
+    }
+
+    inline std::unique_ptr<RackSlotState> bayAt (double fs)
+    {
+        auto bay = std::make_unique<RackSlotState>();
+        bay->sampleRate = fs;
+        resetSlotEngines (*bay);
+        return bay;
+    }
+
+    /** RMS level in dB of samples [from, to). */
+    inline double rmsDb (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += (double) v[i] * v[i];
+        return 10.0 * std::log10 (std::max (sum / (double) (to - from), 1e-30));
+    }
+
+    inline double peakOf (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double p = 0.0;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, (double) std::abs (v[i]));
+        return p;
+    }
+
+    inline bool allFinite (const std::vector<float>& v)
+    {
+        return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+    }
+}

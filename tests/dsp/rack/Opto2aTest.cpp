@@ -1,0 +1,211 @@
+#include "LimiterTestSupport.h"
+
+#include "dsp/rack/Opto2aEngine.h"
+#include "dsp/rack/Opto2aModels.h"
+#include "dsp/rack/RackFilters.h"
+
+#include <gtest/gtest.h>
+
+using namespace limitertest;
+
+namespace
+{
+    enum Model { mk1, gray, silver, tc, legacy, la3a };
+
+    struct CurveCase
+    {
+        int model;
+        bool limit;
+        int points;
+        float from, to;
+        float at[5];   // -30, -20, -10, 0, +10 dB
+        float top;
+    };
+
+    const CurveCase curveCases[] {
+        { mk1, false, 362, -70, 20, { -0.00f, -2.42f, -11.68f, -23.56f, -38.24f }, -40.82f },
+        { mk1, true, 362, -70, 20, { -0.00f, -2.42f, -11.68f, -23.56f, -38.24f }, -40.82f },
+        { gray, false, 402, -77, 23, { -1.36f, -8.57f, -16.68f, -24.31f, -31.33f }, -38.38f },
+        { gray, true, 326, -66, 15, { -6.40f, -15.01f, -24.04f, -33.26f, -39.51f }, -40.21f },
+        { silver, false, 406, -77, 24, { -0.63f, -7.35f, -15.41f, -23.29f, -30.55f }, -39.38f },
+        { silver, true, 342, -70, 15, { -6.25f, -15.10f, -25.07f, -36.19f, -42.59f }, -43.25f },
+        { tc, false, 390, -73, 24, { -0.02f, -4.67f, -12.58f, -20.60f, -28.10f }, -37.27f },
+        { tc, true, 342, -70, 15, { -3.53f, -11.88f, -21.47f, -32.21f, -41.63f }, -42.79f },
+        { legacy, false, 390, -72, 25, { -0.00f, -4.28f, -12.36f, -20.11f, -27.21f }, -33.37f },
+        { legacy, true, 330, -67, 15, { -0.75f, -8.63f, -17.36f, -26.30f, -32.76f }, -33.69f },
+        { la3a, false, 358, -70, 19, { -0.39f, -6.33f, -14.07f, -21.97f, -29.65f }, -35.60f },
+        { la3a, true, 350, -75, 12, { -3.12f, -11.06f, -20.47f, -32.20f, -42.25f }, -42.67f },
+    };
+
+    RackSlotParams optoParams (int model, float pr, float gain)
+    {
+        auto p = paramsFor (ModuleKind::opto2a);
+        p.opto2a.o_model = model;
+        p.opto2a.o_pr = pr;
+        p.opto2a.o_gain = gain;
+        return p;
+    }
+}
+
+TEST (Opto2aTables, CurvesKeepTheirGridsAndMeasuredGains)
+{
+    for (const auto& c : curveCases)
+    {
+        const auto& curve = c.limit ? opto2aModels[c.model].limitCurve : opto2aModels[c.model].compressCurve;
+        SCOPED_TRACE (testing::Message() << "model " << c.model << (c.limit ? " limit" : " compress"));
+        ASSERT_EQ (curve.count, c.points);
+        EXPECT_FLOAT_EQ (curve.xs[0], c.from - 60.0f);
+        EXPECT_FLOAT_EQ (curve.xs[1], c.from);
+        EXPECT_FLOAT_EQ (curve.xs[c.points - 1], c.to);
+        EXPECT_EQ (curve.ys[0], 0.0f);
+        for (int i = 1; i < c.points; ++i)
+        {
+            ASSERT_LE (curve.ys[i], curve.ys[i - 1]) << i;   // falls with the cell level
+            if (i > 1)
+            {
+                ASSERT_NEAR (curve.xs[i] - curve.xs[i - 1], 0.25f, 1e-4f) << i;
+            }
+        }
+        const float levels[] { -30, -20, -10, 0, 10 };
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR (lookupPiecewiseLinear (levels[k], curve.xs, curve.ys, curve.count), c.at[k], 0.005f) << levels[k];
+        EXPECT_NEAR (curve.ys[c.points - 1], c.top, 0.005f);
+    }
+}
+
+TEST (Opto2aTables, ShapersAreTheIdentityInsideOneAndPassTheirMeasuredPoints)
+{
+    const auto& grid = opto2aModels[mk1].shaperXs;
+    for (const auto& [index, x] : { std::pair { 0, -48.0f }, { 23, -3.2f }, { 24, -3.0f }, { 54, 0.0f }, { 84, 3.0f },
+                                    { 85, 3.2f }, { 86, 3.59985f }, { 87, 4.04966f }, { 88, 4.55568f }, { 107, 42.6684f }, { 108, 48.0f } })
+        EXPECT_NEAR (grid[index], x, 2e-4f) << index;
+
+    for (int m : { mk1, gray, silver, tc, la3a })
+    {
+        const auto& model = opto2aModels[m];
+        ASSERT_EQ (model.shaperCount, 109);
+        ASSERT_EQ (model.shaperXs, grid);   // one shared grid
+        for (int i = 0; i < 109; ++i)
+            if (std::abs (grid[i]) <= 1.0f)
+            {
+                EXPECT_EQ (model.shaperYs[i], grid[i]) << m << " at " << grid[i];
+            }
+    }
+    EXPECT_FALSE (opto2aModels[legacy].hasOutputStage);
+
+    struct Point { int model; float x, y; };
+    const Point points[] {
+        { mk1, -3, -2.221f }, { mk1, -2, -1.866f }, { mk1, -1.5f, -1.471f }, { mk1, 1.5f, 1.524f }, { mk1, 2, 1.852f },
+        { mk1, 3, 1.849f }, { mk1, 48, 3.424f }, { gray, -2, -1.715f }, { gray, 2, 1.633f },
+        { silver, -2, -1.559f }, { silver, 2, 1.458f }, { silver, -48, 0 }, { silver, 48, 0 },
+        { tc, -2, -1.559f }, { tc, 2, 1.458f }, { tc, -48, 0 }, { tc, 48, 0 },
+        { la3a, 2, 1.998f }, { la3a, -2, -1.998f }, { la3a, 11.68499f, 0 }, { la3a, -11.68499f, 0 }, { la3a, 48, 0 },
+    };
+    for (const auto& p : points)
+    {
+        const auto& m = opto2aModels[p.model];
+        EXPECT_NEAR (lookupPiecewiseLinear (p.x, m.shaperXs, m.shaperYs, 109), p.y, 5e-4f) << p.model << " at " << p.x;
+    }
+    // "LA-3A" stays close to the identity up to 10.39.
+    const auto& la = opto2aModels[la3a];
+    ASSERT_NEAR (la.shaperXs[95], 10.387f, 1e-3f);
+    EXPECT_NEAR (la.shaperYs[95], la.shaperXs[95], 0.02f * la.shaperXs[95]);
+}
+
+TEST (Opto2aControls, PeakReductionAtZeroStopsTheDetectorExceptOnLegacy)
+{
+    for (int m : { mk1, gray, silver, tc, la3a })
+    {
+        EXPECT_EQ (opto2aDetectorGain (m, false, 0.0f), -200.0f) << m;
+        EXPECT_GT (opto2aDetectorGain (m, false, 5.0f), -60.0f) << m;
+    }
+    EXPECT_NEAR (opto2aDetectorGain (legacy, false, 0.0f), -33.3045f, 1e-3f);
+    // The limit offset is added, also to the stopped detector.
+    EXPECT_NEAR (opto2aDetectorGain (gray, true, 0.0f), -200.0f - 6.9149f, 1e-3f);
+    EXPECT_NEAR (opto2aDetectorGain (legacy, false, 100.0f), 20.446f, 1e-3f);
+}
+
+TEST (Opto2aControls, GainAtZeroIsEachModelsLowestReachablePoint)
+{
+    const std::pair<int, float> lowest[] { { mk1, -60.684f }, { gray, -55.27f }, { silver, -56.669f }, { tc, -56.669f },
+                                           { legacy, -50.904f }, { la3a, -53.904f } };
+    for (const auto& [m, db] : lowest)
+        EXPECT_NEAR (opto2aOutputGainDb (m, 0.0f), db, 1e-3f) << m;
+}
+
+TEST (Opto2aEngine, OutputStageHasUnityGainAtOneKilohertz)
+{
+    // Peak Reduction 0 leaves the cell at rest, so the level change is the Gain knob's alone.
+    for (int m : { mk1, gray, silver, tc, legacy, la3a })
+    {
+        auto bay = bayAt (48000.0);
+        auto sig = Stereo::sine (48000, 1000.0, 0.01, 48000.0);
+        const double inDb = rmsDb (sig.left, 24000, 48000);
+        sig.run (*bay, optoParams (m, 0.0f, 50.0f));
+        EXPECT_NEAR (rmsDb (sig.left, 24000, 48000) - inDb, opto2aOutputGainDb (m, 50.0f), 0.05) << m;
+        EXPECT_NEAR (bay->gainReduction.load(), 0.0f, 1e-3f) << m;
+    }
+}
+
+TEST (Opto2aEngine, Mk1IgnoresTheLimitSwitch)
+{
+    std::vector<float> outputs[2];
+    for (bool limit : { false, true })
+    {
+        auto bay = bayAt (48000.0);
+        auto p = optoParams (mk1, 80.0f, 40.0f);
+        p.opto2a.o_lim = limit;
+        outputs[limit] = Stereo::sine (24000, 300.0, 0.5, 48000.0).run (*bay, p).left;
+        EXPECT_GT (bay->gainReduction.load(), 3.0f);
+    }
+    EXPECT_EQ (outputs[0], outputs[1]);
+
+    // On the other models the switch changes the sound.
+    std::vector<float> gray[2];
+    for (bool limit : { false, true })
+    {
+        auto bay = bayAt (48000.0);
+        auto p = optoParams (Model::gray, 80.0f, 40.0f);
+        p.opto2a.o_lim = limit;
+        gray[limit] = Stereo::sine (24000, 300.0, 0.5, 48000.0).run (*bay, p).left;
+    }
+    EXPECT_NE (gray[0], gray[1]);
+}
+
+TEST (Opto2aEngine, ModelChangeRestartsTheCellButLimitAndRateDoNot)
+{
+    auto bay = bayAt (48000.0);
+    auto p = optoParams (silver, 90.0f, 40.0f);
+    Stereo::sine (24000, 300.0, 0.5, 48000.0).run (*bay, p);
+    const float cell = bay->opto2a.cellLevel;
+    ASSERT_GT (cell, -60.0f);
+    ASSERT_GT (bay->gainReduction.load(), 3.0f);
+
+    // Limit on, then a new rate: the cell carries on from where it was.
+    p.opto2a.o_lim = true;
+    Stereo (1).run (*bay, p);
+    EXPECT_NEAR (bay->opto2a.cellLevel, cell, 1.0f);
+    bay->sampleRate = 96000.0;
+    Stereo (1).run (*bay, p);
+    EXPECT_NEAR (bay->opto2a.cellLevel, cell, 1.0f);
+    EXPECT_EQ (bay->opto2a.preparedRate, 96000.0);
+
+    // Another model: the cell starts from rest, no reduction on the next block.
+    p.opto2a.o_model = gray;
+    Stereo (64).run (*bay, p);
+    EXPECT_EQ (bay->opto2a.cellLevel, -200.0f);
+    EXPECT_EQ (bay->gainReduction.load(), 0.0f);
+}
+
+TEST (Opto2aEngine, HotSignalAtFullGainNeverFoldsToSilence)
+{
+    // Up to about +38 dB of gain ahead of the shaper: past its peak it holds the peak
+    // rather than falling back toward 0.
+    for (int m : { silver, tc, la3a, gray, mk1 })
+    {
+        auto bay = bayAt (48000.0);
+        auto sig = Stereo::sine (24000, 200.0, 0.5, 48000.0).run (*bay, optoParams (m, 0.0f, 100.0f));
+        EXPECT_GT (rmsDb (sig.left, 12000, 24000), 0.0) << m;
+        EXPECT_TRUE (allFinite (sig.left)) << m;
+    }
+}
