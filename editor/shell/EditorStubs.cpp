@@ -51,7 +51,6 @@ void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
 }
 
 // Output meter, keys, menu.
-void TAVIAudioProcessorEditor::updateOutputMeter (float) {}
 void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys, bool, bool, bool, double) {}
 void TAVIAudioProcessorEditor::resetRemoveUnitsButton() { removeAllDeadline = 0.0; }
 

@@ -14,6 +14,7 @@
 #include "editor/shell/EqLookAndFeel.h"
 #include "editor/shell/HomePage.h"
 #include "editor/shell/MenuPanels.h"
+#include "editor/shell/OutputMeterFeed.h"
 #include "editor/shell/Widgets.h"
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
@@ -61,6 +62,9 @@ public:
         picks cleared (the Flat button and the quick Ctrl+Shift tap). */
     void flatAllBands();
     void selectMenuTab (int tab);
+    /** The frame loop's meter step (once per worked frame). */
+    void updateOutputMeter (float frameSeconds);
+    MeterSource outputMeterSource() const;
 
     /** One displayed frame: paces itself to about 95 worked frames per second. */
     void frameTick();
@@ -211,14 +215,11 @@ public:
     SoftCombo sourceBox, speedBox, smoothingBox;
     juce::Label analyzerLabel, sourceLabel, speedLabel, smoothingLabel;
 
-    // meter state
-    std::array<float, 4> peakFallDb { -90.0f, -90.0f, -90.0f, -90.0f };
-    float peakHoldDb = -1000.0f;
-    float peakReadoutShown = -1000.0f;   // the peak the read-out last showed
-    std::array<float, 4> meterDb { -120.0f, -120.0f, -120.0f, -120.0f };
-    struct MeterRecord { double sumSquares[4] {}; std::int64_t count = 0; };
-    std::array<MeterRecord, 96> meterRing {};
-    int meterRingPos = 0;
+    // meter state: the feed's falling and held peaks, RMS ring and shown values; the
+    // read-out's highest left/right peak since its reset and the value it shows.
+    OutputMeterFeed meterFeed;
+    float peakReadoutDb = -1000.0f;
+    float peakReadoutShown = -1000.0f;
 
     juce::VBlankAttachment vblank;
 
@@ -248,7 +249,6 @@ private:
     void placeBandCard();
     void closeBandCard();
     void markRightClickTarget (juce::Component*);
-    void updateOutputMeter (float frameSeconds);
     void rollModuleStrip (float frameSeconds, double nowMs);
     void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
     void resetRemoveUnitsButton();
