@@ -52,7 +52,6 @@ void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
 
 // Output meter, keys, menu.
 void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys, bool, bool, bool, double) {}
-void TAVIAudioProcessorEditor::resetRemoveUnitsButton() { removeAllDeadline = 0.0; }
 
 void TAVIAudioProcessorEditor::buildGuideSteps()
 {

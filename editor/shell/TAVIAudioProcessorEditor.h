@@ -62,6 +62,13 @@ public:
         picks cleared (the Flat button and the quick Ctrl+Shift tap). */
     void flatAllBands();
     void selectMenuTab (int tab);
+    /** Every unit of the rack in (true) or out; their settings stay. */
+    void setAllUnitsIn (bool in);
+    /** The first click asks again for 3 s; the second takes every unit out of the rack. */
+    void removeAllUnits();
+    /** The colour sliders and the swatch row from the stored analyser colour, storing nothing. */
+    void syncColourSliders();
+    static void styleSectionLabel (juce::Label&, const juce::String& text, juce::Justification);
     /** The frame loop's meter step (once per worked frame). */
     void updateOutputMeter (float frameSeconds);
     MeterSource outputMeterSource() const;
@@ -252,6 +259,11 @@ private:
     void rollModuleStrip (float frameSeconds, double nowMs);
     void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
     void resetRemoveUnitsButton();
+    void makeSettingToggle (juce::TextButton&, const juce::Identifier& key, const juce::String& tooltip,
+                            std::function<void (bool)> setter, bool fallback);
+    void makeColourSlider (juce::Slider&, juce::Label&, const juce::String& title, double maximum, bool rainbow);
+    void colourSlidersMoved();
+    void setUpAppearanceSection();
     void buildGuideSteps();
     void setUpMenuRows();
     void setUpHeader();
