@@ -30,27 +30,7 @@ void TAVIAudioProcessorEditor::syncModuleBands() {}
 void TAVIAudioProcessorEditor::positionModAutoPanel() {}
 void TAVIAudioProcessorEditor::rollModuleStrip (float, double) {}
 
-// Band strip and band card.
-void TAVIAudioProcessorEditor::selectBand (int band)
-{
-    if (band >= 0 && band < 100)
-        selectedBand = band;
-}
-
-void TAVIAudioProcessorEditor::bindBandControls() {}
-void TAVIAudioProcessorEditor::refreshBandControls() { refreshedBand = selectedBand; }
-void TAVIAudioProcessorEditor::layoutBandTypePanel() {}
-void TAVIAudioProcessorEditor::layoutBandCard() { deleteBandButton.setVisible (false); powerButton.setVisible (false); }
-void TAVIAudioProcessorEditor::placeBandCard() {}
-void TAVIAudioProcessorEditor::closeBandCard() { bandCardOpen = bandCardOpenedByClick = false; }
-
-void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
-{
-    bandHighlight = -1;
-    juce::ignoreUnused (c);
-}
-
-// Output meter, keys, menu.
+// Keys and the guide.
 void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys, bool, bool, bool, double) {}
 
 void TAVIAudioProcessorEditor::buildGuideSteps()

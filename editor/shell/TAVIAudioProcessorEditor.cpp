@@ -66,9 +66,8 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     addAndMakeVisible (homeButton);
 
     // 8. Display callbacks and the band group mirror.
-    eqDisplay.onBandSelected = [this] (int band) { if (band >= 0) selectBand (band); };
     bandGroupMirror = std::make_unique<BandGroupMirror> (processor, eqDisplay);
-    bandGroupMirror->editingInProgress = [this] { return bandEditFlag; };
+    wireBandCallbacks();
 
     // 9. Clicks anywhere reach the editor (an open popup closes on a click outside it).
     addMouseListener (this, true);
@@ -325,7 +324,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     bandCard.addChildComponent (tonalKnob);
     bandTypePanel.addAndMakeVisible (bandTypeBox);
     bandTypePanel.addAndMakeVisible (channelBox);
-    bandCard.addChildComponent (slopeBox);
+    setUpBandControls();
     customFilterPanel.display = &eqDisplay;
     addChildComponent (customFilterPanel);
 

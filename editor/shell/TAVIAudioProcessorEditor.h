@@ -11,6 +11,7 @@
 #include "editor/modules/ModAutoPanel.h"
 #include "editor/modules/ModulePicker.h"
 #include "editor/rack/RackScreen.h"
+#include "editor/shell/BandCard.h"
 #include "editor/shell/EqLookAndFeel.h"
 #include "editor/shell/HomePage.h"
 #include "editor/shell/MenuPanels.h"
@@ -57,6 +58,32 @@ public:
     /** Window size index 0 small, 1 normal, 2 big; persist writes "uiSize". */
     void setWindowSize (int index, bool persist);
     void selectBand (int band);
+    /** 160 for a drawn filter, 100 + model for a creative one, else the basic type. */
+    int bandShapeCode (int band) const;
+    void updateBandTypeButton();
+    void onBandTypeChosen();
+    /** One host gesture on the selected band's parameter (plain value); nothing when the
+        parameter is missing or already there. */
+    void setBandParam (const juce::String& suffix, float value);
+    void openBandCard (int band);
+    void closeBandCard();
+    void placeBandCard();
+    void refreshBandControls();
+    void layoutBandTypePanel();
+    void layoutBandCard();
+    void markRightClickTarget (juce::Component*);
+    /** The card control at a point of the display (its hit area grown 3 px sideways and
+        2 px up and down), or null. */
+    juce::Component* hitBandCardControl (juce::Point<float> displayPoint) const;
+    /** The controls that take the right-click highlight, in hit order. */
+    std::array<juce::Component*, 19> rightClickControls();
+    /** The display's card request: the card, or the display's own popup when the band has
+        nothing for the card to show. */
+    void bandCardRequested (int band);
+    void showSlopeMenu (int band, juce::Rectangle<int> area);
+    void applySlopeMenuResult (int band, int result);
+    /** Whether the band group mirror may copy an edit to the other picked bands now. */
+    bool bandEditInProgress() const;
     void syncPhaseModeBox();
     /** Every band's "used" off, one host gesture each, and the display's selection and
         picks cleared (the Flat button and the quick Ctrl+Shift tap). */
@@ -113,6 +140,7 @@ public:
     int selectedBand = 2;
     int refreshedBand = -1;
     bool bandRefreshFlag = false;
+    std::array<bool, 7> refreshCache {};   // dyn, sc_free, spec, lfo, lfo_sync, dyn_auto, tt_on
     EqDisplay eqDisplay;
     LevelMeter levelMeter;
     BandPanel bandTypePanel;
@@ -228,6 +256,11 @@ public:
     float peakReadoutDb = -1000.0f;
     float peakReadoutShown = -1000.0f;
 
+    // The selected band's card controls and their bindings (after the controls that the
+    // bindings drive, so the attachments go first).
+    BandCardControls bandControls;
+    juce::Component* rightClickTarget = nullptr;
+
     juce::VBlankAttachment vblank;
 
     /** The content height: 490 with the home page's band below the display, else 460. */
@@ -250,12 +283,12 @@ private:
     void buildBandTypeMenu();
     void openCustomFilterEditor (int band);
     void bindBandControls();
-    void refreshBandControls();
-    void layoutBandTypePanel();
-    void layoutBandCard();
-    void placeBandCard();
-    void closeBandCard();
-    void markRightClickTarget (juce::Component*);
+    void setUpBandControls();
+    void wireBandCallbacks();
+    void setKnobDefaultOnDoubleClick (juce::Slider&, const juce::String& suffix);
+    juce::RangedAudioParameter* bandParameter (int band, const juce::String& suffix) const;
+    float bandRaw (int band, const juce::String& suffix, float fallback = 0.0f) const;
+    bool bandCardHasControls() const;
     void rollModuleStrip (float frameSeconds, double nowMs);
     void detectModifierTaps (juce::ModifierKeys, bool letterOrDigit, bool other, bool active, double nowMs);
     void resetRemoveUnitsButton();
