@@ -158,7 +158,14 @@ TEST (BandCard, ModelFourShowsRangeSymmetryAndOutput)
     e.bandCardAlpha = 1.0f;
     e.bandCard.setAlpha (1.0f);
     e.placeBandCard();
-    const auto shot = editortest::renderEntire (e.bandCard, 2.0f);
+    // On the display's dark ground: the card's own background is the display's to draw.
+    juce::Image shot (juce::Image::RGB, e.bandCard.getWidth() * 2, e.bandCard.getHeight() * 2, true);
+    {
+        juce::Graphics g (shot);
+        g.fillAll (juce::Colour (0xff0b0b0cu));
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        e.bandCard.paintEntireComponent (g, true);
+    }
     editortest::saveScreenshot (shot, "card-model4.png");
     EXPECT_GT (editortest::countBright (shot, shot.getBounds(), 0.5f), 100);
 }
@@ -268,8 +275,14 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     }
     e.bandCardAlpha = 1.0f;
     d.nodeFrequency[2] = 20000.0f;
+    e.bandCard.setAlpha (1.0f);   // as the frame loop leaves it once faded in
     e.placeBandCard();
-    editortest::saveScreenshot (editortest::render (e, 1.0f), "card-flipped.png");
+    e.coverDone = true;   // past the opening cover
+    const auto shot = editortest::render (e, 1.0f);
+    editortest::saveScreenshot (shot, "card-flipped.png");
+    const auto node = d.nodeAnchor (2) + db.getPosition().toFloat();
+    EXPECT_LT (e.bandCard.getRight() - 14, (int) node.x);
+    EXPECT_GT (editortest::countBright (shot, e.bandCard.getBounds(), 0.5f), 50);   // its captions show
 }
 
 TEST (BandCard, HitsHighlightAndRelease)
