@@ -255,7 +255,9 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
         const float y = y0 < (float) db.getY() + 6.0f ? (float) db.getY() + 6.0f : juce::jmin (y0, lowest);
         EXPECT_EQ (r.getY() + 14, (int) std::floor (y)) << c.name;
         if (juce::String (c.name) == "bottom")
+        {
             EXPECT_EQ ((float) (r.getY() + 14), std::floor (lowest));
+        }
         EXPECT_TRUE (e.bandCard.getTransform().isIdentity());
     }
 
@@ -438,4 +440,27 @@ TEST (BandHandlers, GroupEditsWhileTheCardShowsAndShortlyAfter)
     EXPECT_TRUE (mayMirror());
     f.clock.advance (2.0);
     EXPECT_FALSE (mayMirror());
+}
+
+TEST (BandControls, ACutKeepsTheGainItHad)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    makeBand (f, 2, 0);
+    f.setParameter (bandId (2, "gain"), 6.0f);
+    e.selectBand (2);
+
+    // Automation, undo or a preset makes the band a cut: nobody asked for a gain write.
+    GestureRecorder rec (*f.processor);
+    f.setParameter (bandId (2, "type"), 3.0f);
+    rec.clear();
+    e.refreshBandControls();
+    EXPECT_TRUE (rec.events().empty());
+    EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "gain"))->load(), 6.0f, 1e-3f);
+    EXPECT_EQ (e.refreshedBand, 3);
+
+    // Back to a Bell, the band is where it was.
+    f.setParameter (bandId (2, "type"), 0.0f);
+    e.refreshBandControls();
+    EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "gain"))->load(), 6.0f, 1e-3f);
 }
