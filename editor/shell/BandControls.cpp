@@ -28,11 +28,6 @@ namespace
     };
 
     constexpr int driveModel = 4;   // the model whose drive knob sets a range
-
-    float plainOf (const juce::RangedAudioParameter& p)
-    {
-        return p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getValue()));
-    }
 }
 
 // --- Free helpers ---------------------------------------------------------------------------
@@ -422,13 +417,17 @@ void TAVIAudioProcessorEditor::refreshBandControls()
     const int code = bandShapeCode (band);
     const int model = code < 100 ? 0 : code - 100;
     const bool used = bandRaw (band, "used") > 0.5f;
-    const std::array<bool, 7> flags { bandRaw (band, "dyn") > 0.5f, bandRaw (band, "sc_free") > 0.5f, bandRaw (band, "spec") > 0.5f,
+    auto splitSwitchOn = [this] {
+        auto* v = processor.parameters.getRawParameterValue ("tt_on");
+        return v != nullptr && v->load() > 0.5f;
+    };
+    const std::array<bool, 7> seen { bandRaw (band, "dyn") > 0.5f, bandRaw (band, "sc_free") > 0.5f, bandRaw (band, "spec") > 0.5f,
                                       bandRaw (band, "lfo") > 0.5f, bandRaw (band, "lfo_sync") > 0.5f, bandRaw (band, "dyn_auto") > 0.5f,
-                                      *processor.parameters.getRawParameterValue ("tt_on") > 0.5f };
+                                      splitSwitchOn() };
 
-    if (code == refreshedBand && used == bandRefreshFlag && flags == refreshCache)
+    if (code == refreshedBand && used == bandRefreshFlag && seen == refreshCache)
         return;
-    refreshCache = flags;
+    refreshCache = seen;
 
     splitCombo.setVisible (false);
     transKnob.setVisible (false);
@@ -462,8 +461,8 @@ void TAVIAudioProcessorEditor::refreshBandControls()
             m.setAlpha (enabled ? 1.0f : 0.38f);
         }
     };
-    dimUnless (c.thresholdKnob, ! flags[5]);
-    dimUnless (c.freeSwitch, ! flags[2]);
+    dimUnless (c.thresholdKnob, ! seen[5]);
+    dimUnless (c.freeSwitch, ! seen[2]);
 
     // A type changed to a cut leaves the band's gain alone: cuts do not use it, and a
     // later Bell comes back at the gain it had.

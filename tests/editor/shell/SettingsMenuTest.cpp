@@ -45,7 +45,7 @@ TEST (SettingsMenu, SizeRowOutsideTheEqualiserEdition)
 
 TEST (SettingsMenu, SpeedStartsLiveWhenUnsetOrOutOfRange)
 {
-    for (const juce::var stored : { juce::var(), juce::var (7) })
+    for (const juce::var& stored : { juce::var(), juce::var (7) })
     {
         EditorFixture f (1, false, [stored] (TAVIAudioProcessor& p) {
             if (! stored.isVoid()) p.parameters.state.setProperty ("anaSpeed2", stored, nullptr);
