@@ -176,11 +176,8 @@ bool TAVIAudioProcessorEditor::bandEditInProgress() const
     return bandEditFlag || bandCard.isVisible() || processor.editorSeams.now() - lastBandEditMs < 1500.0;
 }
 
-void TAVIAudioProcessorEditor::showSlopeMenu (int band, juce::Rectangle<int> area)
+juce::PopupMenu TAVIAudioProcessorEditor::buildSlopeMenu (int band)
 {
-    auto* slope = bandParameter (band, "slope");
-    if (slope == nullptr)
-        return;
     const int current = juce::jlimit (0, 17, (int) bandRaw (band, "slope"));
     const int ticked = slopetable::paramToMenu[current];
 
@@ -192,6 +189,14 @@ void TAVIAudioProcessorEditor::showSlopeMenu (int band, juce::Rectangle<int> are
             menu.addSeparator();
         menu.addItem (position + 1, slopetable::menuText[position], true, position == ticked);
     }
+    return menu;
+}
+
+void TAVIAudioProcessorEditor::showSlopeMenu (int band, juce::Rectangle<int> area)
+{
+    if (bandParameter (band, "slope") == nullptr)
+        return;
+    auto menu = buildSlopeMenu (band);
 
     if (menuAnchor.getParentComponent() != this)
         addChildComponent (menuAnchor);

@@ -81,6 +81,8 @@ public:
         nothing for the card to show. */
     void bandCardRequested (int band);
     void showSlopeMenu (int band, juce::Rectangle<int> area);
+    /** The 18 slopes in steepness order, the band's own ticked, Brickwall set apart. */
+    juce::PopupMenu buildSlopeMenu (int band);
     void applySlopeMenuResult (int band, int result);
     /** Whether the band group mirror may copy an edit to the other picked bands now. */
     bool bandEditInProgress() const;

@@ -401,6 +401,27 @@ TEST (BandHandlers, SlopeMenu)
     f.setParameter (bandId (2, "slope"), 8.0f);
     GestureRecorder rec (*f.processor);
 
+    // Slope index 8 ticks "30 dB/oct"; Brickwall comes after a separator.
+    {
+        const auto menu = e.buildSlopeMenu (2);
+        juce::StringArray texts;
+        juce::String tickedText;
+        int separators = 0, ids = 0;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator) { ++separators; continue; }
+            texts.add (item.text);
+            EXPECT_EQ (item.itemID, ++ids);
+            if (item.isTicked) tickedText = item.text;
+        }
+        EXPECT_EQ (texts.size(), 18);
+        EXPECT_EQ (tickedText, juce::String ("30 dB/oct"));
+        EXPECT_EQ (separators, 1);
+        EXPECT_EQ (texts[10], juce::String ("36 dB/oct"));
+        EXPECT_EQ (texts[17], juce::String ("Brickwall"));
+    }
+
     e.applySlopeMenuResult (2, 0);
     EXPECT_TRUE (rec.events().empty());
     e.applySlopeMenuResult (2, 11);                // "36 dB/oct"
