@@ -101,3 +101,20 @@ static void BM_OutputMeterFeed (benchmark::State& state)
     }
 }
 BENCHMARK (BM_OutputMeterFeed);
+
+// The same paint with the menu closed: what the card and the rest cost without the
+// menu's frosted backdrop.
+static void BM_EditorPaintCardOnly (benchmark::State& state)
+{
+    CardAndMenu open;
+    open.editor->logoButton.setToggleState (false, juce::dontSendNotification);
+    for (int i = 0; i < 100; ++i)
+        open.step();
+    for (auto _ : state)
+    {
+        auto image = open.editor->createComponentSnapshot (open.editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image);
+    }
+    state.counters["menuShown"] = open.editor->menuPanel.isVisible() ? 1.0 : 0.0;
+}
+BENCHMARK (BM_EditorPaintCardOnly)->Unit (benchmark::kMicrosecond);
