@@ -175,11 +175,22 @@ void AnalysisData::writeMeters (const ChannelView& main) noexcept
     atomicMax (peakMid, pm);
     atomicMax (peakSide, ps);
 
+    // The totals restart before they grow so large that one frame's energy falls below
+    // their resolution; the editor takes a smaller count as a restart and re-bases.
+    if (energySamples.load (std::memory_order_relaxed) >= energyRestartSamples)
+    {
+        energyLeft.store (0.0, std::memory_order_relaxed);
+        energyRight.store (0.0, std::memory_order_relaxed);
+        energyMid.store (0.0, std::memory_order_relaxed);
+        energySide.store (0.0, std::memory_order_relaxed);
+        energySamples.store (0, std::memory_order_release);
+    }
+
     atomicAdd (energyLeft, el);
     atomicAdd (energyRight, er);
     atomicAdd (energyMid, em);
     atomicAdd (energySide, es);
-    energySamples.fetch_add (main.numSamples, std::memory_order_relaxed);
+    energySamples.fetch_add (main.numSamples, std::memory_order_release);
 }
 
 void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,

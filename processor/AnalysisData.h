@@ -71,6 +71,10 @@ struct AnalysisData
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peakMid { 0.0f }, peakSide { 0.0f };
     std::atomic<double> energyLeft { 0.0 }, energyRight { 0.0 }, energyMid { 0.0 }, energySide { 0.0 };
     std::atomic<std::int64_t> energySamples { 0 };
+    /** The energy totals start again from 0 at the first block past this many samples
+        (about 6 minutes at 48 kHz), while a frame's energy is still far above their
+        resolution. */
+    static constexpr std::int64_t energyRestartSamples = std::int64_t (1) << 24;
 
     std::array<BandDisplayValues, numBands> bands;
 

@@ -30,29 +30,6 @@ void TAVIAudioProcessorEditor::syncModuleBands() {}
 void TAVIAudioProcessorEditor::positionModAutoPanel() {}
 void TAVIAudioProcessorEditor::rollModuleStrip (float, double) {}
 
-// Band strip and band card.
-void TAVIAudioProcessorEditor::selectBand (int band)
-{
-    if (band >= 0 && band < 100)
-        selectedBand = band;
-}
-
-void TAVIAudioProcessorEditor::bindBandControls() {}
-void TAVIAudioProcessorEditor::refreshBandControls() { refreshedBand = selectedBand; }
-void TAVIAudioProcessorEditor::layoutBandTypePanel() {}
-void TAVIAudioProcessorEditor::layoutBandCard() { deleteBandButton.setVisible (false); powerButton.setVisible (false); }
-void TAVIAudioProcessorEditor::placeBandCard() {}
-void TAVIAudioProcessorEditor::closeBandCard() { bandCardOpen = bandCardOpenedByClick = false; }
-
-void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* c)
-{
-    bandHighlight = -1;
-    juce::ignoreUnused (c);
-}
-
-// Output meter, menu.
-void TAVIAudioProcessorEditor::updateOutputMeter (float) {}
-void TAVIAudioProcessorEditor::resetRemoveUnitsButton() { removeAllDeadline = 0.0; }
 
 void TAVIAudioProcessorEditor::buildGuideSteps()
 {

@@ -173,7 +173,7 @@ void TAVIAudioProcessorEditor::setUpHeader()
     peakButton.setTooltip ("Reset peak");
     addAndMakeVisible (peakButton);
     peakButton.onClick = [this] {
-        peakHoldDb = peakReadoutShown = -1000.0f;
+        peakReadoutDb = peakReadoutShown = -1000.0f;
         peakButton.setButtonText ("-INF");
         peakButton.setColour (juce::TextButton::textColourOffId, juce::Colour (paletteText));
     };

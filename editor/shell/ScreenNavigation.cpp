@@ -187,6 +187,8 @@ void TAVIAudioProcessorEditor::selectMenuTab (int tab)
                                                              &saturationLabel, &brightnessLabel, &imageButton, &videoButton,
                                                              &clearBackgroundButton, &opacitySlider, &backgroundLabel })
         c->setVisible (menuTab == 1);
+    if (menuTab == 1)
+        syncColourSliders();
     keybindList.setVisible (menuTab == 2);
     for (auto* c : std::initializer_list<juce::Component*> { &rackVisualizerLabel, &rackSpaceLabel, &rackUnitsLabel, &rackClearLabel,
                                                              &rackZeroLabel, &zeroDelayToggle, &rackVisualizerToggle, &rackSpaceToggle,

@@ -13,19 +13,6 @@ namespace
     {
         return p.parameters.getParameter (id);
     }
-
-    void styleSectionLabel (juce::Label& label, const juce::String& text, juce::Justification justification)
-    {
-        label.setText (text, juce::dontSendNotification);
-        label.setFont (makeUiFont (9.5f, 0.2f, true));
-        label.setColour (juce::Label::textColourId, juce::Colour (paletteTextDim));
-        if (label.getJustificationType() != justification)
-        {
-            label.setJustificationType (justification);
-            label.repaint();
-        }
-        label.setInterceptsMouseClicks (false, false);
-    }
 }
 
 TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
@@ -80,9 +67,9 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     addAndMakeVisible (homeButton);
 
     // 8. Display callbacks and the band group mirror.
-    eqDisplay.onBandSelected = [this] (int band) { if (band >= 0) selectBand (band); };
     bandGroupMirror = std::make_unique<BandGroupMirror> (processor, eqDisplay);
     bandGroupMirror->isEnabled = [this] { return bandGroupMirrorEnabled(); };
+    wireBandCallbacks();
 
     // 9. Clicks anywhere reach the editor (an open popup closes on a click outside it).
     addMouseListener (this, true);
@@ -247,6 +234,12 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
         const bool on = readoutToggle.getToggleState();
         readoutToggle.setButtonText (on ? "On" : "Off");
         eqDisplay.setShowReadouts (on);
+        if (! on)
+        {
+            // A value being hovered or dragged in a read-out that goes away ends there.
+            eqDisplay.hoverValueKind = eqDisplay.hoverValueBand = -1;
+            eqDisplay.valueDragKind = eqDisplay.valueDragBand = -1;
+        }
         eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
         processor.parameters.state.setProperty ("readoutOn", on, nullptr);
     };
@@ -292,6 +285,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     speedBox.onChange = [this] {
         const int speed = juce::jlimit (0, 3, speedBox.getSelectedId() - 1);
         eqDisplay.setAnalyzerSpeed (speed);
+        eqDisplay.configureAnalyzer (processor.sampleRate > 0.0 ? processor.sampleRate : 44100.0);
         processor.parameters.state.setProperty ("anaSpeed2", speedBox.getSelectedId() - 1, nullptr);
     };
     smoothingBox.addItem ("Raw", 1);
@@ -332,7 +326,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     bandCard.addChildComponent (tonalKnob);
     bandTypePanel.addAndMakeVisible (bandTypeBox);
     bandTypePanel.addAndMakeVisible (channelBox);
-    bandCard.addChildComponent (slopeBox);
+    setUpBandControls();
     customFilterPanel.display = &eqDisplay;
     addChildComponent (customFilterPanel);
 
@@ -348,6 +342,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     }
     settingsTab.setToggleState (true, juce::dontSendNotification);
     menuPanel.addChildComponent (keybindList);
+    keybindList.clock = [this] { return processor.editorSeams.now(); };
 
     styleSectionLabel (rackVisualizerLabel, "VISUALIZER", juce::Justification::centredLeft);
     styleSectionLabel (rackSpaceLabel, "SPACE", juce::Justification::centredLeft);
@@ -359,25 +354,18 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
                                                              &allInButton, &allOutButton, &removeAllButton })
         menuPanel.addChildComponent (*c);
 
-    auto settingToggle = [this] (juce::TextButton& b, const char* key, const char* tip, bool fallback, std::function<void (bool)> setter) {
-        const bool value = processor.parameters.state.getProperty (key, fallback);
-        b.getProperties().set ("onoff", true);
-        b.setClickingTogglesState (true);
-        b.setToggleState (value, juce::dontSendNotification);
-        b.setButtonText (value ? "On" : "Off");
-        b.setTooltip (tip);
-        b.onClick = [this, &b, key, setter] {
-            const bool on = b.getToggleState();
-            b.setButtonText (on ? "On" : "Off");
-            setter (on);
-            processor.parameters.state.setProperty (key, on, nullptr);
-        };
-        setter (value);
-    };
-    settingToggle (rackVisualizerToggle, "rackVis", "The glowing spectrum on the rack's nameplate (off = no analysis work for it)", true,
-                   [this] (bool v) { if (v != rackScreen.nameplateSpectrum) { rackScreen.nameplateSpectrum = v; rackScreen.repaint(); } });
-    settingToggle (rackSpaceToggle, "rackSpace", "The animated space around the rack: haze, stars and light lines (off = the plain EQ background)", false,
-                   [this] (bool v) { if (v != rackScreen.space) { rackScreen.space = v; rackScreen.repaint(); } });
+    makeSettingToggle (rackVisualizerToggle, "rackVis", "The glowing spectrum on the rack's nameplate (off = no analysis work for it)",
+                       [this] (bool v) { if (v != rackScreen.nameplateSpectrum) { rackScreen.nameplateSpectrum = v; rackScreen.repaint(); } }, true);
+    makeSettingToggle (rackSpaceToggle, "rackSpace", "The animated space around the rack: haze, stars and light lines (off = the plain EQ background)",
+                       [this] (bool v) { if (v != rackScreen.space) { rackScreen.space = v; rackScreen.repaint(); } }, false);
+    allInButton.setTooltip ("Switch every unit in the rack in");
+    allOutButton.setTooltip ("Switch every unit in the rack out (bypassed) - their settings stay");
+    removeAllButton.setTooltip ("Take every unit out of the rack (click twice)");
+    allInButton.onClick = [this] { setAllUnitsIn (true); };
+    allOutButton.onClick = [this] { setAllUnitsIn (false); };
+    removeAllButton.onClick = [this] { removeAllUnits(); };
+    zeroDelayToggle.setTooltip ("Zero delay: every unit in the rack runs without latency, so nothing on this track is late. The units keep their tone; "
+                                "look-ahead parts (limiters, de-essers) react without looking ahead. Off = each unit exactly as matched.");
     removeAllButton.getProperties().set ("signout", true);
     zeroDelayToggle.getProperties().set ("onoff", true);
     zeroDelayToggle.setClickingTogglesState (true);
@@ -394,35 +382,6 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
         zeroDelayAttachment->sendInitialUpdate();
     }
 
-    menuPanel.addChildComponent (swatchRow);
-    styleSectionLabel (hueLabel, "HUE", juce::Justification::centredLeft);
-    styleSectionLabel (saturationLabel, "SATURATION", juce::Justification::centredLeft);
-    styleSectionLabel (brightnessLabel, "BRIGHTNESS", juce::Justification::centredLeft);
-    juce::Slider* colourSliders[] = { &hueSlider, &saturationSlider, &brightnessSlider };
-    juce::Label* colourLabels[] = { &hueLabel, &saturationLabel, &brightnessLabel };
-    for (int i = 0; i < 3; ++i)
-    {
-        colourSliders[i]->setSliderStyle (juce::Slider::LinearHorizontal);
-        colourSliders[i]->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        colourSliders[i]->setRange (0.0, i == 0 ? 360.0 : 100.0);
-        colourSliders[i]->getProperties().set ("rainbow", i == 0);
-        menuPanel.addChildComponent (*colourSliders[i]);
-        menuPanel.addChildComponent (*colourLabels[i]);
-    }
-    const auto accent = juce::Colour (processor.specColA.load());
-    colourSyncGuard = true;
-    hueSlider.setValue (accent.getHue() * 360.0, juce::dontSendNotification);
-    saturationSlider.setValue (accent.getSaturation() * 100.0, juce::dontSendNotification);
-    brightnessSlider.setValue (accent.getBrightness() * 100.0, juce::dontSendNotification);
-    colourSyncGuard = false;
-    swatchRow.currentColour = accent;
-
-    // 16. Background controls.
-    styleSectionLabel (backgroundLabel, "BACKGROUND", juce::Justification::centredLeft);
-    opacitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    opacitySlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    opacitySlider.setRange (0.0, 100.0);
-    opacitySlider.setValue (60.0, juce::dontSendNotification);
-    for (auto* c : std::initializer_list<juce::Component*> { &imageButton, &videoButton, &clearBackgroundButton, &opacitySlider, &backgroundLabel })
-        menuPanel.addChildComponent (*c);
+    // 15.-16. Analyser colour and background.
+    setUpAppearanceSection();
 }

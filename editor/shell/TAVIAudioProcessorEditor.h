@@ -11,9 +11,11 @@
 #include "editor/modules/ModAutoPanel.h"
 #include "editor/modules/ModulePicker.h"
 #include "editor/rack/RackScreen.h"
+#include "editor/shell/BandCard.h"
 #include "editor/shell/EqLookAndFeel.h"
 #include "editor/shell/HomePage.h"
 #include "editor/shell/MenuPanels.h"
+#include "editor/shell/OutputMeterFeed.h"
 #include "editor/shell/Widgets.h"
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
@@ -57,11 +59,47 @@ public:
     /** Window size index 0 small, 1 normal, 2 big; persist writes "uiSize". */
     void setWindowSize (int index, bool persist);
     void selectBand (int band);
+    /** 160 for a drawn filter, 100 + model for a creative one, else the basic type. */
+    int bandShapeCode (int band) const;
+    void updateBandTypeButton();
+    void onBandTypeChosen();
+    /** One host gesture on the selected band's parameter (plain value); nothing when the
+        parameter is missing or already there. */
+    void setBandParam (const juce::String& suffix, float value);
+    void openBandCard (int band);
+    void closeBandCard();
+    void placeBandCard();
+    void refreshBandControls();
+    void layoutBandTypePanel();
+    void layoutBandCard();
+    void markRightClickTarget (juce::Component*);
+    /** The card control at a point of the display (its hit area grown 3 px sideways and
+        2 px up and down), or null. */
+    juce::Component* hitBandCardControl (juce::Point<float> displayPoint) const;
+    /** The controls that take the right-click highlight, in hit order. */
+    std::array<juce::Component*, 19> rightClickControls();
+    /** The display's card request: the card, or the display's own popup when the band has
+        nothing for the card to show. */
+    void bandCardRequested (int band);
+    void showSlopeMenu (int band, juce::Rectangle<int> area);
+    /** The 18 slopes in steepness order, the band's own ticked, Brickwall set apart. */
+    juce::PopupMenu buildSlopeMenu (int band);
+    void applySlopeMenuResult (int band, int result);
     void syncPhaseModeBox();
     /** Every band's "used" off, one host gesture each, and the display's selection and
         picks cleared (the Flat button and the quick Ctrl+Shift tap). */
     void flatAllBands();
     void selectMenuTab (int tab);
+    /** Every unit of the rack in (true) or out; their settings stay. */
+    void setAllUnitsIn (bool in);
+    /** The first click asks again for 3 s; the second takes every unit out of the rack. */
+    void removeAllUnits();
+    /** The colour sliders and the swatch row from the stored analyser colour, storing nothing. */
+    void syncColourSliders();
+    static void styleSectionLabel (juce::Label&, const juce::String& text, juce::Justification);
+    /** The frame loop's meter step (once per worked frame). */
+    void updateOutputMeter (float frameSeconds);
+    MeterSource outputMeterSource() const;
 
     /** One displayed frame: paces itself to about 95 worked frames per second. */
     void frameTick();
@@ -103,6 +141,7 @@ public:
     int selectedBand = 2;
     int refreshedBand = -1;
     bool bandRefreshFlag = false;
+    std::array<bool, 7> refreshCache {};   // dyn, sc_free, spec, lfo, lfo_sync, dyn_auto, tt_on
     EqDisplay eqDisplay;
     LevelMeter levelMeter;
     BandPanel bandTypePanel;
@@ -232,14 +271,16 @@ public:
     SoftCombo sourceBox, speedBox, smoothingBox;
     juce::Label analyzerLabel, sourceLabel, speedLabel, smoothingLabel;
 
-    // meter state
-    std::array<float, 4> peakFallDb { -90.0f, -90.0f, -90.0f, -90.0f };
-    float peakHoldDb = -1000.0f;
-    float peakReadoutShown = -1000.0f;   // the peak the read-out last showed
-    std::array<float, 4> meterDb { -120.0f, -120.0f, -120.0f, -120.0f };
-    struct MeterRecord { double sumSquares[4] {}; std::int64_t count = 0; };
-    std::array<MeterRecord, 96> meterRing {};
-    int meterRingPos = 0;
+    // meter state: the feed's falling and held peaks, RMS ring and shown values; the
+    // read-out's highest left/right peak since its reset and the value it shows.
+    OutputMeterFeed meterFeed;
+    float peakReadoutDb = -1000.0f;
+    float peakReadoutShown = -1000.0f;
+
+    // The selected band's card controls and their bindings (after the controls that the
+    // bindings drive, so the attachments go first).
+    BandCardControls bandControls;
+    juce::Component* rightClickTarget = nullptr;
 
     juce::VBlankAttachment vblank;
 
@@ -263,15 +304,19 @@ private:
     void buildBandTypeMenu();
     void openCustomFilterEditor (int band);
     void bindBandControls();
-    void refreshBandControls();
-    void layoutBandTypePanel();
-    void layoutBandCard();
-    void placeBandCard();
-    void closeBandCard();
-    void markRightClickTarget (juce::Component*);
-    void updateOutputMeter (float frameSeconds);
+    void setUpBandControls();
+    void wireBandCallbacks();
+    void setKnobDefaultOnDoubleClick (juce::Slider&, const juce::String& suffix);
+    juce::RangedAudioParameter* bandParameter (int band, const juce::String& suffix) const;
+    float bandRaw (int band, const juce::String& suffix, float fallback = 0.0f) const;
+    bool bandCardHasControls() const;
     void rollModuleStrip (float frameSeconds, double nowMs);
     void resetRemoveUnitsButton();
+    void makeSettingToggle (juce::TextButton&, const juce::Identifier& key, const juce::String& tooltip,
+                            std::function<void (bool)> setter, bool fallback);
+    void makeColourSlider (juce::Slider&, juce::Label&, const juce::String& title, double maximum, bool rainbow);
+    void colourSlidersMoved();
+    void setUpAppearanceSection();
     void buildGuideSteps();
     void setUpMenuRows();
     void setUpHeader();

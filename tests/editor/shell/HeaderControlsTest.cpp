@@ -209,13 +209,13 @@ TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.peakHoldDb = e.peakReadoutShown = -3.0f;
+    e.peakReadoutDb = e.peakReadoutShown = -3.0f;
     e.peakButton.setButtonText ("-3.0");
     e.peakButton.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
     editortest::pressButton (e.peakButton);
     EXPECT_EQ (e.peakButton.getButtonText(), "-INF");
     EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteText);
-    EXPECT_FLOAT_EQ (e.peakHoldDb, -1000.0f);
+    EXPECT_FLOAT_EQ (e.peakReadoutDb, -1000.0f);
     EXPECT_FLOAT_EQ (e.peakReadoutShown, -1000.0f);
     EXPECT_EQ (e.peakButton.getTooltip(), "Reset peak");
 }

@@ -1,0 +1,495 @@
+// The selected band's controls: selection, the band shape code and type choice, the
+// bindings to the band's parameters, and which of the card's controls a band shows.
+
+#include "editor/shell/TAVIAudioProcessorEditor.h"
+
+#include "dsp/eq/CreativeModelNames.h"
+#include "dsp/eq/CreativeModels.h"
+#include "parameters/ParameterLayout.h"
+#include "processor/TAVIAudioProcessor.h"
+
+namespace
+{
+    struct CreativeKnobRow { const char* label; bool bipolar; const char* tooltip; const char* suffix; int bit; };
+
+    const CreativeKnobRow creativeKnobRows[12] {
+        { "SLOPE", false, "Steepness of the filter edges (dB per octave)", "adv_slope", CreativeControl::slope },
+        { "WIDTH", false, "Q Width: how wide the band(s) are", "adv_width", CreativeControl::width },
+        { "Q-UP", false, "Q-Up: sharper corner without resonance", "adv_qup", CreativeControl::qUpDown },
+        { "Q-DOWN", false, "Q-Down: sharper corner with a resonant overshoot", "adv_qdown", CreativeControl::qUpDown },
+        { "SPACING", false, "Distance between the repeated bands (octaves)", "adv_space", CreativeControl::space },
+        { "REPEATS", false, "How many times the band repeats", "adv_rep", CreativeControl::repeats },
+        { "FEEDBACK", true, "How much of the filtered signal is fed back into the filter", "adv_fb", CreativeControl::feedback },
+        { "MIX", false, "Dry / wet balance of the filter (0 = bypassed)", "adv_mix", CreativeControl::mix },
+        { "DRIVE", false, "How hard the analog-modelled filter is driven", "adv_drive", CreativeControl::drive },
+        { "SYMMETRY", true, "Shifts the clipping between the two diodes (even / odd harmonics)", "adv_sym", CreativeControl::symmetry },
+        { "OUTPUT", true, "Output stage: softer and lower (left) or harder and louder (right)", "adv_out", CreativeControl::output },
+        { "THICK", false, "Thickness: drives the low end harder (more weight and grit)", "adv_thick", CreativeControl::thickness },
+    };
+
+    constexpr int driveModel = 4;   // the model whose drive knob sets a range
+}
+
+// --- Free helpers ---------------------------------------------------------------------------
+
+BandCardControls::BandCardControls() = default;
+
+std::vector<juce::Component*> BandCardControls::creativeRows()
+{
+    auto& k = creativeKnobs;
+    return { &k[0], &k[1], &k[2], &k[3], &k[4], &k[5], &k[6], &k[7], &k[8], &driveTypeBox, &k[9], &k[10], &modeBox, &k[11] };
+}
+
+void BandCardControls::clearBindings()
+{
+    sliderAttachments.clear();
+    buttonAttachments.clear();
+    comboAttachments.clear();
+    typeAttachment.reset();
+    advAttachment.reset();
+    slopeAttachment.reset();
+}
+
+void configureKnobDrag (juce::Slider& s)
+{
+    s.setMouseDragSensitivity (450);
+    s.setVelocityBasedMode (false);
+    s.setVelocityModeParameters (1.0, 1, 0.0, false, juce::ModifierKeys::ctrlAltCommandModifiers);
+    s.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    s.setScrollWheelEnabled (true);
+    s.setWantsKeyboardFocus (true);
+}
+
+namespace
+{
+    void knobSetUp (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
+    {
+        s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        configureKnobDrag (s);
+        s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        s.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+        s.getProperties().set ("valueField", true);
+        s.getProperties().set ("fieldLabel", label);
+        s.getProperties().set ("bipolar", bipolar);
+        s.setTooltip (tooltip);
+    }
+}
+
+void makeValueField (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
+{
+    knobSetUp (s, label, tooltip, bipolar);
+    s.getProperties().set ("flat", true);
+}
+
+juce::String shortCreativeName (int model)
+{
+    juce::String name (creativeFilterName (juce::jlimit (0, 35, model)));
+    const std::pair<const char*, const char*> replacements[] {
+        { "Multi Resonant", "Multi" }, { "Resonant", "Res" }, { "Band Pass", "BP" }, { "Low Pass", "LP" }, { "High Pass", "HP" },
+        { "Low Shelf", "Lo Shelf" }, { "High Shelf", "Hi Shelf" }, { "Phaser ", "Ph. " },
+    };
+    for (const auto& r : replacements)
+        name = name.replace (r.first, r.second);
+    return name;
+}
+
+// --- Band parameters ------------------------------------------------------------------------
+
+juce::RangedAudioParameter* TAVIAudioProcessorEditor::bandParameter (int band, const juce::String& suffix) const
+{
+    if (band < 0 || band > 99)
+        return nullptr;
+    return processor.parameters.getParameter (bandParamId (band, suffix));
+}
+
+float TAVIAudioProcessorEditor::bandRaw (int band, const juce::String& suffix, float fallback) const
+{
+    if (band < 0 || band > 99)
+        return fallback;
+    if (auto* v = processor.parameters.getRawParameterValue (bandParamId (band, suffix)))
+        return v->load();
+    return fallback;
+}
+
+int TAVIAudioProcessorEditor::bandShapeCode (int band) const
+{
+    if (bandRaw (band, "cust") > 0.5f)
+        return 160;
+    const int m = juce::jlimit (0, 35, (int) bandRaw (band, "adv"));
+    if (m > 0)
+        return 100 + m;
+    return (int) bandRaw (band, "type");
+}
+
+void TAVIAudioProcessorEditor::setBandParam (const juce::String& suffix, float value)
+{
+    auto* p = bandParameter (selectedBand, suffix);
+    if (p == nullptr)
+        return;
+    const float v = p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (value));
+    if (std::abs (p->getValue() - v) < 1.0e-6f)
+        return;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (v);
+    p->endChangeGesture();
+}
+
+// --- Selection and the type choice ----------------------------------------------------------
+
+void TAVIAudioProcessorEditor::selectBand (int band)
+{
+    if (band < 0 || band > 99)
+        return;
+    selectedBand = band;
+    bandTypePanel.band = band;
+    bandTypePanel.repaint();
+    eqDisplay.selectedBand = band;
+    eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
+    bindBandControls();
+    refreshedBand = -1;
+    refreshBandControls();
+}
+
+void TAVIAudioProcessorEditor::updateBandTypeButton()
+{
+    if (selectedBand < 0)
+        return;
+    const int code = bandShapeCode (selectedBand);
+    if (code == 160)
+        bandTypeBox.setText ("Custom", juce::dontSendNotification);   // drawn filters carry no stored name yet
+    else if (code < 100)
+        bandTypeBox.setSelectedId (code + 1, juce::dontSendNotification);
+    else
+        bandTypeBox.setText (shortCreativeName (code - 100), juce::dontSendNotification);
+}
+
+void TAVIAudioProcessorEditor::onBandTypeChosen()
+{
+    const int id = bandTypeBox.getSelectedId();
+    if (id == 0 || selectedBand < 0)
+        return;
+
+    const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
+    if (id == 4999 || id >= 5000)
+    {
+        if (id == 4999)
+            openCustomFilterEditor (selectedBand);
+        else if (id - 5000 < (int) storedCustomFilters.size())
+        {
+            setBandParam ("cust", 1.0f);
+            if (customFilterPanel.isOpen && customFilterPanel.band == selectedBand)
+                customFilterPanel.loadBand (selectedBand);
+        }
+        updateBandTypeButton();
+        refreshedBand = -1;
+        refreshBandControls();
+        layoutBandTypePanel();
+        return;
+    }
+
+    // "cust" first, the parameter that selects the type last, each its own gesture.
+    setBandParam ("cust", 0.0f);
+    if (id < 1000)
+    {
+        setBandParam ("adv", 0.0f);
+        setBandParam ("type", (float) (id - 1));
+    }
+    else
+    {
+        const int m = id - 1000;
+        const auto range = creativeSlopeRange (m);
+        double v = juce::jlimit (range.minimum, range.maximum, (double) bandRaw (selectedBand, "adv_slope", (float) range.minimum));
+        if (range.step > 0.0)
+            v = juce::jlimit (range.minimum, range.maximum, std::round (v / range.step) * range.step);
+        setBandParam ("adv_slope", (float) v);
+        setBandParam ("adv", (float) m);
+    }
+    updateBandTypeButton();
+    refreshedBand = -1;
+    refreshBandControls();
+}
+
+// --- Set-up and bindings --------------------------------------------------------------------
+
+void TAVIAudioProcessorEditor::setUpBandControls()
+{
+    auto& c = bandControls;
+    for (size_t i = 0; i < c.creativeKnobs.size(); ++i)
+    {
+        knobSetUp (c.creativeKnobs[i], creativeKnobRows[i].label, creativeKnobRows[i].tooltip, creativeKnobRows[i].bipolar);
+        bandCard.addChildComponent (c.creativeKnobs[i]);
+    }
+    const char* drives[] = { "Soft", "Hard", "Asymmetric", "Diode" };
+    for (int i = 0; i < 4; ++i)
+        c.driveTypeBox.addItem (juce::String ("Drive: ") + drives[i], i + 1);
+    c.driveTypeBox.setTooltip ("Drive type: the character of the saturation");
+    for (int i = 0; i < 15; ++i)
+        c.modeBox.addItem (xpanderModeName (i), i + 1);
+    c.modeBox.setTooltip ("Xpander mode: which of the 15 multimode responses the filter gives");
+
+    channelBox.addItemList ({ "Left", "Right", "Stereo", "Mid", "Side" }, 1);
+    knobSetUp (c.depth3DKnob, "DEPTH", "Depth of the band in the 3D view", false);
+    bandTypePanel.addChildComponent (c.depth3DKnob);
+    bandTypeBox.onChange = [this] { onBandTypeChosen(); };
+
+    for (int i = 0; i < slopetable::count; ++i)
+        slopeBox.addItem (slopetable::menuText[i], i + 1);
+    slopeBox.onChange = [this] {
+        if (bandControls.slopeAttachment == nullptr)
+            return;
+        const int position = juce::jlimit (0, 17, slopeBox.getSelectedId() - 1);
+        bandControls.slopeAttachment->setValueAsCompleteGesture ((float) slopetable::menuToParam[position]);
+    };
+    bandCard.addChildComponent (slopeBox);
+
+    // The module controls: bound with the band, shown on the module strip instead.
+    auto refresh = [this] { refreshedBand = -1; refreshBandControls(); };
+    c.dynamicButton.setTooltip ("Dynamic EQ: the band's gain follows the level in its frequency region");
+    for (auto* b : { &c.dynamicButton, &c.automationButton, &c.syncButton })
+    {
+        b->getProperties().set ("onoff", true);
+        b->setClickingTogglesState (true);
+        b->onClick = refresh;
+        bandCard.addChildComponent (*b);
+    }
+    const std::pair<juce::TextButton*, const char*> switches[] {
+        { &c.soloButton, "Solo: listen to this band's frequency region only" },
+        { &c.autoThrButton, "Auto threshold: the threshold follows the band's own level by itself (THR is not used)" },
+        { &c.extButton, "External side chain: the band listens to the side chain input" },
+        { &c.freeButton, "Free side chain filter: listen between LO and HI instead of around the band" },
+        { &c.spectralButton, "Spectral: the band is split into several small parts that each react on their own - only the parts that get loud move" },
+        { &c.tiltButton, "Tilt: the higher parts react a little sooner (music gets quieter towards the top, so they would otherwise react less)" },
+    };
+    for (const auto& [b, tip] : switches)
+    {
+        b->getProperties().set ("onoff", true);
+        b->setClickingTogglesState (true);
+        b->setTooltip (tip);
+        b->onClick = refresh;
+        bandCard.addChildComponent (*b);
+    }
+    knobSetUp (c.rangeKnob, "RANGE", "", true);
+    knobSetUp (c.thresholdKnob, "THR", "", false);
+    knobSetUp (c.attackKnob, "ATK", "", false);
+    knobSetUp (c.releaseKnob, "REL", "", false);
+    knobSetUp (c.loKnob, "LO", "", false);
+    knobSetUp (c.hiKnob, "HI", "", false);
+    knobSetUp (c.detailKnob, "DETAIL", "", false);
+    knobSetUp (c.rateKnob, "RATE", "", false);
+    knobSetUp (c.depthKnob, "DEPTH", "", false);
+    knobSetUp (transKnob, "TRANS", "", true);
+    knobSetUp (tonalKnob, "TONAL", "", true);
+    for (auto* k : { &c.rangeKnob, &c.thresholdKnob, &c.attackKnob, &c.releaseKnob, &c.loKnob, &c.hiKnob, &c.detailKnob,
+                     &c.rateKnob, &c.depthKnob })
+        bandCard.addChildComponent (*k);
+    bandCard.addChildComponent (c.sideChainSwitch);
+    bandCard.addChildComponent (c.freeSwitch);
+    c.phaseBox.addItemList ({ "Global phase", "Zero latency", "Natural phase", "Linear phase" }, 1);
+    c.lfoTargetBox.addItemList ({ "Frequency", "Gain", "Q" }, 1);
+    c.lfoShapeBox.addItemList ({ "Sine", "Triangle", "Saw up", "Saw down", "Square", "Random" }, 1);
+    c.lfoLengthBox.addItemList ({ "1/32", "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars" }, 1);
+    splitCombo.addItemList ({ "Split: All", "Split: Transient", "Split: Tonal" }, 1);
+    splitCombo.onChange = refresh;
+    for (auto* b : { &c.driveTypeBox, &c.modeBox, &c.phaseBox, &c.lfoTargetBox, &c.lfoShapeBox, &c.lfoLengthBox, &splitCombo, &slopeBox })
+    {
+        b->getProperties().set ("compact", true);
+        b->setScrollWheelEnabled (false);
+        bandCard.addChildComponent (*b);
+    }
+    bandTypeBox.setScrollWheelEnabled (false);
+    channelBox.setScrollWheelEnabled (false);
+}
+
+void TAVIAudioProcessorEditor::setKnobDefaultOnDoubleClick (juce::Slider& knob, const juce::String& suffix)
+{
+    if (auto* p = bandParameter (selectedBand, suffix))
+    {
+        const auto& range = p->getNormalisableRange();
+        const float d = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getDefaultValue())));
+        knob.setDoubleClickReturnValue (true, (double) d, juce::ModifierKeys::altModifier);
+    }
+}
+
+void TAVIAudioProcessorEditor::bindBandControls()
+{
+    auto& c = bandControls;
+    c.clearBindings();   // the previous band's attachments go before the new ones exist
+    auto& tree = processor.parameters;
+    const int band = selectedBand;
+    auto id = [band] (const char* suffix) { return bandParamId (band, suffix); };
+
+    auto bindKnob = [&] (PreciseSlider& knob, const char* suffix) {
+        knob.param = bandParameter (band, suffix);
+        if (knob.param != nullptr)
+        {
+            c.sliderAttachments.push_back (makeSliderAttachment (tree, knob, id (suffix)));
+            setKnobDefaultOnDoubleClick (knob, suffix);
+        }
+    };
+    auto bindButton = [&] (juce::Button& b, const char* suffix) {
+        if (bandParameter (band, suffix) != nullptr)
+            c.buttonAttachments.push_back (makeButtonAttachment (tree, b, id (suffix)));
+    };
+    auto bindCombo = [&] (juce::ComboBox& b, const char* suffix) {
+        if (bandParameter (band, suffix) != nullptr)
+            c.comboAttachments.push_back (makeComboBoxAttachment (tree, b, id (suffix)));
+    };
+
+    // 1.-2. Power, and the type display following "type" and "adv".
+    bindButton (powerButton, "on");
+    if (auto* p = bandParameter (band, "type"))
+        c.typeAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { updateBandTypeButton(); });
+    if (auto* p = bandParameter (band, "adv"))
+        c.advAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { updateBandTypeButton(); });
+    updateBandTypeButton();
+
+    // 3. Creative rows.
+    for (size_t i = 0; i < c.creativeKnobs.size(); ++i)
+        bindKnob (c.creativeKnobs[i], creativeKnobRows[i].suffix);
+    bindCombo (c.driveTypeBox, "adv_dtype");
+    bindCombo (c.modeBox, "adv_mode");
+
+    // 4. The slope box shows the slope in steepness order.
+    if (auto* p = bandParameter (band, "slope"))
+    {
+        c.slopeAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float v) {
+            const int index = juce::jlimit (0, 17, juce::roundToInt (v));
+            slopeBox.setSelectedId (slopetable::paramToMenu[index] + 1, juce::dontSendNotification);
+        });
+        c.slopeAttachment->sendInitialUpdate();
+    }
+
+    // 5.-6. Channel placement and the 3D depth.
+    bindCombo (channelBox, "place");
+    c.depth3DKnob.param = bandParameter (band, "sdepth");
+    if (c.depth3DKnob.param != nullptr)
+    {
+        c.sliderAttachments.push_back (makeSliderAttachment (tree, c.depth3DKnob, id ("sdepth")));
+        c.depth3DKnob.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    }
+
+    // 7. Module controls of the card.
+    bindButton (c.dynamicButton, "dyn");
+    bindKnob (c.rangeKnob, "dyn_range");
+    bindKnob (c.thresholdKnob, "dyn_thr");
+    bindKnob (c.attackKnob, "dyn_att");
+    bindKnob (c.releaseKnob, "dyn_rel");
+    bindButton (c.soloButton, "solo");
+    bindButton (c.autoThrButton, "dyn_auto");
+    bindButton (c.extButton, "sc_ext");
+    bindButton (c.freeButton, "sc_free");
+    bindButton (c.spectralButton, "spec");
+    bindButton (c.tiltButton, "spec_tilt");
+    bindKnob (c.loKnob, "sc_lo");
+    bindKnob (c.hiKnob, "sc_hi");
+    bindKnob (c.detailKnob, "spec_den");
+    c.sideChainSwitch.bindParameter (bandParameter (band, "sc_ext"));
+    c.freeSwitch.bindParameter (bandParameter (band, "sc_free"));
+    bindButton (c.automationButton, "lfo");
+    bindButton (c.syncButton, "lfo_sync");
+    bindCombo (c.lfoTargetBox, "lfo_target");
+    bindCombo (c.lfoShapeBox, "lfo_shape");
+    bindCombo (c.lfoLengthBox, "lfo_div");
+    bindKnob (c.rateKnob, "lfo_rate");
+    bindKnob (c.depthKnob, "lfo_depth");
+    bindCombo (c.phaseBox, "bphase");
+    bindCombo (splitCombo, "tt_mode");
+    bindKnob (transKnob, "tt_t");
+    bindKnob (tonalKnob, "tt_n");
+    const std::pair<juce::TextButton*, const char*> texts[] {
+        { &c.dynamicButton, "Dynamic" }, { &c.soloButton, "Solo" }, { &c.autoThrButton, "Auto THR" }, { &c.extButton, "EXT" },
+        { &c.freeButton, "FREE" }, { &c.spectralButton, "Spectral" }, { &c.tiltButton, "Tilt" },
+        { &c.automationButton, "Automation" }, { &c.syncButton, "Sync" },
+    };
+    for (const auto& [b, t] : texts)
+        b->setButtonText (t);
+
+    // 8. The module strip follows the band.
+    bindModuleControls();
+}
+
+// --- What the band shows --------------------------------------------------------------------
+
+void TAVIAudioProcessorEditor::refreshBandControls()
+{
+    auto& c = bandControls;
+    const int band = selectedBand;
+    const int code = bandShapeCode (band);
+    const int model = code < 100 ? 0 : code - 100;
+    const bool used = bandRaw (band, "used") > 0.5f;
+    auto splitSwitchOn = [this] {
+        auto* v = processor.parameters.getRawParameterValue ("tt_on");
+        return v != nullptr && v->load() > 0.5f;
+    };
+    const std::array<bool, 7> seen { bandRaw (band, "dyn") > 0.5f, bandRaw (band, "sc_free") > 0.5f, bandRaw (band, "spec") > 0.5f,
+                                      bandRaw (band, "lfo") > 0.5f, bandRaw (band, "lfo_sync") > 0.5f, bandRaw (band, "dyn_auto") > 0.5f,
+                                      splitSwitchOn() };
+
+    if (code == refreshedBand && used == bandRefreshFlag && seen == refreshCache)
+        return;
+    refreshCache = seen;
+
+    splitCombo.setVisible (false);
+    transKnob.setVisible (false);
+    tonalKnob.setVisible (false);
+
+    // Creative rows by the model's control bits.
+    const int bits = used ? creativeModelControls (model) : 0;
+    const auto range = creativeSlopeRange (model);
+    for (size_t i = 0; i < c.creativeKnobs.size(); ++i)
+    {
+        bool show = (bits & creativeKnobRows[i].bit) != 0;
+        if (i == 0)
+            show = show && range.maximum > range.minimum;
+        c.creativeKnobs[i].setVisible (show);
+    }
+    c.driveTypeBox.setVisible ((bits & CreativeControl::driveType) != 0);
+    c.modeBox.setVisible ((bits & CreativeControl::mode) != 0);
+    c.creativeKnobs[8].getProperties().set ("fieldLabel", model == driveModel ? "RANGE" : "DRIVE");
+
+    // The module controls stay on the module strip.
+    for (auto* m : std::initializer_list<juce::Component*> { &c.dynamicButton, &c.rangeKnob, &c.thresholdKnob, &c.attackKnob, &c.releaseKnob,
+                                                             &c.soloButton, &c.autoThrButton, &c.extButton, &c.freeButton, &c.spectralButton,
+                                                             &c.tiltButton, &c.loKnob, &c.hiKnob, &c.detailKnob, &c.sideChainSwitch,
+                                                             &c.freeSwitch, &c.automationButton, &c.syncButton, &c.lfoTargetBox,
+                                                             &c.lfoShapeBox, &c.lfoLengthBox, &c.rateKnob, &c.depthKnob, &c.phaseBox })
+        m->setVisible (false);
+    auto dimUnless = [] (juce::Component& m, bool enabled) {
+        if (m.isEnabled() != enabled)
+        {
+            m.setEnabled (enabled);
+            m.setAlpha (enabled ? 1.0f : 0.38f);
+        }
+    };
+    dimUnless (c.thresholdKnob, ! seen[5]);
+    dimUnless (c.freeSwitch, ! seen[2]);
+
+    // A type changed to a cut leaves the band's gain alone: cuts do not use it, and a
+    // later Bell comes back at the gain it had.
+    refreshedBand = code;
+    bandRefreshFlag = used;
+
+    bandTypeBox.setEnabled (used);
+    channelBox.setEnabled (used);
+    powerButton.setEnabled (used);
+    slopeBox.setVisible (false);
+
+    layoutBandTypePanel();
+    layoutBandCard();
+}
+
+void TAVIAudioProcessorEditor::layoutBandTypePanel()
+{
+    const int view = viewBox.getSelectedId();
+    const int place = selectedBand >= 0 ? (int) bandRaw (selectedBand, "place", 2.0f) : 2;
+    const bool dropChannel = (view == 2 && (place == 3 || place == 4)) || (view == 3 && (place == 0 || place == 1));
+    const bool depth = view == 4 && selectedBand >= 0;
+    const int e = selectedBand >= 0 && bandShapeCode (selectedBand) >= 100 ? 124 : 88;
+    bandTypePanel.setSize (e + 44, (dropChannel ? 18 : 40) + (depth ? 66 : 44));
+    channelBox.setVisible (! dropChannel);
+    if (! dropChannel)
+        channelBox.setBounds (22, 22, e, 18);
+    bandTypeBox.setBounds (22, dropChannel ? 22 : 44, e, 18);
+    bandControls.depth3DKnob.setVisible (depth);
+    bandControls.depth3DKnob.setBounds (22, bandTypeBox.getBottom() + 4, e, 18);
+}

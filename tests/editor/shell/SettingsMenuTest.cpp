@@ -1,0 +1,254 @@
+// The settings menu: which tab each screen offers, the analyser rows, the colour and
+// background rows, the rack actions, and when "appearance.settings" is written.
+
+#include "editor/support/EditorFixture.h"
+#include "parameters/ParameterLayout.h"
+#include "processor/AppearanceSettings.h"
+
+#include <gtest/gtest.h>
+
+using editortest::EditorFixture;
+
+TEST (SettingsMenu, TabsByScreenKind)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    // screen kind x asked tab -> the tab that opens
+    const int expected[3][4] = {
+        { 0, 0, 0, 0 },   // home page: SETTINGS only
+        { 0, 1, 2, 0 },   // equaliser screen
+        { 0, 0, 0, 3 },   // rack: APPEARANCE falls back to SETTINGS
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (int tab = 0; tab < 4; ++tab)
+        {
+            e.screenKind = kind;
+            e.selectMenuTab (tab);
+            EXPECT_EQ (e.menuTab, expected[kind][tab]) << "kind " << kind << " tab " << tab;
+            EXPECT_EQ (e.keybindList.isVisible(), e.menuTab == 2);
+            EXPECT_EQ (e.swatchRow.isVisible(), e.menuTab == 1);
+            EXPECT_EQ (e.allInButton.isVisible(), e.menuTab == 3);
+            EXPECT_EQ (e.speedBox.isVisible(), e.menuTab == 0 && kind == 1);
+            EXPECT_EQ (e.settingsTab.getToggleState(), e.menuTab == 0);
+            EXPECT_FALSE (e.smallButton.isVisible());   // no SIZE row in this edition
+        }
+}
+
+TEST (SettingsMenu, SizeRowOutsideTheEqualiserEdition)
+{
+    EditorFixture f (0);
+    f.editor->screenKind = 1;
+    f.editor->selectMenuTab (0);
+    EXPECT_TRUE (f.editor->largeButton.isVisible());
+    EXPECT_TRUE (f.editor->sizeLabel.isVisible());
+}
+
+TEST (SettingsMenu, SpeedStartsLiveWhenUnsetOrOutOfRange)
+{
+    for (const juce::var& stored : { juce::var(), juce::var (7) })
+    {
+        EditorFixture f (1, false, [stored] (TAVIAudioProcessor& p) {
+            if (! stored.isVoid()) p.parameters.state.setProperty ("anaSpeed2", stored, nullptr);
+        });
+        EXPECT_EQ (f.editor->speedBox.getText(), juce::String ("Live"));
+        EXPECT_EQ (f.editor->eqDisplay.analyzerSpeed, 3);
+    }
+    EditorFixture f (1);
+    f.editor->speedBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ ((int) f.processor->parameters.state.getProperty ("anaSpeed2"), 1);
+}
+
+TEST (SettingsMenu, ValuesOffEndsHoveredAndDraggedCells)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& d = e.eqDisplay;
+    d.hoverValueKind = 1; d.hoverValueBand = 2; d.valueDragKind = 0; d.valueDragBand = 2;
+    editortest::pressButton (e.readoutToggle);
+    EXPECT_FALSE ((bool) f.processor->parameters.state.getProperty ("readoutOn"));
+    EXPECT_EQ (d.hoverValueKind, -1);
+    EXPECT_EQ (d.hoverValueBand, -1);
+    EXPECT_EQ (d.valueDragKind, -1);
+    EXPECT_EQ (d.valueDragBand, -1);
+    EXPECT_EQ (e.readoutToggle.getButtonText(), juce::String ("Off"));
+}
+
+TEST (SettingsMenu, ColourSlidersAndSwatches)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& p = *f.processor;
+
+    // Syncing from the stored colour stores nothing.
+    p.specColA.store (0xff5fe0d0);
+    e.appearanceDirty = false;
+    e.screenKind = 1;
+    e.selectMenuTab (1);
+    EXPECT_FALSE (e.appearanceDirty);
+    EXPECT_EQ (p.specColA.load(), 0xff5fe0d0u);
+    EXPECT_NEAR (e.hueSlider.getValue(), juce::Colour (0xff5fe0d0).getHue() * 360.0, 1e-3);
+    EXPECT_EQ (e.swatchRow.currentColour.getARGB(), 0xff5fe0d0u);
+
+    // Moving a slider stores the colour.
+    e.saturationSlider.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_TRUE (e.appearanceDirty);
+    const auto grey = juce::Colour (p.specColA.load());
+    EXPECT_EQ (grey.getRed(), grey.getGreen());
+    EXPECT_EQ (grey.getAlpha(), 255);
+    EXPECT_EQ ((int) p.parameters.state.getProperty ("specColA"), (int) grey.getARGB());
+
+    // A swatch click stores its colour and moves the sliders to it.
+    e.appearanceDirty = false;
+    e.swatchRow.setBounds (0, 0, 200, 22);
+    editortest::click (e.swatchRow, { 195.0f, 10.0f });
+    EXPECT_EQ (p.specColA.load(), 0xffb48affu);
+    EXPECT_TRUE (e.appearanceDirty);
+    EXPECT_NEAR (e.brightnessSlider.getValue(), juce::Colour (0xffb48aff).getBrightness() * 100.0, 1e-3);
+}
+
+TEST (SwatchRow, PicksAndMarks)
+{
+    SwatchRow row;
+    row.setBounds (0, 0, 300, 20);
+    struct Case { float x; int swatch; };
+    for (const auto& c : { Case { -40.0f, 0 }, Case { 29.0f, 0 }, Case { 31.0f, 1 }, Case { 299.0f, 9 }, Case { 500.0f, 9 } })
+        EXPECT_EQ (row.swatchAt (c.x), c.swatch) << c.x;
+
+    const juce::Colour s (0xff808080);
+    EXPECT_FALSE (SwatchRow::matches (s, juce::Colour (0xff888888)));   // 8 + 8 + 8
+    EXPECT_TRUE (SwatchRow::matches (s, juce::Colour (0x00878888)));    // 7 + 8 + 8, alpha ignored
+
+    juce::Colour picked;
+    row.onPick = [&] (juce::Colour c) { picked = c; };
+    editortest::click (row, { 45.0f, 10.0f });
+    EXPECT_EQ (picked.getARGB(), 0xffb4b4bcu);
+    EXPECT_EQ (row.currentColour.getARGB(), 0u);   // the owner sets it
+}
+
+TEST (SettingsMenu, OpacityAndClear)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& state = f.processor->parameters.state;
+    for (const double v : { 100.0, 0.0 })
+    {
+        e.opacitySlider.setValue (v, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (e.eqDisplay.backdropAmount, (float) (v / 100.0));
+        EXPECT_DOUBLE_EQ ((double) state.getProperty ("bgOpacity"), v / 100.0);
+    }
+
+    state.setProperty ("bgPath", "/somewhere/clip.mp4", nullptr);
+    state.setProperty ("bgVideo", true, nullptr);
+    e.eqDisplay.backgroundMedia.mode = 2;
+    e.eqDisplay.backgroundMedia.frame = juce::Image (juce::Image::RGB, 4, 4, true);
+    e.appearanceDirty = false;
+    editortest::pressButton (e.clearBackgroundButton);
+    EXPECT_EQ (state.getProperty ("bgPath").toString(), juce::String());
+    EXPECT_TRUE ((bool) state.getProperty ("bgVideo"));
+    EXPECT_EQ (e.eqDisplay.backgroundMedia.mode, 0);
+    EXPECT_FALSE (e.eqDisplay.backgroundMedia.frame.isValid());
+    EXPECT_TRUE (e.appearanceDirty);
+}
+
+TEST (SettingsMenu, AppearanceFileWaitsForTheMouseButton)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    const auto file = appearanceSettingsFile();
+    file.deleteFile();
+    f.processor->specColA.store (0xff9fd6ff);
+    e.appearanceDirty = true;
+
+    f.modifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    e.timerCallback();
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_TRUE (e.appearanceDirty);
+
+    f.modifiers = {};
+    e.timerCallback();
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (e.appearanceDirty);
+    EXPECT_TRUE (file.loadFileAsString().containsIgnoreCase ("specColA"));
+}
+
+// --- Rack actions ---------------------------------------------------------------------------
+
+namespace
+{
+    juce::String idOf (TAVIAudioProcessor& p, int index)
+    {
+        auto* q = dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[index]);
+        return q != nullptr ? q->paramID : juce::String();
+    }
+}
+
+TEST (SettingsMenu, RemoveAllAsksTwiceWithinThreeSeconds)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& p = *f.processor;
+
+    // No unit: nothing asked, nothing removed.
+    e.removeAllUnits();
+    EXPECT_EQ (e.removeAllButton.getButtonText(), juce::String ("Remove all units"));
+    EXPECT_EQ (e.removeAllDeadline, 0.0);
+
+    ASSERT_EQ (p.bayOperations.insertModuleWithDefaults (0, 2), 0);
+    ASSERT_EQ (p.bayOperations.insertModuleWithDefaults (2, 11), 2);   // two units: bays 2 and 3
+    p.parameters.state.setProperty ("rackBays", 4, nullptr);
+
+    e.removeAllUnits();
+    EXPECT_EQ (e.removeAllButton.getButtonText(), juce::String ("Click again to remove"));
+    EXPECT_DOUBLE_EQ (e.removeAllDeadline, f.clock.ms + 3000.0);
+
+    // The window closes by itself after 3 s (the frame loop's check), and asks again.
+    e.logoButton.setToggleState (true, juce::dontSendNotification);
+    f.tickFrames (1, 3001.0);
+    EXPECT_EQ (e.removeAllButton.getButtonText(), juce::String ("Remove all units"));
+    EXPECT_EQ (e.removeAllDeadline, 0.0);
+    EXPECT_EQ (p.bayOperations.findBayOwner (0), 0);
+
+    e.removeAllUnits();
+    editortest::GestureRecorder rec (p);
+    f.clock.advance (2999.0);
+    e.removeAllUnits();
+    EXPECT_EQ (e.removeAllButton.getButtonText(), juce::String ("Remove all units"));
+    for (int bay = 0; bay < 8; ++bay)
+        EXPECT_EQ (p.bayOperations.findBayOwner (bay), -1) << bay;
+    EXPECT_EQ ((int) p.parameters.state.getProperty ("rackBays"), 1);
+
+    // The two-unit module is cleared once, through its first bay; bay 3 is not touched.
+    int typeBegins2 = 0;
+    for (const auto& ev : rec.events())
+    {
+        const auto id = idOf (p, ev.index);
+        EXPECT_FALSE (id.startsWith (bayParamId (3, ""))) << id;
+        if (id == bayParamId (2, "type") && ev.kind == editortest::GestureRecorder::Kind::begin) ++typeBegins2;
+    }
+    EXPECT_EQ (typeBegins2, 1);
+    EXPECT_TRUE (rec.balanced());
+}
+
+TEST (SettingsMenu, AllOutAndAllInTouchOnlyTheSwitches)
+{
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    auto& p = *f.processor;
+    ASSERT_EQ (p.bayOperations.insertModuleWithDefaults (0, 2), 0);
+    ASSERT_EQ (p.bayOperations.insertModuleWithDefaults (1, 11), 1);
+    p.parameters.state.setProperty ("rackBays", 3, nullptr);
+
+    editortest::GestureRecorder rec (p);
+    editortest::pressButton (e.allOutButton);
+    juce::StringArray expectedIds;
+    expectedIds.add (bayParamId (0, "on"));
+    expectedIds.add (bayParamId (1, "on"));
+    EXPECT_EQ (rec.writeOrder(), expectedIds);
+    EXPECT_TRUE (rec.balanced());
+    EXPECT_LT (p.parameters.getParameter (bayParamId (0, "on"))->getValue(), 0.5f);
+    EXPECT_EQ ((int) p.parameters.state.getProperty ("rackBays"), 3);
+    EXPECT_EQ (p.bayOperations.findBayOwner (2), 1);
+
+    editortest::pressButton (e.allInButton);
+    EXPECT_GT (p.parameters.getParameter (bayParamId (1, "on"))->getValue(), 0.5f);
+}
