@@ -48,10 +48,16 @@ namespace taviapp
 
         // The taller title bar must not take its pixels from the editor.
         const auto contentSize = getContentComponent() != nullptr ? getContentComponent()->getLocalBounds() : juce::Rectangle<int>();
+        const auto placed = getBounds();
         setLookAndFeel (&titleLnf);
         setTitleBarHeight (titleBarHeight);
         if (getContentComponent() != nullptr)
             setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
+
+        // A window the base centred stays centred at its new size.
+        if (! hasStoredPosition())
+            setTopLeftPosition (placed.getX() - (getWidth() - placed.getWidth()) / 2,
+                                placed.getY() - (getHeight() - placed.getHeight()) / 2);
 
         for (auto* child : getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
@@ -81,6 +87,14 @@ namespace taviapp
         hiddenOptionsButton = nullptr;
         settingsDialog = nullptr;
         adoptedSettingsButton = nullptr;
+    }
+
+    bool TaviWindow::hasStoredPosition() const
+    {
+        constexpr int notStored = -100;
+        if (auto* settings = pluginHolder->settings.get())
+            return settings->getIntValue ("windowX", notStored) != notStored && settings->getIntValue ("windowY", notStored) != notStored;
+        return false;
     }
 
     void TaviWindow::visibilityChanged()

@@ -64,6 +64,7 @@ namespace taviapp
 
     private:
         void layoutTitleBar();
+        bool hasStoredPosition() const;
         void launchStateChooser (bool saving, std::function<void (const juce::File&)> done);
         void rememberStateFile (const juce::File&);
 
