@@ -5,7 +5,8 @@
 # the rack's own width in the rack product), then asks it to quit (SIGINT, as a terminal's
 # Ctrl+C does) and checks that it ends cleanly within a few seconds, leaving its settings
 # file "TAVI.settings" in the TAVI folder with the window position. Last, the program
-# started without any display runs headless until asked to quit.
+# started without any display runs headless until asked to quit. A second program started
+# beside the first on the same settings file runs with a window of its own.
 set -u
 app="$1"
 # The smallest window the build's edition may open, from the build's own settings
@@ -37,6 +38,21 @@ for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
+# A second program started beside it on the same settings file opens its own window.
+twoStatus=1
+if [ $found -eq 0 ]; then
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$home/second.log" 2>&1 &
+  pid2=$!
+  for _ in $(seq 1 100); do
+    [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"TAVI": ("TAVI"')" -ge 2 ] && { twoStatus=0; break; }
+    kill -0 "$pid2" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ $twoStatus -eq 0 ] || { echo "a second program opened no window of its own"; cat "$home/second.log"; }
+  kill -INT "$pid2" 2>/dev/null
+  wait "$pid2" 2>/dev/null || twoStatus=1
+fi
+
 # Asked to quit, it must end by itself, cleanly, within 5 s.
 quitStatus=1
 if [ $found -eq 0 ]; then
@@ -88,4 +104,4 @@ else
   cat "$home/app.log"
 fi
 rm -rf "$home"
-[ $found -eq 0 ] && [ $quitStatus -eq 0 ] && [ $headlessStatus -eq 0 ]
+[ $found -eq 0 ] && [ $twoStatus -eq 0 ] && [ $quitStatus -eq 0 ] && [ $headlessStatus -eq 0 ]
