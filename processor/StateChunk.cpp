@@ -364,8 +364,9 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     loadAppearance (*this);
 
     // A song comes back with its output level and phase mode as saved, like every other
-    // parameter; only the standalone program's own resets apply on top.
-    if (wrapperType == wrapperType_Standalone)
+    // parameter; only the standalone program's own resets apply on top, and not to a
+    // file the user chose to load.
+    if (wrapperType == wrapperType_Standalone && ! loadingUserStateFile.load())
         statechunk::applyStandaloneResets (state, *this);
 
     linkSet.loadLinksFromState();

@@ -177,6 +177,9 @@ public:
     // --- Editor side ------------------------------------------------------------------------
     // Set while the parameter tree adopts a loaded state (setStateInformation).
     std::atomic<bool> treeAdoptingState { false };
+    // Set by the standalone program while it loads a state file the user picked: that
+    // load restores what the file holds, without the fresh start a restart gets.
+    std::atomic<bool> loadingUserStateFile { false };
     // Raised by the equaliser display while the selected band's harmonics module is on;
     // the editor clears it when it closes.
     std::atomic<bool> harmonicsRequest { false };

@@ -2,7 +2,11 @@
 # Starts the standalone program on the current (virtual) display and checks that it
 # opens a top-level window named "TAVI" within a few seconds that is large enough to
 # hold the editor (980 x 618 in the equaliser product, 980 x 490 with the home page,
-# the rack's own width in the rack product), then closes it.
+# the rack's own width in the rack product), then asks it to quit (SIGINT, as a terminal's
+# Ctrl+C does) and checks that it ends cleanly within a few seconds, leaving its settings
+# file "TAVI.settings" in the TAVI folder with the window position. Last, the program
+# started without any display runs headless until asked to quit. A second program started
+# beside the first on the same settings file runs with a window of its own.
 set -u
 app="$1"
 # The smallest window the build's edition may open, from the build's own settings
@@ -34,7 +38,65 @@ for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+# A second program started beside it on the same settings file opens its own window.
+twoStatus=1
+if [ $found -eq 0 ]; then
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$home/second.log" 2>&1 &
+  pid2=$!
+  for _ in $(seq 1 100); do
+    [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"TAVI": ("TAVI"')" -ge 2 ] && { twoStatus=0; break; }
+    kill -0 "$pid2" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ $twoStatus -eq 0 ] || { echo "a second program opened no window of its own"; cat "$home/second.log"; }
+  kill -INT "$pid2" 2>/dev/null
+  wait "$pid2" 2>/dev/null || twoStatus=1
+fi
+
+# Asked to quit, it must end by itself, cleanly, within 5 s.
+quitStatus=1
+if [ $found -eq 0 ]; then
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "still running 5 s after the quit request"
+    kill -KILL "$pid" 2>/dev/null
+  else
+    wait "$pid"; rc=$?
+    settings="$home/.config/TAVI/TAVI.settings"
+    if [ $rc -ne 0 ]; then echo "quit with status $rc"
+    elif ! grep -q 'name="windowX"' "$settings" 2>/dev/null; then echo "no window position stored in $settings"
+    elif ! grep -q 'name="taviMuteDefaultFixed" val="1"' "$settings"; then echo "no mute marker in $settings"
+    else quitStatus=0
+    fi
+  fi
+else
+  kill "$pid" 2>/dev/null
+fi
+wait "$pid" 2>/dev/null
+
+# Without a display the program runs its audio alone and still quits when asked.
+headlessStatus=1
+env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/headless" "$app" >"$home/headless.log" 2>&1 &
+hpid=$!
+sleep 1.5
+if kill -0 "$hpid" 2>/dev/null; then
+  kill -INT "$hpid"
+  for _ in $(seq 1 50); do kill -0 "$hpid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$hpid" 2>/dev/null; then
+    echo "headless program still running 5 s after the quit request"; kill -KILL "$hpid"
+  else
+    wait "$hpid" && [ -f "$home/headless/TAVI/TAVI.settings" ] && headlessStatus=0
+    [ $headlessStatus -eq 0 ] || echo "headless program failed or wrote no settings file"
+  fi
+else
+  echo "headless program ended by itself"; cat "$home/headless.log"
+fi
+wait "$hpid" 2>/dev/null
+
 if [ $found -eq 0 ]; then
   echo "window shown: $geometry"
 else
@@ -42,4 +104,4 @@ else
   cat "$home/app.log"
 fi
 rm -rf "$home"
-exit $found
+[ $found -eq 0 ] && [ $twoStatus -eq 0 ] && [ $quitStatus -eq 0 ] && [ $headlessStatus -eq 0 ]
