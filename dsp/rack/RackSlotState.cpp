@@ -1,5 +1,6 @@
 #include "dsp/rack/RackSlotState.h"
 
+#include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/RackLatency.h"
 
 #include <algorithm>
@@ -13,11 +14,13 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
         line.assign ((size_t) longest + 1, 0.0f);
     state.standInDelay.writePos = 0;
     state.standInDelay.delay = 0;
+    prepareMasteringEngines (state, sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+    resetMasteringEngines (state);
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

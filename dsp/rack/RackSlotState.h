@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/Cl13Engine.h"
+#include "dsp/rack/Ds1Engine.h"
 
 #include <atomic>
 
@@ -37,6 +39,8 @@ struct RackSlotState
     double sampleRate = 48000.0;
 
     ChannelCompState channelComp;
+    Cl13Engine cl13;
+    Ds1Engine ds1;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

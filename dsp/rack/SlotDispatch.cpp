@@ -1,6 +1,7 @@
 #include "dsp/rack/SlotDispatch.h"
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 
@@ -75,6 +76,7 @@ namespace
             return;
         state.zeroLatencyMode = zeroLatency;
         // The engines with a zero-delay path take the flag here once they are part of the bay.
+        setMasteringZeroLatency (state, zeroLatency);
         resetSlotEngines (state);
     }
 }
@@ -93,6 +95,9 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         processChannelCompressor (state, channels, numChannels, numSamples, params, ramp, std::clamp (type, 0, 3));
         return;
     }
+
+    if (runMasteringEngine (state, channels, numChannels, numSamples, params, ramp))
+        return;
 
     passThrough (state, channels, numChannels, numSamples, params);
 }

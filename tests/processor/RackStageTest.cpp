@@ -273,7 +273,17 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                 for (size_t i = 1; i < out.size(); ++i)
                     if (std::abs (out[i]) > std::abs (out[peak]))
                         peak = i;
-                EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
+                if (zeroDelay && kind == ModuleKind::cl13)
+                {
+                    // Its zero-delay path oversamples through minimum-phase half-bands: the
+                    // response starts at once and peaks within a few samples.
+                    EXPECT_NE (out[0], 0.0f);
+                    EXPECT_LE ((int) peak, 8) << "kind " << kind << " at " << rate << " Hz";
+                }
+                else
+                {
+                    EXPECT_EQ ((int) peak, reported) << "kind " << kind << " at " << rate << " Hz";
+                }
             }
         }
     }
