@@ -10,6 +10,7 @@ namespace
 {
     constexpr EngineType cl13Type = ModuleKind::cl13 - 3;
     constexpr EngineType ds1Type = ModuleKind::ds1 - 3;
+    constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
 
     float blockPeak (float* const* channels, int numChannels, int numSamples) noexcept
     {
@@ -44,6 +45,11 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
             ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
             publishLevels (state, state.ds1.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
             return true;
+        case cm5511Type:
+            inPeak = blockPeak (channels, numChannels, numSamples);
+            cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
+            publishLevels (state, state.cm5511.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
+            return true;
         default:
             return false;
     }
@@ -53,23 +59,27 @@ void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
     state.cl13.zeroLatency = zeroLatency;
     state.ds1.zeroLatency = zeroLatency;
+    state.cm5511.zeroLatency = zeroLatency;
 }
 
 void resetMasteringEngines (RackSlotState& state) noexcept
 {
     cl13Reset (state.cl13);
     ds1Reset (state.ds1);
+    cm5511Reset (state.cm5511);
 }
 
 void prepareMasteringEngines (RackSlotState& state, double sampleRate)
 {
     cl13Prepare (state.cl13, sampleRate);
     ds1Prepare (state.ds1, sampleRate);
+    cm5511Prepare (state.cm5511, sampleRate);
 }
 
 void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params)
 {
     cl13ServicePrepare (state.cl13);
+    cm5511ServicePrepare (state.cm5511);
     if (kind == ModuleKind::ds1)
         ds1Service (state.ds1, params.ds1);
     else if (state.ds1.prepareRequest.pending())

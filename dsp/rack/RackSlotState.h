@@ -5,6 +5,7 @@
 
 #include "dsp/rack/ChannelCompressor.h"
 #include "dsp/rack/Cl13Engine.h"
+#include "dsp/rack/Cm5511Engine.h"
 #include "dsp/rack/Ds1Engine.h"
 
 #include <atomic>
@@ -41,6 +42,7 @@ struct RackSlotState
     ChannelCompState channelComp;
     Cl13Engine cl13;
     Ds1Engine ds1;
+    Cm5511Engine cm5511;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

@@ -273,10 +273,11 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                 for (size_t i = 1; i < out.size(); ++i)
                     if (std::abs (out[i]) > std::abs (out[peak]))
                         peak = i;
-                if (zeroDelay && kind == ModuleKind::cl13)
+                if (zeroDelay && (kind == ModuleKind::cl13 || kind == ModuleKind::cm5511))
                 {
-                    // Its zero-delay path oversamples through minimum-phase half-bands: the
-                    // response starts at once and peaks within a few samples.
+                    // Their zero-delay paths filter with minimum-phase kernels (the CL-13's
+                    // oversampling half-bands, the CM-5511's output kernel): the response
+                    // starts at once and peaks within a few samples.
                     EXPECT_NE (out[0], 0.0f);
                     EXPECT_LE ((int) peak, 8) << "kind " << kind << " at " << rate << " Hz";
                 }

@@ -1,4 +1,4 @@
-// The CL-13 clipper and the DS-1 de-esser through the slot dispatch, one bay at 48 kHz in
+// The CL-13 clipper, the DS-1 de-esser and the CM-5511 compressor through the slot dispatch, one bay at 48 kHz in
 // 512-sample stereo blocks. Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/Ds1Engine.h"
@@ -69,6 +69,17 @@ namespace
         });
     }
 
+    /** Argument: 0 linear kernel, 1 minimum-phase kernel (zero delay); the saturator on. */
+    void cm5511Bay (benchmark::State& state)
+    {
+        timeBay (state, ModuleKind::cm5511, [&] (RackSlotState&, RackSlotParams& p)
+        {
+            p.zeroLatency = state.range (0) != 0;
+            p.cm5511.cm_sat = true;
+            p.cm5511.cm_thr = 8;
+        });
+    }
+
     void ds1SplitKernelDesign (benchmark::State& state)
     {
         auto engine = std::make_unique<Ds1Engine>();
@@ -83,4 +94,5 @@ namespace
 
 BENCHMARK (cl13Bay)->Arg (0)->Arg (1);
 BENCHMARK (ds1Bay)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (cm5511Bay)->Arg (0)->Arg (1);
 BENCHMARK (ds1SplitKernelDesign)->Unit (benchmark::kMillisecond);
