@@ -50,6 +50,35 @@ namespace
         ring[pos + size] = v;
     }
 
+    // The linear-phase half-bands are zero at every odd tap but the centre: their
+    // versions of the four filters skip those products (the sums come out the same).
+    void interpolateHalfband (double* history, int& pos, int size, const double* h, double x, double& y0, double& y1) noexcept
+    {
+        pos = pos == 0 ? size - 1 : pos - 1;
+        history[pos] = x;
+        history[pos + size] = x;
+        const double* v = history + pos;
+        double even = 0.0;
+        for (int k = 0; k < size; ++k)
+            even += h[2 * k] * v[k];
+        y0 = 2.0 * even;
+        const int middle = (2 * size - 1) / 2;          // the centre tap's index
+        y1 = 2.0 * (h[middle] * v[(middle - 1) / 2]);
+    }
+
+    double decimateHalfband (const double* ring, int pos, int taps, const double* h) noexcept
+    {
+        const double* v = ring + pos;
+        const int middle = (taps - 1) / 2;
+        double sum = 0.0;
+        for (int i = 0; i < middle; i += 2)
+            sum += h[i] * v[i];
+        sum += h[middle] * v[middle];
+        for (int i = middle + 1 + (middle % 2 == 0 ? 1 : 0); i < taps; i += 2)
+            sum += h[i] * v[i];
+        return sum;
+    }
+
     inline bool nonFinite (float v) noexcept
     {
         std::uint32_t bits;
@@ -203,19 +232,37 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
 
             const double s = (oversample ? x : d) * drive;
             double a, b, a0, a1, b0, b1;
-            cl13InterpolateLong (ch, hl, s, a, b);
-            cl13InterpolateShort (ch, hs, a, a0, a1);
-            cl13InterpolateShort (ch, hs, b, b0, b1);
-            pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a0, hard, lift));
-            const double q0 = cl13DecimateShort (ch, hs);
-            pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a1, hard, lift));
-            pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (b0, hard, lift));
-            const double q1 = cl13DecimateShort (ch, hs);
+            double q0, q1;
+            if (zeroDelay)
+            {
+                cl13InterpolateLong (ch, hl, s, a, b);
+                cl13InterpolateShort (ch, hs, a, a0, a1);
+                cl13InterpolateShort (ch, hs, b, b0, b1);
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a0, hard, lift));
+                q0 = cl13DecimateShort (ch, hs);
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a1, hard, lift));
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (b0, hard, lift));
+                q1 = cl13DecimateShort (ch, hs);
+            }
+            else
+            {
+                interpolateHalfband (ch.longHistory, ch.longPos, 60, hl, s, a, b);
+                interpolateHalfband (ch.shortHistory, ch.shortPos, 16, hs, a, a0, a1);
+                interpolateHalfband (ch.shortHistory, ch.shortPos, 16, hs, b, b0, b1);
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a0, hard, lift));
+                q0 = decimateHalfband (ch.shortRing, ch.shortRingPos, cl13ShortTaps, hs);
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (a1, hard, lift));
+                pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (b0, hard, lift));
+                q1 = decimateHalfband (ch.shortRing, ch.shortRingPos, cl13ShortTaps, hs);
+            }
             pushMirrored (ch.shortRing, ch.shortRingPos, cl13ShortTaps, cl13ClipCurve (b1, hard, lift));
             pushMirrored (ch.longRing, ch.longRingPos, cl13LongTaps, q0);
             pushMirrored (ch.longRing, ch.longRingPos, cl13LongTaps, q1);
 
-            const double y = oversample ? std::clamp (cl13DecimateLong (ch, hl) * 0.9440608762859234, -1.0, 1.0)
+            const double decimated = ! oversample ? 0.0
+                                   : zeroDelay ? cl13DecimateLong (ch, hl)
+                                               : decimateHalfband (ch.longRing, ch.longRingPos, cl13LongTaps, hl);
+            const double y = oversample ? std::clamp (decimated * 0.9440608762859234, -1.0, 1.0)
                                         : cl13ClipCurve (s, hard, lift);
 
             const double processed = y * e.ceilingGain * e.outputGain;

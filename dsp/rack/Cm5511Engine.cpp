@@ -272,7 +272,7 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             const double B = std::max (0.0, 0.5 * 0.995024748080955
                                                   * (std::pow (std::pow (std::abs (f), 15.99928240298677) + peakKnee, 0.06250280323905767) + f));
             const double d = std::pow (std::pow (A, 20.04275477206047) + std::pow (B, 20.04275477206047), 0.04989334107874216);
-            double y = std::pow (10.0, -d / 20.0) * J[k] * e.outputGain;
+            double y = std::exp (-d * 0.11512925464970229) * J[k] * e.outputGain;   // 10^(-d / 20)
             y = cm5511Clip (cm5511Saturate (y, s));
 
             ch.outputRing[ch.outputIndex] = y;
