@@ -26,21 +26,21 @@ namespace
         -0.0930958507305122, 0.0, 0.31375535236708463, 0.5
     };
 
-    template <int N>
+    template <std::size_t N>
     constexpr std::array<double, N> symmetricHalfband (const double* firstHalf, bool evenOnly)
     {
         std::array<double, N> h {};
-        const int centre = (N - 1) / 2;
+        const int centre = (int) (N - 1) / 2;
         for (int i = 0; i < centre; ++i)
             h[(size_t) i] = evenOnly ? (i % 2 == 0 ? firstHalf[i / 2] : 0.0) : firstHalf[i];
         h[(size_t) centre] = 0.5;
-        for (int i = centre + 1; i < N; ++i)
-            h[(size_t) i] = h[(size_t) (N - 1 - i)];
+        for (int i = centre + 1; i < (int) N; ++i)
+            h[(size_t) i] = h[N - 1 - (size_t) i];
         return h;
     }
 
-    constexpr auto longTable = symmetricHalfband<cl13LongTaps> (longEvenTaps, true);
-    constexpr auto shortTable = symmetricHalfband<cl13ShortTaps> (shortFirstTaps, false);
+    constexpr auto longTable = symmetricHalfband<(std::size_t) cl13LongTaps> (longEvenTaps, true);
+    constexpr auto shortTable = symmetricHalfband<(std::size_t) cl13ShortTaps> (shortFirstTaps, false);
 
     /** Pushes v into a mirrored ring of `size` values whose position steps down first. */
     inline void pushMirrored (double* ring, int& pos, int size, double v) noexcept
