@@ -4,7 +4,7 @@
 
 struct RackSlotState;
 
-/** The slot dispatch's wrappers of the mastering and latency engines (CL-13, MM-1, DS-1,
+/** The slot dispatch's wrappers of the mastering and latency engines (CL-13, DS-1,
     CM-5511): each measures or collects the block's peaks, passes the mix clamped to 0..1
     and publishes the engine's gain reduction as the bay's meter. Returns false for any
     other engine type. Audio thread; never allocates or locks. */
