@@ -6,6 +6,8 @@
 #include "dsp/eq/CreativeFilterSpec.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "dsp/rack/MasteringDispatch.h"
+#include "dsp/rack/ModuleKinds.h"
 
 #include <cmath>
 #include <cstring>
@@ -378,6 +380,26 @@ void buildMm1ZeroDelayKernels (TAVIAudioProcessor&)
     // all three are in.
 }
 
+/** The rack engines' message-thread work: a preparation that an engine asked for when it
+    met a rate it was not prepared for, and the de-esser's split kernels as "High-Pass"
+    moves. Under convLock, so it never meets prepareToPlay's preparation of the bays. */
+static void serviceRackBays (TAVIAudioProcessor& p)
+{
+    auto& rack = p.rack;
+    for (int bay = 0; bay < RackStage::numBays; ++bay)
+    {
+        const auto b = (size_t) bay;
+        if (! rack.bayPrepared[b])
+            continue;
+        const int kind = rack.bayKindNow (bay);
+        RackSlotParams block;
+        defaultSlotParams (block);
+        if (isDispatchedKind (kind))
+            fillSlotParams (block, kind, rack.params.bays[b], paramOn (p.params.globals.rackZero));
+        serviceMasteringEngines (rack.rackSlots[b], kind, block);
+    }
+}
+
 void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
 {
     const double rate = p.sampleRate;
@@ -407,6 +429,7 @@ void runTimerTick (TAVIAudioProcessor& p)
     {
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);
+        serviceRackBays (p);
         if (paramOn (p.params.globals.rackZero))
             buildMm1ZeroDelayKernels (p);
         buildCreativeDelayBuffers (p);

@@ -1,5 +1,6 @@
 #include "dsp/rack/RackSlotState.h"
 
+#include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack_tone/ToneDispatch.h"
 
@@ -21,6 +22,7 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
 {
     state.rms160.prepare (sampleRate);
     state.gb4k.resolveKernels();
+    prepareMasteringEngines (state, sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept
@@ -36,6 +38,7 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.fc670.reset();
     state.fet76.markUnprepared();
     state.tl17.markUnprepared();
+    resetMasteringEngines (state);
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

@@ -13,6 +13,9 @@
 #include "dsp/rack/Tl17Engine.h"
 #include "dsp/rack/Tube1bEngine.h"
 #include "dsp/rack_tone/ToneEngines.h"
+#include "dsp/rack/Cl13Engine.h"
+#include "dsp/rack/Cm5511Engine.h"
+#include "dsp/rack/Ds1Engine.h"
 
 #include <atomic>
 
@@ -58,6 +61,9 @@ struct RackSlotState
 
     /** The tone kinds' engines (dsp/rack_tone). */
     ToneEngines tone;
+    Cl13Engine cl13;
+    Ds1Engine ds1;
+    Cm5511Engine cm5511;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

@@ -1,6 +1,7 @@
 #include "dsp/rack/SlotDispatch.h"
 
 #include "dsp/rack/ChannelCompressor.h"
+#include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack_tone/ToneDispatch.h"
@@ -78,6 +79,7 @@ namespace
         // The engines with a zero-delay path take the flag here once they are part of the bay.
         state.gb4k.zeroLatency = zeroLatency;
         setToneZeroLatency (state, zeroLatency);
+        setMasteringZeroLatency (state, zeroLatency);
         resetSlotEngines (state);
     }
 }
@@ -119,6 +121,9 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
         case 20: state.tl17.process (state, channels, numChannels, numSamples, params, ramp); return;   // TL-17
         default: break;
     }
+
+    if (runMasteringEngine (state, channels, numChannels, numSamples, params, ramp))
+        return;
 
     passThrough (state, channels, numChannels, numSamples, params);
 }

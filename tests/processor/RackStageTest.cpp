@@ -275,8 +275,8 @@ TEST_F (RackStageTest, LatencyKindsDelayWhatTheyReport)
                         peak = i;
                 if (zeroDelay)
                 {
-                    // The zero-delay paths are minimum-phase (the GB-4K's kernel, the SK-1's
-                    // and the tone kinds' oversampling filters): the response starts at once, spread over a few samples.
+                    // The zero-delay paths are minimum-phase (the GB-4K's and CM-5511's kernels,
+                    // the SK-1's, CL-13's and the tone kinds' oversampling filters): the response starts at once, spread over a few samples.
                     EXPECT_NE (out[0], 0.0f) << "kind " << kind << " at " << rate << " Hz";
                     EXPECT_LE ((int) peak, 8) << "kind " << kind << " at " << rate << " Hz";
                 }

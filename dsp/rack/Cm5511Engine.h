@@ -1,0 +1,94 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/PrepareRequest.h"
+#include "dsp/rack/RackSlotParams.h"
+
+#include <vector>
+
+/** CM-5511 tube mastering compressor (kind 43), built from fitted measurements: headroom
+    shift, optional mid/side, subsonic and DC filters, a stepped drive into a soft limiter,
+    a program-level and a peak detector merged into one gain reduction, stepped output,
+    tube saturator, asymmetric clipper and a fitted output kernel that sets the latency
+    (29 to 128 samples by rate); mono fold, trim and mix follow. */
+
+/** The six fitted output kernels (static storage: the minimum-phase cache keys on their
+    addresses), 512 taps each, the first cm5511KernelLength (index) used. */
+const double* cm5511OutputKernel (int rateIndex) noexcept;
+int cm5511KernelLength (int rateIndex) noexcept;
+int cm5511Latency (int rateIndex) noexcept;
+
+/** The nearest of the six fitted rates on a log scale (48000 when not above 0). */
+int cm5511RateIndex (double sampleRate) noexcept;
+
+/** The asymmetric output clipper, shifted so that 0 maps to 0. */
+double cm5511Clip (double u) noexcept;
+
+/** The saturator's transfer at amount s (0..1). */
+double cm5511Saturate (double y, double s) noexcept;
+
+struct Cm5511Section
+{
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    double run (const BiquadCoeffs& c, double x) noexcept
+    {
+        const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+struct Cm5511Channel
+{
+    Cm5511Section subsonic, dcBlocker, levelHighPass, sidechain, peakHighPass;
+    double levelPower = 0.0, peakPower = 0.0;
+    double levelEnvelope = 0.0, slowEnvelope = 0.0, peakEnvelope = 0.0;
+    /** The clipped history, mirrored one ring length higher so the kernel reads it in
+        one run. */
+    double outputRing[1024] {};
+    int outputIndex = 0;
+    float dryRing[512] {};
+    int dryIndex = 0;
+};
+
+struct Cm5511Engine
+{
+    Cm5511Channel channel[2];
+    double sampleRate = 0.0;
+    int rateIndex = 1;
+    int latency = 32;
+    int kernelLength = 128;
+    bool zeroLatency = false;
+    const std::vector<double>* minPhaseKernel = nullptr;
+    BiquadCoeffs subsonicHighPass, dcBlocker, levelHighPass, sidechainFilter1, sidechainFilter2, peakHighPass,
+                 foldHighPass, foldLowPass;
+    Cm5511Section foldState[6];
+    double peakPowerCoefficient = 1.0;
+    double slowRiseCoefficient = 0.0;
+    float foldFrequency = -1.0f;
+    double outputGain = 1.0, trimGain = 1.0, headroomGain = 1.0;
+    double outputGainTarget = 1.0, trimGainTarget = 1.0, headroomGainTarget = 1.0;
+    bool firstBlock = true;
+    float gainReduction = 0.0f;
+    PrepareRequest prepareRequest;
+};
+
+void cm5511ResetChannel (Cm5511Channel& channel) noexcept;
+
+/** Message thread: prepares for a rate (48000 when not above 0), resolving the
+    minimum-phase kernel from the cache (which may compute and lock). */
+void cm5511Prepare (Cm5511Engine& engine, double sampleRate);
+
+/** Clears the signal history (both channels, the fold states) so a bay switched back
+    to this kind starts from silence; the prepared rate and kernels stay. */
+void cm5511Reset (Cm5511Engine& engine) noexcept;
+
+/** Message thread: runs a preparation the audio thread asked for. */
+void cm5511ServicePrepare (Cm5511Engine& engine);
+
+/** Audio thread: one block in place. An engine not prepared for sampleRate passes its
+    input and asks the message thread for the preparation. */
+void cm5511Process (Cm5511Engine& engine, float* const* channels, int numChannels, int numSamples,
+                    const Cm5511Params& params, const float* ramp, float mix, double sampleRate) noexcept;

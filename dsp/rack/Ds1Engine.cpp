@@ -1,0 +1,341 @@
+#include "dsp/rack/Ds1Engine.h"
+
+#include "dsp/eq/MinPhaseKernelCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    inline bool nonFinite (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return (bits & 0x7f800000u) == 0x7f800000u;
+    }
+
+    void designPair (Ds1Section (&pair)[2], double f, double fs, bool highPass) noexcept
+    {
+        const double k = std::tan (pi * std::min (std::max (f, 20.0), 0.47 * fs) / fs);
+        const double d[2] { 2.0 * std::cos (pi / 8.0), 2.0 * std::cos (3.0 * pi / 8.0) };
+        for (int s = 0; s < 2; ++s)
+        {
+            auto& q = pair[s];
+            const double n = 1.0 / (1.0 + d[s] * k + k * k);
+            q.a1 = 2.0 * (k * k - 1.0) * n;
+            q.a2 = (1.0 - d[s] * k + k * k) * n;
+            if (highPass)
+            {
+                q.b0 = n; q.b1 = -2.0 * n; q.b2 = n;
+            }
+            else
+            {
+                q.b0 = k * k * n; q.b1 = 2.0 * k * k * n; q.b2 = k * k * n;
+            }
+        }
+    }
+
+    /** The largest value of a window, over four running maxima so the scan pipelines. */
+    inline double windowMax (const std::vector<double>& w, double start) noexcept
+    {
+        const double* v = w.data();
+        const size_t n = w.size();
+        double m0 = start, m1 = start, m2 = start, m3 = start;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            m0 = v[i] > m0 ? v[i] : m0;
+            m1 = v[i + 1] > m1 ? v[i + 1] : m1;
+            m2 = v[i + 2] > m2 ? v[i + 2] : m2;
+            m3 = v[i + 3] > m3 ? v[i + 3] : m3;
+        }
+        for (; i < n; ++i)
+            m0 = v[i] > m0 ? v[i] : m0;
+        m0 = m1 > m0 ? m1 : m0;
+        m2 = m3 > m2 ? m3 : m2;
+        return m2 > m0 ? m2 : m0;
+    }
+}
+
+double ds1BandCompDb (double ratio) noexcept
+{
+    static constexpr double rs[] { 1.2, 1.33, 1.5, 1.8, 2.0, 2.17, 2.5, 3.0, 3.5, 4.5, 6.0 };
+    static constexpr double db[] { 4, 4, 3.5, 2.7, 0.5, -0.7, -2.4, -4.7, -5.5, -5.8, -5.8 };
+    const double r = std::isfinite (ratio) ? std::clamp (ratio, 1.2, 6.0) : 1.2;
+    int i = 0;
+    while (i < 9 && r > rs[i + 1])
+        ++i;
+    return db[i] + (db[i + 1] - db[i]) * (r - rs[i]) / (rs[i + 1] - rs[i]);
+}
+
+void ds1Reset (Ds1Engine& e) noexcept
+{
+    for (auto& ch : e.channel)
+    {
+        for (auto* pair : { ch.highPass, ch.lowPass, ch.lowBand })
+            for (int s = 0; s < 2; ++s)
+                pair[s].s1 = pair[s].s2 = 0.0;
+        std::fill (ch.levelWindow.begin(), ch.levelWindow.end(), 0.0);
+        std::fill (ch.holdWindow.begin(), ch.holdWindow.end(), 0.0);
+        std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
+        std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
+        ch.levelPos = ch.holdPos = ch.reductionPos = ch.audioPos = 0;
+        for (auto& s : ch.smooth)
+            s = 0.0;
+        ch.lowBandPeak = 0.0;
+    }
+}
+
+void ds1Prepare (Ds1Engine& e, double sampleRate)
+{
+    const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
+    e.sampleRate = fs;
+    e.levelLength = e.holdLength = std::max (1, (int) std::lround (0.0035 * fs));
+    e.delay = (int) std::lround (0.015 * fs);
+    e.smoothing = 1.0 - std::exp (-1.0 / (0.0024 * fs));
+    for (auto& ch : e.channel)
+    {
+        ch.levelWindow.assign ((size_t) e.levelLength, 0.0);
+        ch.holdWindow.assign ((size_t) e.holdLength, 0.0);
+        ch.reductionRing.assign ((size_t) e.delay + 1, 0.0);
+        ch.audioRing.assign (2 * ((size_t) e.delay + 300), 0.0f);
+    }
+    ds1Reset (e);
+    e.cachedHighPass = e.cachedLowPass = -1;
+    // Kernels of another rate no longer play; the timer designs new ones.
+    e.pendingKernel.store (-1);
+    e.playingKernel.store (-1);
+    e.designedCorner = -1.0f;
+    e.designedRate = 0.0;
+    e.prepareRequest.done();
+}
+
+void ds1DesignSplitKernel (Ds1Engine& e, double corner)
+{
+    const double fs = e.sampleRate > 0.0 ? e.sampleRate : 48000.0;
+    // A set that is neither pending nor playing: pending first, since only this thread
+    // makes it non-negative, and a set taken meanwhile is then seen as playing.
+    const int pending = e.pendingKernel.load();
+    const int playing = e.playingKernel.load();
+    int slot = 0;
+    while (slot == pending || slot == playing)
+        ++slot;
+    auto& k = e.kernels[slot];
+
+    const double fc = corner / 2.6;
+    std::vector<double> H (2049);
+    for (int d = 0; d <= 2048; ++d)
+    {
+        const double x = d * fs / 4096.0 / fc;
+        H[(size_t) d] = 1.0 - x / std::sqrt (x * x + 1.0);
+    }
+    double total = 0.0;
+    for (int i = 0; i < 128; ++i)
+    {
+        double s = H[0] + H[2048] * std::cos (pi * i);
+        for (int d = 1; d < 2048; ++d)
+            s += 2.0 * H[(size_t) d] * std::cos (2.0 * pi * d * i / 4096.0);
+        k.half[i] = s / 4096.0 * (0.5 + 0.5 * std::cos (pi * i / 128.0));
+        total += i == 0 ? k.half[i] : 2.0 * k.half[i];
+    }
+    for (auto& h : k.half)
+        h /= total;
+
+    double full[255];
+    for (int i = 0; i < 255; ++i)
+        full[i] = k.half[std::abs (i - 127)];
+    const auto minPhase = makeMinimumPhase (full, 255, 32);
+    std::copy (minPhase.begin(), minPhase.end(), k.minPhase);
+    k.corner = (float) corner;
+    k.rate = fs;
+
+    e.pendingKernel.store (slot);
+    e.designedCorner = (float) corner;
+    e.designedRate = fs;
+}
+
+void ds1Service (Ds1Engine& e, const Ds1Params& p)
+{
+    if (e.prepareRequest.pending())
+        ds1Prepare (e, e.prepareRequest.rate());
+    if (! (e.sampleRate > 0.0) || ! std::isfinite (p.ds_hp))
+        return;
+    if (e.designedRate != e.sampleRate || std::abs (p.ds_hp - e.designedCorner) > 0.5f)
+        ds1DesignSplitKernel (e, p.ds_hp);
+}
+
+void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numSamples,
+                 const Ds1Params& p, const float* ramp, float mix, double sampleRate) noexcept
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    if (e.prepareRequest.pending() || rate != e.sampleRate || e.channel[0].audioRing.empty())
+    {
+        // Sizing the rings allocates: the message thread prepares, the audio passes meanwhile.
+        if (! e.prepareRequest.pending())
+            e.prepareRequest.ask (rate);
+        e.gainReduction = 0.0f;
+        return;
+    }
+
+    const double fs = e.sampleRate;
+    const int m = std::clamp (numChannels, 1, 2);
+
+    const int hpCorner = (int) p.ds_hp, lpCorner = (int) p.ds_lp;
+    if (hpCorner != e.cachedHighPass || lpCorner != e.cachedLowPass)
+    {
+        for (auto& ch : e.channel)
+        {
+            designPair (ch.highPass, p.ds_hp * 1.03, fs, true);
+            designPair (ch.lowPass, p.ds_lp * 0.95, fs, false);
+            designPair (ch.lowBand, p.ds_hp * 0.5, fs, false);
+        }
+        e.cachedHighPass = hpCorner;
+        e.cachedLowPass = lpCorner;
+    }
+
+    if (const int taken = e.pendingKernel.exchange (-1); taken >= 0)
+        e.playingKernel.store (taken);
+    const int playing = e.playingKernel.load();
+    const Ds1SplitKernel* kernel = playing >= 0 && e.kernels[playing].rate == fs ? &e.kernels[playing] : nullptr;
+
+    const double B = std::pow (10.0, ds1BandCompDb ((double) p.ds_lp / std::max ((double) p.ds_hp, 200.0)) / 20.0);
+    const double gi = std::pow (10.0, p.ds_in / 20.0);
+    const double go = std::pow (10.0, p.ds_out / 20.0);
+    const double range = p.ds_range;
+    const double floorGain = std::pow (10.0, -range / 20.0) + 0.0025;
+    const double link = std::clamp ((double) p.ds_link, 0.0, 1.0);
+    const double threshold = p.ds_thr;
+    const double span = std::max (-threshold, 0.001);
+    const double w = std::clamp ((double) mix, 0.0, 1.0);
+    const double k = e.smoothing;
+
+    const bool zero = e.zeroLatency;
+    const int A = zero ? 0 : e.delay;
+    const int R = zero ? 0 : (p.ds_lookon ? std::clamp ((int) std::lround ((0.015 - p.ds_look * 0.001) * fs), 0, e.delay)
+                                          : e.delay);
+    const bool split = p.ds_band && kernel != nullptr;
+    const bool minPhaseSplit = zero;
+    const int audioSize = e.delay + 300;
+    const int reductionSize = e.delay + 1;
+
+    double meter = 0.0;
+    for (int t = 0; t < numSamples; ++t)
+    {
+        double level[2] {}, lowPeak[2] {};
+        for (int j = 0; j < m; ++j)
+        {
+            auto& ch = e.channel[j];
+            const double v = channels[j][t] * gi;
+            double band = ch.highPass[1].run (ch.highPass[0].run (v));
+            band = ch.lowPass[1].run (ch.lowPass[0].run (band));
+            const double low = ch.lowBand[1].run (ch.lowBand[0].run (v));
+            ch.levelWindow[(size_t) ch.levelPos] = std::abs (band) * B;
+            ch.levelPos = ch.levelPos + 1 == e.levelLength ? 0 : ch.levelPos + 1;
+            level[j] = windowMax (ch.levelWindow, 0.0);
+            ch.lowBandPeak = std::max (std::abs (low), 0.999 * ch.lowBandPeak);
+            lowPeak[j] = ch.lowBandPeak;
+        }
+        if (m == 1)
+        {
+            level[1] = level[0];
+            lowPeak[1] = lowPeak[0];
+        }
+        const double lowDb = 20.0 * std::log10 (std::max (std::max (lowPeak[0], lowPeak[1]), 1.0e-9));
+
+        const float r = ramp != nullptr ? ramp[t] : 1.0f;
+        for (int j = 0; j < m; ++j)
+        {
+            auto& ch = e.channel[j];
+            const double u = m == 2 ? (link * 0.5) * level[1 - j] + (1.0 - link * 0.5) * level[j] : level[0];
+            const double L = 20.0 * std::log10 (std::max (u, 1.0e-9));
+            double G = range * std::clamp ((L - (threshold - 5.8)) / span, 0.0, 1.0);
+            if (! p.ds_mode && ! (L >= threshold + 3.1 && lowDb <= L - 7.0))
+                G = 0.0;
+            const double g = std::max (std::pow (10.0, -G / 20.0), floorGain);
+            const double reduction = std::min (-20.0 * std::log10 (g), range);
+
+            ch.holdWindow[(size_t) ch.holdPos] = reduction;
+            ch.holdPos = ch.holdPos + 1 == e.holdLength ? 0 : ch.holdPos + 1;
+            const double h = windowMax (ch.holdWindow, ch.holdWindow[0]);
+            ch.smooth[0] += (h - ch.smooth[0]) * k;
+            ch.smooth[1] += (ch.smooth[0] - ch.smooth[1]) * k;
+            ch.smooth[2] += (ch.smooth[1] - ch.smooth[2]) * k;
+            ch.smooth[3] += (ch.smooth[2] - ch.smooth[3]) * k;
+
+            ch.reductionRing[(size_t) ch.reductionPos] = ch.smooth[3];
+            int back = ch.reductionPos - R;
+            if (back < 0)
+                back += reductionSize;
+            const double Gd = ch.reductionRing[(size_t) back];
+            ch.reductionPos = ch.reductionPos + 1 == reductionSize ? 0 : ch.reductionPos + 1;
+            meter = std::max (meter, Gd);
+
+            const float x = channels[j][t];
+            const int written = ch.audioPos;
+            ch.audioRing[(size_t) written] = x;
+            ch.audioRing[(size_t) (written + audioSize)] = x;
+            ch.audioPos = written + 1 == audioSize ? 0 : written + 1;
+            int dryIndex = written - A;
+            if (dryIndex < 0)
+                dryIndex += audioSize;
+            const double y = A == 0 ? (double) x : (double) ch.audioRing[(size_t) dryIndex];
+            const double gain = std::pow (10.0, -Gd / 20.0);
+
+            double wet;
+            if (! split)
+            {
+                wet = gain * y * gi;
+            }
+            else
+            {
+                double z = 0.0;
+                if (minPhaseSplit)
+                {
+                    // Newest first: the k-th newest sample sits k places below the one written.
+                    int start = written - 254;
+                    if (start < 0)
+                        start += audioSize;
+                    const float* a = ch.audioRing.data() + start;   // oldest of the 255
+                    for (int i = 0; i < 255; ++i)
+                        z += kernel->minPhase[254 - i] * a[i];
+                }
+                else
+                {
+                    int start = dryIndex - 127;
+                    if (start < 0)
+                        start += audioSize;
+                    // Symmetric about the dry value: each tap pair shares one multiply.
+                    const float* a = ch.audioRing.data() + start + 127;
+                    z = kernel->half[0] * a[0];
+                    for (int o = 1; o < 128; ++o)
+                        z += kernel->half[o] * ((double) a[-o] + (double) a[o]);
+                }
+                wet = ((1.0 - gain) * z + gain * y) * gi;
+            }
+            const float out = (float) (y + r * ((wet * go * w + y * (1.0 - w)) - y));
+            channels[j][t] = nonFinite (out) ? 0.0f : out;
+        }
+    }
+    e.gainReduction = (float) meter;
+
+    // A non-finite input would leave the filters and smoothers stuck at NaN and the bay
+    // silent for good: such a channel starts again from silence.
+    for (auto& ch : e.channel)
+        if (! std::isfinite (ch.highPass[0].s1) || ! std::isfinite (ch.lowBand[0].s1) || ! std::isfinite (ch.lowPass[1].s1)
+            || ! std::isfinite (ch.smooth[3]) || ! std::isfinite (ch.lowBandPeak))
+        {
+            for (auto* pair : { ch.highPass, ch.lowPass, ch.lowBand })
+                for (int s = 0; s < 2; ++s)
+                    pair[s].s1 = pair[s].s2 = 0.0;
+            std::fill (ch.levelWindow.begin(), ch.levelWindow.end(), 0.0);
+            std::fill (ch.holdWindow.begin(), ch.holdWindow.end(), 0.0);
+            std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
+            std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
+            for (auto& v : ch.smooth)
+                v = 0.0;
+            ch.lowBandPeak = 0.0;
+        }
+}

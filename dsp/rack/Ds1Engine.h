@@ -1,0 +1,95 @@
+#pragma once
+
+#include "dsp/rack/PrepareRequest.h"
+#include "dsp/rack/RackSlotParams.h"
+
+#include <atomic>
+#include <vector>
+
+/** DS-1 de-esser (kind 38): the peak level of a sibilance band above a threshold becomes
+    a gain reduction of at most the range, applied to the whole signal or only above the
+    split. The audio runs 15 ms late so the reduction may lead it; the zero-delay path
+    delays nothing and splits with a minimum-phase filter. */
+
+struct Ds1Section
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    double run (double u) noexcept
+    {
+        const double y = b0 * u + s1;
+        s1 = b1 * u - a1 * y + s2;
+        s2 = b2 * u - a2 * y;
+        return y;
+    }
+};
+
+struct Ds1Channel
+{
+    Ds1Section highPass[2], lowPass[2], lowBand[2];
+    std::vector<double> levelWindow;  int levelPos = 0;
+    std::vector<double> holdWindow;   int holdPos = 0;
+    double smooth[4] {};
+    std::vector<double> reductionRing; int reductionPos = 0;
+    /** The audio delay ring, mirrored (every value stored again one ring length higher)
+        so that the split filter reads its 255 taps without a wrap test. */
+    std::vector<float> audioRing;      int audioPos = 0;
+    double lowBandPeak = 0.0;
+};
+
+/** One split-kernel set, made on the message thread for a corner and rate. */
+struct Ds1SplitKernel
+{
+    double half[128] {};        // taps 0..127 of the symmetric 255-tap low pass
+    double minPhase[255] {};    // its minimum-phase version
+    float corner = -1.0f;
+    double rate = 0.0;
+};
+
+struct Ds1Engine
+{
+    Ds1Channel channel[2];
+    double sampleRate = 0.0;
+    int levelLength = 168, holdLength = 168;
+    int delay = 720;
+    double smoothing = 0.0;
+    float gainReduction = 0.0f;
+    int cachedHighPass = -1, cachedLowPass = -1;
+    bool zeroLatency = false;
+
+    /** Split kernels, handed from the message thread to the audio thread as a triple
+        buffer: the timer fills a set that is neither playing nor pending and publishes its
+        index in pendingKernel; the audio thread takes it at a block start. Until the first
+        set for the engine's rate arrives, "Split Band" acts as "Wide Band". */
+    Ds1SplitKernel kernels[3];
+    std::atomic<int> pendingKernel { -1 };
+    std::atomic<int> playingKernel { -1 };
+    float designedCorner = -1.0f;   // message thread only
+    double designedRate = 0.0;      // message thread only
+
+    PrepareRequest prepareRequest;
+};
+
+/** Message thread: sizes the rings for a rate (48000 when not above 0), resets, forces a
+    filter design and drops the split kernels of another rate. Allocates. */
+void ds1Prepare (Ds1Engine& engine, double sampleRate);
+
+/** Clears the signal history; coefficients, kernels and the meter stay. */
+void ds1Reset (Ds1Engine& engine) noexcept;
+
+/** The level compensation of the band in dB for the ratio low-pass / max (high-pass, 200). */
+double ds1BandCompDb (double ratio) noexcept;
+
+/** Message thread: designs the split kernels for a corner at the engine's rate and
+    publishes them. Allocates (the minimum-phase construction). */
+void ds1DesignSplitKernel (Ds1Engine& engine, double corner);
+
+/** Message thread (the processor's timer): runs an asked-for preparation, then designs
+    the split kernels when the high-pass has moved by more than 0.5 Hz or the rate changed. */
+void ds1Service (Ds1Engine& engine, const Ds1Params& params);
+
+/** Audio thread: one block in place. An engine not prepared for sampleRate passes its
+    input and asks the message thread to prepare it. */
+void ds1Process (Ds1Engine& engine, float* const* channels, int numChannels, int numSamples,
+                 const Ds1Params& params, const float* ramp, float mix, double sampleRate) noexcept;

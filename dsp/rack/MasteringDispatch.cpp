@@ -1,0 +1,87 @@
+#include "dsp/rack/MasteringDispatch.h"
+
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackSlotState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr EngineType cl13Type = ModuleKind::cl13 - 3;
+    constexpr EngineType ds1Type = ModuleKind::ds1 - 3;
+    constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
+
+    float blockPeak (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < std::clamp (numChannels, 1, 2); ++c)
+            for (int i = 0; i < numSamples; ++i)
+                peak = std::max (peak, std::abs (channels[c][i]));
+        return peak;
+    }
+
+    void publishLevels (RackSlotState& state, float gainReduction, float inputPeak, float outputPeak) noexcept
+    {
+        state.gainReduction.store (gainReduction, std::memory_order_relaxed);
+        state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+        state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    }
+}
+
+bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                         const RackSlotParams& params, const float* ramp) noexcept
+{
+    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    float inPeak = 0.0f, outPeak = 0.0f;
+    switch (params.engineType)
+    {
+        case cl13Type:
+            cl13Process (state.cl13, channels, numChannels, numSamples, params.cl13, ramp, state.sampleRate, inPeak, outPeak, mix);
+            publishLevels (state, state.cl13.gainReduction, inPeak, outPeak);
+            return true;
+        case ds1Type:
+            inPeak = blockPeak (channels, numChannels, numSamples);
+            ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
+            publishLevels (state, state.ds1.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
+            return true;
+        case cm5511Type:
+            inPeak = blockPeak (channels, numChannels, numSamples);
+            cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
+            publishLevels (state, state.cm5511.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
+{
+    state.cl13.zeroLatency = zeroLatency;
+    state.ds1.zeroLatency = zeroLatency;
+    state.cm5511.zeroLatency = zeroLatency;
+}
+
+void resetMasteringEngines (RackSlotState& state) noexcept
+{
+    cl13Reset (state.cl13);
+    ds1Reset (state.ds1);
+    cm5511Reset (state.cm5511);
+}
+
+void prepareMasteringEngines (RackSlotState& state, double sampleRate)
+{
+    cl13Prepare (state.cl13, sampleRate);
+    ds1Prepare (state.ds1, sampleRate);
+    cm5511Prepare (state.cm5511, sampleRate);
+}
+
+void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params)
+{
+    cl13ServicePrepare (state.cl13);
+    cm5511ServicePrepare (state.cm5511);
+    if (kind == ModuleKind::ds1)
+        ds1Service (state.ds1, params.ds1);
+    else if (state.ds1.prepareRequest.pending())
+        ds1Prepare (state.ds1, state.ds1.prepareRequest.rate());
+}

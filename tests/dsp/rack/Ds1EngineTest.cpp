@@ -1,0 +1,231 @@
+#include "dsp/rack/Ds1Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+    struct Ds1Rig
+    {
+        Ds1Engine engine;
+        Ds1Params params;
+        double rate;
+        float mix = 1.0f;
+        std::vector<float> meterPerBlock;
+
+        explicit Ds1Rig (double fs = 48000.0) : rate (fs)
+        {
+            ds1Prepare (engine, fs);
+            params.ds_thr = -30.0f;
+            params.ds_range = 6.0f;
+            params.ds_mode = true;
+            params.ds_band = false;
+            params.ds_hp = 6000.0f;
+            params.ds_lp = 14000.0f;
+            params.ds_link = 1.0f;
+            params.ds_look = 15.0f;
+            params.ds_lookon = true;
+            params.ds_in = 0.0f;
+            params.ds_out = 0.0f;
+        }
+
+        std::vector<float> run (const std::vector<float>& in, int block = 512)
+        {
+            std::vector<float> l = in, r = in, ramp ((size_t) block, 1.0f);
+            meterPerBlock.clear();
+            for (size_t start = 0; start < l.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min<size_t> ((size_t) block, l.size() - start);
+                float* ch[] { l.data() + start, r.data() + start };
+                ds1Process (engine, ch, 2, n, params, ramp.data(), mix, rate);
+                meterPerBlock.push_back (engine.gainReduction);
+            }
+            return l;
+        }
+
+        /** The detector's band response at f: the high-pass and low-pass pairs as designed. */
+        double bandGain (double f) const
+        {
+            const auto z = std::polar (1.0, -2.0 * M_PI * f / rate);
+            std::complex<double> h = 1.0;
+            const auto& ch = engine.channel[0];
+            for (const auto* pair : { ch.highPass, ch.lowPass })
+                for (int s = 0; s < 2; ++s)
+                    h *= (pair[s].b0 + pair[s].b1 * z + pair[s].b2 * z * z) / (1.0 + pair[s].a1 * z + pair[s].a2 * z * z);
+            return std::abs (h);
+        }
+    };
+
+    std::vector<float> sine (double f, double fs, double amp, int n, int from = 0)
+    {
+        std::vector<float> s ((size_t) n, 0.0f);
+        for (int i = from; i < n; ++i)
+            s[(size_t) i] = (float) (amp * std::sin (2.0 * M_PI * f * i / fs));
+        return s;
+    }
+
+    std::vector<float> operator+ (std::vector<float> a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] += b[i];
+        return a;
+    }
+}
+
+TEST (Ds1, ReductionGrowsLinearlyUpToTheRange)
+{
+    // Reduction = range x (L - (threshold - 5.8)) / -threshold, clamped to 0..range, with L
+    // the compensated band level; at most -20 log10 (10^(-range/20) + 0.0025).
+    const double cap = -20.0 * std::log10 (std::pow (10.0, -6.0 / 20.0) + 0.0025);
+    EXPECT_NEAR (cap, 5.96, 0.005);
+    for (double thr : { -30.0, -50.0 })
+        for (double amp : { 0.002, 0.01, 0.05, 0.2, 0.5, 0.9 })
+        {
+            Ds1Rig rig;
+            rig.params.ds_thr = (float) thr;
+            const double f = 9000.0;
+            rig.run (sine (f, 48000.0, amp, 256));   // designs the filters
+            rig.run (sine (f, 48000.0, amp, 24000));
+            const double B = std::pow (10.0, ds1BandCompDb (14000.0 / 6000.0) / 20.0);
+            const double L = 20.0 * std::log10 (amp * rig.bandGain (f) * B);
+            const double expected = std::min (6.0 * std::clamp ((L - (thr - 5.8)) / -thr, 0.0, 1.0), cap);
+            EXPECT_NEAR (rig.meterPerBlock.back(), expected, 0.05) << "thr " << thr << " amp " << amp;
+        }
+}
+
+TEST (Ds1, BandCompensationBreakpoints)
+{
+    struct Case { double r, db; };
+    for (auto c : { Case { 1.0, 4.0 }, Case { 1.2, 4.0 }, Case { 1.5, 3.5 }, Case { 1.9, 1.6 }, Case { 2.0, 0.5 },
+                    Case { 3.0, -4.7 }, Case { 4.0, -5.65 }, Case { 6.0, -5.8 }, Case { 9.0, -5.8 } })
+        EXPECT_NEAR (ds1BandCompDb (c.r), c.db, 1.0e-9) << c.r;
+}
+
+TEST (Ds1, SingleVocalGates)
+{
+    struct Case { double hfAmp, lowAmp; bool reduces; const char* what; };
+    const Case cases[] {
+        { 0.3, 0.0, true, "sibilance alone" },
+        { 0.3, 0.9, false, "band less than 7 dB above the low band" },
+        { 0.0009, 0.0, false, "band below threshold + 3.1 dB" },   // L about -62 dB, threshold -60
+    };
+    for (const auto& c : cases)
+    {
+        Ds1Rig rig;
+        rig.params.ds_mode = false;
+        rig.params.ds_thr = c.hfAmp < 0.001 ? -60.0f : -30.0f;
+        rig.run (sine (9000.0, 48000.0, c.hfAmp, 256));
+        rig.run (sine (9000.0, 48000.0, c.hfAmp, 24000) + sine (300.0, 48000.0, c.lowAmp, 24000));
+        if (c.reduces)
+            EXPECT_GT (rig.meterPerBlock.back(), 1.0f) << c.what;
+        else
+            EXPECT_EQ (rig.meterPerBlock.back(), 0.0f) << c.what;
+        // Allround reduces in each case.
+        Ds1Rig all;
+        all.params = rig.params;
+        all.params.ds_mode = true;
+        all.run (sine (9000.0, 48000.0, c.hfAmp, 256));
+        all.run (sine (9000.0, 48000.0, c.hfAmp, 24000) + sine (300.0, 48000.0, c.lowAmp, 24000));
+        EXPECT_GT (all.meterPerBlock.back(), 0.05f) << c.what;
+    }
+}
+
+TEST (Ds1, LookaheadLeadsByItsTime)
+{
+    // The meter shows the reduction as it reaches the audio: 15 ms of look-ahead shows it
+    // 720 samples (at 48 kHz) sooner than no look-ahead.
+    int firstBlock[2] {};
+    for (bool on : { false, true })
+    {
+        Ds1Rig rig;
+        rig.params.ds_lookon = on;
+        rig.run (sine (9000.0, 48000.0, 0.5, 8000, 4000), 16);
+        int b = 0;
+        while (b < (int) rig.meterPerBlock.size() && rig.meterPerBlock[(size_t) b] < 0.5f)
+            ++b;
+        firstBlock[on ? 1 : 0] = b;
+    }
+    EXPECT_NEAR ((firstBlock[0] - firstBlock[1]) * 16, 720, 16);
+}
+
+TEST (Ds1, RampAtZeroAndMixZeroGiveTheDelayedInput)
+{
+    for (bool zero : { false, true })
+    {
+        Ds1Rig rig;
+        rig.engine.zeroLatency = zero;
+        rig.mix = 0.0f;
+        const auto in = sine (9000.0, 48000.0, 0.8, 4096);
+        const auto out = rig.run (in);
+        const size_t d = zero ? 0 : 720;
+        for (size_t i = d; i < in.size(); ++i)
+            ASSERT_EQ (out[i], in[i - d]) << i;
+    }
+}
+
+TEST (Ds1, SplitAtUnityGainIsTheDelayedInputTimesTheGains)
+{
+    for (bool zero : { false, true })
+    {
+        Ds1Rig rig;
+        rig.engine.zeroLatency = zero;
+        rig.params.ds_band = true;
+        rig.params.ds_thr = -10.0f;
+        rig.params.ds_in = 6.0f;
+        rig.params.ds_out = -3.0f;
+        ds1Service (rig.engine, rig.params);   // what the timer does when "High-Pass" moves
+        const auto in = sine (9000.0, 48000.0, 0.0003, 4096) + sine (500.0, 48000.0, 0.0004, 4096);
+        const auto out = rig.run (in);
+        const double g = std::pow (10.0, 6.0 / 20.0) * std::pow (10.0, -3.0 / 20.0);
+        const size_t d = zero ? 0 : 720;
+        for (size_t i = d; i < in.size(); ++i)
+            ASSERT_NEAR (out[i], in[i - d] * g, 1.0e-8) << i << " zero " << zero;
+    }
+}
+
+TEST (Ds1, SplitKernelIsAUnitSumLowPassAndActsWideBandUntilItArrives)
+{
+    Ds1Rig rig;
+    rig.params.ds_band = true;
+    const auto in = sine (9000.0, 48000.0, 0.5, 8192) + sine (400.0, 48000.0, 0.3, 8192);
+    Ds1Rig wide;
+    const auto wideOut = wide.run (in);
+    EXPECT_EQ (rig.run (in), wideOut);   // no split kernel yet
+
+    ds1DesignSplitKernel (rig.engine, 6000.0);
+    const auto& k = rig.engine.kernels[rig.engine.pendingKernel.load()];
+    double sum = k.half[0], minSum = 0.0;
+    for (int i = 1; i < 128; ++i)
+        sum += 2.0 * k.half[i];
+    for (double v : k.minPhase)
+        minSum += v;
+    EXPECT_NEAR (sum, 1.0, 1.0e-12);
+    EXPECT_NEAR (minSum, 1.0, 1.0e-3);
+
+    // With the kernel, split keeps the low part: more of the signal survives than wide band.
+    ds1Reset (rig.engine);
+    const auto splitOut = rig.run (in);
+    double a = 0, b = 0;
+    for (size_t i = 4096; i < in.size(); ++i)
+    {
+        a += (double) splitOut[i] * splitOut[i];
+        b += (double) wideOut[i] * wideOut[i];
+    }
+    EXPECT_GT (a, b * 1.05);
+}
+
+TEST (Ds1, UnpreparedRatePassesAndAsksTheMessageThread)
+{
+    Ds1Rig rig;
+    rig.rate = 44100.0;
+    const auto in = sine (9000.0, 44100.0, 0.5, 1024);
+    EXPECT_EQ (rig.run (in), in);
+    ASSERT_TRUE (rig.engine.prepareRequest.pending());
+    ds1Service (rig.engine, rig.params);
+    EXPECT_FALSE (rig.engine.prepareRequest.pending());
+    EXPECT_EQ (rig.engine.delay, 662);
+    EXPECT_EQ (rig.engine.levelLength, 154);
+}
