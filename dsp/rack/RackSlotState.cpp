@@ -18,6 +18,10 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
+    state.dualComp.reset();
+    state.stardrift.reset();
+    state.vodidu.reset();
+    state.xc8.reset();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

@@ -76,6 +76,8 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
 {
     for (int kind = ModuleKind::rms160Compressor; kind <= lastModuleKind; ++kind)
     {
+        if (kind == ModuleKind::dualComp || kind == ModuleKind::stardrift || kind == ModuleKind::vodidu || kind == ModuleKind::xc8)
+            continue;   // these sound
         RackSlotState state;
         state.gainReduction = 5.0f;
         Block b (256);
