@@ -43,7 +43,7 @@ namespace
 
     struct ColourConstants
     {
-        double rest = std::tanh (colourRest);
+        double rest = fastTanh (colourRest);   // the same evaluation as the samples, so rest maps to 0
         double norm = 1.0 / (colourK * (1.0 - rest * rest));
     };
 
@@ -52,7 +52,7 @@ namespace
         double v = u;
         for (int i = 0; i < 3; ++i)
             v = run (e.emphasis[i], c.emphasis[i], v);
-        double s = (std::tanh (colourK * (v - colourE0)) - k.rest) * k.norm - colourCubic * v * v * v;
+        double s = (fastTanh (colourK * (v - colourE0)) - k.rest) * k.norm - colourCubic * v * v * v;
         for (int i = 2; i >= 0; --i)
             s = run (e.deemphasis[i], c.deemphasis[i], s);
         return s;

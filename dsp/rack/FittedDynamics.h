@@ -17,9 +17,13 @@ namespace fitted
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
 
+    /** y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2. The history terms are summed first and
+        the new input joins last, so a cascade waits one multiply-add per section for its
+        input rather than the whole sum. */
     inline double run (const BiquadCoeffs& c, Section& s, double x) noexcept
     {
-        const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        const double history = (c.b1 * s.x1 + c.b2 * s.x2) - (c.a1 * s.y1 + c.a2 * s.y2);
+        const double y = history + c.b0 * x;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
@@ -92,28 +96,43 @@ namespace fitted
         return std::exp (dB * 0.11512925464970229);   // ln 10 / 20
     }
 
+    /** 20 log10 (magnitude + 1e-30), the detectors' level in dB. */
     inline double levelDb (double magnitude) noexcept
     {
-        return 20.0 * std::log10 (magnitude + 1e-30);
+        return 8.685889638065035 * std::log (magnitude + 1e-30);   // 20 / ln 10
     }
 
     /** y / (1 + |y / level|^sharpness)^(1 / sharpness): a soft clip that leaves small
-        values alone and bends large ones towards +-level. Where |y / level|^sharpness is
-        too small to change 1 + it in double precision the result is y itself, so the two
-        powers run only where they make a difference; `quietRatio` is that bound
-        (quietRatioFor). */
+        values alone and bends large ones towards +-level. The bend is evaluated in single
+        precision, the precision of the samples the bay writes, through base-2 logarithms:
+        with u = sharpness log2 |y / level| the divisor is 2^(log2 (1 + 2^u) / sharpness).
+        Where 2^u cannot change 1 + it (|y / level| below `quietRatio`, quietRatioFor) the
+        result is y itself, and where 1 cannot change 2^u + it the logarithm is u. */
     inline double softClip (double y, double level, double sharpness, double inverseSharpness, double quietRatio) noexcept
     {
         const double r = std::abs (y / level);
         if (r < quietRatio)
             return y;
-        return y / std::pow (1.0 + std::pow (r, sharpness), inverseSharpness);
+        const float u = (float) sharpness * std::log2 ((float) r);
+        const float l = u > 25.0f ? u : std::log2 (1.0f + std::exp2 (u));
+        return y * (double) std::exp2 (-(float) inverseSharpness * l);
     }
 
-    /** The ratio below which r^sharpness stays under 2^-54, so that 1 + r^sharpness is 1. */
+    /** tanh through one expm1, exact to a few units in the last place: the colour stages'
+        saturators call it once per sample and channel. */
+    inline double fastTanh (double x) noexcept
+    {
+        if (std::abs (x) > 20.0)
+            return x > 0.0 ? 1.0 : -1.0;
+        const double e = std::expm1 (2.0 * x);
+        return e / (e + 2.0);
+    }
+
+    /** The ratio below which r^sharpness stays under 2^-25, so that 1 + r^sharpness is 1
+        in single precision. */
     inline double quietRatioFor (double sharpness) noexcept
     {
-        return sharpness > 0.0 ? std::pow (2.0, -54.0 / sharpness) : 0.0;
+        return sharpness > 0.0 ? std::pow (2.0, -25.0 / sharpness) : 0.0;
     }
 
     /** A parameter field that is not finite reads as its default. */

@@ -138,7 +138,7 @@ float VodiduEngine::process (RackSlotState& state, float* const* channels, int n
     const double colourGain = modeGain * thdGain;
     const double inverseThd = 1.0 / thdGain;
     const auto& sat = p.v_drive ? driveOn : driveOff;
-    const double tanhRest = std::tanh (sat.k * sat.e0);
+    const double tanhRest = fastTanh (sat.k * sat.e0);   // as the samples evaluate it, so silence stays 0
     const double satNorm = 1.0 / (sat.k * (1.0 - tanhRest * tanhRest));
 
     // 4. The gain computer of the mode.
@@ -198,7 +198,7 @@ float VodiduEngine::process (RackSlotState& state, float* const* channels, int n
             double a = x[k] * gain;
             for (int i = 0; i < 3; ++i)
                 a = run (e.emphasis[i], c.emphasis[i], a);
-            double s = (std::tanh (sat.k * (a + sat.e0)) - tanhRest) * satNorm + sat.c3 * a * a * a;
+            double s = (fastTanh (sat.k * (a + sat.e0)) - tanhRest) * satNorm + sat.c3 * a * a * a;
             for (int i = 2; i >= 0; --i)
                 s = run (e.deemphasis[i], c.deemphasis[i], s);
             s *= inverseThd;

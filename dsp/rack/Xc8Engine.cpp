@@ -193,6 +193,9 @@ float Xc8Engine::process (RackSlotState& state, float* const* channels, int numC
     const double warmthRelease = timeCoefficient (warmthReleaseMs, fs);
     const double warmthThreshold = warmthThresholdDb + warmthThresholdPerW * w;
     const double warmthSlopeNow = std::min (w / warmthSlopeKnee, 1.0) * warmthSlope;
+    const double warmthThresholdLinear = gainOf (warmthThreshold);
+    const double warmthFloorGain = gainOf (-warmthMaxReductionDb);
+    const double britThresholdLinear = gainOf (brit.threshold);
 
     const double clipPositive = std::pow (10.0, clipPositiveLog), clipNegative = std::pow (10.0, clipNegativeLog);
     const double clipQuiet = quietRatioFor (clipSharpness);
@@ -221,7 +224,13 @@ float Xc8Engine::process (RackSlotState& state, float* const* channels, int numC
         {
             auto& c = e.channel[k];
             x[k] = dry[k] * inputGain;
-            const double filtered = run (e.scShelf, c.scShelf, run (e.scBell, c.scBell, run (e.scHighPass, c.scHighPass, x[k])));
+            // A side-chain filter that is switched off is an identity section: skipped.
+            double filtered = x[k];
+            if (p.x_schp)
+                filtered = run (e.scHighPass, c.scHighPass, filtered);
+            if (p.x_scbell)
+                filtered = run (e.scBell, c.scBell, filtered);
+            filtered = run (e.scShelf, c.scShelf, filtered);
             d[k] = std::abs (filtered) * detectorGain;
         }
         if (mode == 1)
@@ -244,9 +253,12 @@ float Xc8Engine::process (RackSlotState& state, float* const* channels, int numC
             if (p.x_brit)
             {
                 follow (c.britLevel, d[k], d[k] > c.britLevel ? britAttack : britRelease);
-                const double over = levelDb (c.britLevel) - brit.threshold;
-                if (over > 0.0)
-                    g += brit.slope * over;
+                if (c.britLevel + 1e-30 > britThresholdLinear)   // its level is above the threshold
+                {
+                    const double over = levelDb (c.britLevel) - brit.threshold;
+                    if (over > 0.0)
+                        g += brit.slope * over;
+                }
             }
 
             double v = gainOf (-g) * x[k];
@@ -274,9 +286,13 @@ float Xc8Engine::process (RackSlotState& state, float* const* channels, int numC
                 const double hf = out - c.warmthLow;
                 const double magnitude = std::abs (hf);
                 follow (c.warmthLevel, magnitude, magnitude > c.warmthLevel ? warmthAttack : warmthRelease);
-                const double over = levelDb (c.warmthLevel) - warmthThreshold;
-                const double reduction = over > 0.0 ? std::min (over * warmthSlopeNow, warmthMaxReductionDb) : 0.0;
-                out = hf * gainOf (-reduction) + c.warmthLow;
+                // The reduction min ((level dB - threshold) x slope, 60 dB) as a gain: the
+                // level over the threshold raised to -slope, no lower than -60 dB.
+                double gain = 1.0;
+                if (c.warmthLevel + 1e-30 > warmthThresholdLinear)
+                    gain = std::max ((double) std::exp2 (-(float) warmthSlopeNow * std::log2 ((float) ((c.warmthLevel + 1e-30) / warmthThresholdLinear))),
+                                     warmthFloorGain);
+                out = hf * gain + c.warmthLow;
             }
 
             out = softClip (out, out >= 0.0 ? clipPositive : clipNegative, clipSharpness, clipInverseSharpness, clipQuiet);

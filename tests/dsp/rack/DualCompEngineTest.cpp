@@ -207,21 +207,22 @@ TEST (DualCompEngine, ANonFiniteEnvelopeClearsThatChannelOnly)
 
 TEST (DualCompEngine, ReadoutsAreReadWhileTheEngineRuns)
 {
-    // The editor polls the two per-unit readouts while the audio thread writes them.
+    // The editor polls the two per-unit readouts while the audio thread writes them; the
+    // audio side plays until the editor has seen a reduction.
     auto bay = dualBay (3);
     std::atomic<bool> done { false };
-    float seen = 0.0f;
+    std::atomic<float> seen { 0.0f };
     std::thread editor ([&] {
         while (! done.load())
-            seen = std::max ({ seen, bay.state->dualReduction[0].load (std::memory_order_relaxed),
+            seen = std::max ({ seen.load(), bay.state->dualReduction[0].load (std::memory_order_relaxed),
                                bay.state->dualReduction[1].load (std::memory_order_relaxed) });
     });
-    for (int block = 0; block < 40; ++block)
+    for (int block = 0; block < 100000 && seen.load() <= 1.0f; ++block)
     {
         auto left = sine (1000.0, 0.9, 512), right = left;
         bay.run (left, right);
     }
     done = true;
     editor.join();
-    EXPECT_GT (seen, 1.0f);
+    EXPECT_GT (seen.load(), 1.0f);
 }
