@@ -30,6 +30,7 @@ TEST (VodiduTables, PinnedValues)
     EXPECT_EQ (vodidu::inputTaper[20], 14.9f);
     EXPECT_EQ (vodidu::outputTaper[0], -10.28f);
     EXPECT_EQ (vodidu::outputTaper[20], 3.31f);
+    EXPECT_EQ (vodidu::sidechainKnob[3], 0.55f);
     EXPECT_EQ (vodidu::sidechainHz[3], 387.4241f);
     EXPECT_EQ (vodidu::sidechainDb[6], -4.013144f);
     EXPECT_EQ (vodiduModeTones[0].modeGainDb, 0.21447756692956943);
