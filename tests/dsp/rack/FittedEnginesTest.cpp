@@ -266,3 +266,19 @@ TEST (FittedEngines, AKindSwitchStartsFromResetUnderTheInFade)
         EXPECT_LT (largestStep, 2.5 * dryStep) << kind;
     }
 }
+
+TEST (FittedDynamics, SoftClipBendsAsItsFormula)
+{
+    // The single-precision bend against the formula in double precision, for the
+    // sharpness of each clip the engines use.
+    for (double sharpness : { 1.8617010116577148, 1.9349570274353027, 2.881387, 9.93893, 11.742810249328613, 47.45192 })
+        for (double y = -40.0; y <= 40.0; y += 0.0137)
+        {
+            const double level = 1.3;
+            const double expected = y / std::pow (1.0 + std::pow (std::abs (y / level), sharpness), 1.0 / sharpness);
+            const double got = fitted::softClip (y, level, sharpness, 1.0 / sharpness, fitted::quietRatioFor (sharpness));
+            ASSERT_NEAR (got, expected, 1e-6 * std::max (1.0, std::abs (expected))) << sharpness << " " << y;
+        }
+    EXPECT_EQ (fitted::softClip (1.0e-6, 1.3, 11.742810249328613, 1.0 / 11.742810249328613, fitted::quietRatioFor (11.742810249328613)), 1.0e-6);
+    EXPECT_EQ (fitted::softClip (1.0e300, 1.3, 2.0, 0.5, fitted::quietRatioFor (2.0)), 0.0);
+}
