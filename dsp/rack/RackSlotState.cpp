@@ -39,6 +39,10 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.fet76.markUnprepared();
     state.tl17.markUnprepared();
     resetMasteringEngines (state);
+    state.dualComp.reset();
+    state.stardrift.reset();
+    state.vodidu.reset();
+    state.xc8.reset();
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

@@ -16,6 +16,10 @@
 #include "dsp/rack/Cl13Engine.h"
 #include "dsp/rack/Cm5511Engine.h"
 #include "dsp/rack/Ds1Engine.h"
+#include "dsp/rack/DualCompEngine.h"
+#include "dsp/rack/StardriftEngine.h"
+#include "dsp/rack/VodiduEngine.h"
+#include "dsp/rack/Xc8Engine.h"
 
 #include <atomic>
 
@@ -41,9 +45,9 @@ struct RackSlotState
     std::atomic<float> inputDb { -120.0f };      // peak of the last block
     std::atomic<float> outputDb { -120.0f };
 
-    /** The Dual Comp's per-unit gain-reduction readouts (plain floats; the editor reads
-        them without synchronisation, a torn read only shows for one frame). */
-    float dualReduction[2] {};
+    /** The Dual Comp's per-unit gain-reduction readouts in dB; the editor reads them while
+        the audio thread writes them, like the meters above. */
+    std::atomic<float> dualReduction[2] { 0.0f, 0.0f };
 
     Gb4kEngine gb4k;
 
@@ -64,6 +68,11 @@ struct RackSlotState
     Cl13Engine cl13;
     Ds1Engine ds1;
     Cm5511Engine cm5511;
+
+    DualCompEngine dualComp;
+    StardriftEngine stardrift;
+    VodiduEngine vodidu;
+    Xc8Engine xc8;
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by

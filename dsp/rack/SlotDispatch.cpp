@@ -125,5 +125,14 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     if (runMasteringEngine (state, channels, numChannels, numSamples, params, ramp))
         return;
 
+    switch (type)
+    {
+        case ModuleKind::dualComp - 3:  DualCompEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case ModuleKind::stardrift - 3: StardriftEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case ModuleKind::vodidu - 3:    VodiduEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case ModuleKind::xc8 - 3:       Xc8Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        default: break;
+    }
+
     passThrough (state, channels, numChannels, numSamples, params);
 }

@@ -1,0 +1,82 @@
+// The fitted two-bay compressors (Dual Comp, STARDRIFT, VODIDU, XC-8) in one rack bay at
+// 48 kHz in 512-sample stereo blocks, through the slot dispatch, on a program loud enough
+// to keep them compressing. Reported per sample of one channel pair ("ns/sample" counter).
+
+#include "dsp/rack/SlotDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    /** A stereo program: a low tone and a high one at about -4 dBFS peak. */
+    struct Program
+    {
+        std::vector<float> left, right, ramp;
+        Program() : left (block), right (block), ramp (block, 1.0f)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
+                right[(size_t) i] = 0.8f * left[(size_t) i];
+            }
+        }
+    };
+
+    enum Setting { defaults = 0, everyStage = 1 };
+
+    void configure (RackSlotParams& p, int kind, int setting)
+    {
+        defaultSlotParams (p);
+        p.engineType = moduleKindToDspType (kind);
+        if (kind == ModuleKind::xc8)
+            p.mix = 1.0f;
+        if (setting != everyStage)
+            return;
+        p.dualComp.d_link = false;
+        p.dualComp.d_sc1 = 2;
+        p.dualComp.d_mode2 = 3;
+        p.dualComp.d_ms = true;
+        p.dualComp.d_width = 1.5f;
+        p.stardrift.e_dethp = p.stardrift.e_emp = p.stardrift.e_link = p.stardrift.e_ahp = true;
+        p.stardrift.e_dist = 1;
+        p.vodidu.v_mode = 1;
+        p.xc8.x_schp = p.xc8.x_scbell = p.xc8.x_sclink = p.xc8.x_thp = p.xc8.x_brit = p.xc8.x_algo = true;
+        p.xc8.x_sat = 0.6f;
+        p.xc8.x_warm = 0.5f;
+        p.xc8.x_smix = 0.7f;
+        p.xc8.x_width = 1.3f;
+    }
+
+    void fittedCompressor (benchmark::State& state)
+    {
+        const int kind = (int) state.range (0);
+        auto slot = std::make_unique<RackSlotState>();
+        slot->sampleRate = rate;
+        RackSlotParams params;
+        configure (params, kind, (int) state.range (1));
+
+        const Program program;
+        std::vector<float> l (block), r (block);
+        for (auto _ : state)
+        {
+            l = program.left;
+            r = program.right;
+            float* channels[] { l.data(), r.data() };
+            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["reduction dB"] = slot->gainReduction.load();
+    }
+}
+
+// Kinds 11 Dual Comp, 12 STARDRIFT, 13 VODIDU, 15 XC-8; settings 0 (defaults) and 1 (every stage on).
+BENCHMARK (fittedCompressor)->ArgsProduct ({ { 11, 12, 13, 15 }, { 0, 1 } });

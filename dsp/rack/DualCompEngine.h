@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/rack/DualCompTables.h"
+#include "dsp/rack/FittedDynamics.h"
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** One channel of the Dual Comp (left or mid, right or side): its colour stage, side chain
+    and analog tone filter histories and its two gain stages in dB. */
+struct DualCompChannel
+{
+    fitted::Section emphasis[3];
+    fitted::Section deemphasis[3];
+    fitted::Section sidechain[4];   // low shelf, high shelf, two high-passes
+    fitted::Section analog[3];
+    double envelope = 0.0;          // the gain computer's first stage
+    double gainDb = 0.0;            // the smoothed reduction (positive reduces)
+};
+
+/** The Dual Comp feedback compressor and limiter of a rack bay (two bays wide): two
+    channels, each with its own drive, mode, side-chain high-pass, attack, release and
+    output, a colour stage inside the feedback loop, optional analog tone, width and mix. */
+struct DualCompEngine
+{
+    DualCompChannel channel[2];
+    BiquadCoeffs emphasis[3];
+    BiquadCoeffs deemphasis[3];     // the exact inverses of the emphasis
+    BiquadCoeffs analog[3];
+    BiquadCoeffs sidechain[2][4];
+    double preparedRate = 0.0;      // 0: not prepared
+    int sidechainChoice[2] { -1, -1 };
+
+    /** Back to silence and unprepared: the next block designs every filter. */
+    void reset() noexcept;
+
+    /** One block of the bay in place (numChannels clamped to 1..2; channel 2 reads the
+        first pointer for mono). Writes the bay's meters and both per-unit readouts and
+        returns the output level in dB. */
+    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                          const RackSlotParams& params, const float* ramp) noexcept;
+};
+
+/** The gain computer's input for a level `over` dB above the mode's threshold. */
+double dualCompKneeCurve (const DualCompModeFit& fit, double over) noexcept;
+
+/** The level offset in dB of the time settings: the release knob's, plus the attack
+    step's in the compressor modes (mode 0 "Out" has none). */
+float dualCompCurveOffset (int mode, float attack, float release) noexcept;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/StardriftTables.h"
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** One channel of the STARDRIFT: detector filter histories, output high-pass histories
+    and its two envelopes in dB of reduction. */
+struct StardriftChannel
+{
+    fitted::Section detectorHighPass;
+    fitted::Section emphasis[2];       // high shelf, low shelf
+    fitted::Section outputHighPass[3];
+    double envelopeA = 0.0, envelopeB = 0.0;
+};
+
+/** The STARDRIFT distortion compressor of a rack bay (two bays wide): a feed-forward
+    compressor with seven fitted ratios, a polynomial-plus-soft-clip distortion with three
+    characters, an asymmetric output clip, headroom, output high-pass and mix. */
+struct StardriftEngine
+{
+    StardriftChannel channel[2];
+    BiquadCoeffs outputHighPass[3];
+    BiquadCoeffs detectorHighPass;
+    BiquadCoeffs emphasis[2];
+    double preparedRate = 0.0;   // 0: not prepared
+
+    /** Back to silence and unprepared: the next block designs every filter. */
+    void reset() noexcept;
+
+    /** One block of the bay in place (numChannels clamped to 1..2); writes the bay's meters
+        and returns the output level in dB. */
+    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                          const RackSlotParams& params, const float* ramp) noexcept;
+};
+
+/** The gain computer's knee for a level `over` dB above the ratio's threshold. */
+double stardriftKneeCurve (const StardriftRatioFit& fit, double over) noexcept;
+
+/** The distortion stage of one character ("Norm", "Dist 2", "Dist 3"), ready to run. */
+struct StardriftShape
+{
+    double quadratic = 0.0, cubic = 0.0;
+    double limit = 0.0;          // the cubic's turning point, where its slope reaches 0 (cubic < 0)
+    double level = 1.0, sharpness = 1.0, inverseSharpness = 1.0, quietRatio = 0.0;
+    bool squareWithReduction = false;   // "Dist 2"
+};
+
+StardriftShape stardriftShapeFor (int distortion) noexcept;
+
+/** The distortion of a sample `x` that the gain `gain` (linear, 1 = no reduction) has
+    already scaled: the polynomial (its input held at the turning point where the cubic
+    bends back), the soft clip and, for "Dist 2", a square term that grows as the gain
+    falls. */
+double stardriftDistort (const StardriftShape& shape, double x, double gain) noexcept;

@@ -1,0 +1,244 @@
+#include "dsp/rack/VodiduEngine.h"
+
+#include "dsp/rack/RackFilters.h"
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack/RackSlotState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+    using namespace fitted;
+
+    constexpr double detectorShelfHz = 253.7831412699926, detectorShelfQ = 0.6999105294058969,
+                     detectorShelfDb = -1.7619517965182259;
+    constexpr double sidechainPeakQ = 0.3709893652456529;
+
+    // The colour stage's emphasis: low shelf, peak, high shelf.
+    constexpr double emphasisLowHz = 20.000000006408577, emphasisLowQ = 0.9102500312148588, emphasisLowDb = -11.956672231305792;
+    constexpr double emphasisPeakHz = 1735.2298481857836, emphasisPeakQ = 3.9999999992222723, emphasisPeakDb = -0.23379222553313267;
+    constexpr double emphasisHighHz = 6905.740898429682, emphasisHighQ = 1.0240209576384551, emphasisHighDb = -0.7891050802421685;
+
+    constexpr double driveOffDb = -1.862361225195212;
+
+    /** The saturator: a biased tanh with unit slope at rest plus a small cubic term. */
+    struct Saturator
+    {
+        double c3, k, e0;
+    };
+    constexpr Saturator driveOn { -0.000029960528934138897, 1.526152012237843, -0.004795436368418959 };
+    constexpr Saturator driveOff { -0.000016889930694832925, 2.2222628533417814, -0.0029261939811082473 };
+
+    void designSidechain (VodiduEngine& e, double s, double fs) noexcept
+    {
+        using namespace vodidu;
+        int j = 0;
+        while (j < 5 && s > (double) sidechainKnob[j + 1])
+            ++j;
+        const double f = (s - (double) sidechainKnob[j]) / std::max ((double) sidechainKnob[j + 1] - (double) sidechainKnob[j], 0.000001);
+        const double hz = std::exp ((1.0 - f) * std::log ((double) sidechainHz[j]) + f * std::log ((double) sidechainHz[j + 1]));
+        const double db = (1.0 - f) * (double) sidechainDb[j] + f * (double) sidechainDb[j + 1];
+        designLowShelf (e.detectorShelf, detectorShelfHz, detectorShelfQ, detectorShelfDb, fs);
+        designPeaking (e.sidechainPeak, hz, sidechainPeakQ, db, fs);
+    }
+
+    void designEmphasis (VodiduEngine& e, double fs) noexcept
+    {
+        designLowShelf (e.emphasis[0], emphasisLowHz, emphasisLowQ, emphasisLowDb, fs);
+        designPeaking (e.emphasis[1], emphasisPeakHz, emphasisPeakQ, emphasisPeakDb, fs);
+        designHighShelf (e.emphasis[2], emphasisHighHz, emphasisHighQ, emphasisHighDb, fs);
+        for (int i = 0; i < 3; ++i)
+            e.deemphasis[i] = inverse (e.emphasis[i]);
+    }
+
+    void designTone (VodiduEngine& e, int mode, double fs) noexcept
+    {
+        const auto& t = vodiduModeTones[mode];
+        designHighPass (e.toneHighPass, t.highPassHz, t.highPassQ, fs);
+        designHighShelf (e.toneHighShelf, t.highShelfHz, t.highShelfQ, t.highShelfDb, fs);
+        designLowShelf (e.toneLowShelf, t.lowShelfHz, t.lowShelfQ, t.lowShelfDb, fs);
+        e.toneFirstOrder = firstOrderHighPass (t.firstOrderHz, fs);
+    }
+
+    template <typename Fn>
+    void forEachSection (VodiduChannel& c, Fn&& fn) noexcept
+    {
+        fn (c.sidechainPeak);
+        fn (c.detectorShelf);
+        for (auto& s : c.emphasis) fn (s);
+        for (auto& s : c.deemphasis) fn (s);
+        for (auto& s : c.tone) fn (s);
+    }
+
+    bool channelFinite (VodiduChannel& c) noexcept
+    {
+        bool ok = std::isfinite (c.meanSquare);
+        forEachSection (c, [&ok] (const Section& s) { ok = ok && finite (s); });
+        return ok;
+    }
+
+    VodiduParams sanitised (const VodiduParams& p) noexcept
+    {
+        const VodiduParams d;
+        VodiduParams s = p;
+        const std::pair<float*, float> knobs[] { { &s.v_in, d.v_in }, { &s.v_out, d.v_out }, { &s.v_rec, d.v_rec },
+                                                 { &s.v_thd, d.v_thd }, { &s.v_min, d.v_min }, { &s.v_mout, d.v_mout },
+                                                 { &s.v_sc, d.v_sc } };
+        for (const auto& [field, fallback] : knobs)
+            *field = finiteOr (*field, fallback);
+        return s;
+    }
+}
+
+void VodiduEngine::reset() noexcept
+{
+    channel[0] = {};
+    channel[1] = {};
+    envelopeA = envelopeB = 0.0;
+    preparedRate = 0.0;
+    lastSidechain = -1.0f;
+    lastMode = -1;
+}
+
+float VodiduEngine::process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                             const RackSlotParams& params, const float* ramp) noexcept
+{
+    auto& e = state.vodidu;
+    const auto p = sanitised (params.vodidu);
+    const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
+    const int count = std::clamp (numChannels, 1, 2);
+
+    // 1. Redesign only when the rate, the mode or the side-chain knob (by more than 0.0001)
+    //    has moved; the emphasis only with the rate. Channel states carry on.
+    const int mode = std::clamp (p.v_mode, 0, 3);
+    const float sidechain = std::clamp (p.v_sc, 0.0f, 1.0f);
+    if (fs != e.preparedRate || mode != e.lastMode || std::abs (sidechain - e.lastSidechain) > 0.0001f)
+    {
+        const bool rateChanged = fs != e.preparedRate;
+        e.lastMode = mode;
+        e.preparedRate = fs;
+        e.lastSidechain = sidechain;
+        designSidechain (e, sidechain, fs);
+        if (rateChanged)
+            designEmphasis (e, fs);
+        designTone (e, mode, fs);
+    }
+
+    // 2. and 3. Per-block gains and the saturator.
+    const double inputGain = gainOf (taper (vodidu::inputTaper, 21, std::clamp ((double) p.v_in / 20.0, 0.0, 1.0) * 20.0));
+    const double mainInGain = gainOf (p.v_min);
+    const double thdGain = gainOf (p.v_thd);
+    const double modeGain = gainOf (vodiduModeTones[mode].modeGainDb);
+    const double outputGain = gainOf (taper (vodidu::outputTaper, 21, std::clamp ((double) p.v_out / 20.0, 0.0, 1.0) * 20.0)
+                                      + (double) p.v_mout + (p.v_drive ? 0.0 : driveOffDb))
+                              / mainInGain;
+    const double audioGain = inputGain * mainInGain;
+    const double colourGain = modeGain * thdGain;
+    const double inverseThd = 1.0 / thdGain;
+    const auto& sat = p.v_drive ? driveOn : driveOff;
+    const double tanhRest = fastTanh (sat.k * sat.e0);   // as the samples evaluate it, so silence stays 0
+    const double satNorm = 1.0 / (sat.k * (1.0 - tanhRest * tanhRest));
+
+    // 4. The gain computer of the mode.
+    const bool compressing = mode >= 1;
+    const auto& fit = vodiduModeFits[std::max (mode, 1) - 1];
+    const double attack = timeCoefficient (fit.attackTime, fs);
+    const double release = timeCoefficient (geometric (fit.release, 11, std::clamp ((double) p.v_rec / 5.0, 0.0, 1.0) * 10.0), fs);
+    const double rise = timeCoefficient (fit.envelopeBRise, fs);
+    const double fall = timeCoefficient (fit.envelopeBFall, fs);
+    const double blend = fit.blend;
+    const double meanSquareCoef = compressing && fit.rmsTime > 0.0f ? timeCoefficient (fit.rmsTime, fs) : 0.0;
+    const double mix = std::clamp ((double) fitted::finiteOr (params.mix, 1.0f), 0.0, 1.0);
+
+    double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
+    double envA = e.envelopeA, envB = e.envelopeB;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // 5. Detector: the stronger channel after the fixed shelf and the "SC HPF" peak.
+        double x[2] {}, d = 0.0;
+        for (int k = 0; k < count; ++k)
+        {
+            auto& c = e.channel[k];
+            const float in = channels[k][n];
+            inputPeak = std::max (inputPeak, (double) std::abs (in));
+            x[k] = (double) in * audioGain;
+            const double y = run (e.sidechainPeak, c.sidechainPeak, run (e.detectorShelf, c.detectorShelf, x[k]));
+            double level;
+            if (meanSquareCoef > 0.0)
+            {
+                follow (c.meanSquare, y * y, meanSquareCoef);
+                level = std::sqrt (2.0 * c.meanSquare);   // a sine reads its peak
+            }
+            else
+            {
+                level = std::abs (y);
+            }
+            d = std::max (d, level);
+        }
+
+        // 6. One gain for both channels.
+        double h = 0.0;
+        if (compressing)
+        {
+            const double target = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (d) - (double) fit.threshold);
+            follow (envA, target, target > envA ? attack : release);
+            follow (envB, target, target > envB ? rise : fall);
+            h = (1.0 - blend) * envA + blend * envB;
+            largestReduction = std::max (largestReduction, h);
+        }
+        const double gain = gainOf (-h) * colourGain;
+
+        // 7. Colour, tone and output per channel.
+        for (int k = 0; k < count; ++k)
+        {
+            auto& c = e.channel[k];
+            double a = x[k] * gain;
+            for (int i = 0; i < 3; ++i)
+                a = run (e.emphasis[i], c.emphasis[i], a);
+            double s = (fastTanh (sat.k * (a + sat.e0)) - tanhRest) * satNorm + sat.c3 * a * a * a;
+            for (int i = 2; i >= 0; --i)
+                s = run (e.deemphasis[i], c.deemphasis[i], s);
+            s *= inverseThd;
+            s = run (e.toneHighPass, c.tone[0], s);
+            s = run (e.toneHighShelf, c.tone[1], s);
+            s = run (e.toneLowShelf, c.tone[2], s);
+            s = run (e.toneFirstOrder, c.tone[3], s);
+            const double w = s * outputGain;
+
+            const double in = channels[k][n];
+            const float out = outputSample (in + ramp[n] * ((w * mix + in * (1.0 - mix)) - in));
+            channels[k][n] = out;
+            outputPeak = std::max (outputPeak, (double) std::abs (out));
+        }
+    }
+
+    e.envelopeA = envA;
+    e.envelopeB = envB;
+
+    // Non-finite envelopes start the whole engine over; a channel whose filters were
+    // driven non-finite starts over on its own, so it cannot stay silent.
+    if (! std::isfinite (e.envelopeA) || ! std::isfinite (e.envelopeB))
+    {
+        e.envelopeA = e.envelopeB = 0.0;
+        e.channel[0] = {};
+        e.channel[1] = {};
+    }
+    for (auto& c : e.channel)
+    {
+        if (! channelFinite (c))
+            c = {};
+        forEachSection (c, [] (Section& s) { flushTiny (s); });
+        flushTiny (c.meanSquare);
+    }
+    flushTiny (e.envelopeA);
+    flushTiny (e.envelopeB);
+
+    const float outputDb = 20.0f * std::log10 (std::max ((float) outputPeak, 1.0e-9f));
+    state.gainReduction.store ((float) largestReduction, std::memory_order_relaxed);
+    state.inputDb.store (20.0f * std::log10 (std::max ((float) inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    state.outputDb.store (outputDb, std::memory_order_relaxed);
+    return outputDb;
+}

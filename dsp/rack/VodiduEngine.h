@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/VodiduTables.h"
+
+struct RackSlotState;
+struct RackSlotParams;
+
+/** One channel of the VODIDU: its detector filters, colour-stage emphasis and
+    de-emphasis, mode tone filters and mean square. */
+struct VodiduChannel
+{
+    fitted::Section sidechainPeak;
+    fitted::Section emphasis[3];
+    fitted::Section deemphasis[3];
+    fitted::Section tone[4];          // high-pass, high shelf, low shelf, first-order high-pass
+    fitted::Section detectorShelf;
+    double meanSquare = 0.0;
+};
+
+/** The VODIDU compressor of a rack bay (two bays wide): one gain for both channels from
+    the stronger detector, a colour stage driven by "THD", and fixed tone filters per mode
+    ("Off" keeps the colour without compressing). */
+struct VodiduEngine
+{
+    VodiduChannel channel[2];
+    BiquadCoeffs sidechainPeak, detectorShelf;
+    BiquadCoeffs emphasis[3], deemphasis[3];
+    BiquadCoeffs toneHighPass, toneHighShelf, toneLowShelf, toneFirstOrder;
+    double envelopeA = 0.0, envelopeB = 0.0;   // dB of reduction, shared by both channels
+    double preparedRate = 0.0;                 // 0: not prepared
+    float lastSidechain = -1.0f;               // -1: not designed
+    int lastMode = -1;
+
+    /** Back to silence and unprepared: the next block designs every filter. */
+    void reset() noexcept;
+
+    /** One block of the bay in place (numChannels clamped to 1..2); writes the bay's meters
+        and returns the output level in dB. */
+    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                          const RackSlotParams& params, const float* ramp) noexcept;
+};

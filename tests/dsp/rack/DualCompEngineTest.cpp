@@ -1,0 +1,228 @@
+#include "FittedBay.h"
+
+#include "dsp/rack/DualCompEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace fittedtest;
+
+namespace
+{
+    Bay dualBay (int mode)
+    {
+        Bay bay (ModuleKind::dualComp);
+        bay.params.dualComp.d_mode1 = bay.params.dualComp.d_mode2 = mode;
+        return bay;
+    }
+}
+
+TEST (DualCompTables, PinnedValues)
+{
+    EXPECT_EQ (dualcomp::inputTaper[0], -12.41464f);
+    EXPECT_EQ (dualcomp::inputTaper[20], 12.21765f);
+    EXPECT_EQ (dualcomp::outModeInputTaper[20], 6.843374f);
+    EXPECT_EQ (dualcomp::outputTaper[0], -23.60413f);
+    EXPECT_EQ (dualcomp::releaseOffset[5], 1.65532f);
+    EXPECT_EQ (dualcomp::attackOffset[0][10], -7.966f);
+    EXPECT_EQ (dualcomp::attackOffset[2][5], -2.471f);
+    EXPECT_EQ (dualcomp::modeTrim[0], -2.707552f);
+    EXPECT_EQ (dualcomp::modeTrim[1], -0.03805408f);
+    EXPECT_EQ (dualcomp::widthFactor[4], 1.49f);
+    EXPECT_EQ (dualcomp::sidechainCorner[0], 35.84934956187216);
+    EXPECT_EQ (dualcomp::sidechainCorner[4], 240.67884071138684);
+    EXPECT_EQ (dualCompModeFits[0].threshold, -16.80167f);
+    EXPECT_EQ (dualCompModeFits[2].ratio, 10.54256f);
+    EXPECT_EQ (dualCompModeFits[1].smoothingTime, 0.2318534f);
+    EXPECT_EQ (dualCompModeFits[1].attack[10], 40.02765f);
+    EXPECT_EQ (dualCompModeFits[2].release[0], 95.18613f);
+    EXPECT_EQ (dualCompModeFits[1].knee[0], 0.000009850274f);
+    EXPECT_EQ (dualCompModeFits[0].knee[8], 11.72952f);
+}
+
+TEST (DualCompCurves, KneeIsZeroBelowAndSlopeOneAbove)
+{
+    for (const auto& fit : dualCompModeFits)
+    {
+        EXPECT_EQ (dualCompKneeCurve (fit, -12.0), 0.0);
+        EXPECT_EQ (dualCompKneeCurve (fit, -30.0), 0.0);
+        EXPECT_NEAR (dualCompKneeCurve (fit, -11.999), fit.knee[0], 1e-3);   // the first point is not 0
+        EXPECT_NEAR (dualCompKneeCurve (fit, 0.0), fit.knee[4], 1e-7);
+        EXPECT_NEAR (dualCompKneeCurve (fit, 12.0), fit.knee[8], 1e-7);
+        for (double over : { 12.5, 15.0, 30.0 })
+            EXPECT_NEAR (dualCompKneeCurve (fit, over) - dualCompKneeCurve (fit, 12.0), over - 12.0, 1e-9);
+    }
+}
+
+TEST (DualCompCurves, TimeOffsets)
+{
+    struct Case { int mode; float attack, release; double expected; };
+    for (const auto& c : { Case { 0, 4.0f, 5.08f, 0.0 }, Case { 2, 4.0f, 5.08f, 0.0 }, Case { 0, 9.0f, 1.0f, -1.20568 },
+                           Case { 0, 1.0f, 11.0f, 1.65532 }, Case { 1, 11.0f, 5.08f, -7.966 }, Case { 3, 1.0f, 1.0f, -1.20568 + 0.595 },
+                           Case { 2, 4.5f, 3.0f, -0.61468 - 0.297 }, Case { 3, 30.0f, 0.0f, -1.20568 - 7.969 },
+                           Case { 0, 1.0f, 4.0f, -0.61468 + 0.5 * (-0.02368 + 0.61468) } })
+        EXPECT_NEAR (dualCompCurveOffset (c.mode, c.attack, c.release), c.expected, 1e-5) << c.mode << " " << c.attack << " " << c.release;
+}
+
+TEST (DualCompEngine, OutModePassesWithTheTrimAndNoReduction)
+{
+    auto bay = dualBay (0);
+    bay.params.dualComp.d_analog = false;
+    const double amplitude = std::pow (10.0, -40.0 / 20.0);
+    auto left = sine (1000.0, amplitude, 9600), right = left;
+    bay.run (left, right);
+    EXPECT_NEAR (rmsDb (left, 4800) - dbOf (amplitude / std::sqrt (2.0)), -2.71, 0.05);
+    EXPECT_NEAR (rmsDb (right, 4800) - dbOf (amplitude / std::sqrt (2.0)), -2.71, 0.05);
+    EXPECT_EQ (bay.state->gainReduction.load(), 0.0f);
+    EXPECT_EQ (bay.state->dualReduction[0].load(), 0.0f);
+    EXPECT_EQ (bay.state->dualReduction[1].load(), 0.0f);
+}
+
+TEST (DualCompEngine, DeemphasisExactlyInvertsTheEmphasis)
+{
+    auto bay = dualBay (2);
+    auto left = sine (1000.0, 0.1, 64), right = left;
+    bay.run (left, right);
+    const auto& e = bay.state->dualComp;
+    for (int i = 0; i < 3; ++i)
+        for (double hz : { 20.0, 121.0, 604.0, 4766.0, 20000.0 })
+            EXPECT_NEAR (magnitude (e.emphasis[i], hz, 48000.0) * magnitude (e.deemphasis[i], hz, 48000.0), 1.0, 1e-12);
+}
+
+TEST (DualCompEngine, LinkSharesTheControlsButNotTheGains)
+{
+    auto run = [] (bool link)
+    {
+        auto bay = dualBay (2);
+        auto& p = bay.params.dualComp;
+        p.d_link = link;
+        if (link)
+        {
+            // Channel 2's own controls are ignored while linked.
+            p.d_mode2 = 0;
+            p.d_in2 = 1.0f;
+            p.d_att2 = 11.0f;
+            p.d_sc2 = 5;
+        }
+        auto left = sine (1000.0, 0.8, 9600), right = sine (1000.0, 0.02, 9600);
+        bay.run (left, right);
+        return std::tuple { left, right, bay.state->dualReduction[0].load(), bay.state->dualReduction[1].load() };
+    };
+    const auto [ll, lr, l0, l1] = run (true);
+    const auto [ul, ur, u0, u1] = run (false);
+    EXPECT_EQ (ll, ul);
+    EXPECT_EQ (lr, ur);
+    EXPECT_GT (l0, 3.0f);
+    EXPECT_LT (l1, 0.5f);   // the quiet channel keeps its own gain
+}
+
+TEST (DualCompEngine, MonoMakesMidSideAndWidthInert)
+{
+    auto run = [] (bool midSide, float width)
+    {
+        auto bay = dualBay (2);
+        bay.params.dualComp.d_ms = midSide;
+        bay.params.dualComp.d_width = width;
+        auto signal = sine (1000.0, 0.7, 4800);
+        bay.runMono (signal);
+        EXPECT_EQ (bay.state->dualReduction[1].load(), bay.state->dualReduction[0].load());
+        EXPECT_GT (bay.state->dualReduction[0].load(), 1.0f);
+        return signal;
+    };
+    const auto reference = run (false, 1.0f);
+    EXPECT_EQ (run (true, 1.0f), reference);
+    EXPECT_EQ (run (false, 0.0f), reference);
+    EXPECT_EQ (run (true, 2.0f), reference);
+}
+
+TEST (DualCompEngine, WidthScalesTheSideOfWetAndDry)
+{
+    // Mix 0 leaves the dry signal, which the width step still reaches: a left-only input
+    // shows the side factor directly.
+    struct Case { float width; double left, right; };
+    for (const auto& c : { Case { 0.0f, 0.5, 0.5 }, Case { 0.5f, 0.837, 0.163 }, Case { 1.0f, 1.0, 0.0 }, Case { 2.0f, 1.245, -0.245 } })
+    {
+        auto bay = dualBay (2);
+        bay.params.dualComp.d_width = c.width;
+        bay.params.mix = 0.0f;
+        auto left = sine (1000.0, 0.5, 1024);
+        const auto dry = left;
+        std::vector<float> right (left.size(), 0.0f);
+        bay.run (left, right);
+        for (size_t i = 0; i < left.size(); i += 31)
+        {
+            ASSERT_NEAR (left[i], c.left * dry[i], 1e-6) << c.width;
+            ASSERT_NEAR (right[i], c.right * dry[i], 1e-6) << c.width;
+        }
+    }
+
+    // Width 0 makes the processed output mono.
+    auto bay = dualBay (2);
+    bay.params.dualComp.d_width = 0.0f;
+    auto left = sine (1000.0, 0.5, 2048), right = sine (230.0, 0.3, 2048);
+    bay.run (left, right);
+    EXPECT_EQ (left, right);
+}
+
+TEST (DualCompEngine, AutoGainLeavesTheTrimAsTheNetChange)
+{
+    for (int mode : { 1, 2, 3 })
+        for (float input : { 0.2f, 0.5f, 0.9f })
+        {
+            auto bay = dualBay (mode);
+            auto& p = bay.params.dualComp;
+            p.d_auto = true;
+            p.d_analog = false;
+            p.d_in1 = p.d_in2 = input;
+            p.d_out1 = p.d_out2 = 0.1f;   // ignored with auto gain
+            const double amplitude = std::pow (10.0, -52.0 / 20.0);   // below every threshold at any drive
+            auto left = sine (1000.0, amplitude, 9600), right = left;
+            bay.run (left, right);
+            EXPECT_EQ (bay.state->gainReduction.load(), 0.0f);
+            EXPECT_NEAR (rmsDb (left, 4800) - dbOf (amplitude / std::sqrt (2.0)), dualcomp::modeTrim[mode], 0.02) << mode << " " << input;
+        }
+}
+
+TEST (DualCompEngine, ANonFiniteEnvelopeClearsThatChannelOnly)
+{
+    auto bay = dualBay (2);
+    auto left = sine (1000.0, 0.8, 4800), right = left;
+    bay.run (left, right);
+    auto& e = bay.state->dualComp;
+    ASSERT_GT (e.channel[1].envelope, 1.0);
+    e.channel[0].envelope = std::numeric_limits<double>::quiet_NaN();
+
+    auto l = sine (1000.0, 0.8, 512), r = l;
+    bay.run (l, r);
+    EXPECT_EQ (e.channel[0].envelope, 0.0);
+    EXPECT_EQ (e.channel[0].gainDb, 0.0);
+    EXPECT_EQ (e.channel[0].emphasis[0].y1, 0.0);
+    EXPECT_GT (e.channel[1].envelope, 1.0);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i]));
+    EXPECT_GT (peakOf (r), 0.1);
+}
+
+TEST (DualCompEngine, ReadoutsAreReadWhileTheEngineRuns)
+{
+    // The editor polls the two per-unit readouts while the audio thread writes them; the
+    // audio side plays until the editor has seen a reduction.
+    auto bay = dualBay (3);
+    std::atomic<bool> done { false };
+    std::atomic<float> seen { 0.0f };
+    std::thread editor ([&] {
+        while (! done.load())
+            seen = std::max ({ seen.load(), bay.state->dualReduction[0].load (std::memory_order_relaxed),
+                               bay.state->dualReduction[1].load (std::memory_order_relaxed) });
+    });
+    for (int block = 0; block < 100000 && seen.load() <= 1.0f; ++block)
+    {
+        auto left = sine (1000.0, 0.9, 512), right = left;
+        bay.run (left, right);
+    }
+    done = true;
+    editor.join();
+    EXPECT_GT (seen.load(), 1.0f);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// A rack bay holding one of the fitted two-bay compressors, driven through the slot
+// dispatch as the rack pass drives it, with the signals and measurements their tests share.
+
+#include "dsp/rack/SlotDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace fittedtest
+{
+    struct Bay
+    {
+        std::unique_ptr<RackSlotState> state = std::make_unique<RackSlotState>();
+        RackSlotParams params;
+
+        explicit Bay (int kind, double rate = 48000.0)
+        {
+            defaultSlotParams (params);
+            params.engineType = moduleKindToDspType (kind);
+            if (kind == ModuleKind::xc8)
+                params.mix = 1.0f;   // the rack pass runs the XC-8 fully wet
+            state->sampleRate = rate;
+        }
+
+        /** Runs the signals in place in blocks of `block` samples, fully switched in. */
+        void run (std::vector<float>& left, std::vector<float>& right, int block = 512)
+        {
+            std::vector<float> ramp ((size_t) block, 1.0f);
+            for (size_t start = 0; start < left.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min ((size_t) block, left.size() - start);
+                float* channels[] { left.data() + start, right.data() + start };
+                runSlotEngine (*state, channels, 2, n, params, ramp.data());
+            }
+        }
+
+        void runMono (std::vector<float>& signal, int block = 512)
+        {
+            std::vector<float> ramp ((size_t) block, 1.0f);
+            for (size_t start = 0; start < signal.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min ((size_t) block, signal.size() - start);
+                float* channels[] { signal.data() + start, nullptr };
+                runSlotEngine (*state, channels, 1, n, params, ramp.data());
+            }
+        }
+
+        /** Stereo in, stereo out, the inputs left as they are. */
+        std::pair<std::vector<float>, std::vector<float>> process (std::vector<float> left, std::vector<float> right)
+        {
+            run (left, right);
+            return { std::move (left), std::move (right) };
+        }
+    };
+
+    inline std::vector<float> sine (double hz, double amplitude, int n, double rate = 48000.0)
+    {
+        std::vector<float> s ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            s[(size_t) i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate));
+        return s;
+    }
+
+    inline double dbOf (double amplitude) { return 20.0 * std::log10 (amplitude); }
+
+    /** RMS level in dB of samples from..end. */
+    inline double rmsDb (const std::vector<float>& s, size_t from)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < s.size(); ++i)
+            sum += (double) s[i] * s[i];
+        return 10.0 * std::log10 (std::max (sum / (double) (s.size() - from), 1e-300));
+    }
+
+    inline double peakOf (const std::vector<float>& s, size_t from = 0)
+    {
+        double p = 0.0;
+        for (size_t i = from; i < s.size(); ++i)
+            p = std::max (p, (double) std::abs (s[i]));
+        return p;
+    }
+
+    /** The magnitude of one section at `hz`. */
+    inline double magnitude (const BiquadCoeffs& c, double hz, double rate)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / rate), z2 = z1 * z1;
+        return std::abs ((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2));
+    }
+
+    inline bool sameCoefficients (const BiquadCoeffs& a, const BiquadCoeffs& b, double tolerance = 0.0)
+    {
+        return std::abs (a.b0 - b.b0) <= tolerance && std::abs (a.b1 - b.b1) <= tolerance && std::abs (a.b2 - b.b2) <= tolerance
+            && std::abs (a.a1 - b.a1) <= tolerance && std::abs (a.a2 - b.a2) <= tolerance;
+    }
+}
