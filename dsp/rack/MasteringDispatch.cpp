@@ -11,22 +11,6 @@ namespace
     constexpr EngineType cl13Type = ModuleKind::cl13 - 3;
     constexpr EngineType ds1Type = ModuleKind::ds1 - 3;
     constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
-
-    float blockPeak (float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        float peak = 0.0f;
-        for (int c = 0; c < std::clamp (numChannels, 1, 2); ++c)
-            for (int i = 0; i < numSamples; ++i)
-                peak = std::max (peak, std::abs (channels[c][i]));
-        return peak;
-    }
-
-    void publishLevels (RackSlotState& state, float gainReduction, float inputPeak, float outputPeak) noexcept
-    {
-        state.gainReduction.store (gainReduction, std::memory_order_relaxed);
-        state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
-        state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
-    }
 }
 
 bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
@@ -38,17 +22,17 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
     {
         case cl13Type:
             cl13Process (state.cl13, channels, numChannels, numSamples, params.cl13, ramp, state.sampleRate, inPeak, outPeak, mix);
-            publishLevels (state, state.cl13.gainReduction, inPeak, outPeak);
+            storeRackLevels (state, state.cl13.gainReduction, inPeak, outPeak);
             return true;
         case ds1Type:
-            inPeak = blockPeak (channels, numChannels, numSamples);
+            inPeak = rackBlockPeak (channels, numChannels, numSamples);
             ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
-            publishLevels (state, state.ds1.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
+            storeRackLevels (state, state.ds1.gainReduction, inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
         case cm5511Type:
-            inPeak = blockPeak (channels, numChannels, numSamples);
+            inPeak = rackBlockPeak (channels, numChannels, numSamples);
             cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
-            publishLevels (state, state.cm5511.gainReduction, inPeak, blockPeak (channels, numChannels, numSamples));
+            storeRackLevels (state, state.cm5511.gainReduction, inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
         default:
             return false;

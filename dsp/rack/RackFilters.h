@@ -22,3 +22,17 @@ float gainToDb (float gain) noexcept;
 /** Piecewise-linear reading of a knob or knee table: xs ascending, n at least 2. Below the
     first point the first value holds; beyond the last point the last segment is extended. */
 float lookupPiecewiseLinear (float x, const float* xs, const float* ys, int n) noexcept;
+
+namespace rackfilters
+{
+    /** One direct-form-I section in double; s holds x[n-1], x[n-2], y[n-1], y[n-2]. */
+    inline double runSection (const BiquadCoeffs& c, double* s, double x) noexcept
+    {
+        const double y = c.b0 * x + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
+        s[1] = s[0];
+        s[0] = x;
+        s[3] = s[2];
+        s[2] = y;
+        return y;
+    }
+}

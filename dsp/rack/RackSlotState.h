@@ -21,6 +21,8 @@
 #include "dsp/rack/VodiduEngine.h"
 #include "dsp/rack/Xc8Engine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <atomic>
 
 /** One rack bay's record: the state of every engine that the slot dispatch can run, side
@@ -101,3 +103,21 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate);
     -120 dB levels. Runs on every kind change of the bay, every change of "Rack Zero Delay"
     and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
+
+/** The larger absolute sample of the first one or two channels of a block. */
+inline float rackBlockPeak (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < std::clamp (numChannels, 1, 2); ++c)
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (channels[c][i]));
+    return peak;
+}
+
+/** Publishes a bay's meters: its gain reduction and its input and output peaks in dB. */
+inline void storeRackLevels (RackSlotState& state, float gainReduction, float inputPeak, float outputPeak) noexcept
+{
+    state.gainReduction.store (gainReduction, std::memory_order_relaxed);
+    state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
+}

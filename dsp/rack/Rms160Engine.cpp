@@ -56,15 +56,7 @@ namespace
         return c;
     }
 
-    inline double runSection (const BiquadCoeffs& c, double* s, double x) noexcept
-    {
-        const double y = c.b0 * x + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
-        s[1] = s[0];
-        s[0] = x;
-        s[3] = s[2];
-        s[2] = y;
-        return y;
-    }
+    using rackfilters::runSection;
 }
 
 int rms160WeightingRowFor (double fs) noexcept

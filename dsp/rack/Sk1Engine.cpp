@@ -54,15 +54,7 @@ namespace
     // it is treated as broken, like an infinity or NaN, so the next block starts clean.
     constexpr double brokenBeyond = 1.0e12;
 
-    inline double runSection (const BiquadCoeffs& c, double* s, double x) noexcept
-    {
-        const double y = c.b0 * x + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
-        s[1] = s[0];
-        s[0] = x;
-        s[3] = s[2];
-        s[2] = y;
-        return y;
-    }
+    using rackfilters::runSection;
 
     double taperAt (const double* table101, double s) noexcept
     {

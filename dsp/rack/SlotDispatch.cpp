@@ -11,21 +11,6 @@
 
 namespace
 {
-    float blockPeak (float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        float peak = 0.0f;
-        for (int c = 0; c < std::clamp (numChannels, 1, 2); ++c)
-            for (int i = 0; i < numSamples; ++i)
-                peak = std::max (peak, std::abs (channels[c][i]));
-        return peak;
-    }
-
-    void storeLevels (RackSlotState& state, float gainReduction, float inputPeak, float outputPeak) noexcept
-    {
-        state.gainReduction.store (gainReduction, std::memory_order_relaxed);
-        state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
-        state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
-    }
 
     /** Stands in for an engine that is not built yet: the audio passes through, delayed
         by the latency the bay reports for its kind so the host's alignment holds, and the
@@ -33,7 +18,7 @@ namespace
     void passThrough (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                       const RackSlotParams& params) noexcept
     {
-        const float inPeak = blockPeak (channels, numChannels, numSamples);
+        const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
 
         auto& d = state.standInDelay;
         const int size = (int) d.lines[0].size();
@@ -66,7 +51,7 @@ namespace
             d.writePos = pos;
         }
 
-        storeLevels (state, 0.0f, inPeak, blockPeak (channels, numChannels, numSamples));
+        storeRackLevels (state, 0.0f, inPeak, rackBlockPeak (channels, numChannels, numSamples));
     }
 
     /** Hands a changed "Rack Zero Delay" to the engines that have a zero-delay path and
@@ -112,7 +97,7 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
             float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
             state.gb4k.process (channels, numChannels, numSamples, params.gb4k, ramp, state.sampleRate,
                                 &inPeak, &outPeak, &reduction, std::clamp (params.mix, 0.0f, 1.0f));
-            storeLevels (state, reduction, inPeak, outPeak);
+            storeRackLevels (state, reduction, inPeak, outPeak);
             return;
         }
         case 5: state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;   // Opto 2A
