@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include "bench/dsp/rack/RackProgram.h"
+
 #include <memory>
 #include <vector>
 
@@ -15,19 +17,7 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int block = 512;
 
-    /** A stereo program: a low tone and a high one at about -4 dBFS peak. */
-    struct Program
-    {
-        std::vector<float> left, right, ramp;
-        Program() : left (block), right (block), ramp (block, 1.0f)
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
-                right[(size_t) i] = 0.8f * left[(size_t) i];
-            }
-        }
-    };
+    using Program = rackbench::Program;
 
     enum Setting { defaults = 0, everyStage = 1 };
 
