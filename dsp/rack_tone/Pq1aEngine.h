@@ -93,38 +93,43 @@ namespace pq1aDetail
     inline void run<2> (const Pq1aFir& f, const double* w, double* out) noexcept
     {
         const int s = 2 * f.stride;
-        __m128d a0 = _mm_setzero_pd(), a1 = a0;
+        __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
         if (f.folded)
         {
             const int half = f.count / 2;
             const double* hi = w + s * (f.count - 1);
+            auto pair = [&] (int i) { return _mm_mul_pd (_mm_set1_pd (f.taps[i]), _mm_add_pd (_mm_loadu_pd (w + s * i), _mm_loadu_pd (hi - s * i))); };
             int i = 0;
-            for (; i + 1 < half; i += 2)
+            for (; i + 3 < half; i += 4)
             {
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_set1_pd (f.taps[i]),
-                                                 _mm_add_pd (_mm_loadu_pd (w + s * i), _mm_loadu_pd (hi - s * i))));
-                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_set1_pd (f.taps[i + 1]),
-                                                 _mm_add_pd (_mm_loadu_pd (w + s * (i + 1)), _mm_loadu_pd (hi - s * (i + 1)))));
+                a0 = _mm_add_pd (a0, pair (i));
+                a1 = _mm_add_pd (a1, pair (i + 1));
+                a2 = _mm_add_pd (a2, pair (i + 2));
+                a3 = _mm_add_pd (a3, pair (i + 3));
             }
             for (; i < half; ++i)
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_set1_pd (f.taps[i]),
-                                                 _mm_add_pd (_mm_loadu_pd (w + s * i), _mm_loadu_pd (hi - s * i))));
+                a0 = _mm_add_pd (a0, pair (i));
             if (f.count & 1)
                 a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_set1_pd (f.taps[half]), _mm_loadu_pd (w + s * half)));
         }
         else
         {
+            auto tap = [&] (int i) { return _mm_mul_pd (_mm_set1_pd (f.taps[i]), _mm_loadu_pd (w + s * i)); };
             int i = 0;
-            for (; i + 1 < f.count; i += 2)
+            for (; i + 3 < f.count; i += 4)
             {
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_set1_pd (f.taps[i]), _mm_loadu_pd (w + s * i)));
-                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_set1_pd (f.taps[i + 1]), _mm_loadu_pd (w + s * (i + 1))));
+                a0 = _mm_add_pd (a0, tap (i));
+                a1 = _mm_add_pd (a1, tap (i + 1));
+                a2 = _mm_add_pd (a2, tap (i + 2));
+                a3 = _mm_add_pd (a3, tap (i + 3));
             }
             for (; i < f.count; ++i)
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_set1_pd (f.taps[i]), _mm_loadu_pd (w + s * i)));
+                a0 = _mm_add_pd (a0, tap (i));
         }
         if (f.extraIndex >= 0)
             a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_set1_pd (f.extraTap), _mm_loadu_pd (w + 2 * f.extraIndex)));
+        a0 = _mm_add_pd (a0, a2);
+        a1 = _mm_add_pd (a1, a3);
         _mm_storeu_pd (out, _mm_add_pd (a0, a1));
     }
 #endif
