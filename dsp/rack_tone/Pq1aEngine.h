@@ -186,6 +186,26 @@ struct Pq1aEngine
     template <int C>
     void model (double* s) noexcept
     {
+#if defined(__SSE2__)
+        if constexpr (C == 2)
+        {
+            const __m128d x = _mm_loadu_pd (s);
+            __m128d v = tickPair (design[active], circuit[0][active], circuit[1][active], x);
+            if (crossfade < 1.0)
+            {
+                const __m128d old = tickPair (design[1 - active], circuit[0][1 - active], circuit[1][1 - active], x);
+                v = _mm_add_pd (_mm_mul_pd (old, _mm_set1_pd (1.0 - crossfade)), _mm_mul_pd (v, _mm_set1_pd (crossfade)));
+            }
+            double w[2];
+            _mm_storeu_pd (w, v);
+            for (int c = 0; c < 2; ++c)
+            {
+                const double f = pq1aOutPathTick (outPath[c], s[c]);
+                s[c] = (w[c] - f) * eqInMix + f;
+            }
+            return;
+        }
+#endif
         for (int c = 0; c < C; ++c)
         {
             double v = pq1aCircuitTick (design[active], circuit[c][active], s[c]);
@@ -198,6 +218,46 @@ struct Pq1aEngine
             s[c] = (v - f) * eqInMix + f;
         }
     }
+
+#if defined(__SSE2__)
+    /** Both channels of one design slot in one register per quantity: the same sums in
+        the same order as pq1aCircuitTick. */
+    static __m128d tickPair (const Pq1aDesign& d, Pq1aCircuitState& s0, Pq1aCircuitState& s1, __m128d x) noexcept
+    {
+        __m128d h[5];
+        for (int k = 0; k < 5; ++k)
+            h[k] = _mm_set_pd (s1.h[k], s0.h[k]);
+        __m128d v[6];
+        for (int k = 0; k < 6; ++k)
+        {
+            const double* r = d.rows[k];
+            __m128d a = _mm_mul_pd (_mm_set1_pd (r[0]), h[0]);
+            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[1]), h[1]));
+            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[2]), h[2]));
+            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[3]), h[3]));
+            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[4]), h[4]));
+            v[k] = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[5]), x));
+        }
+        for (int k = 0; k < 5; ++k)
+        {
+            __m128d next = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (2.0 * d.conductance[k]), v[k]), h[k]);
+            if (d.isInductor[k])
+                next = _mm_sub_pd (_mm_setzero_pd(), next);
+            _mm_storel_pd (&s0.h[k], next);
+            _mm_storeh_pd (&s1.h[k], next);
+        }
+        const __m128d o = v[5];
+        const __m128d oPrev = _mm_set_pd (s1.oPrev, s0.oPrev), yPrev = _mm_set_pd (s1.yPrev, s0.yPrev);
+        const __m128d y = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (2.1067529655156334), o),
+                                                  _mm_mul_pd (_mm_set1_pd (1.3515338835959863), oPrev)),
+                                      _mm_mul_pd (_mm_set1_pd (0.0701110450306673), yPrev));
+        _mm_storel_pd (&s0.oPrev, o);
+        _mm_storeh_pd (&s1.oPrev, o);
+        _mm_storel_pd (&s0.yPrev, y);
+        _mm_storeh_pd (&s1.yPrev, y);
+        return y;
+    }
+#endif
 
     /** One host sample of C channels through the resampling chain around `m` and the
         band-edge filter; x receives the wet values. */
