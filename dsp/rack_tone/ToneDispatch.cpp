@@ -21,6 +21,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
+        case ModuleKind::pq1a:
+            runWrappedEngine (state, tone.pq1a, channels, numChannels, numSamples, params.pq1a, inRamp, params.mix,
+                              [] (const Pq1aEngine&) { return 0.0f; });
+            return true;
+
         default:
             return false;
     }
@@ -29,10 +34,13 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
     state.tone.nv73.zeroLatency = zeroLatency;
+    state.tone.pq1a.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
 {
     state.tone.nv73.reset();
     state.tone.cs4k.reset();
+    if (state.tone.pq1a.sampleRate > 0.0)
+        state.tone.pq1a.reset();
 }

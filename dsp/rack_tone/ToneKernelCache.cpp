@@ -2,6 +2,7 @@
 
 #include "dsp/eq/MinPhaseKernelCache.h"
 #include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
 #include <mutex>
@@ -16,5 +17,7 @@ void prepareToneKernels()
         minPhaseKernelFor (nv73ClassKernel1, 48);
         minPhaseKernelFor (nv73ClassKernel2, 128);
         minPhaseKernelFor (nv73ClassKernel3, 128);
+        for (int rateClass = 0; rateClass < 4; ++rateClass)
+            pq1aFirSet (rateClass, true);
     });
 }

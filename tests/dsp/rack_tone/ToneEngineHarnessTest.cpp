@@ -45,6 +45,9 @@ namespace
         int kind;
         /** A control change the engine promises to glide or crossfade. */
         std::function<void (RackSlotParams&)> promisedChange;
+        /** Where the impulse peak may sit with "Rack Zero Delay" on: the minimum-phase
+            versions of a kind's longer resampler kernels still peak a few samples late. */
+        size_t zeroDelayPeak = 6;
     };
 
     std::vector<ToneKind> toneKinds()
@@ -52,6 +55,7 @@ namespace
         return {
             { "NV73", ModuleKind::nv73, [] (RackSlotParams& p) { p.nv73.a_out = 0.9f; } },
             { "CS4K", ModuleKind::cs4k, [] (RackSlotParams& p) { p.cs4k.j_in = 12.0f; } },
+            { "PQ1A", ModuleKind::pq1a, [] (RackSlotParams& p) { p.pq1a.pq_lfb = 10.0f; }, 8 },
         };
     }
 
@@ -161,7 +165,7 @@ TEST_P (ToneEngineHarness, ZeroDelayReportsNothingAndDoesNotDelay)
     impulse[0] = 0.5f;
     const auto out = bay.runMono (impulse);
     EXPECT_NE (out[0], 0.0f);                  // the response starts at once
-    EXPECT_LE (peakIndex (out), 6u);           // minimum-phase kernels: no chain delay
+    EXPECT_LE (peakIndex (out), std::get<0> (GetParam()).zeroDelayPeak);   // minimum-phase kernels: no chain delay
 }
 
 TEST_P (ToneEngineHarness, MixZeroAndRampZeroGiveTheInputDelayedBitExactly)
