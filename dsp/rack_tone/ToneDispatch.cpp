@@ -21,6 +21,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
+        case ModuleKind::rm1:
+            tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
+            return true;
+
         default:
             return false;
     }
@@ -29,10 +34,12 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
     state.tone.nv73.zeroLatency = zeroLatency;
+    state.tone.rm1.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
 {
     state.tone.nv73.reset();
     state.tone.cs4k.reset();
+    state.tone.rm1.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Rm1Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
     engine joins here as it is built. */
@@ -9,4 +10,5 @@ struct ToneEngines
 {
     Nv73Engine nv73;
     Cs4kEngine cs4k;
+    Rm1Engine rm1;
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/eq/MinPhaseKernelCache.h"
 #include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
 #include <mutex>
@@ -16,5 +17,8 @@ void prepareToneKernels()
         minPhaseKernelFor (nv73ClassKernel1, 48);
         minPhaseKernelFor (nv73ClassKernel2, 128);
         minPhaseKernelFor (nv73ClassKernel3, 128);
+        for (int rate = 0; rate < 6; ++rate)
+            for (int k = 0; k < 4; ++k)
+                minPhaseKernelFor (rm1CorrectionKernel (rate, k), rm1CorrectionKernelLength (rate));
     });
 }

@@ -1,6 +1,6 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
-// the bare oversampling chain (4x, a model that passes its input), the NV-73 and the
-// CS-4K through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+// the bare oversampling chain (4x, a model that passes its input), the NV-73, the
+// CS-4K and the RM-1 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -88,9 +88,11 @@ namespace
     void nv73Bay (benchmark::State& state) { toneBay (state, ModuleKind::nv73, false); }
     void nv73BayFullEq (benchmark::State& state) { toneBay (state, ModuleKind::nv73, true); }
     void cs4kBay (benchmark::State& state) { toneBay (state, ModuleKind::cs4k, false); }
+    void rm1Bay (benchmark::State& state) { toneBay (state, ModuleKind::rm1, false); }
 }
 
 BENCHMARK (bareChain);
 BENCHMARK (nv73Bay);
 BENCHMARK (nv73BayFullEq);
 BENCHMARK (cs4kBay);
+BENCHMARK (rm1Bay);
