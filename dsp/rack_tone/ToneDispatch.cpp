@@ -26,6 +26,17 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
             return true;
 
+        case ModuleKind::tp610:
+        {
+            auto& e = tone.tp610;
+            e.process (channels, numChannels, numSamples, params.tp610, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            // The gain the input met at 1 kHz, less what came out; 0 while the unit passes its input.
+            const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)), outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
+            const float readout = e.switchedOff || ! (inPeak > 1.0e-5f) ? 0.0f : (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0);
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
+
         default:
             return false;
     }
@@ -35,6 +46,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
     state.tone.nv73.zeroLatency = zeroLatency;
     state.tone.rm1.zeroLatency = zeroLatency;
+    state.tone.tp610.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -42,4 +54,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.nv73.reset();
     state.tone.cs4k.reset();
     state.tone.rm1.reset();
+    state.tone.tp610.reset();
 }

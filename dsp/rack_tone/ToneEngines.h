@@ -3,6 +3,7 @@
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
+#include "dsp/rack_tone/Tp610Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
     engine joins here as it is built. */
@@ -11,4 +12,5 @@ struct ToneEngines
     Nv73Engine nv73;
     Cs4kEngine cs4k;
     Rm1Engine rm1;
+    Tp610Engine tp610;
 };
