@@ -9,9 +9,6 @@
 #include <cmath>
 #include <complex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -89,62 +86,9 @@ namespace
         return y;
     }
 
-    template <int C>
-    inline void runFolded (const FoldedBank& b, FoldedBankState& st, double* x) noexcept
-    {
-#if defined(__SSE2__)
-        if constexpr (C == 2)
-        {
-            const __m128d in = _mm_loadu_pd (x);
-            __m128d y = _mm_mul_pd (_mm_set1_pd (b.direct), in);
-            for (int i = 0; i < 24; ++i)
-            {
-                const __m128d s1 = _mm_load_pd (st.s1[i]), s2 = _mm_load_pd (st.s2[i]);
-                const __m128d w0 = _mm_sub_pd (_mm_sub_pd (in, _mm_mul_pd (_mm_set1_pd (b.a1[i]), s1)), _mm_mul_pd (_mm_set1_pd (b.a2[i]), s2));
-                y = _mm_add_pd (y, _mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (b.c0[i]), w0), _mm_mul_pd (_mm_set1_pd (b.c1[i]), s1)),
-                                               _mm_mul_pd (_mm_set1_pd (b.c2[i]), s2)));
-                _mm_store_pd (st.s2[i], s1);
-                _mm_store_pd (st.s1[i], w0);
-            }
-            _mm_storeu_pd (x, y);
-            return;
-        }
-#endif
-        for (int c = 0; c < C; ++c)
-        {
-            double y = b.direct * x[c];
-            for (int i = 0; i < 24; ++i)
-            {
-                const double s1 = st.s1[i][c], s2 = st.s2[i][c];
-                const double w0 = x[c] - b.a1[i] * s1 - b.a2[i] * s2;
-                y += (b.c0[i] * w0 + b.c1[i] * s1) + b.c2[i] * s2;
-                st.s2[i][c] = s1;
-                st.s1[i][c] = w0;
-            }
-            x[c] = y;
-        }
-    }
-
     double tableDb (const double* table, double knob) noexcept
     {
         return tp610TableDb (table, std::isfinite (knob) ? knob : 0.0);
-    }
-}
-
-void FoldedBank::fold (const ResonatorBank& bank) noexcept
-{
-    const auto& w = bank.weights;
-    const int n = std::min ((int) bank.sections.size(), 24);
-    direct = w.empty() ? 1.0 : w[0];
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& s = bank.sections[(size_t) i];
-        const double wl = w[(size_t) (2 * i + 1)], wb = w[(size_t) (2 * i + 2)];
-        a1[i] = s.a1;
-        a2[i] = s.a2;
-        c0[i] = wl * s.lp0 + wb * s.bp0;
-        c1[i] = wl * s.lp1 + wb * s.bp1;
-        c2[i] = wl * s.lp2 + wb * s.bp2;
     }
 }
 
@@ -346,21 +290,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     for (int n = 0; n < numSamples; ++n)
     {
         if ((n & 31) == 0)
-        {
-            auto& w = eqBank.weights;
-            const auto& t = eqBank.targetWeights;
-            bool moved = false;
-            for (size_t i = 0; i < w.size(); ++i)
-                if (w[i] != t[i])
-                {
-                    w[i] += (t[i] - w[i]) * weightGlide;
-                    if (std::abs (t[i] - w[i]) < 1e-12)
-                        w[i] = t[i];
-                    moved = true;
-                }
-            if (moved)
-                eqFolded.fold (eqBank);
-        }
+            glideBankWeights (eqBank, eqFolded, weightGlide);
         for (int g = 0; g < 4; ++g)
             gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/FoldedResonatorBank.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
 /** A stage curve: between knots a quadratic whose slope varies linearly from knot to
@@ -26,22 +27,6 @@ double runTubeCurve (double x, const TubeCurve& curve, double& bias, const BiasR
 
 /** 86 below 60 kHz (4x), 82 below 130 kHz (2x), else 39 (no resampling). */
 int tp610LatencySamples (double sampleRate) noexcept;
-
-/** A resonator bank's sections and current weights folded into per-section taps for the
-    per-sample loop: y = direct x + sum of c0 w0 + c1 s1 + c2 s2. */
-struct FoldedBank
-{
-    alignas (16) double a1[24] {}, a2[24] {}, c0[24] {}, c1[24] {}, c2[24] {};
-    double direct = 1.0;
-
-    void fold (const ResonatorBank& bank) noexcept;
-};
-
-/** A folded bank's state for both channels side by side. */
-struct FoldedBankState
-{
-    alignas (16) double s1[24][2] {}, s2[24][2] {};
-};
 
 /** The TP-610 tube mic / line preamp: input tube stage, equaliser bank chosen by the
     switches, output tube stage and a fixed colour bank at four, two or one times the
