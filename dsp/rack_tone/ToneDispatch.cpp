@@ -26,6 +26,14 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
             return true;
 
+        case ModuleKind::mg4:
+        {
+            tone.mg4.process (channels, numChannels, numSamples, params.mg4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            const float readout = inPeak > 1.0e-4f ? std::clamp (20.0f * std::log10 (inPeak / std::max (outPeak, 1.0e-9f)), 0.0f, 24.0f) : 0.0f;
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
+
         case ModuleKind::tp610:
         {
             auto& e = tone.tp610;
@@ -47,6 +55,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.nv73.zeroLatency = zeroLatency;
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
+    state.tone.mg4.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -55,4 +64,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.cs4k.reset();
     state.tone.rm1.reset();
     state.tone.tp610.reset();
+    state.tone.mg4.reset();
 }

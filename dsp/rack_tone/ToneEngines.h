@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
@@ -13,4 +14,5 @@ struct ToneEngines
     Cs4kEngine cs4k;
     Rm1Engine rm1;
     Tp610Engine tp610;
+    Mg4Engine mg4;
 };

@@ -1,6 +1,7 @@
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/Tp610Tables.h"
@@ -21,6 +22,7 @@ void prepareToneKernels()
         for (int rate = 0; rate < 6; ++rate)
             for (int k = 0; k < 4; ++k)
                 minPhaseKernelFor (rm1CorrectionKernel (rate, k), rm1CorrectionKernelLength (rate));
+        minPhaseKernelFor (mg4OutputKernel, 48);
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);

@@ -81,7 +81,7 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
         // Kinds whose engines are part of the bay have tests of their own.
         static constexpr int built[] { ModuleKind::rms160Compressor, ModuleKind::tube1b, ModuleKind::sk1, ModuleKind::gb4k,
                                          ModuleKind::nv73, ModuleKind::cs4k, ModuleKind::rm1,
-                                         ModuleKind::tp610 };   // the tone kinds: tests/dsp/rack_tone
+                                         ModuleKind::tp610, ModuleKind::mg4 };   // the tone kinds: tests/dsp/rack_tone
         if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;
