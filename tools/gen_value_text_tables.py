@@ -268,12 +268,13 @@ def main():
     write("dsp/rack_tone/tables/Tp610LevelB.inc", level_b, g10, 10,
           "TP-610 610-B level in dB (201 entries).")
 
-    # TP-610 output tables: 0 dB held over knob 0..0.05, -300 dB at 0.055, then rising from
-    # entry 12 through 0 dB at the centre.
+    # TP-610 output tables: silent (-300 dB) over knob 0..0.055, then rising from entry 12
+    # through 0 dB at the centre. The bottom of the knob is silent rather than at full
+    # level, so the knob never gets louder as it is turned down.
     for model, first, top in (("A", -26.633, 12.051), ("B", -26.6, 12.01)):
         knots = entries(201)
         curve = pchip([12.0, 100.0, 200.0], [first, 0.0, top])
-        values = [0.0] * 11 + [-300.0] + [curve(x) for x in knots[12:]]
+        values = [-300.0] * 12 + [curve(x) for x in knots[12:]]
         values[100] = 0.0
         rising = values[11:]
         check("tp610Output" + model, knots[11:], rising, [(12, first), (100, 0.0), (200, top)])

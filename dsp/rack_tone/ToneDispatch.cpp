@@ -26,6 +26,30 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Pq1aEngine&) { return 0.0f; });
             return true;
 
+        case ModuleKind::rm1:
+            tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
+            return true;
+
+        case ModuleKind::mg4:
+        {
+            tone.mg4.process (channels, numChannels, numSamples, params.mg4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            const float readout = inPeak > 1.0e-4f ? std::clamp (20.0f * std::log10 (inPeak / std::max (outPeak, 1.0e-9f)), 0.0f, 24.0f) : 0.0f;
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
+
+        case ModuleKind::tp610:
+        {
+            auto& e = tone.tp610;
+            e.process (channels, numChannels, numSamples, params.tp610, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            // The gain the input met at 1 kHz, less what came out; 0 while the unit passes its input.
+            const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)), outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
+            const float readout = e.switchedOff || ! (inPeak > 1.0e-5f) ? 0.0f : (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0);
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
+
         default:
             return false;
     }
@@ -35,6 +59,9 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
     state.tone.nv73.zeroLatency = zeroLatency;
     state.tone.pq1a.zeroLatency = zeroLatency;
+    state.tone.rm1.zeroLatency = zeroLatency;
+    state.tone.tp610.zeroLatency = zeroLatency;
+    state.tone.mg4.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -43,4 +70,7 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.cs4k.reset();
     if (state.tone.pq1a.sampleRate > 0.0)
         state.tone.pq1a.reset();
+    state.tone.rm1.reset();
+    state.tone.tp610.reset();
+    state.tone.mg4.reset();
 }

@@ -1,6 +1,6 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
-// the bare oversampling chain (4x, a model that passes its input), the NV-73 and the
-// CS-4K through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+// the bare oversampling chain (4x, a model that passes its input), the NV-73, the
+// CS-4K, the RM-1, the TP-610 and the MG-4 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -79,9 +79,15 @@ namespace
     void nv73Bay (benchmark::State& state) { toneBay (state, ModuleKind::nv73, false); }
     void nv73BayFullEq (benchmark::State& state) { toneBay (state, ModuleKind::nv73, true); }
     void cs4kBay (benchmark::State& state) { toneBay (state, ModuleKind::cs4k, false); }
+    void rm1Bay (benchmark::State& state) { toneBay (state, ModuleKind::rm1, false); }
+    void tp610Bay (benchmark::State& state) { toneBay (state, ModuleKind::tp610, false); }
+    void mg4Bay (benchmark::State& state) { toneBay (state, ModuleKind::mg4, false); }
 }
 
 BENCHMARK (bareChain);
 BENCHMARK (nv73Bay);
 BENCHMARK (nv73BayFullEq);
 BENCHMARK (cs4kBay);
+BENCHMARK (rm1Bay);
+BENCHMARK (tp610Bay);
+BENCHMARK (mg4Bay);

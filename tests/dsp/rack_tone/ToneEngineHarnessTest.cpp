@@ -56,6 +56,9 @@ namespace
             { "NV73", ModuleKind::nv73, [] (RackSlotParams& p) { p.nv73.a_out = 0.9f; } },
             { "CS4K", ModuleKind::cs4k, [] (RackSlotParams& p) { p.cs4k.j_in = 12.0f; } },
             { "PQ1A", ModuleKind::pq1a, [] (RackSlotParams& p) { p.pq1a.pq_lfb = 10.0f; }, 8 },
+            { "RM1", ModuleKind::rm1, [] (RackSlotParams& p) { p.rm1.rm_out = 0.8f; } },
+            { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
+            { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
         };
     }
 

@@ -197,15 +197,17 @@ namespace
         EXPECT_LT (firstFall ([] (double k) { return tp610TableDb (tp610LevelTableB, k); }, true), 0.0);
     }
 
-    TEST (Tp610Tables, OutputHoldsThenRises)
+    TEST (Tp610Tables, OutputIsSilentAtTheBottomThenRises)
     {
         const struct { const double* table; double first, top; } outputs[] {
             { tp610OutputTableA, -26.633, 12.051 }, { tp610OutputTableB, -26.6, 12.01 } };
         for (const auto& o : outputs)
         {
-            for (int i = 0; i <= 10; ++i)
-                EXPECT_EQ (o.table[i], 0.0) << i;
-            EXPECT_EQ (o.table[11], -300.0);
+            // Knob 0 .. 0.055 is silent: the bottom of the knob is never louder than 0.06.
+            for (int i = 0; i <= 11; ++i)
+                EXPECT_EQ (o.table[i], -300.0) << i;
+            for (int i = 0; i < 200; ++i)
+                EXPECT_LE (tp610TableDb (o.table, i / 200.0), tp610TableDb (o.table, (i + 1) / 200.0)) << i;
             EXPECT_DOUBLE_EQ (o.table[12], o.first);
             EXPECT_DOUBLE_EQ (o.table[100], 0.0);
             EXPECT_DOUBLE_EQ (o.table[200], o.top);

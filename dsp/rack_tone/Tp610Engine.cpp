@@ -1,0 +1,373 @@
+#include "dsp/rack_tone/Tp610Engine.h"
+
+#include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/ResonatorBankResponse.h"
+#include "dsp/rack_tone/Tp610Tables.h"
+#include "dsp/rack_tone/Tp610Tapers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+
+namespace
+{
+    // Bias rates at 192 kHz: 610-A line, mic, output stage, 610-B line, mic, output stage.
+    constexpr BiasRates biasAt192k[6] {
+        { 0.00034674167, 0.004104947, 1.0000004e-6 },   { 0.0012200353, 0.00012991667, 0.019851047 },
+        { 0.00024308339, 0.00023110576, 6.9091182e-5 }, { 9.8401221e-6, 0.0010881779, 7.3390514e-5 },
+        { 0.00014063686, 1.0000549e-8, 0.0020394646 },  { 1.122072e-8, 1.3835905e-5, 0.00023804281 },
+    };
+    constexpr double gainStepDbB[5] { -9.31, -4.84, 0.0, 5.33, 10.19 };
+    constexpr double levelReference[2] { 0.380585, 0.604889 };
+
+    /** Segment lookup for the stage curves: a uniform grid over the knot range gives the
+        segment at each grid point, so a search is one multiply and a short step forward. */
+    struct CurveIndex
+    {
+        static constexpr int cells = 1024;
+        double low = 0.0, scale = 0.0;
+        short first[cells + 1] {};
+
+        explicit CurveIndex (int curve) noexcept
+        {
+            const int n = tp610CurveCounts[curve];
+            const double* x = tp610CurveData[curve][0];
+            low = x[0];
+            scale = cells / (x[n - 1] - x[0]);
+            int i = 0;
+            for (int c = 0; c <= cells; ++c)
+            {
+                const double v = low + c / scale;
+                while (i + 2 < n && v >= x[i + 1])
+                    ++i;
+                first[c] = (short) i;
+            }
+        }
+    };
+
+    const CurveIndex curveIndex[6] { CurveIndex (0), CurveIndex (1), CurveIndex (2), CurveIndex (3), CurveIndex (4), CurveIndex (5) };
+
+    inline double curveAt (const TubeCurve& c, const CurveIndex* index, double v) noexcept
+    {
+        const double* x = c.knots;
+        const int last = c.count - 1;
+        if (! (v > x[0]))
+            return std::isfinite (v) ? c.values[0] + c.slopes[0] * (v - x[0]) : v;
+        if (v >= x[last])
+            return c.values[last] + c.slopes[last] * (v - x[last]);
+        int i = 0;
+        if (index != nullptr)
+        {
+            i = index->first[std::min ((int) ((v - index->low) * index->scale), CurveIndex::cells)];
+            i -= (i > 0 && v < x[i]) ? 1 : 0;   // the grid point's rounding
+        }
+        else
+        {
+            int hi = last;
+            while (hi - i > 1)
+            {
+                const int mid = (i + hi) / 2;
+                (v >= x[mid] ? i : hi) = mid;
+            }
+        }
+        while (i + 1 < last && v >= x[i + 1])
+            ++i;
+        const double t = v - x[i];
+        return c.values[i] + c.slopes[i] * t + 0.5 * (c.slopes[i + 1] - c.slopes[i]) / (x[i + 1] - x[i]) * t * t;
+    }
+
+    inline double tubeStage (double x, const TubeCurve& curve, const CurveIndex& index, double& bias, const BiasRates& r) noexcept
+    {
+        const double v = x + bias;
+        const double y = curveAt (curve, &index, v);
+        const double e = y - v;
+        bias += e * (e < 0.0 ? r.kDown : r.kUp) - bias * r.kDecay;
+        return y;
+    }
+
+    double tableDb (const double* table, double knob) noexcept
+    {
+        return tp610TableDb (table, std::isfinite (knob) ? knob : 0.0);
+    }
+}
+
+double runTubeCurve (double x, const TubeCurve& curve, double& bias, const BiasRates& r) noexcept
+{
+    const double v = x + bias;
+    const double y = curveAt (curve, nullptr, v);
+    const double e = y - v;
+    bias += e * (e < 0.0 ? r.kDown : r.kUp) - bias * r.kDecay;
+    return y;
+}
+
+int tp610LatencySamples (double fs) noexcept
+{
+    return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
+}
+
+void Tp610Engine::prepare (double sampleRate) noexcept
+{
+    const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;   // NaN too
+    if (minimum87 == nullptr)
+    {
+        minimum87 = minPhaseKernelFor (resamplerKernel87, 87).data();
+        minimum17 = minPhaseKernelFor (resamplerKernel17, 17).data();
+        linearChain.set (resamplerKernel87, resamplerKernel17);
+        minimumChain.set (minimum87, minimum17);
+    }
+    kernel = nullptr;   // chosen again by the next setParams
+
+    requestedRate = sampleRate;
+    hostRate = fs;
+    prepared = true;
+    osFactor = fs < 60000.0 ? 4 : (fs < 130000.0 ? 2 : 1);
+    osRate = osFactor * fs;
+    latency = tp610LatencySamples (fs);
+    rateIndex = nearestFittedRate6 (fs);
+    rateFamily = (rateIndex % 2 == 1) ? 1 : 0;
+
+    // Same size every time: after the first prepare this reuses the banks' storage.
+    designResonatorBank (eqBank, 24, 2.0, 60000.0, 0.7, osRate);
+    designResonatorBank (colourBank, 24, 2.0, 60000.0, 0.7, osRate);
+    eqFolded.fold (eqBank);
+    colourFolded.fold (colourBank);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        curves[i] = { tp610CurveCounts[i], tp610CurveData[i][0], tp610CurveData[i][1], tp610CurveData[i][2] };
+        const double scale = 192000.0 / osRate;
+        rates[i] = { biasAt192k[i].kDown * scale, biasAt192k[i].kUp * scale, biasAt192k[i].kDecay * scale };
+    }
+
+    const double k = 2.0 * osRate, z = 137.7143152088256, p = 28.159912679634655;
+    shB0 = (k + z) / (k + p);
+    shB1 = (z - k) / (k + p);
+    shA1 = (p - k) / (k + p);
+
+    channel[0] = channel[1] = Channel {};
+    eqState = colourState = FoldedBankState {};
+    chain.clear();
+    ring = ToneChainRing<256> {};
+    colourRow = nullptr;
+    fresh = true;
+    eqKey = -1;
+}
+
+void Tp610Engine::reset() noexcept
+{
+    if (prepared && hostRate > 0.0)
+        prepare (requestedRate);
+}
+
+void Tp610Engine::setParams (const Tp610Params& p) noexcept
+{
+    modelOnB = p.z_model;
+    const int model = modelOnB ? 1 : 0;
+
+    const double* row = tp610ColourRows[model][rateFamily];
+    if (row != colourRow)
+    {
+        colourRow = row;
+        std::copy (row, row + 49, colourBank.weights.begin());
+        std::copy (row, row + 49, colourBank.targetWeights.begin());
+        colourFolded.fold (colourBank);
+    }
+
+    const double* k = tp610Kernels[model][rateIndex];
+    if (k != kernel)
+    {
+        kernel = k;
+        kernelLength = tp610KernelLengths[rateIndex];
+        for (int i = 0; i < kernelLength; ++i)
+            linearReversed[kernelLength - 1 - i] = k[i];
+    }
+    // The minimum-phase copy is asked for only when it is to be used and only when the
+    // kernel differs from the one it was made from, so a re-prepare at the same rate takes
+    // no lock; prepareToPlay has filled the cache, so the first ask is a lookup too.
+    if (zeroLatency && minimumFrom != kernel)
+    {
+        const auto& minimum = minPhaseKernelFor (kernel, kernelLength);
+        minimumKernel = minimum.size() == (size_t) kernelLength ? minimum.data() : nullptr;
+        minimumFrom = minimumKernel != nullptr ? kernel : nullptr;
+        if (minimumKernel != nullptr)
+            for (int i = 0; i < kernelLength; ++i)
+                minimumReversed[kernelLength - 1 - i] = minimumKernel[i];
+    }
+
+    const int input = std::clamp (p.z_input, 0, 2);
+    micOn = input >= 1;
+
+    int key;
+    const double* eqRow;
+    if (modelOnB)
+    {
+        switchedOff = false;
+        const int r = std::clamp (p.z_lof, 0, 2) * 363 + std::clamp (p.z_hif, 0, 2) * 121 + std::clamp (p.z_lo, 0, 10) * 11 + std::clamp (p.z_hi, 0, 10);
+        key = 1000 + rateFamily + 2 * r;
+        eqRow = tp610EqRowsB[rateFamily][r];
+    }
+    else
+    {
+        switchedOff = p.gainStep == 1;
+        const int r = std::clamp (p.z_hia, 0, 3) + 4 * std::clamp (p.z_loa, 0, 2);
+        key = rateFamily + 2 * r;
+        eqRow = tp610EqRowsA[rateFamily][r];
+    }
+    if (key != eqKey)
+    {
+        std::copy (eqRow, eqRow + 49, eqBank.targetWeights.begin());
+        if (eqKey < 0)
+        {
+            std::copy (eqRow, eqRow + 49, eqBank.weights.begin());
+            eqFolded.fold (eqBank);
+        }
+        eqKey = key;
+    }
+
+    double b = 0.0, d = 0.0, stepGain = 1.0;
+    if (modelOnB)
+    {
+        if (micOn)
+        {
+            b = (input == 1 ? 10.99 : 15.0) + 15.0 - (p.z_pad ? 17.5 : 0.0);
+            d = -15.0;
+        }
+        b += gainStepDbB[std::clamp (p.gainStep, 0, 4)];
+    }
+    else
+    {
+        if (micOn)
+        {
+            b = p.z_pad ? 10.0 : 30.0;
+            d = -15.0;
+        }
+        stepGain = p.gainStep == 0 ? std::pow (10.0, -0.423) : 1.0;
+    }
+    const double* level = modelOnB ? tp610LevelTableB : tp610LevelTableA;
+    const double* output = modelOnB ? tp610OutputTableB : tp610OutputTableA;
+    gainTarget[0] = std::pow (10.0, b / 20.0);
+    gainTarget[1] = stepGain;
+    gainTarget[2] = std::pow (10.0, tableDb (level, p.trim) / 20.0);
+    const double out = std::pow (10.0, (tableDb (output, p.z_out) + d - tableDb (level, levelReference[model])) / 20.0);
+    gainTarget[3] = p.z_phase ? -out : out;
+}
+
+template <int C>
+void Tp610Engine::processSamples (double* u) noexcept
+{
+    const int model = modelOnB ? 1 : 0;
+    const int inCurve = 3 * model + (micOn ? 1 : 0), outCurve = 3 * model + 2;
+    for (int c = 0; c < C; ++c)
+    {
+        auto& s = channel[c];
+        double v = u[c];
+        if (! modelOnB)
+        {
+            const double y = shB0 * v + shB1 * s.shX1 - shA1 * s.shY1;
+            s.shX1 = v;
+            s.shY1 = y;
+            v = y;
+        }
+        u[c] = tubeStage (v, curves[inCurve], curveIndex[inCurve], s.biasIn, rates[inCurve]) * gainNow[1];
+    }
+    runFolded<C> (eqFolded, eqState, u);
+    for (int c = 0; c < C; ++c)
+        u[c] = tubeStage (u[c] * gainNow[2], curves[outCurve], curveIndex[outCurve], channel[c].biasOut, rates[outCurve]);
+    runFolded<C> (colourFolded, colourState, u);
+}
+
+template <int C>
+void Tp610Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
+{
+    const bool minimum = zeroLatency && minimum87 != nullptr && minimumKernel != nullptr && minimumFrom == kernel;
+    const ToneChainKernels& chainKernels = minimum ? minimumChain : linearChain;
+    const double* fir = minimum ? minimumReversed : linearReversed;
+    const int dryDelay = minimum ? 0 : latency;
+    const double glide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
+    const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if ((n & 31) == 0)
+            glideBankWeights (eqBank, eqFolded, weightGlide);
+        for (int g = 0; g < 4; ++g)
+            gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
+
+        double x[2] {};
+        float dry[2] {};
+        for (int c = 0; c < C; ++c)
+        {
+            const float in = channels[c][n];
+            inPeak = std::max (inPeak, std::abs (in));
+            dry[c] = channel[c].dry.push (in, dryDelay);
+            x[c] = (double) in * gainNow[0];
+        }
+        if (osFactor == 1)
+            processSamples<C> (x);
+        else
+            runToneChain<C> (chain, chainKernels, osFactor, x, [this] (double* v) { processSamples<C> (v); });
+
+        for (int c = 0; c < C; ++c)
+            ring.push (c, x[c]);
+        double wet[2];
+        toneChainDetail::dot<C> (fir, ring.window (kernelLength), kernelLength, wet);
+        ring.advance();
+        for (int c = 0; c < C; ++c)
+        {
+            const double w = wet[c] * gainNow[3];
+            outPeak = std::max (outPeak, (float) std::abs (w));
+            channels[c][n] = toneMixSample (dry[c], w, mix, inRamp[n], switchedOff);
+        }
+    }
+}
+
+void Tp610Engine::process (float* const* channels, int numChannels, int numSamples, const Tp610Params& params,
+                           const float* inRamp, double sampleRate, float& inPeak, float& outPeak, float mix) noexcept
+{
+    if (! prepared || ! (sampleRate == requestedRate))
+        prepare (sampleRate);
+    setParams (params);
+    if (fresh)
+    {
+        eqBank.weights = eqBank.targetWeights;   // same size: no allocation
+        eqFolded.fold (eqBank);
+        std::copy (gainTarget, gainTarget + 4, gainNow);
+        fresh = false;
+    }
+
+    const int used = std::clamp (numChannels, 1, 2);
+    const double m = std::clamp ((double) mix, 0.0, 1.0);
+    if (used == 2)
+        run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
+    else
+        run<1> (channels, numSamples, inRamp, inPeak, outPeak, m);
+
+    bool finite = true;
+    for (int c = 0; c < 2; ++c)
+        finite = finite && std::isfinite (channel[c].biasIn + channel[c].biasOut + channel[c].shY1 + colourState.s1[0][c]);
+    for (int c = 0; c < 2; ++c)
+        finite = finite && std::isfinite (eqState.s1[0][c] + chain.down1.d[0][c]);
+    if (! finite)
+        prepare (requestedRate);
+}
+
+double Tp610Engine::gainDbAt (double f) const noexcept
+{
+    if (! (hostRate > 0.0) || eqBank.weights.size() < 49 || colourBank.weights.size() < 49 || kernel == nullptr)
+        return 0.0;
+    const std::complex<double> z = std::polar (1.0, -2.0 * M_PI * f / osRate);
+    std::complex<double> h = resonatorBankResponse (colourBank, colourBank.weights.data(), z)
+                           * resonatorBankResponse (eqBank, eqBank.targetWeights.data(), z);
+    if (! modelOnB)
+        h *= (shB0 + shB1 * z) / (1.0 + shA1 * z);
+    std::complex<double> k = 0.0;
+    for (int i = 0; i < kernelLength; ++i)
+        k += kernel[i] * std::polar (1.0, -2.0 * M_PI * f * (i - 39) / hostRate);
+    h *= k;
+    const double g = std::abs (h) * std::abs (gainTarget[0]) * gainTarget[1] * gainTarget[2] * std::abs (gainTarget[3]);
+    return 20.0 * std::log10 (std::max (g, 1e-9));
+}
+
+template void Tp610Engine::processSamples<1> (double*) noexcept;
+template void Tp610Engine::processSamples<2> (double*) noexcept;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/FoldedResonatorBank.h"
+#include "dsp/rack_tone/ToneFrame.h"
+
+/** A stage curve: between knots a quadratic whose slope varies linearly from knot to
+    knot; beyond an end knot the end value plus the end slope times the distance. */
+struct TubeCurve
+{
+    int count = 0;
+    const double* knots = nullptr;
+    const double* slopes = nullptr;
+    const double* values = nullptr;
+};
+
+/** How fast a stage's bias follows: kDown when the stage output is below its input,
+    kUp otherwise, and kDecay back towards 0 (per processing-rate sample). */
+struct BiasRates
+{
+    double kDown = 0.0, kUp = 0.0, kDecay = 0.0;
+};
+
+/** One sample through a tube stage: the curve at x + bias; the bias moves by the
+    curve's excess and decays. */
+double runTubeCurve (double x, const TubeCurve& curve, double& bias, const BiasRates& rates) noexcept;
+
+/** 86 below 60 kHz (4x), 82 below 130 kHz (2x), else 39 (no resampling). */
+int tp610LatencySamples (double sampleRate) noexcept;
+
+/** The TP-610 tube mic / line preamp: input tube stage, equaliser bank chosen by the
+    switches, output tube stage and a fixed colour bank at four, two or one times the
+    host rate, then a fitted correction filter at the host rate. */
+struct Tp610Engine
+{
+    double hostRate = 0.0, requestedRate = 0.0, osRate = 0.0;
+    int osFactor = 4, latency = 86, rateFamily = 1, rateIndex = 1;
+    bool fresh = true, prepared = false;
+
+    ResonatorBank eqBank, colourBank;
+    FoldedBank eqFolded, colourFolded;
+    TubeCurve curves[6];
+    BiasRates rates[6];
+    double shB0 = 1.0, shB1 = 0.0, shA1 = 0.0;
+
+    const double* kernel = nullptr;        // linear correction kernel in use
+    int kernelLength = 96;
+    const double* minimumKernel = nullptr; // the minimum-phase version of minimumFrom
+    const double* minimumFrom = nullptr;
+    const double* minimum87 = nullptr;
+    const double* minimum17 = nullptr;
+    ToneChainKernels linearChain, minimumChain;
+    double linearReversed[192] {}, minimumReversed[192] {};
+
+    double gainNow[4] {}, gainTarget[4] {};   // input, step, level, output (signed)
+    bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
+    int eqKey = -1;
+    const double* colourRow = nullptr;
+
+    struct Channel
+    {
+        double shX1 = 0.0, shY1 = 0.0, biasIn = 0.0, biasOut = 0.0;
+        ToneDryRing dry;
+    } channel[2];
+    FoldedBankState eqState, colourState;
+    ToneChainState chain;
+    ToneChainRing<256> ring;
+
+    /** Allocates on the first call only (the banks); a re-prepare reuses their storage. */
+    void prepare (double sampleRate) noexcept;
+    void setParams (const Tp610Params& params) noexcept;
+    void process (float* const* channels, int numChannels, int numSamples, const Tp610Params& params,
+                  const float* inRamp, double sampleRate, float& inPeak, float& outPeak, float mix) noexcept;
+    void reset() noexcept;
+
+    /** Small-signal gain in dB at a frequency; 0 before the first prepare. Reads only
+        targets and weights: also callable from the message thread. */
+    double gainDbAt (double frequencyHz) const noexcept;
+
+    /** The processing-rate model for C channels in place. */
+    template <int C>
+    void processSamples (double* u) noexcept;
+
+private:
+    template <int C>
+    void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept;
+};

@@ -1,0 +1,257 @@
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Rm1Engine.h"
+#include "dsp/rack_tone/Rm1Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    Rm1Params defaults()
+    {
+        Rm1Params p;
+        return defaultRm1Params (p);
+    }
+
+    /** Runs a stereo copy of `signal` through a fresh engine; returns the left output. */
+    std::vector<float> render (const Rm1Params& p, std::vector<float> signal, double fs = 48000.0, float mix = 1.0f,
+                               Rm1Engine* engineOut = nullptr)
+    {
+        auto engine = std::make_unique<Rm1Engine>();
+        std::vector<float> right = signal, ramp (512, 1.0f);
+        for (size_t start = 0; start < signal.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, signal.size() - start);
+            float* ch[] { signal.data() + start, right.data() + start };
+            float inPeak = 0, outPeak = 0;
+            engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
+        }
+        if (engineOut != nullptr)
+            *engineOut = *engine;
+        return signal;
+    }
+
+    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
+        return v;
+    }
+
+    double rmsDb (const std::vector<float>& v, size_t from)
+    {
+        double s = 0;
+        for (size_t i = from; i < v.size(); ++i)
+            s += (double) v[i] * v[i];
+        return 10.0 * std::log10 (s / (double) (v.size() - from));
+    }
+}
+
+TEST (Rm1Tables, AnchorsOfTheGeneratedCurvesAndTaper)
+{
+    EXPECT_DOUBLE_EQ (rm1CoreCurveLine[14], 389.93439);
+    EXPECT_DOUBLE_EQ (rm1CoreCurveMic[14], 45.85963);
+    EXPECT_DOUBLE_EQ (rm1CoreCurveLine[0], 0.0);
+    for (int i = 1; i < 15; ++i)
+    {
+        EXPECT_GT (rm1CoreCurveLine[i], rm1CoreCurveLine[i - 1]);
+        EXPECT_GT (rm1CoreCurveMic[i], rm1CoreCurveMic[i - 1]);
+    }
+    EXPECT_LT (rm1CoreCurveLine[10], 0.1);   // nearly linear core up to 0.1
+
+    for (int i = 0; i <= 153; ++i)
+        ASSERT_EQ (rm1InputTaper[i], 0.0) << i;
+    EXPECT_GT (rm1InputTaper[154], 0.0);
+    EXPECT_NEAR (rm1InputTaper[300], 0.98, 0.01);
+    EXPECT_DOUBLE_EQ (rm1InputTaper[500], 3.4756);
+    for (int i = 900; i <= 1000; ++i)
+        ASSERT_DOUBLE_EQ (rm1InputTaper[i], 33.92046342) << i;
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_GE (rm1InputTaper[i], rm1InputTaper[i - 1]) << i;
+
+    for (int i = 0; i < 39; ++i)
+    {
+        const double x = rm1TubeKnots[i], y = rm1TubeValues[i];
+        if (x >= -16.0 && x <= -5.0)
+            EXPECT_TRUE (y >= -5.5 && y <= -4.0) << x;
+        if (x >= 3.5)
+            EXPECT_TRUE (y >= 2.4 && y <= 2.9) << x;
+    }
+}
+
+TEST (Rm1Tables, ResponseSectionsLieInTheirStatedRanges)
+{
+    for (int e = 0; e < 20; ++e)
+    {
+        const double* s = rm1ResponseSections + 4 * e;
+        EXPECT_TRUE (s[0] / (2 * M_PI) >= 3.2 && s[0] / (2 * M_PI) <= 3.5) << e;
+        EXPECT_TRUE (s[1] >= 1.1 && s[1] <= 1.4) << e;
+        EXPECT_LT (s[2] / (2 * M_PI), 5.0);
+        EXPECT_LT (s[3] / (2 * M_PI), 5.0);
+    }
+}
+
+TEST (Rm1Tables, CorrectionKernelsAreSymmetricAboutTheLatencyTapWithZerosBeyond)
+{
+    const double rates[6] { 44100, 48000, 88200, 96000, 176400, 192000 };
+    for (int r = 0; r < 6; ++r)
+    {
+        const int centre = rm1LatencySamples (rates[r]), length = rm1CorrectionKernelLength (r);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double* h = rm1CorrectionKernel (r, k);
+            double dc = 0.0;
+            for (int i = 0; i < length; ++i)
+                dc += h[i];
+            EXPECT_NEAR (dc, 1.0, 1e-12);
+            for (int i = 1; i <= centre; ++i)
+                ASSERT_EQ (h[centre - i], h[centre + i]);
+            for (int i = 2 * centre + 1; i < length; ++i)
+                ASSERT_EQ (h[i], 0.0);
+            for (int i = 0; i < length; ++i)
+                ASSERT_LE (std::abs (h[i]), h[centre]);
+        }
+    }
+}
+
+TEST (Rm1Curves, HermiteCurvesAreC1AndTheTubeCurvePassesZeroWithSlopeOne)
+{
+    struct Curve { const double* knots; const double* values; int count; double first; };
+    const Curve curves[] { { rm1CoreKnots, rm1CoreCurveLine, 15, 0.0 }, { rm1CoreKnots, rm1CoreCurveMic, 15, 0.0 },
+                           { rm1TubeKnots, rm1TubeValues, 39, rm1TubeFirstTangent } };
+    for (const auto& c : curves)
+        for (int i = 1; i < c.count; ++i)
+        {
+            const double x = c.knots[i], e = 1e-9 * std::max (1.0, std::abs (x));
+            const auto below = hermiteCurveAt (x - e, c.knots, c.values, c.count, c.first);
+            const auto at = hermiteCurveAt (x, c.knots, c.values, c.count, c.first);
+            EXPECT_NEAR (at.value, c.values[i], 1e-12 * std::max (1.0, std::abs (c.values[i])));
+            EXPECT_NEAR (below.value, at.value, 1e-6 * std::max (1.0, std::abs (at.value)));
+            EXPECT_NEAR (below.slope, at.slope, 1e-5 * std::max (1.0, std::abs (at.slope))) << "knot " << x;
+        }
+
+    const auto zero = hermiteCurveAt (0.0, rm1TubeKnots, rm1TubeValues, 39, rm1TubeFirstTangent);
+    EXPECT_EQ (zero.value, 0.0);
+    EXPECT_NEAR (zero.slope, 1.0, 0.02);
+    EXPECT_EQ (hermiteCurveAt (-40.0, rm1TubeKnots, rm1TubeValues, 39, rm1TubeFirstTangent).slope, rm1TubeFirstTangent);
+    // Past the last knot: the last segment's straight line.
+    const auto a = hermiteCurveAt (0.6, rm1CoreKnots, rm1CoreCurveLine), b = hermiteCurveAt (0.7, rm1CoreKnots, rm1CoreCurveLine);
+    EXPECT_NEAR (b.value - a.value, 0.1 * (389.93439 - rm1CoreCurveLine[13]) / 0.2, 1e-9);
+}
+
+TEST (Rm1Engine, LatencyPerRateAndTheRackReportAgree)
+{
+    const double rates[] { 0.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int expected[] { 24, 24, 24, 48, 96 };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (rm1LatencySamples (rates[i]), expected[i]);
+        EXPECT_EQ (rackKindLatencySamples (ModuleKind::rm1, rates[i], Sx1Params {}), expected[i]);
+    }
+}
+
+TEST (Rm1Engine, InputAtOrBelow153SilencesTheWetButTheDryStillMixes)
+{
+    auto p = defaults();
+    const auto in = sine (8192, 440.0, 48000.0, 0.5f);
+    for (float knob : { 0.0f, 1.0f, 1.53f })
+    {
+        p.rm_in = knob;
+        for (float v : render (p, in))
+            ASSERT_EQ (v, 0.0f) << knob;
+        const auto half = render (p, in, 48000.0, 0.5f);
+        EXPECT_FLOAT_EQ (half[2000], 0.5f * in[2000 - 24]);
+    }
+    p.rm_in = 1.6f;
+    EXPECT_GT (rmsDb (render (p, in), 4096), -100.0);
+}
+
+TEST (Rm1Engine, MicPadIsTwentyDbBeforeTheTransformerAndLinePadDoesNothing)
+{
+    const auto in = sine (24000, 1000.0, 48000.0, 0.001f);
+    auto p = defaults();
+    p.rm_src = 0;
+    const auto lineOff = render (p, in);
+    p.rm_pad = true;
+    EXPECT_EQ (render (p, in), lineOff);
+
+    p.rm_src = 1;
+    p.rm_pad = false;
+    const double off = rmsDb (render (p, in), 12000);
+    p.rm_pad = true;
+    EXPECT_NEAR (rmsDb (render (p, in), 12000) - off, -20.0, 0.05);
+}
+
+TEST (Rm1Engine, TransformerOffUsesTheThirdEntryForEveryGainStepButKeepsTheInputGain)
+{
+    auto p = defaults();
+    p.rm_xfmr = false;
+    Rm1Engine engine;
+    engine.prepare (48000.0);
+    p.rm_gain = 0;
+    engine.setParams (p);
+    const double hp[] { engine.hpB0, engine.hpA1, engine.hpA2, engine.shB0, engine.shA1 }, in0 = engine.inTarget;
+    for (int step = 1; step < 5; ++step)
+    {
+        p.rm_gain = step;
+        engine.setParams (p);
+        const double now[] { engine.hpB0, engine.hpA1, engine.hpA2, engine.shB0, engine.shA1 };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (now[i], hp[i]) << step;
+        EXPECT_GT (engine.inTarget, in0);
+    }
+    p.rm_gain = 2;
+    engine.setParams (p);
+    const double off2 = engine.hpA1;
+    p.rm_xfmr = true;
+    p.rm_gain = 0;
+    engine.setParams (p);
+    const double on0 = engine.hpA1;
+    p.rm_gain = 4;
+    engine.setParams (p);
+    EXPECT_NE (engine.hpA1, on0);   // with the transformer the step changes the response
+    EXPECT_NE (off2, on0);
+    // The gain steps: 60 dB on Line is 10.194078 dB over unity into the tube stage at input 9.
+    p.rm_in = 9.0f;
+    engine.setParams (p);
+    EXPECT_NEAR (engine.inTarget, std::pow (10.0, 10.194078 / 20.0) * 33.92046342, 1e-9);
+}
+
+TEST (Rm1Engine, CompressionIsZeroForSilenceAndAtMost24)
+{
+    auto p = defaults();
+    Rm1Engine engine;
+    render (p, std::vector<float> (4096, 0.0f), 48000.0, 1.0f, &engine);
+    EXPECT_EQ (engine.compression, 0.0f);
+
+    p.rm_in = 10.0f;
+    p.rm_gain = 4;
+    render (p, sine (4096, 1000.0, 48000.0, 1.0f), 48000.0, 1.0f, &engine);
+    EXPECT_GT (engine.compression, 6.0f);
+    EXPECT_LE (engine.compression, 24.0f);
+
+    p.rm_in = 3.0f;
+    p.rm_gain = 2;
+    render (p, sine (4096, 1000.0, 48000.0, 0.001f), 48000.0, 1.0f, &engine);
+    EXPECT_LT (engine.compression, 0.1f);
+}
+
+TEST (Rm1Engine, InvertGlidesAndOutputKnobSetsTheLevel)
+{
+    auto p = defaults();
+    const auto in = sine (24000, 1000.0, 48000.0, 0.01f);
+    const auto base = render (p, in);
+    p.rm_phase = true;
+    const auto inverted = render (p, in);
+    for (size_t i = 12000; i < 12100; ++i)
+        ASSERT_FLOAT_EQ (inverted[i], -base[i]);
+    p.rm_phase = false;
+    p.rm_out = 1.0f;
+    EXPECT_NEAR (rmsDb (render (p, in), 12000) - rmsDb (base, 12000), 12.04119983, 0.01);
+}

@@ -1,0 +1,303 @@
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/Tp610Engine.h"
+#include "dsp/rack_tone/Tp610Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace toneHarness
+{
+    extern std::atomic<bool> countAllocations;
+    extern std::atomic<long> allocations;
+}
+
+namespace
+{
+    Tp610Params lineA()
+    {
+        return Tp610Params {};
+    }
+
+    Tp610Params lineB()
+    {
+        Tp610Params p;
+        p.z_model = true;
+        p.trim = 0.604889f;
+        return p;
+    }
+
+    struct EngineRun
+    {
+        std::unique_ptr<Tp610Engine> engine = std::make_unique<Tp610Engine>();
+        double fs;
+        explicit EngineRun (double rate) : fs (rate) {}
+
+        std::vector<float> operator() (const Tp610Params& p, std::vector<float> signal, float mix = 1.0f)
+        {
+            std::vector<float> right = signal, ramp (512, 1.0f);
+            for (size_t start = 0; start < signal.size(); start += 512)
+            {
+                const int n = (int) std::min<size_t> (512, signal.size() - start);
+                float* ch[] { signal.data() + start, right.data() + start };
+                float inPeak = 0, outPeak = 0;
+                engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
+            }
+            return signal;
+        }
+    };
+
+    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
+        return v;
+    }
+
+    double rmsDb (const std::vector<float>& v, size_t from)
+    {
+        double s = 0;
+        for (size_t i = from; i < v.size(); ++i)
+            s += (double) v[i] * v[i];
+        return 10.0 * std::log10 (s / (double) (v.size() - from));
+    }
+
+    std::vector<float> noise (size_t n, float amplitude)
+    {
+        std::vector<float> v (n);
+        unsigned seed = 4242u;
+        for (auto& x : v)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return v;
+    }
+}
+
+TEST (Tp610Tables, CurvesMeetTheirEndValuesAndPassZeroWithSlopeOne)
+{
+    const double ends[6][4] { { -3.85033, 3.85033, -2.40326, 0.617285 }, { -5.81436, 5.71008, -1.52704, 0.429418 },
+                              { -5.45985, 5.45985, -1.17628, 0.653172 }, { -6.58446, 6.58446, -1.54898, 1.13136 },
+                              { -80.0, 80.0, -2.95605, 6.045 },        { -6.16751, 6.16751, -1.47217, 0.768576 } };
+    for (int c = 0; c < 6; ++c)
+    {
+        const int n = tp610CurveCounts[c];
+        EXPECT_EQ (n, c == 4 ? 53 : 122);
+        const double* x = tp610CurveData[c][0];
+        const double* s = tp610CurveData[c][1];
+        const double* v = tp610CurveData[c][2];
+        EXPECT_DOUBLE_EQ (x[0], ends[c][0]);
+        EXPECT_DOUBLE_EQ (x[n - 1], ends[c][1]);
+        EXPECT_DOUBLE_EQ (v[0], ends[c][2]);
+        EXPECT_DOUBLE_EQ (v[n - 1], ends[c][3]);
+
+        TubeCurve curve { n, x, s, v };
+        BiasRates still {};
+        double bias = 0.0;
+        EXPECT_EQ (runTubeCurve (0.0, curve, bias, still), 0.0);
+        EXPECT_NEAR (runTubeCurve (1e-4, curve, bias, still), 1e-4, 1e-9);
+        EXPECT_NEAR (runTubeCurve (ends[c][0], curve, bias, still), ends[c][2], 1e-12);
+        EXPECT_NEAR (runTubeCurve (ends[c][1], curve, bias, still), ends[c][3], 1e-12);
+        // The stored values are the integral of the slopes: the curve is continuous at
+        // every knot and monotone.
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            EXPECT_NEAR (v[i + 1], v[i] + 0.5 * (s[i] + s[i + 1]) * (x[i + 1] - x[i]), 1e-9) << c << " " << i;
+            EXPECT_GT (s[i], 0.0);
+        }
+    }
+}
+
+TEST (Tp610Tables, CorrectionKernelsAreSymmetricAboutTap39WithZerosBeyond)
+{
+    for (int model = 0; model < 2; ++model)
+        for (int r = 0; r < 6; ++r)
+        {
+            const double* k = tp610Kernels[model][r];
+            double dc = 0.0;
+            for (int i = 0; i < tp610KernelLengths[r]; ++i)
+                dc += k[i];
+            EXPECT_NEAR (dc, 1.0, 1e-12);
+            for (int i = 1; i <= 39; ++i)
+                ASSERT_EQ (k[39 - i], k[39 + i]);
+            for (int i = 79; i < 192; ++i)
+                ASSERT_EQ (k[i], 0.0);
+        }
+}
+
+TEST (Tp610Engine, LatencyAndRatesFollowTheHostRate)
+{
+    const struct { double fs; int latency, factor; } cases[] {
+        { 0.0, 86, 4 }, { 44100.0, 86, 4 }, { 48000.0, 86, 4 }, { 96000.0, 82, 2 }, { 192000.0, 39, 1 } };
+    for (const auto& c : cases)
+    {
+        Tp610Engine e;
+        e.prepare (c.fs);
+        EXPECT_EQ (e.latency, c.latency) << c.fs;
+        EXPECT_EQ (e.osFactor, c.factor);
+        EXPECT_EQ (rackKindLatencySamples (ModuleKind::tp610, c.fs, Sx1Params {}), c.latency);
+    }
+    Tp610Engine e;
+    e.prepare (192000.0);
+    e.setParams (lineA());
+    EXPECT_EQ (e.kernelLength, 192);
+}
+
+TEST (Tp610Engine, GainDbAtMatchesAQuietToneThroughTheEngine)
+{
+    Tp610Engine unprepared;
+    EXPECT_EQ (unprepared.gainDbAt (1000.0), 0.0);
+
+    auto eqB = lineB();
+    eqB.z_lo = 10;
+    eqB.z_hi = 1;
+    eqB.z_lof = 2;
+    auto eqA = lineA();
+    eqA.z_loa = 2;
+    eqA.z_hia = 3;
+    auto micA = lineA();
+    micA.z_input = 1;
+    const Tp610Params settings[] { lineA(), eqA, micA, eqB };
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto& p : settings)
+            for (double hz : { 20.0, 100.0, 1000.0, 5000.0, 12000.0, 20000.0 })
+            {
+                EngineRun run (fs);
+                const size_t n = (size_t) (fs * (hz < 50.0 ? 1.5 : 0.25));
+                const auto out = run (p, sine (n, hz, fs, 0.001f));
+                const double measured = rmsDb (out, n / 2) - 20.0 * std::log10 (0.001 / std::sqrt (2.0));
+                EXPECT_NEAR (measured, run.engine->gainDbAt (hz), 0.1) << fs << " Hz rate, " << hz << " Hz, model " << p.z_model;
+            }
+}
+
+TEST (Tp610Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
+{
+    RackSlotState state;
+    state.sampleRate = 48000.0;
+    RackSlotParams params;
+    defaultSlotParams (params);
+    params.engineType = moduleKindToDspType (ModuleKind::tp610);
+    params.mix = 1.0f;
+    params.tp610.z_input = 2;   // Mic 500: driven into the curves
+    std::vector<float> ramp (512, 1.0f);
+    for (float amplitude : { 0.001f, 0.5f })
+    {
+        auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            float* ch[] { left.data() + start, right.data() + start };
+            runSlotEngine (state, ch, 2, 512, params, ramp.data());
+        }
+        const double expected = std::clamp ((double) state.inputDb.load() + state.tone.tp610.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
+        EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
+        if (amplitude > 0.1f)
+            EXPECT_GT (state.gainReduction.load(), 3.0f);
+        else
+            EXPECT_LT (state.gainReduction.load(), 0.5f);
+    }
+}
+
+TEST (Tp610Engine, OffReadsZeroAndGivesTheDelayedDryBitExactly)
+{
+    auto p = lineA();
+    p.gainStep = 1;
+    for (float mix : { 1.0f, 0.3f })
+    {
+        EngineRun run (48000.0);
+        const auto in = noise (8192, 0.7f);
+        const auto out = run (p, in, mix);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], i >= 86 ? in[i - 86] : 0.0f) << i;
+        EXPECT_TRUE (run.engine->switchedOff);
+    }
+
+    RackSlotState state;
+    state.sampleRate = 48000.0;
+    RackSlotParams params;
+    defaultSlotParams (params);
+    params.engineType = moduleKindToDspType (ModuleKind::tp610);
+    params.tp610.gainStep = 1;
+    params.tp610.z_input = 2;
+    auto left = sine (4096, 1000.0, 48000.0, 0.9f), right = left;
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        float* ch[] { left.data() + start, right.data() + start };
+        runSlotEngine (state, ch, 2, 512, params, ramp.data());
+    }
+    EXPECT_EQ (state.gainReduction.load(), 0.0f);
+}
+
+TEST (Tp610Engine, SwitchesAndGains)
+{
+    Tp610Engine e;
+    e.prepare (48000.0);
+    auto p = lineA();
+    p.gainStep = 2;
+    e.setParams (p);
+    const double hi = e.gainDbAt (1000.0);
+    p.gainStep = 0;
+    e.setParams (p);
+    EXPECT_NEAR (hi - e.gainDbAt (1000.0), 8.46, 0.001);
+    EXPECT_DOUBLE_EQ (e.gainTarget[1], std::pow (10.0, -0.423));
+
+    // The default level with the output at its centre: about 0 dB on the line input.
+    for (const auto& q : { lineA(), lineB() })
+    {
+        e.setParams (q);
+        EXPECT_NEAR (e.gainDbAt (1000.0), 0.0, 0.5) << q.z_model;
+    }
+
+    // The fitted low frequency index 2 is 100 Hz and 1 is 200 Hz: a +9 dB shelf reads half
+    // its lift at its corner.
+    auto b = lineB();
+    b.z_lo = 10;
+    for (const auto& c : { std::pair<int, double> { 2, 100.0 }, { 1, 200.0 }, { 0, 70.0 } })
+    {
+        Tp610Engine f;
+        f.prepare (48000.0);
+        b.z_lof = c.first;
+        f.setParams (b);
+        EXPECT_NEAR (f.gainDbAt (c.second) - f.gainDbAt (3000.0), 4.5, 0.3) << c.first;
+    }
+}
+
+TEST (Tp610Engine, OnLineThePadDoesNothing)
+{
+    for (auto p : { lineA(), lineB() })
+    {
+        const auto in = sine (8192, 440.0, 48000.0, 0.3f);
+        EngineRun a (48000.0), b (48000.0);
+        const auto off = a (p, in);
+        p.z_pad = true;
+        EXPECT_EQ (b (p, in), off);
+    }
+}
+
+TEST (Tp610Engine, ANonFiniteStateRePreparesWithoutAllocatingAndRecovers)
+{
+    EngineRun run (48000.0);
+    const auto tone = sine (4096, 1000.0, 48000.0, 0.1f);
+    run (lineA(), tone);
+    std::vector<float> bad (512, std::numeric_limits<float>::quiet_NaN()), badRight = bad, ramp (512, 1.0f);
+    float* ch[] { bad.data(), badRight.data() };
+    float inPeak = 0, outPeak = 0;
+    const auto p = lineA();
+    toneHarness::allocations = 0;
+    toneHarness::countAllocations = true;
+    run.engine->process (ch, 2, 512, p, ramp.data(), 48000.0, inPeak, outPeak, 1.0f);   // re-prepares at the end
+    toneHarness::countAllocations = false;
+    EXPECT_EQ (toneHarness::allocations.load(), 0);
+    EXPECT_TRUE (std::isfinite (run.engine->channel[0].biasIn));
+    const auto after = run (lineA(), sine (24000, 1000.0, 48000.0, 0.1f));
+    EngineRun fresh (48000.0);
+    EXPECT_NEAR (rmsDb (after, 12000), rmsDb (fresh (lineA(), sine (24000, 1000.0, 48000.0, 0.1f)), 12000), 0.01);
+}
