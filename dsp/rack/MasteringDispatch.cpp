@@ -48,9 +48,14 @@ void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 
 void resetMasteringEngines (RackSlotState& state) noexcept
 {
-    cl13Reset (state.cl13);
-    ds1Reset (state.ds1);
-    cm5511Reset (state.cm5511);
+    // An engine waiting for the timer to prepare it belongs to the timer until then (its
+    // prepare resets it anyway): a reset from the audio thread would race that prepare.
+    if (! state.cl13.prepareRequest.pending())
+        cl13Reset (state.cl13);
+    if (! state.ds1.prepareRequest.pending())
+        ds1Reset (state.ds1);
+    if (! state.cm5511.prepareRequest.pending())
+        cm5511Reset (state.cm5511);
 }
 
 void prepareMasteringEngines (RackSlotState& state, double sampleRate)
