@@ -365,9 +365,16 @@ namespace embedded_data_gen
         playback.clear();
         // High-frequency pre-emphasis: a rise from 1 / (2 pi t) that levels off 12 dB up.
         record.push_back (firstOrder (s.hfTimeConstant, s.hfTimeConstant / 3.981071705534972, fs));
-        // Low-frequency cut below 1 / (2 pi t1), levelling off 10 dB down.
+        // Low-frequency cut below 1 / (2 pi t1), levelling off 10 dB down towards DC.
+        // That is a (1 + s t1 / a) / (1 + s t1) with a = -10 dB: unity at the top.
         if (s.lfTimeConstant > 0.0)
-            record.push_back (firstOrder (s.lfTimeConstant * 0.31622776601683794, s.lfTimeConstant, fs));
+        {
+            const double a = 0.31622776601683794;
+            auto lf = firstOrder (s.lfTimeConstant / a, s.lfTimeConstant, fs);
+            lf.b0 *= a;
+            lf.b1 *= a;
+            record.push_back (lf);
+        }
         for (const auto& b : record)
             playback.push_back (inverse (b));
         playback.push_back (rbj (0, s.headBumpHz, 2.5, 0.9, fs));
