@@ -258,3 +258,32 @@ TEST (Dl88Convolver, TransformRoundTripsAndMatchesTheDefinition)
     for (int i = 0; i < 256; ++i)
         ASSERT_NEAR (std::abs (f[(size_t) i] - d[(size_t) i]), 0.0f, 1e-6f);
 }
+
+// Extreme input stays finite, and once the input falls silent the output returns to
+// exact zeros after the response has rung out: no denormal residue in the delay line.
+TEST (Dl88Convolver, ExtremeInputThenSilenceLeavesNoResidue)
+{
+    Dl88Convolver c;
+    c.prepare (1000);
+    const auto h = decayingResponse (1000, 41u);
+    stage (c, h, &h);
+    c.load (1000, true, 0);
+    for (int i = 0; i < 640; ++i)
+    {
+        const float x = (i % 2 ? -1.0e15f : 1.0e15f);
+        ASSERT_TRUE (std::isfinite (c.processSample (0, x)));
+        ASSERT_TRUE (std::isfinite (c.processSample (1, 1.0e-20f)));
+        c.advance (2);
+    }
+    for (int i = 0; i < 128 * 10; ++i)
+    {
+        const float y0 = c.processSample (0, 0.0f), y1 = c.processSample (1, 0.0f);
+        c.advance (2);
+        if (i >= 128 * 9)
+        {
+            ASSERT_EQ (y0, 0.0f) << i;
+            ASSERT_EQ (y1, 0.0f) << i;
+        }
+        ASSERT_FALSE (std::fpclassify (y0) == FP_SUBNORMAL || std::fpclassify (y1) == FP_SUBNORMAL) << i;
+    }
+}
