@@ -224,7 +224,8 @@ int dlirMaxIrLength (const DlirIndex& index, double rate) noexcept
     int longest = 0;
     for (const auto& rec : index.ir[set])
         longest = std::max (longest, rec.length);
-    return (int) std::ceil ((double) longest * rate / index.rate[set]) + 2;
+    // Capped so that an absurd rate cannot overflow the sample count.
+    return (int) std::min (std::ceil ((double) longest * rate / index.rate[set]), (double) (1 << 30)) + 2;
 }
 
 // ------------------------------------------------------------------ noise loops
