@@ -184,7 +184,6 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
         for (int j = 0; j < std::clamp (numChannels, 1, 2); ++j)
             for (int t = 0; t < numSamples; ++t)
                 inputPeak = outputPeak = std::max (inputPeak, std::abs (channels[j][t]));
-        e.gainReduction = 0.0f;
         return;
     }
 

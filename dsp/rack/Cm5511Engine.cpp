@@ -156,7 +156,6 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         // Preparing asks the kernel cache (a lock): the message thread does it.
         if (! e.prepareRequest.pending())
             e.prepareRequest.ask (wantedRate);
-        e.gainReduction = 0.0f;
         return;
     }
 

@@ -176,7 +176,6 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
         // Sizing the rings allocates: the message thread prepares, the audio passes meanwhile.
         if (! e.prepareRequest.pending())
             e.prepareRequest.ask (rate);
-        e.gainReduction = 0.0f;
         return;
     }
 

@@ -13,6 +13,17 @@ namespace
     constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
 }
 
+namespace
+{
+    /** An engine's gain reduction, or 0 while it waits for the timer's prepare (until then
+        the timer owns the engine's state, and the audio passes unchanged). */
+    template <typename Engine>
+    float reductionOf (const Engine& e) noexcept
+    {
+        return e.prepareRequest.pending() ? 0.0f : e.gainReduction;
+    }
+}
+
 bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                          const RackSlotParams& params, const float* ramp) noexcept
 {
@@ -22,17 +33,17 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
     {
         case cl13Type:
             cl13Process (state.cl13, channels, numChannels, numSamples, params.cl13, ramp, state.sampleRate, inPeak, outPeak, mix);
-            storeRackLevels (state, state.cl13.gainReduction, inPeak, outPeak);
+            storeRackLevels (state, reductionOf (state.cl13), inPeak, outPeak);
             return true;
         case ds1Type:
             inPeak = rackBlockPeak (channels, numChannels, numSamples);
             ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
-            storeRackLevels (state, state.ds1.gainReduction, inPeak, rackBlockPeak (channels, numChannels, numSamples));
+            storeRackLevels (state, reductionOf (state.ds1), inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
         case cm5511Type:
             inPeak = rackBlockPeak (channels, numChannels, numSamples);
             cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
-            storeRackLevels (state, state.cm5511.gainReduction, inPeak, rackBlockPeak (channels, numChannels, numSamples));
+            storeRackLevels (state, reductionOf (state.cm5511), inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
         default:
             return false;
