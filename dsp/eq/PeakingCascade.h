@@ -137,3 +137,12 @@ private:
         x1[1][b] = rx1; x2[1][b] = rx2; y1[1][b] = ry1; y2[1][b] = ry2;
     }
 };
+
+/** A non-finite sample leaves the dip banks as silence. */
+inline void silenceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channels[c][i]))
+                channels[c][i] = 0.0f;
+}

@@ -247,10 +247,7 @@ void ResonanceControl::process (float* const* channels, int numChannels, int num
     }
 
     // A non-finite sample leaves as silence, and a state it poisoned starts again.
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channels[c][i]))
-                channels[c][i] = 0.0f;
+    silenceNonFinite (channels, numChannels, numSamples);
     clearIfNotFinite();
 }
 

@@ -210,10 +210,7 @@ void Unmask::process (float* const* main, int numChannels, int numSamples,
     }
 
     // A non-finite sample leaves as silence, and a state it poisoned starts again.
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (main[c][i]))
-                main[c][i] = 0.0f;
+    silenceNonFinite (main, numChannels, numSamples);
     clearIfNotFinite();
 }
 
