@@ -238,8 +238,9 @@ TEST (TaviWindow, Snapshot)
         { "notification bar", w / 2, 31 + 20, juce::Colours::lightgoldenrodyellow.getARGB() },
         { "options button, left of its icon", button.getX() + 4, button.getCentreY(), 0xFF1F1F20, 3 },
     });
-    // The title "TAVI" is written in the middle of the bar, the close and minimise glyphs on the right.
-    EXPECT_GT (editortest::countBright (image, { w / 2 - 30, 8, 60, 16 }, 0.5f), 15);
+    // The title "TAVI" is written in the middle of the bar (dimmer while another window has
+    // the focus, as it may on a shared display), the close and minimise glyphs on the right.
+    EXPECT_GT (editortest::countBright (image, { w / 2 - 30, 8, 60, 16 }, 0.3f), 15);
     EXPECT_GT (editortest::countBright (image, { w - 34, 6, 24, 20 }, 0.45f), 4);
 }
 
