@@ -34,19 +34,3 @@ void TAVIAudioProcessorEditor::savePreset (bool)
     presetNameField.setVisible (false);
     presetBox.setVisible (true);
 }
-
-void TAVIAudioProcessorEditor::buildBandTypeMenu()
-{
-    bandTypeBox.clear (juce::dontSendNotification);
-    const char* basic[] = { "Bell", "Low shelf", "High shelf", "Low cut", "High cut",
-                            "Notch", "Band pass", "Tilt shelf", "Flat tilt", "All pass" };
-    bandTypeBox.addSectionHeading ("FACTORY");
-    for (int i = 0; i < 10; ++i)
-        bandTypeBox.addItem (basic[i], i + 1);
-    bandTypeBox.addItem ("New custom filter...", 4999);
-}
-
-void TAVIAudioProcessorEditor::openCustomFilterEditor (int band)
-{
-    juce::ignoreUnused (band);
-}

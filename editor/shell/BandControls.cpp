@@ -156,7 +156,10 @@ void TAVIAudioProcessorEditor::updateBandTypeButton()
         return;
     const int code = bandShapeCode (selectedBand);
     if (code == 160)
-        bandTypeBox.setText ("Custom", juce::dontSendNotification);   // drawn filters carry no stored name yet
+    {
+        const auto name = processor.customFilters.getName (selectedBand);
+        bandTypeBox.setText (name.isEmpty() ? juce::String ("Custom") : name, juce::dontSendNotification);
+    }
     else if (code < 100)
         bandTypeBox.setSelectedId (code + 1, juce::dontSendNotification);
     else
@@ -174,10 +177,13 @@ void TAVIAudioProcessorEditor::onBandTypeChosen()
     {
         if (id == 4999)
             openCustomFilterEditor (selectedBand);
-        else if (id - 5000 < (int) storedCustomFilters.size())
+        else if ((size_t) (id - 5000) < savedCustomFilters.size())
         {
+            // The copy the menu on screen was built from, even when its file has gone since.
+            const auto& entry = savedCustomFilters[(size_t) (id - 5000)];
+            processor.customFilters.store (processor.parameters.state, selectedBand, entry.definition, entry.name);
             setBandParam ("cust", 1.0f);
-            if (customFilterPanel.isOpen && customFilterPanel.band == selectedBand)
+            if (customFilterOpen && customFilterPanel.band == selectedBand)
                 customFilterPanel.loadBand (selectedBand);
         }
         updateBandTypeButton();

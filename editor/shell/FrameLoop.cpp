@@ -366,15 +366,16 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds, double)
     placeBandCard();
 
     // Drawn-filter editor.
-    if (customFilterPanel.isOpen
-        && (customFilterPanel.band < 0 || rawValue (processor, bandParamId (customFilterPanel.band, "used")) < 0.5f))
-        customFilterPanel.isOpen = false;
-    if (approachLinear (customFilterAlpha, customFilterPanel.isOpen ? 1.0f : 0.0f, frameSeconds, 0.3f, 0.15f))
+    if (customFilterOpen
+        && (! customFilterPanel.hasBand() || rawValue (processor, bandParamId (customFilterPanel.band, "used")) < 0.5f))
+        customFilterOpen = false;
+    customFilterPanel.frameTick();
+    if (approachLinear (customFilterAlpha, customFilterOpen ? 1.0f : 0.0f, frameSeconds, 0.3f, 0.15f))
     {
         customFilterPanel.setAlpha (easeOutCubic (customFilterAlpha));
         customFilterPanel.setVisible (customFilterAlpha > 0.0f);
     }
-    if (! customFilterPanel.isOpen && customFilterAlpha <= 0.0f && customFilterPanel.isVisible())
+    if (! customFilterOpen && customFilterAlpha <= 0.0f && customFilterPanel.isVisible())
         customFilterPanel.setVisible (false);
     if (customFilterPanel.isVisible() && frameCounter % 2 == 0)
         customFilterPanel.repaint();

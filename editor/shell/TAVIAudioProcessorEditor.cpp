@@ -327,7 +327,16 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     bandTypePanel.addAndMakeVisible (bandTypeBox);
     bandTypePanel.addAndMakeVisible (channelBox);
     setUpBandControls();
-    customFilterPanel.display = &eqDisplay;
+    customFilterPanel.componentBehind = &eqDisplay;
+    customFilterPanel.onApplied = [this] {
+        updateBandTypeButton();
+        refreshedBand = -1;
+        refreshBandControls();
+        layoutBandTypePanel();
+        repaint();
+    };
+    customFilterPanel.onClose = [this] { customFilterOpen = false; };
+    customFilterPanel.onLibraryChanged = [this] { buildBandTypeMenu(); };
     addChildComponent (customFilterPanel);
 
     // 15. Menu tabs, key list, rack and appearance sections.

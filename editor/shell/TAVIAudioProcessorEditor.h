@@ -195,7 +195,9 @@ public:
     int customFilterBand = 0;
     bool customFilterOpen = false;
     double customFilterOpenMs = 0.0;
-    std::vector<std::pair<juce::String, juce::String>> storedCustomFilters;
+    /** The library listing the band shape menu on screen was built from: id 5000 + k is
+        entry k. */
+    std::vector<SavedCustomFilter> savedCustomFilters;
     SoftCombo splitCombo;
     PreciseSlider transKnob, tonalKnob;
     juce::TextButton advancedButton { "Advanced" };
@@ -284,6 +286,19 @@ public:
 
     juce::VBlankAttachment vblank;
 
+    // Band shape menu and drawn-filter editor.
+    /** Fills the band type control's menu and refreshes savedCustomFilters. */
+    void buildBandTypeMenu();
+    /** Opens the drawn-filter editor on a used band 0..99 (selecting it first). */
+    void openCustomFilterEditor (int band);
+
+    // Presets.
+    void rebuildPresetMenu();
+    const PresetEntry* findCurrentPreset() const;
+    void updatePresetLabel (bool force);
+    void onPresetMenuResult (int itemId);
+    void savePreset (bool commit);
+
     /** The content height: 490 with the home page's band below the display, else 460. */
     int contentHeight() const noexcept;
     bool fullWindowRackVisible() const;
@@ -296,13 +311,6 @@ private:
     void refreshModuleStrip();
     void syncModuleBands();
     void positionModAutoPanel();
-    void rebuildPresetMenu();
-    const PresetEntry* findCurrentPreset() const;
-    void updatePresetLabel (bool force);
-    void onPresetMenuResult (int itemId);
-    void savePreset (bool commit);
-    void buildBandTypeMenu();
-    void openCustomFilterEditor (int band);
     void bindBandControls();
     void setUpBandControls();
     void wireBandCallbacks();
