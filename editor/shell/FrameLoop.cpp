@@ -387,20 +387,8 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds, double)
         animatePopIn (menuPanel, menuPanelAlpha, { 30.0f, 14.0f }, 0.88f, 10.0f);
     }
 
-    // Presets.
-    if (! presetNaming)
-    {
-        if (presetFlag)
-        {
-            presetFlag = false;
-            rebuildPresetMenu();
-            updatePresetLabel (true);
-        }
-        else if (currentPresetName.isNotEmpty() && frameCounter % 8 == 3)
-        {
-            updatePresetLabel (false);
-        }
-    }
+    // Presets (before the frame counter moves on).
+    presetTick();
 
     // Gain list.
     if (approachLinear (gainListPos, bypassGainButton.getToggleState() ? 1.0f : 0.0f, frameSeconds, 0.34f, 0.15f))

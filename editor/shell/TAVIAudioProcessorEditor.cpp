@@ -310,11 +310,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     eqDisplay.setAnalyzerSmoothing (0);
 
     // 13. Presets.
-    currentPresetName = state.getProperty ("preset", juce::String()).toString();
-    rebuildPresetMenu();
-    if (findCurrentPreset() == nullptr)
-        currentPresetName.clear();
-    updatePresetLabel (false);
+    restoreCurrentPreset();
 
     // 14. Band type menu, band strip, drawn-filter editor.
     buildBandTypeMenu();

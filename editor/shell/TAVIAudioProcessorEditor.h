@@ -20,7 +20,7 @@
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
 #include "presets/CustomFilterPanel.h"
-#include "presets/PresetCalls.h"
+#include "presets/PresetFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -255,9 +255,13 @@ public:
     SoftCombo bandTypeBox, slopeBox, channelBox;
     SoftCombo presetBox;
     juce::TextEditor presetNameField;
-    std::vector<PresetEntry> factoryPresets, userPresets;
+    std::vector<PresetEntry> factoryPresets, userPresets;   // table order; sorted by name ignoring case
     juce::String currentPresetName;
-    bool currentPresetIsFactory = false, presetNaming = false, presetFlag = false;
+    bool currentPresetIsFactory = false, presetNaming = false;
+    bool presetListsDirty = false;   // the next frame rebuilds the lists and the label
+    /** Shows a folder in the desktop's file manager ("Open preset folder"); tests put
+        their own in. */
+    std::function<void (const juce::File&)> openFolderInFileManager;
     juce::TextButton analyzerToggle { "On" }, readoutToggle { "On" };
     juce::Label sizeLabel;
     juce::TextButton smallButton { "Small" }, mediumButton { "Medium" }, largeButton { "Large" };
@@ -293,11 +297,22 @@ public:
     void openCustomFilterEditor (int band);
 
     // Presets.
+    /** Reads the factory table and the presets folder and fills the preset box's menu. */
     void rebuildPresetMenu();
+    /** The current preset's entry (name equal byte for byte, in the list of its kind). */
     const PresetEntry* findCurrentPreset() const;
+    /** The box shows the current preset's name, with " *" when the bands differ from it. */
     void updatePresetLabel (bool force);
     void onPresetMenuResult (int itemId);
+    void beginPresetNaming();
+    /** Closes the name field; with commit, saves the bands under the typed name. */
     void savePreset (bool commit);
+    void applyPreset (const PresetEntry& entry);
+    /** The editor's frame tick for the presets: a rebuild when the lists are dirty,
+        otherwise every eighth frame the label check. */
+    void presetTick();
+    /** The preset start-up: the current preset from the state's "preset" property. */
+    void restoreCurrentPreset();
 
     /** The content height: 490 with the home page's band below the display, else 460. */
     int contentHeight() const noexcept;
