@@ -42,6 +42,22 @@ namespace
         return a.name.toUpperCase().compare (b.name.toUpperCase()) < 0;
     }
 
+    /** Hands the folder to the desktop's file manager. On Linux the path goes to xdg-open
+        as one argument, never through a shell, so no character of it is ever run. */
+    void showFolderInFileManager (const juce::File& folder, std::unique_ptr<juce::ChildProcess>& process)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        if (process != nullptr)
+            process->isRunning();   // collects the previous one if it has finished
+        process = std::make_unique<juce::ChildProcess>();
+        if (! process->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+            process.reset();
+       #else
+        juce::ignoreUnused (process);
+        folder.startAsProcess();
+       #endif
+    }
+
     bool sameBands (const PresetValues& snapshot, const PresetValues& stored)
     {
         if (snapshot.size() != stored.size())
@@ -168,7 +184,7 @@ void TAVIAudioProcessorEditor::onPresetMenuResult (int item)
                 if (openFolderInFileManager)
                     openFolderInFileManager (folder);
                 else
-                    folder.startAsProcess();
+                    showFolderInFileManager (folder, fileManagerProcess);
             }
         }
     }

@@ -146,6 +146,8 @@ void TAVIAudioProcessorEditor::setUpHeader()
     // Presets and the name field above the box.
     styleHeaderBox (presetBox, true);
     presetBox.getProperties().set ("textMid", true);
+    presetBox.getProperties().set ("dropBelow", true);
+    presetBox.setScrollWheelEnabled (false);
     presetBox.setTextWhenNothingSelected ("Presets");
     presetBox.setTooltip ("Presets: load a factory or saved EQ setting, or save the current bands under a name");
     addAndMakeVisible (presetBox, 1);

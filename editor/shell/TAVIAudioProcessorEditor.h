@@ -262,6 +262,7 @@ public:
     /** Shows a folder in the desktop's file manager ("Open preset folder"); tests put
         their own in. */
     std::function<void (const juce::File&)> openFolderInFileManager;
+    std::unique_ptr<juce::ChildProcess> fileManagerProcess;   // the last file manager started (Linux)
     juce::TextButton analyzerToggle { "On" }, readoutToggle { "On" };
     juce::Label sizeLabel;
     juce::TextButton smallButton { "Small" }, mediumButton { "Medium" }, largeButton { "Large" };

@@ -399,3 +399,36 @@ TEST (PresetMenu, PicturesOfTheMenuAndTheMarkedBox)
     EXPECT_GT (editortest::countBright (header, { 0, 0, header.getWidth(), header.getHeight() }, 0.45f), 30);
     editortest::expectPixels (image, { { "between the columns", colW + 5, 3, 0xff0b0b0cu, 2 } });
 }
+
+#if JUCE_LINUX
+TEST (PresetMenu, TheFolderPathReachesTheFileManagerAsOneArgumentNeverThroughAShell)
+{
+    // A stand-in "xdg-open" first on the search path records its arguments; the folder's
+    // name carries characters a shell would act on.
+    const auto tools = juce::File::createTempFile ("tavi-fake-tools");
+    ASSERT_TRUE (tools.createDirectory());
+    const auto record = tools.getChildFile ("args.txt");
+    const auto fake = tools.getChildFile ("xdg-open");
+    ASSERT_TRUE (fake.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                       + record.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_TRUE (fake.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (tools.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    EditorFixture f (1);
+    const auto hostile = f.appData.folder.getChildFile ("a b;touch injected;$(touch injected2)");
+    ASSERT_TRUE (hostile.createDirectory());
+    ScopedAppDataFolderOverride scope (hostile);
+    f.editor->onPresetMenuResult (3);
+    ASSERT_NE (f.editor->fileManagerProcess, nullptr);
+    EXPECT_TRUE (f.editor->fileManagerProcess->waitForProcessToFinish (10000));
+    EXPECT_EQ (f.editor->fileManagerProcess->getExitCode(), 0u);
+
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    EXPECT_EQ (record.loadFileAsString(), presetFolder().getFullPathName() + "\n");
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected2").exists());
+    EXPECT_TRUE (presetFolder().isDirectory());
+    tools.deleteRecursively();
+}
+#endif
