@@ -98,6 +98,7 @@ double CustomFilterPanel::nowMs() const
 
 void CustomFilterPanel::loadBand (int newBand)
 {
+    flushApply();   // what the previous band was given last reaches it before the switch
     band = newBand;
     applyPending = false;
     curve.draggedPoint = -1;

@@ -212,6 +212,17 @@ TEST (CustomFilterPanel, AStrokePublishesOncePerFrameAndSetsTheSwitchOnce)
     EXPECT_EQ (custGestures (r, *f->processor), 1);
     EXPECT_EQ (formatPoints (store.read (band)), formatPoints (panel.definition));
 
+    // Steps not yet published reach their band before the panel moves to another one.
+    f->setParameter (bandParamId (7, "used"), 1.0f);
+    c.mouseDown (editortest::mouseEvent (c, at (panel, 1.6, -5.0)));
+    const auto pending = panel.definition;
+    ASSERT_NE (formatPoints (store.read (band)), formatPoints (pending));
+    f->editor->openCustomFilterEditor (7);
+    EXPECT_EQ (formatPoints (store.read (band)), formatPoints (pending));
+    EXPECT_EQ (panel.band, 7);
+    c.mouseUp (editortest::mouseEvent (c, at (panel, 1.0, 4.0)));
+    openPanel (*f);
+
     // A release with steps not yet published publishes them at once.
     c.mouseDown (editortest::mouseEvent (c, at (panel, 2.0, -3.0)));
     c.mouseUp (editortest::mouseEvent (c, at (panel, 2.0, -3.0)));

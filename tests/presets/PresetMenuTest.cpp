@@ -245,6 +245,7 @@ TEST (PresetMenu, ApplyingAFactoryPresetAndTheChangedMark)
     ASSERT_NE (drums, nullptr);
     for (const auto& row : menutest::rowsOf (*drums))
         EXPECT_EQ (row.ticked, row.text == "Kick Punch") << row.text;
+    EXPECT_EQ (menutest::rowsOf (menuOf (f))[1].text, "Open preset folder");   // no delete for a factory preset
 
     // Moving a band of the preset: marked within 8 frames; moved back: unmarked.
     const auto freq = bandParamId (0, "freq");
