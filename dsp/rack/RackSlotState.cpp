@@ -23,6 +23,7 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
     state.rms160.prepare (sampleRate);
     state.gb4k.resolveKernels();
     prepareMasteringEngines (state, sampleRate);
+    state.tone.sx1.prepare (sampleRate);   // sizes its rings here, so the audio thread's prepare reuses them
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept

@@ -50,6 +50,12 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::sx1:
+            // No mix: the levels are the whole effect. Its readout is the S activity.
+            tone.sx1.process (channels, numChannels, numSamples, params.sx1, inRamp, state.sampleRate, inPeak, outPeak);
+            storeToneMeters (state, inPeak, outPeak, (float) (9.0 * tone.sx1.activity));
+            return true;
+
         default:
             return false;
     }
@@ -62,6 +68,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.sx1.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +80,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.sx1.reset();
 }

@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
+#include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
@@ -17,4 +18,5 @@ struct ToneEngines
     Rm1Engine rm1;
     Tp610Engine tp610;
     Mg4Engine mg4;
+    Sx1Engine sx1;
 };
