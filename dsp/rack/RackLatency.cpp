@@ -2,6 +2,7 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 
@@ -76,9 +77,10 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
         case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
         case ModuleKind::sx1:   return sx1LatencySamples (fs, sx1);
+        case ModuleKind::cx3:   return cx3LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The HX-69, OX-15, CX-3 and HG-2 report
+        // The HX-69, OX-15 and HG-2 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

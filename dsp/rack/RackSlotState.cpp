@@ -23,7 +23,10 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
     state.rms160.prepare (sampleRate);
     state.gb4k.resolveKernels();
     prepareMasteringEngines (state, sampleRate);
-    state.tone.sx1.prepare (sampleRate);   // sizes its rings here, so the audio thread's prepare reuses them
+    // The splitter and the separator size their buffers here, so the audio thread's
+    // prepare at the same rate reuses them.
+    state.tone.sx1.prepare (sampleRate);
+    state.tone.cx3.prepare (sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept

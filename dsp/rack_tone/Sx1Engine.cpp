@@ -174,8 +174,10 @@ void Sx1Engine::transform (std::complex<double>* data, bool inverse) const noexc
         for (int start = 0; start < fftSize; start += size)
             for (int k = 0; k < half; ++k)
             {
-                const auto w = inverse ? std::conj (twiddles[k * step]) : twiddles[k * step];
-                const auto t = w * data[start + k + half];
+                // The product written out: std::complex's operator* checks for infinities.
+                const double wr = twiddles[k * step].real(), wi = inverse ? -twiddles[k * step].imag() : twiddles[k * step].imag();
+                const auto x = data[start + k + half];
+                const std::complex<double> t (x.real() * wr - x.imag() * wi, x.real() * wi + x.imag() * wr);
                 data[start + k + half] = data[start + k] - t;
                 data[start + k] += t;
             }

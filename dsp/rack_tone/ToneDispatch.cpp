@@ -56,6 +56,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, (float) (9.0 * tone.sx1.activity));
             return true;
 
+        case ModuleKind::cx3:
+            runWrappedEngine (state, tone.cx3, channels, numChannels, numSamples, params.cx3, inRamp, params.mix,
+                              [] (const Cx3Engine& e) { return std::clamp (e.readout, 0.0f, 24.0f); });
+            return true;
+
         default:
             return false;
     }
@@ -69,6 +74,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
     state.tone.sx1.zeroLatency = zeroLatency;
+    state.tone.cx3.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -81,4 +87,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.tp610.reset();
     state.tone.mg4.reset();
     state.tone.sx1.reset();
+    state.tone.cx3.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -19,4 +20,5 @@ struct ToneEngines
     Tp610Engine tp610;
     Mg4Engine mg4;
     Sx1Engine sx1;
+    Cx3Engine cx3;
 };
