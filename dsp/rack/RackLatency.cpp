@@ -2,6 +2,7 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
@@ -75,7 +76,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::rm1:   { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }
         case ModuleKind::te2:   return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);
         case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
-        case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
+        case ModuleKind::bt2:   return bt2LatencySamples (fs);
         case ModuleKind::sx1:   return sx1LatencySamples (fs, sx1);
         case ModuleKind::cx3:   return cx3LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }

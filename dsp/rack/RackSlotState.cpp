@@ -27,6 +27,7 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
     // prepare at the same rate reuses them.
     state.tone.sx1.prepare (sampleRate);
     state.tone.cx3.prepare (sampleRate);
+    state.tone.bt2.prepare (sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept

@@ -61,6 +61,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Cx3Engine& e) { return std::clamp (e.readout, 0.0f, 24.0f); });
             return true;
 
+        case ModuleKind::bt2:
+            runWrappedEngine (state, tone.bt2, channels, numChannels, numSamples, params.bt2, inRamp, params.mix,
+                              [] (const Bt2Engine&) { return 0.0f; });
+            return true;
+
         default:
             return false;
     }
@@ -75,6 +80,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.mg4.zeroLatency = zeroLatency;
     state.tone.sx1.zeroLatency = zeroLatency;
     state.tone.cx3.zeroLatency = zeroLatency;
+    state.tone.bt2.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -88,4 +94,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.mg4.reset();
     state.tone.sx1.reset();
     state.tone.cx3.reset();
+    state.tone.bt2.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
@@ -21,4 +22,5 @@ struct ToneEngines
     Mg4Engine mg4;
     Sx1Engine sx1;
     Cx3Engine cx3;
+    Bt2Engine bt2;
 };

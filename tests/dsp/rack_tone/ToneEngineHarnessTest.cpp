@@ -65,6 +65,7 @@ namespace
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
             { "SX1", ModuleKind::sx1, [] (RackSlotParams& p) { p.sx1.w_lvln = 0.9f; }, 6, false, false },
+            { "BT2", ModuleKind::bt2, [] (RackSlotParams& p) { p.bt2.bt_out = 9.0f; } },
             { "CX3", ModuleKind::cx3, [] (RackSlotParams& p) { p.cx3.cx_amb = p.cx3.cx_voice = p.cx3.cx_rev = 0.9f; }, 6, true, false },
         };
     }
