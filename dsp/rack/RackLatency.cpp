@@ -4,6 +4,7 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 
@@ -79,9 +80,10 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::bt2:   return bt2LatencySamples (fs);
         case ModuleKind::sx1:   return sx1LatencySamples (fs, sx1);
         case ModuleKind::cx3:   return cx3LatencySamples (fs);
+        case ModuleKind::hg2:   return hg2LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The HX-69, OX-15 and HG-2 report
+        // The HX-69 and OX-15 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

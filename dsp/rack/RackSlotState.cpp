@@ -28,6 +28,7 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
     state.tone.sx1.prepare (sampleRate);
     state.tone.cx3.prepare (sampleRate);
     state.tone.bt2.prepare (sampleRate);
+    state.tone.hg2.prepare (sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept

@@ -66,6 +66,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Bt2Engine&) { return 0.0f; });
             return true;
 
+        case ModuleKind::hg2:
+            runWrappedEngine (state, tone.hg2, channels, numChannels, numSamples, params.hg2, inRamp, params.mix,
+                              [] (const Hg2Engine& e) { return std::clamp (e.compression, 0.0f, 24.0f); });
+            return true;
+
         default:
             return false;
     }
@@ -81,6 +86,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.sx1.zeroLatency = zeroLatency;
     state.tone.cx3.zeroLatency = zeroLatency;
     state.tone.bt2.zeroLatency = zeroLatency;
+    state.tone.hg2.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -95,4 +101,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.sx1.reset();
     state.tone.cx3.reset();
     state.tone.bt2.reset();
+    state.tone.hg2.reset();
 }

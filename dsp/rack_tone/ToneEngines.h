@@ -3,6 +3,7 @@
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -23,4 +24,5 @@ struct ToneEngines
     Sx1Engine sx1;
     Cx3Engine cx3;
     Bt2Engine bt2;
+    Hg2Engine hg2;
 };

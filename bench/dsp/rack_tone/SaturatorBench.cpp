@@ -1,6 +1,7 @@
-// The BT-2 tube saturator at 48 kHz (4x) in 512-sample stereo blocks through the slot
-// dispatch, on the rack program, with its transformer and a bass relief on, in both
-// forms. Reported per stereo sample ("ns/sample").
+// The BT-2 tube saturator and the HG-2 harmonic generator at 48 kHz (4x) in 512-sample
+// stereo blocks through the slot dispatch, on the rack program: the BT-2 with its
+// transformer and a bass relief on, in both forms; the HG-2 with its saturation path
+// and Air on (its full per-sample work). Reported per stereo sample ("ns/sample").
 
 #include "bench/dsp/rack/RackProgram.h"
 #include "dsp/rack/ModuleKinds.h"
@@ -15,14 +16,16 @@ namespace
 {
     constexpr int block = rackbench::Program::block;
 
-    void bt2Bay (benchmark::State& state, bool zeroLatency)
+    void saturatorBay (benchmark::State& state, int kind, bool zeroLatency)
     {
         const rackbench::Program program;
         auto slot = std::make_unique<RackSlotState>();
         slot->sampleRate = rackbench::Program::rate;
         RackSlotParams params;
         defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (ModuleKind::bt2);
+        params.engineType = moduleKindToDspType (kind);
+        params.hg2.hg_satin = true;
+        params.hg2.hg_airin = true;
         params.mix = 1.0f;
         params.zeroLatency = zeroLatency;
         params.bt2.bt_beauty = 0.6f;
@@ -40,9 +43,13 @@ namespace
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    void bt2Linear (benchmark::State& state) { bt2Bay (state, false); }
-    void bt2ZeroLatency (benchmark::State& state) { bt2Bay (state, true); }
+    void bt2Linear (benchmark::State& state) { saturatorBay (state, ModuleKind::bt2, false); }
+    void bt2ZeroLatency (benchmark::State& state) { saturatorBay (state, ModuleKind::bt2, true); }
+    void hg2Linear (benchmark::State& state) { saturatorBay (state, ModuleKind::hg2, false); }
+    void hg2ZeroLatency (benchmark::State& state) { saturatorBay (state, ModuleKind::hg2, true); }
 }
 
 BENCHMARK (bt2Linear);
 BENCHMARK (bt2ZeroLatency);
+BENCHMARK (hg2Linear);
+BENCHMARK (hg2ZeroLatency);

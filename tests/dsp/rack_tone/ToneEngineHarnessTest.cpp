@@ -66,6 +66,7 @@ namespace
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
             { "SX1", ModuleKind::sx1, [] (RackSlotParams& p) { p.sx1.w_lvln = 0.9f; }, 6, false, false },
             { "BT2", ModuleKind::bt2, [] (RackSlotParams& p) { p.bt2.bt_out = 9.0f; } },
+            { "HG2", ModuleKind::hg2, [] (RackSlotParams& p) { p.hg2.hg_out = 80.0f; } },
             { "CX3", ModuleKind::cx3, [] (RackSlotParams& p) { p.cx3.cx_amb = p.cx3.cx_voice = p.cx3.cx_rev = 0.9f; }, 6, true, false },
         };
     }
