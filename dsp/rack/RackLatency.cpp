@@ -2,7 +2,11 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Bt2Engine.h"
+#include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Sx1Engine.h"
 
 #include <cmath>
 
@@ -56,8 +60,6 @@ namespace
 
 int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
 {
-    (void) sx1;   // read by the SX-1's latency once its engine is part of the rack
-
     switch (kind)
     {
         case ModuleKind::sk1:   return fs < 60000.0 ? 4 : 0;   // 2x oversampling
@@ -75,10 +77,13 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::rm1:   { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }
         case ModuleKind::te2:   return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);
         case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
-        case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
+        case ModuleKind::bt2:   return bt2LatencySamples (fs);
+        case ModuleKind::sx1:   return sx1LatencySamples (fs, sx1);
+        case ModuleKind::cx3:   return cx3LatencySamples (fs);
+        case ModuleKind::hg2:   return hg2LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The SX-1, HX-69, OX-15, CX-3 and HG-2 report
+        // The HX-69 and OX-15 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

@@ -327,9 +327,13 @@ void cx3ApplyComponentGains (Cx3KernelBank& bank, int channel, Cx3Analyser& an, 
     Y[n / 2] = { Y[n / 2].real(), 0.0 };
 
     // 3. Back to a spectrum, exponentiated, to the impulse response.
+    // The log spectrum of a real sequence is conjugate-symmetric, and so is its
+    // exponential: half the exponentials give the whole.
     an.fft->perform (Y, false);
-    for (int i = 0; i < n; ++i)
-        Y[i] = std::exp (Y[i]);
+    for (int i = 0; i <= n / 2; ++i)
+        Y[i] = std::polar (std::exp (Y[i].real()), Y[i].imag());
+    for (int i = n / 2 + 1; i < n; ++i)
+        Y[i] = std::conj (Y[n - i]);
     an.fft->perform (Y, true);
 
     // 4. Into the kernel not in use, the last quarter faded out.

@@ -50,6 +50,27 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::sx1:
+            // No mix: the levels are the whole effect. Its readout is the S activity.
+            tone.sx1.process (channels, numChannels, numSamples, params.sx1, inRamp, state.sampleRate, inPeak, outPeak);
+            storeToneMeters (state, inPeak, outPeak, (float) (9.0 * tone.sx1.activity));
+            return true;
+
+        case ModuleKind::cx3:
+            runWrappedEngine (state, tone.cx3, channels, numChannels, numSamples, params.cx3, inRamp, params.mix,
+                              [] (const Cx3Engine& e) { return std::clamp (e.readout, 0.0f, 24.0f); });
+            return true;
+
+        case ModuleKind::bt2:
+            runWrappedEngine (state, tone.bt2, channels, numChannels, numSamples, params.bt2, inRamp, params.mix,
+                              [] (const Bt2Engine&) { return 0.0f; });
+            return true;
+
+        case ModuleKind::hg2:
+            runWrappedEngine (state, tone.hg2, channels, numChannels, numSamples, params.hg2, inRamp, params.mix,
+                              [] (const Hg2Engine& e) { return std::clamp (e.compression, 0.0f, 24.0f); });
+            return true;
+
         default:
             return false;
     }
@@ -62,6 +83,10 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.sx1.zeroLatency = zeroLatency;
+    state.tone.cx3.zeroLatency = zeroLatency;
+    state.tone.bt2.zeroLatency = zeroLatency;
+    state.tone.hg2.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +98,8 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.sx1.reset();
+    state.tone.cx3.reset();
+    state.tone.bt2.reset();
+    state.tone.hg2.reset();
 }

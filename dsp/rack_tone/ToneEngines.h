@@ -1,10 +1,14 @@
 #pragma once
 
+#include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
+#include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
@@ -17,4 +21,8 @@ struct ToneEngines
     Rm1Engine rm1;
     Tp610Engine tp610;
     Mg4Engine mg4;
+    Sx1Engine sx1;
+    Cx3Engine cx3;
+    Bt2Engine bt2;
+    Hg2Engine hg2;
 };

@@ -220,6 +220,19 @@ TEST_F (RackStageTest, LatencyCountsEveryBayWhateverItsSwitch)
     EXPECT_EQ (stage->latencySamples(), 66 + 82 + 7544);
 }
 
+TEST_F (RackStageTest, SplitterLatencyFollowsItsWindowCrossfadeAndSRange)
+{
+    setBay (2, "type", (float) ModuleKind::sx1);
+    stage->prepare (fs, 512);
+    EXPECT_EQ (stage->latencySamples(), 1400);
+    setBay (2, "w_window", 1.0f);   // 20 ms
+    EXPECT_EQ (stage->latencySamples(), 1880);
+    setBay (2, "w_srange", 1.0f);
+    EXPECT_EQ (stage->latencySamples(), 6680);
+    set ("rack_zero", 1.0f);
+    EXPECT_EQ (stage->latencySamples(), 0);
+}
+
 TEST_F (RackStageTest, ReportedLatencyIsTheMeasuredDelay)
 {
     // The kinds that play now: the compressors, Saturation, Multiband, and the kinds whose

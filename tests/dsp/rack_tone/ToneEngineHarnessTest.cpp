@@ -48,6 +48,11 @@ namespace
         /** Where the impulse peak may sit with "Rack Zero Delay" on: the minimum-phase
             versions of a kind's longer resampler kernels still peak a few samples late. */
         size_t zeroDelayPeak = 6;
+        /** Kinds without a mix control ignore the bay's mix; only their IN ramp blends. */
+        bool hasMix = true;
+        /** Kinds that only set levels pass a finite extreme on (delayed by their latency)
+            instead of bounding it like the saturating models. */
+        bool boundsExtremes = true;
     };
 
     std::vector<ToneKind> toneKinds()
@@ -59,6 +64,10 @@ namespace
             { "RM1", ModuleKind::rm1, [] (RackSlotParams& p) { p.rm1.rm_out = 0.8f; } },
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
+            { "SX1", ModuleKind::sx1, [] (RackSlotParams& p) { p.sx1.w_lvln = 0.9f; }, 6, false, false },
+            { "BT2", ModuleKind::bt2, [] (RackSlotParams& p) { p.bt2.bt_out = 9.0f; } },
+            { "HG2", ModuleKind::hg2, [] (RackSlotParams& p) { p.hg2.hg_out = 80.0f; } },
+            { "CX3", ModuleKind::cx3, [] (RackSlotParams& p) { p.cx3.cx_amb = p.cx3.cx_voice = p.cx3.cx_rev = 0.9f; }, 6, true, false },
         };
     }
 
@@ -175,7 +184,7 @@ TEST_P (ToneEngineHarness, MixZeroAndRampZeroGiveTheInputDelayedBitExactly)
 {
     const int latency = latencyOf (kind(), fs());
     const auto input = noise (8192, 0.8f);
-    for (int variant = 0; variant < 2; ++variant)
+    for (int variant = std::get<0> (GetParam()).hasMix ? 0 : 1; variant < 2; ++variant)
     {
         Bay bay (kind(), fs());
         bay.params.mix = variant == 0 ? 0.0f : 1.0f;
@@ -217,7 +226,11 @@ TEST_P (ToneEngineHarness, ExtremeInputThenLoudNoiseStaysFiniteAndRecovers)
     auto loud = noise ((size_t) (10.0 * fs()), 1.0f, 777u);
     auto loudRight = noise (loud.size(), 1.0f, 778u);
     bay.run (loud, loudRight);
-    for (size_t i = 0; i < loud.size(); ++i)
+    const int latency = latencyOf (kind(), fs());
+    const size_t bounded = std::get<0> (GetParam()).boundsExtremes ? 0 : (size_t) latency;
+    for (size_t i = 0; i < bounded; ++i)
+        ASSERT_TRUE (std::isfinite (loud[i]) && std::isfinite (loudRight[i])) << i;
+    for (size_t i = bounded; i < loud.size(); ++i)
     {
         ASSERT_TRUE (std::isfinite (loud[i]) && std::abs (loud[i]) < 100.0f) << i;
         ASSERT_TRUE (std::isfinite (loudRight[i]) && std::abs (loudRight[i]) < 100.0f) << i;

@@ -1,0 +1,55 @@
+// The BT-2 tube saturator and the HG-2 harmonic generator at 48 kHz (4x) in 512-sample
+// stereo blocks through the slot dispatch, on the rack program: the BT-2 with its
+// transformer and a bass relief on, in both forms; the HG-2 with its saturation path
+// and Air on (its full per-sample work). Reported per stereo sample ("ns/sample").
+
+#include "bench/dsp/rack/RackProgram.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/SlotDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr int block = rackbench::Program::block;
+
+    void saturatorBay (benchmark::State& state, int kind, bool zeroLatency)
+    {
+        const rackbench::Program program;
+        auto slot = std::make_unique<RackSlotState>();
+        slot->sampleRate = rackbench::Program::rate;
+        RackSlotParams params;
+        defaultSlotParams (params);
+        params.engineType = moduleKindToDspType (kind);
+        params.hg2.hg_satin = true;
+        params.hg2.hg_airin = true;
+        params.mix = 1.0f;
+        params.zeroLatency = zeroLatency;
+        params.bt2.bt_beauty = 0.6f;
+        params.bt2.bt_relief = 0.5f;
+        params.bt2.bt_pre = 3.0f;
+        std::vector<float> l, r;
+        for (auto _ : state)
+        {
+            program.refresh (l, r);
+            float* channels[] { l.data(), r.data() };
+            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
+            benchmark::DoNotOptimize (l.data());
+        }
+        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void bt2Linear (benchmark::State& state) { saturatorBay (state, ModuleKind::bt2, false); }
+    void bt2ZeroLatency (benchmark::State& state) { saturatorBay (state, ModuleKind::bt2, true); }
+    void hg2Linear (benchmark::State& state) { saturatorBay (state, ModuleKind::hg2, false); }
+    void hg2ZeroLatency (benchmark::State& state) { saturatorBay (state, ModuleKind::hg2, true); }
+}
+
+BENCHMARK (bt2Linear);
+BENCHMARK (bt2ZeroLatency);
+BENCHMARK (hg2Linear);
+BENCHMARK (hg2ZeroLatency);

@@ -1,0 +1,323 @@
+#include "dsp/rack_tone/Cx3Engine.h"
+
+#include "dsp/rack_tone/Cx3Tapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+    constexpr int kernelCrossfadeLength = 64;
+
+    double rateOrDefault (double rate) noexcept { return rate > 0.0 ? rate : 48000.0; }
+
+    float componentLevel (float amount) noexcept
+    {
+        return amount <= 0.0005f ? 0.0f : std::pow (10.0f, cx3AmountToDb (amount) / 20.0f);
+    }
+
+    template <typename T>
+    bool allFinite (const std::vector<T>& v) noexcept
+    {
+        for (const T x : v)
+            if (! std::isfinite (x))
+                return false;
+        return true;
+    }
+
+    /** Replaces what a stray non-finite sample left in a delay line by silence. */
+    void scrub (std::vector<float>& line) noexcept
+    {
+        for (float& x : line)
+            if (! std::isfinite (x))
+                x = 0.0f;
+    }
+
+    bool analyserFinite (const Cx3Analyser& a) noexcept
+    {
+        if (! (allFinite (a.inputFrame) && allFinite (a.outputAccumulator) && allFinite (a.outputHop)
+               && allFinite (a.power) && allFinite (a.smoothed) && allFinite (a.noiseFloor) && allFinite (a.logPower)
+               && allFinite (a.runningMinimum) && allFinite (a.historyMinimum) && allFinite (a.voice)
+               && allFinite (a.ambience) && allFinite (a.reverb) && allFinite (a.levelRing) && allFinite (a.noiseRing)))
+            return false;
+        for (const auto& v : a.minimumHistory)
+            if (! allFinite (v))
+                return false;
+        for (const auto& v : a.powerHistory)
+            if (! allFinite (v))
+                return false;
+        return std::isfinite (a.voiceHold + a.voiceAfterglow + a.decayStatistic + a.shortLevel + a.levelPeak + a.presence);
+    }
+}
+
+int cx3LatencySamples (double sampleRate) noexcept
+{
+    static constexpr double fitted[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    static constexpr double base[] { 1636.0, 1726.0, 2764.0, 2942.0, 5378.0, 5758.0 };
+    const double fs = rateOrDefault (sampleRate);
+    int choice = std::abs (fs - fitted[1]) < std::abs (fs - fitted[0]) ? 1 : 0;
+    for (int i = 2; i < 6; ++i)
+        if (std::abs (fs - fitted[i]) < std::abs (fs - fitted[choice]))
+            choice = i;
+    const int scaled = (int) std::lround (base[choice] * fs / fitted[choice]);
+    // Below about 27.6 kHz the scaled figure would undercut the transform's own delay.
+    return std::max (scaled, cx3FrameSize (fs));
+}
+
+float cx3Dot (const float* a, const float* b, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // One vector of four partial sums: lane k sums the products at k, k + 4, k + 8, ...
+    __m128 acc = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, acc);
+#else
+    float lanes[4] {};
+    for (; i + 4 <= count; i += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] += a[i + k] * b[i + k];
+#endif
+    for (int k = 0; i < count; ++i, ++k)
+        lanes[k] += a[i] * b[i];
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+void cx3ConfigureAnalyser (Cx3Analyser& analyser, double sampleRate, int frameSize, const Cx3Fft& fft)
+{
+    (void) frameSize;   // the analyser derives the same size from the rate
+    cx3PrepareAnalyser (analyser, fft, sampleRate);
+}
+
+void Cx3Engine::prepare (double rate)
+{
+    // The wrapper compares this with the bay's rate: it keeps what it was given, and a
+    // rate that is not positive leaves the engine unprepared, passing its input.
+    sampleRate = rate;
+    if (! (rate > 0.0))
+        return;
+    frameSize = cx3FrameSize (sampleRate);
+    fft.prepare (frameSize);
+    for (auto& a : analyser)
+    {
+        cx3ConfigureAnalyser (a, sampleRate, frameSize, fft);
+        resetAnalysis (a);
+    }
+
+    latency = cx3LatencySamples (sampleRate);
+    extraDelay = std::max (0, latency - frameSize);
+    for (auto& line : wetLine)
+        line.assign ((size_t) extraDelay + 1, 0.0f);
+    wetIndex = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        dryLine[c].assign ((size_t) std::max (latency, 1), 0.0f);
+        dryIndex[c] = 0;
+    }
+
+    cx3PrepareKernels (kernels, frameSize);
+    for (auto& line : firLine)
+        line.assign (2 * (size_t) kernels.kernelLength, 0.0f);
+    resetGains();
+    readout = 0.0f;
+}
+
+void Cx3Engine::reset() noexcept
+{
+    if (! (sampleRate > 0.0))
+        return;
+    for (auto& a : analyser)
+        resetAnalysis (a);
+    for (int c = 0; c < 2; ++c)
+    {
+        std::fill (wetLine[c].begin(), wetLine[c].end(), 0.0f);
+        std::fill (dryLine[c].begin(), dryLine[c].end(), 0.0f);
+        dryIndex[c] = 0;
+    }
+    wetIndex = 0;
+    resetGains();
+    readout = 0.0f;
+}
+
+void Cx3Engine::resetAnalysis (Cx3Analyser& a) noexcept
+{
+    cx3ResetAnalyser (a);
+    std::fill (a.power.begin(), a.power.end(), 0.0);
+    std::fill (a.noiseFloor.begin(), a.noiseFloor.end(), 0.0);
+}
+
+void Cx3Engine::resetGains() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto& kernel : kernels.kernels[(size_t) c])
+        {
+            std::fill (kernel.begin(), kernel.end(), 0.0f);
+            if (! kernel.empty())
+                kernel[0] = 1.0f;
+        }
+        std::fill (firLine[c].begin(), firLine[c].end(), 0.0f);
+        firPosition[c] = 0;
+        kernels.kernelInUse[(size_t) c] = 0;
+        kernels.crossfade[(size_t) c] = 0;
+    }
+}
+
+float Cx3Engine::firSample (int c, float x) noexcept
+{
+    const int L = kernels.kernelLength;
+    int& pos = firPosition[c];
+    pos = pos == 0 ? L - 1 : pos - 1;
+    float* line = firLine[c].data();
+    line[pos] = line[pos + L] = x;   // newest first from pos, L in a row
+
+    const auto& bank = kernels.kernels[(size_t) c];
+    const int active = kernels.kernelInUse[(size_t) c];
+    float y = cx3Dot (bank[(size_t) active].data(), line + pos, L);
+    int& fade = kernels.crossfade[(size_t) c];
+    if (fade > 0)
+    {
+        const float old = cx3Dot (bank[(size_t) (1 - active)].data(), line + pos, L);
+        const float t = (float) fade / (float) kernelCrossfadeLength;
+        y = old * t + y * (1.0f - t);
+        --fade;
+    }
+    return y;
+}
+
+template <bool ZeroLatency>
+void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
+                     const Cx3Levels& levels, const float* inRamp, float mix, float outGain) noexcept
+{
+    const bool stereo = numChannels == 2 && params.cx_stereo;
+    const int analysed = stereo ? 2 : 1;
+    bool nonFinite = false;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float x[2] { channels[0][n], numChannels == 2 ? channels[1][n] : channels[0][n] };
+        const float in[2] { stereo ? x[0] : (numChannels == 2 ? 0.5f * (x[0] + x[1]) : x[0]), x[1] };
+        float wet[2] {};
+
+        for (int c = 0; c < analysed; ++c)
+        {
+            auto& a = analyser[c];
+            if constexpr (ZeroLatency)
+            {
+                cx3FramePush (a, in[c], params, levels);
+                if (a.frameReady)
+                {
+                    a.frameReady = false;
+                    cx3ApplyComponentGains (kernels, c, a, params, levels);
+                }
+                wet[c] = firSample (c, in[c]);
+            }
+            else
+            {
+                float y = (float) cx3FramePush (a, in[c], params, levels);
+                if (extraDelay > 0)
+                {
+                    float& slot = wetLine[c][(size_t) wetIndex];
+                    const float delayed = slot;
+                    slot = y;
+                    y = delayed;
+                }
+                wet[c] = y;
+            }
+        }
+        if (! stereo)
+            wet[1] = wet[0];
+        if constexpr (! ZeroLatency)
+            if (extraDelay > 0)
+                wetIndex = wetIndex + 1 == extraDelay ? 0 : wetIndex + 1;
+
+        const float blend = (inRamp != nullptr ? inRamp[n] : 1.0f) * mix;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float dry = x[c];
+            if constexpr (! ZeroLatency)
+            {
+                if (latency > 0)
+                {
+                    auto& line = dryLine[c];
+                    int& i = dryIndex[c];
+                    dry = line[(size_t) i];
+                    line[(size_t) i] = x[c];
+                    i = i + 1 == (int) line.size() ? 0 : i + 1;
+                }
+            }
+            const float out = dry + blend * (outGain * wet[c] - dry);
+            if (std::isfinite (out))
+                channels[c][n] = out;
+            else
+            {
+                channels[c][n] = 0.0f;
+                nonFinite = true;
+            }
+        }
+        nonFinite = nonFinite || ! std::isfinite (x[0] + x[1]);
+    }
+
+    if (nonFinite)
+        clearNonFinite();
+}
+
+void Cx3Engine::clearNonFinite() noexcept
+{
+    // One stray NaN would otherwise stay in the overlap-add sums and the FIR lines for good.
+    for (auto& a : analyser)
+        if (! analyserFinite (a))
+            resetAnalysis (a);
+    for (int c = 0; c < 2; ++c)
+    {
+        scrub (wetLine[c]);
+        scrub (dryLine[c]);
+        scrub (firLine[c]);
+        auto& bank = kernels.kernels[(size_t) c];
+        if (! allFinite (bank[0]) || ! allFinite (bank[1]))
+        {
+            for (auto& kernel : bank)
+            {
+                std::fill (kernel.begin(), kernel.end(), 0.0f);
+                if (! kernel.empty())
+                    kernel[0] = 1.0f;
+            }
+            kernels.crossfade[(size_t) c] = 0;
+        }
+    }
+}
+
+void Cx3Engine::process (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
+                         const float* inRamp, float mix) noexcept
+{
+    if (! (sampleRate > 0.0) || channels == nullptr || numSamples <= 0)
+        return;
+
+    const Cx3Levels levels { componentLevel (params.cx_amb), componentLevel (params.cx_voice), componentLevel (params.cx_rev) };
+    const float outGain = std::pow (10.0f, params.cx_out / 20.0f);
+    const int n = std::clamp (numChannels, 1, 2);
+    mix = std::clamp (mix, 0.0f, 1.0f);
+
+    if (zeroLatency && kernels.kernelLength > 0)
+        run<true> (channels, n, numSamples, params, levels, inRamp, mix, outGain);
+    else
+        run<false> (channels, n, numSamples, params, levels, inRamp, mix, outGain);
+
+    // How far the ambience share lies below the whole power, in dB.
+    const auto& a = analyser[0];
+    double total = 0.0, ambient = 0.0;
+    for (int k = 0; k < a.bins; ++k)
+    {
+        total += a.power[(size_t) k];
+        ambient += a.power[(size_t) k] * a.ambience[(size_t) k];
+    }
+    readout = total > 1e-12 && std::isfinite (total + ambient)
+                ? (float) std::clamp (-10.0 * std::log10 (std::max (1e-6, ambient / total)), 0.0, 60.0)
+                : 0.0f;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/Cx3Analysis.h"
+#include "dsp/rack_tone/Cx3Fft.h"
+
+#include <vector>
+
+/** The CX-3's delay at a rate: the base latency of the nearest fitted rate scaled to the
+    rate, and never less than the frame size, which is the transform's own delay. Rates
+    of 0 or less count as 48 kHz. */
+int cx3LatencySamples (double sampleRate) noexcept;
+
+/** Dot product of two float arrays in four interleaved partial sums. */
+float cx3Dot (const float* a, const float* b, int count) noexcept;
+
+/** Sets an analyser up for a rate and frame size over the engine's transform, then
+    clears it. Allocates. */
+void cx3ConfigureAnalyser (Cx3Analyser& analyser, double sampleRate, int frameSize, const Cx3Fft& fft);
+
+/** The CX-3 voice separator: the input is split bin by bin into ambience, voice and
+    voice reverb, each with its level and mode. With latency it is a short-time
+    transform with overlap-add; with "Rack Zero Delay" on, a minimum-phase FIR rebuilt
+    from the same gains after every analysis frame. With "Stereo" off it processes the
+    mid signal and writes it to both channels. Its readout is how far the ambience share
+    of the power lies below the whole, in dB. */
+struct Cx3Engine
+{
+    double sampleRate = 0.0;
+    int frameSize = 0;
+    Cx3Fft fft;
+    Cx3Analyser analyser[2];
+    std::vector<float> wetLine[2];
+    int wetIndex = 0, extraDelay = 0;
+    float readout = 0.0f;
+    bool zeroLatency = false;
+    Cx3KernelBank kernels;              // the FIR lengths, the two kernels per channel, the work buffer
+    std::vector<float> firLine[2];      // 2 L each: every sample written twice, L apart
+    int firPosition[2] {};
+    std::vector<float> dryLine[2];
+    int dryIndex[2] {};
+    int latency = 0;
+
+    /** Sizes everything for a rate and clears it; a rate that is not positive leaves the
+        engine unprepared. Allocates only where the buffers must grow. */
+    void prepare (double rate);
+
+    /** resetSlotEngines: analysers, delay lines and kernels back to their start, when the
+        engine has a rate. Never allocates. */
+    void reset() noexcept;
+
+    void resetAnalysis (Cx3Analyser& a) noexcept;
+
+    /** Both kernels of each channel back to a unit impulse, the FIR lines cleared. */
+    void resetGains() noexcept;
+
+    /** The wrapped-engine call: in place, numChannels 1 or 2, mix 0..1. An engine never
+        prepared leaves the block untouched. */
+    void process (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
+                  const float* inRamp, float mix) noexcept;
+
+private:
+    template <bool ZeroLatency>
+    void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
+              const Cx3Levels& levels, const float* inRamp, float mix, float outGain) noexcept;
+    float firSample (int channel, float x) noexcept;
+    void clearNonFinite() noexcept;
+};

@@ -1,0 +1,380 @@
+#include "dsp/rack_tone/Hg2Engine.h"
+
+#include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Hg2Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double pentodeSlope = 2.299949421419006;
+    constexpr double triodeSlope = 0.4347921700743433;
+    constexpr double altScale[2] { 1.345199314576606, 1.323764724116843 };
+
+    double taper (const double* table, int entries, double v) noexcept
+    {
+        if (! std::isfinite (v))
+            v = 0.0;
+        const int i = std::clamp ((int) std::floor (v), 0, entries - 2);
+        const double f = std::clamp (v - i, 0.0, 1.0);
+        return table[i] + (table[i + 1] - table[i]) * f;
+    }
+
+    bool isPass (const BiquadCoeffs& s) noexcept { return s == BiquadCoeffs {}; }
+
+    /** Sections up to the last that does anything: the pass sections after it change
+        nothing and are not run. */
+    int sectionsInUse (const BiquadCoeffs* sections, int count) noexcept
+    {
+        while (count > 0 && isPass (sections[count - 1]))
+            --count;
+        return count;
+    }
+
+    /** Transposed direct form II. */
+    inline double runSection (const BiquadCoeffs& s, double* z, double x) noexcept
+    {
+        const double y = s.b0 * x + z[0];
+        z[0] = s.b1 * x - s.a1 * y + z[1];
+        z[1] = s.b2 * x - s.a2 * y;
+        return y;
+    }
+
+    /** Pushes a sample into a ring written twice (length n, storage 2 n), newest first. */
+    template <int N>
+    inline const double* push (double (&ring)[2 * N], int& index, double x) noexcept
+    {
+        index = index == 0 ? N - 1 : index - 1;
+        ring[index] = ring[index + N] = x;
+        return ring + index;
+    }
+
+    inline double dot (const double* a, const double* b, int n) noexcept
+    {
+        double s0 = 0, s1 = 0;
+        int i = 0;
+        for (; i + 1 < n; i += 2)
+        {
+            s0 += a[i] * b[i];
+            s1 += a[i + 1] * b[i + 1];
+        }
+        if (i < n)
+            s0 += a[i] * b[i];
+        return s0 + s1;
+    }
+
+    int nearestRateIndex (double rate) noexcept
+    {
+        static constexpr double rates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+        int best = 0;
+        double bestDistance = std::abs (std::log (rates[0] / rate));
+        for (int i = 1; i < 6; ++i)
+        {
+            const double d = std::abs (std::log (rates[i] / rate));
+            if (d < bestDistance)
+            {
+                best = i;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+}
+
+int hg2LatencySamples (double sampleRate) noexcept
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    return rate < 120000.0 ? 36 : 16;
+}
+
+void hg2ShapeSegment (double density, double& pentodeOffsetDb, double& triodeOffsetDb) noexcept
+{
+    static constexpr double pentode[5] { -21.273197316619402, -4.653660721932508, 0.0, 3.228952055719916, 5.560815120635655 };
+    static constexpr double triode[5] { 2.572701063101599, -0.4145832249097793, 0.0, -0.060440711347749344, -0.07311535477519807 };
+    const double d = std::clamp (std::isfinite (density) ? density : 0.0, -100.0, 100.0);
+    const double x = (d + 100.0) / 50.0;
+    const int i = std::min ((int) x, 3);
+    const double f = x - i;
+    pentodeOffsetDb = pentode[i] + (pentode[i + 1] - pentode[i]) * f;
+    triodeOffsetDb = triode[i] + (triode[i + 1] - triode[i]) * f;
+}
+
+double hg2CurveLookup (double x, const double* P) noexcept
+{
+    const double* X = hg2Breakpoints;
+    if (! (x > -128.0))
+        return P[0];   // NaN lands here too
+    if (x >= 128.0)
+        return P[30];
+    int lo = 0, hi = 30;
+    while (hi - lo > 1)
+    {
+        const int mid = (lo + hi) / 2;
+        (X[mid] <= x ? lo : hi) = mid;
+    }
+    const int i = lo;
+    const double h = X[i + 1] - X[i], d = (x - X[i]) / h;
+    const double m0 = i == 0 ? (P[1] - P[0]) / 64.0 : (P[i + 1] - P[i - 1]) / (X[i + 1] - X[i - 1]);
+    const double m1 = i < 29 ? (P[i + 2] - P[i]) / (X[i + 2] - X[i]) : (P[i + 1] - P[i]) / h;
+    const double d2 = d * d, d3 = d2 * d;
+    return (2 * d3 - 3 * d2 + 1) * P[i] + (d3 - 2 * d2 + d) * h * m0 + (3 * d2 - 2 * d3) * P[i + 1] + (d3 - d2) * h * m1;
+}
+
+void Hg2Engine::prepare (double rate)
+{
+    sampleRate = rate > 0.0 ? rate : 48000.0;
+    factor = sampleRate < 60000.0 ? 4 : (sampleRate < 120000.0 ? 2 : 1);
+    internalRate = factor * sampleRate;
+    rateIndex = nearestRateIndex (sampleRate);
+    latency = hg2LatencySamples (sampleRate);
+    family = std::abs (internalRate - 192000.0) <= std::abs (internalRate - 176400.0) ? 1 : 0;
+    kernel = factor == 4 ? hg2Kernel81 : hg2Kernel41;
+    kernelLength = factor == 4 ? 81 : 41;
+    minimumKernel = minPhaseKernelFor (kernel, kernelLength).data();
+    minimumTone = minPhaseKernelFor (hg2ToneKernels[rateIndex], 33).data();
+
+    const double K = 2.0 * internalRate;
+    auto highPass = [K] (double w, double& b0, double& a1) {
+        b0 = K / (K + w);
+        a1 = (w - K) / (K + w);
+    };
+    highPass (0.8420789893265687, hp1b0, hp1a1);
+    highPass (8.26879408827788, hp2b0, hp2a1);
+
+    const double w0 = 35552.60956500041 / internalRate, A = std::pow (10.0, 0.02403616407496569);
+    const double alpha = std::sin (w0) / 1.0133534619179363, norm = 1.0 + alpha / A;
+    pkB0 = (1.0 + alpha * A) / norm;
+    pkB1 = pkA1 = -2.0 * std::cos (w0) / norm;
+    pkB2 = (1.0 - alpha * A) / norm;
+    pkA2 = (1.0 - alpha / A) / norm;
+
+    const double w = 192000.0 / internalRate;
+    pentodeDown = 6.851764382402491e-6 * w;
+    pentodeUp = 5.617638216168736e-6 * w;
+    pentodeDecay = 3.905230342329833e-5 * w;
+    triodeDown = 8.639404400250555e-5 * w;
+    triodeUp = 6.668181492970527e-5 * w;
+    triodeDecay = 6.501180570167117e-5 * w;
+    saturationRates[0][0] = 5.869829180967933e-6 * w;
+    saturationRates[0][1] = 3.0420026662816154e-5 * w;
+    saturationRates[0][2] = 0.0002961258409313934 * w;
+    saturationRates[1][0] = 3.6121253313467433e-6 * w;
+    saturationRates[1][1] = 1.6837402604561504e-5 * w;
+    saturationRates[1][2] = 0.00021470508316671387 * w;
+
+    outputInUse = sectionsInUse (hg2OutputSections[rateIndex], 3);
+    darkInUse = sectionsInUse (hg2CalibrationSections[rateIndex], 3);
+    brightInUse = sectionsInUse (hg2CalibrationSections[rateIndex] + 3, 3);
+    for (int i = 0; i < 11; ++i)
+        airInUse[i] = sectionsInUse (hg2AirSections[rateIndex][i], 3);
+    for (int code = 0; code < 6; ++code)
+        voicingInUse[code] = sectionsInUse (hg2SaturationVoicings[family][code], 6);
+
+    for (auto& c : channel)
+        c = Hg2ChannelState {};
+    currentCode = -1;
+    firstBlock = true;
+    compression = 0.0f;
+}
+
+void Hg2Engine::hg2UpdateTargets (const Hg2Params& p) noexcept
+{
+    auto finiteOr = [] (double v, double fallback) { return std::isfinite (v) ? v : fallback; };
+    target.input = std::pow (10.0, std::clamp (finiteOr (p.hg_in, 0.0), -12.0, 12.0) / 20.0);
+    double pentodeDb = 0.0, triodeDb = 0.0;
+    const double density = finiteOr (p.hg_dens, 0.0);
+    hg2ShapeSegment (density, pentodeDb, triodeDb);
+    const double dp = std::pow (10.0, pentodeDb / 20.0), dt = std::pow (10.0, triodeDb / 20.0);
+    target.pentode = taper (hg2PentodeTaper, 101, std::clamp (finiteOr (p.hg_pent, 50.0), 0.0, 100.0)) * dp;
+    target.triode = taper (hg2TriodeTaper, 101, std::clamp (finiteOr (p.hg_tri, 50.0), 0.0, 100.0)) * dt;
+    const double outDb = taper (hg2OutputTaperDb, 101, std::clamp (finiteOr (p.hg_out, 50.0), 0.0, 100.0));
+    const double compensation = taper (hg2DensityTaper, 41, std::clamp ((std::clamp (density, -100.0, 100.0) + 100.0) / 5.0, 0.0, 40.0));
+    target.output = std::pow (10.0, outDb / 20.0) * compensation / (dt * dp);
+    alt = p.hg_alt;
+    targetCode = std::clamp (p.hg_satf, 0, 2) * 2 + (alt ? 1 : 0);
+    target.saturation = p.hg_satin ? taper (hg2SaturationTaper, 51, std::clamp (finiteOr (p.hg_sat, 50.0), 0.0, 100.0) / 2.0) / altScale[alt ? 1 : 0] : 0.0;
+    const int cal = std::clamp (p.hg_cal, 0, 2);
+    for (int i = 0; i < 3; ++i)
+        target.cal[i] = i == cal ? 1.0 : 0.0;
+    target.airIn = p.hg_airin ? 1.0 : 0.0;
+    target.airPosition = std::clamp (finiteOr (p.hg_air, 50.0), 0.0, 100.0) / 10.0;
+}
+
+double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationActive, double& inPeak, double& outPeak) noexcept
+{
+    const int a = currentCode & 1;   // the voicing in use decides the curve and its rates
+    if (saturationActive)
+    {
+        const double in = x * altScale[a] + c.saturationBias;
+        double y = hg2CurveLookup (in, a ? hg2SaturationAltCurve : hg2SaturationCurve);
+        const double e = y - in;
+        const auto& r = saturationRates[a];
+        c.saturationBias += (e < 0.0 ? r[0] : r[1]) * e - c.saturationBias * r[2];
+        const int code = std::clamp (currentCode, 0, 5);
+        const auto& voicing = hg2SaturationVoicings[family][code];
+        for (int s = 0; s < voicingInUse[code]; ++s)
+            y = runSection (voicing[s], c.saturation[s], y);
+        x += now.saturation * y;
+    }
+
+    const double h1 = hp1b0 * (x - c.hp1x) - hp1a1 * c.hp1y;
+    c.hp1x = x;
+    c.hp1y = h1;
+    const double e = h1 * now.pentode + c.pentodeBias;
+    const double g = hg2CurveLookup (e, hg2PentodeCurve);
+    const double err = g - pentodeSlope * e;
+    c.pentodeBias += (err < 0.0 ? pentodeDown : pentodeUp) * err - c.pentodeBias * pentodeDecay;
+
+    const double h2 = hp2b0 * (g - c.hp2x) - hp2a1 * c.hp2y;
+    c.hp2x = g;
+    c.hp2y = h2;
+    const double pk = pkB0 * h2 + c.peak[0];
+    c.peak[0] = pkB1 * h2 - pkA1 * pk + c.peak[1];
+    c.peak[1] = pkB2 * h2 - pkA2 * pk;
+
+    const double t = pk * now.triode + c.triodeBias;
+    const double y = hg2CurveLookup (t, hg2TriodeCurve);
+    const double linear = triodeSlope * t;
+    const double te = y - linear;
+    c.triodeBias += (te < 0.0 ? triodeDown : triodeUp) * te - c.triodeBias * triodeDecay;
+
+    inPeak = std::max (inPeak, std::abs (linear));
+    outPeak = std::max (outPeak, std::abs (y));
+    return y;
+}
+
+void Hg2Engine::process (float* const* channels, int numChannels, int numSamples, const Hg2Params& params,
+                         const float* inRamp, float mix) noexcept
+{
+    if (channels == nullptr || numSamples <= 0)
+        return;
+    if (! (sampleRate > 0.0))
+        prepare (48000.0);
+    hg2UpdateTargets (params);
+    if (firstBlock)
+    {
+        now = target;
+        currentCode = targetCode;
+        firstBlock = false;
+    }
+    else if (currentCode < 0)
+    {
+        currentCode = targetCode;
+    }
+
+    const int used = std::clamp (numChannels, 1, 2);
+    const bool zeroForm = zeroLatency && minimumKernel != nullptr && minimumTone != nullptr;
+    const double* resampler = zeroForm ? minimumKernel : kernel;
+    const double* tone = zeroForm ? minimumTone : hg2ToneKernels[rateIndex];
+    const int dryDelay = zeroForm ? 0 : latency;
+    const int alignOffset = zeroForm ? 0 : factor - 1;
+    const double a = std::exp (-1.0 / (0.01 * sampleRate)), k = 1.0 - a;
+    mix = std::clamp (mix, 0.0f, 1.0f);
+    const auto& output = hg2OutputSections[rateIndex];
+    const auto& calibration = hg2CalibrationSections[rateIndex];
+    const auto& air = hg2AirSections[rateIndex];
+    double stageIn = 0.0, stageOut = 0.0;   // the triode stage's own peaks: they only feed the readout
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        now.input += k * (target.input - now.input);
+        now.pentode += k * (target.pentode - now.pentode);
+        now.triode += k * (target.triode - now.triode);
+        now.output += k * (target.output - now.output);
+        if (targetCode == currentCode)
+        {
+            now.saturation += k * (target.saturation - now.saturation);
+        }
+        else
+        {
+            // A new voicing or curve: fade the path out, switch from rest, fade back in.
+            now.saturation += k * (0.0 - now.saturation);
+            if (now.saturation < 1e-5)
+            {
+                currentCode = targetCode;
+                now.saturation = 0.0;
+                for (auto& c : channel)
+                {
+                    for (auto& z : c.saturation)
+                        z[0] = z[1] = 0.0;
+                    c.saturationBias = 0.0;
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            now.cal[i] += k * (target.cal[i] - now.cal[i]);
+        now.airIn += k * (target.airIn - now.airIn);
+        now.airPosition += k * (target.airPosition - now.airPosition);
+        const bool saturationActive = now.saturation > 1e-7;
+
+        const double position = std::clamp (now.airPosition, 0.0, 10.0);
+        const int airIndex = std::min ((int) position, 9);
+        const double airFraction = position - airIndex;
+        const float blend = inRamp != nullptr ? inRamp[n] : 1.0f;
+
+        for (int ch = 0; ch < used; ++ch)
+        {
+            auto& c = channel[ch];
+            const float x = channels[ch][n];
+            float dry = x;
+            if (dryDelay > 0)
+            {
+                c.dryIndex = (c.dryIndex + 1) & 63;
+                c.dry[c.dryIndex] = x;
+                dry = c.dry[(c.dryIndex - dryDelay) & 63];
+            }
+            const double u = x * now.input;
+
+            double o;
+            if (factor == 1)
+            {
+                o = hg2TubeStage (c, u, saturationActive, stageIn, stageOut);
+            }
+            else
+            {
+                const double* line = push<32> (c.up, c.upIndex, u);
+                for (int phase = 0; phase < factor; ++phase)
+                {
+                    double s = 0.0;
+                    for (int j = phase, m = 0; j < kernelLength; j += factor, ++m)
+                        s += resampler[j] * line[m];
+                    push<128> (c.down, c.downIndex, hg2TubeStage (c, factor * s, saturationActive, stageIn, stageOut));
+                }
+                o = dot (resampler, c.down + c.downIndex + alignOffset, kernelLength);
+            }
+
+            for (int s = 0; s < outputInUse; ++s)
+                o = runSection (output[s], c.output[s], o);
+            const double* toneLine = push<64> (c.tone, c.toneIndex, o);
+            const double v = dot (tone, toneLine, 33) * now.output;
+
+            double dark = v, bright = v;
+            for (int s = 0; s < darkInUse; ++s)
+                dark = runSection (calibration[s], c.calibration[s], dark);
+            for (int s = 3; s < 3 + brightInUse; ++s)
+                bright = runSection (calibration[s], c.calibration[s], bright);
+            const double cal = dark * now.cal[0] + v * now.cal[1] + bright * now.cal[2];
+
+            double chain[11];
+            for (int i = 0; i < 11; ++i)
+            {
+                double y = cal;
+                for (int s = 0; s < airInUse[i]; ++s)
+                    y = runSection (air[i][s], c.air[i][s], y);
+                chain[i] = y;
+            }
+            const double airOut = (1.0 - airFraction) * chain[airIndex] + airFraction * chain[airIndex + 1];
+            const double wet = (1.0 - now.airIn) * cal + now.airIn * airOut;
+
+            const double out = dry + blend * (mix * wet + (1.0 - mix) * dry - dry);
+            channels[ch][n] = std::isfinite (out) ? (float) out : 0.0f;
+        }
+    }
+
+    compression = stageIn > 1e-6 && stageOut > 0.0 ? (float) std::clamp (20.0 * std::log10 (stageIn / stageOut), 0.0, 24.0) : 0.0f;
+
+    for (auto& c : channel)
+        if (! std::isfinite (c.pentodeBias + c.triodeBias + c.saturationBias + c.hp2y + c.output[0][0] + c.output[0][1]))
+            c = Hg2ChannelState {};
+}

@@ -1,0 +1,463 @@
+#include "dsp/rack_tone/Sx1Engine.h"
+
+#include "dsp/rack_tone/Sx1Tapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // Fitted brightness mapping: the ratio of the high-weighted to the low-weighted power
+    // on a scale where the knob's 0..100 covers dark voice to bright sibilance.
+    constexpr double lowCorner = 3668.9610176451242, lowOrder = 7.0076644949680205;
+    constexpr double highCorner = 10998.167040859298, highOrder = 3.829905774878293;
+    constexpr double brightnessScale = 10.971360757661852, brightnessOffset = 56.340470292801086;
+    constexpr double noisinessExponent = 9.66;
+
+    double rateOrDefault (double sampleRate) noexcept { return sampleRate > 0.0 ? sampleRate : 48000.0; }
+
+    double levelGain (float knob) noexcept
+    {
+        const double db = sx1TaperValue (sx1LevelTaper, knob);
+        return db <= -199.0 ? 0.0 : std::pow (10.0, db / 20.0);
+    }
+
+    int nextPowerOfTwo (int n) noexcept
+    {
+        int p = 1;
+        while (p < n)
+            p <<= 1;
+        return p;
+    }
+}
+
+int sx1Decimation (double sampleRate) noexcept
+{
+    const long d = std::lround (rateOrDefault (sampleRate) / 24000.0);
+    return d < 2 ? 1 : (int) d;
+}
+
+int sx1LatencySamples (double sampleRate, const Sx1Params& params) noexcept
+{
+    const double fs = rateOrDefault (sampleRate);
+    const double windowMs = sx1TaperValue (sx1WindowTaper, params.w_window);
+    const double crossfadeMs = sx1TaperValue (sx1CrossfadeTaper, params.w_xfade);
+    return (int) std::lround (sx1Decimation (fs) * 280.0 + windowMs * fs / 1000.0 + 1.5 * crossfadeMs * fs / 1000.0
+                              + (params.w_srange ? 0.1 * fs : 0.0));
+}
+
+Sx1Engine::Sx1Engine()
+{
+    for (int k = 0; k < fftSize / 2; ++k)
+        twiddles[k] = std::polar (1.0, -2.0 * pi * k / fftSize);
+    for (int i = 0; i < fftSize; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < 10; ++b)
+            r |= ((i >> b) & 1) << (9 - b);
+        bitReverse[i] = r;
+    }
+    for (int j = 0; j < frameSize; ++j)
+        window[j] = 0.5 - 0.5 * std::cos (2.0 * pi * (j + 1) / (frameSize + 1));
+    double r0 = 0.0;
+    for (int j = 0; j < frameSize; ++j)
+    {
+        double r = 0.0;
+        for (int k = 0; k + j < frameSize; ++k)
+            r += window[j + k] * window[k];
+        if (j == 0)
+            r0 = r;
+        windowCorrelation[j] = r / r0;
+    }
+}
+
+void Sx1Engine::prepare (double sampleRate)
+{
+    rate = rateOrDefault (sampleRate);
+    decimation = sx1Decimation (rate);
+    hop = 32 * decimation;
+    decimatedRate = rate / decimation;
+
+    // Windowed-sinc low-pass ahead of the decimation, normalised to unity at DC.
+    const int length = 31 * decimation;
+    const double fc = std::min (0.45 * rate, 11000.0) / rate;
+    decimationTaps.assign ((size_t) length + 1, 0.0);
+    double sum = 0.0;
+    for (int j = 0; j <= length; ++j)
+    {
+        const double y = j - length / 2.0;
+        const double sinc = y == 0.0 ? 2.0 * fc : std::sin (2.0 * pi * fc * y) / (pi * y);
+        const double blackman = 0.42 - 0.5 * std::cos (2.0 * pi * j / length) + 0.08 * std::cos (4.0 * pi * j / length);
+        decimationTaps[(size_t) j] = sinc * blackman;
+        sum += decimationTaps[(size_t) j];
+    }
+    for (auto& h : decimationTaps)
+        h /= sum;
+    // Each input sample is written twice, so the newest length + 1 always lie in one run.
+    decimationRing.assign (2 * ((size_t) length + 1), 0.0);
+    decimationPos = 0;
+    decimationCounter = 0;
+
+    for (int i = 0; i < halfBins; ++i)
+    {
+        const double f = std::max (i * decimatedRate / frameSize, 1.0);
+        lowWeight[i] = 1.0 / (1.0 + std::pow (f / lowCorner, lowOrder));
+        const double v = std::pow (f / highCorner, highOrder);
+        highWeight[i] = v / (v + 1.0);
+    }
+
+    std::fill (std::begin (frameRing), std::end (frameRing), 0.0);
+    framePos = 0;
+    frameCounter = 0;
+
+    records.assign ((size_t) recordCount, Sx1FrameRecord {});
+    lastPushed = lastConfirmed = lastFinished = readCursor = -1;
+
+    hopPeaks.assign ((size_t) recordCount, 0.0f);
+    hopCounter = 0;
+    runningPeak = 0.0f;
+    peakSamples = 0;
+
+    const int delayLength = nextPowerOfTwo (64 + (int) (0.45 * rate));
+    for (auto& line : delay)
+        line.assign ((size_t) delayLength, 0.0f);
+    delayMask = delayLength - 1;
+    delayWrite = 0;
+
+    hostCount = 0;
+    runRejected = false;
+    runGain = 1.0;
+    activity = 0.0;
+    firstBlock = true;
+}
+
+void Sx1Engine::reset() noexcept
+{
+    if (rate > 0.0)
+        prepare (rate);   // the buffers already fit this rate: nothing is allocated
+}
+
+void Sx1Engine::applyParams (const Sx1Params& p) noexcept
+{
+    bright = sx1TaperValue (sx1BrightTaper, p.w_bright);
+    loud = sx1TaperValue (sx1LoudTaper, p.w_loud);
+    noise = sx1TaperValue (sx1NoiseTaper, p.w_noise);
+    sMax = sx1TaperValue (sx1SMaxTaper, p.w_smax);
+    sMin = sx1TaperValue (sx1SMinTaper, p.w_smin);
+    sRange = p.w_srange;
+
+    const double hopMs = hop * 1000.0 / rate;
+    windowFrames = std::max ((int) std::lround (sx1TaperValue (sx1WindowTaper, p.w_window) / hopMs), 1);
+    rangeFrames = sRange ? (int) std::lround (100.0 / hopMs) : 0;
+    crossfadeSamples = std::max (sx1TaperValue (sx1CrossfadeTaper, p.w_xfade) * rate / 1000.0, 1.0);
+    latency = std::min (sx1LatencySamples (rate, p), delayMask);
+
+    nonSTarget = levelGain (p.w_lvln);
+    sTarget = levelGain (p.w_lvls);
+    if (p.w_solos && ! p.w_solon)
+        nonSTarget = 0.0;
+    else if (p.w_solon && ! p.w_solos)
+        sTarget = 0.0;
+}
+
+void Sx1Engine::transform (std::complex<double>* data, bool inverse) const noexcept
+{
+    for (int i = 0; i < fftSize; ++i)
+        if (i < bitReverse[i])
+            std::swap (data[i], data[bitReverse[i]]);
+
+    for (int size = 2; size <= fftSize; size <<= 1)
+    {
+        const int half = size / 2, step = fftSize / size;
+        for (int start = 0; start < fftSize; start += size)
+            for (int k = 0; k < half; ++k)
+            {
+                // The product written out: std::complex's operator* checks for infinities.
+                const double wr = twiddles[k * step].real(), wi = inverse ? -twiddles[k * step].imag() : twiddles[k * step].imag();
+                const auto x = data[start + k + half];
+                const std::complex<double> t (x.real() * wr - x.imag() * wi, x.real() * wi + x.imag() * wr);
+                data[start + k + half] = data[start + k] - t;
+                data[start + k] += t;
+            }
+    }
+}
+
+bool Sx1Engine::classifyFrame() noexcept
+{
+    // Loudness of the windowed frame against the window's own power.
+    double sumU2 = 0.0, sumW2 = 0.0;
+    for (int i = 0; i < frameSize; ++i)
+    {
+        const double u = frameRing[(framePos + i) & (frameSize - 1)] * window[i];
+        work[i] = u;
+        sumU2 += u * u;
+        sumW2 += window[i] * window[i];
+    }
+    std::fill (work + frameSize, work + fftSize, std::complex<double> {});
+    const double level = 10.0 * std::log10 (sumU2 / sumW2 + 1e-30);
+    if (level < loud || sumU2 <= 1e-24)
+        return false;
+
+    // Brightness: high-weighted against low-weighted power.
+    transform (work, false);
+    double high = 0.0, low = 0.0;
+    for (int i = 0; i < halfBins; ++i)
+    {
+        const double power = std::norm (work[2 * i]);
+        high += power * highWeight[i];
+        low += power * lowWeight[i];
+    }
+    const double brightness = brightnessScale * std::log10 ((high + 1e-30) / (low + 1e-30)) + brightnessOffset;
+    if (brightness < bright)
+        return false;
+
+    // Noisiness: how little periodicity the autocorrelation shows past its first zero.
+    for (int i = 0; i < fftSize; ++i)
+        work[i] = std::norm (work[i]);
+    transform (work, true);
+    const double a0 = work[0].real();
+    int firstNegative = 0;
+    for (int k = 1; k < 256 && firstNegative == 0; ++k)
+        if (work[k].real() < 0.0)
+            firstNegative = k;
+    double periodicity = 1.0;
+    if (firstNegative > 0)
+    {
+        periodicity = -1.0;
+        for (int k = firstNegative; k < 256; ++k)
+            periodicity = std::max (periodicity, work[k].real() / (a0 + 1e-30) / std::max (windowCorrelation[k], 1e-6));
+    }
+    return noise <= (1.0 - std::pow (std::clamp (periodicity, 0.0, 1.0), noisinessExponent)) * 100.0;
+}
+
+void Sx1Engine::pushFrame (bool isS) noexcept
+{
+    const std::int64_t n = lastPushed + 1;
+    auto& r = record (n);
+    r.position = hostCount - 264 * (std::int64_t) decimation - (31 * decimation + 1) / 2;
+    r.isS = isS;
+    r.confirmed = r.active = false;
+    r.gain = 1.0;
+    if (! isS)
+        r.run = -1;
+    else if (n > 0 && record (n - 1).isS)
+        r.run = record (n - 1).run;
+    else
+        r.run = (int) (n & 0x7fffffff);
+    lastPushed = n;
+
+    confirmFrames();
+    finishFrames();
+}
+
+void Sx1Engine::confirmFrames() noexcept
+{
+    // A frame is decided once windowFrames newer frames exist: it is S for good when the
+    // run of S frames through it is at least the window long.
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    for (std::int64_t i = std::max (lastConfirmed + 1, oldest); i <= lastPushed - windowFrames; ++i)
+    {
+        auto& r = record (i);
+        if (r.isS)
+        {
+            int length = 1;
+            for (std::int64_t k = i - 1; k >= std::max (i - windowFrames, oldest) && record (k).isS; --k)
+                ++length;
+            for (std::int64_t k = i + 1; k <= lastPushed && length < windowFrames && record (k).isS; ++k)
+                ++length;
+            r.confirmed = length >= windowFrames;
+        }
+        lastConfirmed = i;
+    }
+}
+
+void Sx1Engine::finishFrames() noexcept
+{
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    for (std::int64_t i = std::max (lastFinished + 1, oldest); i <= lastConfirmed - rangeFrames; ++i)
+    {
+        auto& r = record (i);
+        if (r.confirmed)
+        {
+            const bool firstOfRun = i == oldest || ! record (i - 1).confirmed || record (i - 1).run != r.run;
+            if (firstOfRun)
+            {
+                runRejected = false;
+                runGain = 1.0;
+                if (sRange)
+                {
+                    // The passage's peak over its first rangeFrames frames decides it.
+                    float peak = 0.0f;
+                    for (std::int64_t k = i; k <= std::min (i + rangeFrames, lastConfirmed); ++k)
+                    {
+                        const auto& q = record (k);
+                        if (! q.confirmed || q.run != r.run || q.position < 0)
+                            continue;
+                        const std::int64_t h = q.position / hop;
+                        if (h < hopCounter && h > hopCounter - recordCount)
+                            peak = std::max (peak, hopPeaks[(size_t) (h & recordMask)]);
+                    }
+                    const double peakDb = 20.0 * std::log10 (peak + 1e-30);
+                    if (sMin > peakDb)
+                        runRejected = true;
+                    else
+                        runGain = std::min (std::pow (10.0, (sMax - peakDb) / 20.0), 1.0);
+                }
+            }
+            r.active = ! runRejected;
+        }
+        else
+        {
+            r.active = false;
+        }
+        r.gain = runGain;
+        lastFinished = i;
+    }
+}
+
+void Sx1Engine::membership (std::int64_t position, double& weight, double& gain) noexcept
+{
+    weight = 0.0;
+    gain = 1.0;
+    if (lastFinished < 0)
+        return;
+
+    const std::int64_t half = hop / 2;
+    readCursor = std::max (readCursor, lastFinished - 16380);
+    while (readCursor < lastFinished && position >= record (readCursor + 1).position - half)
+        ++readCursor;
+
+    if (readCursor >= 0)
+    {
+        const auto& c = record (readCursor);
+        if (c.active && position >= c.position - half && position < c.position + half)
+        {
+            weight = 1.0;
+            gain = c.gain;
+            return;
+        }
+    }
+
+    // Raised-cosine edges: after the end of the nearest earlier passage, before the start
+    // of the nearest later one; the larger weight wins.
+    const double e = crossfadeSamples;
+    const int reach = (int) std::ceil (e / hop) + 2;
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    for (std::int64_t k = readCursor, steps = 0; k >= oldest && steps < reach; --k, ++steps)
+    {
+        const auto& r = record (k);
+        if (! r.active)
+            continue;
+        const double d = (double) (position - half - r.position);
+        if (d >= 0.0 && d < e)
+        {
+            weight = 0.5 + 0.5 * std::cos (pi * d / e);
+            gain = r.gain;
+        }
+        break;
+    }
+    for (std::int64_t k = readCursor + 1, steps = 0; k <= lastFinished && steps < reach; ++k, ++steps)
+    {
+        const auto& r = record (k);
+        if (! r.active)
+            continue;
+        const double d = (double) (r.position - half - position);
+        if (d >= 0.0 && d < e)
+        {
+            const double w = 0.5 + 0.5 * std::cos (pi * d / e);
+            if (w > weight)
+            {
+                weight = w;
+                gain = r.gain;
+            }
+        }
+        break;
+    }
+}
+
+void Sx1Engine::process (float* const* channels, int numChannels, int numSamples, const Sx1Params& params,
+                         const float* inRamp, double sampleRate, float& inPeak, float& outPeak) noexcept
+{
+    if (! (sampleRate > 0.0) || numSamples < 1 || channels == nullptr)
+        return;
+    if (sampleRate != rate)
+        prepare (sampleRate);
+
+    const int n = std::clamp (numChannels, 1, 2);
+    applyParams (params);
+    if (firstBlock)
+    {
+        nonSGain = nonSTarget;
+        sGain = sTarget;
+        firstBlock = false;
+    }
+    const double k = 1.0 - std::exp (-1.0 / (rate * 0.015));
+
+    const int taps = (int) decimationTaps.size();
+    const double* h = decimationTaps.data();
+    double* ring = decimationRing.data();
+    activity = 0.0;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float l = channels[0][j];
+        const float r = n == 2 ? channels[1][j] : l;
+        inPeak = std::max ({ inPeak, std::abs (l), std::abs (r) });
+        double m = 0.5 * ((double) l + (double) r);
+        if (! std::isfinite (m))
+            m = 0.0;   // keeps a stray NaN out of the analysis rings
+
+        runningPeak = std::max (runningPeak, (float) std::abs (m));
+        if (++peakSamples >= hop)
+        {
+            hopPeaks[(size_t) (hopCounter & recordMask)] = runningPeak;
+            ++hopCounter;
+            runningPeak = 0.0f;
+            peakSamples = 0;
+        }
+
+        ring[decimationPos] = m;
+        ring[decimationPos + taps] = m;
+        if (++decimationCounter >= decimation)
+        {
+            decimationCounter = 0;
+            const double* newest = ring + decimationPos + taps;
+            double y = 0.0;
+            for (int t = 0; t < taps; ++t)
+                y += h[t] * newest[-t];
+            frameRing[framePos] = y;
+            framePos = (framePos + 1) & (frameSize - 1);
+            if (++frameCounter >= 32)
+            {
+                frameCounter = 0;
+                pushFrame (classifyFrame());
+            }
+        }
+        decimationPos = decimationPos + 1 == taps ? 0 : decimationPos + 1;
+
+        ++hostCount;
+        delay[0][(size_t) delayWrite] = l;
+        delay[1][(size_t) delayWrite] = r;
+
+        double c = 0.0, g = 1.0;
+        membership (hostCount - 1 - latency, c, g);
+        nonSGain += k * (nonSTarget - nonSGain);
+        sGain += k * (sTarget - sGain);
+        const double gain = sGain * g * c + (1.0 - c) * nonSGain;
+
+        const int readPos = (delayWrite - latency) & delayMask;
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float x = zeroLatency ? (ch == 0 ? l : r) : delay[ch][(size_t) readPos];
+            const float y = (float) (x * gain);
+            const float out = x + inRamp[j] * (y - x);
+            channels[ch][j] = std::isfinite (out) ? out : 0.0f;
+            if (std::isfinite (y))
+                outPeak = std::max (outPeak, std::abs (y));
+        }
+        delayWrite = (delayWrite + 1) & delayMask;
+        activity = std::max (activity, c);
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "dsp/rack/RackSlotParams.h"
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+/** The analysis decimation of the SX-1 at a rate: lround (rate / 24 kHz), or 1 when that
+    is below 2. */
+int sx1Decimation (double sampleRate) noexcept;
+
+/** The SX-1's delay: the analysis frame and its filter, the minimum S window, one and a
+    half crossfades, and 100 ms more with S-range on. Rates of 0 or less count as 48 kHz. */
+int sx1LatencySamples (double sampleRate, const Sx1Params& params) noexcept;
+
+/** One analysis frame's decision, kept until the delayed audio has passed it. */
+struct Sx1FrameRecord
+{
+    std::int64_t position = 0;   // host sample at the frame's centre
+    double gain = 1.0;           // the S-range gain of its run
+    int run = -1;                // the run of S frames it belongs to, -1 when not S
+    bool isS = false, confirmed = false, active = false;
+};
+
+/** The SX-1 S / non-S splitter. A mono copy of the signal is decimated to about 24 kHz
+    and analysed in 512-sample frames every 32 decimated samples by loudness, brightness
+    and noisiness; runs of S frames at least the window long become S passages (with
+    S-range on, quiet passages are dropped and loud ones held to S-max), and the delayed
+    audio crossfades between the non-S and S levels around them. Its third readout is
+    its S activity. Buffers are sized by prepare: call it from the message thread first;
+    a later prepare at the same or a lower rate reuses them. */
+struct Sx1Engine
+{
+    static constexpr int frameSize = 512, fftSize = 1024, halfBins = 257;
+    static constexpr int recordCount = 16384, recordMask = recordCount - 1;
+
+    double rate = 0.0;
+    int decimation = 1, hop = 32;
+    double decimatedRate = 48000.0;
+
+    std::complex<double> twiddles[fftSize / 2];
+    int bitReverse[fftSize] {};
+    std::complex<double> work[fftSize];
+
+    std::vector<double> decimationTaps, decimationRing;
+    int decimationPos = 0, decimationCounter = 0;
+
+    double frameRing[frameSize] {};
+    int framePos = 0, frameCounter = 0;
+    double window[frameSize] {}, windowCorrelation[frameSize] {};
+    double lowWeight[halfBins] {}, highWeight[halfBins] {};
+
+    std::vector<Sx1FrameRecord> records;
+    std::int64_t lastPushed = -1, lastConfirmed = -1, lastFinished = -1, readCursor = -1;
+
+    std::vector<float> hopPeaks;
+    std::int64_t hopCounter = 0;
+    float runningPeak = 0.0f;
+    int peakSamples = 0;
+
+    std::vector<float> delay[2];
+    int delayMask = 0, delayWrite = 0;
+
+    std::int64_t hostCount = 0;
+
+    // Settings of the block.
+    double bright = 35.0, loud = -86.0, noise = 45.0, sMax = 0.0, sMin = -60.0;
+    int windowFrames = 8, rangeFrames = 0, latency = 0;
+    double crossfadeSamples = 240.0;
+    bool sRange = false;
+    double nonSTarget = 1.0, sTarget = 1.0, nonSGain = 1.0, sGain = 1.0;
+
+    bool runRejected = false;
+    double runGain = 1.0;
+    double activity = 0.0;
+    bool firstBlock = true, zeroLatency = false;
+
+    Sx1Engine();
+
+    /** Sets up for a rate (not positive: 48 kHz) and clears every state. Allocates only when
+        the rate needs more room than the buffers have. */
+    void prepare (double sampleRate);
+
+    /** resetSlotEngines: prepares again at the stored rate (nothing before the first). */
+    void reset() noexcept;
+
+    void applyParams (const Sx1Params& params) noexcept;
+
+    /** Whether the last 512 decimated samples are S. */
+    bool classifyFrame() noexcept;
+
+    /** Appends a frame's decision and confirms and finishes the frames that now can be. */
+    void pushFrame (bool isS) noexcept;
+
+    /** The S weight (0..1) and the S-range gain at a host sample. */
+    void membership (std::int64_t position, double& weight, double& gain) noexcept;
+
+    /** In-place 1,024-point transform; the inverse uses the conjugate twiddles, unscaled. */
+    void transform (std::complex<double>* data, bool inverse) const noexcept;
+
+    /** The slot dispatch's call; numChannels 1 or 2, in place; no mix. Raises inPeak to the
+        input peak and outPeak to the peak of the levelled signal. */
+    void process (float* const* channels, int numChannels, int numSamples, const Sx1Params& params,
+                  const float* inRamp, double sampleRate, float& inPeak, float& outPeak) noexcept;
+
+private:
+    Sx1FrameRecord& record (std::int64_t index) noexcept { return records[(size_t) (index & recordMask)]; }
+    void confirmFrames() noexcept;
+    void finishFrames() noexcept;
+};

@@ -1,0 +1,274 @@
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack_tone/Hg2Engine.h"
+#include "dsp/rack_tone/Hg2Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    double firDb (const double* taps, int n, double f)   // f in cycles per sample
+    {
+        std::complex<double> s = 0.0;
+        for (int i = 0; i < n; ++i)
+            s += taps[i] * std::polar (1.0, -2.0 * pi * f * i);
+        return 20.0 * std::log10 (std::abs (s));
+    }
+
+    double chainDb (const BiquadCoeffs* sections, int count, double hz, double fs)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * hz / fs);
+        std::complex<double> h = 1.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& s = sections[i];
+            h *= (s.b0 + s.b1 * z1 + s.b2 * z1 * z1) / (1.0 + s.a1 * z1 + s.a2 * z1 * z1);
+        }
+        return 20.0 * std::log10 (std::abs (h));
+    }
+
+    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = amplitude * (float) std::sin (2.0 * pi * hz * (double) i / fs);
+        return v;
+    }
+
+    std::vector<float> render (Hg2Engine& e, const Hg2Params& p, std::vector<float> signal, int block = 512)
+    {
+        std::vector<float> right = signal, ramp ((size_t) block, 1.0f);
+        for (size_t start = 0; start < signal.size(); start += (size_t) block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) block, signal.size() - start);
+            float* ch[] { signal.data() + start, right.data() + start };
+            e.process (ch, 2, n, p, ramp.data(), 1.0f);
+        }
+        return signal;
+    }
+
+    double levelDb (const std::vector<float>& v, size_t from)
+    {
+        double s = 0;
+        for (size_t i = from; i < v.size(); ++i)
+            s += (double) v[i] * v[i];
+        return 10.0 * std::log10 (2.0 * s / (double) (v.size() - from));
+    }
+}
+
+TEST (Hg2Engine, FactorKernelAndLatencyFollowTheRate)
+{
+    struct Case { double rate; int factor, kernel, latency, rateIndex, family; };
+    for (const auto& c : { Case { 44100.0, 4, 81, 36, 0, 0 }, Case { 48000.0, 4, 81, 36, 1, 1 }, Case { 88200.0, 2, 41, 36, 2, 0 },
+                           Case { 96000.0, 2, 41, 36, 3, 1 }, Case { 176400.0, 1, 41, 16, 4, 0 }, Case { 192000.0, 1, 41, 16, 5, 1 } })
+    {
+        auto e = std::make_unique<Hg2Engine>();
+        e->prepare (c.rate);
+        EXPECT_EQ (e->factor, c.factor) << c.rate;
+        EXPECT_EQ (e->kernelLength, c.kernel) << c.rate;
+        EXPECT_EQ (e->latency, c.latency) << c.rate;
+        EXPECT_EQ (e->rateIndex, c.rateIndex) << c.rate;
+        EXPECT_EQ (e->family, c.family) << c.rate;
+        EXPECT_EQ (rackKindLatencySamples (ModuleKind::hg2, c.rate, Sx1Params {}), c.latency) << c.rate;
+    }
+    const int kinds[8] { ModuleKind::hg2, 0, 0, 0, 0, 0, 0, 0 };
+    const Sx1Params sx1[8] {};
+    EXPECT_EQ (rackLatencySamples (kinds, 48000.0, true, sx1), 0);
+}
+
+TEST (Hg2Tables, CurvesAndTapersMeetTheirPoints)
+{
+    struct Point { const double* curve; int index; double value; };
+    for (const auto& p : { Point { hg2PentodeCurve, 0, -5.421 }, Point { hg2PentodeCurve, 15, 0.0 }, Point { hg2PentodeCurve, 16, 0.3435 },
+                           Point { hg2PentodeCurve, 25, 14.26 }, Point { hg2PentodeCurve, 30, 19.32 },
+                           Point { hg2TriodeCurve, 0, -298.0 }, Point { hg2TriodeCurve, 15, 0.0 }, Point { hg2TriodeCurve, 16, 0.06625 },
+                           Point { hg2TriodeCurve, 25, 1.204 }, Point { hg2TriodeCurve, 30, 3653.0 },
+                           Point { hg2SaturationCurve, 0, -4.281 }, Point { hg2SaturationCurve, 17, 0.311 }, Point { hg2SaturationCurve, 30, 26.0 },
+                           Point { hg2SaturationAltCurve, 0, -142.9 }, Point { hg2SaturationAltCurve, 17, 0.354 }, Point { hg2SaturationAltCurve, 30, 141.4 } })
+        EXPECT_NEAR (p.curve[p.index], p.value, 1e-6 * std::max (1.0, std::abs (p.value))) << p.index;
+    for (const double* curve : { hg2PentodeCurve, hg2TriodeCurve, hg2SaturationCurve, hg2SaturationAltCurve })
+        for (int i = 1; i < 31; ++i)
+            ASSERT_GT (curve[i], curve[i - 1]) << i;   // rising throughout
+    EXPECT_NEAR (hg2CurveLookup (0.01, hg2PentodeCurve) / 0.01, 2.3, 0.02);
+    EXPECT_NEAR (hg2CurveLookup (0.01, hg2TriodeCurve) / 0.01, 0.44, 0.01);
+    EXPECT_EQ (hg2CurveLookup (500.0, hg2TriodeCurve), 3653.0);
+    EXPECT_EQ (hg2CurveLookup (-500.0, hg2TriodeCurve), -298.0);
+    EXPECT_NEAR (hg2CurveLookup (7.0, hg2PentodeCurve), 14.26, 1e-9);
+
+    struct Taper { const double* table; int index; double value; };
+    for (const auto& t : { Taper { hg2PentodeTaper, 0, 0.0 }, Taper { hg2PentodeTaper, 50, 1.0 }, Taper { hg2PentodeTaper, 100, 6.172025 },
+                           Taper { hg2TriodeTaper, 0, 0.0 }, Taper { hg2TriodeTaper, 50, 1.0 }, Taper { hg2TriodeTaper, 100, 1.96078 },
+                           Taper { hg2OutputTaperDb, 0, -88.454034 }, Taper { hg2OutputTaperDb, 50, 0.0 }, Taper { hg2OutputTaperDb, 100, 5.96864 },
+                           Taper { hg2SaturationTaper, 0, 0.0 }, Taper { hg2SaturationTaper, 25, 0.507008 }, Taper { hg2SaturationTaper, 50, 1.0 },
+                           Taper { hg2DensityTaper, 0, 1.000123 }, Taper { hg2DensityTaper, 20, 1.0 }, Taper { hg2DensityTaper, 40, 1.258923 } })
+        EXPECT_NEAR (t.table[t.index], t.value, 5e-6) << t.index;
+}
+
+TEST (Hg2Tables, ResamplerKernelsMeetTheirBands)
+{
+    struct Kernel { const double* taps; int n; double centre, half, flat, stop; };
+    for (const auto& k : { Kernel { hg2Kernel81, 81, 0.25, 0.125, 0.098, 0.16 }, Kernel { hg2Kernel41, 41, 0.5, 0.25, 0.196, 0.32 } })
+    {
+        double sum = 0;
+        for (int i = 0; i < k.n; ++i)
+        {
+            sum += k.taps[i];
+            ASSERT_DOUBLE_EQ (k.taps[i], k.taps[k.n - 1 - i]);
+        }
+        EXPECT_NEAR (sum, 1.0, 1e-12);
+        EXPECT_NEAR (k.taps[k.n / 2], k.centre, 2e-3);
+        EXPECT_NEAR (firDb (k.taps, k.n, k.half), -6.02, 0.1);
+        for (double f = 0.0; f <= k.flat; f += 0.002)
+            ASSERT_LT (std::abs (firDb (k.taps, k.n, f)), 0.1) << f;
+        for (double f = k.stop; f <= 0.5; f += 0.002)
+            ASSERT_LT (firDb (k.taps, k.n, f), -60.0) << f;
+    }
+}
+
+TEST (Hg2Tables, ToneOutputCalibrationAndAirAt48k)
+{
+    const double fs = 48000.0;
+    const double* tone = hg2ToneKernels[1];
+    double sum = 0;
+    for (int i = 0; i < 33; ++i)
+    {
+        sum += tone[i];
+        ASSERT_DOUBLE_EQ (tone[i], tone[32 - i]);
+    }
+    EXPECT_NEAR (sum, 1.0003, 1e-4);
+    for (double hz : { 100.0, 1000.0, 2000.0 })
+        EXPECT_NEAR (firDb (tone, 33, hz / fs), 0.0, 0.02) << hz;
+    EXPECT_NEAR (firDb (tone, 33, 10000.0 / fs), -0.16, 0.05);
+    EXPECT_NEAR (firDb (tone, 33, 15000.0 / fs), -0.68, 0.05);
+    EXPECT_NEAR (firDb (tone, 33, 20000.0 / fs), -1.53, 0.05);
+
+    for (double hz : { 50.0, 1000.0, 10000.0, 20000.0 })
+        EXPECT_NEAR (chainDb (hg2OutputSections[1], 3, hz, fs), -0.17, 0.03) << hz;
+    const auto* cal = hg2CalibrationSections[1];
+    EXPECT_NEAR (chainDb (cal, 3, 5000.0, fs), -0.72, 0.05);
+    for (double hz : { 10000.0, 15000.0, 20000.0 })
+        EXPECT_NEAR (chainDb (cal, 3, hz, fs), -1.0, 0.05) << hz;
+    EXPECT_NEAR (chainDb (cal + 3, 3, 8000.0, fs), 0.72, 0.05);
+    EXPECT_NEAR (chainDb (cal + 3, 3, 10000.0, fs), 1.05, 0.05);
+    EXPECT_NEAR (chainDb (cal + 3, 3, 20000.0, fs), 1.85, 0.05);
+
+    const auto& air = hg2AirSections[1];
+    for (double hz : { 5000.0, 10000.0, 20000.0 })
+        EXPECT_NEAR (chainDb (air[0], 3, hz, fs), 0.68, 0.05) << hz;
+    EXPECT_NEAR (chainDb (air[5], 3, 10000.0, fs), 1.0, 0.05);
+    EXPECT_NEAR (chainDb (air[10], 3, 8000.0, fs), 2.3, 0.1);
+    EXPECT_NEAR (chainDb (air[10], 3, 10000.0, fs), 2.9, 0.1);
+    EXPECT_NEAR (chainDb (air[10], 3, 20000.0, fs), 4.4, 0.1);
+    for (int i = 1; i <= 10; ++i)
+        for (double hz : { 10000.0, 20000.0 })
+            EXPECT_GT (chainDb (air[i], 3, hz, fs), chainDb (air[i - 1], 3, hz, fs)) << i << " " << hz;   // rising with position
+}
+
+TEST (Hg2Engine, DensityTradesGainBetweenTheStagesAndTheOutputMakesUpForIt)
+{
+    double p = 0, t = 0;
+    hg2ShapeSegment (-100.0, p, t);
+    EXPECT_NEAR (p, -21.27, 0.005);
+    EXPECT_NEAR (t, 2.57, 0.005);
+    hg2ShapeSegment (25.0, p, t);
+    EXPECT_NEAR (p, 0.5 * 3.228952055719916, 1e-12);
+
+    auto e = std::make_unique<Hg2Engine>();
+    e->prepare (48000.0);
+    Hg2Params neutral;
+    e->hg2UpdateTargets (neutral);
+    const auto at0 = e->target;
+    EXPECT_NEAR (at0.pentode, 1.0, 1e-12);   // density 0: the knob tapers alone
+    EXPECT_NEAR (at0.triode, 1.0, 1e-12);
+    Hg2Params dense = neutral;
+    dense.hg_dens = -100.0f;
+    e->hg2UpdateTargets (dense);
+    EXPECT_NEAR (20.0 * std::log10 (e->target.pentode / at0.pentode), -21.273197316619402, 1e-9);
+    EXPECT_NEAR (20.0 * std::log10 (e->target.triode / at0.triode), 2.572701063101599, 1e-9);
+    EXPECT_NEAR (20.0 * std::log10 (e->target.output / at0.output),
+                 21.273197316619402 - 2.572701063101599 + 20.0 * std::log10 (1.000123), 1e-4);
+}
+
+TEST (Hg2Engine, AirAtOneHundredIsChainTenAndCalSelectsItsChain)
+{
+    // A quiet 10 kHz tone stays in the curves' straight part: the lift is the chain's.
+    const double fs = 48000.0;
+    const auto tone = sine (24000, 10000.0, fs, 0.003f);
+    auto levelWith = [&] (bool airIn, float air, int cal) {
+        auto e = std::make_unique<Hg2Engine>();
+        e->prepare (fs);
+        Hg2Params p;
+        p.hg_airin = airIn;
+        p.hg_air = air;
+        p.hg_cal = cal;
+        return levelDb (render (*e, p, tone), 8000);
+    };
+    const double plain = levelWith (false, 50.0f, 1);
+    EXPECT_NEAR (levelWith (true, 100.0f, 1) - plain, chainDb (hg2AirSections[1][10], 3, 10000.0, fs), 0.02);
+    EXPECT_NEAR (levelWith (true, 0.0f, 1) - plain, chainDb (hg2AirSections[1][0], 3, 10000.0, fs), 0.02);
+    EXPECT_NEAR (levelWith (false, 50.0f, 0) - plain, chainDb (hg2CalibrationSections[1], 3, 10000.0, fs), 0.02);
+    EXPECT_NEAR (levelWith (false, 50.0f, 2) - plain, chainDb (hg2CalibrationSections[1] + 3, 3, 10000.0, fs), 0.02);
+}
+
+TEST (Hg2Engine, SaturationVoicingChangesFadeOutAndBackInWithoutAStep)
+{
+    const double fs = 48000.0;
+    auto e = std::make_unique<Hg2Engine>();
+    e->prepare (fs);
+    Hg2Params p;
+    p.hg_satin = true;
+    p.hg_sat = 80.0f;
+    p.hg_pent = 70.0f;
+    const auto before = render (*e, p, sine (24000, 220.0, fs, 0.5f), 64);
+    const double settled = e->now.saturation;
+    ASSERT_GT (settled, 0.1);
+
+    p.hg_satf = 2;   // "High"
+    p.hg_alt = true;
+    std::vector<float> after (24000);
+    for (size_t i = 0; i < after.size(); ++i)
+        after[i] = 0.5f * (float) std::sin (2.0 * pi * 220.0 * (double) (i + 24000) / fs);
+    double lowest = 1.0;
+    std::vector<float> right = after, ramp (64, 1.0f);
+    for (size_t start = 0; start < after.size(); start += 64)
+    {
+        float* ch[] { after.data() + start, right.data() + start };
+        e->process (ch, 2, 64, p, ramp.data(), 1.0f);
+        lowest = std::min (lowest, e->now.saturation);
+    }
+    EXPECT_LT (lowest, 1e-3);         // faded out and switched from rest
+    EXPECT_EQ (e->currentCode, 5);
+    EXPECT_GT (e->now.saturation, 0.9 * e->target.saturation);   // and back in
+
+    auto maxStep = [] (const std::vector<float>& v, size_t from, size_t to) {
+        float m = 0;
+        for (size_t i = from + 1; i < to; ++i)
+            m = std::max (m, std::abs (v[i] - v[i - 1]));
+        return m;
+    };
+    const float steady = std::max (maxStep (before, 12000, 24000), maxStep (after, 12000, 24000));
+    float join = std::abs (after[0] - before.back());
+    EXPECT_LE (std::max (join, maxStep (after, 0, 12000)), 1.2f * steady);
+}
+
+TEST (Hg2Engine, CompressionReadsZeroForSilenceAndRisesWithDrive)
+{
+    auto e = std::make_unique<Hg2Engine>();
+    e->prepare (48000.0);
+    Hg2Params p;
+    render (*e, p, std::vector<float> (4096, 0.0f));
+    EXPECT_EQ (e->compression, 0.0f);
+    render (*e, p, sine (4800, 100.0, 48000.0, 0.001f));
+    EXPECT_EQ (e->compression, 0.0f);   // too small to bend the triode
+    p.hg_pent = 70.0f;   // drives the triode well into its bend, short of its far ends
+    render (*e, p, sine (9600, 100.0, 48000.0, 0.9f));
+    EXPECT_GT (e->compression, 1.0f);
+    EXPECT_LE (e->compression, 24.0f);
+}

@@ -1,0 +1,346 @@
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackLatency.h"
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/Sx1Engine.h"
+#include "dsp/rack_tone/ToneDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+
+    std::vector<float> whiteNoise (size_t n, float amplitude, unsigned seed)
+    {
+        std::vector<float> v (n);
+        for (auto& x : v)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return v;
+    }
+
+    /** White noise through a 5 kHz high-pass and a 10 kHz low-pass (second order each). */
+    std::vector<float> sibilance (size_t n, float amplitude, unsigned seed)
+    {
+        auto v = whiteNoise (n, 1.0f, seed);
+        auto biquad = [&v] (double f0, bool highPass) {
+            const double w = 2.0 * M_PI * f0 / fs, alpha = std::sin (w) / (2.0 * M_SQRT1_2), c = std::cos (w);
+            const double a0 = 1.0 + alpha;
+            const double b0 = (highPass ? (1.0 + c) : (1.0 - c)) / 2.0 / a0, b1 = (highPass ? -(1.0 + c) : (1.0 - c)) / a0;
+            const double a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (auto& s : v)
+            {
+                const double y = b0 * s + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1; x1 = s; y2 = y1; y1 = y;
+                s = (float) y;
+            }
+        };
+        biquad (5000.0, true);
+        biquad (5000.0, true);
+        biquad (10000.0, false);
+        double peak = 0;
+        for (float s : v)
+            peak = std::max (peak, (double) std::abs (s));
+        for (auto& s : v)
+            s = (float) (s * amplitude / peak);
+        return v;
+    }
+
+    /** A voiced tone: the first eight harmonics of 150 Hz, falling 6 dB per octave. */
+    std::vector<float> voice (size_t n, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            double s = 0;
+            for (int h = 1; h <= 8; ++h)
+                s += std::sin (2.0 * M_PI * 150.0 * h * (double) i / fs) / h;
+            v[i] = (float) (amplitude * s / 2.0);
+        }
+        return v;
+    }
+
+    /** Tone, burst, tone, burst, tone: the bursts replace the tone over [start, start + length). */
+    struct Material
+    {
+        std::vector<float> signal;
+        std::vector<std::pair<size_t, size_t>> bursts;   // start, length
+    };
+
+    Material material (float toneAmplitude, const std::vector<float>& burstAmplitudes, size_t burstLength = 7200)
+    {
+        Material m;
+        const size_t gap = 14400;
+        m.signal = voice (gap, toneAmplitude);
+        unsigned seed = 11u;
+        for (float a : burstAmplitudes)
+        {
+            const auto burst = sibilance (burstLength, a, seed++);
+            m.bursts.push_back ({ m.signal.size(), burstLength });
+            m.signal.insert (m.signal.end(), burst.begin(), burst.end());
+            const auto tone = voice (gap, toneAmplitude);
+            m.signal.insert (m.signal.end(), tone.begin(), tone.end());
+        }
+        return m;
+    }
+
+    struct Run
+    {
+        std::vector<float> left;
+        std::vector<float> readouts;   // the third readout after each 512-sample block
+    };
+
+    /** Runs a stereo copy through one bay of the slot dispatch. */
+    Run render (const Sx1Params& p, std::vector<float> signal, bool zeroLatency = false)
+    {
+        auto state = std::make_unique<RackSlotState>();
+        state->sampleRate = fs;
+        RackSlotParams params;
+        defaultSlotParams (params);
+        params.engineType = moduleKindToDspType (ModuleKind::sx1);
+        params.sx1 = p;
+        params.zeroLatency = zeroLatency;
+        std::vector<float> right = signal, ramp (512, 1.0f);
+        Run r;
+        for (size_t start = 0; start < signal.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, signal.size() - start);
+            float* ch[] { signal.data() + start, right.data() + start };
+            runSlotEngine (*state, ch, 2, n, params, ramp.data());
+            r.readouts.push_back (state->gainReduction.load());
+        }
+        r.left = std::move (signal);
+        return r;
+    }
+
+    double rmsDb (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double s = 0;
+        for (size_t i = from; i < to; ++i)
+            s += (double) v[i] * v[i];
+        return 10.0 * std::log10 (s / (double) (to - from) + 1e-30);
+    }
+
+    float knobForDb (double db, double low, double span) { return (float) ((db - low) / span); }
+}
+
+TEST (Sx1Latency, DecimationHopAndLatencyFollowTheRateAndSettings)
+{
+    struct Case { double rate; int decimation; };
+    for (const auto& c : { Case { 32000.0, 1 }, Case { 35999.0, 1 }, Case { 44100.0, 2 }, Case { 48000.0, 2 },
+                           Case { 88200.0, 4 }, Case { 96000.0, 4 }, Case { 192000.0, 8 } })
+    {
+        EXPECT_EQ (sx1Decimation (c.rate), c.decimation) << c.rate;
+        auto engine = std::make_unique<Sx1Engine>();
+        engine->prepare (c.rate);
+        EXPECT_EQ (engine->hop, 32 * c.decimation) << c.rate;
+    }
+
+    Sx1Params p;
+    EXPECT_EQ (sx1LatencySamples (48000.0, p), 1400);
+    EXPECT_EQ (sx1LatencySamples (44100.0, p), 1332);
+    EXPECT_EQ (sx1LatencySamples (96000.0, p), 2800);
+    p.w_srange = true;
+    EXPECT_EQ (sx1LatencySamples (48000.0, p), 6200);
+    EXPECT_EQ (rackKindLatencySamples (ModuleKind::sx1, 48000.0, p), 6200);
+}
+
+TEST (Sx1Engine, MeasuredDelayIsTheReportedLatencyAndRackZeroRemovesOnlyTheAudioDelay)
+{
+    Sx1Params settings[3];
+    settings[1].w_window = 1.0f;
+    settings[1].w_xfade = 1.0f;
+    settings[2].w_srange = true;
+    for (const auto& p : settings)
+    {
+        const int latency = sx1LatencySamples (fs, p);
+        std::vector<float> impulse ((size_t) latency + 2048, 0.0f);
+        impulse[0] = 0.5f;
+        const auto out = render (p, impulse).left;
+        EXPECT_EQ (out[(size_t) latency], 0.5f) << latency;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (i != (size_t) latency)
+                ASSERT_EQ (out[i], 0.0f) << i;
+    }
+
+    const int kinds[8] { ModuleKind::sx1, 0, 0, 0, 0, 0, 0, 0 };
+    const Sx1Params sx1[8] {};
+    EXPECT_EQ (rackLatencySamples (kinds, fs, true, sx1), 0);
+    EXPECT_EQ (rackLatencySamples (kinds, fs, false, sx1), 1400);
+
+    // With Rack Zero Delay the same decisions act on the undelayed audio: the gain each
+    // output sample meets is the one the delayed path gives that host sample.
+    Sx1Params p;
+    p.w_lvln = 0.5f;   // about -8 dB on the tone
+    p.w_lvls = 0.9f;   // +8 dB on the bursts
+    const auto m = material (0.2f, { 0.3f, 0.3f });
+    const auto delayed = render (p, m.signal).left;
+    const auto undelayed = render (p, m.signal, true).left;
+    const size_t latency = 1400;
+    int compared = 0;
+    for (size_t i = latency; i < m.signal.size(); i += 37)
+    {
+        if (std::abs (m.signal[i]) < 1e-3f || std::abs (m.signal[i - latency]) < 1e-3f)
+            continue;
+        const double gainDelayed = delayed[i] / m.signal[i - latency];
+        const double gainUndelayed = undelayed[i] / m.signal[i];
+        ASSERT_NEAR (gainUndelayed, gainDelayed, 1e-4 * std::max (1.0, gainDelayed)) << i;
+        ++compared;
+    }
+    EXPECT_GT (compared, 1000);
+}
+
+TEST (Sx1Engine, BurstsOfSibilanceAreSAndTheVoicedToneIsNot)
+{
+    const auto m = material (0.2f, { 0.3f, 0.3f });
+    const size_t latency = 1400, margin = 1200;
+
+    Sx1Params soloS;
+    soloS.w_solos = true;
+    const auto s = render (soloS, m.signal);
+    Sx1Params soloNonS;
+    soloNonS.w_solon = true;
+    const auto n = render (soloNonS, m.signal);
+
+    for (const auto& [start, length] : m.bursts)
+    {
+        const size_t from = start + latency + margin, to = start + latency + length - margin;
+        EXPECT_NEAR (rmsDb (s.left, from, to), rmsDb (m.signal, from - latency, to - latency), 0.5);   // S passes
+        EXPECT_LT (rmsDb (n.left, from, to), -120.0);                                               // and is muted
+        // The third readout: 9 in the blocks of the passage, 0 in the tone between.
+        EXPECT_FLOAT_EQ (s.readouts[(start + latency + length / 2) / 512], 9.0f);
+    }
+    const size_t toneFrom = latency + 2000, toneTo = m.bursts[0].first + latency - 2000;
+    EXPECT_LT (rmsDb (s.left, toneFrom, toneTo), -120.0);
+    EXPECT_NEAR (rmsDb (n.left, toneFrom, toneTo), rmsDb (m.signal, toneFrom - latency, toneTo - latency), 0.01);
+    EXPECT_FLOAT_EQ (s.readouts[toneTo / 512], 0.0f);
+
+    // Both solos give both parts, each at its own level.
+    Sx1Params both;
+    both.w_solos = both.w_solon = true;
+    both.w_lvln = 0.5f;   // -8 dB
+    both.w_lvls = 0.9f;   // +8 dB
+    const auto b = render (both, m.signal);
+    const auto& [start, length] = m.bursts[0];
+    const size_t from = start + latency + margin, to = start + latency + length - margin;
+    EXPECT_NEAR (rmsDb (b.left, from, to) - rmsDb (m.signal, from - latency, to - latency), 8.0, 0.05);
+    EXPECT_NEAR (rmsDb (b.left, toneFrom, toneTo) - rmsDb (m.signal, toneFrom - latency, toneTo - latency), -8.0, 0.05);
+}
+
+TEST (Sx1Engine, RunsShorterThanTheWindowNeverBecomeS)
+{
+    auto e = std::make_unique<Sx1Engine>();
+    e->prepare (fs);
+    Sx1Params p;
+    p.w_window = 1.0f;   // 20 ms: 15 frames of 64 samples
+    e->applyParams (p);
+    ASSERT_EQ (e->windowFrames, 15);
+
+    const int pattern[][2] { { 30, 0 }, { 14, 1 }, { 30, 0 }, { 15, 1 }, { 30, 0 }, { 1, 1 }, { 30, 0 } };
+    std::vector<bool> flags;
+    for (const auto& [count, isS] : pattern)
+        flags.insert (flags.end(), (size_t) count, isS != 0);
+    for (size_t i = 0; i < flags.size(); ++i)
+    {
+        e->hostCount = (std::int64_t) (i + 1) * e->hop;
+        e->pushFrame (flags[i]);
+    }
+    ASSERT_GE (e->lastFinished, 30 + 14 + 30 + 15 + 30 + 1);
+    for (std::int64_t i = 0; i <= e->lastFinished; ++i)
+    {
+        const bool inLongRun = i >= 74 && i < 89;
+        EXPECT_EQ (e->records[(size_t) i].active, inLongRun) << i;
+        EXPECT_EQ (e->records[(size_t) i].confirmed, inLongRun) << i;
+    }
+}
+
+TEST (Sx1Engine, CrossfadesAreRaisedCosinesOfTheCrossfadeLength)
+{
+    auto e = std::make_unique<Sx1Engine>();
+    e->prepare (fs);
+    Sx1Params p;   // 5 ms crossfade, 10 ms window
+    e->applyParams (p);
+    for (int i = 0; i < 120; ++i)
+    {
+        e->hostCount = (std::int64_t) (i + 1) * e->hop;
+        e->pushFrame (i >= 40 && i < 70);
+    }
+    const std::int64_t half = e->hop / 2;
+    const std::int64_t start = e->records[40].position - half, end = e->records[69].position + half;
+    const double xf = e->crossfadeSamples;
+    ASSERT_NEAR (xf, 240.0, 0.2);
+
+    struct Point { std::int64_t position; double weight; };
+    std::vector<Point> expected;
+    for (double f : { 1.1, 0.999, 0.75, 0.5, 0.25 })
+        expected.push_back ({ start - (std::int64_t) std::ceil (f * xf), 0.0 });
+    expected.push_back ({ start, 1.0 });
+    expected.push_back ({ (start + end) / 2, 1.0 });
+    expected.push_back ({ end - 1, 1.0 });
+    for (double f : { 0.0, 0.25, 0.5, 0.75, 1.1 })
+        expected.push_back ({ end + (std::int64_t) std::ceil (f * xf), 0.0 });
+    for (auto& pt : expected)
+        if (pt.weight == 0.0)
+        {
+            const double d = pt.position < start ? (double) (start - pt.position) : (double) (pt.position - end);
+            pt.weight = d < xf ? 0.5 + 0.5 * std::cos (M_PI * d / xf) : 0.0;
+        }
+
+    for (const auto& pt : expected)
+    {
+        double w = -1, g = -1;
+        e->membership (pt.position, w, g);
+        EXPECT_NEAR (w, pt.weight, 1e-12) << pt.position - start;
+        EXPECT_EQ (g, 1.0);
+    }
+}
+
+TEST (Sx1Engine, SRangeDropsQuietPassagesAndHoldsLoudOnesToSMax)
+{
+    // S-min -60 dB (default), S-max -20 dB; the S level +12 dB shows which gain a passage got.
+    Sx1Params p;
+    p.w_srange = true;
+    p.w_lvls = 1.0f;
+    p.w_loud = 0.0f;   // -100 dB: every burst counts as loud enough
+    p.w_smax = knobForDb (-20.0, -80.0, 86.0);
+    const float quiet = std::pow (10.0f, -70.0f / 20.0f), middle = std::pow (10.0f, -30.0f / 20.0f), loud = std::pow (10.0f, -8.0f / 20.0f);
+    const auto m = material (0.002f, { quiet, middle, loud });
+    const auto out = render (p, m.signal).left;
+    const size_t latency = (size_t) sx1LatencySamples (fs, p), margin = 1200;
+
+    auto gainIn = [&] (size_t burst) {
+        const auto& [start, length] = m.bursts[burst];
+        const size_t from = start + latency + margin, to = start + latency + length - margin;
+        return rmsDb (out, from, to) - rmsDb (m.signal, from - latency, to - latency);
+    };
+    EXPECT_NEAR (gainIn (0), 0.0, 0.05);    // below S-min: keeps the non-S gain
+    EXPECT_NEAR (gainIn (1), 12.0, 0.05);   // below S-max: the S level, never raised further
+    // Above S-max: turned down by its mono peak's excess over S-max (the burst's own peak).
+    EXPECT_NEAR (gainIn (2), 12.0 - (-8.0 - -20.0), 0.3);
+}
+
+TEST (Sx1Engine, SilenceStaysSilentAndNonFiniteInputNeverSticks)
+{
+    std::vector<float> silence (48000, 0.0f);
+    Sx1Params p;
+    p.w_lvls = 1.0f;
+    for (float v : render (p, silence).left)
+        ASSERT_EQ (v, 0.0f);
+
+    auto m = material (0.2f, { 0.3f });
+    for (size_t i = 100; i < 140; ++i)
+        m.signal[i] = std::nanf ("");
+    const auto out = render (Sx1Params {}, m.signal).left;
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out[i])) << i;
+    EXPECT_EQ (out[100 + 1400], 0.0f);
+    EXPECT_EQ (out[5000], m.signal[5000 - 1400]);
+}
