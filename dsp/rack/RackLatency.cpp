@@ -2,6 +2,7 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
-        case ModuleKind::ax102: return fs < 60000.0 ? 60 : 56;
+        case ModuleKind::ax102: return ax102LatencySamples (fs);
         case ModuleKind::cl13:  return 66;
         case ModuleKind::pq1a:  return pq1aLatency (fs);
         case ModuleKind::tb252: return 31;

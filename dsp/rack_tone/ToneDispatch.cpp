@@ -50,6 +50,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::ax102:
+            tone.ax102.process (channels, numChannels, numSamples, params.ax102, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.ax102.gainReadingDb);
+            return true;
+
         default:
             return false;
     }
@@ -62,6 +67,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.ax102.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +79,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.ax102.reset();
 }
