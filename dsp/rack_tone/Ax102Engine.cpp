@@ -66,12 +66,12 @@ namespace
             y = curve[399] + (curve[399] - curve[398]) / ax102CurveLastStep * (a - 40.0);
         else
         {
-            int lo = 0, hi = 399;   // x[lo] <= a < x[hi]
-            while (hi - lo > 1)
-            {
-                const int mid = (lo + hi) / 2;
-                (a >= ax102CurveX[mid] ? lo : hi) = mid;
-            }
+            // The knot at or below a, by halving without branches (audio jumps between
+            // segments unpredictably): x[lo] <= a < x[lo + 1].
+            int lo = 0;
+            for (int half = 256; half > 0; half >>= 1)
+                lo += (lo + half < 399 && a >= ax102CurveX[lo + half]) ? half : 0;
+            const int hi = lo + 1;
             const double t = (a - ax102CurveX[lo]) / (ax102CurveX[hi] - ax102CurveX[lo]);
             y = curve[lo] + (curve[hi] - curve[lo]) * t;
         }
