@@ -55,6 +55,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, tone.ax102.gainReadingDb);
             return true;
 
+        case ModuleKind::hx69:
+            tone.hx69.process (channels, numChannels, numSamples, params.hx69, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.hx69.driveReadout);
+            return true;
+
         default:
             return false;
     }
@@ -68,6 +73,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
     state.tone.ax102.zeroLatency = zeroLatency;
+    state.tone.hx69.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -80,4 +86,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.tp610.reset();
     state.tone.mg4.reset();
     state.tone.ax102.reset();
+    state.tone.hx69.reset();
 }

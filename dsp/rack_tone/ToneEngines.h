@@ -2,6 +2,7 @@
 
 #include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -19,4 +20,5 @@ struct ToneEngines
     Tp610Engine tp610;
     Mg4Engine mg4;
     Ax102Engine ax102;
+    Hx69Engine hx69;
 };

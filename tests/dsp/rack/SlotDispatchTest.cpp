@@ -84,7 +84,7 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
                                          ModuleKind::dualComp, ModuleKind::stardrift, ModuleKind::vodidu, ModuleKind::xc8,
                                          ModuleKind::nv73, ModuleKind::cs4k, ModuleKind::pq1a,
                                          ModuleKind::rm1, ModuleKind::tp610, ModuleKind::mg4,
-                                         ModuleKind::ax102 };   // the tone kinds: tests/dsp/rack_tone
+                                         ModuleKind::ax102, ModuleKind::hx69 };   // the tone kinds: tests/dsp/rack_tone
         if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;

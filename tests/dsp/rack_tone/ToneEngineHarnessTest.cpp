@@ -64,6 +64,7 @@ namespace
             { "RM1", ModuleKind::rm1, [] (RackSlotParams& p) { p.rm1.rm_out = 0.8f; } },
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
+            { "HX69", ModuleKind::hx69, [] (RackSlotParams& p) { p.hx69.h_level = 0.9f; } },
             { "AX102", ModuleKind::ax102, [] (RackSlotParams& p) { p.ax102.l_rec = 0.8f; }, 8, false, 4 },
         };
     }
