@@ -24,7 +24,7 @@
 //      s'), h set for a peak of 15.3 x amount dB;
 //      mid trough (17 breakpoints): G = g (s' / (1 + s' / 1.2 + s'^2 / 0.72) + s' / (1 +
 //      s' / 1.2 + s'^2 / 1.39)) (the two halves 0.85 and 1.18 times the frequency),
-//      g set for a dip of 15.3 x amount dB; the tag-0 numerator is 0.05 g times the upper
+//      g set for a dip of 15.3 x amount dB; the tag-0 numerator is 0.02 g times the upper
 //      half, the tag-2 numerator 0.5 g times the lower half;
 //      bass boost (30 knots): as the peak with Q 0.5 for 15 x amount dB.
 //  - The correction kernels per rate class (44.1, 48, 88.2, 96 kHz): linear phase, 65
@@ -244,7 +244,7 @@ int main (int argc, char** argv)
             const cd s (0.0, 1.0);
             auto dip = [&] (double g) {
                 const cd lower = s / (1.0 + a * s + lowB * s * s), upper = s / (1.0 + a * s + highB * s * s);
-                const cd g1 = g * (lower + upper), h0 = 0.05 * g * upper;
+                const cd g1 = g * (lower + upper), h0 = 0.02 * g * upper;
                 const cd sf = s * 2.0 * pi * f;
                 const cd fb = (feedbackDc + 3.6487736218376584e-05 * sf) / (1.0 + 1.3262911924324626e-07 * sf);
                 return -20.0 * std::log10 (std::abs ((1.0 + fb * h0) / (1.0 + h0 + g1)));
@@ -256,7 +256,7 @@ int main (int argc, char** argv)
             double row[19] { std::log (a), std::log (lowB), std::log (a), std::log (highB) };
             for (int k = 0; k < 5; ++k)
             {
-                row[4 + k] = 0.05 * g * upper[k];
+                row[4 + k] = 0.02 * g * upper[k];
                 row[9 + k] = g * (lower[k] + upper[k]);
                 row[14 + k] = 0.5 * g * lower[k];
             }

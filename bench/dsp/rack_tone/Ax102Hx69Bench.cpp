@@ -49,7 +49,19 @@ namespace
     {
         bay (state, ModuleKind::ax102, [] (RackSlotParams& p) { p.ax102.l_hiss = true; p.ax102.l_path = 0; });
     }
+
+    /** Defaults: line, 20 dB, equaliser in and flat. */
+    void hx69Bay (benchmark::State& state) { bay (state, ModuleKind::hx69, [] (RackSlotParams&) {}); }
+    /** Every equaliser section in: high shelf, mid trough (three sections), bass cut. */
+    void hx69BayFullEq (benchmark::State& state)
+    {
+        bay (state, ModuleKind::hx69, [] (RackSlotParams& p) {
+            p.hx69.h_hi = 7; p.hx69.h_midtype = true; p.hx69.h_mid = 0.7f; p.hx69.h_bass = 7; p.hx69.h_gain = 3;
+        });
+    }
 }
 
 BENCHMARK (ax102Bay);
 BENCHMARK (ax102BayHissSync);
+BENCHMARK (hx69Bay);
+BENCHMARK (hx69BayFullEq);
