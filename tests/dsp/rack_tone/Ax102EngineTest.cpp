@@ -323,6 +323,31 @@ TEST (Ax102Engine, ZeroDelayRespondsAtOnce)
     EXPECT_LE (peak, 8u);
 }
 
+// With "Rack Zero Delay" the transport's delay is counted from its lowest point, and even
+// there the line reads one oversampled sample back: never the sample being written.
+TEST (Ax102Engine, ZeroDelayTransportNeverDropsBelowOneOversampledSample)
+{
+    prepareToneKernels();
+    auto p = defaults();
+    int lowest = 0;
+    for (int j = 1; j < ax102WowLength; ++j)
+        if (ax102WowTables[p.l_ips][j] < ax102WowTables[p.l_ips][lowest])
+            lowest = j;
+    for (double fs : { 48000.0, 96000.0 })
+    {
+        Machine run;
+        run.fs = fs;
+        run.engine->zeroLatency = true;
+        run.engine->prepare (fs);
+        std::vector<float> impulse (2048, 0.0f), right (2048, 0.0f);
+        impulse[0] = 0.5f;
+        run.engine->clock = lowest / ax102WowRate;   // the table's lowest entry
+        run (p, impulse, right);
+        EXPECT_EQ (impulse[0], 0.0f) << fs;
+        EXPECT_NE (impulse[1], 0.0f) << fs;
+    }
+}
+
 // A non-finite sample in one channel reaches the other's crosstalk filters; both channels
 // start over after the block instead of staying silent.
 TEST (Ax102Engine, NonFiniteInputOnOneChannelClearsAndBothRecover)
