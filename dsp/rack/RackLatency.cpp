@@ -2,9 +2,11 @@
 
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Hg2Engine.h"
+#include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 
@@ -68,7 +70,8 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
-        case ModuleKind::ax102: return fs < 60000.0 ? 60 : 56;
+        case ModuleKind::hx69:  return hx69LatencySamples (fs > 0.0 ? fs : 48000.0);
+        case ModuleKind::ax102: return ax102LatencySamples (fs);
         case ModuleKind::cl13:  return 66;
         case ModuleKind::pq1a:  return pq1aLatency (fs);
         case ModuleKind::tb252: return 31;
@@ -83,9 +86,8 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::hg2:   return hg2LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The HX-69 and OX-15 report
-        // what their engines compute, as does the VS-212's resampler; those engines are
-        // not part of the rack yet, and until then these kinds play without delay.
+        // The OX-15 reports what its engine computes, as does the VS-212's resampler;
+        // those engines are not part of the rack yet, and until then they play without delay.
         default: return 0;
     }
 }

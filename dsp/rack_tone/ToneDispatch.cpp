@@ -71,6 +71,16 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Hg2Engine& e) { return std::clamp (e.compression, 0.0f, 24.0f); });
             return true;
 
+        case ModuleKind::ax102:
+            tone.ax102.process (channels, numChannels, numSamples, params.ax102, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.ax102.gainReadingDb);
+            return true;
+
+        case ModuleKind::hx69:
+            tone.hx69.process (channels, numChannels, numSamples, params.hx69, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.hx69.driveReadout);
+            return true;
+
         default:
             return false;
     }
@@ -87,6 +97,8 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.cx3.zeroLatency = zeroLatency;
     state.tone.bt2.zeroLatency = zeroLatency;
     state.tone.hg2.zeroLatency = zeroLatency;
+    state.tone.ax102.zeroLatency = zeroLatency;
+    state.tone.hx69.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -102,4 +114,6 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.cx3.reset();
     state.tone.bt2.reset();
     state.tone.hg2.reset();
+    state.tone.ax102.reset();
+    state.tone.hx69.reset();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
 #include "dsp/rack_tone/Hg2Engine.h"
+#include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -25,4 +27,6 @@ struct ToneEngines
     Cx3Engine cx3;
     Bt2Engine bt2;
     Hg2Engine hg2;
+    Ax102Engine ax102;
+    Hx69Engine hx69;
 };

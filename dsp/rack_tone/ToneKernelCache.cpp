@@ -1,6 +1,7 @@
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Hx69Tables.h"
 #include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -26,6 +27,9 @@ void prepareToneKernels()
             for (int k = 0; k < 4; ++k)
                 minPhaseKernelFor (rm1CorrectionKernel (rate, k), rm1CorrectionKernelLength (rate));
         minPhaseKernelFor (mg4OutputKernel, 48);
+        for (int rateClass = 0; rateClass < 4; ++rateClass)
+            for (bool mic : { false, true })
+                minPhaseKernelFor (hx69CorrectionKernel (rateClass, mic), hx69CorrectionLength (rateClass));
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);

@@ -1,0 +1,373 @@
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/Ax102Engine.h"
+#include "dsp/rack_tone/Ax102Tables.h"
+#include "dsp/rack_tone/Ax102Tapers.h"
+#include "dsp/rack_tone/ToneKernelCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    Ax102Params defaults()
+    {
+        Ax102Params p;
+        return defaultAx102Params (p);
+    }
+
+    struct Machine
+    {
+        std::unique_ptr<Ax102Engine> engine = std::make_unique<Ax102Engine>();
+        double fs = 48000.0;
+        float mix = 1.0f;
+        float lastInPeak = 0.0f, lastOutPeak = 0.0f;
+
+        /** Processes the two signals in place in blocks; channels 1 processes only the left. */
+        void operator() (const Ax102Params& p, std::vector<float>& left, std::vector<float>& right, int channels = 2, int block = 512)
+        {
+            std::vector<float> ramp ((size_t) block, 1.0f);
+            for (size_t start = 0; start < left.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
+                float* ch[] { left.data() + start, right.data() + start };
+                lastInPeak = lastOutPeak = 0.0f;
+                engine->process (ch, channels, n, p, ramp.data(), fs, lastInPeak, lastOutPeak, mix);
+            }
+        }
+
+        std::vector<float> mono (const Ax102Params& p, std::vector<float> signal)
+        {
+            auto right = signal;
+            (*this) (p, signal, right);
+            return signal;
+        }
+    };
+
+    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
+    {
+        std::vector<float> v (n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
+        return v;
+    }
+
+    /** The complex amplitude of the component at hz over [from, from + length). */
+    std::complex<double> component (const std::vector<float>& v, double hz, double fs, size_t from, size_t length)
+    {
+        std::complex<double> sum = 0.0;
+        for (size_t i = from; i < from + length; ++i)
+            sum += (double) v[i] * std::exp (std::complex<double> (0.0, -2.0 * M_PI * hz * (double) i / fs));
+        return 2.0 * sum / (double) length;
+    }
+
+    double rmsDb (const std::vector<float>& v, size_t from)
+    {
+        double s = 0;
+        for (size_t i = from; i < v.size(); ++i)
+            s += (double) v[i] * v[i];
+        return 10.0 * std::log10 (s / (double) (v.size() - from));
+    }
+}
+
+TEST (Ax102Tables, GeneratedShapesKeepTheirAnchors)
+{
+    EXPECT_EQ (ax102CurveX[0], 0.0);
+    EXPECT_DOUBLE_EQ (ax102CurveX[1], 0.0001);
+    EXPECT_EQ (ax102CurveX[399], 40.0);
+    EXPECT_NEAR (ax102CurveX[399] - ax102CurveX[398], ax102CurveLastStep, 1e-9);
+    for (int i = 2; i < 400; ++i)
+        ASSERT_NEAR (ax102CurveX[i] / ax102CurveX[i - 1], ax102CurveX[2] / ax102CurveX[1], 1e-9) << i;
+    EXPECT_NEAR (ax102CurveX[2] / ax102CurveX[1], 1.0329, 1e-4);
+
+    for (const auto& row : ax102FitRows)
+    {
+        ASSERT_GE (row.count, 1);
+        ASSERT_LE (row.count, 13);
+    }
+    for (int s = 0; s < 4; ++s)
+    {
+        double lowest = 1.0, highest = 0.0, sum = 0.0;
+        for (float d : ax102WowTables[s])
+        {
+            lowest = std::min (lowest, (double) d);
+            highest = std::max (highest, (double) d);
+            sum += d;
+        }
+        EXPECT_NEAR (sum / ax102WowLength, 6e-5, 1e-7) << s;
+        EXPECT_GT (lowest, 0.0) << s;   // the transport never runs ahead of the head
+        EXPECT_LT (highest, 1.2e-4) << s;
+    }
+}
+
+TEST (Ax102Engine, FitIndexAndLatencyByRate)
+{
+    auto p = defaults();   // Repro, 15 IPS, 456, 1/2 in, NAB
+    EXPECT_EQ (ax102FitIndex (p), 148);
+    p.l_path = 0, p.l_ips = 0, p.l_tape = 0, p.l_width = 0;
+    EXPECT_EQ (ax102FitIndex (p), 0);
+    p.l_path = 1, p.l_ips = 3, p.l_tape = 3, p.l_width = 2, p.l_emph = true;
+    EXPECT_EQ (ax102FitIndex (p), 191);
+    p.l_path = 3;
+    EXPECT_EQ (ax102FitIndex (p), 191);   // "Thru" keeps the repro row for the display
+    p.l_path = 2;
+    EXPECT_EQ (ax102FitIndex (p), 192);
+
+    const struct { double fs; int samples; } rates[] { { 44100, 60 }, { 48000, 60 }, { 59999, 60 }, { 60000, 56 }, { 96000, 56 }, { 192000, 56 } };
+    for (const auto& r : rates)
+        EXPECT_EQ (ax102LatencySamples (r.fs), r.samples) << r.fs;
+}
+
+// The head delay takes back the transport's mean delay and the sections' group delay, so
+// the wet path lies on the reported latency in every row and a dry/wet mix does not comb.
+TEST (Ax102Engine, WetPathSitsOnTheLatencyInEveryRow)
+{
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (int path : { 0, 1 })
+            for (int speed = 0; speed < 4; ++speed)
+                for (int width : { 0, 2 })
+                    for (bool ccir : { false, true })
+                    {
+                        auto p = defaults();
+                        p.l_path = path, p.l_ips = speed, p.l_width = width, p.l_emph = ccir, p.l_wf = false;
+                        Machine run;
+                        run.fs = fs;
+                        const auto in = sine ((size_t) (0.25 * fs), 1000.0, fs, 0.05f);
+                        const auto out = run.mono (p, in);
+                        const size_t from = (size_t) (0.1 * fs), length = (size_t) (0.1 * fs);
+                        const double phase = std::arg (component (out, 1000.0, fs, from, length) / component (in, 1000.0, fs, from, length));
+                        const double period = fs / 1000.0, latency = ax102LatencySamples (fs);
+                        const double delay = latency + std::remainder (-phase / (2.0 * M_PI) * period - latency, period);
+                        EXPECT_NEAR (delay, ax102LatencySamples (fs), 0.1) << fs << " path " << path << " speed " << speed << " width " << width << " ccir " << ccir;
+                    }
+}
+
+TEST (Ax102Engine, ThruIsTheDelayedDryAtAnyMix)
+{
+    for (float mix : { 0.0f, 0.3f, 1.0f })
+    {
+        auto p = defaults();
+        p.l_path = 3;
+        Machine run;
+        run.mix = mix;
+        const auto in = sine (4096, 440.0, 48000.0, 0.7f);
+        auto left = in, right = in;
+        run (p, left, right);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (left[i], i >= 60 ? in[i - 60] : 0.0f) << mix << " at " << i;
+        EXPECT_FLOAT_EQ (run.lastOutPeak, 0.7f);
+    }
+}
+
+TEST (Ax102Engine, InputPathPlaysTheElectronicsOnly)
+{
+    auto p = defaults();
+    p.l_path = 2;
+    p.l_hiss = false;
+    const auto in = sine (24000, 1000.0, 48000.0, 0.9f);
+
+    Machine run;
+    p.l_rec = 1.0f;   // drive that a tape curve would compress hard
+    const auto out = run.mono (p, in);
+    EXPECT_EQ (run.engine->row, 192);
+    EXPECT_NEAR (rmsDb (out, 12000) - rmsDb (in, 12000), 0.0, 0.3);
+
+    auto tape = p;
+    tape.l_path = 1;
+    Machine tapeRun;
+    EXPECT_LT (rmsDb (tapeRun.mono (tape, in), 12000) - rmsDb (in, 12000), -1.0);
+
+    // Neither the transport nor the hiss generator takes part: wow on or off, hiss seed
+    // changed, the output is the same to the bit.
+    auto still = p;
+    still.l_wf = false;
+    Machine stillRun;
+    EXPECT_EQ (stillRun.mono (still, in), out);
+    auto hiss = p, hissOther = p;
+    hiss.l_hiss = hissOther.l_hiss = true;
+    Machine a, b;
+    const auto withHiss = a.mono (hiss, in);
+    b.engine->prepare (48000.0);
+    b.engine->channel[0].hiss = 12345u;
+    b.engine->channel[1].hiss = 678u;
+    EXPECT_EQ (b.mono (hissOther, in), withHiss);
+
+    // The transformer is in the path: switching it out changes the output.
+    auto plain = p;
+    plain.l_xfmr = false;
+    Machine plainRun;
+    EXPECT_NE (plainRun.mono (plain, in), out);
+}
+
+TEST (Ax102Engine, CalAndRecMoveTheDriveAndAutoGainKeepsTheLevel)
+{
+    const auto in = sine (24000, 1000.0, 48000.0, 0.02f);   // well under every curve's knee
+    Machine reference;
+    const double nominal = rmsDb (reference.mono (defaults(), in), 12000);
+
+    for (int cal = 0; cal < 4; ++cal)
+        for (float rec : { 0.4f, 0.63501f, 0.9f })
+        {
+            auto p = defaults();
+            p.l_cal = cal;
+            p.l_rec = rec;
+            Machine run;
+            EXPECT_NEAR (rmsDb (run.mono (p, in), 12000), nominal, 0.5) << cal << " " << rec;
+
+            // Without auto gain the record level shows through (the cal level is taken back).
+            p.l_autogain = false;
+            Machine manual;
+            EXPECT_NEAR (rmsDb (manual.mono (p, in), 12000) - nominal, ax102RecLevelToDb (rec), 0.5) << cal << " " << rec;
+        }
+
+    // The drive follows the very next block, without rebuilding the filters (no row change,
+    // so the response's states carry on).
+    Machine run;
+    auto p = defaults();
+    auto left = sine (4096, 1000.0, 48000.0, 0.8f), right = left;
+    run (p, left, right);
+    const float before = run.engine->gainReadingDb;
+    p.l_cal = 3;
+    std::vector<float> l2 (512, 0.0f), r2 (512, 0.0f);
+    for (size_t i = 0; i < 512; ++i)
+        l2[i] = r2[i] = 0.8f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) (i + 4096) / 48000.0);
+    run (p, l2, r2);
+    EXPECT_EQ (run.engine->row, 148);
+    EXPECT_GT (before, 3.0f);
+    EXPECT_GT (run.engine->gainReadingDb - before, 1.0f);   // +2.4 dB of drive, less what the tape's knee takes
+}
+
+TEST (Ax102Engine, ReadoutIsThePeakOutputTimesTheDrive)
+{
+    for (float rec : { 0.2f, 0.63501f, 0.95f })
+        for (float amplitude : { 0.01f, 0.2f, 0.9f })
+        {
+            auto p = defaults();
+            p.l_rec = rec;
+            Machine run;
+            auto left = sine (2048, 700.0, 48000.0, amplitude), right = left;
+            run (p, left, right, 2, 2048);
+            double peak = 0.0;
+            for (size_t i = 0; i < left.size(); ++i)
+                peak = std::max ({ peak, (double) std::abs (left[i]), (double) std::abs (right[i]) });
+            const double drive = std::pow (10.0, ax102RecLevelToDb (rec) / 20.0);   // cal "+6 dB" adds 0 dB
+            const double expected = std::clamp (20.0 * std::log10 (std::max (peak * drive, 1e-9)) + 6.0, 0.0, 12.0);
+            EXPECT_NEAR (run.engine->gainReadingDb, expected, 1e-3) << rec << " " << amplitude;
+        }
+}
+
+TEST (Ax102Engine, HumFollowsTheMainsOfTheEq)
+{
+    for (bool ccir : { true, false })
+    {
+        auto p = defaults();
+        p.l_emph = ccir;
+        p.l_hiss = true;
+        p.l_xtalk = false;
+        Machine run;
+        std::vector<float> left (48000, 0.0f), right = left;
+        run (p, left, right);
+        const double mains = ccir ? 50.0 : 60.0, other = ccir ? 60.0 : 50.0;
+        const double first = std::sqrt (2.0) * std::pow (10.0, -4.17), second = std::sqrt (2.0) * std::pow (10.0, -4.14);
+        EXPECT_NEAR (std::abs (component (left, mains, 48000.0, 0, 48000)), first, 0.03 * first) << ccir;
+        EXPECT_NEAR (std::abs (component (left, 2 * mains, 48000.0, 0, 48000)), second, 0.03 * second) << ccir;
+        EXPECT_LT (std::abs (component (left, other, 48000.0, 0, 48000)), 0.05 * first) << ccir;
+        EXPECT_LT (std::abs (component (left, 2 * other, 48000.0, 0, 48000)), 0.05 * second) << ccir;
+    }
+}
+
+TEST (Ax102Engine, CrosstalkCarriesTheOtherChannelAndAMonoBayHasNone)
+{
+    auto p = defaults();
+    p.l_wf = false;
+    const double fs = 48000.0;
+    Machine run;
+    auto left = sine (48000, 100.0, fs, 0.3f);
+    std::vector<float> right (left.size(), 0.0f);
+    run (p, left, right);
+    // The leak is the two crosstalk filters' gain at 100 Hz.
+    const std::complex<double> s (0.0, 2.0 * M_PI * 100.0);
+    const double leak = std::abs ((0.038710321196923386 * s + 25.06222540699577) / (s + 10.850960529049559)
+                                  * (s + 23305.920249189054) / (s + 376991.1184307752));
+    const double ratio = std::abs (component (right, 100.0, fs, 24000, 24000)) / std::abs (component (left, 100.0, fs, 24000, 24000));
+    EXPECT_NEAR (ratio, leak, 0.02 * leak);
+
+    // One channel: the same as two with crosstalk off.
+    auto in = sine (8192, 300.0, fs, 0.4f);
+    auto stereoOff = p;
+    stereoOff.l_xtalk = false;
+    Machine a, b;
+    auto l1 = in, r1 = in;
+    a (p, l1, r1, 1);
+    auto l2 = in, r2 = in;
+    b (stereoOff, l2, r2, 2);
+    EXPECT_EQ (l1, l2);
+    EXPECT_EQ (r1, in);   // untouched
+}
+
+TEST (Ax102Engine, ZeroDelayRespondsAtOnce)
+{
+    prepareToneKernels();
+    Machine run;
+    run.engine->zeroLatency = true;
+    std::vector<float> impulse (4096, 0.0f);
+    impulse[0] = 0.5f;
+    const auto out = run.mono (defaults(), impulse);
+    size_t peak = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::abs (out[i]) > std::abs (out[peak]))
+            peak = i;
+    EXPECT_LE (peak, 8u);
+}
+
+// With "Rack Zero Delay" the transport's delay is counted from its lowest point, and even
+// there the line reads one oversampled sample back: never the sample being written.
+TEST (Ax102Engine, ZeroDelayTransportNeverDropsBelowOneOversampledSample)
+{
+    prepareToneKernels();
+    auto p = defaults();
+    int lowest = 0;
+    for (int j = 1; j < ax102WowLength; ++j)
+        if (ax102WowTables[p.l_ips][j] < ax102WowTables[p.l_ips][lowest])
+            lowest = j;
+    for (double fs : { 48000.0, 96000.0 })
+    {
+        Machine run;
+        run.fs = fs;
+        run.engine->zeroLatency = true;
+        run.engine->prepare (fs);
+        std::vector<float> impulse (2048, 0.0f), right (2048, 0.0f);
+        impulse[0] = 0.5f;
+        run.engine->clock = lowest / ax102WowRate;   // the table's lowest entry
+        run (p, impulse, right);
+        EXPECT_EQ (impulse[0], 0.0f) << fs;
+        EXPECT_NE (impulse[1], 0.0f) << fs;
+    }
+}
+
+// A non-finite sample in one channel reaches the other's crosstalk filters; both channels
+// start over after the block instead of staying silent.
+TEST (Ax102Engine, NonFiniteInputOnOneChannelClearsAndBothRecover)
+{
+    auto p = defaults();
+    Machine run;
+    std::vector<float> left (512, 0.0f), right (512, 0.0f);
+    left[100] = std::numeric_limits<float>::quiet_NaN();
+    run (p, left, right);
+
+    const auto tone = sine (24000, 1000.0, 48000.0, 0.1f);
+    auto l = tone, r = tone;
+    run (p, l, r);
+    Machine fresh;
+    auto fl = tone, fr = tone;
+    fresh (p, fl, fr);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
+    EXPECT_NEAR (rmsDb (l, 12000), rmsDb (fl, 12000), 0.1);
+    EXPECT_NEAR (rmsDb (r, 12000), rmsDb (fr, 12000), 0.1);
+    for (const auto& c : run.engine->channel)
+        EXPECT_TRUE (std::isfinite (c.transformer + c.fixed.s1 + c.h1.s1 + c.h2.s1));
+}
