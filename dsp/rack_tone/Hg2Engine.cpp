@@ -131,8 +131,13 @@ void Hg2Engine::prepare (double rate)
     family = std::abs (internalRate - 192000.0) <= std::abs (internalRate - 176400.0) ? 1 : 0;
     kernel = factor == 4 ? hg2Kernel81 : hg2Kernel41;
     kernelLength = factor == 4 ? 81 : 41;
-    minimumKernel = minPhaseKernelFor (kernel, kernelLength).data();
-    minimumTone = minPhaseKernelFor (hg2ToneKernels[rateIndex], 33).data();
+    if (kernelsRate != sampleRate)
+    {
+        // The process-wide store takes a lock: only when the rate is new to this engine.
+        minimumKernel = minPhaseKernelFor (kernel, kernelLength).data();
+        minimumTone = minPhaseKernelFor (hg2ToneKernels[rateIndex], 33).data();
+        kernelsRate = sampleRate;
+    }
 
     const double K = 2.0 * internalRate;
     auto highPass = [K] (double w, double& b0, double& a1) {
@@ -171,6 +176,11 @@ void Hg2Engine::prepare (double rate)
     for (int code = 0; code < 6; ++code)
         voicingInUse[code] = sectionsInUse (hg2SaturationVoicings[family][code], 6);
 
+    clear();
+}
+
+void Hg2Engine::clear() noexcept
+{
     for (auto& c : channel)
         c = Hg2ChannelState {};
     currentCode = -1;

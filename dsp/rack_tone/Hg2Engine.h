@@ -54,6 +54,7 @@ struct Hg2Engine
     int kernelLength = 81;
     const double* minimumKernel = nullptr;
     const double* minimumTone = nullptr;
+    double kernelsRate = 0.0;           // the rate the minimum-phase kernels were fetched for
 
     double hp1b0 = 1, hp1a1 = 0, hp2b0 = 1, hp2a1 = 0;
     double pkB0 = 1, pkB1 = 0, pkB2 = 0, pkA1 = 0, pkA2 = 0;
@@ -75,12 +76,14 @@ struct Hg2Engine
     float compression = 0.0f;
     bool firstBlock = true, zeroLatency = false;
 
-    /** Sets the engine up for a rate (not positive: 48 kHz) and clears every state; it is
-        also the reset. May take the minimum-phase store's lock on the first use of a
-        kernel in the process. */
+    /** Sets the engine up for a rate (not positive: 48 kHz) and clears every state. Takes
+        the minimum-phase store's lock when the rate is new to the engine. */
     void prepare (double rate);
 
-    void reset() { if (sampleRate > 0.0) prepare (sampleRate); }
+    /** resetSlotEngines: every state cleared, the designs for the rate kept. Takes no
+        lock and allocates nothing. */
+    void reset() noexcept { if (sampleRate > 0.0) clear(); }
+    void clear() noexcept;
 
     void hg2UpdateTargets (const Hg2Params& params) noexcept;
 
