@@ -161,6 +161,7 @@ void mm1Reset (Mm1Engine& e) noexcept
 {
     e.liftEnvelope = 0.0;
     e.zeroDelayGain = 1.0;
+    e.zeroDelayWarmth = 0;
     for (auto& d : e.detectors)
         clearDetector (d);
     std::fill (e.ringLeft.begin(), e.ringLeft.end(), 0.0);
@@ -173,8 +174,11 @@ void mm1Reset (Mm1Engine& e) noexcept
     std::fill (e.bandRing.begin(), e.bandRing.end(), std::array<double, 6> {});
     for (auto& line : e.dryLines)
         std::fill (line.begin(), line.end(), 0.0f);
-    for (auto& f : e.bandFilters)
-        f.reset();
+    // Both sets: a zero-delay filter left ringing would play the old signal's tail into
+    // the first block after a kind change or a switch of "Rack Zero Delay".
+    for (auto* set : { &e.bandFilters, &e.zeroDelayFilters })
+        for (auto& f : *set)
+            f.reset();
     e.gainReduction = 0.0f;
 }
 
@@ -438,9 +442,16 @@ void mm1Process (Mm1Engine& e, float* const* channels, int numChannels, int numS
     // Three ways through: the linear-phase path; the zero-delay path once its kernels are
     // loaded; and, while "Rack Zero Delay" waits for them, the undelayed input straight
     // into the zero-delay limiter, so what plays never lags the latency reported.
+    // The zero-delay filters take their kernels at a partition boundary and need a kernel's
+    // length of history before they sound right, so once the kernels are in they run
+    // alongside the waiting path until they are warm, and only then take over.
     const bool zeroDelay = e.zeroLatency;
-    const bool kernelsIn = zeroDelay && e.kernelsReady.load();
-    auto& filters = kernelsIn ? e.zeroDelayFilters : e.bandFilters;
+    const bool zeroDelayRuns = zeroDelay && e.kernelsReady.load();
+    bool kernelsIn = zeroDelayRuns && e.zeroDelayWarmth >= e.kernelLength + ConvolutionEngine::partitionLength;
+    for (const auto& f : e.zeroDelayFilters)
+        kernelsIn = kernelsIn && f.activeIrLength() > 0;
+    const bool runFilters = ! zeroDelay || zeroDelayRuns;
+    auto& filters = zeroDelay ? e.zeroDelayFilters : e.bandFilters;
     const bool useRing = ! zeroDelay && ! e.bandRing.empty();
 
     e.blockMinimumGain = 1.0;
@@ -458,16 +469,20 @@ void mm1Process (Mm1Engine& e, float* const* channels, int numChannels, int numS
                 copy[(size_t) i] = in[i];
                 inputPeak = std::max (inputPeak, std::abs (in[i]));
             }
-            if (! zeroDelay || kernelsIn)
+            if (runFilters)
                 for (auto& band : e.bands)
                     std::copy (copy.begin(), copy.begin() + n, band[(size_t) c].begin());
         }
-        if (! zeroDelay || kernelsIn)
+        if (runFilters)
+        {
             for (int band = 0; band < 3; ++band)
             {
                 float* ch[] { e.bands[band][0].data(), e.bands[band][1].data() };
                 filters[(size_t) band].process (ch, 2, n);
             }
+            if (zeroDelay && filters[0].activeIrLength() > 0)
+                e.zeroDelayWarmth = std::min (e.zeroDelayWarmth + n, 1 << 30);
+        }
 
         for (int i = 0; i < n; ++i)
         {

@@ -98,6 +98,8 @@ struct Mm1Engine
     const Mm1KernelSet* kernels = nullptr;
     int kernelLength = 0;
     bool kernelLoaded[3] { false, false, false };
+    /** Samples the zero-delay filters have run with their kernels since the last reset. */
+    int zeroDelayWarmth = 0;
 
     double zeroDelayGain = 1.0;
     double blockMinimumGain = 1.0;
