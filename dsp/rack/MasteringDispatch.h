@@ -5,8 +5,9 @@
 struct RackSlotState;
 
 /** The slot dispatch's wrappers of the mastering and latency engines (CL-13, DS-1,
-    CM-5511, MM-1): each measures or collects the block's peaks, passes the mix clamped to 0..1
-    and publishes the engine's gain reduction as the bay's meter. Returns false for any
+    CM-5511, MM-1): each measures or collects the block's peaks, passes the mix clamped to
+    0..1 (the MM-1 applies its own) and publishes the engine's gain reduction as the bay's
+    meter. Returns false for any
     other engine type. Audio thread; never allocates or locks. */
 bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                          const RackSlotParams& params, const float* ramp) noexcept;

@@ -150,11 +150,13 @@ double mm1RunDetector (Mm1Detector& d, const Mm1DetectorSettings& s, double x, d
 }
 
 //==============================================================================
+// The band filters take their input without a fade-in: the engine's reset already starts
+// them from silence, and a one-sample ramp would only drop the first sample after it.
 Mm1Engine::Mm1Engine()
 {
     for (auto* set : { &bandFilters, &zeroDelayFilters })
         for (auto& f : *set)
-            f.setRampLength (1);
+            f.setRampLength (0);
 }
 
 void mm1Reset (Mm1Engine& e) noexcept
@@ -194,11 +196,11 @@ void mm1Prepare (Mm1Engine& e, double sampleRate)
     {
         auto& f = e.bandFilters[(size_t) band];
         f.prepare (n);
-        f.setRampLength (1);
+        f.setRampLength (0);
         const float* path[] { set.linear[band].data() };
         f.loadImpulseResponse (0, path, n);
         e.zeroDelayFilters[(size_t) band].prepare (n);
-        e.zeroDelayFilters[(size_t) band].setRampLength (1);
+        e.zeroDelayFilters[(size_t) band].setRampLength (0);
         e.kernelLoaded[band] = false;
     }
     e.kernels = &set;

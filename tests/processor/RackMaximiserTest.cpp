@@ -40,11 +40,9 @@ TEST (RackMaximiser, ReportsAndPlaysItsLatencyInBothModes)
             EXPECT_EQ (p->rack.latencySamples(), reported) << c.rate;
             EXPECT_EQ (p->rack.rackSlots[0].mm1.kernelsReady.load(), zero) << c.rate;
 
-            // The band filters fade their input in over one sample: the impulse comes second.
-            auto in = silence (2, c.latency + 4096);
-            in[0][1] = in[1][1] = 0.25f;
-            const auto out = process (*p, in, 512);
-            EXPECT_NEAR ((double) peakIndexOf (out[0]), (double) reported + 1.0, zero ? 8.0 : 0.0) << c.rate << " zero " << zero;
+            const auto out = process (*p, impulse (2, c.latency + 4096, 0.25f), 512);
+            EXPECT_NEAR ((double) peakIndexOf (out[0]), (double) reported, zero ? 8.0 : 0.0) << c.rate << " zero " << zero;
+            EXPECT_GT (std::abs (out[0][peakIndexOf (out[0])]), 0.2f) << c.rate << " zero " << zero;
         }
 }
 

@@ -216,14 +216,13 @@ TEST (Mm1Engine, MeasuredDelayEqualsTheReport)
         for (float ramp : { 0.0f, 1.0f })
         {
             auto s = preparedBay (c.rate);
-            // (The filters fade their input in over one sample after a reset: the impulse
-            // comes second.)
             std::vector<float> impulse ((size_t) c.latency + 2048, 0.0f);
-            impulse[1] = 0.25f;
+            impulse[0] = 0.25f;   // the very first sample after the reset counts too
             const auto out = runMono (*s, mm1Params (0, 0.0f), impulse, ramp);
-            EXPECT_EQ ((int) peakIndex (out), c.latency + 1) << c.rate << " ramp " << ramp;
+            EXPECT_EQ ((int) peakIndex (out), c.latency) << c.rate << " ramp " << ramp;
+            EXPECT_GT (std::abs (out[(size_t) c.latency]), 0.2f) << c.rate << " ramp " << ramp;
             if (ramp == 0.0f)
-                EXPECT_EQ (out[(size_t) c.latency + 1], 0.25f);   // the dry side, exactly
+                EXPECT_EQ (out[(size_t) c.latency], 0.25f);   // the dry side, exactly
         }
     }
 }
