@@ -467,41 +467,44 @@ TEST (Mm1Engine, SilenceAndKindSwitchesStartClean)
     }
 }
 
-TEST (Mm1Engine, TimerAgainstAudioThread)
+TEST (Mm1Engine, MasteringTimerVsAudio)
 {
     // The timer's preparations and kernel loads against the audio thread's blocks on the
-    // same bay, through rate changes and "Rack Zero Delay" switches.
+    // same bay, through rate changes, style changes and "Rack Zero Delay" switches.
     auto bay = preparedBay (48000.0);
-    std::atomic<bool> stop { false };
+    std::atomic<int> blocksDone { 0 };
     std::atomic<double> rate { 48000.0 };
+    constexpr int blocks = 600;
 
     std::thread audio ([&]
     {
         std::vector<float> l (256), r (256), ramp (256, 1.0f);
-        int blocks = 0;
-        while (! stop.load() || blocks < 200)
+        for (int b = 0; b < blocks; ++b)
         {
             for (size_t i = 0; i < l.size(); ++i)
-                l[i] = r[i] = 0.5f * (float) std::sin (0.07 * (double) (i + (size_t) blocks * 256));
+                l[i] = r[i] = 0.5f * (float) std::sin (0.07 * (double) (i + (size_t) b * 256));
             float* ch[] { l.data(), r.data() };
             bay->sampleRate = rate.load();
-            runSlotEngine (*bay, ch, 2, 256, mm1Params (blocks % 5, 70.0f, (blocks / 40) % 2 == 1), ramp.data());
-            ++blocks;
+            runSlotEngine (*bay, ch, 2, 256, mm1Params (b % 5, 70.0f, (b / 40) % 2 == 1), ramp.data());
+            blocksDone.store (b + 1);
         }
     });
 
-    for (int tick = 0; tick < 60; ++tick)
+    while (blocksDone.load() < blocks)
     {
-        if (tick == 20)
-            rate.store (96000.0);
-        if (tick == 40)
-            rate.store (44100.0);
+        const int done = blocksDone.load();
+        rate.store (done < 200 ? 48000.0 : (done < 400 ? 96000.0 : 44100.0));
         serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());
         mm1LoadZeroDelayKernels (bay->mm1);
         std::this_thread::yield();
     }
-    stop.store (true);
     audio.join();
+
+    // Whatever the last tick left, one more block and tick settle the bay at its rate.
+    bay->sampleRate = 44100.0;
+    Block last (256, 0.1f);
+    last.run (*bay, mm1Params());
     serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());
+    EXPECT_EQ (bay->mm1.sampleRate, 44100.0);
     EXPECT_TRUE (mm1LoadZeroDelayKernels (bay->mm1));
 }
