@@ -501,6 +501,7 @@ TEST (Mm1Engine, MasteringTimerVsAudio)
     audio.join();
 
     // Whatever the last tick left, one more block and tick settle the bay at its rate.
+    serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());   // a request still open
     bay->sampleRate = 44100.0;
     Block last (256, 0.1f);
     last.run (*bay, mm1Params());
