@@ -95,7 +95,7 @@ namespace
         return peak;
     }
 
-    struct KernelSpec
+    struct KernelTarget
     {
         const char* name;
         std::vector<Anchor> anchors;
@@ -105,9 +105,9 @@ namespace
         double stopCheckTo, stopStep;  // where the fit watches the stop band, and how finely
     };
 
-    std::vector<double> fitKernel (const KernelSpec& spec)
+    std::vector<double> fitKernel (const KernelTarget& want)
     {
-        const int count = (int) spec.anchors.size();
+        const int count = (int) want.anchors.size();
         auto toParams = [] (const Eigen::VectorXd& x, double& fc, double& beta, double& m)
         {
             fc = x[0];
@@ -121,11 +121,11 @@ namespace
             if (! (fc > 1.0 && fc < fs) || ! (beta > 0.0 && beta < 60.0) || ! (m > 8.0 && x[2] <= centre + 1.0))
                 return false;
             const auto h = windowedSinc (fc, beta, m);
-            if (spec.stopFloorDb < 0.0)
+            if (want.stopFloorDb < 0.0)
             {
                 // The stop band's peak (its first side lobes, near the edge) is held half
                 // a dB under the floor.
-                const double over = peakDb (h, spec.stopFrom, spec.stopCheckTo, spec.stopStep) - (spec.stopFloorDb - 0.5);
+                const double over = peakDb (h, want.stopFrom, want.stopCheckTo, want.stopStep) - (want.stopFloorDb - 0.5);
                 r[count] = over > 0.0 ? 30.0 * over : 0.0;
             }
             else
@@ -135,35 +135,35 @@ namespace
             for (int i = 0; i < count; ++i)
             {
                 // Deep anchors count less per dB than the near-unity ones.
-                const double target = spec.anchors[(size_t) i].db;
+                const double target = want.anchors[(size_t) i].db;
                 const double weight = target > -10.0 ? 10.0 : (target > -30.0 ? 1.0 : 0.3);
-                r[i] = weight * (dbOf (amplitude (h, spec.anchors[(size_t) i].hz)) - target);
+                r[i] = weight * (dbOf (amplitude (h, want.anchors[(size_t) i].hz)) - target);
             }
             return true;
         };
         Eigen::VectorXd x (3);
-        x << spec.fc, spec.beta, spec.m;
+        x << want.fc, want.beta, want.m;
         const auto result = fit::levenbergMarquardt (residuals, x, count + 1, 400);
         double fc, beta, m;
         toParams (result.params, fc, beta, m);
         auto h = windowedSinc (fc, beta, m);
 
-        std::fprintf (stderr, "%s: fc %.3f Hz, beta %.4f, half-length %.2f, cost %.3g\n", spec.name, fc, beta, m, result.cost);
-        for (const auto& a : spec.anchors)
+        std::fprintf (stderr, "%s: fc %.3f Hz, beta %.4f, half-length %.2f, cost %.3g\n", want.name, fc, beta, m, result.cost);
+        for (const auto& a : want.anchors)
             std::fprintf (stderr, "   %9.1f Hz: %9.4f dB (wanted %g)\n", a.hz, dbOf (amplitude (h, a.hz)), a.db);
-        if (spec.stopFloorDb < 0.0)
-            std::fprintf (stderr, "   stop band from %g Hz peaks at %.2f dB (floor %g)\n", spec.stopFrom,
-                          peakDb (h, spec.stopFrom, fs / 2.0, 1.0), spec.stopFloorDb);
-        if (spec.flatTo > 0.0)
+        if (want.stopFloorDb < 0.0)
+            std::fprintf (stderr, "   stop band from %g Hz peaks at %.2f dB (floor %g)\n", want.stopFrom,
+                          peakDb (h, want.stopFrom, fs / 2.0, 1.0), want.stopFloorDb);
+        if (want.flatTo > 0.0)
         {
             double lo = 1e300, hi = -1e300;
-            for (double f = 0.0; f <= spec.flatTo; f += 5.0)
+            for (double f = 0.0; f <= want.flatTo; f += 5.0)
             {
                 const double d = dbOf (amplitude (h, f));
                 lo = std::min (lo, d);
                 hi = std::max (hi, d);
             }
-            std::fprintf (stderr, "   0 .. %g Hz within %.4f .. %.4f dB\n", spec.flatTo, lo, hi);
+            std::fprintf (stderr, "   0 .. %g Hz within %.4f .. %.4f dB\n", want.flatTo, lo, hi);
         }
         return h;
     }
@@ -279,7 +279,7 @@ namespace
 
 int main()
 {
-    const KernelSpec specs[] {
+    const KernelTarget targets[] {
         { "full", { { 22300.0, -0.05 }, { 22900.0, -1.0 }, { 23350.0, -3.0 }, { 24000.0, -6.0 } },
           23000.0, 8.0, 100.0, 0.0, 0.0, 22300.0, 0.0, 0.0 },
         { "low", { { 59.0, -0.1 }, { 96.0, -3.0 }, { 109.0, -6.0 }, { 138.0, -20.0 }, { 173.0, -60.0 } },
@@ -295,9 +295,9 @@ int main()
     std::printf ("// The right halves (centre tap first, taps 1200 .. 2400) of the full-band, low-band and\n");
     std::printf ("// lower-band kernels at 48 kHz; the left halves mirror them.\n");
     std::printf ("static constexpr float mm1KernelHalves[3][1201] = {\n");
-    for (const auto& spec : specs)
+    for (const auto& want : targets)
     {
-        const auto h = fitKernel (spec);
+        const auto h = fitKernel (want);
         std::printf ("{");
         for (int k = 0; k <= centre; ++k)
             std::printf ("%s%s%s", k % 6 == 0 ? "\n " : " ", floatLiteral (h[(size_t) k]).c_str(), k < centre ? "," : "");
