@@ -370,14 +370,16 @@ void updateReportedLatency (TAVIAudioProcessor& p)
 }
 
 //==============================================================================
-void buildMm1ZeroDelayKernels (TAVIAudioProcessor&)
+void buildMm1ZeroDelayKernels (TAVIAudioProcessor& p)
 {
-    // The rack's MM-1 maximiser plays minimum-phase versions of its three impulse
-    // responses while "Rack Zero Delay" is on. Once the rack stage lives in the
-    // processor, this step makes them (makeMinimumPhaseFloat, factor 8) for every
-    // prepared MM-1 bay whose ready flag is clear, loads them into the bay's zero-latency
-    // convolvers, retries a refused load on the next tick and sets the ready flag when
-    // all three are in.
+    // The MM-1 maximiser plays minimum-phase versions of its three band filters while
+    // "Rack Zero Delay" is on. Its prepare has made them (once per rate, for every bay);
+    // here they go into the bay's zero-latency convolvers. A refused load is tried again
+    // on the next tick, and the engine takes the zero-delay path once all three are in.
+    auto& rack = p.rack;
+    for (int bay = 0; bay < RackStage::numBays; ++bay)
+        if (rack.bayPrepared[(size_t) bay] && rack.bayKindNow (bay) == ModuleKind::mm1)
+            mm1LoadZeroDelayKernels (rack.rackSlots[(size_t) bay].mm1);
 }
 
 /** The rack engines' message-thread work: a preparation that an engine asked for when it

@@ -46,8 +46,9 @@ struct PhaseKernelTables
 /** One tick of the processor's timer: every step below, in order. */
 void runTimerTick (TAVIAudioProcessor&);
 
-/** Step 1: the MM-1 maximiser's minimum-phase kernels for "Rack Zero Delay". Called with
-    `convLock` held; the rack's engines are built there once the rack stage is wired. */
+/** Step 1: the MM-1 maximiser's minimum-phase kernels for "Rack Zero Delay", loaded into
+    the zero-latency convolvers of every prepared MM-1 bay. Called with `convLock` held,
+    after the bays' requested preparations have run. */
 void buildMm1ZeroDelayKernels (TAVIAudioProcessor&);
 
 /** Step 2: the delay lines of bands whose creative model has them, made for the current

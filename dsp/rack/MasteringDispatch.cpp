@@ -11,6 +11,7 @@ namespace
     constexpr EngineType cl13Type = ModuleKind::cl13 - 3;
     constexpr EngineType ds1Type = ModuleKind::ds1 - 3;
     constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
+    constexpr EngineType mm1Type = ModuleKind::mm1 - 3;
 }
 
 namespace
@@ -45,6 +46,10 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
             cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
             storeRackLevels (state, reductionOf (state.cm5511), inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
+        case mm1Type:
+            mm1Process (state.mm1, channels, numChannels, numSamples, params.mm1, ramp, state.sampleRate, inPeak, outPeak);
+            storeRackLevels (state, reductionOf (state.mm1), inPeak, outPeak);
+            return true;
         default:
             return false;
     }
@@ -55,6 +60,7 @@ void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.cl13.zeroLatency = zeroLatency;
     state.ds1.zeroLatency = zeroLatency;
     state.cm5511.zeroLatency = zeroLatency;
+    state.mm1.zeroLatency = zeroLatency;
 }
 
 void resetMasteringEngines (RackSlotState& state) noexcept
@@ -67,6 +73,8 @@ void resetMasteringEngines (RackSlotState& state) noexcept
         ds1Reset (state.ds1);
     if (! state.cm5511.prepareRequest.pending())
         cm5511Reset (state.cm5511);
+    if (! state.mm1.prepareRequest.pending() && state.mm1.sampleRate > 0.0)
+        mm1Reset (state.mm1);
 }
 
 void prepareMasteringEngines (RackSlotState& state, double sampleRate)
@@ -74,12 +82,14 @@ void prepareMasteringEngines (RackSlotState& state, double sampleRate)
     cl13Prepare (state.cl13, sampleRate);
     ds1Prepare (state.ds1, sampleRate);
     cm5511Prepare (state.cm5511, sampleRate);
+    mm1Prepare (state.mm1, sampleRate);
 }
 
 void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params)
 {
     cl13ServicePrepare (state.cl13);
     cm5511ServicePrepare (state.cm5511);
+    mm1ServicePrepare (state.mm1);
     if (kind == ModuleKind::ds1)
         ds1Service (state.ds1, params.ds1);
     else if (state.ds1.prepareRequest.pending())

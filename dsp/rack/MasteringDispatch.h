@@ -5,8 +5,9 @@
 struct RackSlotState;
 
 /** The slot dispatch's wrappers of the mastering and latency engines (CL-13, DS-1,
-    CM-5511): each measures or collects the block's peaks, passes the mix clamped to 0..1
-    and publishes the engine's gain reduction as the bay's meter. Returns false for any
+    CM-5511, MM-1): each measures or collects the block's peaks, passes the mix clamped to
+    0..1 (the MM-1 applies its own) and publishes the engine's gain reduction as the bay's
+    meter. Returns false for any
     other engine type. Audio thread; never allocates or locks. */
 bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                          const RackSlotParams& params, const float* ramp) noexcept;
@@ -14,10 +15,10 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
 /** Hands "Rack Zero Delay" to the engines that have a zero-delay path. */
 void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
 
-/** Clears the signal history of the four engines (never their prepared state). */
+/** Clears the signal history of the mastering engines (never their prepared state). */
 void resetMasteringEngines (RackSlotState& state) noexcept;
 
-/** Message thread: prepares the four engines of a bay at a rate. Allocates. */
+/** Message thread: prepares the mastering engines of a bay at a rate. Allocates. */
 void prepareMasteringEngines (RackSlotState& state, double sampleRate);
 
 /** Message thread (the processor's timer): runs the preparations the audio thread asked

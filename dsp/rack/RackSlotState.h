@@ -16,6 +16,7 @@
 #include "dsp/rack/Cl13Engine.h"
 #include "dsp/rack/Cm5511Engine.h"
 #include "dsp/rack/Ds1Engine.h"
+#include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/DualCompEngine.h"
 #include "dsp/rack/StardriftEngine.h"
 #include "dsp/rack/VodiduEngine.h"
@@ -70,6 +71,7 @@ struct RackSlotState
     Cl13Engine cl13;
     Ds1Engine ds1;
     Cm5511Engine cm5511;
+    Mm1Engine mm1;
 
     DualCompEngine dualComp;
     StardriftEngine stardrift;
