@@ -50,6 +50,21 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::mq4:
+            tone.mq4.process (channels, numChannels, numSamples, params.mq4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
+        case ModuleKind::fr4:
+            tone.fr4.process (channels, numChannels, numSamples, params.fr4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
+        case ModuleKind::tb252:
+            tone.tb252.process (channels, numChannels, numSamples, params.tb252, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
         default:
             return false;
     }
@@ -62,6 +77,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.tb252.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +89,7 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.mq4.reset();
+    state.tone.fr4.reset();
+    state.tone.tb252.reset();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "dsp/rack_tone/Cs4kEngine.h"
+#include "dsp/rack_tone/Fr4Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
+#include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
+#include "dsp/rack_tone/Tb252Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
@@ -17,4 +20,7 @@ struct ToneEngines
     Rm1Engine rm1;
     Tp610Engine tp610;
     Mg4Engine mg4;
+    Mq4Engine mq4;
+    Fr4Engine fr4;
+    Tb252Engine tb252;
 };

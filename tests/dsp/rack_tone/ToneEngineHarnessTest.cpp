@@ -48,6 +48,9 @@ namespace
         /** Where the impulse peak may sit with "Rack Zero Delay" on: the minimum-phase
             versions of a kind's longer resampler kernels still peak a few samples late. */
         size_t zeroDelayPeak = 6;
+        /** The kind passes its input unchanged at its defaults: checks that need an
+            audible engine apply the promised change first. */
+        bool flatAtDefaults = false;
     };
 
     std::vector<ToneKind> toneKinds()
@@ -59,6 +62,9 @@ namespace
             { "RM1", ModuleKind::rm1, [] (RackSlotParams& p) { p.rm1.rm_out = 0.8f; } },
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
+            { "MQ4", ModuleKind::mq4, [] (RackSlotParams& p) { p.mq4.q_160 = 1.0f; } },
+            { "FR4", ModuleKind::fr4, [] (RackSlotParams& p) { p.fr4.r_150 = 0.9f; }, 6, true },
+            { "TB252", ModuleKind::tb252, [] (RackSlotParams& p) { p.tb252.tb_130 = 5.0f; } },
         };
     }
 
@@ -193,6 +199,8 @@ TEST_P (ToneEngineHarness, MixZeroAndRampZeroGiveTheInputDelayedBitExactly)
 TEST_P (ToneEngineHarness, MonoBlocksLeaveChannelOneUntouched)
 {
     Bay bay (kind(), fs());
+    if (std::get<0> (GetParam()).flatAtDefaults)
+        std::get<0> (GetParam()).promisedChange (bay.params);
     auto left = sine (4096, 440.0, fs(), 0.5f);
     auto right = noise (4096, 0.3f);
     const auto rightBefore = right, leftBefore = left;
