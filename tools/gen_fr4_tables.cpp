@@ -2,9 +2,11 @@
 // (44.1, 48, 88.2, 96 kHz) x 4 bands x 50 folded knob positions (0.51 .. 1.00) x 2
 // sections of b0, b1, b2, a0, a1, a2.
 //
-// A band's boost at folded position x is B (x) = maxDb x u^1.5, u = (x - 0.5) / 0.5 (so
-// the steps near the centre are tiny and a band that crosses the centre restarts from
-// almost nothing); maxDb 15, 15, 12, 15. It is split over two sections, 65 % and 35 % of
+// A band's boost at folded position x is B (x) = maxDb x u^2, u = (x - 0.5) / 0.5; maxDb
+// 15, 15, 12, 15. The square keeps the steps near the centre tiny: there the engine
+// blends the first step's coefficients with the identity's, which moves the sections'
+// poles, and a band that crosses the centre restarts from cleared states; both are
+// inaudible only while the band is all but flat. It is split over two sections, 65 % and 35 % of
 // the dB:
 //   40 Hz:   a first-order low shelf at 40 Hz, then a bell at 40 Hz, Q 0.9;
 //   150 Hz:  bells at 150 Hz, Q 0.8, then Q 0.35;
@@ -41,7 +43,7 @@ namespace
     constexpr double maxDb[4] { 15.0, 15.0, 12.0, 15.0 };
     constexpr double firstShare = 0.65;
 
-    double boostDb (int band, double x) { return maxDb[band] * std::pow ((x - 0.5) / 0.5, 1.5); }
+    double boostDb (int band, double x) { return maxDb[band] * std::pow ((x - 0.5) / 0.5, 2.0); }
     double lift (double db) { return std::pow (10.0, db / 20.0) - 1.0; }
 
     struct Pair
