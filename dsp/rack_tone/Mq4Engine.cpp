@@ -66,19 +66,18 @@ int mq4AirSection (int airBand) noexcept
 void Mq4Engine::prepare (double rate) noexcept
 {
     sampleRate = rate;
-    fittedRate = nearestFittedRate4 (rate);
+    designRate = rate > 0.0 ? rate : 48000.0;   // a rate that is not usable plays as 48 kHz
+    fittedRate = nearestFittedRate4 (designRate);
     const double fitted = fittedRates[fittedRate];
-    // A rate that is neither fitted nor positive keeps the fitted sections: the warp
-    // only means something between two real rates.
-    warped = rate > 0.0 && std::abs (rate - fitted) >= 1.0;
+    warped = std::abs (designRate - fitted) >= 1.0;
 
     for (int i = 0; i < mainCount; ++i)
-        main[i] = sectionAt (mq4MainSections[fittedRate][i], fitted, rate, warped);
+        main[i] = sectionAt (mq4MainSections[fittedRate][i], fitted, designRate, warped);
     for (int k = 0; k < bandCount; ++k)
         for (int i = 0; i < bandSections; ++i)
-            band[k][i] = sectionAt (mq4BandSections[fittedRate][k][i], fitted, rate, warped);
+            band[k][i] = sectionAt (mq4BandSections[fittedRate][k][i], fitted, designRate, warped);
     for (int i = 0; i < airCount; ++i)
-        air[i] = sectionAt (mq4AirSections[fittedRate][i], fitted, rate, warped);
+        air[i] = sectionAt (mq4AirSections[fittedRate][i], fitted, designRate, warped);
     reset();
 }
 
@@ -111,7 +110,7 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     }
 
     const int airIndex = mq4AirSection (params.q_airf);
-    const double smoothing = 1.0 - std::exp (-1.0 / (0.012 * (sampleRate > 0.0 ? sampleRate : 48000.0)));
+    const double smoothing = 1.0 - std::exp (-1.0 / (0.012 * designRate));
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const bool eqIn = params.q_in;

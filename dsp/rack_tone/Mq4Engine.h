@@ -31,7 +31,8 @@ struct Mq4Engine
         bool finite() const noexcept;
     } channel[2];
 
-    double sampleRate = 0.0;     // 0 until the first block
+    double sampleRate = 0.0;     // the bay rate of the last prepare; 0 until the first block
+    double designRate = 48000.0; // the rate the sections are warped to
     int fittedRate = -1;         // index of the fitted rate the sections come from
     bool warped = false;         // the sections were warped from the fitted rate
 

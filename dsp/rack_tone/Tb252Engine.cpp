@@ -23,26 +23,6 @@ namespace
         return std::isfinite (g) ? std::round (std::clamp (g, -8.0f, 8.0f) * 10.0f) / 10.0f : 0.0f;
     }
 
-    /** Taps laid out for windows read oldest first, both paths. */
-    struct Kernels
-    {
-        float upPair[19];      // 2 x the even taps, paired by symmetry
-        float downPair[13];    // the even taps of the decimator, paired by symmetry
-    };
-
-    const Kernels& linearKernels() noexcept
-    {
-        static const Kernels k = [] {
-            Kernels r {};
-            for (int i = 0; i < 19; ++i)
-                r.upPair[i] = 2.0f * tb252UpKernel[2 * i];
-            for (int i = 0; i < 13; ++i)
-                r.downPair[i] = tb252DownKernel[2 * i];
-            return r;
-        }();
-        return k;
-    }
-
     float curveAt (float a) noexcept
     {
         if (a < 6.0f)
@@ -134,6 +114,11 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
         }
         sampleRate = rate;
         designRate = rate > 0.0 ? rate : 48000.0;
+        // The linear-phase taps laid out for the symmetric sums.
+        for (int i = 0; i < 19; ++i)
+            upPair[i] = 2.0f * tb252UpKernel[2 * i];
+        for (int i = 0; i < 13; ++i)
+            downPair[i] = tb252DownKernel[2 * i];
         reset();
         std::fill (std::begin (storedGain), std::end (storedGain), 99.0f);
     }
@@ -143,7 +128,6 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
     designBands (gains);
 
     const bool minimum = zeroLatency && minimumUp != nullptr && minimumDown != nullptr;
-    const Kernels& lin = linearKernels();
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
 
@@ -199,7 +183,7 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
             else
             {
                 for (int i = 0; i < 19; ++i)
-                    v0 += lin.upPair[i] * (w[i] + w[37 - i]);
+                    v0 += upPair[i] * (w[i] + w[37 - i]);
                 v1 = w[37 - 18];   // the centre tap, 0.5 x 2
             }
 
@@ -216,7 +200,7 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
             else
             {
                 for (int i = 0; i < 13; ++i)
-                    wet += lin.downPair[i] * (d[2 * i] + d[50 - 2 * i]);
+                    wet += downPair[i] * (d[2 * i] + d[50 - 2 * i]);
                 wet += 0.5f * d[downCentre];
             }
             st.two[st.twoPos] = st.two[st.twoPos + 64] = stage (v1);

@@ -37,6 +37,8 @@ struct Tb252Engine
     bool zeroLatency = false;
     const float* minimumUp = nullptr;     // the cache's minimum-phase copies (75 and 51 taps)
     const float* minimumDown = nullptr;
+    float upPair[19] {};      // 2 x the even taps of the interpolator, paired by symmetry
+    float downPair[13] {};    // the even taps of the decimator, paired by symmetry
 
     /** Redesigns the bands whose gain, rounded to 0.1 dB, changed, and then the trim.
         Returns how many bands were redesigned. */

@@ -216,7 +216,9 @@ TEST (Mq4, SectionsAreWarpedOnlyAwayFromTheFittedRates)
             EXPECT_EQ (got.b1, want.b1);
             EXPECT_EQ (got.a2, want.a2);
             if (warp)
+            {
                 EXPECT_NE (got.a1, s.a1) << fs;
+            }
         };
         expect (e.main[3], mq4MainSections[r][3]);
         expect (e.band[2][1], mq4BandSections[r][2][1]);
