@@ -64,6 +64,9 @@ namespace
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
             { "MQ4", ModuleKind::mq4, [] (RackSlotParams& p) { p.mq4.q_160 = 1.0f; } },
             { "FR4", ModuleKind::fr4, [] (RackSlotParams& p) { p.fr4.r_150 = 0.9f; }, 6, true },
+            // The TB-252 redesigns a band at once when its rounded gain changes (it has no
+            // glide); a moderate step stays within the bound, a jump to +8 dB at 96 kHz and
+            // above rings slightly past it.
             { "TB252", ModuleKind::tb252, [] (RackSlotParams& p) { p.tb252.tb_130 = 5.0f; } },
         };
     }
