@@ -14,8 +14,10 @@ namespace fit
     class MonotoneCubic
     {
     public:
-        /** xs rising. startSlope, when given (not NaN), fixes the slope at the first point. */
-        MonotoneCubic (std::vector<double> xs, std::vector<double> ys, double startSlope = std::nan (""))
+        /** xs rising. startSlope and endSlope, when given (not NaN), fix the slope at the
+            first and the last point (still kept inside the monotone region). */
+        MonotoneCubic (std::vector<double> xs, std::vector<double> ys, double startSlope = std::nan (""),
+                       double endSlope = std::nan (""))
             : x (std::move (xs)), y (std::move (ys)), m (x.size())
         {
             const size_t n = x.size();
@@ -38,6 +40,8 @@ namespace fit
             }
             if (! std::isnan (startSlope))
                 m[0] = startSlope;
+            if (! std::isnan (endSlope))
+                m[n - 1] = endSlope;
             // End slopes kept inside the monotone region.
             for (size_t e : { size_t (0), n - 1 })
             {

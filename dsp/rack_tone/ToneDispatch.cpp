@@ -81,6 +81,21 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, tone.hx69.driveReadout);
             return true;
 
+        case ModuleKind::mq4:
+            tone.mq4.process (channels, numChannels, numSamples, params.mq4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
+        case ModuleKind::fr4:
+            tone.fr4.process (channels, numChannels, numSamples, params.fr4, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
+        case ModuleKind::tb252:
+            tone.tb252.process (channels, numChannels, numSamples, params.tb252, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, 0.0f);
+            return true;
+
         default:
             return false;
     }
@@ -99,6 +114,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.hg2.zeroLatency = zeroLatency;
     state.tone.ax102.zeroLatency = zeroLatency;
     state.tone.hx69.zeroLatency = zeroLatency;
+    state.tone.tb252.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -116,4 +132,7 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.hg2.reset();
     state.tone.ax102.reset();
     state.tone.hx69.reset();
+    state.tone.mq4.reset();
+    state.tone.fr4.reset();
+    state.tone.tb252.reset();
 }

@@ -4,13 +4,16 @@
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Fr4Engine.h"
 #include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
+#include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
+#include "dsp/rack_tone/Tb252Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
@@ -29,4 +32,7 @@ struct ToneEngines
     Hg2Engine hg2;
     Ax102Engine ax102;
     Hx69Engine hx69;
+    Mq4Engine mq4;
+    Fr4Engine fr4;
+    Tb252Engine tb252;
 };

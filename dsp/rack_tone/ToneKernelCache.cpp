@@ -6,6 +6,7 @@
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
+#include "dsp/rack_tone/Tb252Tables.h"
 #include "dsp/rack_tone/Tp610Tables.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
@@ -33,5 +34,7 @@ void prepareToneKernels()
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);
+        minPhaseKernelForFloat (tb252UpKernel, 75);
+        minPhaseKernelForFloat (tb252DownKernel, 51);
     });
 }

@@ -1,6 +1,7 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
 // the bare oversampling chain (4x, a model that passes its input), the NV-73, the
-// CS-4K, the RM-1, the TP-610 and the MG-4 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+// CS-4K, the RM-1, the TP-610 and the MG-4 through the slot dispatch; the MQ-4, FR-4 and
+// TB-252 with every band in use (FR-4: two boosting and two cutting). Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -52,7 +53,7 @@ namespace
         reportPerSample (state);
     }
 
-    void toneBay (benchmark::State& state, int kind, bool eqIn)
+    void toneBay (benchmark::State& state, int kind, bool eqIn, void (*set) (RackSlotParams&) = nullptr)
     {
         const Program program;
         auto slot = std::make_unique<RackSlotState>();
@@ -64,6 +65,8 @@ namespace
         params.nv73.a_eql = eqIn;
         params.nv73.a_mff = eqIn ? 3 : 0;
         params.nv73.a_hpf = eqIn ? 2 : 0;
+        if (set != nullptr)
+            set (params);
         std::vector<float> l, r;
         for (auto _ : state)
         {
@@ -82,6 +85,26 @@ namespace
     void rm1Bay (benchmark::State& state) { toneBay (state, ModuleKind::rm1, false); }
     void tp610Bay (benchmark::State& state) { toneBay (state, ModuleKind::tp610, false); }
     void mg4Bay (benchmark::State& state) { toneBay (state, ModuleKind::mg4, false); }
+    void mq4Bay (benchmark::State& state)
+    {
+        toneBay (state, ModuleKind::mq4, false, [] (RackSlotParams& p) {
+            p.mq4.q_sub = 0.7f; p.mq4.q_40 = 0.3f; p.mq4.q_160 = 0.8f; p.mq4.q_650 = 0.6f; p.mq4.q_2k5 = 0.9f;
+            p.mq4.q_airf = 3; p.mq4.q_air = 0.6f; p.mq4.q_trim = 0.8f;
+        });
+    }
+    void fr4Bay (benchmark::State& state)
+    {
+        toneBay (state, ModuleKind::fr4, false, [] (RackSlotParams& p) {
+            p.fr4.r_40 = 0.8f; p.fr4.r_150 = 0.3f; p.fr4.r_1k8 = 0.65f; p.fr4.r_16k = 0.1f;
+        });
+    }
+    void tb252Bay (benchmark::State& state)
+    {
+        toneBay (state, ModuleKind::tb252, false, [] (RackSlotParams& p) {
+            p.tb252.tb_50 = 3.0f; p.tb252.tb_130 = -2.0f; p.tb252.tb_320 = 1.5f; p.tb252.tb_800 = -4.0f;
+            p.tb252.tb_2k = 2.5f; p.tb252.tb_5k = 6.0f; p.tb252.tb_12k = -1.0f;
+        });
+    }
 }
 
 BENCHMARK (bareChain);
@@ -91,3 +114,6 @@ BENCHMARK (cs4kBay);
 BENCHMARK (rm1Bay);
 BENCHMARK (tp610Bay);
 BENCHMARK (mg4Bay);
+BENCHMARK (mq4Bay);
+BENCHMARK (fr4Bay);
+BENCHMARK (tb252Bay);

@@ -1,0 +1,161 @@
+// Writes the MQ-4 air equaliser's section tables and knob weights as one C++ source.
+// Every section is an analog prototype taken through the bilinear transform (prewarped at
+// its own frequency, at most 0.4 of the rate) at each fitted rate 44.1, 48, 88.2, 96 kHz:
+//  - main chain, 10 sections: the unit's fixed colour: coupling high-pass 5 Hz (Q 0.55),
+//    bells +0.35 dB 55 Hz (Q 0.6), -0.2 dB 30 Hz (Q 1), -0.15 dB 220 Hz (Q 0.7),
+//    +0.1 dB 1.2 kHz (Q 0.5), +0.2 dB 4.5 kHz (Q 0.8), -0.25 dB 11 kHz (Q 0.9),
+//    -0.3 dB 17 kHz (Q 0.7), and the output bandwidth, as bells that leave the impulse
+//    response peaking at its first sample: -0.35 dB 25 kHz (Q 0.6), -0.5 dB 40 kHz (Q 0.5);
+//  - bands (sub 16 Hz, 40 Hz, 160 Hz, 650 Hz, 2.5 kHz), 3 sections each at the band's
+//    frequency f: a band-pass of Q 0.8, a bell of +2 dB (Q 2) and a bell of -1 dB (Q 0.5),
+//    the band-pass's gain set so that the band adds 10^(maxDb / 20) - 1 at f with phase 0
+//    there; maxDb 12, 12, 10, 10, 10;
+//  - air (2.5, 5, 10, 20, 40 kHz): one band-pass of Q 0.5 each, adding 10^(10 / 20) - 1 at
+//    its frequency;
+//  - band weights, 21 steps: step 10 is 0 and step 20 is 1, step 0 the unit's slight cut
+//    (-0.06023, -0.0764, -0.06202, -0.0677, -0.05823); between them the level at the
+//    band's frequency, 1 + weight x gain, moves in equal dB steps;
+//  - air weights, 21 steps from 0.0118 to 1 in equal dB steps of the same kind.
+//
+// Run by the build:  tool_gen_mq4_tables <output directory>   (writes Mq4Tables.cpp)
+
+#include "tools/AnalogSections.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace sections;
+
+    constexpr double fittedRates[4] { 44100.0, 48000.0, 88200.0, 96000.0 };
+
+    struct Proto
+    {
+        Analog h;
+        double hz;
+    };
+
+    std::vector<Proto> mainChain()
+    {
+        return { { highPass (5.0, 0.55), 5.0 },         { peak (55.0, 0.6, 0.35), 55.0 },
+                 { peak (30.0, 1.0, -0.2), 30.0 },      { peak (220.0, 0.7, -0.15), 220.0 },
+                 { peak (1200.0, 0.5, 0.1), 1200.0 },   { peak (4500.0, 0.8, 0.2), 4500.0 },
+                 { peak (11000.0, 0.9, -0.25), 11000.0 }, { peak (17000.0, 0.7, -0.3), 17000.0 },
+                 { peak (25000.0, 0.6, -0.35), 25000.0 }, { peak (40000.0, 0.5, -0.5), 40000.0 } };
+    }
+
+    constexpr double bandHz[5] { 16.0, 40.0, 160.0, 650.0, 2500.0 };
+    constexpr double bandMaxDb[5] { 12.0, 12.0, 10.0, 10.0, 10.0 };
+    constexpr double bandStepZero[5] { -0.06023, -0.0764, -0.06202, -0.0677, -0.05823 };
+    constexpr double bandQ = 0.8, topQ = 2.0, topDb = 2.0, skirtQ = 0.5, skirtDb = -1.0;
+
+    constexpr double airHz[5] { 2500.0, 5000.0, 10000.0, 20000.0, 40000.0 };
+    constexpr double airMaxDb = 10.0, airQ = 0.5, airStepZero = 0.0118;
+
+    double gainOf (double db) { return std::pow (10.0, db / 20.0) - 1.0; }
+
+    std::vector<Proto> band (int k)
+    {
+        // A band-pass keeps the band's phase within +-90 degrees of the input, so adding
+        // it only ever lifts; the two bells around it sharpen the top and widen the skirt
+        // without turning the phase much. All three are in phase at f.
+        const double f = bandHz[k];
+        const double g = gainOf (bandMaxDb[k]) / std::pow (10.0, (topDb + skirtDb) / 20.0);
+        return { { bandPass (f, bandQ, g), f }, { peak (f, topQ, topDb), f }, { peak (f, skirtQ, skirtDb), f } };
+    }
+
+    /** Steps from `from` (step 0) to 1 (step 20) through 0 at step 10 when `through0`,
+        else straight from `from` to 1, in equal steps of 20 log10 (1 + w g). */
+    std::vector<double> weights (double g, double from, bool through0)
+    {
+        std::vector<double> w (21);
+        for (int s = 0; s <= 20; ++s)
+        {
+            double level;
+            if (through0)
+                level = s >= 10 ? std::pow (1.0 + g, (s - 10) / 10.0) : std::pow (1.0 + from * g, (10 - s) / 10.0);
+            else
+                level = std::pow (1.0 + from * g, (20 - s) / 20.0) * std::pow (1.0 + g, s / 20.0);
+            w[(size_t) s] = (level - 1.0) / g;
+        }
+        w[0] = from;
+        if (through0)
+            w[10] = 0.0;
+        w[20] = 1.0;
+        return w;
+    }
+
+    bool stable (const Digital& d) { return poleRadius (d) < 1.0 - 1e-9; }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: tool_gen_mq4_tables <output directory>\n");
+        return 2;
+    }
+    const std::string path = std::string (argv[1]) + "/Mq4Tables.cpp";
+    std::FILE* out = std::fopen (path.c_str(), "w");
+    if (out == nullptr)
+        return 1;
+
+    bool ok = true;
+    auto emit = [&] (const Proto& p, double fs, const char* end) {
+        const Digital d = bilinear (p.h, p.hz, fs);
+        ok = ok && stable (d);
+        std::fprintf (out, "        ");
+        printRow (out, d);
+        std::fprintf (out, "%s\n", end);
+    };
+
+    std::fprintf (out, "// Generated by tools/gen_mq4_tables.cpp at build time; do not edit.\n\n"
+                       "#include \"dsp/rack_tone/Mq4Tables.h\"\n\n");
+    std::fprintf (out, "const double mq4MainSections[4][10][6] {\n");
+    for (double fs : fittedRates)
+    {
+        std::fprintf (out, "    {\n");
+        for (const auto& p : mainChain())
+            emit (p, fs, ",");
+        std::fprintf (out, "    },\n");
+    }
+    std::fprintf (out, "};\n\nconst double mq4BandSections[4][5][3][6] {\n");
+    for (double fs : fittedRates)
+    {
+        std::fprintf (out, "    {\n");
+        for (int k = 0; k < 5; ++k)
+        {
+            std::fprintf (out, "      {\n");
+            for (const auto& p : band (k))
+                emit (p, fs, ",");
+            std::fprintf (out, "      },\n");
+        }
+        std::fprintf (out, "    },\n");
+    }
+    std::fprintf (out, "};\n\nconst double mq4AirSections[4][5][6] {\n");
+    for (double fs : fittedRates)
+    {
+        std::fprintf (out, "    {\n");
+        for (double hz : airHz)
+            emit ({ bandPass (hz, airQ, gainOf (airMaxDb)), hz }, fs, ",");
+        std::fprintf (out, "    },\n");
+    }
+    std::fprintf (out, "};\n\nconst double mq4BandWeights[5][21] {\n");
+    for (int k = 0; k < 5; ++k)
+    {
+        std::fprintf (out, "    {");
+        for (double v : weights (gainOf (bandMaxDb[k]), bandStepZero[k], true))
+            std::fprintf (out, " %.17g,", v);
+        std::fprintf (out, " },\n");
+    }
+    std::fprintf (out, "};\n\nconst double mq4AirWeights[21] {");
+    for (double v : weights (gainOf (airMaxDb), airStepZero, false))
+        std::fprintf (out, " %.17g,", v);
+    std::fprintf (out, " };\n");
+
+    if (! ok)
+        std::fprintf (stderr, "gen_mq4_tables: a section is not stable\n");
+    return std::fclose (out) == 0 && ok ? 0 : 1;
+}
