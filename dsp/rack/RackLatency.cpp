@@ -3,6 +3,7 @@
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Vs212Engine.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::sk1:   return fs < 60000.0 ? 4 : 0;   // 2x oversampling
         case ModuleKind::nv73:  return nv73LatencySamples (fs);
         case ModuleKind::mg4:   return fs < 60000.0 ? 59 : 55;
-        case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
+        case ModuleKind::vs212: return vs212LatencySamples (fs);
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
         case ModuleKind::ax102: return fs < 60000.0 ? 60 : 56;
@@ -79,7 +80,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
         // The SX-1, HX-69, OX-15, CX-3 and HG-2 report
-        // what their engines compute, as does the VS-212's resampler; those engines are
+        // what their engines compute; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;
     }

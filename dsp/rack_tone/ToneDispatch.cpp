@@ -50,6 +50,17 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::vs212:
+        {
+            auto& e = tone.vs212;
+            e.process (channels, numChannels, numSamples, params.vs212, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            // The gain the input met at 1 kHz, less what came out.
+            const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)), outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
+            const float readout = inPeak > 1.0e-5f ? (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0) : 0.0f;
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
+
         default:
             return false;
     }
@@ -62,6 +73,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.vs212.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +85,5 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.vs212.reset();
 }

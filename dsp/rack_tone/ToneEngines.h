@@ -6,6 +6,7 @@
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
+#include "dsp/rack_tone/Vs212Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
     engine joins here as it is built. */
@@ -17,4 +18,5 @@ struct ToneEngines
     Rm1Engine rm1;
     Tp610Engine tp610;
     Mg4Engine mg4;
+    Vs212Engine vs212;
 };

@@ -7,6 +7,7 @@
 #include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/Tp610Tables.h"
 #include "dsp/rack_tone/ToneFrame.h"
+#include "dsp/rack_tone/Vs212Tables.h"
 
 #include <mutex>
 
@@ -29,5 +30,8 @@ void prepareToneKernels()
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);
+        for (int rate = 0; rate < 4; ++rate)
+            for (int k = 0; k < 2; ++k)
+                minPhaseKernelFor (vs212Kernels[rate][k], vs212KernelLengths[rate]);
     });
 }

@@ -1,6 +1,6 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
 // the bare oversampling chain (4x, a model that passes its input), the NV-73, the
-// CS-4K, the RM-1, the TP-610 and the MG-4 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+// CS-4K, the RM-1, the TP-610, the MG-4 and the VS-212 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -52,7 +52,7 @@ namespace
         reportPerSample (state);
     }
 
-    void toneBay (benchmark::State& state, int kind, bool eqIn)
+    void toneBay (benchmark::State& state, int kind, bool eqIn, void (*adjust) (RackSlotParams&) = nullptr)
     {
         const Program program;
         auto slot = std::make_unique<RackSlotState>();
@@ -64,6 +64,8 @@ namespace
         params.nv73.a_eql = eqIn;
         params.nv73.a_mff = eqIn ? 3 : 0;
         params.nv73.a_hpf = eqIn ? 2 : 0;
+        if (adjust != nullptr)
+            adjust (params);
         std::vector<float> l, r;
         for (auto _ : state)
         {
@@ -82,6 +84,12 @@ namespace
     void rm1Bay (benchmark::State& state) { toneBay (state, ModuleKind::rm1, false); }
     void tp610Bay (benchmark::State& state) { toneBay (state, ModuleKind::tp610, false); }
     void mg4Bay (benchmark::State& state) { toneBay (state, ModuleKind::mg4, false); }
+    void vs212Bay (benchmark::State& state) { toneBay (state, ModuleKind::vs212, false); }
+    // Every stage in: the Legacy model runs the colour bank, the legacy and the cut sections.
+    void vs212BayLegacyCut (benchmark::State& state)
+    {
+        toneBay (state, ModuleKind::vs212, false, [] (RackSlotParams& p) { p.vs212.p_model = true; p.vs212.p_cut = true; });
+    }
 }
 
 BENCHMARK (bareChain);
@@ -91,3 +99,5 @@ BENCHMARK (cs4kBay);
 BENCHMARK (rm1Bay);
 BENCHMARK (tp610Bay);
 BENCHMARK (mg4Bay);
+BENCHMARK (vs212Bay);
+BENCHMARK (vs212BayLegacyCut);
