@@ -8,6 +8,10 @@
 #include <cmath>
 #include <complex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
     // designFittedBiquads parameters: the log gain, then ln wz, ln Qz, ln wp, ln Qp per section.
@@ -63,8 +67,17 @@ namespace
     inline double softKnee (double y) noexcept
     {
         const double o = std::abs (y) / kneeScale;
-        // Below 0.15, o^20 is under half an ulp of 1 and the root is exactly 1.
-        const double k = o < 0.15 ? kneeDepth * o * o : kneeDepth * o * o / std::pow (std::pow (o, kneePower) + 1.0, kneeRoot);
+        // Below 0.15, o^20 is under half an ulp of 1, so the root is exactly 1. From 8 up,
+        // the 1 is under half an ulp of o^20, the root is o^(power x root) and that exponent
+        // is 2 to within 1e-15: the step is the knee's depth (to 1e-13, below the rounding
+        // of the two powers it stands for).
+        double k;
+        if (o < 0.15)
+            k = kneeDepth * o * o;
+        else if (o >= 8.0)
+            k = kneeDepth;
+        else
+            k = kneeDepth * o * o / std::pow (std::pow (o, kneePower) + 1.0, kneeRoot);
         return y >= 0.0 ? y - k : y + k;
     }
 
@@ -82,6 +95,89 @@ namespace
         state = s;
         const double g = s + g3 * s * s * s - g2abs * s * std::abs (s) + g2 * s * s;
         return (y - g) * (1.0 + couplingOut * s * s);
+    }
+
+#if defined(__SSE2__)
+    /** The same steps for two channels in one register: the same operations in the same
+        order, so each channel's result is bit for bit the scalar one. */
+    inline void couplingStage2 (double* y, double& state0, double& state1, double h) noexcept
+    {
+        const __m128d in = _mm_loadu_pd (y), previous = _mm_set_pd (state1, state0);
+        const __m128d signMask = _mm_set1_pd (-0.0), one = _mm_set1_pd (1.0), hh = _mm_set1_pd (h);
+        auto load = [&] (__m128d s) {
+            const __m128d a = _mm_andnot_pd (signMask, s);
+            // s + g3 s s s - g2abs s a + g2 s s, grouped as the scalar form
+            return _mm_add_pd (_mm_sub_pd (_mm_add_pd (s, _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g3), s), s), s)),
+                                           _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g2abs), s), a)),
+                               _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g2), s), s));
+        };
+        __m128d s = previous;
+        for (int i = 0; i < 4; ++i)
+        {
+            const __m128d a = _mm_andnot_pd (signMask, s);
+            const __m128d g = load (s);
+            const __m128d gp = _mm_add_pd (_mm_sub_pd (_mm_add_pd (one, _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (d2), s), s)),
+                                                       _mm_mul_pd (_mm_set1_pd (d1abs), a)),
+                                           _mm_mul_pd (_mm_set1_pd (d1), s));
+            const __m128d num = _mm_sub_pd (_mm_sub_pd (s, previous), _mm_mul_pd (_mm_sub_pd (in, g), hh));
+            s = _mm_sub_pd (s, _mm_div_pd (num, _mm_add_pd (_mm_mul_pd (gp, hh), one)));
+        }
+        const __m128d g = load (s);
+        const __m128d out = _mm_mul_pd (_mm_sub_pd (in, g), _mm_add_pd (one, _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (couplingOut), s), s)));
+        _mm_storeu_pd (y, out);
+        double st[2];
+        _mm_storeu_pd (st, s);
+        state0 = st[0];
+        state1 = st[1];
+    }
+#endif
+}
+
+namespace
+{
+    /** Segment lookup for a clipping curve: a uniform grid over the knot range gives the
+        segment at each grid point, so finding a segment is one multiply and a short step
+        forward instead of a search. Built once, at load time. */
+    struct CurveIndex
+    {
+        static constexpr int cells = 2048;
+        double low = 0.0, scale = 0.0;
+        short first[cells + 1] {};
+
+        explicit CurveIndex (const double (&curve)[3][122]) noexcept
+        {
+            const double* x = curve[0];
+            low = x[0];
+            scale = cells / (x[121] - x[0]);
+            int i = 0;
+            for (int c = 0; c <= cells; ++c)
+            {
+                const double v = low + c / scale;
+                while (i + 2 < 122 && v >= x[i + 1])
+                    ++i;
+                first[c] = (short) i;
+            }
+        }
+    };
+
+    const CurveIndex visionIndex (vs212CurveVision), legacyIndex (vs212CurveLegacy);
+
+    inline double curveAt (const double (&curve)[3][122], const CurveIndex& index, double z) noexcept
+    {
+        const double* x = curve[0];
+        const double* v = curve[1];
+        const double* s = curve[2];
+        constexpr int last = 121;
+        if (! (z > x[0]))
+            return v[0] + s[0] * (z - x[0]);   // NaN stays NaN
+        if (z >= x[last])
+            return v[last] + s[last] * (z - x[last]);
+        int i = index.first[std::min ((int) ((z - index.low) * index.scale), CurveIndex::cells)];
+        i -= (i > 0 && z < x[i]) ? 1 : 0;   // the grid point's rounding
+        while (i + 1 < last && z >= x[i + 1])
+            ++i;
+        const double d = z - x[i];
+        return v[i] + s[i] * d + 0.5 * (s[i + 1] - s[i]) / (x[i + 1] - x[i]) * d * d;
     }
 }
 
@@ -265,6 +361,7 @@ void Vs212Engine::processSamples (double* u) noexcept
     if (colourOn)
         runFolded<C> (colourFolded, colourState, u);
     const auto& curve = legacyOn ? vs212CurveLegacy : vs212CurveVision;
+    const auto& index = legacyOn ? legacyIndex : visionIndex;
     const auto& emphasis = legacyOn ? legacyEmphasis : visionEmphasis;
     const auto& deemphasis = legacyOn ? legacyDeemphasis : visionDeemphasis;
     for (int c = 0; c < C; ++c)
@@ -278,10 +375,18 @@ void Vs212Engine::processSamples (double* u) noexcept
         y = runDf1 (mainFilter[2], st.main[2], runDf1 (mainFilter[1], st.main[1], runDf1 (mainFilter[0], st.main[0], y)));
         y = softKnee (y);
         y = runDf1 (emphasis, st.emphasis, y);
-        y = vs212CurveAt (curve, y);
-        y = runDf1 (deemphasis, st.deemphasis, y);
-        u[c] = couplingStage (y * mainGain, st.hpState, hpCoeff);
+        y = curveAt (curve, index, y);
+        u[c] = runDf1 (deemphasis, st.deemphasis, y) * mainGain;
     }
+#if defined(__SSE2__)
+    if constexpr (C == 2)
+    {
+        couplingStage2 (u, channel[0].hpState, channel[1].hpState, hpCoeff);
+        return;
+    }
+#endif
+    for (int c = 0; c < C; ++c)
+        u[c] = couplingStage (u[c], channel[c].hpState, hpCoeff);
 }
 
 template <int C>
