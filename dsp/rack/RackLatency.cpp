@@ -3,6 +3,7 @@
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Vs212Engine.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::ar4:   return ar4Latency (fs);
         case ModuleKind::mm1:   return mm1LatencySamples (fs);
         case ModuleKind::rm1:   { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }
-        case ModuleKind::te2:   return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);
+        case ModuleKind::te2:   return te2LatencySamples (fs);
         case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
         case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }

@@ -50,6 +50,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::te2:
+            runWrappedEngine (state, tone.te2, channels, numChannels, numSamples, params.te2, inRamp, params.mix,
+                              [] (const Te2Engine&) { return 0.0f; });
+            return true;
+
         case ModuleKind::vs212:
         {
             auto& e = tone.vs212;
@@ -74,6 +79,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
     state.tone.vs212.zeroLatency = zeroLatency;
+    state.tone.te2.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -86,4 +92,6 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.tp610.reset();
     state.tone.mg4.reset();
     state.tone.vs212.reset();
+    if (state.tone.te2.sampleRate > 0.0)
+        state.tone.te2.reset();
 }

@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
+#include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Tp610Tables.h"
 #include "dsp/rack_tone/ToneFrame.h"
 #include "dsp/rack_tone/Vs212Tables.h"
@@ -33,5 +34,7 @@ void prepareToneKernels()
         for (int rate = 0; rate < 4; ++rate)
             for (int k = 0; k < 2; ++k)
                 minPhaseKernelFor (vs212Kernels[rate][k], vs212KernelLengths[rate]);
+        te2FirSet (false);
+        te2FirSet (true);   // the minimum-phase 127- and 27-tap kernels
     });
 }

@@ -60,6 +60,7 @@ namespace
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
             { "VS212", ModuleKind::vs212, [] (RackSlotParams& p) { p.vs212.p_out = 6.0f; } },
+            { "TE2", ModuleKind::te2, [] (RackSlotParams& p) { p.te2.te_pout = 0.9f; } },
         };
     }
 
