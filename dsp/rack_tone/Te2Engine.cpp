@@ -12,10 +12,9 @@
 
 namespace
 {
-    // The halves' and the output stage's gains by fitted rate (44.1 .. 192 kHz).
-    constexpr double gainP[6] { 0.9636036, 0.8770884, 0.9464017, 0.9082917, 0.9597714, 0.9595989 };
-    constexpr double gainM[6] { 1.0109944, 1.0111664, 1.0196067, 1.0196247, 1.0211533, 1.0211265 };
-    constexpr double gainO[6] { 1.0085927, 1.0045794, 0.9897432, 0.9864020, 0.9810934, 0.9808968 };
+    constexpr const double (&gainP)[6] = te2GainP;
+    constexpr const double (&gainM)[6] = te2GainM;
+    constexpr const double (&gainO)[6] = te2GainO;
 
     /** The two phases of an interpolator (taps doubled). A linear-phase half-band's odd
         phase is its centre tap alone; other linear-phase phases are folded. */

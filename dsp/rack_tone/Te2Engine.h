@@ -4,6 +4,12 @@
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Te2Network.h"
 
+/** The gains of the program half, the mid half and the output stage by fitted rate
+    (44.1, 48, 88.2, 96, 176.4, 192 kHz), applied around the colouration banks. */
+constexpr double te2GainP[6] { 0.9636036, 0.8770884, 0.9464017, 0.9082917, 0.9597714, 0.9595989 };
+constexpr double te2GainM[6] { 1.0109944, 1.0111664, 1.0196067, 1.0196247, 1.0211533, 1.0211265 };
+constexpr double te2GainO[6] { 1.0085927, 1.0045794, 0.9897432, 0.9864020, 0.9810934, 0.9808968 };
+
 /** 69 below 75 kHz (4x), 63 below 150 kHz (2x), else 0 (no resampling); a rate that is
     not positive is taken as 48 kHz. */
 int te2LatencySamples (double sampleRate) noexcept;

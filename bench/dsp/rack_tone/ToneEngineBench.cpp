@@ -1,6 +1,6 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
 // the bare oversampling chain (4x, a model that passes its input), the NV-73, the
-// CS-4K, the RM-1, the TP-610, the MG-4 and the VS-212 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
+// CS-4K, the RM-1, the TP-610, the MG-4, the VS-212 and the TE-2 through the slot dispatch. Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -85,6 +85,7 @@ namespace
     void tp610Bay (benchmark::State& state) { toneBay (state, ModuleKind::tp610, false); }
     void mg4Bay (benchmark::State& state) { toneBay (state, ModuleKind::mg4, false); }
     void vs212Bay (benchmark::State& state) { toneBay (state, ModuleKind::vs212, false); }
+    void te2Bay (benchmark::State& state) { toneBay (state, ModuleKind::te2, false); }
     // Every stage in: the Legacy model runs the colour bank, the legacy and the cut sections.
     void vs212BayLegacyCut (benchmark::State& state)
     {
@@ -101,3 +102,4 @@ BENCHMARK (tp610Bay);
 BENCHMARK (mg4Bay);
 BENCHMARK (vs212Bay);
 BENCHMARK (vs212BayLegacyCut);
+BENCHMARK (te2Bay);
