@@ -10,6 +10,10 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr const double (&gainP)[6] = te2GainP;
@@ -64,26 +68,84 @@ namespace
     bool built[2] {};
     std::mutex setLock;
 
-    inline double runBiquad (const double* b, double (&z)[2][2], int c, double x) noexcept
+    /** One transposed direct form II section (b0, b1, b2, a1, a2) for C channels in place;
+        states are [state][channel]. */
+    template <int C>
+    inline void biquad (const double* b, double (&z)[2][2], double* x) noexcept
     {
-        const double y = b[0] * x + z[0][c];
-        z[0][c] = b[1] * x - b[3] * y + z[1][c];
-        z[1][c] = b[2] * x - b[4] * y;
-        return y;
+#if defined(__SSE2__)
+        if constexpr (C == 2)
+        {
+            const __m128d in = _mm_loadu_pd (x), z0 = _mm_loadu_pd (z[0]), z1 = _mm_loadu_pd (z[1]);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (b[0]), in), z0);
+            _mm_storeu_pd (z[0], _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (b[1]), in), _mm_mul_pd (_mm_set1_pd (b[3]), y)), z1));
+            _mm_storeu_pd (z[1], _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (b[2]), in), _mm_mul_pd (_mm_set1_pd (b[4]), y)));
+            _mm_storeu_pd (x, y);
+            return;
+        }
+#endif
+        for (int c = 0; c < C; ++c)
+        {
+            const double y = b[0] * x[c] + z[0][c];
+            z[0][c] = b[1] * x[c] - b[3] * y + z[1][c];
+            z[1][c] = b[2] * x[c] - b[4] * y;
+            x[c] = y;
+        }
     }
 
+    /** The mid half of one slot for C channels in place, the interaction as te2MidEqTick. */
     template <int C>
-    inline void runBank (const double (&coeffs)[4][5], double (&state)[4][2][2], double* x) noexcept
+    inline void midTick (const double (&s)[3][5], double (&st)[2][3][2][2], double* e) noexcept
     {
-        for (int s = 0; s < 4; ++s)
-            for (int c = 0; c < C; ++c)
-                x[c] = runBiquad (coeffs[s], state[s], c, x[c]);
+        double b[2], g[2], j[2], l[2];
+        for (int c = 0; c < C; ++c)
+            b[c] = e[c];
+        biquad<C> (s[0], st[0][0], b);
+        biquad<C> (s[1], st[0][1], b);
+        biquad<C> (s[2], st[0][2], b);
+        for (int c = 0; c < C; ++c)
+            g[c] = b[c];
+        biquad<C> (s[1], st[1][1], g);
+        for (int c = 0; c < C; ++c)
+            j[c] = l[c] = g[c] = g[c] - b[c];
+        biquad<C> (s[0], st[1][0], j);
+        biquad<C> (s[2], st[1][2], l);
+        for (int c = 0; c < C; ++c)
+            e[c] = b[c] - 0.1014399 * (j[c] - g[c]) - 0.05150096 * (l[c] - g[c]);
     }
 
     /** One sample of a program design for C channels; states are [element][channel]. */
     template <int C>
     inline void tickProgram (const Te2ProgramModel& m, double (&s)[5][2], const double* x, double* y) noexcept
     {
+#if defined(__SSE2__)
+        if constexpr (C == 2)
+        {
+            __m128d h[5];
+            for (int k = 0; k < 5; ++k)
+                h[k] = _mm_loadu_pd (s[k]);
+            const __m128d in = _mm_loadu_pd (x);
+            __m128d v[6];
+            for (int k = 0; k < 6; ++k)
+            {
+                const double* r = m.rows[k];
+                __m128d a = _mm_mul_pd (_mm_set1_pd (r[0]), h[0]);
+                a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[1]), h[1]));
+                a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[2]), h[2]));
+                a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[3]), h[3]));
+                a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[4]), h[4]));
+                v[k] = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (r[5]), in));
+            }
+            const __m128d sign = _mm_set1_pd (-0.0);
+            for (int k = 0; k < 5; ++k)
+            {
+                const __m128d next = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (2.0), _mm_mul_pd (_mm_set1_pd (m.gains[k]), v[k])), h[k]);
+                _mm_storeu_pd (s[k], m.inductor[k] ? _mm_xor_pd (next, sign) : next);
+            }
+            _mm_storeu_pd (y, v[5]);
+            return;
+        }
+#endif
         for (int c = 0; c < C; ++c)
         {
             double v[6];
@@ -144,6 +206,23 @@ void Te2Engine::prepare (double rate)
         minimum127 = m127.size() == 127 ? m127.data() : nullptr;
         minimum27 = m27.size() == 27 ? m27.data() : nullptr;
     }
+    const double (*rows[3])[4][5] { &te2BankP[rateIndex], &te2BankM[rateIndex], &te2BankO[rateIndex] };
+    for (int b = 0; b < 3; ++b)
+    {
+        auto& bank = banks[b];
+        bank = Bank {};
+        for (int k = 0; k < 4; ++k)
+        {
+            const double* c = (*rows[b])[k];
+            if (c[1] == 0.0 && c[2] == 0.0 && c[3] == 0.0 && c[4] == 0.0)
+                bank.gain *= c[0];   // a plain gain: no state to run
+            else
+            {
+                bank.index[bank.count] = k;
+                bank.coeffs[bank.count++] = c;
+            }
+        }
+    }
     set = linearSet;
     up2.length = 64;
     up4.length = 14;
@@ -161,7 +240,10 @@ void Te2Engine::clearChannel (int c) noexcept
     for (auto& slot : program)
         for (auto& e : slot)
             e[c] = 0.0;
-    mid[0][c] = mid[1][c] = Te2MidState {};
+    for (auto& slot : mid)
+        for (auto& set : slot)
+            for (auto& section : set)
+                section[0][c] = section[1][c] = 0.0;
     for (auto& b : bank)
         for (auto& s : b)
             s[0][c] = s[1][c] = 0.0;
@@ -189,6 +271,12 @@ void Te2Engine::designSlot (int slot, const int* sw) noexcept
     te2DesignProgramNetwork (programModel[slot], smoothed[0], smoothed[1], smoothed[2], smoothed[3], smoothed[4],
                              sw[0], sw[1], sw[2], 1.0 / internalRate);
     te2DesignSection (midDesign[slot], smoothed[5], smoothed[6], smoothed[7], sw[3], sw[4], sw[5], internalRate);
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& d = midDesign[slot][k];
+        const double row[5] { d.b0, d.b1, d.b2, d.a1, d.a2 };
+        std::copy (row, row + 5, midCoeffs[slot][k]);
+    }
     std::copy (sw, sw + 6, slotSwitches[slot]);
 }
 
@@ -205,24 +293,30 @@ void Te2Engine::tickOversampled (double* x) noexcept
         for (int c = 0; c < C; ++c)
             p[c] = crossfade * p[c] + (1.0 - crossfade) * o[c];
     }
-    runBank<C> (te2BankP[rateIndex], bank[0], p);
+    for (int k = 0; k < banks[0].count; ++k)
+        biquad<C> (banks[0].coeffs[k], bank[0][banks[0].index[k]], p);
     double x1[2], m[2];
     for (int c = 0; c < C; ++c)
     {
-        x1[c] = x[c] + programRamp * (gainP[rateIndex] * programGain * p[c] - x[c]);
+        x1[c] = x[c] + programRamp * (programScale * p[c] - x[c]);
         m[c] = x1[c];
     }
-    runBank<C> (te2BankM[rateIndex], bank[1], m);
-    for (int c = 0; c < C; ++c)
+    for (int k = 0; k < banks[1].count; ++k)
+        biquad<C> (banks[1].coeffs[k], bank[1][banks[1].index[k]], m);
+    double q[2] { m[0], m[1] };
+    midTick<C> (midCoeffs[active], mid[active], q);
+    if (fading)
     {
-        double q = te2MidEqTick (midDesign[active], mid[active][c], m[c]);
-        if (fading)
-            q = crossfade * q + (1.0 - crossfade) * te2MidEqTick (midDesign[other], mid[other][c], m[c]);
-        x[c] = x1[c] + midRamp * (gainM[rateIndex] * midGain * q - x1[c]);
+        midTick<C> (midCoeffs[other], mid[other], m);
+        for (int c = 0; c < C; ++c)
+            q[c] = crossfade * q[c] + (1.0 - crossfade) * m[c];
     }
-    runBank<C> (te2BankO[rateIndex], bank[2], x);
     for (int c = 0; c < C; ++c)
-        x[c] *= gainO[rateIndex];
+        x[c] = x1[c] + midRamp * (midScale * q[c] - x1[c]);
+    for (int k = 0; k < banks[2].count; ++k)
+        biquad<C> (banks[2].coeffs[k], bank[2][banks[2].index[k]], x);
+    for (int c = 0; c < C; ++c)
+        x[c] *= outputScale;
 }
 
 template <int C>
@@ -321,7 +415,7 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
             const int next = 1 - active;
             designSlot (next, switches);
             std::copy (&program[active][0][0], &program[active][0][0] + 10, &program[next][0][0]);
-            mid[next][0] = mid[next][1] = Te2MidState {};
+            std::fill (&mid[next][0][0][0][0], &mid[next][0][0][0][0] + 24, 0.0);
             active = next;
             crossfade = 0.0;
             crossfadeStep = 1.0 / (0.025 * internalRate);
@@ -354,6 +448,9 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
             midRamp = std::clamp (midRamp + (p.te_min ? fadeStep : -fadeStep), 0.0, 1.0);
             programGain += (programTarget - programGain) * (1.0 - a);
             midGain += (midTarget - midGain) * (1.0 - a);
+            programScale = gainP[rateIndex] * programGain * banks[0].gain;
+            midScale = gainM[rateIndex] * midGain * banks[1].gain;
+            outputScale = gainO[rateIndex] * banks[2].gain;
 
             double x[2];
             for (int c = 0; c < C; ++c)

@@ -38,13 +38,25 @@ struct Te2Engine
     Pq1aLine<27> down4;
     Pq1aLine<127> down2;
     double program[2][5][2] {};        // [slot][element][channel]
-    Te2MidState mid[2][2];             // [slot][channel]
+    double mid[2][2][3][2][2] {};      // [slot][set A, B][section][state][channel]
     double bank[3][4][2][2] {};        // [P, M, O][section][state][channel]
     double dry[2][70] {};
     int dryIndex = 0;
 
     Te2ProgramModel programModel[2];
     Te2Section midDesign[2][3];
+    double midCoeffs[2][3][5] {};      // midDesign as rows of b0, b1, b2, a1, a2
+
+    /** A colouration bank of the rate as it is run: its plain-gain sections folded into
+        one gain, the others in order. */
+    struct Bank
+    {
+        double gain = 1.0;
+        int count = 0;
+        int index[4] {};
+        const double* coeffs[4] {};
+    } banks[3];
+    double programScale = 1.0, midScale = 1.0, outputScale = 1.0;   // per base sample
     int slotSwitches[2][6] { { -1, -1, -1, -1, -1, -1 }, { -1, -1, -1, -1, -1, -1 } };
     int active = 0;
     double crossfade = 1.0, crossfadeStep = 0.0;
