@@ -242,9 +242,9 @@ namespace
         return out;
     }
 
-    struct CurveSpec { double end, lowValue, lowSlope, highValue, highSlope, sharpness; };
+    struct CurveEnds { double end, lowValue, lowSlope, highValue, highSlope, sharpness; };
 
-    void curve (FILE* out, const CurveSpec& c, const char* name)
+    void curve (FILE* out, const CurveEnds& c, const char* name)
     {
         const Side low = fittedSide (c.end, -c.lowValue, c.lowSlope, c.sharpness, 60);
         const Side high = fittedSide (c.end, c.highValue, c.highSlope, c.sharpness, 61);

@@ -183,6 +183,11 @@ namespace
 
 double vs212CurveAt (const double (&curve)[3][122], double z) noexcept
 {
+    // The engine's own curves go through their grids, so this reads what plays.
+    if (&curve == &vs212CurveVision)
+        return curveAt (curve, visionIndex, z);
+    if (&curve == &vs212CurveLegacy)
+        return curveAt (curve, legacyIndex, z);
     const double* x = curve[0];
     const double* v = curve[1];
     const double* s = curve[2];

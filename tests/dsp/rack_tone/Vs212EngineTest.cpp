@@ -146,6 +146,26 @@ TEST (Vs212Tables, CurvesPassZeroWithSlopeOneAndMeetTheirEnds)
             }
         }
         EXPECT_EQ (zeroKnots, 1);
+
+        // The segment the engine finds is the one a plain scan finds, everywhere.
+        for (int n = 0; n <= 20000; ++n)
+        {
+            const double z = (c.end + 1.0) * (n / 10000.0 - 1.0);
+            int i = 0;
+            while (i < 120 && z >= x[i + 1])
+                ++i;
+            double expected;
+            if (z <= x[0])
+                expected = v[0] + s[0] * (z - x[0]);
+            else if (z >= x[121])
+                expected = v[121] + s[121] * (z - x[121]);
+            else
+            {
+                const double d = z - x[i];
+                expected = v[i] + s[i] * d + 0.5 * (s[i + 1] - s[i]) / (x[i + 1] - x[i]) * d * d;
+            }
+            ASSERT_EQ (vs212CurveAt (curve, z), expected) << z;
+        }
     }
 }
 
