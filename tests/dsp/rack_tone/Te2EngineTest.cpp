@@ -374,6 +374,32 @@ TEST (Te2Engine, HighFreqMovesCrossfadeWithoutAClickAndASecondMoveWaits)
     EXPECT_LE (std::abs (during[0] - before.back()), 1.3f * steady);
 }
 
+TEST (Te2Engine, KnobsMovingDuringACrossfadeKeepEachSlotOnItsOwnSwitches)
+{
+    const double fs = 48000.0;
+    Te2Params p;
+    p.te_hfb = 1.0f;
+    EngineRun run (fs);
+    auto before = sine (24000, 3000.0, fs, 0.05f);
+    run (p, before);
+
+    // The switch and a knob move together: the knob glides on while the slots crossfade.
+    p.te_hff = 7;
+    p.te_hfb = 0.5f;
+    auto during = sine (480, 3000.0, fs, 0.05f, 24000);
+    run (p, during);
+    auto& e = *run.engine;
+    ASSERT_LT (e.crossfade, 1.0);
+    EXPECT_EQ (e.slotSwitches[e.active][1], 7);
+    EXPECT_EQ (e.slotSwitches[1 - e.active][1], 4);   // the fading slot still sounds "4 kHz"
+    EXPECT_NEAR (e.lastValues[2], e.smoothed[2], 0.0);  // and follows the knob
+
+    auto after = sine (9600, 3000.0, fs, 0.05f, 24480);
+    run (p, after);
+    const float steady = std::max (maxStep (before, 19200, 24000), maxStep (after, 4800, 9600));
+    EXPECT_LE (std::max (maxStep (during, 0, during.size()), maxStep (after, 0, 2400)), 1.3f * steady);
+}
+
 TEST (Te2Engine, InSwitchesFadeTheirHalvesOver20ms)
 {
     const double fs = 48000.0;
