@@ -6,7 +6,7 @@
 //    exactly 26.0642204285 / 61.2043037415 dB (mic) and 0.0513310730457 / 12.0340862274 dB
 //    (line);
 //  - weight rows: 49 weights of the 24-section resonator bank (2 Hz .. 60 kHz, Q 0.7),
-//    least-squares fitted (complex, 0.5 Hz .. 150 kHz on a log grid, lightly regularised)
+//    least-squares fitted (complex, 0.5 Hz .. 100 kHz on a log grid, lightly regularised)
 //    in the analog domain, so one row serves every processing rate the bank is designed
 //    at. Targets, unity at 1 kHz:
 //      mic knot:  a second-order coupling high-pass (Q 0.707) at 10 Hz times a Butterworth
@@ -124,7 +124,7 @@ namespace
         Fitter()
         {
             for (int i = 0; i < 400; ++i)
-                freqs.push_back (0.5 * std::pow (300000.0, i / 399.0));
+                freqs.push_back (0.5 * std::pow (200000.0, i / 399.0));   // 0.5 Hz .. 100 kHz
             const int m = (int) freqs.size();
             design.resize (2 * m, 49);
             for (int r = 0; r < m; ++r)

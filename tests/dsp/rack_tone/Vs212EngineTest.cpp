@@ -1,6 +1,7 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/ResonatorBankResponse.h"
 #include "dsp/rack_tone/Vs212Engine.h"
 #include "dsp/rack_tone/Vs212Tables.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -96,6 +98,31 @@ TEST (Vs212Tables, TapersMeetTheirStatedKnotsAndEnds)
 
     EXPECT_DOUBLE_EQ (vs212ColourLegacy[0], 0.968276386449);
     EXPECT_DOUBLE_EQ (vs212ColourVisionPad[0], 1.59519526875);
+}
+
+TEST (Vs212Tables, RowsFollowTheirAnalogShapes)
+{
+    // The bank as the engine designs it at 192 kHz, read through its own response.
+    ResonatorBank bank;
+    designResonatorBank (bank, 24, 2.0, 60000.0, 0.7, 192000.0);
+    auto at = [&] (const double* row, double hz) {
+        return 20.0 * std::log10 (std::abs (resonatorBankResponse (bank, row, std::polar (1.0, -2.0 * M_PI * hz / 192000.0))));
+    };
+    // Unity at 1 kHz; the coupling high-pass at the bottom (10 Hz for the mic, 6 Hz for the
+    // line input); the top closes in as the gain rises (100 kHz at the lowest mic gain, 40 kHz
+    // at the highest).
+    for (const double* row : { vs212MicRows[0], vs212MicRows[200], vs212MicRows[399], vs212LineRows[0], vs212LineRows[20] })
+        EXPECT_NEAR (at (row, 1000.0), 0.0, 0.02);
+    EXPECT_NEAR (at (vs212MicRows[0], 20.0), 10.0 * std::log10 (1.0 / (1.0 + std::pow (10.0 / 20.0, 4.0))), 0.05);
+    EXPECT_NEAR (at (vs212LineRows[0], 20.0), 10.0 * std::log10 (1.0 / (1.0 + std::pow (6.0 / 20.0, 4.0))), 0.05);
+    EXPECT_NEAR (at (vs212MicRows[399], 16000.0) - at (vs212MicRows[0], 16000.0), -0.1, 0.06);
+    EXPECT_LT (at (vs212MicRows[399], 20000.0), at (vs212MicRows[200], 20000.0));
+    EXPECT_LT (at (vs212MicRows[200], 20000.0), at (vs212MicRows[0], 20000.0));
+    // Colour: the Legacy row's low bump (+1.2 dB at 100 Hz) and the padded line input's rise
+    // towards its direct weight on top.
+    EXPECT_NEAR (at (vs212ColourLegacy, 100.0), 1.2, 0.1);
+    EXPECT_NEAR (at (vs212ColourVisionPad, 1000.0), 0.0, 0.05);
+    EXPECT_GT (at (vs212ColourVisionPad, 20000.0), 0.4);
 }
 
 TEST (Vs212Tables, CurvesPassZeroWithSlopeOneAndMeetTheirEnds)
