@@ -9,6 +9,8 @@
 #include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
+#include "dsp/rack_tone/Te2Engine.h"
+#include "dsp/rack_tone/Vs212Engine.h"
 
 #include <cmath>
 
@@ -67,7 +69,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::sk1:   return fs < 60000.0 ? 4 : 0;   // 2x oversampling
         case ModuleKind::nv73:  return nv73LatencySamples (fs);
         case ModuleKind::mg4:   return fs < 60000.0 ? 59 : 55;
-        case ModuleKind::vs212: return fs < 60000.0 ? 47 : 43;   // before its resampler
+        case ModuleKind::vs212: return vs212LatencySamples (fs);
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
         case ModuleKind::hx69:  return hx69LatencySamples (fs > 0.0 ? fs : 48000.0);
@@ -78,7 +80,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::ar4:   return ar4Latency (fs);
         case ModuleKind::mm1:   return mm1LatencySamples (fs);
         case ModuleKind::rm1:   { static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 }; return byRate[fittedRate6 (fs)]; }
-        case ModuleKind::te2:   return fs < 75000.0 ? 69 : (fs < 150000.0 ? 63 : 0);
+        case ModuleKind::te2:   return te2LatencySamples (fs);
         case ModuleKind::ds1:   return (int) std::lround (0.015 * fs);   // look-ahead
         case ModuleKind::bt2:   return bt2LatencySamples (fs);
         case ModuleKind::sx1:   return sx1LatencySamples (fs, sx1);
@@ -86,8 +88,8 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::hg2:   return hg2LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The OX-15 reports what its engine computes, as does the VS-212's resampler;
-        // those engines are not part of the rack yet, and until then they play without delay.
+        // The OX-15 reports what its engine computes; until its engine is part of the rack
+        // it plays without delay.
         default: return 0;
     }
 }

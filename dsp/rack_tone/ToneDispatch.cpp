@@ -95,6 +95,21 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             tone.tb252.process (channels, numChannels, numSamples, params.tb252, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
+        case ModuleKind::te2:
+            runWrappedEngine (state, tone.te2, channels, numChannels, numSamples, params.te2, inRamp, params.mix,
+                              [] (const Te2Engine&) { return 0.0f; });
+            return true;
+
+        case ModuleKind::vs212:
+        {
+            auto& e = tone.vs212;
+            e.process (channels, numChannels, numSamples, params.vs212, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            // The gain the input met at 1 kHz, less what came out.
+            const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)), outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
+            const float readout = inPeak > 1.0e-5f ? (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0) : 0.0f;
+            storeToneMeters (state, inPeak, outPeak, readout);
+            return true;
+        }
 
         default:
             return false;
@@ -115,6 +130,8 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.ax102.zeroLatency = zeroLatency;
     state.tone.hx69.zeroLatency = zeroLatency;
     state.tone.tb252.zeroLatency = zeroLatency;
+    state.tone.vs212.zeroLatency = zeroLatency;
+    state.tone.te2.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -135,4 +152,7 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.mq4.reset();
     state.tone.fr4.reset();
     state.tone.tb252.reset();
+    state.tone.vs212.reset();
+    if (state.tone.te2.sampleRate > 0.0)
+        state.tone.te2.reset();
 }

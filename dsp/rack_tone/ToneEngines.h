@@ -14,7 +14,9 @@
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Tb252Engine.h"
+#include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
+#include "dsp/rack_tone/Vs212Engine.h"
 
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
     engine joins here as it is built. */
@@ -35,4 +37,6 @@ struct ToneEngines
     Mq4Engine mq4;
     Fr4Engine fr4;
     Tb252Engine tb252;
+    Vs212Engine vs212;
+    Te2Engine te2;
 };

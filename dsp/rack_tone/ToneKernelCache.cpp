@@ -7,8 +7,10 @@
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/Tb252Tables.h"
+#include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Tp610Tables.h"
 #include "dsp/rack_tone/ToneFrame.h"
+#include "dsp/rack_tone/Vs212Tables.h"
 
 #include <mutex>
 
@@ -36,5 +38,10 @@ void prepareToneKernels()
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);
         minPhaseKernelForFloat (tb252UpKernel, 75);
         minPhaseKernelForFloat (tb252DownKernel, 51);
+        for (int rate = 0; rate < 4; ++rate)
+            for (int k = 0; k < 2; ++k)
+                minPhaseKernelFor (vs212Kernels[rate][k], vs212KernelLengths[rate]);
+        te2FirSet (false);
+        te2FirSet (true);   // the minimum-phase 127- and 27-tap kernels
     });
 }

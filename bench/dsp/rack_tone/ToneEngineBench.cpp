@@ -1,6 +1,6 @@
 // The tone engines at 48 kHz in 512-sample stereo blocks, both channels in lockstep:
 // the bare oversampling chain (4x, a model that passes its input), the NV-73, the
-// CS-4K, the RM-1, the TP-610 and the MG-4 through the slot dispatch; the MQ-4, FR-4 and
+// CS-4K, the RM-1, the TP-610, the MG-4, the VS-212 and the TE-2 through the slot dispatch; the MQ-4, FR-4 and
 // TB-252 with every band in use (FR-4: two boosting and two cutting). Reported per stereo sample ("ns/sample" counter).
 
 #include "dsp/rack/ModuleKinds.h"
@@ -105,6 +105,13 @@ namespace
             p.tb252.tb_2k = 2.5f; p.tb252.tb_5k = 6.0f; p.tb252.tb_12k = -1.0f;
         });
     }
+    void vs212Bay (benchmark::State& state) { toneBay (state, ModuleKind::vs212, false); }
+    void te2Bay (benchmark::State& state) { toneBay (state, ModuleKind::te2, false); }
+    // Every stage in: the Legacy model runs the colour bank, the legacy and the cut sections.
+    void vs212BayLegacyCut (benchmark::State& state)
+    {
+        toneBay (state, ModuleKind::vs212, false, [] (RackSlotParams& p) { p.vs212.p_model = true; p.vs212.p_cut = true; });
+    }
 }
 
 BENCHMARK (bareChain);
@@ -117,3 +124,6 @@ BENCHMARK (mg4Bay);
 BENCHMARK (mq4Bay);
 BENCHMARK (fr4Bay);
 BENCHMARK (tb252Bay);
+BENCHMARK (vs212Bay);
+BENCHMARK (vs212BayLegacyCut);
+BENCHMARK (te2Bay);

@@ -23,7 +23,7 @@ TEST_P (KindLatency, SamplesAtRate)
 INSTANTIATE_TEST_SUITE_P (Table, KindLatency, ::testing::Values (
     LatencyCase { K::sk1, 48000, 4 }, LatencyCase { K::sk1, 96000, 0 },
     LatencyCase { K::mg4, 44100, 59 }, LatencyCase { K::mg4, 96000, 55 },
-    LatencyCase { K::vs212, 48000, 47 }, LatencyCase { K::vs212, 88200, 43 },
+    LatencyCase { K::vs212, 48000, 79 }, LatencyCase { K::vs212, 88200, 139 },
     LatencyCase { K::gb4k, 48000, 86 }, LatencyCase { K::gb4k, 60000, 118 },
     LatencyCase { K::tp610, 48000, 86 }, LatencyCase { K::tp610, 96000, 82 }, LatencyCase { K::tp610, 192000, 39 },
     LatencyCase { K::ax102, 44100, 60 }, LatencyCase { K::ax102, 96000, 56 },

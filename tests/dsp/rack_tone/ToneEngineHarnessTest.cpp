@@ -84,6 +84,8 @@ namespace
             // glide); a moderate step stays within the bound, a jump to +8 dB at 96 kHz and
             // above rings slightly past it.
             { "TB252", ModuleKind::tb252, [] (RackSlotParams& p) { p.tb252.tb_130 = 5.0f; } },
+            { "VS212", ModuleKind::vs212, [] (RackSlotParams& p) { p.vs212.p_out = 6.0f; } },
+            { "TE2", ModuleKind::te2, [] (RackSlotParams& p) { p.te2.te_pout = 0.9f; } },
         };
     }
 

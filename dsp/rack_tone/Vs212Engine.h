@@ -1,0 +1,94 @@
+#pragma once
+
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/FoldedResonatorBank.h"
+#include "dsp/rack_tone/ToneFrame.h"
+
+/** The host-rate correction kernels for a rate: A (every setting but one) and B (the
+    Vision model's padded line input), their length and the delay of their main tap.
+    Above 120 kHz there is none (null, length 0) and the wet path is delayed by 96. */
+struct Vs212Kernels
+{
+    const double* kernelA = nullptr;
+    const double* kernelB = nullptr;
+    int length = 0;
+    int latency = 96;
+};
+
+Vs212Kernels selectVs212Kernels (double sampleRate) noexcept;
+
+/** Reported latency: the kernel's plus the resampling chain's (47 at 4x, 43 at 2x). A rate
+    that is not positive is taken as 48 kHz. */
+int vs212LatencySamples (double sampleRate) noexcept;
+
+/** Subtracted from the mic taper on the Legacy model, and by the pads of the two inputs. */
+constexpr double vs212LegacyOffsetDb = 36.5004997253418;
+constexpr double vs212MicPadDb = 19.589536666870117;
+constexpr double vs212LinePadDb = 6.0192461013793945;
+
+/** The VS-212 mic / line preamp: a resonator bank whose weights follow the gain knob, an
+    optional colour bank, fixed fitted filters, a soft knee, a clipping curve between a
+    pre-emphasis and its inverse and a nonlinear coupling stage, at four or two times the
+    host rate, then a fitted correction filter at the host rate. */
+struct Vs212Engine
+{
+    ResonatorBank mainBank, colourBank;
+    FoldedBank mainFolded, colourFolded;
+    bool colourOn = false;
+
+    double hostRate = 0.0, requestedRate = 0.0, osRate = 0.0, hpCoeff = 0.0, cutGain = 1.0, mainGain = 1.0, legacyGain = 1.0;
+    int osFactor = 4, latency = 79;
+    bool fresh = true;
+
+    ToneBiquad cutFilter[3], mainFilter[3], legacyFilter[3];
+    ToneBiquad visionEmphasis, visionDeemphasis, legacyEmphasis, legacyDeemphasis;
+
+    double gainNow[2] {}, gainTarget[2] {};   // input (signed), output
+    bool legacyOn = false, cutOn = false, useKernelB = false, zeroLatency = false;
+
+    /** The kernels of the rate in use (linear) and their minimum-phase versions; the
+        minimum-phase ones are looked up only when the rate's kernels change, so a
+        re-prepare at the same rate takes no lock. */
+    Vs212Kernels kernels;
+    const double* minimum87 = nullptr;
+    const double* minimum17 = nullptr;
+    const double* minimumA = nullptr;
+    const double* minimumB = nullptr;
+    const double* minimumFrom = nullptr;   // kernel A of the rate the minimum-phase pair belongs to
+    ToneChainKernels linearChain, minimumChain;
+    double reversed[2][2][192] {};         // [linear, minimum][A, B], reversed for the ring window
+
+    struct Channel
+    {
+        ToneDf1State cut[3], main[3], legacy[3], emphasis, deemphasis;
+        double hpState = 0.0;
+        ToneDryRing dry;
+    } channel[2];
+    FoldedBankState mainState, colourState;
+    ToneChainState chain;
+    ToneChainRing<256> ring;
+
+    /** Allocates on the first call only (the banks); a re-prepare reuses their storage. */
+    void prepare (double sampleRate) noexcept;
+    void setParams (const Vs212Params& params) noexcept;
+    void process (float* const* channels, int numChannels, int numSamples, const Vs212Params& params,
+                  const float* inRamp, double sampleRate, float& inPeak, float& outPeak, float mix) noexcept;
+    /** Re-prepares at the stored rate once prepared. */
+    void reset() noexcept;
+
+    /** Small-signal gain in dB at a frequency; 0 before the first prepare. Reads only
+        targets and switches: also callable from the message thread. */
+    double gainDbAt (double frequencyHz) const noexcept;
+
+    /** The oversampled model for C channels in place. */
+    template <int C>
+    void processSamples (double* u) noexcept;
+
+private:
+    template <int C>
+    void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept;
+};
+
+/** A clipping curve (122 knots with a value and a slope each): between knots the slope
+    varies linearly, beyond the end knots the curve goes on as a straight line. */
+double vs212CurveAt (const double (&curve)[3][122], double x) noexcept;
