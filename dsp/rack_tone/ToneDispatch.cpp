@@ -26,6 +26,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Pq1aEngine&) { return 0.0f; });
             return true;
 
+        case ModuleKind::ar4:
+            runWrappedEngine (state, tone.ar4, channels, numChannels, numSamples, params.ar4, inRamp, params.mix,
+                              [] (const Ar4Engine&) { return 0.0f; });
+            return true;
+
         case ModuleKind::rm1:
             tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
@@ -62,6 +67,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.ar4.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +79,6 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    if (state.tone.ar4.sampleRate > 0.0)
+        state.tone.ar4.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/rack_tone/Ar4Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
@@ -17,4 +18,5 @@ struct ToneEngines
     Rm1Engine rm1;
     Tp610Engine tp610;
     Mg4Engine mg4;
+    Ar4Engine ar4;
 };

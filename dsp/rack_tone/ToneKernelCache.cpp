@@ -1,6 +1,7 @@
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Ar4Tables.h"
 #include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
@@ -29,5 +30,7 @@ void prepareToneKernels()
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);
+        for (int rateClass = 0; rateClass < 4; ++rateClass)
+            minPhaseKernelFor (ar4InterpolationKernel (rateClass), ar4KernelTaps (rateClass));
     });
 }

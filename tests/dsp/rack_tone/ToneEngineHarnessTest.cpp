@@ -59,6 +59,7 @@ namespace
             { "RM1", ModuleKind::rm1, [] (RackSlotParams& p) { p.rm1.rm_out = 0.8f; } },
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
+            { "AR4", ModuleKind::ar4, [] (RackSlotParams& p) { p.ar4.ar_lf = 12.0f; } },
         };
     }
 
