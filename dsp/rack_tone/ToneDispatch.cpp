@@ -31,6 +31,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Ar4Engine&) { return 0.0f; });
             return true;
 
+        case ModuleKind::px5:
+            runWrappedEngine (state, tone.px5, channels, numChannels, numSamples, params.px5, inRamp, params.mix,
+                              [] (const Px5Engine&) { return 0.0f; });
+            return true;
+
         case ModuleKind::rm1:
             tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
@@ -81,4 +86,6 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.mg4.reset();
     if (state.tone.ar4.sampleRate > 0.0)
         state.tone.ar4.reset();
+    if (state.tone.px5.sampleRate > 0.0)
+        state.tone.px5.reset();
 }

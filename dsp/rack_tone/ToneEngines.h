@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
+#include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 
@@ -19,4 +20,5 @@ struct ToneEngines
     Tp610Engine tp610;
     Mg4Engine mg4;
     Ar4Engine ar4;
+    Px5Engine px5;
 };

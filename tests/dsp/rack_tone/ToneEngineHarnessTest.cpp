@@ -48,6 +48,9 @@ namespace
         /** Where the impulse peak may sit with "Rack Zero Delay" on: the minimum-phase
             versions of a kind's longer resampler kernels still peak a few samples late. */
         size_t zeroDelayPeak = 6;
+        /** Settings the glide check starts from (a change that crosses none of the
+            kind's design regions). */
+        std::function<void (RackSlotParams&)> startFrom {};
     };
 
     std::vector<ToneKind> toneKinds()
@@ -60,6 +63,8 @@ namespace
             { "MG4", ModuleKind::mg4, [] (RackSlotParams& p) { p.mg4.g_out = 9.0f; } },
             { "TP610", ModuleKind::tp610, [] (RackSlotParams& p) { p.tp610.z_out = 0.8f; } },
             { "AR4", ModuleKind::ar4, [] (RackSlotParams& p) { p.ar4.ar_lf = 12.0f; } },
+            { "PX5", ModuleKind::px5, [] (RackSlotParams& p) { p.px5.main.lfb = 0.9f; }, 6,
+              [] (RackSlotParams& p) { p.px5.main.lfb = 0.3f; } },
         };
     }
 
@@ -263,6 +268,8 @@ TEST_P (ToneEngineHarness, PromisedChangesGlideWithoutSteps)
 {
     const size_t settle = (size_t) (0.5 * fs()), window = (size_t) (0.1 * fs()), transition = (size_t) (0.3 * fs());
     Bay bay (kind(), fs());
+    if (const auto& start = std::get<0> (GetParam()).startFrom)
+        start (bay.params);
     auto before = sine (settle, 100.0, fs(), 0.2f);
     auto beforeRight = before;
     bay.run (before, beforeRight, 2, 1.0f, 64);
