@@ -13,7 +13,7 @@ namespace
     /** A bell or attenuator frequency at or above Nyquist would turn its cotangent
         negative and the section unstable (at 32 kHz the 20 kHz attenuator does): such
         frequencies are held just below the band edge. */
-    double belowNyquist (double hz, double rate) noexcept { return std::min (hz, 0.45 * rate); }
+    double belowNyquist (double hz, double rate) noexcept { return std::min (hz, 0.49 * rate); }
 }
 
 //==============================================================================
