@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void ar4ClearSectionState (Ar4SectionState& s) noexcept
 {
     s = Ar4SectionState {};
@@ -180,7 +184,7 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
     const double eqInStep = 1.0 / (0.02 * fs);
     const bool useMinimum = zeroLatency && minimumKernel != nullptr;
     const bool delayDry = rateClass >= 0 && ! useMinimum;
-    const double (*kernelPhases)[65] = phases[useMinimum ? 1 : 0];
+    const double (*kernelPhases)[66] = phases[useMinimum ? 1 : 0];
     const double m = mix;
 
     for (int start = 0; start < numSamples; start += 16)
@@ -264,22 +268,36 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
                 c.writePos = c.writePos == 0 ? c.phaseLength - 1 : c.writePos - 1;
                 c.line[c.writePos] = c.line[c.writePos + c.phaseLength] = x;
                 const double* w = c.line + c.writePos;
+                // All phases in one pass over the line, two taps at a time; the kernels
+                // are zero-padded to an even length.
+                const int pairs = (c.phaseLength + 1) / 2;
+#if defined(__SSE2__)
+                __m128d acc[4] { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
+                for (int j = 0; j < 2 * pairs; j += 2)
+                {
+                    const __m128d wv = _mm_loadu_pd (w + j);
+                    for (int p = 0; p < factor; ++p)
+                        acc[p] = _mm_add_pd (acc[p], _mm_mul_pd (_mm_loadu_pd (kernelPhases[p] + j), wv));
+                }
+                for (int p = 0; p < factor; ++p)
+                {
+                    double two[2];
+                    _mm_storeu_pd (two, acc[p]);
+                    phaseValue[ch][p] = two[0] + two[1];
+                }
+#else
                 for (int p = 0; p < factor; ++p)
                 {
                     const double* h = kernelPhases[p];
-                    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-                    int j = 0;
-                    for (; j + 3 < c.phaseLength; j += 4)
+                    double even = 0.0, odd = 0.0;
+                    for (int j = 0; j < 2 * pairs; j += 2)
                     {
-                        s0 += h[j] * w[j];
-                        s1 += h[j + 1] * w[j + 1];
-                        s2 += h[j + 2] * w[j + 2];
-                        s3 += h[j + 3] * w[j + 3];
+                        even += h[j] * w[j];
+                        odd += h[j + 1] * w[j + 1];
                     }
-                    for (; j < c.phaseLength; ++j)
-                        s0 += h[j] * w[j];
-                    phaseValue[ch][p] = (s0 + s1) + (s2 + s3);
+                    phaseValue[ch][p] = even + odd;
                 }
+#endif
             }
             // Phase 0 is the kept output; the later phases only advance the model.
             for (int p = 0; p < factor; ++p)

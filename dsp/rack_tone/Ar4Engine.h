@@ -80,8 +80,9 @@ struct Ar4Engine
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;
 
-    // The kernels split by phase: [linear, minimum][phase][tap], zero beyond the kernel.
-    double phases[2][4][65] {};
+    // The kernels split by phase: [linear, minimum][phase][tap], zero beyond the kernel
+    // (padded to an even length).
+    double phases[2][4][66] {};
 
     /** Derives the rate data (a rate not above 0 is 48 kHz), takes the class's kernels
         (the minimum-phase one from the process-wide cache, which may build it: allocates
