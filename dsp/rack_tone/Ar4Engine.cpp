@@ -57,6 +57,71 @@ double ar4ModelTick (const Ar4Design& d, Ar4SectionState& s, double x, int table
     return yb;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+    inline __m128d lanes (double a, double b) noexcept { return _mm_set_pd (b, a); }
+    inline void unlanes (__m128d v, double& a, double& b) noexcept
+    {
+        _mm_storel_pd (&a, v);
+        _mm_storeh_pd (&b, v);
+    }
+    inline __m128d splat (double v) noexcept { return _mm_set1_pd (v); }
+
+    __m128d cascadePair (const Ar4Biquad* sections, int count, double (*s0)[2], double (*s1)[2], __m128d x) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& q = sections[i];
+            const __m128d z0 = lanes (s0[i][0], s1[i][0]), z1 = lanes (s0[i][1], s1[i][1]);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (splat (q.b0), x), z0);
+            const __m128d n0 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (splat (q.b1), x), _mm_mul_pd (splat (q.a1), y)), z1);
+            const __m128d n1 = _mm_sub_pd (_mm_mul_pd (splat (q.b2), x), _mm_mul_pd (splat (q.a2), y));
+            unlanes (n0, s0[i][0], s1[i][0]);
+            unlanes (n1, s0[i][1], s1[i][1]);
+            x = y;
+        }
+        return x;
+    }
+
+    /** One state-space step of N states for both channels: the output and the next
+        states from the states before the sample, summed in the order of the scalar tick. */
+    template <int N, typename Section>
+    __m128d statePair (const Section& sec, double* a0, double* a1, __m128d v) noexcept
+    {
+        __m128d u[(std::size_t) N];
+        for (int k = 0; k < N; ++k)
+            u[k] = lanes (a0[k], a1[k]);
+        __m128d y = _mm_mul_pd (splat (sec.Cd[0]), u[0]);
+        for (int k = 1; k < N; ++k)
+            y = _mm_add_pd (y, _mm_mul_pd (splat (sec.Cd[k]), u[k]));
+        y = _mm_add_pd (y, _mm_mul_pd (splat (sec.Dd), v));
+        for (int r = 0; r < N; ++r)
+        {
+            __m128d n = _mm_mul_pd (splat (sec.Ad[r][0]), u[0]);
+            for (int k = 1; k < N; ++k)
+                n = _mm_add_pd (n, _mm_mul_pd (splat (sec.Ad[r][k]), u[k]));
+            n = _mm_add_pd (n, _mm_mul_pd (splat (sec.Bd[r]), v));
+            unlanes (n, a0[r], a1[r]);
+        }
+        return y;
+    }
+
+    /** ar4ModelTick for both channels of one slot at once. */
+    __m128d modelTickPair (const Ar4Design& d, Ar4SectionState& s0, Ar4SectionState& s1, __m128d x, int tableSet) noexcept
+    {
+        const auto& tables = ar4SwitchTables[tableSet];
+        const auto& hp = tables.hp[d.highPassCode];
+        __m128d v = cascadePair (hp.s, hp.count, s0.hp, s1.hp, _mm_mul_pd (x, splat (hp.gain)));
+        const auto& lp = tables.lp[d.lowPassCode];
+        if (d.lowPassCode != 0)
+            v = _mm_mul_pd (cascadePair (lp.s, lp.count, s0.lp, s1.lp, v), splat (lp.gain));
+        const __m128d ya = statePair<3> (d.a, s0.a, s1.a, v);
+        return statePair<4> (d.b, s0.b, s1.b, ya);
+    }
+}
+#endif
+
 double ar4GainKnobPosition (float gainDb) noexcept
 {
     const double p = std::clamp ((double) gainDb / 30.0 + 0.5, 0.0, 1.0);
@@ -300,6 +365,25 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
 #endif
             }
             // Phase 0 is the kept output; the later phases only advance the model.
+#if defined(__SSE2__)
+            if (used == 2)
+            {
+                for (int p = 0; p < factor; ++p)
+                {
+                    const __m128d x = lanes (phaseValue[0][p], phaseValue[1][p]);
+                    const int slot = active;
+                    __m128d y = modelTickPair (design[slot], channel[0].state[slot], channel[1].state[slot], x, tableSet);
+                    if (crossfade < 1.0)
+                    {
+                        const __m128d old = modelTickPair (design[1 - slot], channel[0].state[1 - slot], channel[1].state[1 - slot], x, tableSet);
+                        y = _mm_add_pd (_mm_mul_pd (old, splat (1.0 - crossfade)), _mm_mul_pd (y, splat (crossfade)));
+                    }
+                    if (p == 0)
+                        unlanes (y, wet[0], wet[1]);
+                }
+            }
+            else
+#endif
             for (int p = 0; p < factor; ++p)
                 for (int ch = 0; ch < used; ++ch)
                 {

@@ -516,3 +516,34 @@ TEST (Ar4Engine, AChannelWithNonFiniteStatesIsClearedAfterTheBlock)
     run (*e, l2, r2, p);
     EXPECT_NEAR (rms (l2, 48000, 96000) / rms (r2, 48000, 96000), 1.0, 1e-5);
 }
+
+TEST (Ar4Engine, StereoBlocksSoundEachChannelAsAOneChannelBlockDoes)
+{
+    // The two channels run side by side in stereo blocks; each must match the one-channel
+    // path sample for sample, also through a crossfade.
+    for (double fs : { 48000.0, 96000.0, 192000.0 })
+    {
+        Ar4Params p;
+        p.ar_lf = 9.0f; p.ar_lmf = -6.0f; p.ar_hmf = 4.0f; p.ar_hf = -3.0f; p.ar_hp25 = true; p.ar_lp12 = true;
+        auto stereo = prepared (fs), mono = prepared (fs);
+        auto l = sine ((size_t) (0.1 * fs), 330.0, fs, 0.4f), r = sine (l.size(), 2100.0, fs, 0.3f);
+        auto m = l, unused = l;
+        run (*stereo, l, r, p);
+        for (size_t at = 0; at < m.size(); at += 256)
+        {
+            float* ch[] { m.data() + at, unused.data() + at };
+            mono->process (ch, 1, (int) std::min ((size_t) 256, m.size() - at), p, nullptr, 1.0f);
+        }
+        p.ar_lff = 0;
+        p.ar_hp100 = true;
+        auto l2 = sine ((size_t) (0.05 * fs), 330.0, fs, 0.4f), r2 = l2, m2 = l2;
+        run (*stereo, l2, r2, p, 64);
+        for (size_t at = 0; at < m2.size(); at += 64)
+        {
+            float* ch[] { m2.data() + at, unused.data() };
+            mono->process (ch, 1, (int) std::min ((size_t) 64, m2.size() - at), p, nullptr, 1.0f);
+        }
+        EXPECT_EQ (l, m) << fs;
+        EXPECT_EQ (l2, m2) << fs;
+    }
+}
