@@ -26,6 +26,16 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
                               [] (const Pq1aEngine&) { return 0.0f; });
             return true;
 
+        case ModuleKind::ar4:
+            runWrappedEngine (state, tone.ar4, channels, numChannels, numSamples, params.ar4, inRamp, params.mix,
+                              [] (const Ar4Engine&) { return 0.0f; });
+            return true;
+
+        case ModuleKind::px5:
+            runWrappedEngine (state, tone.px5, channels, numChannels, numSamples, params.px5, inRamp, params.mix,
+                              [] (const Px5Engine&) { return 0.0f; });
+            return true;
+
         case ModuleKind::rm1:
             tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
@@ -132,6 +142,9 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tb252.zeroLatency = zeroLatency;
     state.tone.vs212.zeroLatency = zeroLatency;
     state.tone.te2.zeroLatency = zeroLatency;
+            return true;
+
+    state.tone.ar4.zeroLatency = zeroLatency;
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -155,4 +168,8 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.vs212.reset();
     if (state.tone.te2.sampleRate > 0.0)
         state.tone.te2.reset();
+    if (state.tone.ar4.sampleRate > 0.0)
+        state.tone.ar4.reset();
+    if (state.tone.px5.sampleRate > 0.0)
+        state.tone.px5.reset();
 }

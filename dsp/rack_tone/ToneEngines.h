@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/rack_tone/Ar4Engine.h"
 #include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
@@ -11,6 +12,7 @@
 #include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
+#include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Tb252Engine.h"
@@ -39,4 +41,6 @@ struct ToneEngines
     Tb252Engine tb252;
     Vs212Engine vs212;
     Te2Engine te2;
+    Ar4Engine ar4;
+    Px5Engine px5;
 };

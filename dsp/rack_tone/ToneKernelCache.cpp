@@ -1,6 +1,7 @@
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include "dsp/eq/MinPhaseKernelCache.h"
+#include "dsp/rack_tone/Ar4Tables.h"
 #include "dsp/rack_tone/Hx69Tables.h"
 #include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
@@ -43,5 +44,7 @@ void prepareToneKernels()
                 minPhaseKernelFor (vs212Kernels[rate][k], vs212KernelLengths[rate]);
         te2FirSet (false);
         te2FirSet (true);   // the minimum-phase 127- and 27-tap kernels
+        for (int rateClass = 0; rateClass < 4; ++rateClass)
+            minPhaseKernelFor (ar4InterpolationKernel (rateClass), ar4KernelTaps (rateClass));
     });
 }

@@ -61,6 +61,9 @@ namespace
         /** The kind passes its input unchanged at its defaults: checks that need an
             audible engine apply the promised change first. */
         bool flatAtDefaults = false;
+        /** Settings the glide check starts from (a change that crosses none of the
+            kind's design regions). */
+        std::function<void (RackSlotParams&)> startFrom {};
     };
 
     std::vector<ToneKind> toneKinds()
@@ -86,6 +89,9 @@ namespace
             { "TB252", ModuleKind::tb252, [] (RackSlotParams& p) { p.tb252.tb_130 = 5.0f; } },
             { "VS212", ModuleKind::vs212, [] (RackSlotParams& p) { p.vs212.p_out = 6.0f; } },
             { "TE2", ModuleKind::te2, [] (RackSlotParams& p) { p.te2.te_pout = 0.9f; } },
+            { "AR4", ModuleKind::ar4, [] (RackSlotParams& p) { p.ar4.ar_lf = 12.0f; } },
+            { "PX5", ModuleKind::px5, [] (RackSlotParams& p) { p.px5.main.lfb = 0.9f; }, 6, true, true, true, 0, false,
+              [] (RackSlotParams& p) { p.px5.main.lfb = 0.3f; } },
         };
     }
 
@@ -297,6 +303,8 @@ TEST_P (ToneEngineHarness, PromisedChangesGlideWithoutSteps)
         GTEST_SKIP() << "no control of this kind glides";
     const size_t settle = (size_t) (0.5 * fs()), window = (size_t) (0.1 * fs()), transition = (size_t) (0.3 * fs());
     Bay bay (kind(), fs());
+    if (const auto& start = std::get<0> (GetParam()).startFrom)
+        start (bay.params);
     auto before = sine (settle, 100.0, fs(), 0.2f);
     auto beforeRight = before;
     bay.run (before, beforeRight, 2, 1.0f, 64);
