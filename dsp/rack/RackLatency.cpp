@@ -3,6 +3,7 @@
 #include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 
 #include <cmath>
 
@@ -67,6 +68,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::gb4k:  return fs < 60000.0 ? 86 : 118;
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
         case ModuleKind::ax102: return fs < 60000.0 ? 60 : 56;
+        case ModuleKind::ox15:  return ox15LatencySamples (fs);
         case ModuleKind::cl13:  return 66;
         case ModuleKind::pq1a:  return pq1aLatency (fs);
         case ModuleKind::tb252: return 31;
@@ -78,7 +80,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::bt2:   return fs < 150000.0 ? 74 : 49;
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The SX-1, HX-69, OX-15, CX-3 and HG-2 report
+        // The SX-1, HX-69, CX-3 and HG-2 report
         // what their engines compute, as does the VS-212's resampler; those engines are
         // not part of the rack yet, and until then these kinds play without delay.
         default: return 0;

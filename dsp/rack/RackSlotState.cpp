@@ -22,6 +22,7 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
 {
     state.rms160.prepare (sampleRate);
     state.gb4k.resolveKernels();
+    prepareToneEngines (state, sampleRate);
     prepareMasteringEngines (state, sampleRate);
 }
 

@@ -50,6 +50,16 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
+        case ModuleKind::dl88:
+            tone.dl88.process (channels, numChannels, numSamples, params.dl88, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.dl88.gainReductionDb);
+            return true;
+
+        case ModuleKind::ox15:
+            tone.ox15.process (channels, numChannels, numSamples, params.ox15, inRamp, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.ox15.saturationDb);
+            return true;
+
         default:
             return false;
     }
@@ -62,6 +72,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.rm1.zeroLatency = zeroLatency;
     state.tone.tp610.zeroLatency = zeroLatency;
     state.tone.mg4.zeroLatency = zeroLatency;
+    state.tone.ox15.setZeroLatency (zeroLatency);
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
@@ -73,4 +84,12 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone.rm1.reset();
     state.tone.tp610.reset();
     state.tone.mg4.reset();
+    state.tone.dl88.reset();
+    state.tone.ox15.reset();
+}
+
+void prepareToneEngines (RackSlotState& state, double sampleRate)
+{
+    state.tone.dl88.prepare (sampleRate);
+    state.tone.ox15.prepare (sampleRate);
 }

@@ -17,6 +17,11 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
     (the caller then resets the bay). */
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
 
+/** Prepares, for the bay's rate, the tone engines that the processor's prepare sets up
+    rather than the engines themselves on their first block (DL-88, OX-15). Message
+    thread; allocates. */
+void prepareToneEngines (RackSlotState& state, double sampleRate);
+
 /** Clears every tone engine of the bay (resetSlotEngines). Never allocates. */
 void resetToneEngines (RackSlotState& state) noexcept;
 

@@ -3,6 +3,7 @@
 #include "dsp/eq/MinPhaseKernelCache.h"
 #include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/Tp610Tables.h"
@@ -29,5 +30,9 @@ void prepareToneKernels()
         for (int model = 0; model < 2; ++model)
             for (int rate = 0; rate < 6; ++rate)
                 minPhaseKernelFor (tp610Kernels[model][rate], tp610KernelLengths[rate]);
+
+        // The tape recorder's resampling kernels and every tape response of every rate set:
+        // the long ones (up to 32768 samples) are the bulk of this first prepare.
+        ox15PublishMinimumPhase();
     });
 }

@@ -83,7 +83,7 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
                                          ModuleKind::opto2a, ModuleKind::fet76, ModuleKind::tl17, ModuleKind::fc670,
                                          ModuleKind::dualComp, ModuleKind::stardrift, ModuleKind::vodidu, ModuleKind::xc8,
                                          ModuleKind::nv73, ModuleKind::cs4k, ModuleKind::pq1a,
-                                         ModuleKind::rm1, ModuleKind::tp610, ModuleKind::mg4 };   // the tone kinds: tests/dsp/rack_tone
+                                         ModuleKind::rm1, ModuleKind::tp610, ModuleKind::mg4, ModuleKind::dl88, ModuleKind::ox15 };   // the tone kinds: tests/dsp/rack_tone
         if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;
