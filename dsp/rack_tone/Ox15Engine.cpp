@@ -26,12 +26,22 @@ namespace
         return best;
     }
 
+    /** Dot product in four interleaved partial sums: without them every product waits
+        for the previous addition, and the stages' taps are most of the core's work. */
     double dot (const double* a, const double* b, int n) noexcept
     {
-        double s = 0.0;
-        for (int i = 0; i < n; ++i)
-            s += a[i] * b[i];
-        return s;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            s0 += a[i] * b[i];
+            s1 += a[i + 1] * b[i + 1];
+            s2 += a[i + 2] * b[i + 2];
+            s3 += a[i + 3] * b[i + 3];
+        }
+        for (; i < n; ++i)
+            s0 += a[i] * b[i];
+        return (s0 + s1) + (s2 + s3);
     }
 }
 
