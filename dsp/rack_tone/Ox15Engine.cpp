@@ -296,15 +296,37 @@ const Ox15MinimumPhase* ox15MinimumPhase() noexcept
     return publishedMinimumPhase.load (std::memory_order_acquire);
 }
 
-void Ox15Engine::resolveKernels() noexcept
+void Ox15Engine::resolveKernels (bool mayBuild) noexcept
 {
     const auto& t = *tables;
     const auto& set = t.sets[rateSet];
     // The copies belong to the embedded tables only; another table set plays plainly.
-    const Ox15MinimumPhase* m = tables == &oxtbTables() ? ox15MinimumPhase() : nullptr;
+    const bool embedded = tables == &oxtbTables();
+    const Ox15MinimumPhase* published = embedded ? ox15MinimumPhase() : nullptr;
+    Ox15MinimumPhase own;
+    const Ox15MinimumPhase* m = published;
+    if (m == nullptr && mayBuild && embedded && zeroLatency)
+    {
+        // Nothing published (no processor prepared this process): this rate set's copies
+        // straight from the cache, which builds what it lacks.
+        auto minimum = [] (const float* table, int n) -> const float* {
+            if (table == nullptr || n <= 0)
+                return nullptr;
+            const auto& k = minPhaseKernelForFloat (table, n);
+            return k.size() == (size_t) n ? k.data() : nullptr;
+        };
+        own.kernelA = minimum (t.kernelA, t.kernelALength);
+        own.kernelB = minimum (t.kernelB, t.kernelBLength);
+        for (int i = 0; i < 5; ++i)
+            own.firstIr[rateSet][i] = minimum (set.firstIr[i], set.irLength);
+        for (int i = 0; i < 4; ++i)
+            own.secondIr[rateSet][i] = minimum (set.secondIr[i], set.irLength);
+        m = &own;
+    }
     minimumPhaseInUse = zeroLatency && m != nullptr && m->kernelA != nullptr && m->kernelB != nullptr;
     for (int i = 0; i < 5 && minimumPhaseInUse; ++i)
         minimumPhaseInUse = m->firstIr[rateSet][i] != nullptr && (i == 4 || m->secondIr[rateSet][i] != nullptr);
+    minimumPending = zeroLatency && ! minimumPhaseInUse && embedded && ! mayBuild;
 
     kernelA = minimumPhaseInUse ? m->kernelA : t.kernelA;
     kernelB = minimumPhaseInUse ? m->kernelB : t.kernelB;
@@ -312,20 +334,21 @@ void Ox15Engine::resolveKernels() noexcept
         firstIr[i] = minimumPhaseInUse ? m->firstIr[rateSet][i] : set.firstIr[i];
     for (int i = 0; i < 4; ++i)
         secondIr[i] = minimumPhaseInUse ? m->secondIr[rateSet][i] : set.secondIr[i];
+
+    firStages[0].setKernel (kernelA, t.kernelALength);
+    firStages[1].setKernel (kernelB, t.kernelBLength);
+    firStages[2].setKernel (kernelA, t.kernelALength);
+    firStages[3].setKernel (kernelA, t.kernelALength);
+    variant = -1;
 }
 
 void Ox15Engine::setZeroLatency (bool on) noexcept
 {
     zeroLatency = on;
-    minimumPhaseInUse = false;
+    minimumPhaseInUse = minimumPending = false;
     if (tables == nullptr || ! tables->valid || convolvers[0].partitions() == 0)
         return;
-    resolveKernels();
-    firStages[0].setKernel (kernelA, tables->kernelALength);
-    firStages[1].setKernel (kernelB, tables->kernelBLength);
-    firStages[2].setKernel (kernelA, tables->kernelALength);
-    firStages[3].setKernel (kernelA, tables->kernelALength);
-    variant = -1;
+    resolveKernels (false);
     reset();
 }
 
@@ -491,6 +514,14 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         return;
     channelsUsed = std::clamp (numChannels, 1, 2);
     const int n = channelsUsed;
+
+    if (minimumPending)
+    {
+        // The zero-delay path was asked for before the processor's prepare published its
+        // kernels: the cache builds this rate set's, here, once.
+        resolveKernels (true);
+        reset();
+    }
 
     const int v = p.ox_path ? (p.ox_eq ? 1 : 0) + (p.ox_ips ? 0 : 2) : 4;
     if (v != variant)

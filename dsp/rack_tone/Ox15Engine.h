@@ -105,8 +105,8 @@ struct Ox15Engine
     void reset() noexcept;
 
     /** "Rack Zero Delay": minimum-phase stages and responses and no dry delay, or back.
-        Until the minimum-phase copies are published the engine stays on its plain
-        kernels, with the dry delay. Looks nothing up under a lock. */
+        Looks nothing up under a lock: without published copies (a processor's prepare
+        publishes them) the engine's next block asks the kernel cache for them. */
     void setZeroLatency (bool on) noexcept;
 
     /** Loads tape variant v (0..3 tape, 4 input monitor) into the convolvers. */
@@ -139,7 +139,8 @@ private:
     double fadeWeight = 1.0;            // the new variant's share, this frame
     bool hissMuted = true;             // "Noise Reduction" on
 
-    void resolveKernels() noexcept;
+    void resolveKernels (bool mayBuild) noexcept;
+    bool minimumPending = false;        // zero delay asked for, copies not published yet
     void processLevel (int level, const double* x, double* y) noexcept;
     void processCore (const double* x, double* y) noexcept;
     double curve (double a) noexcept;

@@ -10,10 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+// The allocation counter of this test program (ToneEngineHarnessTest.cpp).
+namespace toneHarness
+{
+    extern std::atomic<bool> countAllocations;
+    extern std::atomic<long> allocations;
+}
 
 namespace
 {
@@ -74,9 +82,12 @@ namespace
             resetSlotEngines (*state);
         }
 
-        void run (std::vector<float>& left, std::vector<float>& right, int channels = 2, int block = 512, float ramp = 1.0f)
+        std::vector<float> r = std::vector<float> (512, 1.0f);   // the IN ramp, sized ahead
+
+        void run (std::vector<float>& left, std::vector<float>& right, int channels = 2, int block = 512)
         {
-            std::vector<float> r ((size_t) block, ramp);
+            if (r.size() < (size_t) block)
+                r.assign ((size_t) block, 1.0f);
             for (size_t start = 0; start < left.size(); start += (size_t) block)
             {
                 const int n = (int) std::min ((size_t) block, left.size() - start);
@@ -324,7 +335,13 @@ TEST (Ox15Engine, ZeroDelayPathHasNoLatencyAndNoDryDelay)
         Bay dry (fs, true);
         dry.params.mix = 0.0f;
         const auto input = noise (4096, 0.5f);
-        EXPECT_EQ (dry.runLeft (input), input) << fs;
+        auto on = input, onRight = input;
+        toneHarness::allocations = 0;
+        toneHarness::countAllocations = true;   // the switch happens in the first block
+        dry.run (on, onRight);
+        toneHarness::countAllocations = false;
+        EXPECT_EQ (toneHarness::allocations.load(), 0) << fs;
+        EXPECT_EQ (on, input) << fs;
 
         // The response starts at once and peaks within a few samples.
         Bay bay (fs, true);
@@ -349,9 +366,15 @@ TEST (Ox15Engine, ZeroDelayPathHasNoLatencyAndNoDryDelay)
         playback.reset();
         EXPECT_EQ (playback.processSample (0, 1.0f), 1.0f) << fs;
 
-        // Switching the zero delay off mid-stream goes back to the delayed path.
+        // Switching the zero delay off mid-stream goes back to the delayed path; with the
+        // kernels published, neither the switch nor its first block allocates.
         dry.params.zeroLatency = false;
-        const auto later = dry.runLeft (input);
+        auto later = input, laterRight = input;
+        toneHarness::allocations = 0;
+        toneHarness::countAllocations = true;
+        dry.run (later, laterRight);
+        toneHarness::countAllocations = false;
+        EXPECT_EQ (toneHarness::allocations.load(), 0) << fs;
         const int latency = ox15LatencySamples (fs);
         for (size_t i = 0; i < later.size(); ++i)
             ASSERT_EQ (later[i], i >= (size_t) latency ? input[i - (size_t) latency] : 0.0f) << fs << " at " << i;
