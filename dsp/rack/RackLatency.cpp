@@ -8,6 +8,7 @@
 #include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Vs212Engine.h"
@@ -74,6 +75,7 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::tp610: return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
         case ModuleKind::hx69:  return hx69LatencySamples (fs > 0.0 ? fs : 48000.0);
         case ModuleKind::ax102: return ax102LatencySamples (fs);
+        case ModuleKind::ox15:  return ox15LatencySamples (fs);
         case ModuleKind::cl13:  return 66;
         case ModuleKind::pq1a:  return pq1aLatency (fs);
         case ModuleKind::tb252: return 31;
@@ -88,8 +90,6 @@ int rackKindLatencySamples (int kind, double fs, const Sx1Params& sx1) noexcept
         case ModuleKind::hg2:   return hg2LatencySamples (fs);
         case ModuleKind::cm5511: { static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 }; return byRate[fittedRate6 (fs)]; }
 
-        // The OX-15 reports what its engine computes; until its engine is part of the rack
-        // it plays without delay.
         default: return 0;
     }
 }

@@ -22,13 +22,8 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
 {
     state.rms160.prepare (sampleRate);
     state.gb4k.resolveKernels();
+    prepareToneEngines (state, sampleRate);
     prepareMasteringEngines (state, sampleRate);
-    // The splitter and the separator size their buffers here, so the audio thread's
-    // prepare at the same rate reuses them.
-    state.tone.sx1.prepare (sampleRate);
-    state.tone.cx3.prepare (sampleRate);
-    state.tone.bt2.prepare (sampleRate);
-    state.tone.hg2.prepare (sampleRate);
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept

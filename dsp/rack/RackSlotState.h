@@ -95,8 +95,9 @@ struct RackSlotState
 void prepareSlotDelay (RackSlotState& state, double sampleRate);
 
 /** Designs, for the rate, what the bay's engines must have before their first block:
-    the RMS 160's filters and the GB-4K's minimum-phase kernels (looked up once here, so
-    the audio thread never waits on the kernel store). Message thread; the processor's
+    the RMS 160's filters, the GB-4K's minimum-phase kernels (looked up once here, so
+    the audio thread never waits on the kernel store) and the DL-88's and OX-15's
+    convolvers (prepareToneEngines). Message thread; the processor's
     prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
 void prepareSlotEngines (RackSlotState& state, double sampleRate);
 

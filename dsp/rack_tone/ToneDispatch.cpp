@@ -105,6 +105,7 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             tone.tb252.process (channels, numChannels, numSamples, params.tb252, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
+
         case ModuleKind::te2:
             runWrappedEngine (state, tone.te2, channels, numChannels, numSamples, params.te2, inRamp, params.mix,
                               [] (const Te2Engine&) { return 0.0f; });
@@ -120,6 +121,16 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             storeToneMeters (state, inPeak, outPeak, readout);
             return true;
         }
+
+        case ModuleKind::dl88:
+            tone.dl88.process (channels, numChannels, numSamples, params.dl88, inRamp, state.sampleRate, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.dl88.gainReductionDb);
+            return true;
+
+        case ModuleKind::ox15:
+            tone.ox15.process (channels, numChannels, numSamples, params.ox15, inRamp, inPeak, outPeak, mix);
+            storeToneMeters (state, inPeak, outPeak, tone.ox15.saturationDb);
+            return true;
 
         default:
             return false;
@@ -142,6 +153,7 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tb252.zeroLatency = zeroLatency;
     state.tone.vs212.zeroLatency = zeroLatency;
     state.tone.te2.zeroLatency = zeroLatency;
+    state.tone.ox15.setZeroLatency (zeroLatency);
             return true;
 
     state.tone.ar4.zeroLatency = zeroLatency;
@@ -172,4 +184,17 @@ void resetToneEngines (RackSlotState& state) noexcept
         state.tone.ar4.reset();
     if (state.tone.px5.sampleRate > 0.0)
         state.tone.px5.reset();
+    state.tone.dl88.reset();
+    state.tone.ox15.reset();
+}
+
+void prepareToneEngines (RackSlotState& state, double sampleRate)
+{
+    // These size their buffers here, so an audio-thread prepare at the same rate reuses them.
+    state.tone.dl88.prepare (sampleRate);
+    state.tone.ox15.prepare (sampleRate);
+    state.tone.sx1.prepare (sampleRate);
+    state.tone.cx3.prepare (sampleRate);
+    state.tone.bt2.prepare (sampleRate);
+    state.tone.hg2.prepare (sampleRate);
 }

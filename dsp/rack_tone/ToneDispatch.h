@@ -17,6 +17,12 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
     (the caller then resets the bay). */
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
 
+/** Prepares, for the bay's rate, the tone engines that the processor's prepare sets up
+    rather than the engines themselves on their first block (DL-88, OX-15, SX-1, CX-3,
+    BT-2, HG-2). Message
+    thread; allocates. */
+void prepareToneEngines (RackSlotState& state, double sampleRate);
+
 /** Clears every tone engine of the bay (resetSlotEngines). Never allocates. */
 void resetToneEngines (RackSlotState& state) noexcept;
 

@@ -5,12 +5,14 @@
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Cx3Engine.h"
+#include "dsp/rack_tone/Dl88Engine.h"
 #include "dsp/rack_tone/Fr4Engine.h"
 #include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
@@ -43,4 +45,6 @@ struct ToneEngines
     Te2Engine te2;
     Ar4Engine ar4;
     Px5Engine px5;
+    Dl88Engine dl88;
+    Ox15Engine ox15;
 };

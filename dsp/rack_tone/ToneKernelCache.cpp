@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/Hx69Tables.h"
 #include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/Pq1aEngine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
 #include "dsp/rack_tone/Tb252Tables.h"
@@ -46,5 +47,9 @@ void prepareToneKernels()
         te2FirSet (true);   // the minimum-phase 127- and 27-tap kernels
         for (int rateClass = 0; rateClass < 4; ++rateClass)
             minPhaseKernelFor (ar4InterpolationKernel (rateClass), ar4KernelTaps (rateClass));
+
+        // The tape recorder's resampling kernels and every tape response of every rate set:
+        // the long ones (up to 32768 samples) are the bulk of this first prepare.
+        ox15PublishMinimumPhase();
     });
 }

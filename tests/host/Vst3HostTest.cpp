@@ -171,8 +171,11 @@ TEST (Vst3Host, StateRoundTripsThroughTheHostInterface)
 
 TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
 {
+    struct Unit { const char* name; int kind; int latencyBelow60k, latencyAbove; };
+    for (const Unit unit : { Unit { "NV-73", 17, 59, 107 }, Unit { "OX-15", 30, 207, 191 } })
     for (double rate : { 44100.0, 96000.0 })
     {
+        SCOPED_TRACE (unit.name);
         constexpr int block = 512;
         auto plugin = loadPlugin (rate, block);
         ASSERT_NE (plugin, nullptr);
@@ -181,7 +184,7 @@ TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
         auto* type = findParameter (*plugin, "Instance 1 Type");
         ASSERT_NE (type, nullptr);
         plugin->prepareToPlay (rate, block);
-        type->setValueNotifyingHost (17.0f / 43.0f);   // NV-73
+        type->setValueNotifyingHost ((float) unit.kind / 43.0f);
         {
             // The change reaches the plug-in with the next block.
             juce::AudioBuffer<float> silence (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
@@ -198,7 +201,7 @@ TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
             plugin->prepareToPlay (rate, block);
         }
         const int latency = plugin->getLatencySamples();
-        EXPECT_EQ (latency, rate < 60000.0 ? 59 : 107) << rate;
+        EXPECT_EQ (latency, rate < 60000.0 ? unit.latencyBelow60k : unit.latencyAbove) << rate;
 
         juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
         juce::MidiBuffer midi;

@@ -309,6 +309,7 @@ TEST_F (RackStageTest, SilenceInGivesSilenceOutForEveryKind)
     {
         SetUp();
         setBay (0, "type", (float) kind);
+        setBay (0, "y_hum", 0.0f);   // the DL-88's hum loop is on by default: a noise of its own
         stage->prepare (fs, 512);
         for (float v : run (constant (1024, 0.0f)))
             ASSERT_EQ (v, 0.0f) << kind;

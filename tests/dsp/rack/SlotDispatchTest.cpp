@@ -86,7 +86,7 @@ TEST (SlotDispatch, KindsWithoutAnEngineYetPassTheirAudio)
                                          ModuleKind::rm1, ModuleKind::tp610, ModuleKind::mg4, ModuleKind::sx1, ModuleKind::cx3,
                                          ModuleKind::bt2, ModuleKind::hg2, ModuleKind::ax102, ModuleKind::hx69,
                                          ModuleKind::mq4, ModuleKind::fr4, ModuleKind::tb252, ModuleKind::vs212, ModuleKind::te2,
-                                         ModuleKind::ar4, ModuleKind::px5 };   // the tone kinds: tests/dsp/rack_tone
+                                         ModuleKind::ar4, ModuleKind::px5, ModuleKind::dl88, ModuleKind::ox15 };   // the tone kinds: tests/dsp/rack_tone
         if (std::find (std::begin (built), std::end (built), kind) != std::end (built))
             continue;
         RackSlotState state;

@@ -55,8 +55,9 @@ namespace
         bool boundsExtremes = true;
         /** False for a kind whose controls all act at once (it promises no glide). */
         bool glides = true;
-        /** The first output sample that must already respond with "Rack Zero Delay" on: a
-            tape transport keeps at least one oversampled sample of delay. */
+        /** Where the response may start at the latest with "Rack Zero Delay" on: a tape
+            transport keeps at least one oversampled sample of delay, and a kind that halves
+            high host rates in pairs answers one sample late at those rates. */
         size_t zeroDelayStart = 0;
         /** The kind passes its input unchanged at its defaults: checks that need an
             audible engine apply the promised change first. */
@@ -64,6 +65,10 @@ namespace
         /** Settings the glide check starts from (a change that crosses none of the
             kind's design regions). */
         std::function<void (RackSlotParams&)> startFrom {};
+        /** Settings for the silence and impulse checks: a kind that adds noise of its own
+            by default, or smooths its samples so much at high rates that an impulse peaks
+            a few samples late without any delay, switches that off here. */
+        std::function<void (RackSlotParams&)> plain = [] (RackSlotParams&) {};
     };
 
     std::vector<ToneKind> toneKinds()
@@ -92,6 +97,10 @@ namespace
             { "AR4", ModuleKind::ar4, [] (RackSlotParams& p) { p.ar4.ar_lf = 12.0f; } },
             { "PX5", ModuleKind::px5, [] (RackSlotParams& p) { p.px5.main.lfb = 0.9f; }, 6, true, true, true, 0, false,
               [] (RackSlotParams& p) { p.px5.main.lfb = 0.3f; } },
+            { "DL88", ModuleKind::dl88, [] (RackSlotParams& p) { p.dl88.y_out = 20.0f; }, 6, true, true, true, 0, false, {},
+              [] (RackSlotParams& p) { p.dl88.y_hum = false; p.dl88.y_deg = false; } },
+            // Its minimum-phase 2x stages run twice more per halving of a high host rate.
+            { "OX15", ModuleKind::ox15, [] (RackSlotParams& p) { p.ox15.ox_out = 6.0f; }, 24, true, true, true, 1, false, {}, [] (RackSlotParams&) {} },
         };
     }
 
@@ -111,7 +120,15 @@ namespace
             defaultSlotParams (params);
             params.engineType = moduleKindToDspType (kind);
             params.mix = 1.0f;
+            prepare (fs);
+        }
+
+        /** What the processor's prepare does for a bay. */
+        void prepare (double fs)
+        {
             state->sampleRate = fs;
+            prepareSlotDelay (*state, fs);
+            resetSlotEngines (*state);
         }
 
         void run (std::vector<float>& left, std::vector<float>& right, int channels = 2, float rampValue = 1.0f, int block = 512)
@@ -183,6 +200,7 @@ TEST_P (ToneEngineHarness, ReportedLatencyIsTheMeasuredImpulseDelay)
 {
     const int latency = latencyOf (kind(), fs());
     Bay bay (kind(), fs());
+    std::get<0> (GetParam()).plain (bay.params);
     std::vector<float> impulse ((size_t) latency + 4096, 0.0f);
     impulse[0] = 0.5f;
     EXPECT_EQ ((int) peakIndex (bay.runMono (impulse)), latency);
@@ -200,7 +218,11 @@ TEST_P (ToneEngineHarness, ZeroDelayReportsNothingAndDoesNotDelay)
     std::vector<float> impulse (4096, 0.0f);
     impulse[0] = 0.5f;
     const auto out = bay.runMono (impulse);
-    EXPECT_NE (out[std::get<0> (GetParam()).zeroDelayStart], 0.0f);   // the response starts at once
+    const auto& row = std::get<0> (GetParam());
+    size_t start = 0;
+    while (start < out.size() && out[start] == 0.0f)
+        ++start;
+    EXPECT_LE (start, row.zeroDelayStart);     // the response starts at once
     EXPECT_LE (peakIndex (out), std::get<0> (GetParam()).zeroDelayPeak);   // minimum-phase kernels: no chain delay
 }
 
@@ -273,6 +295,7 @@ TEST_P (ToneEngineHarness, ExtremeInputThenLoudNoiseStaysFiniteAndRecovers)
 TEST_P (ToneEngineHarness, SilenceMetersMinus180)
 {
     Bay bay (kind(), fs());
+    std::get<0> (GetParam()).plain (bay.params);
     std::vector<float> left (2048, 0.0f), right (2048, 0.0f);
     bay.run (left, right);
     for (float v : left)
@@ -331,6 +354,24 @@ TEST_P (ToneEngineHarness, PromisedChangesGlideWithoutSteps)
     const float during = maxStep (after, 0, transition, before.back());
     EXPECT_LE (during, 1.5f * std::max (steadyBefore, steadyAfter));
     EXPECT_GT (steadyAfter, 1.2f * steadyBefore);   // the change itself is audible
+}
+
+TEST_P (ToneEngineHarness, RatePreparedBetweenBlocksKeepsLatencyTrue)
+{
+    // The bay is prepared again at another rate between two runs, as a host's rate change
+    // does; the delay measured after it is the latency reported at the new rate.
+    Bay bay (kind(), fs());
+    std::get<0> (GetParam()).plain (bay.params);
+    auto warm = noise (2048, 0.3f), warmRight = warm;
+    bay.run (warm, warmRight);
+    for (double next : { fs() == 48000.0 ? 96000.0 : 48000.0, 44100.0 })
+    {
+        bay.prepare (next);
+        const int latency = latencyOf (kind(), next);
+        std::vector<float> impulse ((size_t) latency + 4096, 0.0f);
+        impulse[0] = 0.5f;
+        EXPECT_EQ ((int) peakIndex (bay.runMono (impulse)), latency) << next;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, ToneEngineHarness, ::testing::Combine (::testing::ValuesIn (toneKinds()), ::testing::ValuesIn (rates)),

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/Dl88Convolver.h"
+#include "dsp/rack_tone/EmbeddedData.h"
+
+#include <cstdint>
+#include <vector>
+
+/** One 2x resampling stage of the tape recorder: a kernel of n taps used both ways, as
+    an interpolator (its even and odd polyphase halves) and as a decimator (all taps, with
+    the factor 0.5 that undoes the kernel's gain of about 2). Per channel it keeps the
+    low-rate inputs and the high-rate inputs, each ring written twice so that a window of
+    consecutive values is contiguous. Sized by allocate; everything else is real-time safe. */
+struct Ox15FirStage
+{
+    int n = 0, h = 0;                       // taps, half length (n + 1) / 2
+    std::vector<double> evenReversed, oddReversed, fullReversed;
+    std::vector<double> lowHistory[2], highHistory[2];
+    int lowPos[2] {}, highPos[2] {};
+
+    /** Room for kernels of up to maxTaps. Allocates. */
+    void allocate (int maxTaps);
+
+    /** Takes a kernel of n taps (at most the allocated size) and clears the histories. */
+    void setKernel (const float* taps, int count) noexcept;
+
+    void clear() noexcept;
+
+    /** One low-rate sample u of a channel in, two high-rate samples out. */
+    void interpolate (int channel, double u, double& first, double& second) noexcept;
+
+    /** A pair of high-rate samples of a channel in, one low-rate sample out; the first of
+        the pair is the newest sample the output sees, the second counts from the next pair. */
+    double decimate (int channel, double p0, double p1) noexcept;
+};
+
+/** The tape recorder's delay at a host rate with its table set: both tape responses' bulk
+    delay, the 2x stage and (with a 4x rate set) the 4x stage at the core rate, then twice
+    that plus the stage's own delay for each halving of the host rate. It follows the rate
+    set the engine actually chooses; 0 when the tables are not valid (the engine then
+    passes its input). */
+int ox15LatencySamples (const OxtbIndex& tables, double rate) noexcept;
+/** The same with the embedded tables. */
+int ox15LatencySamples (double rate) noexcept;
+
+/** The B-spline saturation curve of a tape variant at a (odd-symmetric). */
+double ox15CurveAt (const OxtbCurve& curve, double a) noexcept;
+
+/** The input monitor's soft clip: samples below 1.2 in magnitude pass untouched, larger
+    ones follow the table's cubic Hermite curve (odd-symmetric). */
+double ox15TableCurveAt (const OxtbIndex& tables, double a) noexcept;
+
+/** The hiss generator: four xorshift steps summed into a zero-mean, unit-variance value. */
+double ox15Noise (std::uint32_t& state) noexcept;
+
+/** The minimum-phase copies of the embedded tables' kernels and of every rate set's
+    responses, as the zero-delay path plays them. */
+struct Ox15MinimumPhase
+{
+    const float* kernelA = nullptr;
+    const float* kernelB = nullptr;
+    const float* firstIr[4][5] {};
+    const float* secondIr[4][4] {};
+};
+
+/** Builds the minimum-phase copies through the process-wide kernel cache (once; allocates
+    and takes the cache's lock: prepareToPlay) and publishes them to the engines. */
+void ox15PublishMinimumPhase();
+
+/** The published copies, or none before ox15PublishMinimumPhase ran. Lock-free. */
+const Ox15MinimumPhase* ox15MinimumPhase() noexcept;
+
+/** The tape recorder: record path (input stage, record response), the tape's saturation
+    at a 2x or 4x rate, the playback response and shaped hiss, in four tape variants and
+    an input-monitor variant. Host rates of 120 kHz and up are halved once or twice first.
+    The processor prepares it; process never allocates. */
+struct Ox15Engine
+{
+    double hostRate = 0.0, coreRate = 48000.0;
+    int decimation = 1, rateSet = 0, latency = 0;
+    int variant = -1;
+    Dl88Convolver convolvers[3];            // record response, playback response, hiss shaping
+    Ox15FirStage firStages[4];
+    std::vector<double> dryDelay[2];
+    int dryPosition = 0;
+    double inGain = 1.0, outGain = 1.0, inTarget = 1.0, outTarget = 1.0, smoothing = 0.0;
+    bool firstBlock = true;
+    std::uint32_t noiseState[2] { 74565u, 2654435769u };   // never reseeded
+    float saturationDb = 0.0f;
+    bool zeroLatency = false;
+    bool minimumPhaseInUse = false;         // zeroLatency with the copies available
+    bool prepared = false;
+
+    /** The table set played; prepare points it at the embedded one. */
+    const OxtbIndex* tables = nullptr;
+
+    /** Sets up for the host rate (not positive: 48 kHz): the core rate, the rate set, the
+        convolvers, stages and the dry delay. Allocates: prepareToPlay only. */
+    void prepare (double sampleRate);
+    /** The same with another table set (which must outlive the engine). */
+    void prepare (double sampleRate, const OxtbIndex& tableSet);
+
+    /** Clears every signal state; the loaded variant stays. */
+    void reset() noexcept;
+
+    /** "Rack Zero Delay": minimum-phase stages and responses and no dry delay, or back.
+        Looks nothing up under a lock: without published copies (a processor's prepare
+        publishes them) the engine's next block asks the kernel cache for them. */
+    void setZeroLatency (bool on) noexcept;
+
+    /** Loads tape variant v (0..3 tape, 4 input monitor) into the convolvers. */
+    void loadVariant (int v, bool crossfade) noexcept;
+
+    /** One block in place; numChannels 1 or 2. Raises inPeak to the input peak and outPeak
+        to the wet peak. The engine runs at the host rate it was prepared for. */
+    void process (float* const* channels, int numChannels, int numSamples, const Ox15Params& params,
+                  const float* inRamp, float& inPeak, float& outPeak, float mix) noexcept;
+
+private:
+    struct LevelState
+    {
+        double storedInput[2] {};
+        double storedOutput[2] {};
+        bool second = false;
+    } levels[2];
+
+    // The responses of the chosen rate set in use: plain, or minimum-phase copies.
+    const float* kernelA = nullptr;
+    const float* kernelB = nullptr;
+    const float* firstIr[5] {};
+    const float* secondIr[4] {};
+
+    double saturationRatio = 0.0;
+    int channelsUsed = 2;
+    // While a variant change crossfades the responses, the saturation of the variant left
+    // behind fades out with them, so the curve does not jump under a driven signal.
+    int fadingFrom = -1;
+    double fadeWeight = 1.0;            // the new variant's share, this frame
+    bool hissMuted = true;             // "Noise Reduction" on
+
+    void resolveKernels (bool mayBuild) noexcept;
+    bool minimumPending = false;        // zero delay asked for, copies not published yet
+    void processLevel (int level, const double* x, double* y) noexcept;
+    void processCore (const double* x, double* y) noexcept;
+    double curve (double a) noexcept;
+};
