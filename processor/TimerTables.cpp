@@ -8,6 +8,7 @@
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 
 #include <cmath>
 #include <cstring>
@@ -428,6 +429,15 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
 void runTimerTick (TAVIAudioProcessor& p)
 {
     p.history.noteMessageThread();
+    // The tape recorder's zero-delay responses are long: they are made once per process,
+    // the first time "Rack Zero Delay" meets an OX-15 bay, rather than in every prepare.
+    if (paramOn (p.params.globals.rackZero) && ox15MinimumPhase() == nullptr)
+        for (int bay = 0; bay < RackStage::numBays; ++bay)
+            if (p.rack.bayKindNow (bay) == ModuleKind::ox15)
+            {
+                ox15PublishMinimumPhase();
+                break;
+            }
     {
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);

@@ -296,37 +296,17 @@ const Ox15MinimumPhase* ox15MinimumPhase() noexcept
     return publishedMinimumPhase.load (std::memory_order_acquire);
 }
 
-void Ox15Engine::resolveKernels (bool mayBuild) noexcept
+void Ox15Engine::resolveKernels() noexcept
 {
     const auto& t = *tables;
     const auto& set = t.sets[rateSet];
     // The copies belong to the embedded tables only; another table set plays plainly.
     const bool embedded = tables == &oxtbTables();
-    const Ox15MinimumPhase* published = embedded ? ox15MinimumPhase() : nullptr;
-    Ox15MinimumPhase own;
-    const Ox15MinimumPhase* m = published;
-    if (m == nullptr && mayBuild && embedded && zeroLatency)
-    {
-        // Nothing published (no processor prepared this process): this rate set's copies
-        // straight from the cache, which builds what it lacks.
-        auto minimum = [] (const float* table, int n) -> const float* {
-            if (table == nullptr || n <= 0)
-                return nullptr;
-            const auto& k = minPhaseKernelForFloat (table, n);
-            return k.size() == (size_t) n ? k.data() : nullptr;
-        };
-        own.kernelA = minimum (t.kernelA, t.kernelALength);
-        own.kernelB = minimum (t.kernelB, t.kernelBLength);
-        for (int i = 0; i < 5; ++i)
-            own.firstIr[rateSet][i] = minimum (set.firstIr[i], set.irLength);
-        for (int i = 0; i < 4; ++i)
-            own.secondIr[rateSet][i] = minimum (set.secondIr[i], set.irLength);
-        m = &own;
-    }
+    const Ox15MinimumPhase* m = embedded ? ox15MinimumPhase() : nullptr;
     minimumPhaseInUse = zeroLatency && m != nullptr && m->kernelA != nullptr && m->kernelB != nullptr;
     for (int i = 0; i < 5 && minimumPhaseInUse; ++i)
         minimumPhaseInUse = m->firstIr[rateSet][i] != nullptr && (i == 4 || m->secondIr[rateSet][i] != nullptr);
-    minimumPending = zeroLatency && ! minimumPhaseInUse && embedded && ! mayBuild;
+    minimumPending = zeroLatency && ! minimumPhaseInUse && embedded;
 
     kernelA = minimumPhaseInUse ? m->kernelA : t.kernelA;
     kernelB = minimumPhaseInUse ? m->kernelB : t.kernelB;
@@ -348,7 +328,7 @@ void Ox15Engine::setZeroLatency (bool on) noexcept
     minimumPhaseInUse = minimumPending = false;
     if (tables == nullptr || ! tables->valid || convolvers[0].partitions() == 0)
         return;
-    resolveKernels (false);
+    resolveKernels();
     reset();
 }
 
@@ -517,9 +497,20 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
 
     if (minimumPending)
     {
-        // The zero-delay path was asked for before the processor's prepare published its
-        // kernels: the cache builds this rate set's, here, once.
-        resolveKernels (true);
+        if (ox15MinimumPhase() == nullptr)
+        {
+            // Zero delay asked for before its minimum-phase responses exist (the timer makes
+            // them, never this thread): the input passes undelayed and untouched meanwhile.
+            for (int c = 0; c < n; ++c)
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const float a = std::abs (channels[c][i]);
+                    inPeak = std::max (inPeak, a);
+                    outPeak = std::max (outPeak, a);
+                }
+            return;
+        }
+        resolveKernels();
         reset();
     }
 

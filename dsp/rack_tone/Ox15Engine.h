@@ -105,8 +105,9 @@ struct Ox15Engine
     void reset() noexcept;
 
     /** "Rack Zero Delay": minimum-phase stages and responses and no dry delay, or back.
-        Looks nothing up under a lock: without published copies (a processor's prepare
-        publishes them) the engine's next block asks the kernel cache for them. */
+        Looks nothing up under a lock: until the copies are published (the processor's
+        timer publishes them when "Rack Zero Delay" meets an OX-15) the engine passes its
+        input undelayed. */
     void setZeroLatency (bool on) noexcept;
 
     /** Loads tape variant v (0..3 tape, 4 input monitor) into the convolvers. */
@@ -139,7 +140,7 @@ private:
     double fadeWeight = 1.0;            // the new variant's share, this frame
     bool hissMuted = true;             // "Noise Reduction" on
 
-    void resolveKernels (bool mayBuild) noexcept;
+    void resolveKernels() noexcept;
     bool minimumPending = false;        // zero delay asked for, copies not published yet
     void processLevel (int level, const double* x, double* y) noexcept;
     void processCore (const double* x, double* y) noexcept;

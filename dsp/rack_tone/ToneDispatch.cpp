@@ -153,10 +153,8 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     state.tone.tb252.zeroLatency = zeroLatency;
     state.tone.vs212.zeroLatency = zeroLatency;
     state.tone.te2.zeroLatency = zeroLatency;
-    state.tone.ox15.setZeroLatency (zeroLatency);
-            return true;
-
     state.tone.ar4.zeroLatency = zeroLatency;
+    state.tone.ox15.setZeroLatency (zeroLatency);
 }
 
 void resetToneEngines (RackSlotState& state) noexcept

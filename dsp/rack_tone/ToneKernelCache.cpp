@@ -47,9 +47,7 @@ void prepareToneKernels()
         te2FirSet (true);   // the minimum-phase 127- and 27-tap kernels
         for (int rateClass = 0; rateClass < 4; ++rateClass)
             minPhaseKernelFor (ar4InterpolationKernel (rateClass), ar4KernelTaps (rateClass));
-
-        // The tape recorder's resampling kernels and every tape response of every rate set:
-        // the long ones (up to 32768 samples) are the bulk of this first prepare.
-        ox15PublishMinimumPhase();
+        // The OX-15's are not made here: its tape responses (up to 32768 samples each) take
+        // seconds, so the timer makes them the first time "Rack Zero Delay" meets an OX-15.
     });
 }

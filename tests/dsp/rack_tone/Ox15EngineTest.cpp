@@ -320,7 +320,7 @@ TEST (Ox15Engine, ZeroDelayPathHasNoLatencyAndNoDryDelay)
 {
     // All zero-delay cases in one test: the process builds the minimum-phase kernels once.
     const auto started = std::chrono::steady_clock::now();
-    prepareToneKernels();
+    ox15PublishMinimumPhase();
     const double buildSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     RecordProperty ("kernelBuildSeconds", std::to_string (buildSeconds));
 

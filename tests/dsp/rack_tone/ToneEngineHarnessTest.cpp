@@ -5,6 +5,7 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/SlotDispatch.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/ToneDispatch.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
@@ -213,6 +214,8 @@ TEST_P (ToneEngineHarness, ZeroDelayReportsNothingAndDoesNotDelay)
     EXPECT_EQ (rackLatencySamples (kinds, fs(), true, sx1), 0);
 
     prepareToneKernels();
+    if (kind() == ModuleKind::ox15)
+        ox15PublishMinimumPhase();   // the processor's timer makes these on first need
     Bay bay (kind(), fs());
     bay.params.zeroLatency = true;
     std::vector<float> impulse (4096, 0.0f);
