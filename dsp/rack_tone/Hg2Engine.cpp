@@ -121,8 +121,64 @@ double hg2CurveLookup (double x, const double* P) noexcept
     return (2 * d3 - 3 * d2 + 1) * P[i] + (d3 - 2 * d2 + d) * h * m0 + (3 * d2 - 2 * d3) * P[i + 1] + (d3 - d2) * h * m1;
 }
 
+Hg2CurveSegments::Hg2CurveSegments (const double* P) noexcept
+{
+    const double* X = hg2Breakpoints;
+    for (int i = 0; i < 30; ++i)
+    {
+        // The Hermite form of hg2CurveLookup, multiplied out in d.
+        const double h = X[i + 1] - X[i];
+        const double m0 = i == 0 ? (P[1] - P[0]) / 64.0 : (P[i + 1] - P[i - 1]) / (X[i + 1] - X[i - 1]);
+        const double m1 = i < 29 ? (P[i + 2] - P[i]) / (X[i + 2] - X[i]) : (P[i + 1] - P[i]) / h;
+        c[i][0] = P[i];
+        c[i][1] = h * m0;
+        c[i][2] = -3.0 * P[i] - 2.0 * h * m0 + 3.0 * P[i + 1] - h * m1;
+        c[i][3] = 2.0 * P[i] + h * m0 - 2.0 * P[i + 1] + h * m1;
+        inverseWidth[i] = 1.0 / h;
+    }
+    first = P[0];
+    last = P[30];
+}
+
+double Hg2CurveSegments::at (double x) const noexcept
+{
+    if (! (x > -128.0))
+        return first;   // NaN lands here too
+    if (x >= 128.0)
+        return last;
+    const double* X = hg2Breakpoints;
+    int i = 0;
+    for (int step = 16; step > 0; step >>= 1)
+        i += (i + step < 30 && X[i + step] <= x) ? step : 0;
+    const double d = (x - X[i]) * inverseWidth[i];
+    const double* k = c[i];
+    return k[0] + d * (k[1] + d * (k[2] + d * k[3]));
+}
+
+namespace
+{
+    /** The engine's four curves, made once per process on the first prepare. */
+    struct CurveSet
+    {
+        Hg2CurveSegments pentode { hg2PentodeCurve }, triode { hg2TriodeCurve };
+        Hg2CurveSegments saturation { hg2SaturationCurve }, alt { hg2SaturationAltCurve };
+    };
+
+    const CurveSet& curveSet()
+    {
+        static const CurveSet set;
+        return set;
+    }
+}
+
 void Hg2Engine::prepare (double rate)
 {
+    const auto& curves = curveSet();
+    pentodeCurve = &curves.pentode;
+    triodeCurve = &curves.triode;
+    saturationCurve[0] = &curves.saturation;
+    saturationCurve[1] = &curves.alt;
+
     sampleRate = rate > 0.0 ? rate : 48000.0;
     factor = sampleRate < 60000.0 ? 4 : (sampleRate < 120000.0 ? 2 : 1);
     internalRate = factor * sampleRate;
@@ -217,7 +273,7 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     if (saturationActive)
     {
         const double in = x * altScale[a] + c.saturationBias;
-        double y = hg2CurveLookup (in, a ? hg2SaturationAltCurve : hg2SaturationCurve);
+        double y = saturationCurve[a]->at (in);
         const double e = y - in;
         const auto& r = saturationRates[a];
         c.saturationBias += (e < 0.0 ? r[0] : r[1]) * e - c.saturationBias * r[2];
@@ -232,7 +288,7 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     c.hp1x = x;
     c.hp1y = h1;
     const double e = h1 * now.pentode + c.pentodeBias;
-    const double g = hg2CurveLookup (e, hg2PentodeCurve);
+    const double g = pentodeCurve->at (e);
     const double err = g - pentodeSlope * e;
     c.pentodeBias += (err < 0.0 ? pentodeDown : pentodeUp) * err - c.pentodeBias * pentodeDecay;
 
@@ -244,7 +300,7 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     c.peak[1] = pkB2 * h2 - pkA2 * pk;
 
     const double t = pk * now.triode + c.triodeBias;
-    const double y = hg2CurveLookup (t, hg2TriodeCurve);
+    const double y = triodeCurve->at (t);
     const double linear = triodeSlope * t;
     const double te = y - linear;
     c.triodeBias += (te < 0.0 ? triodeDown : triodeUp) * te - c.triodeBias * triodeDecay;

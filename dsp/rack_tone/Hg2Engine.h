@@ -13,6 +13,18 @@ void hg2ShapeSegment (double density, double& pentodeOffsetDb, double& triodeOff
 /** A 31-point curve at x by cubic Hermite interpolation; the ends hold beyond +-128. */
 double hg2CurveLookup (double x, const double* curve) noexcept;
 
+/** The same curve as one cubic per interval, made once from its 31 points: what the
+    engine evaluates per sample (no divisions, a branch-free interval search). */
+struct Hg2CurveSegments
+{
+    double c[30][4] {};     // value = c0 + d (c1 + d (c2 + d c3)), d = (x - X[i]) / h
+    double inverseWidth[30] {};
+    double first = 0.0, last = 0.0;
+
+    explicit Hg2CurveSegments (const double* curve) noexcept;
+    double at (double x) const noexcept;
+};
+
 /** One channel of the HG-2: resampler rings, the fixed sections' states, the three
     biases and every voicing, output, calibration and air section. Fixed size; all zero
     when fresh. */
@@ -52,6 +64,9 @@ struct Hg2Engine
     int factor = 4, rateIndex = 1, family = 0, latency = 36;
     const double* kernel = nullptr;
     int kernelLength = 81;
+    const Hg2CurveSegments* pentodeCurve = nullptr;
+    const Hg2CurveSegments* triodeCurve = nullptr;
+    const Hg2CurveSegments* saturationCurve[2] {};   // plain, alternative
     const double* minimumKernel = nullptr;
     const double* minimumTone = nullptr;
     double kernelsRate = 0.0;           // the rate the minimum-phase kernels were fetched for

@@ -1,5 +1,6 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
+#include "dsp/rack/SlotDispatch.h"
 #include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Hg2Tables.h"
 
@@ -101,6 +102,16 @@ TEST (Hg2Tables, CurvesAndTapersMeetTheirPoints)
     EXPECT_EQ (hg2CurveLookup (500.0, hg2TriodeCurve), 3653.0);
     EXPECT_EQ (hg2CurveLookup (-500.0, hg2TriodeCurve), -298.0);
     EXPECT_NEAR (hg2CurveLookup (7.0, hg2PentodeCurve), 14.26, 1e-9);
+
+    // The engine's per-interval cubics are the same curves.
+    for (const double* curve : { hg2PentodeCurve, hg2TriodeCurve, hg2SaturationCurve, hg2SaturationAltCurve })
+    {
+        const Hg2CurveSegments segments (curve);
+        for (double x = -140.0; x <= 140.0; x += 0.0137)
+            ASSERT_NEAR (segments.at (x), hg2CurveLookup (x, curve), 1e-9 * std::max (1.0, std::abs (hg2CurveLookup (x, curve)))) << x;
+        for (int i = 0; i < 31; ++i)
+            ASSERT_NEAR (segments.at (hg2Breakpoints[i]), curve[i], 1e-9 * std::max (1.0, std::abs (curve[i]))) << i;
+    }
 
     struct Taper { const double* table; int index; double value; };
     for (const auto& t : { Taper { hg2PentodeTaper, 0, 0.0 }, Taper { hg2PentodeTaper, 50, 1.0 }, Taper { hg2PentodeTaper, 100, 6.172025 },
@@ -256,6 +267,31 @@ TEST (Hg2Engine, SaturationVoicingChangesFadeOutAndBackInWithoutAStep)
     const float steady = std::max (maxStep (before, 12000, 24000), maxStep (after, 12000, 24000));
     float join = std::abs (after[0] - before.back());
     EXPECT_LE (std::max (join, maxStep (after, 0, 12000)), 1.2f * steady);
+}
+
+TEST (Hg2Engine, TheMetersReadTheBlockNotTheTubeStage)
+{
+    // The tube stage's own peaks feed only the compression readout.
+    auto state = std::make_unique<RackSlotState>();
+    state->sampleRate = 48000.0;
+    RackSlotParams params;
+    defaultSlotParams (params);
+    params.engineType = moduleKindToDspType (ModuleKind::hg2);
+    params.mix = 1.0f;
+    params.hg2.hg_pent = 70.0f;
+    auto left = sine (4800, 100.0, 48000.0, 0.5f), right = left;
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        float* ch[] { left.data() + start, right.data() + start };
+        runSlotEngine (*state, ch, 2, (int) std::min<size_t> (512, left.size() - start), params, ramp.data());
+    }
+    float lastPeak = 0.0f;
+    for (size_t i = left.size() / 512 * 512; i < left.size(); ++i)   // the last block's output
+        lastPeak = std::max (lastPeak, std::abs (left[i]));
+    EXPECT_NEAR (state->inputDb.load(), 20.0f * std::log10 (0.5f), 0.05f);
+    EXPECT_NEAR (state->outputDb.load(), 20.0f * std::log10 (lastPeak), 1e-3f);
+    EXPECT_GT (state->gainReduction.load(), 1.0f);
 }
 
 TEST (Hg2Engine, CompressionReadsZeroForSilenceAndRisesWithDrive)
