@@ -12,9 +12,9 @@
 namespace
 {
 
-    /** Stands in for an engine that is not built yet: the audio passes through, delayed
-        by the latency the bay reports for its kind so the host's alignment holds, and the
-        level meters follow it. */
+    /** Stands in for an engine type the bay has no engine for (every kind has one; this
+        is the safety net): the audio passes through, delayed by the latency the bay
+        reports for its kind so the host's alignment holds, and the level meters follow it. */
     void passThrough (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                       const RackSlotParams& params) noexcept
     {
