@@ -1,0 +1,292 @@
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "dsp/eq/CascadeRuntime.h"
+
+#include <cstring>
+
+// The band filtering of the audio road: each listed band's cascade (or creative model)
+// over its placement's channels, with its design crossfade, stereo depth and on/off fade.
+
+using namespace bandstage;
+
+namespace
+{
+    /** The section a fraction w of the way from one design to the next, coefficient by
+        coefficient: how a band moves smoothly within a sub-block. */
+    BiquadCoeffs interpolateSection (const BiquadCoeffs& from, const BiquadCoeffs& to, double w) noexcept
+    {
+        return { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w, from.b2 + (to.b2 - from.b2) * w,
+                 from.a1 + (to.a1 - from.a1) * w, from.a2 + (to.a2 - from.a2) * w };
+    }
+
+    /** Runs one channel's samples through a cascade, optionally moving each coefficient
+        linearly from `previous` to `cascade` across the sub-block. */
+    void runCascade (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* states,
+                     double* x, int m) noexcept
+    {
+        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
+        for (int s = 0; s < count; ++s)
+        {
+            auto& state = states[s];
+            const auto& to = cascade.sections[(size_t) s];
+            if (previous != nullptr)
+            {
+                const auto& from = previous->sections[(size_t) s];
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = (double) (j + 1) / m;
+                    const auto c = interpolateSection (from, to, w);
+                    x[j] = processSection (c, state, x[j]);
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                    x[j] = processSection (to, state, x[j]);
+            }
+        }
+    }
+
+    /** Both channels of a Stereo band through one cascade at once: two independent
+        chains of arithmetic run side by side. */
+    void runCascadeStereo (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* statesA,
+                           SectionState* statesB, double* a, double* b, int m) noexcept
+    {
+        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
+        for (int s = 0; s < count; ++s)
+        {
+            auto& sa = statesA[s];
+            auto& sb = statesB[s];
+            const auto& to = cascade.sections[(size_t) s];
+            if (previous != nullptr)
+            {
+                const auto& from = previous->sections[(size_t) s];
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = (double) (j + 1) / m;
+                    const auto c = interpolateSection (from, to, w);
+                    a[j] = processSection (c, sa, a[j]);
+                    b[j] = processSection (c, sb, b[j]);
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    a[j] = processSection (to, sa, a[j]);
+                    b[j] = processSection (to, sb, b[j]);
+                }
+            }
+        }
+    }
+
+    /** Every state finite and within what an accepted input can build. */
+    bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
+    {
+        for (const auto& channel : states)
+            for (int i = 0; i < count; ++i)
+                if (! (std::abs (channel[i].s1) <= maxFilterStateMagnitude) || ! (std::abs (channel[i].s2) <= maxFilterStateMagnitude))
+                    return false;
+        return true;
+    }
+
+    /** One path of a band (its new filter, or the one a crossfade fades out) over the
+        saved input pair, by placement. */
+    struct PathInput
+    {
+        const double* in[2];
+        int numChannels;
+        int m;
+    };
+
+    /** The runtime of a stateful creative model on one channel of the band's double
+        path: through a float copy on the stack (a sub-block is at most 16 samples). */
+    void runCreative (CreativeFilterState& state, CreativeDelayBuffer* buffer, int channel, double* x, int m) noexcept
+    {
+        float samples[BandRecord::subBlock];
+        for (int j = 0; j < m; ++j)
+            samples[j] = (float) x[j];
+        processCreativeModel (state, channel, samples, m, buffer);
+        for (int j = 0; j < m; ++j)
+            x[j] = samples[j];
+    }
+
+    /** The creative state a path runs instead of its cascade, or none. */
+    CreativeFilterState* runningCreative (CreativeFilterState& state) noexcept
+    {
+        return isStatefulCreativeModel (state.model) ? &state : nullptr;
+    }
+
+    void runPath (const PathInput& input, int place, const BiquadCascade& cascade, const BiquadCascade* previous,
+                  SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells,
+                  CreativeFilterState* creative, CreativeDelayBuffer* buffer,
+                  double (&out)[2][BandRecord::subBlock]) noexcept
+    {
+        const int m = input.m;
+        for (int c = 0; c < input.numChannels; ++c)
+            std::copy (input.in[c], input.in[c] + m, out[c]);
+
+        // A stateful creative model replaces the band's cascade; its channel index picks
+        // its per-channel state (the mid or side signal runs as channel 0).
+        auto runOne = [&] (int channel, double* x)
+        {
+            if (creative != nullptr)
+                runCreative (*creative, buffer, channel, x, m);
+            else
+                runCascade (cascade, previous, states[channel], x, m);
+            if (bells != nullptr)
+                bells->runBells (channel, x, m);
+        };
+
+        if (input.numChannels == 2 && place == 2 && creative != nullptr)
+        {
+            runOne (0, out[0]);
+            runOne (1, out[1]);
+        }
+        else if (input.numChannels == 2 && place == 2)
+        {
+            runCascadeStereo (cascade, previous, states[0], states[1], out[0], out[1], m);
+            if (bells != nullptr)
+            {
+                bells->runBells (0, out[0], m);
+                bells->runBells (1, out[1], m);
+            }
+        }
+        else if (input.numChannels < 2)
+        {
+            runOne (0, out[0]);
+        }
+        else if (place == 0 || place == 1)
+        {
+            runOne (place, out[place]);
+        }
+        else
+        {
+            double mid[BandRecord::subBlock], side[BandRecord::subBlock];
+            for (int j = 0; j < m; ++j)
+            {
+                mid[j] = (out[0][j] + out[1][j]) * 0.5;
+                side[j] = (out[0][j] - out[1][j]) * 0.5;
+            }
+            runOne (0, place == 3 ? mid : side);
+            for (int j = 0; j < m; ++j)
+            {
+                out[0][j] = mid[j] + side[j];
+                out[1][j] = mid[j] - side[j];
+            }
+        }
+    }
+}
+
+namespace bandstage
+{
+    void filterOneBand (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context) noexcept
+    {
+        auto& stage = p.bandStage;
+        auto& r = stage.records[(size_t) band];
+        const int m = context.length;
+        const int numChannels = context.numChannels;
+
+        CreativeDelayBuffer* const lines = bandCreativeDelayBuffer (p, band);
+        if (r.silent || (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
+        {
+            clearStates (r.cascadeStates);
+            if (r.creativeState.resetPending)
+                resetCreativeState (r.creativeState, lines);
+            return;
+        }
+
+        r.statesDirty = true;
+        double input[2][BandRecord::subBlock];
+        for (int c = 0; c < numChannels; ++c)
+            for (int j = 0; j < m; ++j)
+                input[c][j] = channels[c][j];
+        const PathInput in { { input[0], input[numChannels > 1 ? 1 : 0] }, numChannels, m };
+
+        double processed[2][BandRecord::subBlock];
+        runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
+                 r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
+
+        // Stereo depth keeps the band's effect on the side and lessens it on the mid.
+        const float depthAmount = stage.depthAmounts[(size_t) band];
+        if (r.designedPlace == 2 && numChannels == 2 && depthAmount > 0.0f)
+            for (int j = 0; j < m; ++j)
+            {
+                const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
+                processed[0][j] += c;
+                processed[1][j] += c;
+            }
+
+        if (r.bandXfadePos < 1.0f)
+        {
+            double old[2][BandRecord::subBlock];
+            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
+                     runningCreative (r.oldCreativeState), lines, old);
+            for (int c = 0; c < numChannels; ++c)
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = juce::jlimit (0.0, 1.0, (double) r.bandXfadePos + j * (double) r.bandXfadeStep);
+                    processed[c][j] = old[c][j] + (processed[c][j] - old[c][j]) * w;
+                }
+        }
+
+        // A filter that ran away is cleared and the band passes its input for this sub-block.
+        if (! statesFinite (r.cascadeStates, r.bandCascade.count)
+            || (r.bandXfadePos < 1.0f && ! statesFinite (r.oldCascadeStates, r.bandOldCascade.count)))
+        {
+            clearStates (r.cascadeStates);
+            clearStates (r.oldCascadeStates);
+            r.dynamics.spectral.clearBellStates();
+            return;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = channels[c];
+            if (r.fullyOn)
+                for (int j = 0; j < m; ++j)
+                    x[j] = (float) processed[c][j];
+            else
+                for (int j = 0; j < m; ++j)
+                    x[j] = (float) (input[c][j] + (processed[c][j] - input[c][j]) * r.onValues[j]);
+        }
+    }
+}
+
+void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+{
+    auto& stage = p.bandStage;
+    // Left, Right and Stereo bands first, then Mid and Side bands.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < stage.activeBandCount; ++i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            const bool midSide = stage.records[(size_t) b].designedPlace >= 3;
+            if (midSide == (pass == 1))
+                filterOneBand (p, b, channels, context);
+        }
+
+    for (int i = 0; i < stage.activeBandCount; ++i)
+    {
+        auto& r = stage.records[(size_t) stage.activeBands[(size_t) i]];
+        if (! r.silent && r.bandXfadePos < 1.0f)
+            r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
+    }
+}
+
+void bandStageSilence (TAVIAudioProcessor& p) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = p.bandStage.records[(size_t) b];
+        if (r.statesDirty)
+        {
+            clearStates (r.cascadeStates);
+            clearStates (r.oldCascadeStates);
+            r.dynamics.spectral.clearBellStates();
+            r.statesDirty = false;
+        }
+        resetCreativeStates (p, r, b);
+        r.bandXfadePos = 1.0f;
+    }
+}
