@@ -125,6 +125,7 @@ namespace
         const float* sc[2] {};
         double fs = 48000.0;
         TransportFrame transport;
+        bool chunkFiltered = false;
         bool active[16] {};
         bool bypassed = false;
 
@@ -378,6 +379,11 @@ namespace
             context.numChannels = numCh;
             context.transport = &transport;
 
+            // When every band is idle at the chunk's first sub-block, the bands filter the
+            // whole chunk at once and no band needs control work until the next chunk; the
+            // dry signal of the later sub-blocks is then kept aside before filtering.
+            chunkFiltered = false;
+
             for (int start = 0; start < n; start += subBlockSize)
             {
                 const int m = juce::jmin (subBlockSize, n - start);
@@ -392,9 +398,10 @@ namespace
                 p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
                 // 2. Dry copy.
+                const bool dryHeld = road.dryDelaySamples >= 1 || chunkFiltered;
                 for (int c = 0; c < numCh; ++c)
                 {
-                    const float* source = road.dryDelaySamples >= 1 ? road.dryBuffer.getReadPointer (c) + start : part[c];
+                    const float* source = dryHeld ? road.dryBuffer.getReadPointer (c) + start : part[c];
                     std::copy (source, source + m, road.dryScratch[c]);
                 }
                 context.dry[0] = road.dryScratch[0];
@@ -407,7 +414,7 @@ namespace
                 const bool off = ! fading && road.processFade.getTargetValue() == 0.0f;
 
                 // 4.-5. Band control and update.
-                bandControlAndUpdate (p, context);
+                bandControlAndUpdate (p, context, start > 0);
 
                 // 6. Automatic gain evaluation.
                 const bool autoGainOn = active[moduleOutput] && paramOn (p.params.globals.autoGain)
@@ -426,8 +433,11 @@ namespace
                 }
                 else
                 {
-                    bandFilter (p, part, context);
-                    if (numCh == 2)
+                    if (start == 0 && m < n && ! fading && allBandsIdle (p))
+                        filterIdleChunk (context);
+                    if (! chunkFiltered)
+                        bandFilter (p, part, context);
+                    if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
                         p.depthBank.process (part[0], part[1], m, bandDepthItems (p));
 
                     // 8. Solo and band phase rotation.
@@ -473,6 +483,22 @@ namespace
                 }
                 scaleChannels (part, numCh, m, gains);
             }
+        }
+
+        /** Filters the whole chunk with the idle bands, keeping the dry signal of the
+            sub-blocks after the first in the dry buffer when no dry delay fills it. */
+        void filterIdleChunk (const SubBlockContext& first) noexcept
+        {
+            if (road.dryBuffer.getNumSamples() < n || road.dryBuffer.getNumChannels() < numCh)
+                return;
+            if (road.dryDelaySamples < 1)
+                for (int c = 0; c < numCh; ++c)
+                    std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
+            SubBlockContext whole = first;
+            whole.start = 0;
+            whole.length = n;
+            bandFilterIdleChunk (p, ch, whole);
+            chunkFiltered = true;
         }
 
         //==========================================================================

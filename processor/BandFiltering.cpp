@@ -253,18 +253,148 @@ namespace bandstage
     }
 }
 
+namespace
+{
+    /** A band the chain can run as it is: both channels through its current cascade, at
+        full level, with no crossfade, creative model, spectral bell or stereo depth. */
+    bool chainable (const TAVIAudioProcessor& p, const BandRecord& r, int band, int numChannels) noexcept
+    {
+        const auto& stage = p.bandStage;
+        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace == 2 && r.bandXfadePos >= 1.0f
+               && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
+               && ! (stage.depthAmounts[(size_t) band] > 0.0f)
+               && ! (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
+    }
+
+    /** Consecutive chainable bands over the samples in pieces of at most `piece`. After
+        each piece every state is checked; when one ran away the piece is run again band
+        by band from its input, and a band that runs away alone is cleared and passes its
+        input for the piece, as the reference path does. */
+    void runChain (TAVIAudioProcessor& p, const int* group, int count, float* const* channels, int numSamples,
+                   int piece) noexcept
+    {
+        auto& stage = p.bandStage;
+        auto& chain = stage.chain;
+        chain.clear();
+        for (int k = 0; k < count; ++k)
+        {
+            auto& r = stage.records[(size_t) group[k]];
+            chain.add (r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.cascadeStates[0], r.cascadeStates[1]);
+            r.statesDirty = true;
+        }
+
+        bool ranAway[BandStageState::numBands] {};
+        for (int start = 0; start < numSamples; start += piece)
+        {
+            const int m = juce::jmin (piece, numSamples - start);
+            float* left = channels[0] + start;
+            float* right = channels[1] + start;
+            float inputLeft[BandRecord::subBlock], inputRight[BandRecord::subBlock];
+            std::copy (left, left + m, inputLeft);
+            std::copy (right, right + m, inputRight);
+            chain.saveStates();
+            chain.process (left, right, m, m);
+            if (chain.statesWithin (maxFilterStateMagnitude))
+                continue;
+
+            chain.restoreStates();
+            double a[BandRecord::subBlock], b[BandRecord::subBlock];
+            for (int j = 0; j < m; ++j)
+            {
+                a[j] = inputLeft[j];
+                b[j] = inputRight[j];
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                double x[BandRecord::subBlock], y[BandRecord::subBlock];
+                std::copy (a, a + m, x);
+                std::copy (b, b + m, y);
+                chain.processBand (k, x, y, m, m);
+                if (! chain.bandStatesWithin (k, maxFilterStateMagnitude))
+                {
+                    chain.clearBand (k);
+                    ranAway[k] = true;
+                    continue;
+                }
+                for (int j = 0; j < m; ++j)
+                {
+                    a[j] = (float) x[j];
+                    b[j] = (float) y[j];
+                }
+            }
+            for (int j = 0; j < m; ++j)
+            {
+                left[j] = (float) a[j];
+                right[j] = (float) b[j];
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto& r = stage.records[(size_t) group[k]];
+            chain.readStates (k, r.cascadeStates[0], r.cascadeStates[1]);
+            if (ranAway[k])
+            {
+                clearStates (r.cascadeStates);
+                clearStates (r.oldCascadeStates);
+                r.dynamics.spectral.clearBellStates();
+            }
+        }
+    }
+
+    /** One band through the reference path in pieces of at most `piece` samples. */
+    void filterInPieces (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context,
+                         int piece) noexcept
+    {
+        SubBlockContext part = context;
+        for (int start = 0; start < context.length; start += piece)
+        {
+            part.start = context.start + start;
+            part.length = juce::jmin (piece, context.length - start);
+            float* at[2] { channels[0] + start, channels[1] + start };
+            filterOneBand (p, band, at, part);
+        }
+    }
+
+    void filterBands (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context, int piece) noexcept
+    {
+        auto& stage = p.bandStage;
+        int group[BandStageState::numBands];
+        int grouped = 0;
+        auto flush = [&]
+        {
+            if (grouped > 0)
+                runChain (p, group, grouped, channels, context.length, piece);
+            grouped = 0;
+        };
+
+        // Left, Right and Stereo bands first, then Mid and Side bands.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int i = 0; i < stage.activeBandCount; ++i)
+            {
+                const int b = stage.activeBands[(size_t) i];
+                const auto& r = stage.records[(size_t) b];
+                const bool midSide = r.designedPlace >= 3;
+                if (midSide != (pass == 1))
+                    continue;
+                if (chainable (p, r, b, context.numChannels))
+                {
+                    group[grouped++] = b;
+                    continue;
+                }
+                flush();
+                filterInPieces (p, b, channels, context, piece);
+            }
+            flush();
+        }
+    }
+}
+
 void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
 {
     auto& stage = p.bandStage;
-    // Left, Right and Stereo bands first, then Mid and Side bands.
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < stage.activeBandCount; ++i)
-        {
-            const int b = stage.activeBands[(size_t) i];
-            const bool midSide = stage.records[(size_t) b].designedPlace >= 3;
-            if (midSide == (pass == 1))
-                filterOneBand (p, b, channels, context);
-        }
+    filterBands (p, channels, context, juce::jmax (1, context.length));
 
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
@@ -272,6 +402,12 @@ void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockCo
         if (! r.silent && r.bandXfadePos < 1.0f)
             r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
     }
+}
+
+void bandFilterIdleChunk (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+{
+    // Idle bands have no crossfade to move on.
+    filterBands (p, channels, context, BandRecord::subBlock);
 }
 
 void bandStageSilence (TAVIAudioProcessor& p) noexcept

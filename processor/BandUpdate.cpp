@@ -45,7 +45,9 @@ namespace
             : p (processor), stage (processor.bandStage), context (c), band (b),
               r (processor.bandStage.records[(size_t) b]), params (processor.params.bands[(size_t) b]) {}
 
-        void run() noexcept
+        /** Returns true when the band is idle: nothing moved or changed in this call and
+            the next call with the same settings would change nothing either. */
+        bool run() noexcept
         {
             const int m = context.length;
             linearHandOver (m);
@@ -62,8 +64,8 @@ namespace
             const bool takesGain = ! bandTypeIgnoresGain (shape);
 
             double fOct = 0.0, gDb = 0.0, qOct = 0.0;
-            lfo (shape, takesGain, m, fOct, gDb, qOct);
-            targetModule (f, g, q, m, fOct, gDb, qOct);
+            const bool lfoIdle = lfo (shape, takesGain, m, fOct, gDb, qOct);
+            const bool targetIdle = targetModule (f, g, q, m, fOct, gDb, qOct);
 
             auto& display = p.analysis.bands[(size_t) band];
             display.modFreqOct.store ((float) fOct, std::memory_order_relaxed);
@@ -76,7 +78,10 @@ namespace
             const double gBase = takesGain ? g : 0.0;
             const double gEff = takesGain ? juce::jlimit (-25.0, 25.0, g + r.dynamics.bandDynGain + gDb) : 0.0;
 
-            filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
+            const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
+            return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
+                   && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
+                   && ! p.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
         }
 
         void linearHandOver (int m) noexcept
@@ -119,7 +124,7 @@ namespace
                 r.bandLinearHoldoff = juce::jmax (0, r.bandLinearHoldoff - m);
         }
 
-        void lfo (int shape, bool takesGain, int m, double& fOct, double& gDb, double& qOct) noexcept
+        bool lfo (int shape, bool takesGain, int m, double& fOct, double& gDb, double& qOct) noexcept
         {
             const auto& presence = p.linkSet;
             const bool lfoOn = paramOn (params.lfo);
@@ -135,7 +140,7 @@ namespace
             if (! running && r.lfoSmoothed == 0.0f)
             {
                 p.modulation.matrix.source (band, modsource::automation) = 0.0f;
-                return;
+                return true;
             }
 
             const double rate = p.sampleRate;
@@ -212,6 +217,7 @@ namespace
                 case 1: gDb = 12.0 * v; break;
                 default: qOct = 2.0 * v; break;
             }
+            return false;
         }
 
         double advanceCycles() noexcept
@@ -225,13 +231,13 @@ namespace
             return r.lfoCycles;
         }
 
-        void targetModule (double f, double g, double q, int m, double& fOct, double& gDb, double& qOct) noexcept
+        bool targetModule (double f, double g, double q, int m, double& fOct, double& gDb, double& qOct) noexcept
         {
             const bool isTarget = isLinkTargetBand (p, band);
             if (stage.targetBand != band)
             {
                 if (! isTarget)
-                    return;
+                    return true;
                 stage.targetBand = band;
                 for (auto& o : stage.targetOffsets)
                     o = 0.0f;
@@ -264,6 +270,7 @@ namespace
 
             if (! on && stage.targetOffsets[0] == 0.0f && stage.targetOffsets[1] == 0.0f && stage.targetOffsets[2] == 0.0f)
                 stage.targetBand = -1;
+            return false;
         }
 
         void computeOnValues (int m) noexcept
@@ -279,25 +286,34 @@ namespace
             r.fullyOn = first == 1.0f && last == 1.0f;
         }
 
-        void filterUpdate (int shape, double f, double gBase, double q, double fEff, double gEff, double qEff, int m) noexcept
+        /** Returns true when the fade stands still and nothing of the design changed. */
+        bool filterUpdate (int shape, double f, double gBase, double q, double fEff, double gEff, double qEff, int m) noexcept
         {
+            const bool fadeStill = ! stage.bandOnRamps[(size_t) band].isSmoothing();
             computeOnValues (m);
             if (r.silent)
             {
                 r.bandXfadePos = 1.0f;
-                return;
+                return fadeStill;
             }
 
-            // 1. Design inputs.
-            CreativeFilterSpec spec = defaultCreativeSpec;
-            if (shape >= BandShape::creativeBase)
-                fillBandCreativeSpec (p, band, spec);
+            // 1. Design inputs. Only a creative band fills a spec of its own; the others
+            // read the default one in place.
+            CreativeFilterSpec ownSpec;
+            const bool creative = shape >= BandShape::creativeBase;
+            if (creative)
+            {
+                ownSpec = defaultCreativeSpec;
+                fillBandCreativeSpec (p, band, ownSpec);
+            }
+            const CreativeFilterSpec& spec = creative ? ownSpec : defaultCreativeSpec;
             const int slopeKey = slopeKeyFor (shape, params, spec);
             const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
             const int place = paramChoice (params.place, 0, 4, 2);
 
             // 2. Stereo depth of a band placed Stereo.
             const double depth = juce::jlimit (0.0, 1.0, paramValue (params.depth) * 0.01);
+            bool depthAsked = false;
             if (place == 2 && context.numChannels == 2 && depth > 0.0)
             {
                 if (shape <= BandShape::highShelf && gBase > 0.0)
@@ -310,12 +326,12 @@ namespace
                     item.gainDb = (float) gBase;
                     item.depth = (float) depth;
                     item.fade = stage.bandOnRamps[(size_t) band].getCurrentValue();
-                    stage.depthRequested = true;
+                    stage.depthRequested = depthAsked = true;
                 }
                 else if ((shape <= BandShape::highShelf && gBase < 0.0) || (shape >= BandShape::lowCut && shape <= BandShape::bandPass))
                 {
                     stage.depthAmounts[(size_t) band] = (float) depth;
-                    stage.depthRequested = true;
+                    stage.depthRequested = depthAsked = true;
                 }
             }
 
@@ -326,7 +342,7 @@ namespace
             if (shape == r.designedShape && (float) fEff == r.designedFreq && (float) gEff == r.designedGain
                 && (float) qEff == r.designedQ && slopeKey == r.designedSlopeKey && place == r.designedPlace
                 && specHash == r.designedSpecHash)
-                return;
+                return fadeStill && ! depthAsked && r.bandXfadePos >= 1.0f;
 
             // 5.-6. A new shape or placement crossfades from the old filter.
             const bool designed = r.designedShape >= 0;
@@ -344,7 +360,7 @@ namespace
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
             if ((structural || placeChanged) && r.bandXfadePos < 1.0f)
-                return;
+                return false;
 
             bool fadeStarted = false;
             if ((structural || placeChanged) && r.bandXfadePos >= 1.0f)
@@ -405,6 +421,7 @@ namespace
             r.designedSlopeKey = slopeKey;
             r.designedPlace = place;
             r.designedSpecHash = specHash;
+            return false;
         }
     };
 }
@@ -433,7 +450,7 @@ void fillBandCreativeSpec (TAVIAudioProcessor& p, int band, CreativeFilterSpec& 
     fillCreativeSpec (p, band, spec, r.drawnFilter);
 }
 
-void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context) noexcept
+void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context, bool skipIdle) noexcept
 {
     auto& stage = p.bandStage;
     if (stage.depthRequested)
@@ -446,11 +463,24 @@ void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
         const int b = stage.activeBands[(size_t) i];
+        auto& r = stage.records[(size_t) b];
+        if (skipIdle && r.controlIdle)
+            continue;
         BandGlideValues glide;
         glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
         glide.q = stage.qGlides[(size_t) b].current;
         glide.gainDb = stage.gainGlides[(size_t) b].current;
-        runBandControl (p, b, context, stage.records[(size_t) b].dynamics, glide);
-        BandUpdate (p, context, b).run();
+        const bool controlIdle = runBandControl (p, b, context, r.dynamics, glide);
+        const bool updateIdle = BandUpdate (p, context, b).run();
+        r.controlIdle = controlIdle && updateIdle;
     }
+}
+
+bool allBandsIdle (const TAVIAudioProcessor& p) noexcept
+{
+    const auto& stage = p.bandStage;
+    for (int i = 0; i < stage.activeBandCount; ++i)
+        if (! stage.records[(size_t) stage.activeBands[(size_t) i]].controlIdle)
+            return false;
+    return true;
 }
