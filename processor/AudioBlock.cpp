@@ -1,5 +1,6 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/InputBound.h"
+#include "processor/SampleKernels.h"
 
 #include "processor/AutoGain.h"
 #include "processor/BandStage.h"
@@ -35,9 +36,7 @@ namespace
     /** NaN, infinite and absurdly large samples become silence before anything hears them. */
     void cleanSamples (float* samples, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= maxInputMagnitude))
-                samples[i] = 0.0f;
+        samplekernels::zeroBeyond (samples, numSamples, maxInputMagnitude);
     }
 
     void scaleChannels (float* const* channels, int numChannels, int numSamples, const float* gains) noexcept
@@ -99,12 +98,12 @@ namespace
             bandScan (p);
             globalRampTargets();
             inputStage();
+            decodeLinks();
             preEqualiserAnalysis();
             reconfiguration();
             tonalTransientSplit();
             dryPath();
             convolution();
-            decodeLinks();
             equaliser();
             resonanceControl();
             unmaskStage();
@@ -126,6 +125,7 @@ namespace
         double fs = 48000.0;
         TransportFrame transport;
         bool chunkFiltered = false;
+        bool envelopeRead = false;
         bool active[16] {};
         bool bypassed = false;
 
@@ -194,6 +194,12 @@ namespace
         {
             p.analysis.writePreEqualiser (view());
 
+            // The envelope follower runs while a link reads its source; without one it
+            // rests at silence, and a link that arrives starts it from there.
+            envelopeRead = false;
+            const auto& decoded = p.linkSet.audioLinks;
+            for (int i = 0; i < juce::jlimit (0, links::maxLinks, decoded.count) && ! envelopeRead; ++i)
+                envelopeRead = decoded.links[(size_t) i].out == modsource::envelope;
             const auto& e = p.params.envelope;
             EnvelopeSettings settings;
             settings.lowHz = paramValue (e.lo, 20.0f);
@@ -201,7 +207,20 @@ namespace
             settings.attackMs = paramValue (e.attack, 10.0f);
             settings.releaseMs = paramValue (e.release, 150.0f);
             settings.sensitivity = paramValue (e.sensitivity, 50.0f);
-            p.modulation.envelope.process (ch, numCh, n, fs, settings);
+            if (envelopeRead)
+            {
+                p.modulation.envelope.process (ch, numCh, n, fs, settings);
+                road.envelopeResting = false;
+            }
+            else
+            {
+                if (! road.envelopeResting)
+                {
+                    p.modulation.envelope.reset();
+                    road.envelopeResting = true;
+                }
+                p.modulation.envelope.designFilters (fs, settings);
+            }
 
             auto& tonality = p.modulation.tonality;
             if (active[moduleHarmonics] && p.linkSet.harmonicsLinkSource.load (std::memory_order_relaxed)
@@ -392,7 +411,7 @@ namespace
                 float* part[2] { ch[0] + start, ch[1] + start };
 
                 // 1. Sources of this sub-block.
-                globalSource (modsource::envelope) = active[moduleEnvelope] ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
+                globalSource (modsource::envelope) = active[moduleEnvelope] && envelopeRead ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
                 globalSource (modsource::link) = juce::jlimit (0.0f, 1.0f,
                     modulated (modtarget::linkDrive, paramValue (p.params.envelope.macro)) * 0.01f);
                 p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
@@ -473,15 +492,29 @@ namespace
                 if (autoGainOn && ! off)
                     measureAutoGain (p, part, numCh, m);
 
-                // 12. Output gain, automatic gain and the reconfiguration fade.
-                float gains[subBlockSize];
-                for (int i = 0; i < m; ++i)
+                // 12. Output gain, automatic gain and the reconfiguration fade; while none of
+                // them moves the gain is one constant (and nothing at all when it is 1).
+                if (road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing() || road.processGainFade.isSmoothing()
+                    || road.reconfigState != 0 || road.reconfigLevel < 1.0f)
                 {
-                    const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
-                    const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
-                    gains[i] = g * nextReconfigGain();
+                    float gains[subBlockSize];
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
+                        const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
+                        gains[i] = g * nextReconfigGain();
+                    }
+                    scaleChannels (part, numCh, m, gains);
                 }
-                scaleChannels (part, numCh, m, gains);
+                else
+                {
+                    const float out = road.outGainRamp.getTargetValue() * road.autoGainRamp.getTargetValue();
+                    const float g = (out - 1.0f) * road.processGainFade.getTargetValue() + 1.0f;
+                    if (g != 1.0f)
+                        for (int c = 0; c < numCh; ++c)
+                            for (int i = 0; i < m; ++i)
+                                part[c][i] *= g;
+                }
             }
         }
 
@@ -810,9 +843,7 @@ namespace
         void finalGuard() noexcept
         {
             for (int c = 0; c < numCh; ++c)
-                for (int i = 0; i < n; ++i)
-                    if (! std::isfinite (ch[c][i]))
-                        ch[c][i] = 0.0f;
+                samplekernels::zeroNonFinite (ch[c], n);
         }
     };
 
