@@ -1,6 +1,7 @@
 #include "dsp/eq/CascadeRuntime.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,7 +13,7 @@
 
 namespace
 {
-    typedef double Lanes __attribute__ ((vector_size (16)));
+    typedef double Lanes __attribute__ ((vector_size (16), __may_alias__));
 }
 
 // The plain copy: the reference's operations in the reference's order.
@@ -92,6 +93,7 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
     for (int s = 0; s < count; ++s)
     {
         const auto index = (size_t) (sectionCount + s);
+        moves[index] = previous != nullptr ? 1 : 0;
         setCoefficients (to[index], design.sections[(size_t) s]);
         if (previous != nullptr)
             setCoefficients (from[index], previous->sections[(size_t) s]);
@@ -107,14 +109,30 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
 
 void CascadeRuntime::process (float* left, float* right, int numSamples, int rampLength) noexcept
 {
-    if (bandCount == 0 || numSamples <= 0)
+    if (sectionCount == 0 || numSamples <= 0)
         return;
     const int m = rampLength > 0 ? rampLength : numSamples;
-   #if TAVI_CASCADE_FMA
-    if (path == Path::fused || (path == Path::automatic && cpuHasFma()))
-        return fusedKernel::runChain (bands.data(), bandCount, to.data(), from.data(), states.data(), left, right, numSamples, m);
-   #endif
-    plainKernel::runChain (bands.data(), bandCount, to.data(), from.data(), states.data(), left, right, numSamples, m);
+    auto* between = reinterpret_cast<Lanes*> (pipe.data());
+    for (int start = 0; start < numSamples; start += maxRun)
+    {
+        const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
+        Lanes weights[maxRun];
+        for (int j = 0; j < n; ++j)
+        {
+            const double w = (double) (start + j + 1) / m;
+            weights[j] = Lanes { w, w };
+        }
+       #if TAVI_CASCADE_FMA
+        if (path == Path::fused || (path == Path::automatic && cpuHasFma()))
+        {
+            fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
+                                   left + start, right + start, n, weights);
+            continue;
+        }
+       #endif
+        plainKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
+                               left + start, right + start, n, weights);
+    }
 }
 
 void CascadeRuntime::processBand (int band, double* left, double* right, int numSamples, int rampLength) noexcept

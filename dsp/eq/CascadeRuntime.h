@@ -24,6 +24,7 @@ struct CascadeRuntime
 {
     static constexpr int maxBands = 100;
     static constexpr int maxSections = maxBands * BiquadCascade::maxSections;
+    static constexpr int maxRun = 64;
 
     /** One section's coefficients, each repeated for both lanes. */
     struct alignas (16) Coefficients
@@ -46,6 +47,8 @@ struct CascadeRuntime
     std::array<Band, maxBands> bands {};
     std::array<Coefficients, maxSections> to {}, from {};
     std::array<State, maxSections> states {}, saved {};
+    std::array<std::uint8_t, maxSections> moves {};   // per section: its band moves
+    std::array<State, maxSections> pipe {};            // the wavefront's values between sections
     int bandCount = 0, sectionCount = 0;
 
     /** Forces the plain path (for the tests that compare both), or lets the run pick. */
@@ -61,9 +64,8 @@ struct CascadeRuntime
     int add (const BiquadCascade& design, const BiquadCascade* previous, const SectionState* left,
              const SectionState* right) noexcept;
 
-    /** Runs every band of the chain over numSamples stereo samples in place. rampLength
-        is the m of a moving band's w = (j + 1) / m; it must be at least numSamples when
-        any band moves. */
+    /** Runs every band of the chain over numSamples stereo samples in place (at most
+        maxRun). rampLength is the m of a moving band's w = (j + 1) / m. */
     void process (float* left, float* right, int numSamples, int rampLength) noexcept;
 
     /** Runs one band of the chain alone over double samples in place. */
