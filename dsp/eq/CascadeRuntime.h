@@ -19,23 +19,25 @@
     The arithmetic is the band stage's transposed direct form II. The plain path does
     exactly the reference's operations in the reference's order; where the CPU has
     fused multiply-add the chain uses it (chosen at run time), which differs from the
-    reference only by rounding. */
+    reference only by rounding; with 256-bit vectors two neighbouring sections of the
+    wavefront share one vector, with the same arithmetic per section. */
 struct CascadeRuntime
 {
     static constexpr int maxBands = 100;
     static constexpr int maxSections = maxBands * BiquadCascade::maxSections;
     static constexpr int maxRun = 64;
 
-    /** One section's coefficients, each repeated for both lanes. */
-    struct alignas (16) Coefficients
+    /** Two neighbouring sections' coefficients (sections 2k and 2k + 1), each repeated
+        for both lanes: lanes 0 and 1 belong to the even section, lanes 2 and 3 to the odd. */
+    struct alignas (32) Coefficients
     {
-        double b0[2], b1[2], b2[2], a1[2], a2[2];
+        double b0[4], b1[4], b2[4], a1[4], a2[4];
     };
 
-    /** One section's state, left and right side by side. */
-    struct alignas (16) State
+    /** Two neighbouring sections' states, left and right side by side, in the same lanes. */
+    struct alignas (32) State
     {
-        double s1[2], s2[2];
+        double s1[4], s2[4];
     };
 
     struct Band
@@ -44,19 +46,21 @@ struct CascadeRuntime
         bool moves = false;   // coefficients move from `from` to `to` across the run
     };
 
+    static constexpr int maxPairs = maxSections / 2;
+
     std::array<Band, maxBands> bands {};
-    std::array<Coefficients, maxSections> to {}, from {};
-    std::array<State, maxSections> states {}, saved {};
+    std::array<Coefficients, maxPairs> to {}, from {};
+    std::array<State, maxPairs> states {}, saved {};
     std::array<std::uint8_t, maxSections> moves {};   // per section: its band moves
-    std::array<State, maxSections> pipe {};            // the wavefront's values between sections
-    int bandCount = 0, sectionCount = 0;
+    std::array<State, maxPairs + 1> pipe {};           // the wavefront's values between sections
+    int bandCount = 0, sectionCount = 0, movingSections = 0;
 
     /** Forces the plain path (for the tests that compare both), or lets the run pick. */
     enum class Path { automatic, plain, fused };
     Path path = Path::automatic;
 
     /** No band in the chain. */
-    void clear() noexcept { bandCount = sectionCount = 0; }
+    void clear() noexcept { bandCount = sectionCount = movingSections = 0; }
 
     /** Appends a band with its design (and, when `previous` is given, the design it moves
         from, which must have as many sections) and its two channels' states. Returns the
@@ -86,6 +90,8 @@ struct CascadeRuntime
     void saveStates() noexcept;
     void restoreStates() noexcept;
 
-    /** Whether this CPU runs the fused multiply-add path. */
+    /** Whether this CPU runs the fused multiply-add path, and the one that also runs
+        two sections in one 256-bit vector. */
     static bool fusedAvailable() noexcept;
+    static bool wideAvailable() noexcept;
 };
