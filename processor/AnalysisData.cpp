@@ -20,7 +20,33 @@ namespace
             index = (index + run) & AnalysisRing::mask;
         }
         ring.writeIndex = index;
+        samplekernels::streamDone();
         ring.written.fetch_add (numSamples, std::memory_order_release);
+    }
+
+    float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+    /** Streams one run of a ring from up to two sources: a * scale (one source) or
+        (a + b) * scale / (a - b) * scale (two), non-finite results as 0. */
+    void streamCombined (float* out, int count, const float* a, const float* b, float scale, bool difference) noexcept
+    {
+       #if defined(__SSE2__)
+        const __m128 k = _mm_set1_ps (scale);
+        if (b == nullptr)
+            return samplekernels::streamWith (out, count,
+                [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_loadu_ps (a + i), k)); },
+                [&] (int i) { return finiteOrZero (a[i] * scale); });
+        if (difference)
+            return samplekernels::streamWith (out, count,
+                [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), k)); },
+                [&] (int i) { return finiteOrZero ((a[i] - b[i]) * scale); });
+        return samplekernels::streamWith (out, count,
+            [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), k)); },
+            [&] (int i) { return finiteOrZero ((a[i] + b[i]) * scale); });
+       #else
+        for (int i = 0; i < count; ++i)
+            out[i] = finiteOrZero ((b == nullptr ? a[i] : (difference ? a[i] - b[i] : a[i] + b[i])) * scale);
+       #endif
     }
 
     void pushZeros (AnalysisRing& ring, int numSamples) noexcept
@@ -56,17 +82,8 @@ void ringPushMean (AnalysisRing& ring, const ChannelView& view) noexcept
     const float scale = 1.0f / (float) view.numChannels;
     pushWith (ring, view.numSamples, [&] (float* out, int from, int count)
     {
-        const float* a = view.channels[0] + from;
-        if (view.numChannels == 1)
-            for (int i = 0; i < count; ++i)
-                out[i] = a[i] * scale;
-        else
-        {
-            const float* b = view.channels[1] + from;
-            for (int i = 0; i < count; ++i)
-                out[i] = (a[i] + b[i]) * scale;
-        }
-        samplekernels::zeroNonFinite (out, count);
+        streamCombined (out, count, view.channels[0] + from, view.numChannels == 1 ? nullptr : view.channels[1] + from,
+                        scale, false);
     });
 }
 
@@ -77,11 +94,7 @@ void ringPushSide (AnalysisRing& ring, const ChannelView& view) noexcept
 
     pushWith (ring, view.numSamples, [&] (float* out, int from, int count)
     {
-        const float* a = view.channels[0] + from;
-        const float* b = view.channels[1] + from;
-        for (int i = 0; i < count; ++i)
-            out[i] = (a[i] - b[i]) * 0.5f;
-        samplekernels::zeroNonFinite (out, count);
+        streamCombined (out, count, view.channels[0] + from, view.channels[1] + from, 0.5f, true);
     });
 }
 
@@ -91,12 +104,12 @@ void ringPushChannel (AnalysisRing& ring, const ChannelView& view, int channel) 
         return pushZeros (ring, view.numSamples);
 
     const float* source = view.channels[view.numChannels > channel ? channel : 0];
-    pushWith (ring, view.numSamples, [&] (float* out, int from, int count) { samplekernels::copyFinite (out, source + from, count); });
+    pushWith (ring, view.numSamples, [&] (float* out, int from, int count) { streamCombined (out, count, source + from, nullptr, 1.0f, false); });
 }
 
 void ringPush (AnalysisRing& ring, const float* samples, int numSamples) noexcept
 {
-    pushWith (ring, numSamples, [&] (float* out, int from, int count) { samplekernels::copyFinite (out, samples + from, count); });
+    pushWith (ring, numSamples, [&] (float* out, int from, int count) { streamCombined (out, count, samples + from, nullptr, 1.0f, false); });
 }
 
 void AnalysisData::prepare (int maxBlock)

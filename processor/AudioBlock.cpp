@@ -130,6 +130,16 @@ namespace
         bool bypassed = false;
 
         ChannelView view() const noexcept { return { ch, numCh, n }; }
+
+        /** Whether one of this block's links reads the source kind. */
+        bool linkReads (int kind) const noexcept
+        {
+            const auto& decoded = p.linkSet.audioLinks;
+            for (int i = 0; i < juce::jlimit (0, links::maxLinks, decoded.count); ++i)
+                if (decoded.links[(size_t) i].out == kind)
+                    return true;
+            return false;
+        }
         bool hasSideChain() const noexcept { return sc[0] != nullptr; }
         float modulated (int target, float x) const noexcept { return modulatedParamValue (p, -1, target, x); }
         float& globalSource (int kind) noexcept { return p.modulation.matrix.source (ModulationMatrix::globalRow, kind); }
@@ -196,10 +206,7 @@ namespace
 
             // The envelope follower runs while a link reads its source; without one it
             // rests at silence, and a link that arrives starts it from there.
-            envelopeRead = false;
-            const auto& decoded = p.linkSet.audioLinks;
-            for (int i = 0; i < juce::jlimit (0, links::maxLinks, decoded.count) && ! envelopeRead; ++i)
-                envelopeRead = decoded.links[(size_t) i].out == modsource::envelope;
+            envelopeRead = linkReads (modsource::envelope);
             const auto& e = p.params.envelope;
             EnvelopeSettings settings;
             settings.lowHz = paramValue (e.lo, 20.0f);
@@ -787,7 +794,11 @@ namespace
             }
 
             writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);
-            p.modulation.width.process (ch[0], ch[1], n, fs);
+            // The width meter runs while a link reads it; without one it rests at 0.
+            if (linkReads (modsource::stereoWidener))
+                p.modulation.width.process (ch[0], ch[1], n, fs);
+            else
+                p.modulation.width.reset();
             globalSource (modsource::stereoWidener) = p.modulation.width.widthRatio;
         }
 

@@ -101,9 +101,11 @@ void bandScan (TAVIAudioProcessor& p) noexcept
 
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;
+    // With the phase module off every angle is 0 (phaseRotationOf checks this first).
+    const bool phaseModule = paramOn (p.params.phaseModuleMode) && isModuleActive (p, modulePhase);
     for (int b = 0; b < numBands; ++b)
     {
-        const double angle = phaseRotationOf (p, b);
+        const double angle = phaseModule ? phaseRotationOf (p, b) : 0.0;
         stage.rotationAngles[(size_t) b] = angle;
         stage.rotationRuns = stage.rotationRuns || angle != 0.0 || ! p.phaseRotators[(size_t) b].atRest();
     }

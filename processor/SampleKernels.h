@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -53,6 +54,40 @@ namespace samplekernels
         for (; i < n; ++i)
             dst[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
     }
+
+    /** Writes n samples to dst, which nothing on this thread reads back soon (a ring
+        another thread reads): where it can, past the caches, four at a time. vec (i)
+        gives samples i .. i + 3 as a vector, one (i) sample i; both with non-finite
+        samples as 0. The writer must call streamDone() before publishing. */
+    template <typename Vec, typename One>
+    inline void streamWith (float* dst, int n, Vec&& vec, One&& one) noexcept
+    {
+        int i = 0;
+       #if defined(__SSE2__)
+        for (; i < n && (reinterpret_cast<std::uintptr_t> (dst + i) & 15) != 0; ++i)
+            dst[i] = one (i);
+        for (; i + 4 <= n; i += 4)
+            _mm_stream_ps (dst + i, vec (i));
+       #endif
+        for (; i < n; ++i)
+            dst[i] = one (i);
+    }
+
+    inline void streamDone() noexcept
+    {
+       #if defined(__SSE2__)
+        _mm_sfence();
+       #endif
+    }
+
+   #if defined(__SSE2__)
+    /** v with its non-finite lanes as 0. */
+    inline __m128 finiteLanes (__m128 v) noexcept
+    {
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), _mm_set1_ps (FLT_MAX)));
+    }
+   #endif
 
     /** Peaks and energies of one stereo block, non-finite samples counted as 0. */
     struct StereoLevels
@@ -138,17 +173,22 @@ namespace samplekernels
         const __m128d limit = _mm_set1_pd (FLT_MAX);
         const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
         const __m128d half = _mm_set1_pd (0.5);
-        __m128d mv = _mm_setzero_pd(), sv = mv;
-        for (; i + 2 <= n; i += 2)
+        __m128d mv = _mm_setzero_pd(), sv = mv, mw = mv, sw = mv;
+        auto load2 = [&] (const float* x) { return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)))); };
+        auto finite = [&] (__m128d v) { return _mm_and_pd (v, _mm_cmple_pd (_mm_and_pd (v, magnitude), limit)); };
+        for (; i + 4 <= n; i += 4)
         {
-            __m128d l = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (left + i))));
-            __m128d r = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (right + i))));
-            l = _mm_and_pd (l, _mm_cmple_pd (_mm_and_pd (l, magnitude), limit));
-            r = _mm_and_pd (r, _mm_cmple_pd (_mm_and_pd (r, magnitude), limit));
-            const __m128d a = _mm_mul_pd (_mm_add_pd (l, r), half), b = _mm_mul_pd (_mm_sub_pd (l, r), half);
-            mv = _mm_add_pd (mv, _mm_mul_pd (a, a));
-            sv = _mm_add_pd (sv, _mm_mul_pd (b, b));
+            const __m128d l0 = finite (load2 (left + i)), r0 = finite (load2 (right + i));
+            const __m128d l1 = finite (load2 (left + i + 2)), r1 = finite (load2 (right + i + 2));
+            const __m128d a0 = _mm_mul_pd (_mm_add_pd (l0, r0), half), b0 = _mm_mul_pd (_mm_sub_pd (l0, r0), half);
+            const __m128d a1 = _mm_mul_pd (_mm_add_pd (l1, r1), half), b1 = _mm_mul_pd (_mm_sub_pd (l1, r1), half);
+            mv = _mm_add_pd (mv, _mm_mul_pd (a0, a0));
+            sv = _mm_add_pd (sv, _mm_mul_pd (b0, b0));
+            mw = _mm_add_pd (mw, _mm_mul_pd (a1, a1));
+            sw = _mm_add_pd (sw, _mm_mul_pd (b1, b1));
         }
+        mv = _mm_add_pd (mv, mw);
+        sv = _mm_add_pd (sv, sw);
         alignas (16) double d[2];
         _mm_store_pd (d, mv);
         m = d[0] + d[1];
