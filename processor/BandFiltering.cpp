@@ -266,13 +266,15 @@ namespace
                && ! (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
     }
 
-    /** Consecutive chainable bands over the samples in pieces of at most `piece`. After
-        each piece every state is checked; when one ran away the piece is run again band
-        by band from its input, and a band that runs away alone is cleared and passes its
-        input for the piece, as the reference path does. */
+    /** Consecutive chainable bands over the samples in runs of at most `run` samples.
+        After each run every state is checked; when one ran away the run is played again
+        from its input, sub-block by sub-block and band by band, and a band that runs
+        away alone is cleared and passes its input for that sub-block, as the reference
+        path does. */
     void runChain (TAVIAudioProcessor& p, const int* group, int count, float* const* channels, int numSamples,
-                   int piece) noexcept
+                   int run) noexcept
     {
+        constexpr int longestRun = 256;
         auto& stage = p.bandStage;
         auto& chain = stage.chain;
         chain.clear();
@@ -283,13 +285,14 @@ namespace
             r.statesDirty = true;
         }
 
+        run = juce::jlimit (1, longestRun, run);
         bool ranAway[BandStageState::numBands] {};
-        for (int start = 0; start < numSamples; start += piece)
+        for (int start = 0; start < numSamples; start += run)
         {
-            const int m = juce::jmin (piece, numSamples - start);
+            const int m = juce::jmin (run, numSamples - start);
             float* left = channels[0] + start;
             float* right = channels[1] + start;
-            float inputLeft[BandRecord::subBlock], inputRight[BandRecord::subBlock];
+            float inputLeft[longestRun], inputRight[longestRun];
             std::copy (left, left + m, inputLeft);
             std::copy (right, right + m, inputRight);
             chain.saveStates();
@@ -298,34 +301,38 @@ namespace
                 continue;
 
             chain.restoreStates();
-            double a[BandRecord::subBlock], b[BandRecord::subBlock];
-            for (int j = 0; j < m; ++j)
+            for (int from = 0; from < m; from += BandRecord::subBlock)
             {
-                a[j] = inputLeft[j];
-                b[j] = inputRight[j];
-            }
-            for (int k = 0; k < count; ++k)
-            {
-                double x[BandRecord::subBlock], y[BandRecord::subBlock];
-                std::copy (a, a + m, x);
-                std::copy (b, b + m, y);
-                chain.processBand (k, x, y, m, m);
-                if (! chain.bandStatesWithin (k, maxFilterStateMagnitude))
+                const int length = juce::jmin (BandRecord::subBlock, m - from);
+                double a[BandRecord::subBlock], b[BandRecord::subBlock];
+                for (int j = 0; j < length; ++j)
                 {
-                    chain.clearBand (k);
-                    ranAway[k] = true;
-                    continue;
+                    a[j] = inputLeft[from + j];
+                    b[j] = inputRight[from + j];
                 }
-                for (int j = 0; j < m; ++j)
+                for (int k = 0; k < count; ++k)
                 {
-                    a[j] = (float) x[j];
-                    b[j] = (float) y[j];
+                    double x[BandRecord::subBlock], y[BandRecord::subBlock];
+                    std::copy (a, a + length, x);
+                    std::copy (b, b + length, y);
+                    chain.processBand (k, x, y, length, m);
+                    if (! chain.bandStatesWithin (k, maxFilterStateMagnitude))
+                    {
+                        chain.clearBand (k);
+                        ranAway[k] = true;
+                        continue;
+                    }
+                    for (int j = 0; j < length; ++j)
+                    {
+                        a[j] = (float) x[j];
+                        b[j] = (float) y[j];
+                    }
                 }
-            }
-            for (int j = 0; j < m; ++j)
-            {
-                left[j] = (float) a[j];
-                right[j] = (float) b[j];
+                for (int j = 0; j < length; ++j)
+                {
+                    left[from + j] = (float) a[j];
+                    right[from + j] = (float) b[j];
+                }
             }
         }
 
@@ -356,7 +363,9 @@ namespace
         }
     }
 
-    void filterBands (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context, int piece) noexcept
+    /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
+    void filterBands (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context, int piece,
+                      int run) noexcept
     {
         auto& stage = p.bandStage;
         int group[BandStageState::numBands];
@@ -364,7 +373,7 @@ namespace
         auto flush = [&]
         {
             if (grouped > 0)
-                runChain (p, group, grouped, channels, context.length, piece);
+                runChain (p, group, grouped, channels, context.length, run);
             grouped = 0;
         };
 
@@ -394,7 +403,7 @@ namespace
 void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
 {
     auto& stage = p.bandStage;
-    filterBands (p, channels, context, juce::jmax (1, context.length));
+    filterBands (p, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
 
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
@@ -406,8 +415,9 @@ void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockCo
 
 void bandFilterIdleChunk (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
 {
-    // Idle bands have no crossfade to move on.
-    filterBands (p, channels, context, BandRecord::subBlock);
+    // Idle bands have no crossfade to move on, nor coefficients that move: the chain
+    // runs long stretches, the reference path its sub-blocks.
+    filterBands (p, channels, context, BandRecord::subBlock, 256);
 }
 
 void bandStageSilence (TAVIAudioProcessor& p) noexcept

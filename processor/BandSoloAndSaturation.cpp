@@ -83,15 +83,20 @@ void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const S
     const int numChannels = context.numChannels;
     const double fs = p.sampleRate;
 
-    // Band solo: the first listed band with solo on is heard alone.
-    int solo = -1;
-    for (int i = 0; i < stage.activeBandCount && solo < 0; ++i)
+    // Band solo: the first listed band with solo on is heard alone (looked for at a
+    // chunk's first sub-block, like the bands' control).
+    if (context.start == 0)
     {
-        const int b = stage.activeBands[(size_t) i];
-        const auto& params = p.params.bands[(size_t) b];
-        if (paramOn (params.solo) && bandIsOn (params))
-            solo = b;
+        stage.soloWanted = -1;
+        for (int i = 0; i < stage.activeBandCount && stage.soloWanted < 0; ++i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            const auto& params = p.params.bands[(size_t) b];
+            if (paramOn (params.solo) && bandIsOn (params))
+                stage.soloWanted = b;
+        }
     }
+    const int solo = stage.soloWanted;
     if (solo < 0)
         stage.soloBand = -1;
     else

@@ -114,6 +114,7 @@ struct BandStageState
     float targetOffsets[3] {};   // frequency, gain, Q in normalised parameter units
 
     // Band solo.
+    int soloWanted = -1;   // the band the chunk's first sub-block found soloed
     int soloBand = -1, soloType = -1, soloSlope = -1;
     float soloFreq = -1.0f, soloQ = -1.0f;
     BiquadCoeffs soloSections[8] {};

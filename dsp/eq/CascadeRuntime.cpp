@@ -199,6 +199,11 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
         return;
     const int m = rampLength > 0 ? rampLength : numSamples;
     auto* between = reinterpret_cast<Lanes*> (pipe.data());
+   #if TAVI_CASCADE_FMA
+    // A chain that does not move needs no weights: one wavefront over all the samples.
+    if (movingSections == 0 && (path == Path::fused || path == Path::automatic) && cpuHasWide())
+        return wideKernel::runChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
+   #endif
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
@@ -261,9 +266,14 @@ bool CascadeRuntime::bandStatesWithin (int band, double bound) const noexcept
 
 bool CascadeRuntime::statesWithin (double bound) const noexcept
 {
+    // Whole pairs as one run of doubles, then the even half of a last odd pair.
+    const int pairs = sectionCount / 2;
+    const double* v = &states[0].s1[0];
     bool ok = true;
-    for (int s = 0; s < sectionCount; ++s)
-        ok &= sectionWithin (states[(size_t) (s >> 1)], s, bound);
+    for (int i = 0; i < pairs * 8; ++i)
+        ok &= std::abs (v[i]) <= bound;   // false for NaN
+    if ((sectionCount & 1) != 0)
+        ok &= sectionWithin (states[(size_t) pairs], sectionCount - 1, bound);
     return ok;
 }
 
