@@ -440,7 +440,8 @@ namespace
                 const bool off = ! fading && road.processFade.getTargetValue() == 0.0f;
 
                 // 4.-5. Band control and update.
-                bandControlAndUpdate (p, context, start > 0);
+                if (! chunkFiltered)   // after an idle chunk's first sub-block no band needs control
+                    bandControlAndUpdate (p, context, start > 0);
 
                 // 6. Automatic gain evaluation.
                 const bool autoGainOn = active[moduleOutput] && paramOn (p.params.globals.autoGain)

@@ -80,9 +80,6 @@ struct BandRecord
     float onValues[subBlock] {};
     bool silent = true, fullyOn = false;
 
-    // The band's last control and update changed nothing and nothing of it moves: until
-    // the next block it needs no control work and its filter can run over whole chunks.
-    bool controlIdle = false;
 };
 
 /** The band stage's state: 100 band records, their glides and fades, which bands take
@@ -96,6 +93,11 @@ struct BandStageState
     std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
     std::array<int, numBands> activeBands {};
     int activeBandCount = 0;
+
+    // Per band: its last control and update changed nothing and nothing of it moves, so
+    // until the next chunk it needs no control work and its filter can run over whole
+    // chunks. Kept apart from the records so that a look at all of them stays cheap.
+    std::array<bool, numBands> controlIdle {};
 
     // Exchanged with the timer that builds the linear-phase kernel.
     std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
@@ -149,7 +151,7 @@ void bandScan (TAVIAudioProcessor&) noexcept;
     a chunk but its first) a band whose last control found it idle is left alone. */
 void bandControlAndUpdate (TAVIAudioProcessor&, const SubBlockContext&, bool skipIdle = false) noexcept;
 
-/** Whether every listed band's last control found it idle (see BandRecord::controlIdle). */
+/** Whether every listed band's last control found it idle (see BandStageState::controlIdle). */
 bool allBandsIdle (const TAVIAudioProcessor&) noexcept;
 
 /** Per sub-block: runs the listed bands over the channels, with their design crossfades

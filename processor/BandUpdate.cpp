@@ -463,16 +463,16 @@ void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
         const int b = stage.activeBands[(size_t) i];
-        auto& r = stage.records[(size_t) b];
-        if (skipIdle && r.controlIdle)
+        if (skipIdle && stage.controlIdle[(size_t) b])
             continue;
+        auto& r = stage.records[(size_t) b];
         BandGlideValues glide;
         glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
         glide.q = stage.qGlides[(size_t) b].current;
         glide.gainDb = stage.gainGlides[(size_t) b].current;
         const bool controlIdle = runBandControl (p, b, context, r.dynamics, glide);
         const bool updateIdle = BandUpdate (p, context, b).run();
-        r.controlIdle = controlIdle && updateIdle;
+        stage.controlIdle[(size_t) b] = controlIdle && updateIdle;
     }
 }
 
@@ -480,7 +480,7 @@ bool allBandsIdle (const TAVIAudioProcessor& p) noexcept
 {
     const auto& stage = p.bandStage;
     for (int i = 0; i < stage.activeBandCount; ++i)
-        if (! stage.records[(size_t) stage.activeBands[(size_t) i]].controlIdle)
+        if (! stage.controlIdle[(size_t) stage.activeBands[(size_t) i]])
             return false;
     return true;
 }
