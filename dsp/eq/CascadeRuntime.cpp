@@ -51,7 +51,16 @@ namespace wideKernel
 
     inline Wide load (const double* p) noexcept { return *reinterpret_cast<const Wide*> (p); }
     inline void store (double* p, Wide v) noexcept { *reinterpret_cast<Wide*> (p) = v; }
-    inline Wide loadPair (const Lanes* p) noexcept { Wide v; std::memcpy (&v, p, sizeof v); return v; }
+    /** Two neighbouring inputs of the pipe, read as two halves: each half lies inside
+        one earlier store (a pair's output, or the single section's), so the load is fed
+        from that store instead of waiting for the cache, which a whole vector spanning
+        two stores would. */
+    inline Wide loadPair (const Lanes* p) noexcept
+    {
+        const __m128d lo = _mm_load_pd (reinterpret_cast<const double*> (p));
+        const __m128d hi = _mm_load_pd (reinterpret_cast<const double*> (p + 1));
+        return (Wide) _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
+    }
     inline void storePair (Lanes* p, Wide v) noexcept { std::memcpy (p, &v, sizeof v); }
 
     /** One section alone (lanes o, o + 1 of its pair), as the fused two-lane path runs it. */
