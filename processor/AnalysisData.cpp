@@ -1,24 +1,58 @@
 #include "processor/AnalysisData.h"
+#include "processor/SampleKernels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    template <typename SampleAt>
-    void pushWith (AnalysisRing& ring, int numSamples, SampleAt&& sampleAt) noexcept
+    /** Writes a block into the ring in at most two contiguous runs: fill (out, from, count)
+        writes `count` samples starting at block sample `from`. */
+    template <typename Fill>
+    void pushWith (AnalysisRing& ring, int numSamples, Fill&& fill) noexcept
     {
         int index = ring.writeIndex;
-        for (int i = 0; i < numSamples; ++i)
+        for (int done = 0; done < numSamples;)
         {
-            ring.samples[(size_t) index] = sampleAt (i);
-            index = (index + 1) & AnalysisRing::mask;
+            const int run = std::min (numSamples - done, AnalysisRing::size - index);
+            fill (ring.samples.data() + index, done, run);
+            done += run;
+            index = (index + run) & AnalysisRing::mask;
         }
         ring.writeIndex = index;
+        samplekernels::streamDone();
         ring.written.fetch_add (numSamples, std::memory_order_release);
     }
 
     float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+    /** Streams one run of a ring from up to two sources: a * scale (one source) or
+        (a + b) * scale / (a - b) * scale (two), non-finite results as 0. */
+    void streamCombined (float* out, int count, const float* a, const float* b, float scale, bool difference) noexcept
+    {
+       #if defined(__SSE2__)
+        const __m128 k = _mm_set1_ps (scale);
+        if (b == nullptr)
+            return samplekernels::streamWith (out, count,
+                [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_loadu_ps (a + i), k)); },
+                [&] (int i) { return finiteOrZero (a[i] * scale); });
+        if (difference)
+            return samplekernels::streamWith (out, count,
+                [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), k)); },
+                [&] (int i) { return finiteOrZero ((a[i] - b[i]) * scale); });
+        return samplekernels::streamWith (out, count,
+            [&] (int i) { return samplekernels::finiteLanes (_mm_mul_ps (_mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), k)); },
+            [&] (int i) { return finiteOrZero ((a[i] + b[i]) * scale); });
+       #else
+        for (int i = 0; i < count; ++i)
+            out[i] = finiteOrZero ((b == nullptr ? a[i] : (difference ? a[i] - b[i] : a[i] + b[i])) * scale);
+       #endif
+    }
+
+    void pushZeros (AnalysisRing& ring, int numSamples) noexcept
+    {
+        pushWith (ring, numSamples, [] (float* out, int, int count) { std::fill (out, out + count, 0.0f); });
+    }
 
     void atomicMax (std::atomic<float>& target, float value) noexcept
     {
@@ -43,41 +77,39 @@ void ringClear (AnalysisRing& ring) noexcept
 void ringPushMean (AnalysisRing& ring, const ChannelView& view) noexcept
 {
     if (view.numChannels <= 0)
-        return pushWith (ring, view.numSamples, [] (int) { return 0.0f; });
+        return pushZeros (ring, view.numSamples);
 
     const float scale = 1.0f / (float) view.numChannels;
-    pushWith (ring, view.numSamples, [&] (int i)
+    pushWith (ring, view.numSamples, [&] (float* out, int from, int count)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < view.numChannels; ++c)
-            sum += view.channels[c][i];
-        return finiteOrZero (sum * scale);
+        streamCombined (out, count, view.channels[0] + from, view.numChannels == 1 ? nullptr : view.channels[1] + from,
+                        scale, false);
     });
 }
 
 void ringPushSide (AnalysisRing& ring, const ChannelView& view) noexcept
 {
     if (view.numChannels < 2)
-        return pushWith (ring, view.numSamples, [] (int) { return 0.0f; });
+        return pushZeros (ring, view.numSamples);
 
-    pushWith (ring, view.numSamples, [&] (int i)
+    pushWith (ring, view.numSamples, [&] (float* out, int from, int count)
     {
-        return finiteOrZero ((view.channels[0][i] - view.channels[1][i]) * 0.5f);
+        streamCombined (out, count, view.channels[0] + from, view.channels[1] + from, 0.5f, true);
     });
 }
 
 void ringPushChannel (AnalysisRing& ring, const ChannelView& view, int channel) noexcept
 {
     if (view.numChannels <= 0)
-        return pushWith (ring, view.numSamples, [] (int) { return 0.0f; });
+        return pushZeros (ring, view.numSamples);
 
     const float* source = view.channels[view.numChannels > channel ? channel : 0];
-    pushWith (ring, view.numSamples, [&] (int i) { return finiteOrZero (source[i]); });
+    pushWith (ring, view.numSamples, [&] (float* out, int from, int count) { streamCombined (out, count, source + from, nullptr, 1.0f, false); });
 }
 
 void ringPush (AnalysisRing& ring, const float* samples, int numSamples) noexcept
 {
-    pushWith (ring, numSamples, [&] (int i) { return finiteOrZero (samples[i]); });
+    pushWith (ring, numSamples, [&] (float* out, int from, int count) { streamCombined (out, count, samples + from, nullptr, 1.0f, false); });
 }
 
 void AnalysisData::prepare (int maxBlock)
@@ -123,11 +155,24 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
     if (main.numChannels > 0)
     {
         const int start = monoScopeWritePos.load (std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n;)
         {
-            float v = main.numChannels >= 2 ? (main.channels[0][i] + main.channels[1][i]) * 0.5f
-                                            : main.channels[0][i];
-            monoScopeRing[(size_t) ((start + i) & (monoScopeSize - 1))] = finiteOrZero (v);
+            const int index = (start + done) & (monoScopeSize - 1);
+            const int count = std::min (n - done, monoScopeSize - index);
+            float* out = monoScopeRing.data() + index;
+            const float* a = main.channels[0] + done;
+            if (main.numChannels >= 2)
+            {
+                const float* b = main.channels[1] + done;
+                for (int i = 0; i < count; ++i)
+                    out[i] = (a[i] + b[i]) * 0.5f;
+                samplekernels::zeroNonFinite (out, count);
+            }
+            else
+            {
+                samplekernels::copyFinite (out, a, count);
+            }
+            done += count;
         }
         monoScopeWritePos.store (start + n, std::memory_order_relaxed);
     }
@@ -149,23 +194,9 @@ void AnalysisData::writeMeters (const ChannelView& main) noexcept
     const float* left = main.channels[0];
     const float* right = main.numChannels >= 2 ? main.channels[1] : main.channels[0];
 
-    float pl = 0.0f, pr = 0.0f, pm = 0.0f, ps = 0.0f;
-    double el = 0.0, er = 0.0, em = 0.0, es = 0.0;
-    for (int i = 0; i < main.numSamples; ++i)
-    {
-        const float l = finiteOrZero (left[i]);
-        const float r = finiteOrZero (right[i]);
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * 0.5f;
-        pl = std::max (pl, std::abs (l));
-        pr = std::max (pr, std::abs (r));
-        pm = std::max (pm, std::abs (mid));
-        ps = std::max (ps, std::abs (side));
-        el += (double) l * l;
-        er += (double) r * r;
-        em += (double) mid * mid;
-        es += (double) side * side;
-    }
+    const auto levels = samplekernels::stereoLevels (left, right, main.numSamples);
+    const float pl = levels.peakLeft, pr = levels.peakRight, pm = levels.peakMid, ps = levels.peakSide;
+    const double el = levels.energyLeft, er = levels.energyRight, em = levels.energyMid, es = levels.energySide;
 
     atomicMax (peakLeft, pl);
     if (main.numChannels >= 2)
@@ -197,11 +228,20 @@ void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
                       const float* left, const float* right, int numSamples) noexcept
 {
     const int start = writePos.load (std::memory_order_relaxed);
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto pair = (size_t) ((start + i) & 2047);
-        ring[pair * 2] = finiteOrZero (left[i]);
-        ring[pair * 2 + 1] = finiteOrZero (right[i]);
+        const int pair = (start + done) & 2047;
+        const int count = std::min (numSamples - done, 2048 - pair);
+        float* out = ring.data() + 2 * pair;
+        const float* a = left + done;
+        const float* b = right + done;
+        for (int i = 0; i < count; ++i)
+        {
+            out[2 * i] = a[i];
+            out[2 * i + 1] = b[i];
+        }
+        samplekernels::zeroNonFinite (out, 2 * count);
+        done += count;
     }
     writePos.store (start + numSamples, std::memory_order_relaxed);
 }

@@ -13,7 +13,7 @@ struct AnalysisRing
     static constexpr int size = 131072;
     static constexpr int mask = size - 1;
 
-    std::array<float, size> samples {};
+    alignas (64) std::array<float, size> samples {};
     int writeIndex = 0;
     std::atomic<int> written { 0 };
 };

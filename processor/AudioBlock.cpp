@@ -1,5 +1,6 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/InputBound.h"
+#include "processor/SampleKernels.h"
 
 #include "processor/AutoGain.h"
 #include "processor/BandStage.h"
@@ -35,9 +36,7 @@ namespace
     /** NaN, infinite and absurdly large samples become silence before anything hears them. */
     void cleanSamples (float* samples, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= maxInputMagnitude))
-                samples[i] = 0.0f;
+        samplekernels::zeroBeyond (samples, numSamples, maxInputMagnitude);
     }
 
     void scaleChannels (float* const* channels, int numChannels, int numSamples, const float* gains) noexcept
@@ -99,12 +98,12 @@ namespace
             bandScan (p);
             globalRampTargets();
             inputStage();
+            decodeLinks();
             preEqualiserAnalysis();
             reconfiguration();
             tonalTransientSplit();
             dryPath();
             convolution();
-            decodeLinks();
             equaliser();
             resonanceControl();
             unmaskStage();
@@ -125,10 +124,22 @@ namespace
         const float* sc[2] {};
         double fs = 48000.0;
         TransportFrame transport;
+        bool chunkFiltered = false;
+        bool envelopeRead = false;
         bool active[16] {};
         bool bypassed = false;
 
         ChannelView view() const noexcept { return { ch, numCh, n }; }
+
+        /** Whether one of this block's links reads the source kind. */
+        bool linkReads (int kind) const noexcept
+        {
+            const auto& decoded = p.linkSet.audioLinks;
+            for (int i = 0; i < juce::jlimit (0, links::maxLinks, decoded.count); ++i)
+                if (decoded.links[(size_t) i].out == kind)
+                    return true;
+            return false;
+        }
         bool hasSideChain() const noexcept { return sc[0] != nullptr; }
         float modulated (int target, float x) const noexcept { return modulatedParamValue (p, -1, target, x); }
         float& globalSource (int kind) noexcept { return p.modulation.matrix.source (ModulationMatrix::globalRow, kind); }
@@ -193,6 +204,9 @@ namespace
         {
             p.analysis.writePreEqualiser (view());
 
+            // The envelope follower runs while a link reads its source; without one it
+            // rests at silence, and a link that arrives starts it from there.
+            envelopeRead = linkReads (modsource::envelope);
             const auto& e = p.params.envelope;
             EnvelopeSettings settings;
             settings.lowHz = paramValue (e.lo, 20.0f);
@@ -200,7 +214,20 @@ namespace
             settings.attackMs = paramValue (e.attack, 10.0f);
             settings.releaseMs = paramValue (e.release, 150.0f);
             settings.sensitivity = paramValue (e.sensitivity, 50.0f);
-            p.modulation.envelope.process (ch, numCh, n, fs, settings);
+            if (envelopeRead)
+            {
+                p.modulation.envelope.process (ch, numCh, n, fs, settings);
+                road.envelopeResting = false;
+            }
+            else
+            {
+                if (! road.envelopeResting)
+                {
+                    p.modulation.envelope.reset();
+                    road.envelopeResting = true;
+                }
+                p.modulation.envelope.designFilters (fs, settings);
+            }
 
             auto& tonality = p.modulation.tonality;
             if (active[moduleHarmonics] && p.linkSet.harmonicsLinkSource.load (std::memory_order_relaxed)
@@ -378,6 +405,11 @@ namespace
             context.numChannels = numCh;
             context.transport = &transport;
 
+            // When every band is idle at the chunk's first sub-block, the bands filter the
+            // whole chunk at once and no band needs control work until the next chunk; the
+            // dry signal of the later sub-blocks is then kept aside before filtering.
+            chunkFiltered = false;
+
             for (int start = 0; start < n; start += subBlockSize)
             {
                 const int m = juce::jmin (subBlockSize, n - start);
@@ -386,15 +418,16 @@ namespace
                 float* part[2] { ch[0] + start, ch[1] + start };
 
                 // 1. Sources of this sub-block.
-                globalSource (modsource::envelope) = active[moduleEnvelope] ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
+                globalSource (modsource::envelope) = active[moduleEnvelope] && envelopeRead ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
                 globalSource (modsource::link) = juce::jlimit (0.0f, 1.0f,
                     modulated (modtarget::linkDrive, paramValue (p.params.envelope.macro)) * 0.01f);
                 p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
                 // 2. Dry copy.
+                const bool dryHeld = road.dryDelaySamples >= 1 || chunkFiltered;
                 for (int c = 0; c < numCh; ++c)
                 {
-                    const float* source = road.dryDelaySamples >= 1 ? road.dryBuffer.getReadPointer (c) + start : part[c];
+                    const float* source = dryHeld ? road.dryBuffer.getReadPointer (c) + start : part[c];
                     std::copy (source, source + m, road.dryScratch[c]);
                 }
                 context.dry[0] = road.dryScratch[0];
@@ -407,7 +440,8 @@ namespace
                 const bool off = ! fading && road.processFade.getTargetValue() == 0.0f;
 
                 // 4.-5. Band control and update.
-                bandControlAndUpdate (p, context);
+                if (! chunkFiltered)   // after an idle chunk's first sub-block no band needs control
+                    bandControlAndUpdate (p, context, start > 0);
 
                 // 6. Automatic gain evaluation.
                 const bool autoGainOn = active[moduleOutput] && paramOn (p.params.globals.autoGain)
@@ -426,8 +460,11 @@ namespace
                 }
                 else
                 {
-                    bandFilter (p, part, context);
-                    if (numCh == 2)
+                    if (start == 0 && m < n && ! fading && allBandsIdle (p))
+                        filterIdleChunk (context);
+                    if (! chunkFiltered)
+                        bandFilter (p, part, context);
+                    if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
                         p.depthBank.process (part[0], part[1], m, bandDepthItems (p));
 
                     // 8. Solo and band phase rotation.
@@ -463,16 +500,46 @@ namespace
                 if (autoGainOn && ! off)
                     measureAutoGain (p, part, numCh, m);
 
-                // 12. Output gain, automatic gain and the reconfiguration fade.
-                float gains[subBlockSize];
-                for (int i = 0; i < m; ++i)
+                // 12. Output gain, automatic gain and the reconfiguration fade; while none of
+                // them moves the gain is one constant (and nothing at all when it is 1).
+                if (road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing() || road.processGainFade.isSmoothing()
+                    || road.reconfigState != 0 || road.reconfigLevel < 1.0f)
                 {
-                    const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
-                    const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
-                    gains[i] = g * nextReconfigGain();
+                    float gains[subBlockSize];
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
+                        const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
+                        gains[i] = g * nextReconfigGain();
+                    }
+                    scaleChannels (part, numCh, m, gains);
                 }
-                scaleChannels (part, numCh, m, gains);
+                else
+                {
+                    const float out = road.outGainRamp.getTargetValue() * road.autoGainRamp.getTargetValue();
+                    const float g = (out - 1.0f) * road.processGainFade.getTargetValue() + 1.0f;
+                    if (g != 1.0f)
+                        for (int c = 0; c < numCh; ++c)
+                            for (int i = 0; i < m; ++i)
+                                part[c][i] *= g;
+                }
             }
+        }
+
+        /** Filters the whole chunk with the idle bands, keeping the dry signal of the
+            sub-blocks after the first in the dry buffer when no dry delay fills it. */
+        void filterIdleChunk (const SubBlockContext& first) noexcept
+        {
+            if (road.dryBuffer.getNumSamples() < n || road.dryBuffer.getNumChannels() < numCh)
+                return;
+            if (road.dryDelaySamples < 1)
+                for (int c = 0; c < numCh; ++c)
+                    std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
+            SubBlockContext whole = first;
+            whole.start = 0;
+            whole.length = n;
+            bandFilterIdleChunk (p, ch, whole);
+            chunkFiltered = true;
         }
 
         //==========================================================================
@@ -728,7 +795,11 @@ namespace
             }
 
             writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);
-            p.modulation.width.process (ch[0], ch[1], n, fs);
+            // The width meter runs while a link reads it; without one it rests at 0.
+            if (linkReads (modsource::stereoWidener))
+                p.modulation.width.process (ch[0], ch[1], n, fs);
+            else
+                p.modulation.width.reset();
             globalSource (modsource::stereoWidener) = p.modulation.width.widthRatio;
         }
 
@@ -784,9 +855,7 @@ namespace
         void finalGuard() noexcept
         {
             for (int c = 0; c < numCh; ++c)
-                for (int i = 0; i < n; ++i)
-                    if (! std::isfinite (ch[c][i]))
-                        ch[c][i] = 0.0f;
+                samplekernels::zeroNonFinite (ch[c], n);
         }
     };
 

@@ -46,6 +46,7 @@ struct AudioBlockState
     int reconfigState = 0;      // 0 idle, 1 fading out, 3 silent hold, 2 fading in
     int reconfigHold = 0;
     float reconfigLevel = 1.0f;
+    bool envelopeResting = false;   // the envelope follower was reset and has not run since
     bool linearActive = false, naturalActive = false;
     int linearFftSize = 0, linearSets = 1, naturalSets = 1;
     bool ttActive = false, ttZeroLatency = false;

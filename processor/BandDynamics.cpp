@@ -422,7 +422,7 @@ namespace
     }
 }
 
-void runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& context, BandDynamicsState& state,
+bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& context, BandDynamicsState& state,
                      const BandGlideValues& glide) noexcept
 {
     const auto& bp = p.params.bands[(size_t) band];
@@ -465,7 +465,7 @@ void runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
         sources[modsource::spectral] = 0.0f;
     }
     if (! detecting && ! specRun)
-        return;
+        return true;
 
     const double rate = p.sampleRate;
     const int m = context.length;
@@ -529,4 +529,5 @@ void runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
 
     if (specRun)
         runSpectralParts (p, band, state, glide, shape, specOn, a, b, numChannels, place, m);
+    return false;
 }

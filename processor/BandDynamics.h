@@ -87,6 +87,8 @@ struct BandGlideValues
 };
 
 /** Band control of one band in one sub-block: detector, dynamic gain and spectral parts.
-    Writes the band's DYNAMICS, SIDE CHAIN and SPECTRAL sources and display values. */
-void runBandControl (TAVIAudioProcessor&, int band, const SubBlockContext&, BandDynamicsState&,
+    Writes the band's DYNAMICS, SIDE CHAIN and SPECTRAL sources and display values.
+    Returns true when nothing of it runs (no detector, no spectral parts): the call only
+    confirmed the band's control at rest, and another with the same settings would too. */
+bool runBandControl (TAVIAudioProcessor&, int band, const SubBlockContext&, BandDynamicsState&,
                      const BandGlideValues&) noexcept;

@@ -3,6 +3,7 @@
 #include "processor/BandDynamics.h"
 #include "processor/Transport.h"
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/CascadeRuntime.h"
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/ParamGlide.h"
 #include "dsp/eq/SaturationBand.h"
@@ -78,6 +79,7 @@ struct BandRecord
     // This sub-block's on/off fade.
     float onValues[subBlock] {};
     bool silent = true, fullyOn = false;
+
 };
 
 /** The band stage's state: 100 band records, their glides and fades, which bands take
@@ -91,6 +93,11 @@ struct BandStageState
     std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
     std::array<int, numBands> activeBands {};
     int activeBandCount = 0;
+
+    // Per band: its last control and update changed nothing and nothing of it moves, so
+    // until the next chunk it needs no control work and its filter can run over whole
+    // chunks. Kept apart from the records so that a look at all of them stays cheap.
+    std::array<bool, numBands> controlIdle {};
 
     // Exchanged with the timer that builds the linear-phase kernel.
     std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
@@ -109,11 +116,15 @@ struct BandStageState
     float targetOffsets[3] {};   // frequency, gain, Q in normalised parameter units
 
     // Band solo.
+    int soloWanted = -1;   // the band the chunk's first sub-block found soloed
     int soloBand = -1, soloType = -1, soloSlope = -1;
     float soloFreq = -1.0f, soloQ = -1.0f;
     BiquadCoeffs soloSections[8] {};
     int soloCount = 0;
     SectionState soloStates[2][8] {};
+
+    // The chain that runs consecutive plain stereo bands as one.
+    CascadeRuntime chain;
 };
 
 /** Brings every band record to the prepared rate: glides at their parameter values, fades
@@ -136,12 +147,20 @@ CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor&, int band) noe
 void bandScan (TAVIAudioProcessor&) noexcept;
 
 /** Per sub-block, for every listed band: detectors, dynamics and spectral parts, then
-    glides, LFO, target module and the filter redesign. */
-void bandControlAndUpdate (TAVIAudioProcessor&, const SubBlockContext&) noexcept;
+    glides, LFO, target module and the filter redesign. With skipIdle (every sub-block of
+    a chunk but its first) a band whose last control found it idle is left alone. */
+void bandControlAndUpdate (TAVIAudioProcessor&, const SubBlockContext&, bool skipIdle = false) noexcept;
+
+/** Whether every listed band's last control found it idle (see BandStageState::controlIdle). */
+bool allBandsIdle (const TAVIAudioProcessor&) noexcept;
 
 /** Per sub-block: runs the listed bands over the channels, with their design crossfades
     and on/off fades. */
 void bandFilter (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+
+/** The same for a whole chunk of idle bands (allBandsIdle): context.length may exceed a
+    sub-block; the bands run in sub-block pieces with the same per-piece checks. */
+void bandFilterIdleChunk (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
 
 /** Per sub-block while the equaliser is switched off: every band state cleared. */
 void bandStageSilence (TAVIAudioProcessor&) noexcept;

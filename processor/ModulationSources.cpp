@@ -1,7 +1,10 @@
 #include "processor/ModulationSources.h"
+#include "processor/SampleKernels.h"
 #include "dsp/eq/CookbookPass.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 void ModulationMatrix::sumLinks (const links::DecodedLinks& decoded) noexcept
 {
@@ -25,10 +28,29 @@ void ModulationMatrix::sumLinks (const links::DecodedLinks& decoded) noexcept
     }
 }
 
+namespace
+{
+    bool allZero (const float* v, int count) noexcept
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, v + i, sizeof b);
+            bits |= b;
+        }
+        return bits == 0;
+    }
+}
+
 void ModulationMatrix::publish() noexcept
 {
     for (int r = 0; r < numRows; ++r)
     {
+        const bool zero = allZero (modSources[r], modsource::count) && (linkSumsClear || allZero (linkSums[r], modtarget::count));
+        if (zero && rowPublishedZero[r])
+            continue;
+        rowPublishedZero[r] = zero;
         for (int k = 0; k < modsource::count; ++k)
             publishedSources[r][k].store (modSources[r][k], std::memory_order_relaxed);
         for (int k = 0; k < modtarget::count; ++k)
@@ -71,16 +93,13 @@ void EnvelopeFollower::reset() noexcept
     envLevelDb.store (-120.0f, std::memory_order_relaxed);
 }
 
-float EnvelopeFollower::process (const float* const* channels, int numChannels, int numSamples, double sampleRate,
-                                 const EnvelopeSettings& settings) noexcept
+void EnvelopeFollower::designFilters (double sampleRate, const EnvelopeSettings& settings) noexcept
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     float lo = juce::jlimit (20.0f, 20000.0f, settings.lowHz);
     float hi = juce::jlimit (20.0f, 20000.0f, settings.highHz);
     if (lo > hi)
         std::swap (lo, hi);
-    const bool useLow = hi < 19900.0f && 0.45 * rate > hi;
-    const bool useHigh = lo > 20.5f;
 
     if (lo != lastHighPassHz)
     {
@@ -92,6 +111,19 @@ float EnvelopeFollower::process (const float* const* channels, int numChannels, 
         lowPass = designButterworth (false, juce::jmin ((double) hi, 0.45 * rate), rate);
         lastLowPassHz = hi;
     }
+}
+
+float EnvelopeFollower::process (const float* const* channels, int numChannels, int numSamples, double sampleRate,
+                                 const EnvelopeSettings& settings) noexcept
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    float lo = juce::jlimit (20.0f, 20000.0f, settings.lowHz);
+    float hi = juce::jlimit (20.0f, 20000.0f, settings.highHz);
+    if (lo > hi)
+        std::swap (lo, hi);
+    const bool useLow = hi < 19900.0f && 0.45 * rate > hi;
+    const bool useHigh = lo > 20.5f;
+    designFilters (sampleRate, settings);
 
     const double a = std::exp (-1.0 / (juce::jmax (settings.attackMs, 0.5f) * 0.001 * rate));
     const double r = std::exp (-1.0 / (juce::jmax (settings.releaseMs, 5.0f) * 0.001 * rate));
@@ -229,14 +261,7 @@ float CorrelationMeter::process (const float* left, const float* right, int numC
 void WidthMeter::process (const float* left, const float* right, int numSamples, double sampleRate) noexcept
 {
     double midEnergy = 0.0, sideEnergy = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double l = std::isfinite (left[i]) ? left[i] : 0.0;
-        const double r = std::isfinite (right[i]) ? right[i] : 0.0;
-        const double mid = (l + r) * 0.5, side = (l - r) * 0.5;
-        midEnergy += mid * mid;
-        sideEnergy += side * side;
-    }
+    samplekernels::midSideEnergies (left, right, numSamples, midEnergy, sideEnergy);
     const double total = midEnergy + sideEnergy;
     if (total > 1.0e-10)
         widthRatio += (float) ((1.0 - std::exp (-numSamples / (0.05 * sampleRate))) * (sideEnergy / total - widthRatio));

@@ -50,6 +50,9 @@ struct ModulationMatrix
     std::atomic<float> publishedLinkSums[numRows][modtarget::count] {};
 
     bool linkSumsClear = true;   // every link sum is 0: nothing to clear again
+    bool rowPublishedZero[numRows];   // the row's published copies are all 0
+
+    ModulationMatrix() noexcept { for (auto& z : rowPublishedZero) z = true; }
 
     float& source (int row, int kind) noexcept { return modSources[row][kind]; }
     float globalSource (int kind) const noexcept { return modSources[globalRow][kind]; }
@@ -58,7 +61,8 @@ struct ModulationMatrix
     /** Rebuilds the link sums from this block's decoded links and the current sources. */
     void sumLinks (const links::DecodedLinks&) noexcept;
 
-    /** Stores every source and link sum for the editor. */
+    /** Stores every source and link sum for the editor; a row that is 0 and was
+        published as 0 is left as it is. */
     void publish() noexcept;
 };
 
@@ -86,6 +90,9 @@ struct EnvelopeFollower
 
     /** Clears the level and forces both filters to be designed again at the next block. */
     void reset() noexcept;
+
+    /** Designs the two band-limit filters for these settings where they changed. */
+    void designFilters (double sampleRate, const EnvelopeSettings&) noexcept;
 
     /** Returns the level in dB at the block's end. */
     float process (const float* const* channels, int numChannels, int numSamples, double sampleRate,

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -45,6 +46,30 @@ struct Vst3BlockGuard::Layer final : public Vst::IAudioProcessor
 {
     std::atomic<Vst::IAudioProcessor*> inner { nullptr };
     std::atomic<int> maxBlock { 0 };
+
+    // JUCE's client walks the change flags of every parameter after each process call
+    // that carries output parameter changes, though it only ever flags a change made
+    // off the message thread. Every parameter change (any thread) counts here, after
+    // JUCE's own listener has flagged it; while the count stands still there is nothing
+    // to report and the call goes to JUCE without the output list. After a change the
+    // list goes along for two calls, so a flag set a moment after the count still goes out.
+    std::atomic<std::uint32_t> parameterChanges { 0 };
+    std::uint32_t changesSeen = 0;
+    int reportingCalls = 0;
+
+    bool nothingToReport() noexcept
+    {
+        const auto count = parameterChanges.load (std::memory_order_acquire);
+        if (count != changesSeen)
+        {
+            changesSeen = count;
+            reportingCalls = 2;
+        }
+        if (reportingCalls == 0)
+            return true;
+        --reportingCalls;
+        return false;
+    }
     double sampleRate = 0.0;
     int sampleSize = Vst::kSample32;
 
@@ -91,8 +116,16 @@ struct Vst3BlockGuard::Layer final : public Vst::IAudioProcessor
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
         const int limit = maxBlock.load (std::memory_order_acquire);
+        Vst::IParameterChanges* const report = data.outputParameterChanges != nullptr && nothingToReport()
+                                                 ? nullptr : data.outputParameterChanges;
         if (limit <= 0 || data.numSamples <= limit)
-            return target().process (data);
+        {
+            if (report == data.outputParameterChanges)
+                return target().process (data);
+            Vst::ProcessData quiet = data;
+            quiet.outputParameterChanges = nullptr;
+            return target().process (quiet);
+        }
 
         if (data.numInputs > maxBuses || data.numOutputs > maxBuses || ! channelsFit (data.inputs, data.numInputs)
             || ! channelsFit (data.outputs, data.numOutputs))
@@ -119,7 +152,7 @@ struct Vst3BlockGuard::Layer final : public Vst::IAudioProcessor
             // plug-in reports goes out with the last.
             part.inputParameterChanges = first ? data.inputParameterChanges : nullptr;
             part.inputEvents = first ? data.inputEvents : nullptr;
-            part.outputParameterChanges = last ? data.outputParameterChanges : nullptr;
+            part.outputParameterChanges = last ? report : nullptr;
             part.outputEvents = last ? data.outputEvents : nullptr;
 
             if (data.processContext != nullptr)
@@ -186,12 +219,32 @@ struct Vst3BlockGuard::Layer final : public Vst::IAudioProcessor
 };
 
 //==============================================================================
-Vst3BlockGuard::Vst3BlockGuard (juce::AudioProcessor& owner)
-    : processor (owner), layer (std::make_unique<Layer>())
+/** Counts every parameter change of the processor for the layer. Registered with the
+    processor before JUCE's client registers its own listener, so it hears each change
+    after JUCE has flagged it (processor listeners are called last-registered first). */
+struct Vst3BlockGuard::ChangeCounter final : public juce::AudioProcessorListener
 {
+    explicit ChangeCounter (Layer& l) : layer (l) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        layer.parameterChanges.fetch_add (1, std::memory_order_acq_rel);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    Layer& layer;
+};
+
+Vst3BlockGuard::Vst3BlockGuard (juce::AudioProcessor& owner)
+    : processor (owner), layer (std::make_unique<Layer>()), counter (std::make_unique<ChangeCounter> (*layer))
+{
+    processor.addListener (counter.get());
 }
 
-Vst3BlockGuard::~Vst3BlockGuard() = default;
+Vst3BlockGuard::~Vst3BlockGuard()
+{
+    processor.removeListener (counter.get());
+}
 
 int Vst3BlockGuard::announcedBlockSize() const noexcept
 {

@@ -14,6 +14,8 @@
     for it first) that forwards every call to JUCE's own and splits an oversized process
     call into calls of at most the announced size over the same host buffers.
 
+    The layer also spares JUCE's client its walk over every parameter's change flag
+    after a process call when no parameter changed since the last calls.
     Outside a VST3 client (the standalone program, tests) the layer is never asked for
     and does nothing. */
 class Vst3BlockGuard
@@ -31,10 +33,12 @@ public:
     int announcedBlockSize() const noexcept;
 
     struct Layer;
+    struct ChangeCounter;
 
 private:
     juce::AudioProcessor& processor;
     std::unique_ptr<Layer> layer;
+    std::unique_ptr<ChangeCounter> counter;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3BlockGuard)
 };

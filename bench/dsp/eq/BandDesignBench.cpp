@@ -1,9 +1,13 @@
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/BasicShapeDesign.h"
+#include "dsp/eq/CascadeRuntime.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -38,16 +42,28 @@ namespace
         }
     }
 
-    /** A full 32-section cascade run on a stereo block, transposed direct form II in
-        double precision, as the band stage runs its sections. */
-    void runCascadeStereo (benchmark::State& state)
+    /** The band stage's cascade chain on a stereo block: `bands` bands of `sections`
+        sections each, filled once, run in the band stage's 16-sample sub-blocks (arg 2
+        = 16) or over the whole block (arg 2 = 512), on the path the CPU picks (arg 3 =
+        0) or the plain one (1). */
+    void runCascadeChain (benchmark::State& state)
     {
-        const int sections = (int) state.range (0);
+        const int bands = (int) state.range (0);
+        const int sections = (int) state.range (1);
+        const int run = (int) state.range (2);
         const int blockSize = 512;
-        BiquadCascade cascade;
-        cascade.count = sections;
-        for (int i = 0; i < sections; ++i)
-            cascade.sections[(size_t) i] = designBellSection (48000.0, 100.0 * (i + 1), (i % 2) ? 3.0 : -3.0, 1.0);
+        auto chain = std::make_unique<CascadeRuntime>();
+        chain->path = state.range (3) == 0 ? CascadeRuntime::Path::automatic : CascadeRuntime::Path::plain;
+        SectionState zero[BiquadCascade::maxSections] {};
+        for (int b = 0; b < bands; ++b)
+        {
+            BiquadCascade cascade;
+            cascade.count = sections;
+            for (int i = 0; i < sections; ++i)
+                cascade.sections[(size_t) i] = designBellSection (48000.0, 30.0 * std::pow (1.5, (b * sections + i) % 16),
+                                                                  (i % 2) ? 3.0 : -3.0, 1.0);
+            chain->add (cascade, nullptr, zero, zero);
+        }
 
         std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
         for (int n = 0; n < blockSize; ++n)
@@ -55,28 +71,18 @@ namespace
             left[(size_t) n] = (float) std::sin (0.01 * n);
             right[(size_t) n] = (float) std::cos (0.013 * n);
         }
-        SectionState states[2][BiquadCascade::maxSections] {};
 
         for (auto _ : state)
         {
-            float* channels[2] { left.data(), right.data() };
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                float* d = channels[ch];
-                for (int n = 0; n < blockSize; ++n)
-                {
-                    double x = d[n];
-                    for (int s = 0; s < sections; ++s)
-                        x = processSection (cascade.sections[(size_t) s], states[ch][s], x);
-                    d[n] = (float) x;
-                }
-            }
+            for (int start = 0; start < blockSize; start += run)
+                chain->process (left.data() + start, right.data() + start, std::min (run, blockSize - start), run);
             benchmark::ClobberMemory();
         }
-        state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) blockSize,
+        state.counters["ns_per_stereo_sample_per_section"] = benchmark::Counter ((double) blockSize * bands * sections,
             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 }
 
 BENCHMARK (designOneBand)->DenseRange (0, 7)->ArgName ("case");
-BENCHMARK (runCascadeStereo)->Arg (1)->Arg (8)->Arg (32)->ArgName ("sections");
+BENCHMARK (runCascadeChain)->ArgsProduct ({ { 1, 8, 24, 100 }, { 1 }, { 16, 512 }, { 0, 1 } })->ArgNames ({ "bands", "sections", "run", "plain" });
+BENCHMARK (runCascadeChain)->ArgsProduct ({ { 1 }, { 8, 32 }, { 16, 512 }, { 0 } })->ArgNames ({ "bands", "sections", "run", "plain" });

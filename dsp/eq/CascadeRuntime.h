@@ -1,0 +1,97 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+
+#include <array>
+#include <cstdint>
+
+/** Several stereo bands' cascades run as one chain, sample by sample: every section of
+    every band in the chain advances on a sample before the next sample starts, left and
+    right in the two lanes of one vector, in double precision, so a band costs what its
+    sections' arithmetic costs and nothing reloads per band. The chain is filled afresh
+    for each run (coefficients and states copied in from the bands' own records) and its
+    states are copied back out afterwards.
+
+    A band can move its coefficients linearly across a run of m samples, from a previous
+    design to its current one (sample j uses w = (j + 1) / m), as the band stage does
+    within a sub-block.
+
+    The arithmetic is the band stage's transposed direct form II. The plain path does
+    exactly the reference's operations in the reference's order; where the CPU has
+    fused multiply-add the chain uses it (chosen at run time), which differs from the
+    reference only by rounding; with 256-bit vectors two neighbouring sections of the
+    wavefront share one vector, with the same arithmetic per section. */
+struct CascadeRuntime
+{
+    static constexpr int maxBands = 100;
+    static constexpr int maxSections = maxBands * BiquadCascade::maxSections;
+    static constexpr int maxRun = 64;
+
+    /** Two neighbouring sections' coefficients (sections 2k and 2k + 1), each repeated
+        for both lanes: lanes 0 and 1 belong to the even section, lanes 2 and 3 to the odd. */
+    struct alignas (32) Coefficients
+    {
+        double b0[4], b1[4], b2[4], a1[4], a2[4];
+    };
+
+    /** Two neighbouring sections' states, left and right side by side, in the same lanes. */
+    struct alignas (32) State
+    {
+        double s1[4], s2[4];
+    };
+
+    struct Band
+    {
+        std::int32_t first = 0, count = 0;
+        bool moves = false;   // coefficients move from `from` to `to` across the run
+    };
+
+    static constexpr int maxPairs = maxSections / 2;
+
+    std::array<Band, maxBands> bands {};
+    std::array<Coefficients, maxPairs> to {}, from {};
+    std::array<State, maxPairs> states {}, saved {};
+    std::array<std::uint8_t, maxSections> moves {};   // per section: its band moves
+    std::array<State, maxPairs + 1> pipe {};           // the wavefront's values between sections
+    int bandCount = 0, sectionCount = 0, movingSections = 0;
+
+    /** Forces the plain path (for the tests that compare both), or lets the run pick. */
+    enum class Path { automatic, plain, fused };
+    Path path = Path::automatic;
+
+    /** No band in the chain. */
+    void clear() noexcept { bandCount = sectionCount = movingSections = 0; }
+
+    /** Appends a band with its design (and, when `previous` is given, the design it moves
+        from, which must have as many sections) and its two channels' states. Returns the
+        band's index in the chain, or -1 when the chain is full. */
+    int add (const BiquadCascade& design, const BiquadCascade* previous, const SectionState* left,
+             const SectionState* right) noexcept;
+
+    /** Runs every band of the chain over numSamples stereo samples in place (at most
+        maxRun). rampLength is the m of a moving band's w = (j + 1) / m. */
+    void process (float* left, float* right, int numSamples, int rampLength) noexcept;
+
+    /** Runs one band of the chain alone over double samples in place. */
+    void processBand (int band, double* left, double* right, int numSamples, int rampLength) noexcept;
+
+    /** Copies a band's states back out to the two channels' records. */
+    void readStates (int band, SectionState* left, SectionState* right) const noexcept;
+
+    /** Whether every state of the band (or of the whole chain) is finite and at most
+        `bound` in magnitude. */
+    bool bandStatesWithin (int band, double bound) const noexcept;
+    bool statesWithin (double bound) const noexcept;
+
+    /** Clears a band's states. */
+    void clearBand (int band) noexcept;
+
+    /** Keeps a copy of every state, and goes back to it. */
+    void saveStates() noexcept;
+    void restoreStates() noexcept;
+
+    /** Whether this CPU runs the fused multiply-add path, and the one that also runs
+        two sections in one 256-bit vector. */
+    static bool fusedAvailable() noexcept;
+    static bool wideAvailable() noexcept;
+};

@@ -1,0 +1,438 @@
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "dsp/eq/CascadeRuntime.h"
+
+#include <cstring>
+
+// The band filtering of the audio road: each listed band's cascade (or creative model)
+// over its placement's channels, with its design crossfade, stereo depth and on/off fade.
+
+using namespace bandstage;
+
+namespace
+{
+    /** The section a fraction w of the way from one design to the next, coefficient by
+        coefficient: how a band moves smoothly within a sub-block. */
+    BiquadCoeffs interpolateSection (const BiquadCoeffs& from, const BiquadCoeffs& to, double w) noexcept
+    {
+        return { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w, from.b2 + (to.b2 - from.b2) * w,
+                 from.a1 + (to.a1 - from.a1) * w, from.a2 + (to.a2 - from.a2) * w };
+    }
+
+    /** Runs one channel's samples through a cascade, optionally moving each coefficient
+        linearly from `previous` to `cascade` across the sub-block. */
+    void runCascade (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* states,
+                     double* x, int m) noexcept
+    {
+        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
+        for (int s = 0; s < count; ++s)
+        {
+            auto& state = states[s];
+            const auto& to = cascade.sections[(size_t) s];
+            if (previous != nullptr)
+            {
+                const auto& from = previous->sections[(size_t) s];
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = (double) (j + 1) / m;
+                    const auto c = interpolateSection (from, to, w);
+                    x[j] = processSection (c, state, x[j]);
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                    x[j] = processSection (to, state, x[j]);
+            }
+        }
+    }
+
+    /** Both channels of a Stereo band through one cascade at once: two independent
+        chains of arithmetic run side by side. */
+    void runCascadeStereo (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* statesA,
+                           SectionState* statesB, double* a, double* b, int m) noexcept
+    {
+        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
+        for (int s = 0; s < count; ++s)
+        {
+            auto& sa = statesA[s];
+            auto& sb = statesB[s];
+            const auto& to = cascade.sections[(size_t) s];
+            if (previous != nullptr)
+            {
+                const auto& from = previous->sections[(size_t) s];
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = (double) (j + 1) / m;
+                    const auto c = interpolateSection (from, to, w);
+                    a[j] = processSection (c, sa, a[j]);
+                    b[j] = processSection (c, sb, b[j]);
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    a[j] = processSection (to, sa, a[j]);
+                    b[j] = processSection (to, sb, b[j]);
+                }
+            }
+        }
+    }
+
+    /** Every state finite and within what an accepted input can build. */
+    bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
+    {
+        for (const auto& channel : states)
+            for (int i = 0; i < count; ++i)
+                if (! (std::abs (channel[i].s1) <= maxFilterStateMagnitude) || ! (std::abs (channel[i].s2) <= maxFilterStateMagnitude))
+                    return false;
+        return true;
+    }
+
+    /** One path of a band (its new filter, or the one a crossfade fades out) over the
+        saved input pair, by placement. */
+    struct PathInput
+    {
+        const double* in[2];
+        int numChannels;
+        int m;
+    };
+
+    /** The runtime of a stateful creative model on one channel of the band's double
+        path: through a float copy on the stack (a sub-block is at most 16 samples). */
+    void runCreative (CreativeFilterState& state, CreativeDelayBuffer* buffer, int channel, double* x, int m) noexcept
+    {
+        float samples[BandRecord::subBlock];
+        for (int j = 0; j < m; ++j)
+            samples[j] = (float) x[j];
+        processCreativeModel (state, channel, samples, m, buffer);
+        for (int j = 0; j < m; ++j)
+            x[j] = samples[j];
+    }
+
+    /** The creative state a path runs instead of its cascade, or none. */
+    CreativeFilterState* runningCreative (CreativeFilterState& state) noexcept
+    {
+        return isStatefulCreativeModel (state.model) ? &state : nullptr;
+    }
+
+    void runPath (const PathInput& input, int place, const BiquadCascade& cascade, const BiquadCascade* previous,
+                  SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells,
+                  CreativeFilterState* creative, CreativeDelayBuffer* buffer,
+                  double (&out)[2][BandRecord::subBlock]) noexcept
+    {
+        const int m = input.m;
+        for (int c = 0; c < input.numChannels; ++c)
+            std::copy (input.in[c], input.in[c] + m, out[c]);
+
+        // A stateful creative model replaces the band's cascade; its channel index picks
+        // its per-channel state (the mid or side signal runs as channel 0).
+        auto runOne = [&] (int channel, double* x)
+        {
+            if (creative != nullptr)
+                runCreative (*creative, buffer, channel, x, m);
+            else
+                runCascade (cascade, previous, states[channel], x, m);
+            if (bells != nullptr)
+                bells->runBells (channel, x, m);
+        };
+
+        if (input.numChannels == 2 && place == 2 && creative != nullptr)
+        {
+            runOne (0, out[0]);
+            runOne (1, out[1]);
+        }
+        else if (input.numChannels == 2 && place == 2)
+        {
+            runCascadeStereo (cascade, previous, states[0], states[1], out[0], out[1], m);
+            if (bells != nullptr)
+            {
+                bells->runBells (0, out[0], m);
+                bells->runBells (1, out[1], m);
+            }
+        }
+        else if (input.numChannels < 2)
+        {
+            runOne (0, out[0]);
+        }
+        else if (place == 0 || place == 1)
+        {
+            runOne (place, out[place]);
+        }
+        else
+        {
+            double mid[BandRecord::subBlock], side[BandRecord::subBlock];
+            for (int j = 0; j < m; ++j)
+            {
+                mid[j] = (out[0][j] + out[1][j]) * 0.5;
+                side[j] = (out[0][j] - out[1][j]) * 0.5;
+            }
+            runOne (0, place == 3 ? mid : side);
+            for (int j = 0; j < m; ++j)
+            {
+                out[0][j] = mid[j] + side[j];
+                out[1][j] = mid[j] - side[j];
+            }
+        }
+    }
+}
+
+namespace bandstage
+{
+    void filterOneBand (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context) noexcept
+    {
+        auto& stage = p.bandStage;
+        auto& r = stage.records[(size_t) band];
+        const int m = context.length;
+        const int numChannels = context.numChannels;
+
+        CreativeDelayBuffer* const lines = bandCreativeDelayBuffer (p, band);
+        if (r.silent || (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
+        {
+            clearStates (r.cascadeStates);
+            if (r.creativeState.resetPending)
+                resetCreativeState (r.creativeState, lines);
+            return;
+        }
+
+        r.statesDirty = true;
+        double input[2][BandRecord::subBlock];
+        for (int c = 0; c < numChannels; ++c)
+            for (int j = 0; j < m; ++j)
+                input[c][j] = channels[c][j];
+        const PathInput in { { input[0], input[numChannels > 1 ? 1 : 0] }, numChannels, m };
+
+        double processed[2][BandRecord::subBlock];
+        runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
+                 r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
+
+        // Stereo depth keeps the band's effect on the side and lessens it on the mid.
+        const float depthAmount = stage.depthAmounts[(size_t) band];
+        if (r.designedPlace == 2 && numChannels == 2 && depthAmount > 0.0f)
+            for (int j = 0; j < m; ++j)
+            {
+                const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
+                processed[0][j] += c;
+                processed[1][j] += c;
+            }
+
+        if (r.bandXfadePos < 1.0f)
+        {
+            double old[2][BandRecord::subBlock];
+            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
+                     runningCreative (r.oldCreativeState), lines, old);
+            for (int c = 0; c < numChannels; ++c)
+                for (int j = 0; j < m; ++j)
+                {
+                    const double w = juce::jlimit (0.0, 1.0, (double) r.bandXfadePos + j * (double) r.bandXfadeStep);
+                    processed[c][j] = old[c][j] + (processed[c][j] - old[c][j]) * w;
+                }
+        }
+
+        // A filter that ran away is cleared and the band passes its input for this sub-block.
+        if (! statesFinite (r.cascadeStates, r.bandCascade.count)
+            || (r.bandXfadePos < 1.0f && ! statesFinite (r.oldCascadeStates, r.bandOldCascade.count)))
+        {
+            clearStates (r.cascadeStates);
+            clearStates (r.oldCascadeStates);
+            r.dynamics.spectral.clearBellStates();
+            return;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = channels[c];
+            if (r.fullyOn)
+                for (int j = 0; j < m; ++j)
+                    x[j] = (float) processed[c][j];
+            else
+                for (int j = 0; j < m; ++j)
+                    x[j] = (float) (input[c][j] + (processed[c][j] - input[c][j]) * r.onValues[j]);
+        }
+    }
+}
+
+namespace
+{
+    /** A band the chain can run as it is: both channels through its current cascade, at
+        full level, with no crossfade, creative model, spectral bell or stereo depth. */
+    bool chainable (const TAVIAudioProcessor& p, const BandRecord& r, int band, int numChannels) noexcept
+    {
+        const auto& stage = p.bandStage;
+        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace == 2 && r.bandXfadePos >= 1.0f
+               && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
+               && ! (stage.depthAmounts[(size_t) band] > 0.0f)
+               && ! (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
+    }
+
+    /** Consecutive chainable bands over the samples in runs of at most `run` samples.
+        After each run every state is checked; when one ran away the run is played again
+        from its input, sub-block by sub-block and band by band, and a band that runs
+        away alone is cleared and passes its input for that sub-block, as the reference
+        path does. */
+    void runChain (TAVIAudioProcessor& p, const int* group, int count, float* const* channels, int numSamples,
+                   int run) noexcept
+    {
+        constexpr int longestRun = 256;
+        auto& stage = p.bandStage;
+        auto& chain = stage.chain;
+        chain.clear();
+        for (int k = 0; k < count; ++k)
+        {
+            auto& r = stage.records[(size_t) group[k]];
+            chain.add (r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.cascadeStates[0], r.cascadeStates[1]);
+            r.statesDirty = true;
+        }
+
+        run = juce::jlimit (1, longestRun, run);
+        bool ranAway[BandStageState::numBands] {};
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            float* left = channels[0] + start;
+            float* right = channels[1] + start;
+            float inputLeft[longestRun], inputRight[longestRun];
+            std::copy (left, left + m, inputLeft);
+            std::copy (right, right + m, inputRight);
+            chain.saveStates();
+            chain.process (left, right, m, m);
+            if (chain.statesWithin (maxFilterStateMagnitude))
+                continue;
+
+            chain.restoreStates();
+            for (int from = 0; from < m; from += BandRecord::subBlock)
+            {
+                const int length = juce::jmin (BandRecord::subBlock, m - from);
+                double a[BandRecord::subBlock], b[BandRecord::subBlock];
+                for (int j = 0; j < length; ++j)
+                {
+                    a[j] = inputLeft[from + j];
+                    b[j] = inputRight[from + j];
+                }
+                for (int k = 0; k < count; ++k)
+                {
+                    double x[BandRecord::subBlock], y[BandRecord::subBlock];
+                    std::copy (a, a + length, x);
+                    std::copy (b, b + length, y);
+                    chain.processBand (k, x, y, length, m);
+                    if (! chain.bandStatesWithin (k, maxFilterStateMagnitude))
+                    {
+                        chain.clearBand (k);
+                        ranAway[k] = true;
+                        continue;
+                    }
+                    for (int j = 0; j < length; ++j)
+                    {
+                        a[j] = (float) x[j];
+                        b[j] = (float) y[j];
+                    }
+                }
+                for (int j = 0; j < length; ++j)
+                {
+                    left[from + j] = (float) a[j];
+                    right[from + j] = (float) b[j];
+                }
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto& r = stage.records[(size_t) group[k]];
+            chain.readStates (k, r.cascadeStates[0], r.cascadeStates[1]);
+            if (ranAway[k])
+            {
+                clearStates (r.cascadeStates);
+                clearStates (r.oldCascadeStates);
+                r.dynamics.spectral.clearBellStates();
+            }
+        }
+    }
+
+    /** One band through the reference path in pieces of at most `piece` samples. */
+    void filterInPieces (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context,
+                         int piece) noexcept
+    {
+        SubBlockContext part = context;
+        for (int start = 0; start < context.length; start += piece)
+        {
+            part.start = context.start + start;
+            part.length = juce::jmin (piece, context.length - start);
+            float* at[2] { channels[0] + start, channels[1] + start };
+            filterOneBand (p, band, at, part);
+        }
+    }
+
+    /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
+    void filterBands (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context, int piece,
+                      int run) noexcept
+    {
+        auto& stage = p.bandStage;
+        int group[BandStageState::numBands];
+        int grouped = 0;
+        auto flush = [&]
+        {
+            if (grouped > 0)
+                runChain (p, group, grouped, channels, context.length, run);
+            grouped = 0;
+        };
+
+        // Left, Right and Stereo bands first, then Mid and Side bands.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int i = 0; i < stage.activeBandCount; ++i)
+            {
+                const int b = stage.activeBands[(size_t) i];
+                const auto& r = stage.records[(size_t) b];
+                const bool midSide = r.designedPlace >= 3;
+                if (midSide != (pass == 1))
+                    continue;
+                if (chainable (p, r, b, context.numChannels))
+                {
+                    group[grouped++] = b;
+                    continue;
+                }
+                flush();
+                filterInPieces (p, b, channels, context, piece);
+            }
+            flush();
+        }
+    }
+}
+
+void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+{
+    auto& stage = p.bandStage;
+    filterBands (p, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
+
+    for (int i = 0; i < stage.activeBandCount; ++i)
+    {
+        auto& r = stage.records[(size_t) stage.activeBands[(size_t) i]];
+        if (! r.silent && r.bandXfadePos < 1.0f)
+            r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
+    }
+}
+
+void bandFilterIdleChunk (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+{
+    // Idle bands have no crossfade to move on, nor coefficients that move: the chain
+    // runs long stretches, the reference path its sub-blocks.
+    filterBands (p, channels, context, BandRecord::subBlock, 256);
+}
+
+void bandStageSilence (TAVIAudioProcessor& p) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = p.bandStage.records[(size_t) b];
+        if (r.statesDirty)
+        {
+            clearStates (r.cascadeStates);
+            clearStates (r.oldCascadeStates);
+            r.dynamics.spectral.clearBellStates();
+            r.statesDirty = false;
+        }
+        resetCreativeStates (p, r, b);
+        r.bandXfadePos = 1.0f;
+    }
+}

@@ -1,0 +1,357 @@
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/CookbookPass.h"
+#include "dsp/eq/PhaseRotator.h"
+
+#include <cstring>
+
+// The band stage's parts around the filters: band solo, band phase rotation, the bands'
+// saturation and the gain curves of the tonal/transient split.
+
+using namespace bandstage;
+
+namespace
+{
+    BiquadCoeffs passSection (bool highPass, double rate, double f, double q) noexcept
+    {
+        f = juce::jlimit (10.0, 0.49 * rate, f);
+        q = juce::jmax (q, 0.01);
+        return designCookbookPass (highPass, rate, f, q);
+    }
+}
+
+//==============================================================================
+int soloFilterDesign (int type, double rate, double f, double q, int slopeIndex, BiquadCoeffs* sections) noexcept
+{
+    const double qq = juce::jmax (q, 0.025);
+    int count = 0;
+    auto add = [&] (bool highPass, double at, double sectionQ) { sections[count++] = passSection (highPass, rate, at, sectionQ); };
+
+    switch (type)
+    {
+        case BandShape::lowShelf:
+        {
+            const double at = f * std::exp2 (0.9 - 0.25 * std::log2 (qq));
+            add (false, at, 0.5412);
+            add (false, at, 1.3066);
+            break;
+        }
+        case BandShape::highShelf:
+        {
+            const double at = f / std::exp2 (0.9 - 0.25 * std::log2 (qq));
+            add (true, at, 0.5412);
+            add (true, at, 1.3066);
+            break;
+        }
+        case BandShape::lowCut: case BandShape::highCut:
+        {
+            int order = cutSlopeOrders[(size_t) clampSlopeIndex (slopeIndex)];
+            if (order < 1)
+                order = 2;
+            order = juce::jmin (order, 8);
+            const bool highPass = type == BandShape::highCut;
+            if (order == 1)
+                add (highPass, f, 0.7071);
+            else
+                for (int i = 0; i < juce::jmin (order / 2, 4); ++i)
+                    add (highPass, f, 1.0 / (2.0 * std::sin ((2 * i + 1) * juce::MathConstants<double>::pi / (2.0 * order))));
+            break;
+        }
+        case BandShape::tiltShelf: case BandShape::flatTilt:
+            break;
+        case BandShape::bell: case BandShape::notch: case BandShape::bandPass: case BandShape::allPass:
+        {
+            const double w = juce::jlimit (0.3, 8.0, 2.6 * std::asinh (1.0 / (2.0 * qq / std::sqrt (2.0))) / std::log (2.0));
+            add (true, f * std::exp2 (-w / 2.0), 0.5412);
+            add (true, f * std::exp2 (-w / 2.0), 1.3066);
+            add (false, f * std::exp2 (w / 2.0), 0.5412);
+            add (false, f * std::exp2 (w / 2.0), 1.3066);
+            break;
+        }
+        default:
+            break;
+    }
+    return count;
+}
+
+void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+{
+    auto& stage = p.bandStage;
+    const int m = context.length;
+    const int numChannels = context.numChannels;
+    const double fs = p.sampleRate;
+
+    // Band solo: the first listed band with solo on is heard alone (looked for at a
+    // chunk's first sub-block, like the bands' control).
+    if (context.start == 0)
+    {
+        stage.soloWanted = -1;
+        for (int i = 0; i < stage.activeBandCount && stage.soloWanted < 0; ++i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            const auto& params = p.params.bands[(size_t) b];
+            if (paramOn (params.solo) && bandIsOn (params))
+                stage.soloWanted = b;
+        }
+    }
+    const int solo = stage.soloWanted;
+    if (solo < 0)
+        stage.soloBand = -1;
+    else
+    {
+        const auto& params = p.params.bands[(size_t) solo];
+        const int type = truncateToInt (paramValue (params.type));
+        const int slope = truncateToInt (paramValue (params.slope, 3.0f));
+        const float freq = paramValue (params.freq, 1000.0f), q = paramValue (params.q, 1.0f);
+        if (solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope || freq != stage.soloFreq || q != stage.soloQ)
+        {
+            if (solo != stage.soloBand)
+                for (auto& channel : stage.soloStates)
+                    for (auto& s : channel)
+                        s = {};
+            stage.soloCount = soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, stage.soloSections);
+            stage.soloBand = solo;
+            stage.soloType = type;
+            stage.soloSlope = slope;
+            stage.soloFreq = freq;
+            stage.soloQ = q;
+        }
+        for (int c = 0; c < numChannels; ++c)
+            for (int j = 0; j < m; ++j)
+            {
+                double x = channels[c][j];
+                for (int s = 0; s < stage.soloCount; ++s)
+                    x = processSection (stage.soloSections[s], stage.soloStates[c][s], x);
+                channels[c][j] = std::isfinite (x) ? (float) x : 0.0f;
+            }
+        for (auto& channel : stage.soloStates)
+            for (auto& s : channel)
+                if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
+                    s = {};
+    }
+
+    // Band phase rotation, with the angles this block's scan decided.
+    if (! stage.rotationRuns)
+        return;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const double angle = stage.rotationAngles[(size_t) b];
+        auto& rotator = p.phaseRotators[(size_t) b];
+        if (angle == 0.0 && rotator.atRest())
+            continue;
+
+        const auto coeffs = designPhaseRotator (angle, std::exp (stage.freqGlides[(size_t) b].current),
+                                                stage.qGlides[(size_t) b].current, fs);
+        const int place = paramChoice (p.params.bands[(size_t) b].place, 0, 4, 2);
+        const bool on = angle != 0.0;
+        if ((place == 3 || place == 4) && numChannels == 2)
+        {
+            float signal[BandRecord::subBlock], rotated[BandRecord::subBlock];
+            for (int j = 0; j < m; ++j)
+                signal[j] = rotated[j] = place == 3 ? (channels[0][j] + channels[1][j]) * 0.5f
+                                                    : (channels[0][j] - channels[1][j]) * 0.5f;
+            float* one[1] { rotated };
+            rotator.process (one, 1, m, coeffs, on);
+            for (int j = 0; j < m; ++j)
+            {
+                const float d = rotated[j] - signal[j];
+                channels[0][j] += d;
+                channels[1][j] += place == 3 ? d : -d;
+            }
+        }
+        else if (place == 4)
+        {
+            continue;   // a Side band has nothing to turn on one channel
+        }
+        else if (place == 1 && numChannels == 2)
+        {
+            float* one[1] { channels[1] };
+            rotator.process (one, 1, m, coeffs, on);
+        }
+        else if (place == 2 && numChannels == 2)
+        {
+            rotator.process (channels, 2, m, coeffs, on);
+        }
+        else
+        {
+            float* one[1] { channels[0] };
+            rotator.process (one, 1, m, coeffs, on);
+        }
+    }
+}
+
+double phaseRotationOf (const TAVIAudioProcessor& p, int band) noexcept
+{
+    const auto& params = p.params.bands[(size_t) band];
+    if (! paramOn (p.params.phaseModuleMode) || ! isModuleActive (p, modulePhase) || ! bandIsOn (params)
+        || isPlacementMuted (p, paramChoice (params.place, 0, 4, 2)))
+        return 0.0;
+    return wrapPhaseDegrees (paramValue (params.rotation), paramOn (params.invert));
+}
+
+void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numChannels, int numSamples,
+                       float* const* harmonicOut) noexcept
+{
+    auto& stage = p.bandStage;
+    if (paramOn (p.params.globals.bypass))
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            stage.satMeters[(size_t) b] = 0.0f;
+            p.modulation.matrix.source (b, modsource::saturation) = 0.0f;
+        }
+        return;
+    }
+
+    const bool modulesOn = isModuleActive (p, moduleSaturation) && isModuleActive (p, moduleProcessing);
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = stage.records[(size_t) b];
+        const auto& params = p.params.bands[(size_t) b];
+        if (! (modulesOn && paramOn (params.satOn) && bandIsOn (params)))
+        {
+            r.satActive = false;
+            stage.satMeters[(size_t) b] = 0.0f;
+            continue;
+        }
+
+        const int shape = bandFilterCode (p, b);
+        const int region = bandRegion (shape);
+        const int model = paramChoice (params.satModel, 0, 9, 2);
+        const double q = stage.qGlides[(size_t) b].current;
+        r.saturation.prepare (model, p.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
+                              (float) (q > 0.025 ? q : 0.025));
+
+        SaturationBandParams sp;
+        sp.model = model;
+        sp.driveDb = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
+        sp.mix = modulatedParamValue (p, b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
+        sp.outputDb = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
+        if (! r.satActive)
+        {
+            r.saturation.reset();
+            r.satPrevParams = sp;
+            r.satActive = true;
+        }
+
+        double energy[2] {};
+        r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, r.satPrevParams, sp, harmonicOut,
+                              energy);
+        r.satPrevParams = sp;
+        const double harmonicEnergy = energy[0], totalEnergy = energy[1];
+
+        const double raw = totalEnergy > 1.0e-12
+            ? juce::jlimit (0.0, 1.0, (10.0 * std::log10 (harmonicEnergy / totalEnergy + 1.0e-12) + 40.0) / 40.0)
+            : 0.0;
+        auto& meter = stage.satMeters[(size_t) b];
+        meter += (float) ((1.0 - std::exp (-numSamples / (0.03 * p.sampleRate))) * (raw - meter));
+        p.modulation.matrix.source (b, modsource::saturation) = meter;
+    }
+}
+
+void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
+{
+    auto& road = p.road;
+    constexpr int bins = AudioBlockState::numSplitBins;
+
+    // 1. Only a change of a band that takes part in the split rebuilds the curves.
+    std::uint64_t hash = 0x14650fb0739d0383ull;
+    auto mix = [&hash] (std::uint64_t word) { hash = (hash ^ word) * 0x100000001b3ull; };
+    auto mixFloat = [&mix] (float v) { std::uint32_t bits; std::memcpy (&bits, &v, sizeof bits); mix (bits); };
+    mixFloat ((float) p.sampleRate);
+
+    bool uses = false;
+    int bands[numBands];
+    int bandCount = 0;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& params = p.params.bands[(size_t) b];
+        if (! bandIsOn (params) || isPlacementMuted (p, paramChoice (params.place, 0, 4, 2)))
+            continue;
+        bands[bandCount++] = b;
+        const int shape = bandFilterCode (p, b);
+        mix ((std::uint64_t) b);
+        for (auto* v : { params.freq, params.gain, params.q, params.slope, params.ttMode, params.ttT, params.ttN })
+            mixFloat (paramValue (v));
+        mix ((std::uint64_t) (std::int64_t) shape);
+        if (shape >= BandShape::creativeBase)
+        {
+            CreativeFilterSpec spec;
+            fillBandCreativeSpec (p, b, spec);
+            mix (creativeSpecHash (spec));
+            mix (creativeSpecKey (spec));
+        }
+        uses = uses || paramChoice (params.ttMode, 0, 2, 0) != 0 || paramValue (params.ttT) != 0.0f || paramValue (params.ttN) != 0.0f;
+    }
+    if (! uses)
+        hash ^= 1515870810ull;
+    if (hash == road.splitCurveHash)
+        return;
+    road.splitCurveHash = hash;
+
+    // 2. No band asks for the split: both parts pass unchanged.
+    if (! uses)
+    {
+        road.transientCurve.fill (1.0f);
+        road.tonalCurve.fill (1.0f);
+        return;
+    }
+
+    // 3. Each band's response with its extra transient and tonal gains, against its plain one.
+    std::array<double, bins> base {}, transient {}, tonal {};
+    auto addResponse = [&road] (std::array<double, bins>& sum, const BiquadCascade& cascade)
+    {
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto z = road.splitBinZ[(size_t) k];
+            const double v = cascadeMagnitudeDb (cascade, z, z * z);
+            sum[(size_t) k] += std::isfinite (v) ? juce::jlimit (-200.0, 200.0, v) : -200.0;
+        }
+    };
+
+    for (int i = 0; i < bandCount; ++i)
+    {
+        const int b = bands[i];
+        const auto& params = p.params.bands[(size_t) b];
+        const int shape = bandFilterCode (p, b);
+        const bool gainOk = ! bandTypeIgnoresGain (shape);
+        const double g = gainOk ? paramValue (params.gain) : 0.0;
+        const double f = juce::jlimit (10.0, 30000.0, (double) paramValue (params.freq, 1000.0f));
+        CreativeFilterSpec spec;
+        fillBandCreativeSpec (p, b, spec);
+        const int slope = isCutBandType (shape) ? truncateToInt (paramValue (params.slope, 3.0f)) : 1;
+        const double q = juce::jmax (0.025, (double) paramValue (params.q, 1.0f));
+        const int mode = paramChoice (params.ttMode, 0, 2, 0);
+        const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
+
+        const auto plain = designBandFilter (shape, p.sampleRate, f, g, q, slope, specPointer);
+        addResponse (base, plain);
+
+        auto withExtra = [&] (std::array<double, bins>& sum, float extra)
+        {
+            if (gainOk && extra != 0.0f)
+                addResponse (sum, designBandFilter (shape, p.sampleRate, f, juce::jlimit (-36.0, 36.0, g + extra), q, slope, specPointer));
+            else
+                addResponse (sum, plain);
+        };
+        // A band that leaves one part alone keeps its plain response in that part's sum,
+        // so the part's map stays at unity there.
+        if (mode != 2)
+            withExtra (transient, paramValue (params.ttT));
+        else
+            addResponse (transient, plain);
+        if (mode != 1)
+            withExtra (tonal, paramValue (params.ttN));
+        else
+            addResponse (tonal, plain);
+    }
+
+    // 4. The curves are the parts' own responses relative to the band's plain response.
+    for (int k = 0; k < bins; ++k)
+    {
+        road.transientCurve[(size_t) k] = std::pow (10.0f, (float) juce::jlimit (-40.0, 40.0, transient[(size_t) k] - base[(size_t) k]) / 20.0f);
+        road.tonalCurve[(size_t) k] = std::pow (10.0f, (float) juce::jlimit (-40.0, 40.0, tonal[(size_t) k] - base[(size_t) k]) / 20.0f);
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "processor/BandStage.h"
+#include "processor/ProcessorServices.h"
+#include "processor/TAVIAudioProcessor.h"
+#include "dsp/eq/BandTypes.h"
+
+#include <cmath>
+
+// What the band stage's files share: its fade times, the module ids it checks, and the
+// small helpers that clear and restart a band. Internal to the band stage.
+
+namespace bandstage
+{
+    inline constexpr int numBands = BandStageState::numBands;
+    inline constexpr double structuralFadeSeconds = 0.05;   // old filter alone, then a crossfade of the same length
+    inline constexpr double placementFadeSeconds = 0.02;
+    inline constexpr double bandFadeSeconds = 0.02;
+
+    // The creative filter spec of a band that runs no creative model, made once before any audio runs.
+    inline const CreativeFilterSpec defaultCreativeSpec = [] { CreativeFilterSpec d; initCreativeFilterSpec (d); return d; }();
+
+    enum ModuleId { modulePhase = 2, moduleBand = 3, moduleProcessing = 5, moduleTarget = 12, moduleSaturation = 13 };
+
+    inline double logFrequencyOf (float hz) noexcept
+    {
+        return std::log (juce::jlimit (10.0, 30000.0, (double) hz));
+    }
+
+    inline bool bandIsOn (const ParameterCache::Band& b) noexcept
+    {
+        return paramOn (b.on, true) && paramOn (b.used);
+    }
+
+    inline int slopeKeyFor (int shape, const ParameterCache::Band& b, const CreativeFilterSpec& spec) noexcept
+    {
+        if (shape >= BandShape::creativeBase)
+            return (int) creativeSpecKey (spec);
+        if (shape == BandShape::lowCut || shape == BandShape::highCut)
+            return clampSlopeIndex (truncateToInt (paramValue (b.slope, 3.0f)));
+        return 1;
+    }
+
+    inline void clearStates (SectionState (&states)[2][BandRecord::maxSections]) noexcept
+    {
+        for (auto& channel : states)
+            for (auto& s : channel)
+                s = {};
+    }
+
+    inline void designReset (BandRecord& r, AudioBlockState& road, int band) noexcept
+    {
+        r.designedShape = -1;
+        r.bandXfadePos = 1.0f;
+        road.bandResponseDirty[(size_t) band] = true;
+        r.dynamics.spectral.specParts = 0;
+    }
+
+    /** Both creative states of a band cleared with their halves of its delay lines: a
+        band that restarts must not replay the echoes or resonance it stopped with. */
+    inline void resetCreativeStates (TAVIAudioProcessor& p, BandRecord& r, int band) noexcept
+    {
+        CreativeDelayBuffer* const lines = p.creativeDelays[(size_t) band].get();
+        resetCreativeState (r.creativeState, lines);
+        resetCreativeState (r.oldCreativeState, lines);
+    }
+
+
+    /** One band over the sub-block (or a piece of a settled chunk) through the reference
+        path: its input pair in double, its design, crossfade, stereo depth, on/off fade. */
+    void filterOneBand (TAVIAudioProcessor&, int band, float* const* channels, const SubBlockContext&) noexcept;
+}

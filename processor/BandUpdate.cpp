@@ -1,0 +1,486 @@
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "dsp/eq/BandFilterDesign.h"
+
+#include <cstring>
+
+// The band update of the audio road: how a band's frequency, gain and Q glide, its LFO
+// and the target module move them, and when and how its filter is redesigned.
+
+using namespace bandstage;
+
+namespace
+{
+    /** Whether a new design can glide from the old one section by section: the same
+        number of sections, and every section's poles near its predecessor's. A glide
+        step of a continuous design moves the denominators by far less than the bound;
+        a design that regroups its poles moves some by much more. */
+    bool sectionsFollowOn (const BiquadCascade& from, const BiquadCascade& to) noexcept
+    {
+        if (from.count != to.count)
+            return false;
+        constexpr double largestPoleStep = 0.1;
+        for (int s = 0; s < to.count; ++s)
+        {
+            const auto& a = from.sections[(size_t) s];
+            const auto& b = to.sections[(size_t) s];
+            if (std::abs (a.a1 - b.a1) > largestPoleStep || std::abs (a.a2 - b.a2) > largestPoleStep)
+                return false;
+        }
+        return true;
+    }
+
+    /** Every state finite and within what an accepted input can build. */
+    //==============================================================================
+    struct BandUpdate
+    {
+        TAVIAudioProcessor& p;
+        BandStageState& stage;
+        const SubBlockContext& context;
+        const int band;
+        BandRecord& r;
+        const ParameterCache::Band& params;
+
+        BandUpdate (TAVIAudioProcessor& processor, const SubBlockContext& c, int b) noexcept
+            : p (processor), stage (processor.bandStage), context (c), band (b),
+              r (processor.bandStage.records[(size_t) b]), params (processor.params.bands[(size_t) b]) {}
+
+        /** Returns true when the band is idle: nothing moved or changed in this call and
+            the next call with the same settings would change nothing either. */
+        bool run() noexcept
+        {
+            const int m = context.length;
+            linearHandOver (m);
+
+            auto& fg = stage.freqGlides[(size_t) band];
+            auto& gg = stage.gainGlides[(size_t) band];
+            auto& qg = stage.qGlides[(size_t) band];
+            fg.advance (m);
+            gg.advance (m);
+            qg.advance (m);
+            const double f = std::exp (fg.current), g = gg.current, q = qg.current;
+
+            const int shape = bandFilterCode (p, band);
+            const bool takesGain = ! bandTypeIgnoresGain (shape);
+
+            double fOct = 0.0, gDb = 0.0, qOct = 0.0;
+            const bool lfoIdle = lfo (shape, takesGain, m, fOct, gDb, qOct);
+            const bool targetIdle = targetModule (f, g, q, m, fOct, gDb, qOct);
+
+            auto& display = p.analysis.bands[(size_t) band];
+            display.modFreqOct.store ((float) fOct, std::memory_order_relaxed);
+            display.modGainDb.store ((float) gDb, std::memory_order_relaxed);
+            display.modQOct.store ((float) qOct, std::memory_order_relaxed);
+            display.lfoValue.store (r.lfoSmoothed, std::memory_order_relaxed);
+
+            const double fEff = fOct != 0.0 ? juce::jlimit (10.0, 30000.0, std::exp2 (fOct) * f) : f;
+            const double qEff = qOct != 0.0 ? juce::jlimit (0.025, 40.0, std::exp2 (qOct) * q) : q;
+            const double gBase = takesGain ? g : 0.0;
+            const double gEff = takesGain ? juce::jlimit (-25.0, 25.0, g + r.dynamics.bandDynGain + gDb) : 0.0;
+
+            const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
+            return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
+                   && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
+                   && ! p.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+        }
+
+        void linearHandOver (int m) noexcept
+        {
+            auto& inPath = stage.bandInLinearPath[(size_t) band];
+            if (p.road.linearActive)
+            {
+                auto& ramp = stage.bandOnRamps[(size_t) band];
+                if (isBandLinearPhaseEligible (p, band))
+                {
+                    if (inPath.load (std::memory_order_relaxed))
+                        r.bandLinearPending = false;
+                    else if (ramp.isSmoothing() || ramp.getCurrentValue() > 0.0f)
+                        r.bandLinearPending = true;
+                    else
+                    {
+                        inPath.store (true, std::memory_order_release);
+                        r.bandLinearPending = false;
+                    }
+                }
+                else if (inPath.load (std::memory_order_relaxed))
+                {
+                    // The band leaves the kernel: silent here until the kernel lets it go.
+                    inPath.store (false, std::memory_order_release);
+                    r.bandLinearPending = false;
+                    ramp.setCurrentAndTargetValue (0.0f);
+                    clearStates (r.cascadeStates);
+                    clearStates (r.oldCascadeStates);
+                    resetCreativeStates (p, r, band);
+                    designReset (r, p.road, band);
+                }
+
+                if (! inPath.load (std::memory_order_relaxed) && stage.bandInLinearKernel[(size_t) band].load (std::memory_order_acquire))
+                {
+                    r.bandLinearHoldoff = juce::jmax (r.bandLinearHoldoff, (int) (0.025 * p.sampleRate));
+                    return;
+                }
+            }
+            if (r.bandLinearHoldoff > 0)
+                r.bandLinearHoldoff = juce::jmax (0, r.bandLinearHoldoff - m);
+        }
+
+        bool lfo (int shape, bool takesGain, int m, double& fOct, double& gDb, double& qOct) noexcept
+        {
+            const auto& presence = p.linkSet;
+            const bool lfoOn = paramOn (params.lfo);
+            const int targetChoice = paramChoice (params.lfoTarget, 0, 2, 0);
+            const bool depthLinked = presence.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed);
+            const bool moves = lfoOn && (paramValue (params.lfoDepth, 50.0f) > 0.0f || depthLinked)
+                               && (targetChoice != 1 || takesGain);
+            juce::ignoreUnused (shape);
+            const bool running = moves || (lfoOn && presence.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed));
+            const bool applied = moves && p.bandModActive[(size_t) band] != 0;
+
+            // An idle LFO that has fully decayed costs nothing.
+            if (! running && r.lfoSmoothed == 0.0f)
+            {
+                p.modulation.matrix.source (band, modsource::automation) = 0.0f;
+                return true;
+            }
+
+            const double rate = p.sampleRate;
+            const double d = m / rate;
+            float raw = 0.0f;
+            if (running)
+            {
+                const int lfoShape = paramChoice (params.lfoShape, 0, 5, 0);
+                const float knobRate = paramValue (params.lfoRate, 1.0f);
+                const double hz = juce::jlimit (0.02, 20.0, (double) modulatedParamValue (p, band, modtarget::lfoRate, knobRate));
+                const bool rateLinked = p.modulation.matrix.linkSums[band][modtarget::lfoRate] != 0.0f;
+                const double mult = rateLinked ? hz / juce::jmax ((double) knobRate, 0.02) : 1.0;
+                const auto& t = *context.transport;
+
+                double cycleIndex;
+                if (paramOn (params.lfoSync, true))
+                {
+                    static constexpr double beatCycles[] { 0.125, 0.25, 0.5, 1.0, 2.0 };
+                    const int div = paramChoice (params.lfoDiv, 0, 7, 5);
+                    const double cycle = div < 5 ? beatCycles[div] : (double) (1 << (div - 5)) * t.beatsPerBar;
+                    if (t.hostPlaying && mult == 1.0)
+                    {
+                        // Locked to the song: the same phase at the same song position.
+                        const double x = ((context.start + m * 0.5) / rate * t.tempo / 60.0 + t.hostPosition) / cycle;
+                        r.lfoPhase = x - std::floor (x);
+                        cycleIndex = std::floor (x);
+                    }
+                    else
+                    {
+                        r.lfoPhase += d * t.tempo / 60.0 / cycle * mult;
+                        cycleIndex = advanceCycles();
+                    }
+                }
+                else
+                {
+                    r.lfoPhase += hz * d;
+                    cycleIndex = advanceCycles();
+                }
+
+                if (lfoShape == 5)
+                {
+                    if (cycleIndex != r.lfoLastCycle)
+                    {
+                        r.lfoLastCycle = cycleIndex;
+                        r.lfoRandomValue = 2.0f * p.lfoRandom.nextFloat() - 1.0f;
+                    }
+                    raw = r.lfoRandomValue;
+                }
+                else
+                {
+                    raw = lfoShapeValue (lfoShape, (float) r.lfoPhase);
+                }
+                p.analysis.bands[(size_t) band].lfoPhase.store ((float) r.lfoPhase, std::memory_order_relaxed);
+            }
+
+            const double tau = running ? 0.004 : 0.02;
+            r.lfoSmoothed += (float) ((1.0 - std::exp (-d / tau)) * (raw - r.lfoSmoothed));
+            if (! running && std::abs (r.lfoSmoothed) < 1.0e-5f)
+                r.lfoSmoothed = 0.0f;
+            p.modulation.matrix.source (band, modsource::automation) = r.lfoSmoothed;
+
+            if (running)
+            {
+                r.lfoDepthHeld = applied ? juce::jlimit (0.0f, 100.0f, modulatedParamValue (p, band, modtarget::lfoDepth,
+                                                                                             paramValue (params.lfoDepth, 50.0f))) / 100.0f
+                                         : 0.0f;
+                r.lfoTargetHeld = targetChoice;
+            }
+
+            const double v = r.lfoDepthHeld * r.lfoSmoothed;
+            switch (r.lfoTargetHeld)
+            {
+                case 0: fOct = 2.0 * v; break;
+                case 1: gDb = 12.0 * v; break;
+                default: qOct = 2.0 * v; break;
+            }
+            return false;
+        }
+
+        double advanceCycles() noexcept
+        {
+            if (r.lfoPhase >= 1.0)
+            {
+                const double whole = std::floor (r.lfoPhase);
+                r.lfoCycles += whole;
+                r.lfoPhase -= whole;
+            }
+            return r.lfoCycles;
+        }
+
+        bool targetModule (double f, double g, double q, int m, double& fOct, double& gDb, double& qOct) noexcept
+        {
+            const bool isTarget = isLinkTargetBand (p, band);
+            if (stage.targetBand != band)
+            {
+                if (! isTarget)
+                    return true;
+                stage.targetBand = band;
+                for (auto& o : stage.targetOffsets)
+                    o = 0.0f;
+            }
+
+            const bool on = isTarget && isModuleActive (p, moduleTarget);
+            const auto& sums = p.modulation.matrix.linkSums[ModulationMatrix::globalRow];
+            const float goals[3] { sums[modtarget::targetFreq], sums[modtarget::targetGain], sums[modtarget::targetQ] };
+            const float c = (float) (1.0 - std::exp (-(m / p.sampleRate) / 0.004));
+            for (int k = 0; k < 3; ++k)
+            {
+                auto& offset = stage.targetOffsets[k];
+                offset += c * ((on ? goals[k] : 0.0f) - offset);
+                if (! on && std::abs (offset) < 1.0e-6f)
+                    offset = 0.0f;
+            }
+
+            auto moved = [] (juce::RangedAudioParameter* param, double value, float offset)
+            {
+                const auto& range = param->getNormalisableRange();
+                const float x = juce::jlimit (range.start, range.end, (float) value);
+                return (double) range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (x) + offset));
+            };
+            if (stage.targetOffsets[0] != 0.0f && params.freqParam != nullptr)
+                fOct += std::log2 (juce::jmax (1.0, moved (params.freqParam, f, stage.targetOffsets[0])) / juce::jmax (1.0, f));
+            if (stage.targetOffsets[1] != 0.0f && params.gainParam != nullptr)
+                gDb += moved (params.gainParam, g, stage.targetOffsets[1]) - g;
+            if (stage.targetOffsets[2] != 0.0f && params.qParam != nullptr)
+                qOct += std::log2 (juce::jmax (0.01, moved (params.qParam, q, stage.targetOffsets[2])) / juce::jmax (0.01, q));
+
+            if (! on && stage.targetOffsets[0] == 0.0f && stage.targetOffsets[1] == 0.0f && stage.targetOffsets[2] == 0.0f)
+                stage.targetBand = -1;
+            return false;
+        }
+
+        void computeOnValues (int m) noexcept
+        {
+            auto& ramp = stage.bandOnRamps[(size_t) band];
+            if (ramp.isSmoothing())
+                for (int j = 0; j < m; ++j)
+                    r.onValues[j] = ramp.getNextValue();
+            else
+                std::fill (r.onValues, r.onValues + m, ramp.getCurrentValue());
+            const float first = r.onValues[0], last = r.onValues[m - 1];
+            r.silent = first == 0.0f && last == 0.0f && ramp.getTargetValue() == 0.0f;
+            r.fullyOn = first == 1.0f && last == 1.0f;
+        }
+
+        /** Returns true when the fade stands still and nothing of the design changed. */
+        bool filterUpdate (int shape, double f, double gBase, double q, double fEff, double gEff, double qEff, int m) noexcept
+        {
+            const bool fadeStill = ! stage.bandOnRamps[(size_t) band].isSmoothing();
+            computeOnValues (m);
+            if (r.silent)
+            {
+                r.bandXfadePos = 1.0f;
+                return fadeStill;
+            }
+
+            // 1. Design inputs. Only a creative band fills a spec of its own; the others
+            // read the default one in place.
+            CreativeFilterSpec ownSpec;
+            const bool creative = shape >= BandShape::creativeBase;
+            if (creative)
+            {
+                ownSpec = defaultCreativeSpec;
+                fillBandCreativeSpec (p, band, ownSpec);
+            }
+            const CreativeFilterSpec& spec = creative ? ownSpec : defaultCreativeSpec;
+            const int slopeKey = slopeKeyFor (shape, params, spec);
+            const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
+            const int place = paramChoice (params.place, 0, 4, 2);
+
+            // 2. Stereo depth of a band placed Stereo.
+            const double depth = juce::jlimit (0.0, 1.0, paramValue (params.depth) * 0.01);
+            bool depthAsked = false;
+            if (place == 2 && context.numChannels == 2 && depth > 0.0)
+            {
+                if (shape <= BandShape::highShelf && gBase > 0.0)
+                {
+                    auto& item = stage.depthItems[(size_t) band];
+                    item.active = true;
+                    item.shape = shape;
+                    item.frequency = (float) fEff;
+                    item.q = (float) (qEff * 0.7071067811865476);
+                    item.gainDb = (float) gBase;
+                    item.depth = (float) depth;
+                    item.fade = stage.bandOnRamps[(size_t) band].getCurrentValue();
+                    stage.depthRequested = depthAsked = true;
+                }
+                else if ((shape <= BandShape::highShelf && gBase < 0.0) || (shape >= BandShape::lowCut && shape <= BandShape::bandPass))
+                {
+                    stage.depthAmounts[(size_t) band] = (float) depth;
+                    stage.depthRequested = depthAsked = true;
+                }
+            }
+
+            // 3.-4. Whether anything changed.
+            const bool staticStale = shape != r.designedShape || (float) f != r.staticFreq || (float) gBase != r.staticGain
+                                     || (float) q != r.staticQ || slopeKey != r.designedSlopeKey || specHash != r.designedSpecHash;
+            r.bandInterpolate = false;
+            if (shape == r.designedShape && (float) fEff == r.designedFreq && (float) gEff == r.designedGain
+                && (float) qEff == r.designedQ && slopeKey == r.designedSlopeKey && place == r.designedPlace
+                && specHash == r.designedSpecHash)
+                return fadeStill && ! depthAsked && r.bandXfadePos >= 1.0f;
+
+            // 5.-6. A new shape or placement crossfades from the old filter.
+            const bool designed = r.designedShape >= 0;
+            const bool structural = designed && (shape != r.designedShape
+                                                 || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
+            const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
+            const BiquadCascade next = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            // A move whose sections do not follow on from the old ones (designs that add,
+            // drop or reorder sections with their gain or width) has nothing to glide
+            // along: the old states fed to unrelated poles ring far above the signal, so
+            // it crossfades like a placement change.
+            const bool placeChanged = designed && (place != r.designedPlace
+                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
+
+            // A second shape or placement change while a crossfade runs waits for it to
+            // finish: swapping the fade's target under way would jump the signal.
+            if ((structural || placeChanged) && r.bandXfadePos < 1.0f)
+                return false;
+
+            bool fadeStarted = false;
+            if ((structural || placeChanged) && r.bandXfadePos >= 1.0f)
+            {
+                r.bandOldCascade = r.bandCascade;
+                r.bandOldPlace = r.designedPlace;
+                swapCreativeStates (r.creativeState, r.oldCreativeState);
+                r.creativeState.resetPending = true;
+                resetCreativeState (r.creativeState, bandCreativeDelayBuffer (p, band));
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < BandRecord::maxSections; ++s)
+                    {
+                        r.oldCascadeStates[c][s] = r.cascadeStates[c][s];
+                        r.cascadeStates[c][s] = {};
+                    }
+                r.bandXfadePos = structural ? -1.0f : 0.0f;
+                r.bandXfadeStep = (float) (1.0 / ((structural ? structuralFadeSeconds : placementFadeSeconds) * p.sampleRate));
+                fadeStarted = true;
+            }
+
+            // 7.-8. The new design.
+            const BiquadCascade previous = r.bandCascade;
+            r.bandCascade = next;
+            if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
+                updateCreativeState (r.creativeState, spec, p.sampleRate, fEff, gEff, qEff);
+            else
+                r.creativeState.model = 0;
+
+            // 9.-10. A continuous move interpolates the coefficients across the sub-block.
+            // This also holds while a crossfade runs: its new filter moves smoothly too.
+            r.bandInterpolate = ! fadeStarted && ! structural && ! placeChanged && designed
+                                && r.bandCascade.count == previous.count;
+            if (r.bandInterpolate)
+                r.bandPrevCascade = previous;
+            if (! fadeStarted)
+                for (int c = 0; c < 2; ++c)
+                    for (int s = juce::jmax (0, (int) previous.count); s < BandRecord::maxSections; ++s)
+                        r.cascadeStates[c][s] = {};
+
+            // 11. The unmodulated design that the displays and the automatic gain read.
+            if (staticStale)
+            {
+                if (gEff == gBase && fEff == f && qEff == q)
+                    r.bandStaticCascade = r.bandCascade;
+                else
+                    r.bandStaticCascade = designBandFilter (shape, p.sampleRate, f, gBase, q, slopeKey, specPointer);
+                r.staticFreq = (float) f;
+                r.staticGain = (float) gBase;
+                r.staticQ = (float) q;
+                p.road.bandResponseDirty[(size_t) band] = true;
+            }
+
+            // 12.
+            r.designedShape = shape;
+            r.designedFreq = (float) fEff;
+            r.designedGain = (float) gEff;
+            r.designedQ = (float) qEff;
+            r.designedSlopeKey = slopeKey;
+            r.designedPlace = place;
+            r.designedSpecHash = specHash;
+            return false;
+        }
+    };
+}
+
+CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor& p, int band) noexcept
+{
+    CreativeDelayBuffer* const buffer = p.creativeDelays[(size_t) band].get();
+    return buffer != nullptr && buffer->sampleRate == p.sampleRate ? buffer : nullptr;
+}
+
+void fillBandCreativeSpec (TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec) noexcept
+{
+    auto& r = p.bandStage.records[(size_t) band];
+    if (creativeModelIndex (p, band) == 60)
+    {
+        // Read again only when the editor published since the last clean read; an odd
+        // counter is a write in progress, which the last good copy stands in for.
+        const std::uint32_t sequence = p.customFilters.getSequence (band);
+        if ((! r.drawnFilterHeld || sequence != r.drawnFilterSequence) && (sequence & 1u) == 0
+            && p.customFilters.read (band, r.drawnFilter))
+        {
+            r.drawnFilterSequence = sequence;
+            r.drawnFilterHeld = true;
+        }
+    }
+    fillCreativeSpec (p, band, spec, r.drawnFilter);
+}
+
+void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context, bool skipIdle) noexcept
+{
+    auto& stage = p.bandStage;
+    if (stage.depthRequested)
+    {
+        stage.depthItems.fill ({});
+        stage.depthAmounts.fill (0.0f);
+        stage.depthRequested = false;
+    }
+
+    for (int i = 0; i < stage.activeBandCount; ++i)
+    {
+        const int b = stage.activeBands[(size_t) i];
+        if (skipIdle && stage.controlIdle[(size_t) b])
+            continue;
+        auto& r = stage.records[(size_t) b];
+        BandGlideValues glide;
+        glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
+        glide.q = stage.qGlides[(size_t) b].current;
+        glide.gainDb = stage.gainGlides[(size_t) b].current;
+        const bool controlIdle = runBandControl (p, b, context, r.dynamics, glide);
+        const bool updateIdle = BandUpdate (p, context, b).run();
+        stage.controlIdle[(size_t) b] = controlIdle && updateIdle;
+    }
+}
+
+bool allBandsIdle (const TAVIAudioProcessor& p) noexcept
+{
+    const auto& stage = p.bandStage;
+    for (int i = 0; i < stage.activeBandCount; ++i)
+        if (! stage.controlIdle[(size_t) stage.activeBands[(size_t) i]])
+            return false;
+    return true;
+}
