@@ -442,16 +442,10 @@ double Hx69Engine::network (Channel& c, double xn) noexcept
 void Hx69Engine::clearChannel (int c) noexcept
 {
     auto& s = channel[c];
-    float dry[512];
-    std::copy (std::begin (s.dry), std::end (s.dry), dry);
-    const int dryPos = s.dryPos;
+    const auto dry = s.dry;
     s = Channel {};
-    std::copy (std::begin (dry), std::end (dry), s.dry);
-    s.dryPos = dryPos;
-    for (auto& e : chain.in.d) e[c] = 0.0;
-    for (auto& e : chain.up2.d) e[c] = 0.0;
-    for (auto& e : chain.down2.d) e[c] = 0.0;
-    for (auto& e : chain.down1.d) e[c] = 0.0;
+    s.dry = dry;
+    chain.clearChannel (c);
     for (auto& e : correction.d) e[c] = 0.0;
 }
 
@@ -479,9 +473,7 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
             auto& s = channel[c];
             const float in = channels[c][n];
             inPeak = std::max (inPeak, std::abs (in));
-            s.dry[s.dryPos] = in;
-            dry[c] = dryDelay > 0 ? s.dry[(s.dryPos - dryDelay) & 511] : in;
-            s.dryPos = (s.dryPos + 1) & 511;
+            dry[c] = s.dry.push (in, dryDelay);
             x[c] = in;
         }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -155,22 +156,29 @@ inline float toneMixSample (float dry, double wet, double mix, float inRamp, boo
     return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
 }
 
-/** The 256-entry dry ring of the oversampled engines: the sample written `delay` writes
-    ago is read before the current one is written, so the delay is exactly `delay`
-    (0 passes the input straight through). */
-struct ToneDryRing
+/** The dry ring of the oversampled engines, N entries (a power of two) for delays below N:
+    the sample written `delay` writes ago is read before the current one is written, so the
+    delay is exactly `delay` (0 passes the input straight through). */
+template <int N>
+struct ToneDryLine
 {
-    float line[256] {};
-    std::uint8_t pos = 0;
+    static_assert ((N & (N - 1)) == 0, "a power of two");
+
+    float line[(std::size_t) N] {};
+    int pos = 0;
 
     float push (float x, int delay) noexcept
     {
-        const float out = delay > 0 ? line[(std::uint8_t) (pos - delay)] : x;
-        line[pos++] = x;
+        const float out = delay > 0 ? line[(pos - delay) & (N - 1)] : x;
+        line[pos] = x;
+        pos = (pos + 1) & (N - 1);
         return out;
     }
-    void clear() noexcept { *this = ToneDryRing {}; }
+    void clear() noexcept { *this = ToneDryLine {}; }
 };
+
+/** The 256-entry dry ring most tone engines keep per channel. */
+using ToneDryRing = ToneDryLine<256>;
 
 //==============================================================================
 // Oversampling chain.
@@ -217,6 +225,14 @@ struct ToneChainState
     ToneChainRing<128> down1;
 
     void clear() noexcept { *this = ToneChainState {}; }
+    /** Empties one channel's side of every ring (a channel starting again alone). */
+    void clearChannel (int c) noexcept
+    {
+        for (auto& e : in.d) e[c] = 0.0;
+        for (auto& e : up2.d) e[c] = 0.0;
+        for (auto& e : down2.d) e[c] = 0.0;
+        for (auto& e : down1.d) e[c] = 0.0;
+    }
 };
 
 /** Delay of the chain in base-rate samples: 47 at 4x, 43 at 2x. */
