@@ -327,14 +327,7 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
 
         double x[2];
         float dry[2];
-        for (int c = 0; c < C; ++c)
-        {
-            auto& s = channel[c];
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = s.dry.push (in, dryDelay);
-            x[c] = (double) in * inputScale;
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, inputScale, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, factor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)

@@ -468,14 +468,7 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         const double level = levelNow;
         double x[2];
         float dry[2];
-        for (int c = 0; c < C; ++c)
-        {
-            auto& s = channel[c];
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = s.dry.push (in, dryDelay);
-            x[c] = in;
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, osFactor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)

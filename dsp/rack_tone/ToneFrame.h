@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -179,6 +180,36 @@ struct ToneDryLine
 
 /** The 256-entry dry ring most tone engines keep per channel. */
 using ToneDryRing = ToneDryLine<256>;
+
+/** Takes host sample n of C channels in: the input meter, each channel's dry sample from
+    its dry line (dryDelay behind, so it lines up with the wet path) and the model's input
+    at `gain`. Channel is an engine's per-channel state with a `dry` line. */
+template <int C, typename Channel>
+inline void toneTakeInput (float* const* channels, int n, Channel* channel, int dryDelay, double gain,
+                           float& inPeak, float* dry, double* x) noexcept
+{
+    for (int c = 0; c < C; ++c)
+    {
+        const float in = channels[c][n];
+        inPeak = std::max (inPeak, std::abs (in));
+        dry[c] = channel[c].dry.push (in, dryDelay);
+        x[c] = (double) in * gain;
+    }
+}
+
+/** Gives host sample n of C channels back: the wet samples at `gain` on the output meter,
+    mixed with the dry ones and faded in (toneMixSample). */
+template <int C>
+inline void toneGiveOutput (float* const* channels, int n, const float* dry, const double* wet, double gain, double mix,
+                            float inRamp, bool passThrough, float& outPeak) noexcept
+{
+    for (int c = 0; c < C; ++c)
+    {
+        const double w = wet[c] * gain;
+        outPeak = std::max (outPeak, (float) std::abs (w));
+        channels[c][n] = toneMixSample (dry[c], w, mix, inRamp, passThrough);
+    }
+}
 
 //==============================================================================
 // Oversampling chain.
