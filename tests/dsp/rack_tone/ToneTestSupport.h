@@ -1,6 +1,6 @@
 #pragma once
 
-// Signals, measures and the block loop that the tone engines' tests share.
+// Signals, measures and the block loops that the tone engines' tests share.
 
 #include <algorithm>
 #include <cmath>
@@ -93,5 +93,20 @@ namespace toneTest
         auto right = signal;
         processInBlocks (engine, p, signal, right, fs, mix, 2, block);
         return signal;
+    }
+
+    /** Left and right through a bay's slot dispatch in place, in 512-sample blocks, the IN
+        fade fully open. A template so that only the tests that run a bay need the slot
+        dispatch's header (runSlotEngine is found with the bay's types). */
+    template <typename SlotState, typename SlotParams>
+    void runSlotInBlocks (SlotState& state, const SlotParams& params, std::vector<float>& left, std::vector<float>& right)
+    {
+        const std::vector<float> ramp (512, 1.0f);
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, left.size() - start);
+            float* ch[] { left.data() + start, right.data() + start };
+            runSlotEngine (state, ch, 2, n, params, ramp.data());
+        }
     }
 }

@@ -159,15 +159,10 @@ TEST (Tp610Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
     params.engineType = moduleKindToDspType (ModuleKind::tp610);
     params.mix = 1.0f;
     params.tp610.z_input = 2;   // Mic 500: driven into the curves
-    std::vector<float> ramp (512, 1.0f);
     for (float amplitude : { 0.001f, 0.5f })
     {
         auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            float* ch[] { left.data() + start, right.data() + start };
-            runSlotEngine (state, ch, 2, 512, params, ramp.data());
-        }
+        toneTest::runSlotInBlocks (state, params, left, right);
         const double expected = std::clamp ((double) state.inputDb.load() + state.tone.tp610.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
         EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
         if (amplitude > 0.1f)
@@ -199,12 +194,7 @@ TEST (Tp610Engine, OffReadsZeroAndGivesTheDelayedDryBitExactly)
     params.tp610.gainStep = 1;
     params.tp610.z_input = 2;
     auto left = sine (4096, 1000.0, 48000.0, 0.9f), right = left;
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < left.size(); start += 512)
-    {
-        float* ch[] { left.data() + start, right.data() + start };
-        runSlotEngine (state, ch, 2, 512, params, ramp.data());
-    }
+    toneTest::runSlotInBlocks (state, params, left, right);
     EXPECT_EQ (state.gainReduction.load(), 0.0f);
 }
 

@@ -260,11 +260,7 @@ TEST (Vs212Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
     for (float amplitude : { 0.0005f, 0.5f })
     {
         auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            float* ch[] { left.data() + start, right.data() + start };
-            runSlotEngine (state, ch, 2, 512, params, ramp.data());
-        }
+        toneTest::runSlotInBlocks (state, params, left, right);
         const double expected = std::clamp ((double) state.inputDb.load() + state.tone.vs212.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
         EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
         if (amplitude > 0.1f)
