@@ -120,4 +120,13 @@ namespace fit
         std::snprintf (buf, sizeof (buf), "%.5g", v);
         return buf;
     }
+
+    /** A brace row of doubles at full precision, then `after`. */
+    inline void printRow (std::FILE* out, const std::vector<double>& v, const char* after = ",\n")
+    {
+        std::fprintf (out, "{");
+        for (size_t i = 0; i < v.size(); ++i)
+            std::fprintf (out, "%.17g%s", v[i], i + 1 < v.size() ? "," : "");
+        std::fprintf (out, "}%s", after);
+    }
 }

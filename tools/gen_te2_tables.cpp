@@ -41,13 +41,7 @@ namespace
     using cd = std::complex<double>;
     constexpr double pi = 3.14159265358979323846;
 
-    void printRow (FILE* out, const std::vector<double>& v, const char* after = ",\n")
-    {
-        std::fprintf (out, "{");
-        for (size_t i = 0; i < v.size(); ++i)
-            std::fprintf (out, "%.17g%s", v[i], i + 1 < v.size() ? "," : "");
-        std::fprintf (out, "}%s", after);
-    }
+    using fit::printRow;
 
     /** An analog second-order section (n2 s^2 + n1 s + n0) / (s^2 + d1 s + d0), s in rad/s,
         with the frequency it is prewarped at. */

@@ -24,6 +24,9 @@
 //
 // Run by the build:  tool_gen_tp610_tables <output directory>   (writes Tp610Fits.cpp)
 
+#include "tools/FitSupport.h"
+#include "tools/LowPassKernel.h"
+
 #include <Eigen/Dense>
 
 #include <cmath>
@@ -125,13 +128,7 @@ namespace
         }
     };
 
-    void printRow (FILE* out, const std::vector<double>& v)
-    {
-        std::fprintf (out, "{");
-        for (size_t i = 0; i < v.size(); ++i)
-            std::fprintf (out, "%.17g%s", v[i], i + 1 < v.size() ? "," : "");
-        std::fprintf (out, "},\n");
-    }
+    using fit::printRow;
 
     struct CurveSpec { double lowX, highX, lowV, highV; int count; };
 
@@ -197,31 +194,6 @@ namespace
         for (const auto* row : { &x, &s, &v })
             printRow (out, *row);
         std::fprintf (out, "},\n");
-    }
-
-    std::vector<double> kernel (int length, double fs, double fc)
-    {
-        constexpr int centre = 39;
-        std::vector<double> h ((size_t) length, 0.0);
-        for (int m = 0; m <= centre; ++m)
-        {
-            double sum = 0.0;
-            const int points = 8192;
-            for (int k = 0; k <= points; ++k)
-            {
-                const double w = pi * k / points, f = w * fs / (2.0 * pi);
-                sum += (k == 0 || k == points ? 0.5 : 1.0) * std::cos (w * m) / std::sqrt (1.0 + std::pow (f / fc, 4.0));
-            }
-            const double win = 0.42 + 0.5 * std::cos (pi * m / (centre + 1)) + 0.08 * std::cos (2.0 * pi * m / (centre + 1));
-            h[(size_t) (centre + m)] = h[(size_t) (centre - m)] = sum / points * win;
-        }
-        double dc = 0.0;
-        for (double v : h)
-            dc += v;
-        for (double& v : h)
-            v /= dc;
-        h.resize (192, 0.0);
-        return h;
     }
 }
 
@@ -292,7 +264,7 @@ int main (int argc, char** argv)
     {
         std::fprintf (out, "{\n");
         for (int r = 0; r < 6; ++r)
-            printRow (out, kernel (lengths[r], rates[r], model == 0 ? 35000.0 : 45000.0));
+            printRow (out, kernels::butterworthLowPass (lengths[r], 39, rates[r], model == 0 ? 35000.0 : 45000.0));
         std::fprintf (out, "},\n");
     }
     std::fprintf (out, "};\n");

@@ -32,6 +32,9 @@
 //
 // Run by the build:  tool_gen_vs212_tables <output directory>   (writes Vs212Fits.cpp)
 
+#include "tools/FitSupport.h"
+#include "tools/LowPassKernel.h"
+
 #include <Eigen/Dense>
 
 #include <algorithm>
@@ -181,13 +184,7 @@ namespace
         }
     };
 
-    void printRow (FILE* out, const std::vector<double>& v, const char* after = ",\n")
-    {
-        std::fprintf (out, "{");
-        for (size_t i = 0; i < v.size(); ++i)
-            std::fprintf (out, "%.17g%s", v[i], i + 1 < v.size() ? "," : "");
-        std::fprintf (out, "}%s", after);
-    }
+    using fit::printRow;
 
     //==========================================================================
     struct Side
@@ -269,34 +266,6 @@ namespace
             printRow (out, *row);
         std::fprintf (out, "}");
     }
-
-    //==========================================================================
-    std::vector<double> kernel (int length, int centre, double fs, double fc)
-    {
-        // The taps either side of the main tap that fit in the length (a 192-tap kernel
-        // about tap 96 leaves tap 0 without a partner: it stays 0).
-        const int half = std::min (centre, length - 1 - centre);
-        std::vector<double> h ((size_t) length, 0.0);
-        for (int m = 0; m <= half; ++m)
-        {
-            double sum = 0.0;
-            const int points = 8192;
-            for (int k = 0; k <= points; ++k)
-            {
-                const double w = pi * k / points, f = w * fs / (2.0 * pi);
-                sum += (k == 0 || k == points ? 0.5 : 1.0) * std::cos (w * m) / std::sqrt (1.0 + std::pow (f / fc, 4.0));
-            }
-            const double win = 0.42 + 0.5 * std::cos (pi * m / (half + 1)) + 0.08 * std::cos (2.0 * pi * m / (half + 1));
-            h[(size_t) (centre + m)] = h[(size_t) (centre - m)] = sum / points * win;
-        }
-        double dc = 0.0;
-        for (double v : h)
-            dc += v;
-        for (double& v : h)
-            v /= dc;
-        h.resize (192, 0.0);
-        return h;
-    }
 }
 
 int main (int argc, char** argv)
@@ -377,8 +346,8 @@ int main (int argc, char** argv)
     for (int r = 0; r < 4; ++r)
     {
         std::fprintf (out, "{\n");
-        printRow (out, kernel (lengths[r], centres[r], rates[r], 40000.0));
-        printRow (out, kernel (lengths[r], centres[r], rates[r], 30000.0));
+        printRow (out, kernels::butterworthLowPass (lengths[r], centres[r], rates[r], 40000.0));
+        printRow (out, kernels::butterworthLowPass (lengths[r], centres[r], rates[r], 30000.0));
         std::fprintf (out, "},\n");
     }
     std::fprintf (out, "};\n");

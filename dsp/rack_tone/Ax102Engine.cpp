@@ -327,16 +327,7 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
 
         double x[2];
         float dry[2];
-        for (int c = 0; c < C; ++c)
-        {
-            auto& s = channel[c];
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            s.dry[s.dryPos] = in;
-            dry[c] = dryDelay > 0 ? s.dry[(s.dryPos - dryDelay) & 511] : in;
-            s.dryPos = (s.dryPos + 1) & 511;
-            x[c] = (double) in * inputScale;
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, inputScale, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, factor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)
@@ -416,16 +407,10 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
         {
             // The whole channel starts again, the rings of the oversampling and head
             // filters included; its dry line keeps the input's history.
-            float dry[512];
-            std::copy (std::begin (s.dry), std::end (s.dry), dry);
-            const int dryPos = s.dryPos;
+            const auto dry = s.dry;
             s = Channel {};
-            std::copy (std::begin (dry), std::end (dry), s.dry);
-            s.dryPos = dryPos;
-            for (auto& e : chain.in.d) e[c] = 0.0;
-            for (auto& e : chain.up2.d) e[c] = 0.0;
-            for (auto& e : chain.down2.d) e[c] = 0.0;
-            for (auto& e : chain.down1.d) e[c] = 0.0;
+            s.dry = dry;
+            chain.clearChannel (c);
             for (auto& e : headRing.d) e[c] = 0.0;
         }
     }

@@ -44,8 +44,7 @@ struct Ax102Engine
     {
         double wow[1024] {};
         int wowPos = 0;
-        float dry[512] {};
-        int dryPos = 0;
+        ToneDryLine<512> dry;
         Ax102SectionState fitted[13], fixed, h1, h2;
         double transformer = 0.0;
         std::uint64_t hiss = hissSeed;

@@ -340,6 +340,19 @@ void Hx69Engine::buildEq (const Hx69Params& p, double rate) noexcept
         add (e, 2, den, denDegree, 5000.0, hi < 4 ? 1 : 0);
     }
 
+    // A peak or bass section: its fitted row blended between the two rows either side of
+    // the amount, a type-3 filter.
+    auto addBlended = [&] (const double (*rows)[7], const double* rowKnots, int last, double amount, double refHz) {
+        double t;
+        const int i = blendRow (rowKnots, last, amount, t);
+        double v[7];
+        for (int k = 0; k < 7; ++k)
+            v[k] = rows[i][k] * (1.0 - t) + rows[i + 1][k] * t;
+        double den[5];
+        const int denDegree = hx69BuildFittedFilter (3, v + 4, den);
+        add (v, 3, den, denDegree, refHz, 0);
+    };
+
     const int mf = std::clamp (p.h_midf, 0, 7);
     const double midAmount = p.h_mid;
     if (p.h_midtype)
@@ -352,30 +365,11 @@ void Hx69Engine::buildEq (const Hx69Params& p, double rate) noexcept
             add (c + 4 + 5 * i, 4, den, denDegree, midHz[mf], i);
     }
     else if (midAmount > 0.0)
-    {
-        double t;
-        const int i = blendRow (knots.peak, 27, midAmount, t);
-        double v[7];
-        for (int k = 0; k < 7; ++k)
-            v[k] = hx69PeakRows[mf][i][k] * (1.0 - t) + hx69PeakRows[mf][i + 1][k] * t;
-        double den[5];
-        const int denDegree = hx69BuildFittedFilter (3, v + 4, den);
-        add (v, 3, den, denDegree, midHz[mf], 0);
-    }
+        addBlended (hx69PeakRows[mf], knots.peak, 27, midAmount, midHz[mf]);
 
     const int bass = std::clamp (p.h_bass, 0, 9);
     if (bass < 4 && p.h_bassg > 0.0f)
-    {
-        const double g = std::max ((double) p.h_bassg, 0.002);
-        double t;
-        const int i = blendRow (knots.bass, 28, g, t);
-        double v[7];
-        for (int k = 0; k < 7; ++k)
-            v[k] = hx69BassRows[bass][i][k] * (1.0 - t) + hx69BassRows[bass][i + 1][k] * t;
-        double den[5];
-        const int denDegree = hx69BuildFittedFilter (3, v + 4, den);
-        add (v, 3, den, denDegree, bassHz[bass], 0);
-    }
+        addBlended (hx69BassRows[bass], knots.bass, 28, std::max ((double) p.h_bassg, 0.002), bassHz[bass]);
     else if (bass >= 5)
     {
         const double* e = bassCutRows[bass - 5];
@@ -442,16 +436,10 @@ double Hx69Engine::network (Channel& c, double xn) noexcept
 void Hx69Engine::clearChannel (int c) noexcept
 {
     auto& s = channel[c];
-    float dry[512];
-    std::copy (std::begin (s.dry), std::end (s.dry), dry);
-    const int dryPos = s.dryPos;
+    const auto dry = s.dry;
     s = Channel {};
-    std::copy (std::begin (dry), std::end (dry), s.dry);
-    s.dryPos = dryPos;
-    for (auto& e : chain.in.d) e[c] = 0.0;
-    for (auto& e : chain.up2.d) e[c] = 0.0;
-    for (auto& e : chain.down2.d) e[c] = 0.0;
-    for (auto& e : chain.down1.d) e[c] = 0.0;
+    s.dry = dry;
+    chain.clearChannel (c);
     for (auto& e : correction.d) e[c] = 0.0;
 }
 
@@ -474,16 +462,7 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         const double level = levelNow;
         double x[2];
         float dry[2];
-        for (int c = 0; c < C; ++c)
-        {
-            auto& s = channel[c];
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            s.dry[s.dryPos] = in;
-            dry[c] = dryDelay > 0 ? s.dry[(s.dryPos - dryDelay) & 511] : in;
-            s.dryPos = (s.dryPos + 1) & 511;
-            x[c] = in;
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, osFactor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)

@@ -79,8 +79,7 @@ struct Hx69Engine
         Section2State a, b, hp[3], pre[4];
         double sagEnv = 0.0;
         Section4State eq[8], feedback;
-        float dry[512] {};
-        int dryPos = 0;
+        ToneDryLine<512> dry;
     } channel[2];
     ToneChainState chain;          // both channels in lockstep
     ToneChainRing<256> correction; // the base-rate outputs for the correction filter

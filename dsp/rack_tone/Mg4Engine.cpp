@@ -248,13 +248,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
 
         double x[2] {};
         float dry[2] {};
-        for (int c = 0; c < C; ++c)
-        {
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = channel[c].dry.push (in, dryDelay);
-            x[c] = (double) in * now[inGain];
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, now[inGain], inPeak, dry, x);
         runToneChain<C> (chain, kernels, factor, x, [this] (double* v) { runModel<C> (v); });
 
         for (int c = 0; c < C; ++c)
@@ -269,12 +263,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
                 y[c] = w[c];
         }
         outRing.advance();
-        for (int c = 0; c < C; ++c)
-        {
-            const double wet = y[c] * now[outGain];
-            outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (dry[c], wet, mix, inRamp[n], false);
-        }
+        toneGiveOutput<C> (channels, n, dry, y, now[outGain], mix, inRamp[n], false, outPeak);
     }
 }
 

@@ -243,13 +243,7 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
 
         double x[2] {};
         float dry[2] {};
-        for (int c = 0; c < C; ++c)
-        {
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = channel[c].dry.push (in, dryDelay);
-            x[c] = in;
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, factor, x, [this] (double* v) {
             for (int c = 0; c < C; ++c)

@@ -49,16 +49,8 @@ namespace
 
     constexpr double inputGain = 34967.01509866894;
 
-    /** A resistance that depends on a knob, floored so that a pot end stays a finite conductance. */
-    double potConductance (double ohms) noexcept { return 1.0 / std::max (ohms, 0.001); }
-
-    void between (double (&a)[12][12], int i, int j, double g) noexcept
-    {
-        a[i][i] += g;
-        a[j][j] += g;
-        a[i][j] -= g;
-        a[j][i] -= g;
-    }
+    using passiveNetwork::between;
+    using passiveNetwork::potConductance;
 }
 
 double pq1aKnobTaper (int knob, double v) noexcept
@@ -122,15 +114,9 @@ void pq1aDesignCircuit (Pq1aDesign& d, double lfBoost, double lfAtten, double hf
     const double nb = pq1aKnobTaper (3, lfBoost);
     const double nt = pq1aKnobTaper (4, hfAtten);
 
-    // Element k sits between first[k] and second[k].
-    static constexpr int first[5] { 1, 7, 2, 9, 5 };
-    static constexpr int second[5] { 7, 8, 10, 5, 11 };
-    const double capacitance[5] { highC0[hf], 0.0, lowC2[lf], attenC3[as], lowC4[lf] };
-    for (int k = 0; k < 5; ++k)
-        d.conductance[k] = k == 1 ? period / (2.0 * highL1[hf]) : 2.0 * capacitance[k] / period;
+    passiveNetwork::elementConductances (d.conductance, highC0[hf], highL1[hf], lowC2[lf], attenC3[as], lowC4[lf], period);
 
     double a[12][12] {};
-    double b[12][6] {};
     a[0][0] += 35021.4342535134;
     between (a, 0, 1, potConductance ((1.0 - nh) * 10000.00000000001));
     between (a, 1, 2, potConductance (nh * 10000.00000000001));
@@ -145,19 +131,44 @@ void pq1aDesignCircuit (Pq1aDesign& d, double lfBoost, double lfAtten, double hf
     between (a, 6, 9, 0.010574338887055865);
     a[5][5] += potConductance (nb * 113164118.09067996 + 1.7637033581628225);
     a[11][11] += 35.255348486868726;
-    for (int k = 0; k < 5; ++k)
+    passiveNetwork::solveRows (a, d.conductance, inputGain, 15.0, d.rows);
+}
+
+namespace passiveNetwork
+{
+    namespace
     {
-        between (a, first[k], second[k], d.conductance[k]);
-        b[first[k]][k] += 1.0;
-        b[second[k]][k] -= 1.0;
+        // Element k sits between first[k] and second[k]; its history is a unit current
+        // into first[k].
+        constexpr int first[5] { 1, 7, 2, 9, 5 };
+        constexpr int second[5] { 7, 8, 10, 5, 11 };
     }
-    b[0][5] = inputGain;
 
-    pq1aSolve (a, b, 12, 6);
+    void elementConductances (double (&g)[5], double c0, double l1, double c2, double c3, double c4, double period) noexcept
+    {
+        const double capacitance[5] { c0, 0.0, c2, c3, c4 };
+        for (int k = 0; k < 5; ++k)
+            g[k] = k == 1 ? period / (2.0 * l1) : 2.0 * capacitance[k] / period;
+    }
 
-    for (int k = 0; k < 5; ++k)
+    void solveRows (double (&a)[12][12], const double (&conductance)[5], double inputGain, double outputScale,
+                    double (&rows)[6][6]) noexcept
+    {
+        double b[12][6] {};
+        for (int k = 0; k < 5; ++k)
+        {
+            between (a, first[k], second[k], conductance[k]);
+            b[first[k]][k] += 1.0;
+            b[second[k]][k] -= 1.0;
+        }
+        b[0][5] = inputGain;
+
+        pq1aSolve (a, b, 12, 6);
+
+        for (int k = 0; k < 5; ++k)
+            for (int c = 0; c < 6; ++c)
+                rows[k][c] = b[first[k]][c] - b[second[k]][c];
         for (int c = 0; c < 6; ++c)
-            d.rows[k][c] = b[first[k]][c] - b[second[k]][c];
-    for (int c = 0; c < 6; ++c)
-        d.rows[5][c] = 15.0 * b[4][c];
+            rows[5][c] = outputScale * b[4][c];
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 /** The PQ-1A's passive network: a 12-node linear circuit whose five reactive elements
     (four capacitors, one inductor) are trapezoidal companion models at the oversampled
     rate. A design is the network solved once for a set of knob and switch positions:
@@ -83,3 +85,31 @@ inline double pq1aOutPathTick (Pq1aOutState& st, double x) noexcept
     n x n system a, with m right-hand sides in b (row-major, n x m); the solution replaces
     b. a is destroyed. n <= 12, m <= 6. */
 void pq1aSolve (double (&a)[12][12], double (&b)[12][6], int n, int m) noexcept;
+
+/** The 12-node topology the PQ-1A shares with the TE-2's program section (other values,
+    the same places): the resistive part is stamped by the caller, the five reactive
+    elements are trapezoidal companion models, element 1 the inductor. */
+namespace passiveNetwork
+{
+    /** A knob-set resistance as a conductance, floored so that a pot end stays finite. */
+    inline double potConductance (double ohms) noexcept { return 1.0 / std::max (ohms, 0.001); }
+
+    /** Stamps a conductance g between nodes i and j. */
+    inline void between (double (&a)[12][12], int i, int j, double g) noexcept
+    {
+        a[i][i] += g;
+        a[j][j] += g;
+        a[i][j] -= g;
+        a[j][i] -= g;
+    }
+
+    /** The elements' companion conductances at the oversampled period: 2 C / T for the
+        capacitors (c0, c2, c3, c4), T / (2 L) for the inductor. */
+    void elementConductances (double (&g)[5], double c0, double l1, double c2, double c3, double c4, double period) noexcept;
+
+    /** Completes the network whose resistive part a holds: stamps the elements, solves for
+        unit history currents and the input current inputGain into node 0, and writes the
+        six design rows (element voltages, then outputScale times node 4). */
+    void solveRows (double (&a)[12][12], const double (&conductance)[5], double inputGain, double outputScale,
+                    double (&rows)[6][6]) noexcept;
+}

@@ -14,6 +14,23 @@ namespace
         negative and the section unstable (at 32 kHz the 20 kHz attenuator does): such
         frequencies are held just below the band edge. */
     double belowNyquist (double hz, double rate) noexcept { return std::min (hz, 0.49 * rate); }
+
+    /** One sample through a first-order section in transposed direct form II. */
+    double runFirst (double b0, double b1, double a1, double& s, double v) noexcept
+    {
+        const double y = b0 * v + s;
+        s = b1 * v - a1 * y;
+        return y;
+    }
+
+    /** One sample through a second-order section in transposed direct form II. */
+    double runSecond (double b0, double b1, double b2, double a1, double a2, double (&s)[2], double v) noexcept
+    {
+        const double y = b0 * v + s[0];
+        s[0] = b1 * v - a1 * y + s[1];
+        s[1] = b2 * v - a2 * y;
+        return y;
+    }
 }
 
 //==============================================================================
@@ -37,11 +54,7 @@ double Px5Sections::run (double x) noexcept
     if (lowOrder == 0)
         v *= lowB[0];
     else if (lowOrder == 1)
-    {
-        const double y = lowB[0] * v + lowS[0];
-        lowS[0] = lowB[1] * v - lowA[1] * y;
-        v = y;
-    }
+        v = runFirst (lowB[0], lowB[1], lowA[1], lowS[0], v);
     else
     {
         const double y = lowB[0] * v + lowS[0];
@@ -51,31 +64,13 @@ double Px5Sections::run (double x) noexcept
         v = y;
     }
     if (shelfOn)
-    {
-        const double y = shelfB0 * v + shelfS;
-        shelfS = shelfB1 * v - shelfA1 * y;
-        v = y;
-    }
+        v = runFirst (shelfB0, shelfB1, shelfA1, shelfS, v);
     if (bellOn)
-    {
-        const double y = bellB0 * v + bellS[0];
-        bellS[0] = bellB1 * v - bellA1 * y + bellS[1];
-        bellS[1] = bellB2 * v - bellA2 * y;
-        v = y;
-    }
+        v = runSecond (bellB0, bellB1, bellB2, bellA1, bellA2, bellS, v);
     if (attenOn)
-    {
-        const double y = attenB0 * v + attenS;
-        attenS = attenB1 * v - attenA1 * y;
-        v = y;
-    }
+        v = runFirst (attenB0, attenB1, attenA1, attenS, v);
     if (analogOn)
-    {
-        const double y = analogB0 * v + analogS[0];
-        analogS[0] = analogB1 * v - analogA1 * y + analogS[1];
-        analogS[1] = analogB2 * v - analogA2 * y;
-        v = std::clamp (y, -px5AnalogLimit, px5AnalogLimit);
-    }
+        v = std::clamp (runSecond (analogB0, analogB1, analogB2, analogA1, analogA2, analogS, v), -px5AnalogLimit, px5AnalogLimit);
     return v;
 }
 

@@ -31,16 +31,8 @@ namespace
     constexpr double highBoostPot = 11757.4271116865, highAttenPot = 1321.6535864623454;
     constexpr double outputScale = 102.9;
 
-    /** A knob-set resistance, floored so that a pot end stays a finite conductance. */
-    double potConductance (double ohms) noexcept { return 1.0 / std::max (ohms, 0.001); }
-
-    void between (double (&a)[12][12], int i, int j, double g) noexcept
-    {
-        a[i][i] += g;
-        a[j][j] += g;
-        a[i][j] -= g;
-        a[j][i] -= g;
-    }
+    using passiveNetwork::between;
+    using passiveNetwork::potConductance;
 
     double clampKnob (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
 }
@@ -74,15 +66,9 @@ void te2DesignProgramNetwork (Te2ProgramModel& out, double lowBoost, double lowA
     const double fHfq = te2PotFraction (te2HighBandwidth, highBandwidth);
     const double fHfa = te2PotFraction (te2HighAtten, highAtten);
 
-    // Element k between first[k] and second[k]; its state is a unit current into first[k].
-    static constexpr int first[5] { 1, 7, 2, 9, 5 };
-    static constexpr int second[5] { 7, 8, 10, 5, 11 };
-    const double capacitance[5] { highC0[hf], 0.0, lowC2[lf], attenC3[af], lowC4[lf] };
-    for (int k = 0; k < 5; ++k)
-        out.gains[k] = k == 1 ? samplePeriod / (2.0 * highL1[hf]) : 2.0 * capacitance[k] / samplePeriod;
+    passiveNetwork::elementConductances (out.gains, highC0[hf], highL1[hf], lowC2[lf], attenC3[af], lowC4[lf], samplePeriod);
 
     double a[12][12] {};
-    double b[12][6] {};
     a[0][0] += sourceConductance;
     between (a, 0, 1, potConductance ((1.0 - fHfb) * highBoostPot));
     between (a, 1, 2, potConductance (fHfb * highBoostPot));
@@ -97,21 +83,7 @@ void te2DesignProgramNetwork (Te2ProgramModel& out, double lowBoost, double lowA
     between (a, 6, 9, 0.013503061513852476);
     a[5][5] += potConductance (fLfb * 73085513.03809898 + 9.854350731126637);
     a[11][11] += 1.2490952468603804;
-    for (int k = 0; k < 5; ++k)
-    {
-        between (a, first[k], second[k], out.gains[k]);
-        b[first[k]][k] += 1.0;
-        b[second[k]][k] -= 1.0;
-    }
-    b[0][5] = sourceGain;
-
-    te2SolveNetwork (a, b);
-
-    for (int k = 0; k < 5; ++k)
-        for (int c = 0; c < 6; ++c)
-            out.rows[k][c] = b[first[k]][c] - b[second[k]][c];
-    for (int c = 0; c < 6; ++c)
-        out.rows[5][c] = outputScale * b[4][c];
+    passiveNetwork::solveRows (a, out.gains, sourceGain, outputScale, out.rows);
 }
 
 namespace

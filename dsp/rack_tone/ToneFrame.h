@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -155,22 +157,59 @@ inline float toneMixSample (float dry, double wet, double mix, float inRamp, boo
     return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
 }
 
-/** The 256-entry dry ring of the oversampled engines: the sample written `delay` writes
-    ago is read before the current one is written, so the delay is exactly `delay`
-    (0 passes the input straight through). */
-struct ToneDryRing
+/** The dry ring of the oversampled engines, N entries (a power of two) for delays below N:
+    the sample written `delay` writes ago is read before the current one is written, so the
+    delay is exactly `delay` (0 passes the input straight through). */
+template <int N>
+struct ToneDryLine
 {
-    float line[256] {};
-    std::uint8_t pos = 0;
+    static_assert ((N & (N - 1)) == 0, "a power of two");
+
+    float line[(std::size_t) N] {};
+    int pos = 0;
 
     float push (float x, int delay) noexcept
     {
-        const float out = delay > 0 ? line[(std::uint8_t) (pos - delay)] : x;
-        line[pos++] = x;
+        const float out = delay > 0 ? line[(pos - delay) & (N - 1)] : x;
+        line[pos] = x;
+        pos = (pos + 1) & (N - 1);
         return out;
     }
-    void clear() noexcept { *this = ToneDryRing {}; }
+    void clear() noexcept { *this = ToneDryLine {}; }
 };
+
+/** The 256-entry dry ring most tone engines keep per channel. */
+using ToneDryRing = ToneDryLine<256>;
+
+/** Takes host sample n of C channels in: the input meter, each channel's dry sample from
+    its dry line (dryDelay behind, so it lines up with the wet path) and the model's input
+    at `gain`. Channel is an engine's per-channel state with a `dry` line. */
+template <int C, typename Channel>
+inline void toneTakeInput (float* const* channels, int n, Channel* channel, int dryDelay, double gain,
+                           float& inPeak, float* dry, double* x) noexcept
+{
+    for (int c = 0; c < C; ++c)
+    {
+        const float in = channels[c][n];
+        inPeak = std::max (inPeak, std::abs (in));
+        dry[c] = channel[c].dry.push (in, dryDelay);
+        x[c] = (double) in * gain;
+    }
+}
+
+/** Gives host sample n of C channels back: the wet samples at `gain` on the output meter,
+    mixed with the dry ones and faded in (toneMixSample). */
+template <int C>
+inline void toneGiveOutput (float* const* channels, int n, const float* dry, const double* wet, double gain, double mix,
+                            float inRamp, bool passThrough, float& outPeak) noexcept
+{
+    for (int c = 0; c < C; ++c)
+    {
+        const double w = wet[c] * gain;
+        outPeak = std::max (outPeak, (float) std::abs (w));
+        channels[c][n] = toneMixSample (dry[c], w, mix, inRamp, passThrough);
+    }
+}
 
 //==============================================================================
 // Oversampling chain.
@@ -217,6 +256,14 @@ struct ToneChainState
     ToneChainRing<128> down1;
 
     void clear() noexcept { *this = ToneChainState {}; }
+    /** Empties one channel's side of every ring (a channel starting again alone). */
+    void clearChannel (int c) noexcept
+    {
+        for (auto& e : in.d) e[c] = 0.0;
+        for (auto& e : up2.d) e[c] = 0.0;
+        for (auto& e : down2.d) e[c] = 0.0;
+        for (auto& e : down1.d) e[c] = 0.0;
+    }
 };
 
 /** Delay of the chain in base-rate samples: 47 at 4x, 43 at 2x. */

@@ -296,13 +296,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
 
         double x[2] {};
         float dry[2] {};
-        for (int c = 0; c < C; ++c)
-        {
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = channel[c].dry.push (in, dryDelay);
-            x[c] = (double) in * gainNow[0];
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, gainNow[0], inPeak, dry, x);
         if (osFactor == 1)
             processSamples<C> (x);
         else
@@ -313,12 +307,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         double wet[2];
         toneChainDetail::dot<C> (fir, ring.window (kernelLength), kernelLength, wet);
         ring.advance();
-        for (int c = 0; c < C; ++c)
-        {
-            const double w = wet[c] * gainNow[3];
-            outPeak = std::max (outPeak, (float) std::abs (w));
-            channels[c][n] = toneMixSample (dry[c], w, mix, inRamp[n], switchedOff);
-        }
+        toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mix, inRamp[n], switchedOff, outPeak);
     }
 }
 

@@ -162,7 +162,10 @@ namespace
 
     const CurveIndex visionIndex (vs212CurveVision), legacyIndex (vs212CurveLegacy);
 
-    inline double curveAt (const double (&curve)[3][122], const CurveIndex& index, double z) noexcept
+    /** The curve at z: straight lines beyond the end knots, else the knot below z that
+        knotBelow (x, z) finds, the slope varying linearly to the next. */
+    template <typename KnotBelow>
+    inline double evaluateCurve (const double (&curve)[3][122], double z, KnotBelow&& knotBelow) noexcept
     {
         const double* x = curve[0];
         const double* v = curve[1];
@@ -172,12 +175,22 @@ namespace
             return v[0] + s[0] * (z - x[0]);   // NaN stays NaN
         if (z >= x[last])
             return v[last] + s[last] * (z - x[last]);
-        int i = index.first[std::min ((int) ((z - index.low) * index.scale), CurveIndex::cells)];
-        i -= (i > 0 && z < x[i]) ? 1 : 0;   // the grid point's rounding
-        while (i + 1 < last && z >= x[i + 1])
-            ++i;
+        const int i = knotBelow (x, z);
         const double d = z - x[i];
         return v[i] + s[i] * d + 0.5 * (s[i + 1] - s[i]) / (x[i + 1] - x[i]) * d * d;
+    }
+
+    inline double curveAt (const double (&curve)[3][122], const CurveIndex& index, double z) noexcept
+    {
+        return evaluateCurve (curve, z, [&index] (const double* x, double at) noexcept
+        {
+            constexpr int last = 121;
+            int i = index.first[std::min ((int) ((at - index.low) * index.scale), CurveIndex::cells)];
+            i -= (i > 0 && at < x[i]) ? 1 : 0;   // the grid point's rounding
+            while (i + 1 < last && at >= x[i + 1])
+                ++i;
+            return i;
+        });
     }
 }
 
@@ -188,19 +201,13 @@ double vs212CurveAt (const double (&curve)[3][122], double z) noexcept
         return curveAt (curve, visionIndex, z);
     if (&curve == &vs212CurveLegacy)
         return curveAt (curve, legacyIndex, z);
-    const double* x = curve[0];
-    const double* v = curve[1];
-    const double* s = curve[2];
-    constexpr int last = 121;
-    if (! (z > x[0]))
-        return v[0] + s[0] * (z - x[0]);   // NaN stays NaN
-    if (z >= x[last])
-        return v[last] + s[last] * (z - x[last]);
-    int i = 0;
-    double t = 0.0;
-    findKnot (x, 122, z, i, t);
-    const double d = z - x[i];
-    return v[i] + s[i] * d + 0.5 * (s[i + 1] - s[i]) / (x[i + 1] - x[i]) * d * d;
+    return evaluateCurve (curve, z, [] (const double* x, double at) noexcept
+    {
+        int i = 0;
+        double t = 0.0;
+        findKnot (x, 122, at, i, t);
+        return i;
+    });
 }
 
 Vs212Kernels selectVs212Kernels (double sampleRate) noexcept
@@ -419,13 +426,7 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
 
         double x[2] {};
         float dry[2] {};
-        for (int c = 0; c < C; ++c)
-        {
-            const float in = channels[c][n];
-            inPeak = std::max (inPeak, std::abs (in));
-            dry[c] = channel[c].dry.push (in, dryDelay);
-            x[c] = (double) in * gainNow[0];
-        }
+        toneTakeInput<C> (channels, n, channel, dryDelay, gainNow[0], inPeak, dry, x);
         runToneChain<C> (chain, chainKernels, osFactor, x, [this] (double* v) { processSamples<C> (v); });
 
         for (int c = 0; c < C; ++c)
@@ -437,12 +438,7 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
             for (int c = 0; c < C; ++c)
                 wet[c] = ring.d[ring.pos + 256 - wetDelay][c];
         ring.advance();
-        for (int c = 0; c < C; ++c)
-        {
-            const double w = wet[c] * gainNow[1];
-            outPeak = std::max (outPeak, (float) std::abs (w));
-            channels[c][n] = toneMixSample (dry[c], w, mix, inRamp[n], false);
-        }
+        toneGiveOutput<C> (channels, n, dry, wet, gainNow[1], mix, inRamp[n], false, outPeak);
     }
 }
 

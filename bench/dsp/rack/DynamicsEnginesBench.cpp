@@ -2,18 +2,13 @@
 // stereo blocks, each set to compress (or saturate) a loud program. Reported per sample
 // of one channel pair ("ns/sample" counter).
 
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
-#include <vector>
-
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    using namespace rackbench;
 
     RackSlotParams workingParams (int kind)
     {
@@ -35,10 +30,7 @@ namespace
     {
         const int kind = (int) state.range (0);
         const int variant = (int) state.range (1);
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
-        prepareSlotDelay (*slot, rate);
-        resetSlotEngines (*slot);
+        auto slot = makeBay (Program::rate, true);
         auto params = workingParams (kind);
         if (kind == ModuleKind::rms160Compressor)
             params.rms160.r_sc = variant == 1;
@@ -53,23 +45,9 @@ namespace
         if (kind == ModuleKind::gb4k)
             params.zeroLatency = variant == 1;
 
-        std::vector<float> left (block), right (block), ramp (block, 1.0f), srcL (block), srcR (block);
-        for (int i = 0; i < block; ++i)
-        {
-            srcL[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
-            srcR[(size_t) i] = 0.8f * srcL[(size_t) i];
-        }
-
-        for (auto _ : state)
-        {
-            left = srcL;
-            right = srcR;
-            float* channels[] { left.data(), right.data() };
-            runSlotEngine (*slot, channels, 2, block, params, ramp.data());
-            benchmark::DoNotOptimize (left.data());
-        }
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        const Program program;
+        timeBay (state, *slot, params, program);
+        reportPerSample (state);
         state.counters["reduction dB"] = slot->gainReduction.load();
     }
 }

@@ -2,22 +2,13 @@
 // 48 kHz in 512-sample stereo blocks, through the slot dispatch, on a program loud enough
 // to keep them compressing. Reported per sample of one channel pair ("ns/sample" counter).
 
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include "bench/dsp/rack/RackProgram.h"
-
-#include <memory>
-#include <vector>
-
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-
-    using Program = rackbench::Program;
+    using namespace rackbench;
 
     enum Setting { defaults = 0, everyStage = 1 };
 
@@ -47,23 +38,13 @@ namespace
     void fittedCompressor (benchmark::State& state)
     {
         const int kind = (int) state.range (0);
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
+        auto slot = makeBay (Program::rate);
         RackSlotParams params;
         configure (params, kind, (int) state.range (1));
 
         const Program program;
-        std::vector<float> l (block), r (block);
-        for (auto _ : state)
-        {
-            l = program.left;
-            r = program.right;
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state);
         state.counters["reduction dB"] = slot->gainReduction.load();
     }
 }

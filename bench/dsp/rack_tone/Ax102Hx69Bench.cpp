@@ -2,44 +2,24 @@
 // (4x oversampled) in 512-sample stereo blocks. Reported per stereo sample
 // ("ns/sample" counter).
 
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include "bench/dsp/rack/RackProgram.h"
-
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    using namespace rackbench;
 
     void bay (benchmark::State& state, int kind, const std::function<void (RackSlotParams&)>& setup)
     {
-        const rackbench::Program program;
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (kind);
-        params.mix = 1.0f;
+        const Program program;
+        auto slot = makeBay (Program::rate);
+        auto params = bayParams (kind);
         setup (params);
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            l = program.left;
-            r = program.right;
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        state.SetItemsProcessed ((int64_t) state.iterations() * block);
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state, true);
     }
 
     /** Defaults: repro head, 15 IPS, wow and flutter, crosstalk and transformer on. */

@@ -4,8 +4,7 @@
 // first build of the zero-delay kernels, which the processor's first prepare pays once
 // per process; and the heap one bay's prepare takes at each rate.
 
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <benchmark/benchmark.h>
@@ -13,54 +12,20 @@
 #include <malloc.h>
 
 #include <chrono>
-#include <cmath>
 #include <memory>
-#include <vector>
 
 namespace
 {
-    constexpr int block = 512;
-
-    void reportPerSample (benchmark::State& state)
-    {
-        state.SetItemsProcessed ((int64_t) state.iterations() * block);
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
-
-    std::unique_ptr<RackSlotState> preparedBay (double rate)
-    {
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
-        prepareSlotDelay (*slot, rate);
-        resetSlotEngines (*slot);
-        return slot;
-    }
+    using namespace rackbench;
 
     void runBay (benchmark::State& state, int kind, double rate)
     {
-        auto slot = preparedBay (rate);
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (kind);
-        params.mix = 1.0f;
+        auto slot = makeBay (rate, true);
+        auto params = bayParams (kind);
         params.ox15.ox_nr = false;
-
-        std::vector<float> left (block), right (block), ramp (block, 1.0f), l, r;
-        for (int i = 0; i < block; ++i)
-        {
-            left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate) + 0.2f * (float) std::sin (2.0 * M_PI * 3100.0 * i / rate);
-            right[(size_t) i] = 0.8f * left[(size_t) i];
-        }
-        for (auto _ : state)
-        {
-            l = left;
-            r = right;
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        reportPerSample (state);
+        const Program program ({ { 0.5f, 220.0 }, { 0.2f, 3100.0 } }, rate);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state, true);
     }
 
     void dl88Bay (benchmark::State& state) { runBay (state, ModuleKind::dl88, 48000.0); }

@@ -2,53 +2,31 @@
 // with every section in, and with the low knobs moving (a redesign per chunk)
 // throughout. Reported per stereo sample ("ns/sample" counter).
 
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
-#include <vector>
-
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    using namespace rackbench;
 
     void px5Bay (benchmark::State& state, bool moving)
     {
-        std::vector<float> left (block), right (block), ramp (block, 1.0f);
-        for (int i = 0; i < block; ++i)
-        {
-            left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
-            right[(size_t) i] = 0.8f * left[(size_t) i];
-        }
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (ModuleKind::px5);
-        params.mix = 1.0f;
+        const Program program ({ { 0.5f, 220.0 } });
+        auto slot = makeBay (Program::rate);
+        auto params = bayParams (ModuleKind::px5);
         params.px5.main.lfb = 0.6f;
         params.px5.main.lfa = 0.4f;
         params.px5.main.hfb = 0.5f;
         params.px5.main.hfa = 0.3f;
         params.px5.main.pad = -3.0f;
-        std::vector<float> l, r;
         int move = 0;
-        for (auto _ : state)
+        timeBay (state, *slot, params, program, [&]
         {
             if (moving)
                 params.px5.main.lfb = (move++ / 8) % 2 == 0 ? 0.4f : 0.9f;   // the smoothed knobs never settle
-            l = left;
-            r = right;
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        });
+        reportPerSample (state);
     }
 
     void px5Settled (benchmark::State& state) { px5Bay (state, false); }

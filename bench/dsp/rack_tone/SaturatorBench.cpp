@@ -3,44 +3,27 @@
 // transformer and a bass relief on, in both forms; the HG-2 with its saturation path
 // and Air on (its full per-sample work). Reported per stereo sample ("ns/sample").
 
-#include "bench/dsp/rack/RackProgram.h"
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
-
 namespace
 {
-    constexpr int block = rackbench::Program::block;
+    using namespace rackbench;
 
     void saturatorBay (benchmark::State& state, int kind, bool zeroLatency)
     {
-        const rackbench::Program program;
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rackbench::Program::rate;
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (kind);
+        const Program program;
+        auto slot = makeBay (Program::rate);
+        auto params = bayParams (kind);
         params.hg2.hg_satin = true;
         params.hg2.hg_airin = true;
-        params.mix = 1.0f;
         params.zeroLatency = zeroLatency;
         params.bt2.bt_beauty = 0.6f;
         params.bt2.bt_relief = 0.5f;
         params.bt2.bt_pre = 3.0f;
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            program.refresh (l, r);
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state);
     }
 
     void bt2Linear (benchmark::State& state) { saturatorBay (state, ModuleKind::bt2, false); }

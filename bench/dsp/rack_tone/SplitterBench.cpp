@@ -3,22 +3,19 @@
 // the loudness and brightness tests and runs both transforms); the CX-3 on noise with
 // Stereo on, on both paths. Reported per stereo sample ("ns/sample").
 
-#include "bench/dsp/rack/RackProgram.h"
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
-
 namespace
 {
-    constexpr int block = rackbench::Program::block;
+    using namespace rackbench;
+
+    constexpr int block = Program::block;
 
     void splitterBay (benchmark::State& state, int kind, bool noise, bool zeroLatency = false)
     {
-        rackbench::Program program;
+        Program program;
         if (noise)
         {
             unsigned seed = 1u;
@@ -29,24 +26,12 @@ namespace
                 program.right[(size_t) i] = 0.8f * program.left[(size_t) i];
             }
         }
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rackbench::Program::rate;
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (kind);
-        params.mix = 1.0f;
+        auto slot = makeBay (Program::rate);
+        auto params = bayParams (kind);
         params.zeroLatency = zeroLatency;
         params.cx3.cx_stereo = true;
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            program.refresh (l, r);
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state);
     }
 
     void sx1Program (benchmark::State& state) { splitterBay (state, ModuleKind::sx1, false); }

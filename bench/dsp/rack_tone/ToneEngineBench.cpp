@@ -3,31 +3,19 @@
 // CS-4K, the RM-1, the TP-610, the MG-4, the VS-212 and the TE-2 through the slot dispatch; the MQ-4, FR-4 and
 // TB-252 with every band in use (FR-4: two boosting and two cutting). Reported per stereo sample ("ns/sample" counter).
 
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/SlotDispatch.h"
+#include "bench/dsp/rack/BayBench.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include "bench/dsp/rack/RackProgram.h"
 
 #include <memory>
 #include <vector>
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    using namespace rackbench;
 
-    using Program = rackbench::Program;
-
-    void reportPerSample (benchmark::State& state)
-    {
-        state.SetItemsProcessed ((int64_t) state.iterations() * block);
-        state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
+    constexpr int block = Program::block;
 
     void bareChain (benchmark::State& state)
     {
@@ -50,33 +38,21 @@ namespace
             benchmark::DoNotOptimize (l.data());
             benchmark::DoNotOptimize (r.data());
         }
-        reportPerSample (state);
+        reportPerSample (state, true);
     }
 
     void toneBay (benchmark::State& state, int kind, bool eqIn, void (*set) (RackSlotParams&) = nullptr)
     {
         const Program program;
-        auto slot = std::make_unique<RackSlotState>();
-        slot->sampleRate = rate;
-        RackSlotParams params;
-        defaultSlotParams (params);
-        params.engineType = moduleKindToDspType (kind);
-        params.mix = 1.0f;
+        auto slot = makeBay (Program::rate);
+        auto params = bayParams (kind);
         params.nv73.a_eql = eqIn;
         params.nv73.a_mff = eqIn ? 3 : 0;
         params.nv73.a_hpf = eqIn ? 2 : 0;
         if (set != nullptr)
             set (params);
-        std::vector<float> l, r;
-        for (auto _ : state)
-        {
-            l = program.left;
-            r = program.right;
-            float* channels[] { l.data(), r.data() };
-            runSlotEngine (*slot, channels, 2, block, params, program.ramp.data());
-            benchmark::DoNotOptimize (l.data());
-        }
-        reportPerSample (state);
+        timeBay (state, *slot, params, program);
+        reportPerSample (state, true);
     }
 
     void nv73Bay (benchmark::State& state) { toneBay (state, ModuleKind::nv73, false); }

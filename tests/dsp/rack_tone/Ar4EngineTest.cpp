@@ -6,6 +6,8 @@
 #include "dsp/rack_tone/Ar4Tables.h"
 
 #include <Eigen/Dense>
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,9 @@
 
 namespace
 {
+    using toneTest::rms;
+    using toneTest::sine;
+
     using cd = std::complex<double>;
     constexpr double pi = 3.14159265358979323846;
 
@@ -136,22 +141,6 @@ namespace
         for (int i = 0; i < l.count; ++i)
             v *= response (l.s[i]);
         return db (v);
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amp)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amp * (float) std::sin (2.0 * pi * hz * (double) i / fs);
-        return v;
-    }
-
-    double rms (const std::vector<float>& v, size_t from, size_t to)
-    {
-        double s = 0.0;
-        for (size_t i = from; i < to; ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (to - from));
     }
 
     /** Runs the engine over a stereo buffer in blocks. */

@@ -4,6 +4,8 @@
 #include "dsp/rack_tone/Ax102Tapers.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 
 namespace
 {
+    using toneTest::rmsDb;
+    using toneTest::sine;
+
     Ax102Params defaults()
     {
         Ax102Params p;
@@ -29,14 +34,11 @@ namespace
         /** Processes the two signals in place in blocks; channels 1 processes only the left. */
         void operator() (const Ax102Params& p, std::vector<float>& left, std::vector<float>& right, int channels = 2, int block = 512)
         {
-            std::vector<float> ramp ((size_t) block, 1.0f);
-            for (size_t start = 0; start < left.size(); start += (size_t) block)
-            {
-                const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
-                float* ch[] { left.data() + start, right.data() + start };
-                lastInPeak = lastOutPeak = 0.0f;
-                engine->process (ch, channels, n, p, ramp.data(), fs, lastInPeak, lastOutPeak, mix);
-            }
+            if (left.empty())
+                return;
+            const auto last = toneTest::processInBlocks (*engine, p, left, right, fs, mix, channels, block);
+            lastInPeak = last.in;
+            lastOutPeak = last.out;
         }
 
         std::vector<float> mono (const Ax102Params& p, std::vector<float> signal)
@@ -47,14 +49,6 @@ namespace
         }
     };
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
     /** The complex amplitude of the component at hz over [from, from + length). */
     std::complex<double> component (const std::vector<float>& v, double hz, double fs, size_t from, size_t length)
     {
@@ -62,14 +56,6 @@ namespace
         for (size_t i = from; i < from + length; ++i)
             sum += (double) v[i] * std::exp (std::complex<double> (0.0, -2.0 * M_PI * hz * (double) i / fs));
         return 2.0 * sum / (double) length;
-    }
-
-    double rmsDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (s / (double) (v.size() - from));
     }
 }
 

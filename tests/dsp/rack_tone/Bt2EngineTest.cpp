@@ -3,6 +3,8 @@
 #include "dsp/rack_tone/Bt2Engine.h"
 #include "dsp/rack_tone/Bt2Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,9 @@
 
 namespace
 {
+    using toneTest::sine;
+    using toneTest::toneLevelDb;
+
     constexpr double pi = 3.14159265358979323846;
 
     /** The gain in dB of a designed filter at a frequency. */
@@ -59,22 +64,6 @@ namespace
             e.process (ch, 2, n, p, ramp.data(), mix);
         }
         return signal;
-    }
-
-    double toneLevelDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (2.0 * s / (double) (v.size() - from));
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * pi * hz * (double) i / fs);
-        return v;
     }
 }
 

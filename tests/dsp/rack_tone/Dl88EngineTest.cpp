@@ -6,6 +6,8 @@
 #include "dsp/rack/SlotDispatch.h"
 #include "dsp/rack_tone/Dl88Engine.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,16 +29,7 @@ namespace
         return p;
     }
 
-    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 4711u)
-    {
-        std::vector<float> v (n);
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
+    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 4711u) { return toneTest::noise (n, amplitude, seed); }
 
     /** One engine prepared at a rate, run in blocks. */
     struct Unit

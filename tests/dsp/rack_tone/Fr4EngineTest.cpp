@@ -2,6 +2,8 @@
 #include "dsp/rack_tone/Fr4Tables.h"
 #include "dsp/rack_tone/Fr4Tapers.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 
 namespace
 {
+    using toneTest::sine;
+
     Fr4Params centred()
     {
         Fr4Params p;
@@ -44,25 +48,7 @@ namespace
         }
     };
 
-    std::vector<float> noise (size_t n, float amplitude)
-    {
-        std::vector<float> v (n);
-        unsigned seed = 2024u;
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
+    std::vector<float> noise (size_t n, float amplitude) { return toneTest::noise (n, amplitude, 2024u); }
 
     std::complex<double> responseOf (const ToneBiquad (&s)[2], double hz, double fs)
     {

@@ -4,6 +4,8 @@
 #include "dsp/rack_tone/Hg2Engine.h"
 #include "dsp/rack_tone/Hg2Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 
 namespace
 {
+    using toneTest::sine;
+    using toneTest::toneLevelDb;
+
     constexpr double pi = 3.14159265358979323846;
 
     double firDb (const double* taps, int n, double f)   // f in cycles per sample
@@ -35,14 +40,6 @@ namespace
         return 20.0 * std::log10 (std::abs (h));
     }
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * pi * hz * (double) i / fs);
-        return v;
-    }
-
     std::vector<float> render (Hg2Engine& e, const Hg2Params& p, std::vector<float> signal, int block = 512)
     {
         std::vector<float> right = signal, ramp ((size_t) block, 1.0f);
@@ -53,14 +50,6 @@ namespace
             e.process (ch, 2, n, p, ramp.data(), 1.0f);
         }
         return signal;
-    }
-
-    double levelDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (2.0 * s / (double) (v.size() - from));
     }
 }
 
@@ -219,7 +208,7 @@ TEST (Hg2Engine, AirAtOneHundredIsChainTenAndCalSelectsItsChain)
         p.hg_airin = airIn;
         p.hg_air = air;
         p.hg_cal = cal;
-        return levelDb (render (*e, p, tone), 8000);
+        return toneLevelDb (render (*e, p, tone), 8000);
     };
     const double plain = levelWith (false, 50.0f, 1);
     EXPECT_NEAR (levelWith (true, 100.0f, 1) - plain, chainDb (hg2AirSections[1][10], 3, 10000.0, fs), 0.02);

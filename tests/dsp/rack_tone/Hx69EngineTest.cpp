@@ -4,6 +4,8 @@
 #include "dsp/rack_tone/Hx69Tables.h"
 #include "dsp/rack_tone/Hx69Tapers.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 
 namespace
 {
+    using toneTest::peakIndex;
+    using toneTest::sine;
+
     Hx69Params defaults()
     {
         Hx69Params p;
@@ -43,14 +48,7 @@ namespace
 
         void operator() (const Hx69Params& p, std::vector<float>& left, std::vector<float>& right, int block = 512)
         {
-            std::vector<float> ramp ((size_t) block, 1.0f);
-            for (size_t start = 0; start < left.size(); start += (size_t) block)
-            {
-                const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
-                float* ch[] { left.data() + start, right.data() + start };
-                float inPeak = 0, outPeak = 0;
-                engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
-            }
+            toneTest::processInBlocks (*engine, p, left, right, fs, mix, 2, block);
         }
 
         std::vector<float> mono (const Hx69Params& p, std::vector<float> signal, int block = 512)
@@ -60,23 +58,6 @@ namespace
             return signal;
         }
     };
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    size_t peakIndex (const std::vector<float>& v)
-    {
-        size_t peak = 0;
-        for (size_t i = 1; i < v.size(); ++i)
-            if (std::abs (v[i]) > std::abs (v[peak]))
-                peak = i;
-        return peak;
-    }
 
     /** The network's gain in dB at hz, by its impulse response at the model rate. */
     double networkGainDb (Hx69Engine& e, double hz)

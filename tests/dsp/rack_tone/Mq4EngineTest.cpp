@@ -1,6 +1,8 @@
 #include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Mq4Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,9 @@
 
 namespace
 {
+    using toneTest::rms;
+    using toneTest::sine;
+
     constexpr double fitted[4] { 44100.0, 48000.0, 88200.0, 96000.0 };
 
     Mq4Params flatParams()
@@ -40,33 +45,7 @@ namespace
         }
     };
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    std::vector<float> noise (size_t n, float amplitude)
-    {
-        std::vector<float> v (n);
-        unsigned seed = 4242u;
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
-
-    double rms (const std::vector<float>& v, size_t from)
-    {
-        double s = 0.0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (v.size() - from));
-    }
+    std::vector<float> noise (size_t n, float amplitude) { return toneTest::noise (n, amplitude, 4242u); }
 
     std::complex<double> responseOf (const ToneBiquad& s, double hz, double fs)
     {

@@ -3,6 +3,8 @@
 #include "dsp/rack_tone/Nv73Tables.h"
 #include "dsp/rack_tone/Nv73Tapers.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -11,6 +13,8 @@
 
 namespace
 {
+    using toneTest::sine;
+
     struct Nv73Run
     {
         std::unique_ptr<Nv73Engine> engine = std::make_unique<Nv73Engine>();
@@ -32,20 +36,9 @@ namespace
         }
     };
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
     double rmsTail (const std::vector<float>& v)
     {
-        double s = 0;
-        for (size_t i = v.size() / 2; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (v.size() - v.size() / 2));
+        return toneTest::rms (v, v.size() / 2);
     }
 
     double analogDb (const double* p, double hz)

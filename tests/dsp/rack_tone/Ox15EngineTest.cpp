@@ -8,6 +8,8 @@
 #include "dsp/rack_tone/Ox15Engine.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,33 +27,10 @@ namespace toneHarness
 
 namespace
 {
-    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 4711u)
-    {
-        std::vector<float> v (n);
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
+    using toneTest::peakIndex;
+    using toneTest::sine;
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude, size_t phase = 0)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) (i + phase) / fs);
-        return v;
-    }
-
-    size_t peakIndex (const std::vector<float>& v)
-    {
-        size_t peak = 0;
-        for (size_t i = 1; i < v.size(); ++i)
-            if (std::abs (v[i]) > std::abs (v[peak]))
-                peak = i;
-        return peak;
-    }
+    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 4711u) { return toneTest::noise (n, amplitude, seed); }
 
     /** Default front panel: Repro, 15 IPS, NAB, noise reduction on. */
     Ox15Params tape (bool repro = true, bool fast = true, bool ccir = false, bool nr = true)

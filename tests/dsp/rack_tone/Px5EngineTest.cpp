@@ -5,6 +5,8 @@
 #include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Px5Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,9 @@
 
 namespace
 {
+    using toneTest::rms;
+    using toneTest::sine;
+
     using cd = std::complex<double>;
     constexpr double pi = 3.14159265358979323846;
 
@@ -38,22 +43,6 @@ namespace
 
     /** The analog frequency f seen at the digital frequency of the bilinear warp. */
     double warpedBack (double f, double fs) { return fs / pi * std::atan (pi * f / fs); }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amp)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amp * (float) std::sin (2.0 * pi * hz * (double) i / fs);
-        return v;
-    }
-
-    double rms (const std::vector<float>& v, size_t from, size_t to)
-    {
-        double s = 0.0;
-        for (size_t i = from; i < to; ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (to - from));
-    }
 
     Px5Params flat()
     {

@@ -4,14 +4,20 @@
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Rm1Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
 {
+    using toneTest::rmsDb;
+    using toneTest::sine;
+
     Rm1Params defaults()
     {
         Rm1Params p;
@@ -23,33 +29,10 @@ namespace
                                Rm1Engine* engineOut = nullptr)
     {
         auto engine = std::make_unique<Rm1Engine>();
-        std::vector<float> right = signal, ramp (512, 1.0f);
-        for (size_t start = 0; start < signal.size(); start += 512)
-        {
-            const int n = (int) std::min<size_t> (512, signal.size() - start);
-            float* ch[] { signal.data() + start, right.data() + start };
-            float inPeak = 0, outPeak = 0;
-            engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
-        }
+        auto out = toneTest::renderLeft (*engine, p, std::move (signal), fs, mix);
         if (engineOut != nullptr)
             *engineOut = *engine;
-        return signal;
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    double rmsDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (s / (double) (v.size() - from));
+        return out;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "dsp/rack_tone/Tb252Tables.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 
 namespace
 {
+    using toneTest::rms;
+    using toneTest::sine;
+
     struct Tb252Run
     {
         std::unique_ptr<Tb252Engine> engine = std::make_unique<Tb252Engine>();
@@ -36,21 +41,6 @@ namespace
         }
     };
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    double rms (const std::vector<float>& v, size_t from)
-    {
-        double s = 0.0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (v.size() - from));
-    }
 }
 
 TEST (Tb252, TablesHoldTheirStatedValues)

@@ -3,6 +3,8 @@
 #include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Te2Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 
 namespace
 {
+    using toneTest::sine;
+
     using cd = std::complex<double>;
 
     /** The discrete program model's response at f: the states move as s' = A s + B x
@@ -88,14 +92,6 @@ namespace
         for (const auto& s : b)
             db += sectionDb ({ s[0], s[1], s[2], s[3], s[4] }, f, fs);
         return db;
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude, size_t offset = 0)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) (i + offset) / fs);
-        return v;
     }
 
     struct EngineRun

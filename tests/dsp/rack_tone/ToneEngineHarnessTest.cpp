@@ -9,6 +9,8 @@
 #include "dsp/rack_tone/ToneDispatch.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +42,10 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
+    using toneTest::peakIndex;
+    using toneTest::rms;
+    using toneTest::sine;
+
     struct ToneKind
     {
         const char* name;
@@ -151,41 +157,7 @@ namespace
         }
     };
 
-    size_t peakIndex (const std::vector<float>& v)
-    {
-        size_t peak = 0;
-        for (size_t i = 1; i < v.size(); ++i)
-            if (std::abs (v[i]) > std::abs (v[peak]))
-                peak = i;
-        return peak;
-    }
-
-    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 12345u)
-    {
-        std::vector<float> v (n);
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    double rms (const std::vector<float>& v, size_t from, size_t to)
-    {
-        double s = 0;
-        for (size_t i = from; i < to; ++i)
-            s += (double) v[i] * v[i];
-        return std::sqrt (s / (double) (to - from));
-    }
+    std::vector<float> noise (size_t n, float amplitude, unsigned seed = 12345u) { return toneTest::noise (n, amplitude, seed); }
 
     int latencyOf (int kind, double fs) { return rackKindLatencySamples (kind, fs, Sx1Params {}); }
 }

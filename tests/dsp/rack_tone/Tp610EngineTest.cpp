@@ -4,12 +4,15 @@
 #include "dsp/rack_tone/Tp610Engine.h"
 #include "dsp/rack_tone/Tp610Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace toneHarness
@@ -20,6 +23,9 @@ namespace toneHarness
 
 namespace
 {
+    using toneTest::rmsDb;
+    using toneTest::sine;
+
     Tp610Params lineA()
     {
         return Tp610Params {};
@@ -41,45 +47,11 @@ namespace
 
         std::vector<float> operator() (const Tp610Params& p, std::vector<float> signal, float mix = 1.0f)
         {
-            std::vector<float> right = signal, ramp (512, 1.0f);
-            for (size_t start = 0; start < signal.size(); start += 512)
-            {
-                const int n = (int) std::min<size_t> (512, signal.size() - start);
-                float* ch[] { signal.data() + start, right.data() + start };
-                float inPeak = 0, outPeak = 0;
-                engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
-            }
-            return signal;
+            return toneTest::renderLeft (*engine, p, std::move (signal), fs, mix);
         }
     };
 
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    double rmsDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (s / (double) (v.size() - from));
-    }
-
-    std::vector<float> noise (size_t n, float amplitude)
-    {
-        std::vector<float> v (n);
-        unsigned seed = 4242u;
-        for (auto& x : v)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            x = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-        return v;
-    }
+    std::vector<float> noise (size_t n, float amplitude) { return toneTest::noise (n, amplitude, 4242u); }
 }
 
 TEST (Tp610Tables, CurvesMeetTheirEndValuesAndPassZeroWithSlopeOne)
@@ -187,15 +159,10 @@ TEST (Tp610Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
     params.engineType = moduleKindToDspType (ModuleKind::tp610);
     params.mix = 1.0f;
     params.tp610.z_input = 2;   // Mic 500: driven into the curves
-    std::vector<float> ramp (512, 1.0f);
     for (float amplitude : { 0.001f, 0.5f })
     {
         auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            float* ch[] { left.data() + start, right.data() + start };
-            runSlotEngine (state, ch, 2, 512, params, ramp.data());
-        }
+        toneTest::runSlotInBlocks (state, params, left, right);
         const double expected = std::clamp ((double) state.inputDb.load() + state.tone.tp610.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
         EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
         if (amplitude > 0.1f)
@@ -227,12 +194,7 @@ TEST (Tp610Engine, OffReadsZeroAndGivesTheDelayedDryBitExactly)
     params.tp610.gainStep = 1;
     params.tp610.z_input = 2;
     auto left = sine (4096, 1000.0, 48000.0, 0.9f), right = left;
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < left.size(); start += 512)
-    {
-        float* ch[] { left.data() + start, right.data() + start };
-        runSlotEngine (state, ch, 2, 512, params, ramp.data());
-    }
+    toneTest::runSlotInBlocks (state, params, left, right);
     EXPECT_EQ (state.gainReduction.load(), 0.0f);
 }
 

@@ -5,6 +5,8 @@
 #include "dsp/rack_tone/Vs212Engine.h"
 #include "dsp/rack_tone/Vs212Tables.h"
 
+#include "ToneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <complex>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace toneHarness
@@ -22,6 +25,9 @@ namespace toneHarness
 
 namespace
 {
+    using toneTest::rmsDb;
+    using toneTest::sine;
+
     Vs212Params line() { return Vs212Params {}; }
 
     Vs212Params mic (float knob = 0.6f)
@@ -40,33 +46,9 @@ namespace
 
         std::vector<float> operator() (const Vs212Params& p, std::vector<float> signal, float mix = 1.0f)
         {
-            std::vector<float> right = signal, ramp (512, 1.0f);
-            for (size_t start = 0; start < signal.size(); start += 512)
-            {
-                const int n = (int) std::min<size_t> (512, signal.size() - start);
-                float* ch[] { signal.data() + start, right.data() + start };
-                float inPeak = 0, outPeak = 0;
-                engine->process (ch, 2, n, p, ramp.data(), fs, inPeak, outPeak, mix);
-            }
-            return signal;
+            return toneTest::renderLeft (*engine, p, std::move (signal), fs, mix);
         }
     };
-
-    std::vector<float> sine (size_t n, double hz, double fs, float amplitude)
-    {
-        std::vector<float> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = amplitude * (float) std::sin (2.0 * M_PI * hz * (double) i / fs);
-        return v;
-    }
-
-    double rmsDb (const std::vector<float>& v, size_t from)
-    {
-        double s = 0;
-        for (size_t i = from; i < v.size(); ++i)
-            s += (double) v[i] * v[i];
-        return 10.0 * std::log10 (s / (double) (v.size() - from));
-    }
 
     double db (double linear) { return 20.0 * std::log10 (std::abs (linear)); }
 }
@@ -278,11 +260,7 @@ TEST (Vs212Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
     for (float amplitude : { 0.0005f, 0.5f })
     {
         auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            float* ch[] { left.data() + start, right.data() + start };
-            runSlotEngine (state, ch, 2, 512, params, ramp.data());
-        }
+        toneTest::runSlotInBlocks (state, params, left, right);
         const double expected = std::clamp ((double) state.inputDb.load() + state.tone.vs212.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
         EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
         if (amplitude > 0.1f)
