@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>
@@ -43,80 +44,16 @@ namespace
 
  #pragma GCC push_options
  #pragma GCC target ("avx,fma")
-namespace wideKernel
-{
-    typedef double Wide __attribute__ ((vector_size (32), __may_alias__));
-    using Coefficients = CascadeRuntime::Coefficients;
-    using State = CascadeRuntime::State;
+ #define WIDE_KERNEL wideKernel
+ #include "dsp/eq/CascadeRuntimeWide.inc"
+ #undef WIDE_KERNEL
+ #pragma GCC pop_options
 
-    inline Wide load (const double* p) noexcept { return *reinterpret_cast<const Wide*> (p); }
-    inline void store (double* p, Wide v) noexcept { *reinterpret_cast<Wide*> (p) = v; }
-    /** Two neighbouring inputs of the pipe, read as two halves: each half lies inside
-        one earlier store (a pair's output, or the single section's), so the load is fed
-        from that store instead of waiting for the cache, which a whole vector spanning
-        two stores would. */
-    inline Wide loadPair (const Lanes* p) noexcept
-    {
-        const __m128d lo = _mm_load_pd (reinterpret_cast<const double*> (p));
-        const __m128d hi = _mm_load_pd (reinterpret_cast<const double*> (p + 1));
-        return (Wide) _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
-    }
-    inline void storePair (Lanes* p, Wide v) noexcept { std::memcpy (p, &v, sizeof v); }
-
-    /** One section alone (lanes o, o + 1 of its pair), as the fused two-lane path runs it. */
-    inline Lanes single (const Coefficients& c, State& st, int o, Lanes x) noexcept
-    {
-        auto at = [o] (const double* p) { return *reinterpret_cast<const Lanes*> (p + o); };
-        const Lanes s1 = at (st.s1), s2 = at (st.s2);
-        const Lanes y = (Lanes) _mm_fmadd_pd (at (c.b0), x, s1);
-        *reinterpret_cast<Lanes*> (st.s1 + o) = (Lanes) _mm_fmadd_pd (at (c.b1), x, _mm_fnmadd_pd (at (c.a1), y, s2));
-        *reinterpret_cast<Lanes*> (st.s2 + o) = (Lanes) _mm_fnmadd_pd (at (c.a2), y, at (c.b2) * x);
-        return y;
-    }
-
-    /** The wavefront of the two-lane path with two neighbouring sections in one vector:
-        at a step, sections 2k and 2k + 1 work on consecutive samples and share one
-        vector; a section at the edge of a step's range runs alone. */
-    void runChain (const Coefficients* to, State* states, Lanes* in, int sections, float* left, float* right,
-                   int numSamples) noexcept
-    {
-        const int last = sections - 1;
-        for (int t = 0; t < numSamples + last; ++t)
-        {
-            if (t < numSamples)
-                in[0] = Lanes { (double) left[t], (double) right[t] };
-            const int highest = t < last ? t : last;
-            const int lowest = t - numSamples + 1 > 0 ? t - numSamples + 1 : 0;
-
-            int s = highest;
-            if ((s & 1) == 0)
-            {
-                in[s + 1] = single (to[s >> 1], states[s >> 1], 0, in[s]);
-                --s;
-            }
-            for (; s - 1 >= lowest; s -= 2)
-            {
-                const auto& c = to[s >> 1];
-                auto& st = states[s >> 1];
-                const Wide x = loadPair (in + s - 1);
-                const Wide s1 = load (st.s1), s2 = load (st.s2);
-                const Wide y = (Wide) _mm256_fmadd_pd (load (c.b0), x, s1);
-                store (st.s1, (Wide) _mm256_fmadd_pd (load (c.b1), x, _mm256_fnmadd_pd (load (c.a1), y, s2)));
-                store (st.s2, (Wide) _mm256_fnmadd_pd (load (c.a2), y, load (c.b2) * x));
-                storePair (in + s, y);
-            }
-            if (s >= lowest)
-                in[s + 1] = single (to[s >> 1], states[s >> 1], 2, in[s]);
-
-            if (highest == last)
-            {
-                const int j = t - last;
-                left[j] = (float) in[sections][0];
-                right[j] = (float) in[sections][1];
-            }
-        }
-    }
-}
+ #pragma GCC push_options
+ #pragma GCC target ("avx,fma,avx512f,avx512vl")
+ #define WIDE_KERNEL wide512Kernel
+ #include "dsp/eq/CascadeRuntimeWide.inc"
+ #undef WIDE_KERNEL
  #pragma GCC pop_options
 #endif
 
@@ -136,6 +73,17 @@ namespace
     {
        #if TAVI_CASCADE_FMA
         static const bool has = cpuHasFma() && __builtin_cpu_supports ("avx") != 0;
+        return has;
+       #else
+        return false;
+       #endif
+    }
+
+    bool cpuHasWideRegisters() noexcept
+    {
+       #if TAVI_CASCADE_FMA
+        static const bool has = cpuHasWide() && __builtin_cpu_supports ("avx512f") != 0
+                                && __builtin_cpu_supports ("avx512vl") != 0;
         return has;
        #else
         return false;
@@ -186,6 +134,14 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
     {
         const int index = sectionCount + s;
         moves[(size_t) index] = previous != nullptr ? 1 : 0;
+        if ((index & 1) == 0)
+        {
+            // Until a next section fills it, the pair's upper half is an idle section that
+            // passes nothing on: zero coefficients and states, so it stays at zero.
+            setCoefficients (to[(size_t) (index >> 1)], index + 1, BiquadCoeffs { 0.0, 0.0, 0.0, 0.0, 0.0 });
+            auto& idle = states[(size_t) (index >> 1)];
+            idle.s1[2] = idle.s1[3] = idle.s2[2] = idle.s2[3] = 0.0;
+        }
         setCoefficients (to[(size_t) (index >> 1)], index, design.sections[(size_t) s]);
         if (previous != nullptr)
             setCoefficients (from[(size_t) (index >> 1)], index, previous->sections[(size_t) s]);
@@ -207,12 +163,41 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
     if (sectionCount == 0 || numSamples <= 0)
         return;
     const int m = rampLength > 0 ? rampLength : numSamples;
-    auto* between = reinterpret_cast<Lanes*> (pipe.data());
    #if TAVI_CASCADE_FMA
-    // A chain that does not move needs no weights: one wavefront over all the samples.
-    if (movingSections == 0 && (path == Path::fused || path == Path::automatic) && cpuHasWide())
-        return wideKernel::runChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
+    // A chain that does not move needs no weights: segments over runs of whole samples.
+    // In a run much shorter than a segment most steps would fill and empty its
+    // wavefront, so short runs take one wavefront through memory.
+    const bool wide = movingSections == 0 && cpuHasWide()
+                      && (path == Path::fused || path == Path::automatic || path == Path::fusedWithoutAvx512);
+    if (wide && numSamples < shortestWideRun)
+    {
+        auto* between = reinterpret_cast<Lanes*> (pipe.data());
+        if (path != Path::fusedWithoutAvx512 && cpuHasWideRegisters())
+            return wide512Kernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
+        return wideKernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
+    }
+    if (wide)
+    {
+        auto* samples = reinterpret_cast<Lanes*> (work.data());
+        for (int start = 0; start < numSamples; start += wideRun)
+        {
+            const int n = numSamples - start < wideRun ? numSamples - start : wideRun;
+            for (int j = 0; j < n; ++j)
+                samples[j] = Lanes { (double) left[start + j], (double) right[start + j] };
+            if (path != Path::fusedWithoutAvx512 && cpuHasWideRegisters())
+                wide512Kernel::runChain (to.data(), states.data(), sectionCount, samples, n);
+            else
+                wideKernel::runChain (to.data(), states.data(), sectionCount, samples, n);
+            for (int j = 0; j < n; ++j)
+            {
+                left[start + j] = (float) samples[j][0];
+                right[start + j] = (float) samples[j][1];
+            }
+        }
+        return;
+    }
    #endif
+    auto* between = reinterpret_cast<Lanes*> (pipe.data());
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
@@ -223,13 +208,10 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
             weights[j] = Lanes { w, w };
         }
        #if TAVI_CASCADE_FMA
-        if (path == Path::fused || (path == Path::automatic && cpuHasFma()))
+        if (path != Path::plain && (path != Path::automatic || cpuHasFma()))
         {
-            if (movingSections == 0 && cpuHasWide())
-                wideKernel::runChain (to.data(), states.data(), between, sectionCount, left + start, right + start, n);
-            else
-                fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
-                                       left + start, right + start, n, weights);
+            fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
+                                   left + start, right + start, n, weights);
             continue;
         }
        #endif
@@ -244,7 +226,7 @@ void CascadeRuntime::processBand (int band, double* left, double* right, int num
         return;
     const int m = rampLength > 0 ? rampLength : numSamples;
    #if TAVI_CASCADE_FMA
-    if (path == Path::fused || (path == Path::automatic && cpuHasFma()))
+    if (path != Path::plain && (path != Path::automatic || cpuHasFma()))
         return fusedKernel::runOne (bands[(size_t) band], to.data(), from.data(), moves.data(), states.data(), left, right,
                                     numSamples, m);
    #endif

@@ -20,7 +20,8 @@
     exactly the reference's operations in the reference's order; where the CPU has
     fused multiply-add the chain uses it (chosen at run time), which differs from the
     reference only by rounding; with 256-bit vectors two neighbouring sections of the
-    wavefront share one vector, with the same arithmetic per section. */
+    wavefront share one vector, with the same arithmetic per section, and a chain that
+    does not move runs in segments of eight sections whose states stay in registers. */
 struct CascadeRuntime
 {
     static constexpr int maxBands = 100;
@@ -53,10 +54,17 @@ struct CascadeRuntime
     std::array<State, maxPairs> states {}, saved {};
     std::array<std::uint8_t, maxSections> moves {};   // per section: its band moves
     std::array<State, maxPairs + 1> pipe {};           // the wavefront's values between sections
+
+    /** Samples per pass of a chain that does not move, held in double between its segments. */
+    static constexpr int wideRun = 256;
+    static constexpr int shortestWideRun = 32;
+    alignas (32) std::array<double, 2 * wideRun> work {};
     int bandCount = 0, sectionCount = 0, movingSections = 0;
 
-    /** Forces the plain path (for the tests that compare both), or lets the run pick. */
-    enum class Path { automatic, plain, fused };
+    /** Forces the plain path (for the tests that compare both), the fused one on two
+        lanes only (to compare the 256-bit segments with it), the segments as CPUs
+        without AVX-512 run them, or lets the run pick. */
+    enum class Path { automatic, plain, fused, fusedNarrow, fusedWithoutAvx512 };
     Path path = Path::automatic;
 
     /** No band in the chain. */

@@ -315,3 +315,44 @@ TEST (CascadeRuntime, ExtremeInputLeavesNoNaNOrDenormalAndSilenceGivesSilence)
     chain->clearBand (0);
     EXPECT_TRUE (chain->statesWithin (1.0e18));
 }
+
+TEST (CascadeRuntime, WideSegmentsEqualTheTwoLanePathBitForBit)
+{
+    if (! CascadeRuntime::wideAvailable())
+        GTEST_SKIP() << "no 256-bit fused multiply-add on this CPU";
+    // Section counts across the segment boundaries (odd and even), short runs, the
+    // shortest runs the segments take, runs longer than a pass: the segments' wavefront, its edges and its
+    // idle upper half must leave exactly what the two-lane path leaves, output and states,
+    // compiled for AVX-512 registers or not.
+    auto chain = std::make_unique<CascadeRuntime>();
+    for (auto widePath : { CascadeRuntime::Path::automatic, CascadeRuntime::Path::fusedWithoutAvx512 })
+        for (int sections : { 1, 2, 3, 7, 8, 9, 16, 17, 23, 40 })
+        for (int m : { 1, 5, 16, CascadeRuntime::shortestWideRun, 33, 300 })
+        {
+            SCOPED_TRACE (testing::Message() << sections << " sections, runs of " << m << ", path " << (int) widePath);
+            std::vector<ReferenceBand> bands;
+            for (int s = 0; s < sections;)
+            {
+                ReferenceBand band;
+                band.design = designBandFilter (s % 3 == 0 ? 0 : 4, 48000.0, 40.0 * std::exp2 (s * 0.55), 4.0, 1.3,
+                                                s % 3 == 0 ? 1 : 3, nullptr);
+                band.design.count = std::min<int> (band.design.count, sections - s);
+                s += band.design.count;
+                bands.push_back (band);
+            }
+            const auto input = noise (700, 3u + (unsigned) sections);
+            auto narrow = input, wide = input;
+            runChain (*chain, bands, narrow, m, CascadeRuntime::Path::fusedNarrow);
+            const auto narrowStates = chain->states;
+            runChain (*chain, bands, wide, m, widePath);
+            EXPECT_EQ (wide.left, narrow.left);
+            EXPECT_EQ (wide.right, narrow.right);
+            for (int s = 0; s < sections; ++s)
+                for (int lane = 0; lane < 2; ++lane)
+                {
+                    const int o = (s & 1) * 2 + lane;
+                    EXPECT_EQ (chain->states[(size_t) (s / 2)].s1[o], narrowStates[(size_t) (s / 2)].s1[o]) << s;
+                    EXPECT_EQ (chain->states[(size_t) (s / 2)].s2[o], narrowStates[(size_t) (s / 2)].s2[o]) << s;
+                }
+        }
+}
