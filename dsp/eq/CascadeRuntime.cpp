@@ -15,6 +15,28 @@
 namespace
 {
     typedef double Lanes __attribute__ ((vector_size (16), __may_alias__));
+
+    /** A stereo sample as the chain's lanes carry it: left and right, or mid and side
+        ((l + r) / 2, (l - r) / 2, exact in double). */
+    inline Lanes chainInput (float left, float right, bool midSide) noexcept
+    {
+        if (midSide)
+            return Lanes { ((double) left + (double) right) * 0.5, ((double) left - (double) right) * 0.5 };
+        return Lanes { (double) left, (double) right };
+    }
+
+    /** And back: mid + side and mid - side. */
+    inline void chainOutput (Lanes v, float& left, float& right, bool midSide) noexcept
+    {
+        if (midSide)
+        {
+            left = (float) (v[0] + v[1]);
+            right = (float) (v[0] - v[1]);
+            return;
+        }
+        left = (float) v[0];
+        right = (float) v[1];
+    }
 }
 
 // The plain copy: the reference's operations in the reference's order.
@@ -90,14 +112,24 @@ namespace
        #endif
     }
 
-    void setCoefficients (CascadeRuntime::Coefficients& c, int section, const BiquadCoeffs& s) noexcept
+    void setLane (CascadeRuntime::Coefficients& c, int lane, const BiquadCoeffs& s) noexcept
+    {
+        c.b0[lane] = s.b0;
+        c.b1[lane] = s.b1;
+        c.b2[lane] = s.b2;
+        c.a1[lane] = s.a1;
+        c.a2[lane] = s.a2;
+    }
+
+    /** Section `section`'s coefficients in both its lanes, or the design in one and a
+        section that passes its input unchanged (y = x exactly) in the other. */
+    void setCoefficients (CascadeRuntime::Coefficients& c, int section, const BiquadCoeffs& s,
+                          CascadeRuntime::Channels channels = CascadeRuntime::Channels::both) noexcept
     {
         const int o = (section & 1) * 2;
-        c.b0[o] = c.b0[o + 1] = s.b0;
-        c.b1[o] = c.b1[o + 1] = s.b1;
-        c.b2[o] = c.b2[o + 1] = s.b2;
-        c.a1[o] = c.a1[o + 1] = s.a1;
-        c.a2[o] = c.a2[o + 1] = s.a2;
+        const BiquadCoeffs through;
+        setLane (c, o, channels == CascadeRuntime::Channels::second ? through : s);
+        setLane (c, o + 1, channels == CascadeRuntime::Channels::first ? through : s);
     }
 
     bool sectionWithin (const CascadeRuntime::State& st, int section, double bound) noexcept
@@ -120,7 +152,7 @@ bool CascadeRuntime::wideAvailable() noexcept
 }
 
 int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previous, const SectionState* left,
-                         const SectionState* right) noexcept
+                         const SectionState* right, Channels channels) noexcept
 {
     const int count = design.count < 0 ? 0 : (design.count > BiquadCascade::maxSections ? BiquadCascade::maxSections : (int) design.count);
     if (bandCount >= maxBands || sectionCount + count > maxSections)
@@ -130,6 +162,7 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
     band.first = sectionCount;
     band.count = count;
     band.moves = previous != nullptr;
+    band.channels = channels;
     for (int s = 0; s < count; ++s)
     {
         const int index = sectionCount + s;
@@ -142,15 +175,16 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
             auto& idle = states[(size_t) (index >> 1)];
             idle.s1[2] = idle.s1[3] = idle.s2[2] = idle.s2[3] = 0.0;
         }
-        setCoefficients (to[(size_t) (index >> 1)], index, design.sections[(size_t) s]);
+        setCoefficients (to[(size_t) (index >> 1)], index, design.sections[(size_t) s], channels);
         if (previous != nullptr)
-            setCoefficients (from[(size_t) (index >> 1)], index, previous->sections[(size_t) s]);
+            setCoefficients (from[(size_t) (index >> 1)], index, previous->sections[(size_t) s], channels);
         auto& st = states[(size_t) (index >> 1)];
         const int o = (index & 1) * 2;
-        st.s1[o] = left[s].s1;
-        st.s2[o] = left[s].s2;
-        st.s1[o + 1] = right[s].s1;
-        st.s2[o + 1] = right[s].s2;
+        const bool first = channels != Channels::second, second = channels != Channels::first;
+        st.s1[o] = first ? left[s].s1 : 0.0;
+        st.s2[o] = first ? left[s].s2 : 0.0;
+        st.s1[o + 1] = second ? right[s].s1 : 0.0;
+        st.s2[o + 1] = second ? right[s].s2 : 0.0;
     }
     if (previous != nullptr)
         movingSections += count;
@@ -173,8 +207,8 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
     {
         auto* between = reinterpret_cast<Lanes*> (pipe.data());
         if (path != Path::fusedWithoutAvx512 && cpuHasWideRegisters())
-            return wide512Kernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
-        return wideKernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples);
+            return wide512Kernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples, midSide);
+        return wideKernel::runShortChain (to.data(), states.data(), between, sectionCount, left, right, numSamples, midSide);
     }
     if (wide)
     {
@@ -183,16 +217,13 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
         {
             const int n = numSamples - start < wideRun ? numSamples - start : wideRun;
             for (int j = 0; j < n; ++j)
-                samples[j] = Lanes { (double) left[start + j], (double) right[start + j] };
+                samples[j] = chainInput (left[start + j], right[start + j], midSide);
             if (path != Path::fusedWithoutAvx512 && cpuHasWideRegisters())
                 wide512Kernel::runChain (to.data(), states.data(), sectionCount, samples, n);
             else
                 wideKernel::runChain (to.data(), states.data(), sectionCount, samples, n);
             for (int j = 0; j < n; ++j)
-            {
-                left[start + j] = (float) samples[j][0];
-                right[start + j] = (float) samples[j][1];
-            }
+                chainOutput (samples[j], left[start + j], right[start + j], midSide);
         }
         return;
     }
@@ -211,12 +242,12 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
         if (path != Path::plain && (path != Path::automatic || cpuHasFma()))
         {
             fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
-                                   left + start, right + start, n, weights);
+                                   left + start, right + start, n, weights, midSide);
             continue;
         }
        #endif
         plainKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
-                               left + start, right + start, n, weights);
+                               left + start, right + start, n, weights, midSide);
     }
 }
 
@@ -241,8 +272,10 @@ void CascadeRuntime::readStates (int band, SectionState* left, SectionState* rig
         const int index = b.first + s;
         const auto& st = states[(size_t) (index >> 1)];
         const int o = (index & 1) * 2;
-        left[s] = { st.s1[o], st.s2[o] };
-        right[s] = { st.s1[o + 1], st.s2[o + 1] };
+        if (b.channels != Channels::second)
+            left[s] = { st.s1[o], st.s2[o] };
+        if (b.channels != Channels::first)
+            right[s] = { st.s1[o + 1], st.s2[o + 1] };
     }
 }
 

@@ -41,10 +41,15 @@ struct CascadeRuntime
         double s1[4], s2[4];
     };
 
+    /** Which lanes a band filters: both, or only the first or only the second (the
+        other lane passes through it unchanged). */
+    enum class Channels : std::uint8_t { both, first, second };
+
     struct Band
     {
         std::int32_t first = 0, count = 0;
         bool moves = false;   // coefficients move from `from` to `to` across the run
+        Channels channels = Channels::both;
     };
 
     static constexpr int maxPairs = maxSections / 2;
@@ -61,29 +66,39 @@ struct CascadeRuntime
     alignas (32) std::array<double, 2 * wideRun> work {};
     int bandCount = 0, sectionCount = 0, movingSections = 0;
 
+    /** Whether the lanes carry mid and side: process() splits its left and right input
+        into them and joins them again at its output. */
+    bool midSide = false;
+
     /** Forces the plain path (for the tests that compare both), the fused one on two
         lanes only (to compare the 256-bit segments with it), the segments as CPUs
         without AVX-512 run them, or lets the run pick. */
     enum class Path { automatic, plain, fused, fusedNarrow, fusedWithoutAvx512 };
     Path path = Path::automatic;
 
-    /** No band in the chain. */
-    void clear() noexcept { bandCount = sectionCount = movingSections = 0; }
+    /** No band in the chain; its lanes carry left and right, or mid and side. */
+    void clear (bool midSideLanes = false) noexcept
+    {
+        bandCount = sectionCount = movingSections = 0;
+        midSide = midSideLanes;
+    }
 
     /** Appends a band with its design (and, when `previous` is given, the design it moves
-        from, which must have as many sections) and its two channels' states. Returns the
-        band's index in the chain, or -1 when the chain is full. */
+        from, which must have as many sections) and its two lanes' states (a lane the band
+        does not filter reads and keeps none). Returns the band's index in the chain, or -1
+        when the chain is full. */
     int add (const BiquadCascade& design, const BiquadCascade* previous, const SectionState* left,
-             const SectionState* right) noexcept;
+             const SectionState* right, Channels channels = Channels::both) noexcept;
 
     /** Runs every band of the chain over numSamples stereo samples in place (at most
         maxRun). rampLength is the m of a moving band's w = (j + 1) / m. */
     void process (float* left, float* right, int numSamples, int rampLength) noexcept;
 
-    /** Runs one band of the chain alone over double samples in place. */
+    /** Runs one band of the chain alone over double samples in place, in the chain's
+        lanes (mid and side already split when it carries them). */
     void processBand (int band, double* left, double* right, int numSamples, int rampLength) noexcept;
 
-    /** Copies a band's states back out to the two channels' records. */
+    /** Copies a band's states back out to the records of the lanes it filters. */
     void readStates (int band, SectionState* left, SectionState* right) const noexcept;
 
     /** Whether every state of the band (or of the whole chain) is finite and at most

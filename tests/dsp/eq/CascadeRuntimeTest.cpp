@@ -356,3 +356,98 @@ TEST (CascadeRuntime, WideSegmentsEqualTheTwoLanePathBitForBit)
                 }
         }
 }
+
+TEST (CascadeRuntime, OneChannelAndMidSideBandsMatchTheirPlainCascade)
+{
+    // Bands that filter one lane only, in a left/right chain and in a mid/side chain,
+    // against a plain cascade that filters just that signal: the plain path exact, the
+    // others within -120 dB, and a lane no band filters passes bit for bit.
+    using Channels = CascadeRuntime::Channels;
+    struct LaneCase
+    {
+        const char* name;
+        bool midSide;
+        Channels lanes[3];
+    };
+    const LaneCase cases[] {
+        { "left only", false, { Channels::first, Channels::first, Channels::first } },
+        { "right only", false, { Channels::second, Channels::second, Channels::second } },
+        { "left, right, both", false, { Channels::first, Channels::second, Channels::both } },
+        { "mid only", true, { Channels::first, Channels::first, Channels::first } },
+        { "mid, side, side", true, { Channels::first, Channels::second, Channels::second } },
+    };
+    auto chain = std::make_unique<CascadeRuntime>();
+    for (const auto& c : cases)
+        for (double rate : { 48000.0, 192000.0 })
+            for (int m : { 16, 256 })
+                for (auto path : { CascadeRuntime::Path::plain, CascadeRuntime::Path::automatic,
+                                   CascadeRuntime::Path::fusedWithoutAvx512 })
+                {
+                    SCOPED_TRACE (testing::Message() << c.name << " at " << rate << " Hz, runs of " << m << ", path "
+                                                     << (int) path);
+                    BiquadCascade designs[3] { designBandFilter (0, rate, 300.0, 6.0, 1.0, 1, nullptr),
+                                               designBandFilter (3, rate, 40.0, 0.0, 0.7, 5, nullptr),
+                                               designBandFilter (2, rate, 6000.0, -4.0, 0.7, 1, nullptr) };
+                    const auto input = noise (1024, 21u);
+
+                    // The reference: the lanes in double, each band's sections on its lanes.
+                    Stereo want = input;
+                    SectionState refStates[3][2][BiquadCascade::maxSections] {};
+                    for (size_t i = 0; i < input.left.size(); ++i)
+                    {
+                        const double l = input.left[i], r = input.right[i];
+                        double lane[2] { c.midSide ? (l + r) * 0.5 : l, c.midSide ? (l - r) * 0.5 : r };
+                        for (int b = 0; b < 3; ++b)
+                            for (int k = 0; k < designs[b].count; ++k)
+                                for (int x = 0; x < 2; ++x)
+                                    if (c.lanes[b] == Channels::both || (int) c.lanes[b] == x + 1)
+                                        lane[x] = processSection (designs[b].sections[(size_t) k], refStates[b][x][k], lane[x]);
+                        want.left[i] = (float) (c.midSide ? lane[0] + lane[1] : lane[0]);
+                        want.right[i] = (float) (c.midSide ? lane[0] - lane[1] : lane[1]);
+                    }
+
+                    chain->clear (c.midSide);
+                    chain->path = path;
+                    SectionState kept[3][2][BiquadCascade::maxSections];
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        for (auto& lane : kept[b])
+                            for (auto& st : lane)
+                                st = { 7.0, 7.0 };   // a lane the band does not filter must not read or change these
+                        for (int k = 0; k < designs[b].count; ++k)
+                            for (int x = 0; x < 2; ++x)
+                                if (c.lanes[b] == Channels::both || (int) c.lanes[b] == x + 1)
+                                    kept[b][x][k] = {};
+                        ASSERT_GE (chain->add (designs[b], nullptr, kept[b][0], kept[b][1], c.lanes[b]), 0);
+                    }
+                    Stereo got = input;
+                    for (int start = 0; start < 1024; start += m)
+                        chain->process (got.left.data() + start, got.right.data() + start, m, m);
+
+                    if (path == CascadeRuntime::Path::plain)
+                    {
+                        EXPECT_EQ (got.left, want.left);
+                        EXPECT_EQ (got.right, want.right);
+                    }
+                    else
+                        EXPECT_LT (errorDb (got, want), -120.0);
+                    const bool rightUntouched = ! c.midSide && c.lanes[0] == Channels::first && c.lanes[1] == Channels::first
+                                                && c.lanes[2] == Channels::first;
+                    if (rightUntouched)
+                        EXPECT_EQ (got.right, input.right);
+
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        chain->readStates (b, kept[b][0], kept[b][1]);
+                        for (int k = 0; k < designs[b].count; ++k)
+                            for (int x = 0; x < 2; ++x)
+                            {
+                                const bool filtered = c.lanes[b] == Channels::both || (int) c.lanes[b] == x + 1;
+                                if (! filtered)
+                                    EXPECT_EQ (kept[b][x][k].s1, 7.0) << b << " " << k;
+                                else if (path == CascadeRuntime::Path::plain)
+                                    EXPECT_EQ (kept[b][x][k].s1, refStates[b][x][k].s1) << b << " " << k;
+                            }
+                    }
+                }
+}
