@@ -216,14 +216,10 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
         for (int start = 0; start < numSamples; start += wideRun)
         {
             const int n = numSamples - start < wideRun ? numSamples - start : wideRun;
-            for (int j = 0; j < n; ++j)
-                samples[j] = chainInput (left[start + j], right[start + j], midSide);
             if (path != Path::fusedWithoutAvx512 && cpuHasWideRegisters())
-                wide512Kernel::runChain (to.data(), states.data(), sectionCount, samples, n);
+                wide512Kernel::runChain (to.data(), states.data(), sectionCount, samples, left + start, right + start, n, midSide);
             else
-                wideKernel::runChain (to.data(), states.data(), sectionCount, samples, n);
-            for (int j = 0; j < n; ++j)
-                chainOutput (samples[j], left[start + j], right[start + j], midSide);
+                wideKernel::runChain (to.data(), states.data(), sectionCount, samples, left + start, right + start, n, midSide);
         }
         return;
     }
