@@ -17,26 +17,46 @@ namespace
         double rate;
         int block;
         int bands;
-        bool mixed;   // every basic shape and several slopes, or Bell bands only
+        bool mixed;    // every basic shape and several slopes, or Bell bands only
+        bool placed;   // placements Left, Right, Stereo, Mid, Side in turn, or Stereo only
     };
 
-    /** The bands' designs run one after the other in double, sample by sample. */
+    /** The bands' designs run one after the other in double, sample by sample: first the
+        Left, Right and Stereo bands on their channels, then the Mid and Side bands on the
+        mid or side signal, as the band stage orders them. */
     Signal referenceRender (const TAVIAudioProcessor& p, const std::vector<int>& bands, const Signal& input)
     {
         Signal out = input;
         std::vector<std::array<SectionState, BiquadCascade::maxSections>> states (bands.size() * 2);
+        auto run = [&] (size_t k, int lane, double x)
+        {
+            const auto& cascade = p.bandStage.records[(size_t) bands[k]].bandCascade;
+            for (int s = 0; s < cascade.count; ++s)
+                x = processSection (cascade.sections[(size_t) s], states[k * 2 + (size_t) lane][(size_t) s], x);
+            return x;
+        };
         for (size_t i = 0; i < input[0].size(); ++i)
-            for (int c = 0; c < 2; ++c)
+        {
+            double lane[2] { input[0][i], input[1][i] };
+            for (size_t k = 0; k < bands.size(); ++k)
             {
-                double x = input[(size_t) c][i];
-                for (size_t k = 0; k < bands.size(); ++k)
-                {
-                    const auto& cascade = p.bandStage.records[(size_t) bands[k]].bandCascade;
-                    for (int s = 0; s < cascade.count; ++s)
-                        x = processSection (cascade.sections[(size_t) s], states[k * 2 + (size_t) c][(size_t) s], x);
-                }
-                out[(size_t) c][i] = (float) x;
+                const int place = p.bandStage.records[(size_t) bands[k]].designedPlace;
+                for (int c = 0; c < 2; ++c)
+                    if (place == 2 || place == c)
+                        lane[c] = run (k, c, lane[c]);
             }
+            double mid = (lane[0] + lane[1]) * 0.5, side = (lane[0] - lane[1]) * 0.5;
+            for (size_t k = 0; k < bands.size(); ++k)
+            {
+                const int place = p.bandStage.records[(size_t) bands[k]].designedPlace;
+                if (place == 3)
+                    mid = run (k, 0, mid);
+                if (place == 4)
+                    side = run (k, 1, side);
+            }
+            out[0][i] = (float) (mid + side);
+            out[1][i] = (float) (mid - side);
+        }
         return out;
     }
 
@@ -56,10 +76,12 @@ namespace
 TEST (BandChainRender, SettledBandSetsMatchThePlainCascade)
 {
     const RenderCase cases[] {
-        { "8 Bell bands", 48000.0, 512, 8, false },
-        { "24 mixed bands", 96000.0, 100, 24, true },
-        { "100 mixed bands", 44100.0, 64, 100, true },
-        { "12 mixed bands at 192 kHz", 192000.0, 1024, 12, true },
+        { "8 Bell bands", 48000.0, 512, 8, false, false },
+        { "24 mixed bands", 96000.0, 100, 24, true, false },
+        { "100 mixed bands", 44100.0, 64, 100, true, false },
+        { "12 mixed bands at 192 kHz", 192000.0, 1024, 12, true, false },
+        { "20 mixed bands in every placement", 48000.0, 256, 20, true, true },
+        { "10 Bell bands in every placement at 192 kHz", 192000.0, 512, 10, false, true },
     };
     for (const auto& c : cases)
     {
@@ -79,7 +101,7 @@ TEST (BandChainRender, SettledBandSetsMatchThePlainCascade)
                 freq = 16000.0f;
             if (shape == 6)
                 q = 0.2f;
-            addBand (*p, b, shape, freq, b % 2 ? -4.0f : 5.0f, q, 2, b % 8);
+            addBand (*p, b, shape, freq, b % 2 ? -4.0f : 5.0f, q, c.placed ? b % 5 : 2, b % 8);
             bands.push_back (b);
         }
         // Prepared with the bands on: they start at their settings, fully faded in.
