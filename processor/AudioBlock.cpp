@@ -9,6 +9,7 @@
 #include "processor/Transport.h"
 #include "dsp/eq/BandTypes.h"
 
+#include <cfloat>
 #include <cmath>
 
 // The audio road of one block: buffer set-up, transport, band scan, input stage, the
@@ -36,7 +37,7 @@ namespace
     /** NaN, infinite and absurdly large samples become silence before anything hears them. */
     void cleanSamples (float* samples, int numSamples) noexcept
     {
-        samplekernels::zeroBeyond (samples, numSamples, maxInputMagnitude);
+        samplekernels::zeroBeyondBlock (samples, numSamples, maxInputMagnitude);
     }
 
     void scaleChannels (float* const* channels, int numChannels, int numSamples, const float* gains) noexcept
@@ -245,8 +246,9 @@ namespace
             const bool linearWanted = modes.linear && p.linearKernelReady.load (std::memory_order_acquire);
             const bool naturalWanted = modes.natural && p.naturalKernelReady.load (std::memory_order_acquire);
             const int fft = linearPhaseLength (linearPhaseResolution (p), fs);
-            const int linearSetsWanted = phaseModeSets (p, true);
-            const int naturalSetsWanted = phaseModeSets (p, false);
+            // A set count matters only while its engine runs (a scan of every band each).
+            const int linearSetsWanted = linearWanted ? phaseModeSets (p, true) : road.linearSets;
+            const int naturalSetsWanted = naturalWanted ? phaseModeSets (p, false) : road.naturalSets;
             const bool ttWanted = paramOn (p.params.spectral.ttOn);
             const bool ttZeroWanted = ttWanted && isZeroLatencyMode (p);
 
@@ -855,7 +857,7 @@ namespace
         void finalGuard() noexcept
         {
             for (int c = 0; c < numCh; ++c)
-                samplekernels::zeroNonFinite (ch[c], n);
+                samplekernels::zeroBeyondBlock (ch[c], n, FLT_MAX);
         }
     };
 
