@@ -722,7 +722,11 @@ namespace
             const bool bandsMode = paramOn (w.mode);
             const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
 
-            for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
+            // While no band asks for its widener and none has a tail left, the band records
+            // (a cache line each) are not visited at all.
+            const bool bandsLook = (globalOn && bandsMode) || ! road.bandWidenersIdle;
+            bool anyBandWidener = false;
+            for (int b = 0; b < (bandsLook ? TAVIAudioProcessor::numBands : 0); ++b)
             {
                 auto& bandWidener = p.widenerBands[(size_t) b];
                 if (! scratchFits)
@@ -765,7 +769,10 @@ namespace
                 bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
                 if (! needed && bandWidener.widener.tailLength() == 0)
                     bandWidener.active = false;
+                anyBandWidener = anyBandWidener || bandWidener.active;
             }
+            if (bandsLook)
+                road.bandWidenersIdle = ! anyBandWidener;
 
             const bool globalWanted = globalOn && ! bandsMode;
             if (globalWanted && ! road.globalWidenerActive)
