@@ -20,6 +20,7 @@
 
 bool samplekernels::wide::available() noexcept
 {
+    __builtin_cpu_init();   // the answer is asked for once, perhaps before the CPU model is read
     return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }
 
