@@ -49,6 +49,48 @@ namespace
        #endif
     }
 
+    /** One run of the four views of a stereo block, on the widest loop the CPU runs. */
+    void streamStereoViews (float* mean, float* side, float* left, float* right,
+                            const float* l, const float* r, int count) noexcept
+    {
+        if (samplekernels::wideAvailable())
+            return samplekernels::wide::streamStereoViews (mean, side, left, right, l, r, count);
+        samplekernels::streamStereoViews (mean, side, left, right, l, r, count);
+    }
+
+    /** The analyser set's four pushes (mean, side, left, right) of one view. A stereo
+        view whose four rings stand at one write index, as a set written only by this
+        function does, is read once for all four. */
+    void pushAnalyserSet (std::array<AnalysisRing, 4>& set, const ChannelView& view) noexcept
+    {
+        const int index = set[0].writeIndex;
+        if (view.numChannels != 2 || set[1].writeIndex != index || set[2].writeIndex != index || set[3].writeIndex != index)
+        {
+            ringPushMean (set[0], view);
+            ringPushSide (set[1], view);
+            ringPushChannel (set[2], view, 0);
+            ringPushChannel (set[3], view, 1);
+            return;
+        }
+
+        const int n = view.numSamples;
+        int at = index;
+        for (int done = 0; done < n;)
+        {
+            const int run = std::min (n - done, AnalysisRing::size - at);
+            streamStereoViews (set[0].samples.data() + at, set[1].samples.data() + at, set[2].samples.data() + at,
+                               set[3].samples.data() + at, view.channels[0] + done, view.channels[1] + done, run);
+            done += run;
+            at = (at + run) & AnalysisRing::mask;
+        }
+        samplekernels::streamDone();
+        for (auto& ring : set)
+        {
+            ring.writeIndex = at;
+            ring.written.fetch_add (n, std::memory_order_release);
+        }
+    }
+
     void pushZeros (AnalysisRing& ring, int numSamples) noexcept
     {
         pushWith (ring, numSamples, [] (float* out, int, int count) { std::fill (out, out + count, 0.0f); });
@@ -141,12 +183,7 @@ void AnalysisData::writePreEqualiser (const ChannelView& main) noexcept
         ringPushMean (inputMonoRing, main);
 
     if (on && pre)
-    {
-        ringPushMean (preRings[0], main);
-        ringPushSide (preRings[1], main);
-        ringPushChannel (preRings[2], main, 0);
-        ringPushChannel (preRings[3], main, 1);
-    }
+        pushAnalyserSet (preRings, main);
 }
 
 void AnalysisData::writePostRack (const ChannelView& main) noexcept
@@ -164,9 +201,14 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
             if (main.numChannels >= 2)
             {
                 const float* b = main.channels[1] + done;
-                for (int i = 0; i < count; ++i)
-                    out[i] = (a[i] + b[i]) * 0.5f;
-                samplekernels::zeroNonFinite (out, count);
+                int i = 0;
+               #if defined(__SSE2__)
+                const __m128 half = _mm_set1_ps (0.5f);
+                for (; i + 4 <= count; i += 4)
+                    _mm_storeu_ps (out + i, samplekernels::finiteLanes (_mm_mul_ps (_mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), half)));
+               #endif
+                for (; i < count; ++i)
+                    out[i] = finiteOrZero ((a[i] + b[i]) * 0.5f);
             }
             else
             {
@@ -178,12 +220,7 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
     }
 
     if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed))
-    {
-        ringPushMean (postRings[0], main);
-        ringPushSide (postRings[1], main);
-        ringPushChannel (postRings[2], main, 0);
-        ringPushChannel (postRings[3], main, 1);
-    }
+        pushAnalyserSet (postRings, main);
 }
 
 void AnalysisData::writeMeters (const ChannelView& main) noexcept
@@ -194,7 +231,8 @@ void AnalysisData::writeMeters (const ChannelView& main) noexcept
     const float* left = main.channels[0];
     const float* right = main.numChannels >= 2 ? main.channels[1] : main.channels[0];
 
-    const auto levels = samplekernels::stereoLevels (left, right, main.numSamples);
+    const auto levels = samplekernels::wideAvailable() ? samplekernels::wide::stereoLevels (left, right, main.numSamples)
+                                                       : samplekernels::stereoLevels (left, right, main.numSamples);
     const float pl = levels.peakLeft, pr = levels.peakRight, pm = levels.peakMid, ps = levels.peakSide;
     const double el = levels.energyLeft, er = levels.energyRight, em = levels.energyMid, es = levels.energySide;
 
@@ -235,12 +273,21 @@ void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
         float* out = ring.data() + 2 * pair;
         const float* a = left + done;
         const float* b = right + done;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+       #if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4)
         {
-            out[2 * i] = a[i];
-            out[2 * i + 1] = b[i];
+            const __m128 l = samplekernels::finiteLanes (_mm_loadu_ps (a + i));
+            const __m128 r = samplekernels::finiteLanes (_mm_loadu_ps (b + i));
+            _mm_storeu_ps (out + 2 * i, _mm_unpacklo_ps (l, r));
+            _mm_storeu_ps (out + 2 * i + 4, _mm_unpackhi_ps (l, r));
         }
-        samplekernels::zeroNonFinite (out, 2 * count);
+       #endif
+        for (; i < count; ++i)
+        {
+            out[2 * i] = finiteOrZero (a[i]);
+            out[2 * i + 1] = finiteOrZero (b[i]);
+        }
         done += count;
     }
     writePos.store (start + numSamples, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include "processor/Transport.h"
 #include "dsp/eq/BandTypes.h"
 
+#include <cfloat>
 #include <cmath>
 
 // The audio road of one block: buffer set-up, transport, band scan, input stage, the
@@ -36,7 +37,7 @@ namespace
     /** NaN, infinite and absurdly large samples become silence before anything hears them. */
     void cleanSamples (float* samples, int numSamples) noexcept
     {
-        samplekernels::zeroBeyond (samples, numSamples, maxInputMagnitude);
+        samplekernels::zeroBeyondBlock (samples, numSamples, maxInputMagnitude);
     }
 
     void scaleChannels (float* const* channels, int numChannels, int numSamples, const float* gains) noexcept
@@ -245,8 +246,9 @@ namespace
             const bool linearWanted = modes.linear && p.linearKernelReady.load (std::memory_order_acquire);
             const bool naturalWanted = modes.natural && p.naturalKernelReady.load (std::memory_order_acquire);
             const int fft = linearPhaseLength (linearPhaseResolution (p), fs);
-            const int linearSetsWanted = phaseModeSets (p, true);
-            const int naturalSetsWanted = phaseModeSets (p, false);
+            // A set count matters only while its engine runs (a scan of every band each).
+            const int linearSetsWanted = linearWanted ? phaseModeSets (p, true) : road.linearSets;
+            const int naturalSetsWanted = naturalWanted ? phaseModeSets (p, false) : road.naturalSets;
             const bool ttWanted = paramOn (p.params.spectral.ttOn);
             const bool ttZeroWanted = ttWanted && isZeroLatencyMode (p);
 
@@ -720,7 +722,11 @@ namespace
             const bool bandsMode = paramOn (w.mode);
             const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
 
-            for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
+            // While no band asks for its widener and none has a tail left, the band records
+            // (a cache line each) are not visited at all.
+            const bool bandsLook = (globalOn && bandsMode) || ! road.bandWidenersIdle;
+            bool anyBandWidener = false;
+            for (int b = 0; b < (bandsLook ? TAVIAudioProcessor::numBands : 0); ++b)
             {
                 auto& bandWidener = p.widenerBands[(size_t) b];
                 if (! scratchFits)
@@ -763,7 +769,10 @@ namespace
                 bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
                 if (! needed && bandWidener.widener.tailLength() == 0)
                     bandWidener.active = false;
+                anyBandWidener = anyBandWidener || bandWidener.active;
             }
+            if (bandsLook)
+                road.bandWidenersIdle = ! anyBandWidener;
 
             const bool globalWanted = globalOn && ! bandsMode;
             if (globalWanted && ! road.globalWidenerActive)
@@ -855,7 +864,7 @@ namespace
         void finalGuard() noexcept
         {
             for (int c = 0; c < numCh; ++c)
-                samplekernels::zeroNonFinite (ch[c], n);
+                samplekernels::zeroBeyondBlock (ch[c], n, FLT_MAX);
         }
     };
 

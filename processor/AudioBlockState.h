@@ -74,6 +74,7 @@ struct AudioBlockState
     std::array<bool, numBands> bandResponseDirty {};
 
     bool globalWidenerActive = false;
+    bool bandWidenersIdle = false;   // no band's widener ran in the last block that looked at them
 
     // Modes of the two-instance global blocks.
     int unmaskMode = 0, resonanceMode = 0;

@@ -30,10 +30,19 @@ void ModulationMatrix::sumLinks (const links::DecodedLinks& decoded) noexcept
 
 namespace
 {
+    /** Whether every value's bits are 0 (a -0 counts as a value to publish). */
     bool allZero (const float* v, int count) noexcept
     {
         std::uint32_t bits = 0;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+       #if defined(__SSE2__)
+        __m128i any = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4)
+            any = _mm_or_si128 (any, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (v + i)));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) != 0xffff)
+            return false;
+       #endif
+        for (; i < count; ++i)
         {
             std::uint32_t b;
             std::memcpy (&b, v + i, sizeof b);
@@ -45,8 +54,13 @@ namespace
 
 void ModulationMatrix::publish() noexcept
 {
+    // Most blocks leave every band row at 0: one pass over the band rows' sources tells,
+    // and then only the rows not yet published as 0 are looked at one by one.
+    const bool bandRowsZero = linkSumsClear && allZero (modSources[0], globalRow * modsource::count);
     for (int r = 0; r < numRows; ++r)
     {
+        if (bandRowsZero && r < globalRow && rowPublishedZero[r])
+            continue;
         const bool zero = allZero (modSources[r], modsource::count) && (linkSumsClear || allZero (linkSums[r], modtarget::count));
         if (zero && rowPublishedZero[r])
             continue;

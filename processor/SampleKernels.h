@@ -89,12 +89,76 @@ namespace samplekernels
     }
    #endif
 
+    /** Streams one run of the four analyser views of a stereo block: (l + r) / 2,
+        (l - r) / 2, l and r, non-finite results as 0. The four outputs lie at the same
+        offset from 16-byte boundaries; the writer calls streamDone() before publishing. */
+    inline void streamStereoViews (float* mean, float* side, float* left, float* right,
+                                   const float* l, const float* r, int n) noexcept
+    {
+        auto finite = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
+        auto one = [&] (int i)
+        {
+            mean[i] = finite ((l[i] + r[i]) * 0.5f);
+            side[i] = finite ((l[i] - r[i]) * 0.5f);
+            left[i] = finite (l[i]);
+            right[i] = finite (r[i]);
+        };
+        int i = 0;
+       #if defined(__SSE2__)
+        for (; i < n && (reinterpret_cast<std::uintptr_t> (mean + i) & 15) != 0; ++i)
+            one (i);
+        const __m128 half = _mm_set1_ps (0.5f);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+            _mm_stream_ps (mean + i, finiteLanes (_mm_mul_ps (_mm_add_ps (a, b), half)));
+            _mm_stream_ps (side + i, finiteLanes (_mm_mul_ps (_mm_sub_ps (a, b), half)));
+            _mm_stream_ps (left + i, finiteLanes (a));
+            _mm_stream_ps (right + i, finiteLanes (b));
+        }
+       #endif
+        for (; i < n; ++i)
+            one (i);
+    }
+
     /** Peaks and energies of one stereo block, non-finite samples counted as 0. */
     struct StereoLevels
     {
         float peakLeft = 0.0f, peakRight = 0.0f, peakMid = 0.0f, peakSide = 0.0f;
         double energyLeft = 0.0, energyRight = 0.0, energyMid = 0.0, energySide = 0.0;
     };
+
+    /** The same loops eight samples at a time, for CPUs with AVX2 and FMA (compiled for
+        them alone, in SampleKernelsWide.cpp); each gives exactly what its four-wide form
+        gives, the energy sums up to the order and rounding of their additions. Call them
+        only when available() is true. */
+    namespace wide
+    {
+        bool available() noexcept;
+        void zeroBeyond (float* x, int n, float bound) noexcept;
+        StereoLevels stereoLevels (const float* left, const float* right, int n) noexcept;
+
+        /** streamStereoViews above; the four outputs lie at the same offset from
+            32-byte boundaries. */
+        void streamStereoViews (float* mean, float* side, float* left, float* right,
+                                const float* l, const float* r, int n) noexcept;
+    }
+
+    /** Whether the wide loops run here, asked once. */
+    inline bool wideAvailable() noexcept
+    {
+        static const bool has = wide::available();
+        return has;
+    }
+
+    /** Every sample whose magnitude is not at most `bound` becomes 0, on the widest loop
+        the CPU runs. */
+    inline void zeroBeyondBlock (float* x, int n, float bound) noexcept
+    {
+        if (wideAvailable())
+            return wide::zeroBeyond (x, n, bound);
+        zeroBeyond (x, n, bound);
+    }
 
     inline StereoLevels stereoLevels (const float* left, const float* right, int n) noexcept
     {

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
 using namespace render;
 
 namespace
@@ -66,6 +71,55 @@ TEST (AnalysisData, RingPushesMeanSideAndChannels)
     ringPush (ring, left, 2);
     EXPECT_EQ (ring.writeIndex, 1);
     EXPECT_EQ (ring.written.load(), 14);
+}
+
+TEST (AnalysisData, AnalyserSetHoldsWhatItsFourPushesHold)
+{
+    // The post-rack write of the analyser set against the four single pushes, on rings
+    // that wrap within the block, that stand at different indexes, and on one channel.
+    struct Case { int startIndex, strayIndex, channels, length; };
+    const Case cases[] { { 0, -1, 2, 300 }, { AnalysisRing::size - 5, -1, 2, 300 }, { 17, 40, 2, 64 }, { 3, -1, 1, 100 } };
+    std::vector<float> left (300), right (300);
+    for (int i = 0; i < 300; ++i)
+    {
+        left[(size_t) i] = std::sin (0.1f * (float) i);
+        right[(size_t) i] = 0.5f * std::cos (0.37f * (float) i);
+    }
+    left[9] = std::numeric_limits<float>::quiet_NaN();
+    right[150] = std::numeric_limits<float>::infinity();
+    const float* both[2] { left.data(), right.data() };
+
+    for (const auto& c : cases)
+    {
+        auto set = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
+        auto single = std::make_unique<AnalysisData>();
+        for (auto* data : { set.get(), single.get() })
+            for (int r = 0; r < 4; ++r)
+            {
+                auto& ring = data->postRings[(size_t) r];
+                ring.writeIndex = r == 2 && c.strayIndex >= 0 ? c.strayIndex : c.startIndex;
+                ring.samples.fill (7.0f);
+            }
+
+        const ChannelView view { both, c.channels, c.length };
+        set->writePostRack (view);
+        ringPushMean (single->postRings[0], view);
+        ringPushSide (single->postRings[1], view);
+        ringPushChannel (single->postRings[2], view, 0);
+        ringPushChannel (single->postRings[3], view, 1);
+
+        for (size_t r = 0; r < 4; ++r)
+        {
+            const auto& a = set->postRings[r];
+            const auto& b = single->postRings[r];
+            EXPECT_EQ (a.writeIndex, b.writeIndex) << "ring " << r;
+            EXPECT_EQ (a.written.load(), c.length) << "ring " << r;
+            EXPECT_EQ (std::memcmp (a.samples.data(), b.samples.data(), sizeof (float) * AnalysisRing::size), 0)
+                << "ring " << r << " from index " << c.startIndex;
+        }
+        const int leftStart = c.strayIndex >= 0 ? c.strayIndex : c.startIndex;
+        EXPECT_EQ (set->postRings[2].samples[(size_t) ((leftStart + 9) & AnalysisRing::mask)], 0.0f);   // the NaN
+    }
 }
 
 TEST (AnalysisData, MetersOfOppositePolarity)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace render;
 
 namespace
@@ -63,6 +65,33 @@ TEST (ModulationMatrix, LinksFromTheSameSourceAddUp)
     m.publish();
     EXPECT_FLOAT_EQ (m.publishedLinkSums[7][modtarget::dynRange].load(), 0.2f);
     EXPECT_FLOAT_EQ (m.publishedSources[3][modsource::dynamics].load(), 0.5f);
+}
+
+TEST (ModulationMatrix, PublishesEveryChangeIncludingTheReturnToZero)
+{
+    // Each step sets some sources, publishes, and names what the editor must then read.
+    ModulationMatrix m;
+    struct Step { int row, kind; float value; };
+    const Step steps[] {
+        { 42, modsource::dynamics, 0.75f },                          // a band row among zero rows
+        { 42, modsource::dynamics, 0.0f },                           // back to 0 while every band row is 0
+        { ModulationMatrix::globalRow, modsource::phase, 0.5f },     // the global row alone
+        { 99, modsource::spectral, -0.0f },                          // a -0 is a value, published as such
+        { 99, modsource::spectral, 0.0f },
+        { ModulationMatrix::globalRow, modsource::phase, 0.0f },
+    };
+    for (const auto& s : steps)
+    {
+        m.source (s.row, s.kind) = s.value;
+        m.publish();
+        for (int r = 0; r < ModulationMatrix::numRows; ++r)
+            for (int k = 0; k < modsource::count; ++k)
+            {
+                const float shown = m.publishedSources[r][k].load();
+                ASSERT_EQ (std::memcmp (&shown, &m.modSources[r][k], sizeof shown), 0)
+                    << "row " << r << " source " << k << " after setting row " << s.row << " to " << s.value;
+            }
+    }
 }
 
 TEST (Transport, InternalTransportAdvancesWithoutAHostPosition)

@@ -170,3 +170,34 @@ TEST (StereoBlocksStage, GlobalWidenerStopsAfterItsFade)
         for (int i = 0; i < 8 * hostBlock; ++i)
             ASSERT_EQ (out[(size_t) c][(size_t) i], in[(size_t) c][(size_t) i]);
 }
+
+TEST (StereoBlocksStage, BandWidenersStopAfterTheirFadeAndStartAgain)
+{
+    // The same band with and without its widener: while the widener runs the outputs
+    // differ, once it has faded out they are the same again, and switched back on it runs.
+    auto p = makeProcessor (rate, hostBlock);
+    auto plain = makeProcessor (rate, hostBlock);
+    for (auto* q : { p.get(), plain.get() })
+        addBand (*q, 0, 0, 1000.0f, 0.0f, 1.0f);
+    setBand (*p, 0, "width", 250.0f);
+    set (*p, "wd_mode", 1.0f);
+    set (*p, "wd_on", 1.0f);
+
+    const auto in = noise (2, 4 * hostBlock, 9);
+    auto differs = [&]
+    {
+        const auto a = process (*p, in, hostBlock), b = process (*plain, in, hostBlock);
+        return a != b;
+    };
+    EXPECT_TRUE (differs());
+    EXPECT_TRUE (p->widenerBands[0].active);
+
+    set (*p, "wd_on", 0.0f);
+    differs();   // the fade out
+    EXPECT_FALSE (p->widenerBands[0].active);
+    EXPECT_FALSE (differs());
+
+    set (*p, "wd_on", 1.0f);
+    EXPECT_TRUE (differs());
+    EXPECT_TRUE (p->widenerBands[0].active);
+}
