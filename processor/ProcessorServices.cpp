@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 int truncateToInt (double x) noexcept
 {
@@ -104,9 +103,6 @@ float unmaskReduction (const TAVIAudioProcessor& p) noexcept
 {
     return juce::jmax (p.unmask[0].deepestDipDb(), p.unmask[1].deepestDipDb());
 }
-
-static_assert (std::is_same<decltype (TAVIAudioProcessor::moduleActive), ModuleSwitches>::value,
-               "the processor's module switches are what the stages read");
 
 bool isModuleActive (const TAVIAudioProcessor& p, int moduleId) noexcept
 {

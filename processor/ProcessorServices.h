@@ -10,13 +10,15 @@ class TAVIAudioProcessor;
 struct ModulationMatrix;
 namespace links { class LinkSet; }
 
+/** Small decisions and accessors that the audio path, the timer and the displays share.
+    They read the processor's cached parameter values; a missing parameter behaves as
+    stated per function. None of them allocates, except the two state-tree setters.
+    Those the band stage uses also come in a form that reads only the pieces it needs,
+    for callers that hold those pieces rather than the processor. */
+
 /** The processor's module switches (band module strip and global modules), 0 or 1 each. */
 inline constexpr int moduleSwitchCount = 48;
 using ModuleSwitches = std::array<std::uint8_t, moduleSwitchCount>;
-
-/** Small decisions and accessors that the audio path, the timer and the displays share.
-    They read the processor's cached parameter values; a missing parameter behaves as
-    stated per function. None of them allocates, except the two state-tree setters. */
 
 /** The current value of a cached parameter, or `fallback` when the layout lacks it. */
 inline float paramValue (ParameterCache::Value v, float fallback = 0.0f) noexcept
