@@ -136,7 +136,7 @@ struct BandStageState
 
 /** What the band stage reads and writes outside its own state, gathered from the
     processor where the processor calls the stage: a handful of references and the rate,
-    cheap enough to build once per block on the audio thread. */
+    cheap enough to build for every chunk of a block on the audio thread. */
 struct BandStageView
 {
     static constexpr int numBands = BandStageState::numBands;
