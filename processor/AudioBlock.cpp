@@ -81,7 +81,8 @@ namespace
     public:
         ChunkRoad (TAVIAudioProcessor& processor, float* const* channels, int numChannels,
                    const float* const* sideChain, int numSamples, int hostOffset) noexcept
-            : p (processor), road (processor.road), n (numSamples), numCh (numChannels), offset (hostOffset)
+            : p (processor), bands (bandStageView (processor)), road (processor.road), n (numSamples),
+              numCh (numChannels), offset (hostOffset)
         {
             ch[0] = channels[0];
             ch[1] = numChannels > 1 ? channels[1] : channels[0];
@@ -96,7 +97,7 @@ namespace
         void run() noexcept
         {
             transportAndModules();
-            bandScan (p);
+            bandScan (bands);
             globalRampTargets();
             inputStage();
             decodeLinks();
@@ -119,6 +120,7 @@ namespace
 
     private:
         TAVIAudioProcessor& p;
+        const BandStageView bands;   // what the band stage reads and writes of the processor
         AudioBlockState& road;
         const int n, numCh, offset;
         float* ch[2] {};
@@ -286,7 +288,7 @@ namespace
                     p.naturalPhaseEngine.reset();
                     for (auto& line : road.dryDelayLines)
                         std::fill (line.begin(), line.end(), 0.0f);
-                    designResetAllBands (p);
+                    designResetAllBands (bands);
                 }
             }
             else if (road.reconfigState == 1)
@@ -336,7 +338,7 @@ namespace
                 return;
             }
 
-            updateSplitGainCurves (p);
+            updateSplitGainCurves (bands);
             const auto& s = p.params.spectral;
             const bool soloTransient = paramOn (s.ttSoloT), soloTonal = paramOn (s.ttSoloN);
             TransientSplitParams params;
@@ -443,7 +445,7 @@ namespace
 
                 // 4.-5. Band control and update.
                 if (! chunkFiltered)   // after an idle chunk's first sub-block no band needs control
-                    bandControlAndUpdate (p, context, start > 0);
+                    bandControlAndUpdate (bands, context, start > 0);
 
                 // 6. Automatic gain evaluation.
                 const bool autoGainOn = active[moduleOutput] && paramOn (p.params.globals.autoGain)
@@ -453,7 +455,7 @@ namespace
                 // 7. Filtering, or silence of every band state while the equaliser is off.
                 if (off)
                 {
-                    bandStageSilence (p);
+                    bandStageSilence (bands);
                     if (p.depthBank.anySectionActive())
                         p.depthBank.reset();
                     if (road.dryDelaySamples >= 1)
@@ -462,15 +464,15 @@ namespace
                 }
                 else
                 {
-                    if (start == 0 && m < n && ! fading && allBandsIdle (p))
+                    if (start == 0 && m < n && ! fading && allBandsIdle (p.bandStage))
                         filterIdleChunk (context);
                     if (! chunkFiltered)
-                        bandFilter (p, part, context);
+                        bandFilter (bands, part, context);
                     if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
-                        p.depthBank.process (part[0], part[1], m, bandDepthItems (p));
+                        p.depthBank.process (part[0], part[1], m, bandDepthItems (p.bandStage));
 
                     // 8. Solo and band phase rotation.
-                    bandSoloAndRotation (p, part, context);
+                    bandSoloAndRotation (bands, part, context);
                 }
 
                 // 9. Polarity of the equaliser output.
@@ -540,7 +542,7 @@ namespace
             SubBlockContext whole = first;
             whole.start = 0;
             whole.length = n;
-            bandFilterIdleChunk (p, ch, whole);
+            bandFilterIdleChunk (bands, ch, whole);
             chunkFiltered = true;
         }
 
@@ -695,14 +697,14 @@ namespace
             }
 
             if (! capture)
-                return saturationDriver (p, ch, numCh, n, nullptr);
+                return saturationDriver (bands, ch, numCh, n, nullptr);
 
             ringPushChannel (a.satRings[0], view(), 0);
             ringPushChannel (a.satRings[1], view(), 1);
             std::fill (harmonics[0].begin(), harmonics[0].begin() + n, 0.0f);
             std::fill (harmonics[1].begin(), harmonics[1].begin() + n, 0.0f);
             float* outputs[2] { harmonics[0].data(), harmonics[1].data() };
-            saturationDriver (p, ch, numCh, n, outputs);
+            saturationDriver (bands, ch, numCh, n, outputs);
             if (numCh < 2)
                 std::copy (harmonics[0].begin(), harmonics[0].begin() + n, harmonics[1].begin());
             ringPush (a.satRings[2], harmonics[0].data(), n);
@@ -765,7 +767,8 @@ namespace
                     continue;
 
                 const int shape = bandFilterCode (p, b);
-                bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p, b), (float) juce::jmax (bandCurrentQ (p, b), 0.025));
+                bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p.bandStage, b),
+                                       (float) juce::jmax (bandCurrentQ (p.bandStage, b), 0.025));
                 bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
                 if (! needed && bandWidener.widener.tailLength() == 0)
                     bandWidener.active = false;
@@ -870,7 +873,7 @@ namespace
 
     void ChunkRoad::switchBandsToPhaseMode() noexcept
     {
-        bandsFollowPhaseSwitch (p);
+        bandsFollowPhaseSwitch (bands);
     }
 
     bool ChunkRoad::newKernelsInUse() const noexcept

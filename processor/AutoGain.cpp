@@ -97,13 +97,13 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         bool needPrediction = ! road.autoGainWasOn;
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
-            const bool fadeOn = bandFadeTargetOn (p, b);
+            const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
             const int place = paramChoice (p.params.bands[(size_t) b].place, 0, 4, 2);
             if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
                 needPrediction = true;
             if (fadeOn && road.bandResponseDirty[(size_t) b])
             {
-                sampleStaticResponseDb (p, b, road.bandResponseDb[(size_t) b].data());
+                sampleStaticResponseDb (p.bandStage, road, b, road.bandResponseDb[(size_t) b].data());
                 road.bandResponseDirty[(size_t) b] = false;
                 needPrediction = true;
             }

@@ -3,7 +3,8 @@
 
 #include "processor/BandStage.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/ModulationSources.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
 
@@ -269,20 +270,20 @@ void BandSpectralParts::clearBellStates() noexcept
 //==============================================================================
 namespace
 {
-    void runSpectralParts (TAVIAudioProcessor& p, int band, BandDynamicsState& state, const BandGlideValues& glide,
+    void runSpectralParts (const BandStageView& view, int band, BandDynamicsState& state, const BandGlideValues& glide,
                            int shape, bool specOn, const float* a, const float* b, int numChannels, int place,
                            int m) noexcept
     {
         auto& s = state.spectral;
-        const auto& bp = p.params.bands[(size_t) band];
-        auto& display = p.analysis.bands[(size_t) band];
-        const double rate = p.sampleRate;
+        const auto& bp = view.params.bands[(size_t) band];
+        auto& display = view.display[(size_t) band];
+        const double rate = view.sampleRate;
         const double d = m / rate;
         const double f = glide.frequency;
         const double q = glide.q;
 
         // 1.-2. Layout: the number of parts and the range they cover.
-        const double density = modulatedParamValue (p, band, modtarget::spectralDetail, paramValue (bp.specDen, 50.0f));
+        const double density = view.modulated (band, modtarget::spectralDetail, paramValue (bp.specDen, 50.0f));
         const int parts = juce::jlimit (2, 8, (int) std::lround (density / 100.0 * 6.0) + 2);
 
         double lo, hi;
@@ -335,9 +336,9 @@ namespace
         }
 
         // 4. Amount, sensitivity and speed.
-        const double amount = juce::jlimit (0.0f, 24.0f, modulatedParamValue (p, band, modtarget::spectralAmount, paramValue (bp.specAmt, 6.0f)));
-        const double sens = juce::jlimit (0.0f, 100.0f, modulatedParamValue (p, band, modtarget::spectralSensitivity, paramValue (bp.specSens, 50.0f)));
-        const double speed = juce::jlimit (0.0, 1.0, modulatedParamValue (p, band, modtarget::spectralSpeed, paramValue (bp.specSpeed, 50.0f)) / 100.0);
+        const double amount = juce::jlimit (0.0f, 24.0f, view.modulated (band, modtarget::spectralAmount, paramValue (bp.specAmt, 6.0f)));
+        const double sens = juce::jlimit (0.0f, 100.0f, view.modulated (band, modtarget::spectralSensitivity, paramValue (bp.specSens, 50.0f)));
+        const double speed = juce::jlimit (0.0, 1.0, view.modulated (band, modtarget::spectralSpeed, paramValue (bp.specSpeed, 50.0f)) / 100.0);
         const double attack = specAttackMs (speed), release = specReleaseMs (speed), offset = specSensOffset (sens);
 
         // 5.-6. Part levels, tilted so that a natural spectrum reads flat, and their mean.
@@ -399,7 +400,7 @@ namespace
         }
 
         // 10. Sources and display values, or the parts dropped once fully released.
-        auto& source = p.modulation.matrix.source (band, modsource::spectral);
+        auto& source = view.modulation.source (band, modsource::spectral);
         if (specOn || ! idle)
         {
             source = amount > 0.01 ? (float) juce::jmin (1.0, -deepest / amount) : 0.0f;
@@ -422,22 +423,22 @@ namespace
     }
 }
 
-bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& context, BandDynamicsState& state,
+bool runBandControl (const BandStageView& view, int band, const SubBlockContext& context, BandDynamicsState& state,
                      const BandGlideValues& glide) noexcept
 {
-    const auto& bp = p.params.bands[(size_t) band];
-    auto& display = p.analysis.bands[(size_t) band];
-    auto& sources = p.modulation.matrix.modSources[band];
+    const auto& bp = view.params.bands[(size_t) band];
+    auto& display = view.display[(size_t) band];
+    auto& sources = view.modulation.modSources[band];
     const int place = paramChoice (bp.place, 0, 4, 2);
 
     // 1.-2. What runs for this band.
-    const bool ok = paramOn (bp.used) && paramOn (bp.on, true) && ! isPlacementMuted (p, place);
-    const int shape = bandFilterCode (p, band);
+    const bool ok = paramOn (bp.used) && paramOn (bp.on, true) && ! isPlacementMuted (view.params, place);
+    const int shape = bandFilterCode (bp);
     const bool gainOk = ! bandTypeIgnoresGain (shape);
-    const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (p, 0);
-    const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (p, 15);
+    const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, 0);
+    const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (view.modules, 15);
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);
-    const bool scOnly = ok && ! dynOn && p.linkSet.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
+    const bool scOnly = ok && ! dynOn && view.links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
     const bool detecting = dynOn || scOnly;
 
     // 3.-5. What stops.
@@ -467,13 +468,13 @@ bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
     if (! detecting && ! specRun)
         return true;
 
-    const double rate = p.sampleRate;
+    const double rate = view.sampleRate;
     const int m = context.length;
     const double f = glide.frequency;
     const double q = glide.q;
 
     // The detector listens to the external side chain or to the band's own input.
-    const bool external = isModuleActive (p, 1) && paramOn (bp.scExt) && context.sideChain[0] != nullptr;
+    const bool external = isModuleActive (view.modules, 1) && paramOn (bp.scExt) && context.sideChain[0] != nullptr;
     const float* a = external ? context.sideChain[0] : context.dry[0];
     const float* b = external ? context.sideChain[1] : context.dry[1];
     const int numChannels = context.numChannels;
@@ -483,8 +484,8 @@ bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
         auto& follower = state.follower;
         if (paramOn (bp.scFree))
         {
-            const double lo = modulatedParamValue (p, band, modtarget::sideChainLow, paramValue (bp.scLo, 10.0f));
-            const double hi = modulatedParamValue (p, band, modtarget::sideChainHigh, paramValue (bp.scHi, 20000.0f));
+            const double lo = view.modulated (band, modtarget::sideChainLow, paramValue (bp.scLo, 10.0f));
+            const double hi = view.modulated (band, modtarget::sideChainHigh, paramValue (bp.scHi, 20000.0f));
             if (! follower.freeMode || lo != follower.freeLow || hi != follower.freeHigh)
                 detectorDesignFree (follower, rate, lo, hi);
         }
@@ -499,9 +500,9 @@ bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
 
         if (dynOn)
         {
-            const double range = modulatedParamValue (p, band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f));
-            const double attack = modulatedParamValue (p, band, modtarget::dynAttack, paramValue (bp.dynAtt, 10.0f));
-            const double release = modulatedParamValue (p, band, modtarget::dynRelease, paramValue (bp.dynRel, 120.0f));
+            const double range = view.modulated (band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f));
+            const double attack = view.modulated (band, modtarget::dynAttack, paramValue (bp.dynAtt, 10.0f));
+            const double release = view.modulated (band, modtarget::dynRelease, paramValue (bp.dynRel, 120.0f));
             const double magnitude = std::abs (range);
 
             double threshold;
@@ -516,7 +517,7 @@ bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
             }
             else
             {
-                threshold = modulatedParamValue (p, band, modtarget::dynThreshold, paramValue (bp.dynThr, -24.0f));
+                threshold = view.modulated (band, modtarget::dynThreshold, paramValue (bp.dynThr, -24.0f));
             }
 
             const double reduction = dynGainComputer (level, threshold, magnitude);
@@ -528,6 +529,6 @@ bool runBandControl (TAVIAudioProcessor& p, int band, const SubBlockContext& con
     }
 
     if (specRun)
-        runSpectralParts (p, band, state, glide, shape, specOn, a, b, numChannels, place, m);
+        runSpectralParts (view, band, state, glide, shape, specOn, a, b, numChannels, place, m);
     return false;
 }

@@ -4,7 +4,7 @@
 
 #include <array>
 
-class TAVIAudioProcessor;
+struct BandStageView;
 struct SubBlockContext;
 
 /** Direct form I history of one detector section of one channel. */
@@ -90,5 +90,5 @@ struct BandGlideValues
     Writes the band's DYNAMICS, SIDE CHAIN and SPECTRAL sources and display values.
     Returns true when nothing of it runs (no detector, no spectral parts): the call only
     confirmed the band's control at rest, and another with the same settings would too. */
-bool runBandControl (TAVIAudioProcessor&, int band, const SubBlockContext&, BandDynamicsState&,
+bool runBandControl (const BandStageView&, int band, const SubBlockContext&, BandDynamicsState&,
                      const BandGlideValues&) noexcept;

@@ -180,15 +180,15 @@ namespace
 
 namespace bandstage
 {
-    void filterOneBand (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context) noexcept
+    void filterOneBand (const BandStageView& view, int band, float* const* channels, const SubBlockContext& context) noexcept
     {
-        auto& stage = p.bandStage;
+        auto& stage = view.stage;
         auto& r = stage.records[(size_t) band];
         const int m = context.length;
         const int numChannels = context.numChannels;
 
-        CreativeDelayBuffer* const lines = bandCreativeDelayBuffer (p, band);
-        if (r.silent || (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
+        CreativeDelayBuffer* const lines = bandCreativeDelayBuffer (view, band);
+        if (r.silent || (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
         {
             clearStates (r.cascadeStates);
             if (r.creativeState.resetPending)
@@ -257,13 +257,13 @@ namespace
 {
     /** A band the chain can run as it is: both channels through its current cascade, at
         full level, with no crossfade, creative model, spectral bell or stereo depth. */
-    bool chainable (const TAVIAudioProcessor& p, const BandRecord& r, int band, int numChannels) noexcept
+    bool chainable (const BandStageView& view, const BandRecord& r, int band, int numChannels) noexcept
     {
-        const auto& stage = p.bandStage;
+        const auto& stage = view.stage;
         return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace == 2 && r.bandXfadePos >= 1.0f
                && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
                && ! (stage.depthAmounts[(size_t) band] > 0.0f)
-               && ! (p.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
+               && ! (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
     }
 
     /** Consecutive chainable bands over the samples in runs of at most `run` samples.
@@ -271,11 +271,10 @@ namespace
         from its input, sub-block by sub-block and band by band, and a band that runs
         away alone is cleared and passes its input for that sub-block, as the reference
         path does. */
-    void runChain (TAVIAudioProcessor& p, const int* group, int count, float* const* channels, int numSamples,
+    void runChain (BandStageState& stage, const int* group, int count, float* const* channels, int numSamples,
                    int run) noexcept
     {
         constexpr int longestRun = 256;
-        auto& stage = p.bandStage;
         auto& chain = stage.chain;
         chain.clear();
         for (int k = 0; k < count; ++k)
@@ -350,7 +349,7 @@ namespace
     }
 
     /** One band through the reference path in pieces of at most `piece` samples. */
-    void filterInPieces (TAVIAudioProcessor& p, int band, float* const* channels, const SubBlockContext& context,
+    void filterInPieces (const BandStageView& view, int band, float* const* channels, const SubBlockContext& context,
                          int piece) noexcept
     {
         SubBlockContext part = context;
@@ -359,21 +358,21 @@ namespace
             part.start = context.start + start;
             part.length = juce::jmin (piece, context.length - start);
             float* at[2] { channels[0] + start, channels[1] + start };
-            filterOneBand (p, band, at, part);
+            filterOneBand (view, band, at, part);
         }
     }
 
     /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
-    void filterBands (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context, int piece,
+    void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece,
                       int run) noexcept
     {
-        auto& stage = p.bandStage;
+        auto& stage = view.stage;
         int group[BandStageState::numBands];
         int grouped = 0;
         auto flush = [&]
         {
             if (grouped > 0)
-                runChain (p, group, grouped, channels, context.length, run);
+                runChain (view.stage, group, grouped, channels, context.length, run);
             grouped = 0;
         };
 
@@ -387,23 +386,23 @@ namespace
                 const bool midSide = r.designedPlace >= 3;
                 if (midSide != (pass == 1))
                     continue;
-                if (chainable (p, r, b, context.numChannels))
+                if (chainable (view, r, b, context.numChannels))
                 {
                     group[grouped++] = b;
                     continue;
                 }
                 flush();
-                filterInPieces (p, b, channels, context, piece);
+                filterInPieces (view, b, channels, context, piece);
             }
             flush();
         }
     }
 }
 
-void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+void bandFilter (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
-    auto& stage = p.bandStage;
-    filterBands (p, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
+    auto& stage = view.stage;
+    filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
 
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
@@ -413,18 +412,18 @@ void bandFilter (TAVIAudioProcessor& p, float* const* channels, const SubBlockCo
     }
 }
 
-void bandFilterIdleChunk (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+void bandFilterIdleChunk (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
     // Idle bands have no crossfade to move on, nor coefficients that move: the chain
     // runs long stretches, the reference path its sub-blocks.
-    filterBands (p, channels, context, BandRecord::subBlock, 256);
+    filterBands (view, channels, context, BandRecord::subBlock, 256);
 }
 
-void bandStageSilence (TAVIAudioProcessor& p) noexcept
+void bandStageSilence (const BandStageView& view) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto& r = p.bandStage.records[(size_t) b];
+        auto& r = view.stage.records[(size_t) b];
         if (r.statesDirty)
         {
             clearStates (r.cascadeStates);
@@ -432,7 +431,7 @@ void bandStageSilence (TAVIAudioProcessor& p) noexcept
             r.dynamics.spectral.clearBellStates();
             r.statesDirty = false;
         }
-        resetCreativeStates (p, r, b);
+        resetCreativeStates (view, r, b);
         r.bandXfadePos = 1.0f;
     }
 }

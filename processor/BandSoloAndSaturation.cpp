@@ -76,12 +76,12 @@ int soloFilterDesign (int type, double rate, double f, double q, int slopeIndex,
     return count;
 }
 
-void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const SubBlockContext& context) noexcept
+void bandSoloAndRotation (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
-    auto& stage = p.bandStage;
+    auto& stage = view.stage;
     const int m = context.length;
     const int numChannels = context.numChannels;
-    const double fs = p.sampleRate;
+    const double fs = view.sampleRate;
 
     // Band solo: the first listed band with solo on is heard alone (looked for at a
     // chunk's first sub-block, like the bands' control).
@@ -91,7 +91,7 @@ void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const S
         for (int i = 0; i < stage.activeBandCount && stage.soloWanted < 0; ++i)
         {
             const int b = stage.activeBands[(size_t) i];
-            const auto& params = p.params.bands[(size_t) b];
+            const auto& params = view.params.bands[(size_t) b];
             if (paramOn (params.solo) && bandIsOn (params))
                 stage.soloWanted = b;
         }
@@ -101,7 +101,7 @@ void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const S
         stage.soloBand = -1;
     else
     {
-        const auto& params = p.params.bands[(size_t) solo];
+        const auto& params = view.params.bands[(size_t) solo];
         const int type = truncateToInt (paramValue (params.type));
         const int slope = truncateToInt (paramValue (params.slope, 3.0f));
         const float freq = paramValue (params.freq, 1000.0f), q = paramValue (params.q, 1.0f);
@@ -138,13 +138,13 @@ void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const S
     for (int b = 0; b < numBands; ++b)
     {
         const double angle = stage.rotationAngles[(size_t) b];
-        auto& rotator = p.phaseRotators[(size_t) b];
+        auto& rotator = view.phaseRotators[(size_t) b];
         if (angle == 0.0 && rotator.atRest())
             continue;
 
         const auto coeffs = designPhaseRotator (angle, std::exp (stage.freqGlides[(size_t) b].current),
                                                 stage.qGlides[(size_t) b].current, fs);
-        const int place = paramChoice (p.params.bands[(size_t) b].place, 0, 4, 2);
+        const int place = paramChoice (view.params.bands[(size_t) b].place, 0, 4, 2);
         const bool on = angle != 0.0;
         if ((place == 3 || place == 4) && numChannels == 2)
         {
@@ -182,34 +182,34 @@ void bandSoloAndRotation (TAVIAudioProcessor& p, float* const* channels, const S
     }
 }
 
-double phaseRotationOf (const TAVIAudioProcessor& p, int band) noexcept
+double phaseRotationOf (const ParameterCache& cache, const ModuleSwitches& modules, int band) noexcept
 {
-    const auto& params = p.params.bands[(size_t) band];
-    if (! paramOn (p.params.phaseModuleMode) || ! isModuleActive (p, modulePhase) || ! bandIsOn (params)
-        || isPlacementMuted (p, paramChoice (params.place, 0, 4, 2)))
+    const auto& params = cache.bands[(size_t) band];
+    if (! paramOn (cache.phaseModuleMode) || ! isModuleActive (modules, modulePhase) || ! bandIsOn (params)
+        || isPlacementMuted (cache, paramChoice (params.place, 0, 4, 2)))
         return 0.0;
     return wrapPhaseDegrees (paramValue (params.rotation), paramOn (params.invert));
 }
 
-void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numChannels, int numSamples,
+void saturationDriver (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
                        float* const* harmonicOut) noexcept
 {
-    auto& stage = p.bandStage;
-    if (paramOn (p.params.globals.bypass))
+    auto& stage = view.stage;
+    if (paramOn (view.params.globals.bypass))
     {
         for (int b = 0; b < numBands; ++b)
         {
             stage.satMeters[(size_t) b] = 0.0f;
-            p.modulation.matrix.source (b, modsource::saturation) = 0.0f;
+            view.modulation.source (b, modsource::saturation) = 0.0f;
         }
         return;
     }
 
-    const bool modulesOn = isModuleActive (p, moduleSaturation) && isModuleActive (p, moduleProcessing);
+    const bool modulesOn = isModuleActive (view.modules, moduleSaturation) && isModuleActive (view.modules, moduleProcessing);
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
-        const auto& params = p.params.bands[(size_t) b];
+        const auto& params = view.params.bands[(size_t) b];
         if (! (modulesOn && paramOn (params.satOn) && bandIsOn (params)))
         {
             r.satActive = false;
@@ -217,18 +217,18 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
             continue;
         }
 
-        const int shape = bandFilterCode (p, b);
+        const int shape = bandFilterCode (params);
         const int region = bandRegion (shape);
         const int model = paramChoice (params.satModel, 0, 9, 2);
         const double q = stage.qGlides[(size_t) b].current;
-        r.saturation.prepare (model, p.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
+        r.saturation.prepare (model, view.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
                               (float) (q > 0.025 ? q : 0.025));
 
         SaturationBandParams sp;
         sp.model = model;
-        sp.driveDb = modulatedParamValue (p, b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
-        sp.mix = modulatedParamValue (p, b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
-        sp.outputDb = modulatedParamValue (p, b, modtarget::saturationOutput, paramValue (params.satOut));
+        sp.driveDb = view.modulated (b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
+        sp.mix = view.modulated (b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
+        sp.outputDb = view.modulated (b, modtarget::saturationOutput, paramValue (params.satOut));
         if (! r.satActive)
         {
             r.saturation.reset();
@@ -246,32 +246,32 @@ void saturationDriver (TAVIAudioProcessor& p, float* const* channels, int numCha
             ? juce::jlimit (0.0, 1.0, (10.0 * std::log10 (harmonicEnergy / totalEnergy + 1.0e-12) + 40.0) / 40.0)
             : 0.0;
         auto& meter = stage.satMeters[(size_t) b];
-        meter += (float) ((1.0 - std::exp (-numSamples / (0.03 * p.sampleRate))) * (raw - meter));
-        p.modulation.matrix.source (b, modsource::saturation) = meter;
+        meter += (float) ((1.0 - std::exp (-numSamples / (0.03 * view.sampleRate))) * (raw - meter));
+        view.modulation.source (b, modsource::saturation) = meter;
     }
 }
 
-void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
+void updateSplitGainCurves (const BandStageView& view) noexcept
 {
-    auto& road = p.road;
+    auto& road = view.road;
     constexpr int bins = AudioBlockState::numSplitBins;
 
     // 1. Only a change of a band that takes part in the split rebuilds the curves.
     std::uint64_t hash = 0x14650fb0739d0383ull;
     auto mix = [&hash] (std::uint64_t word) { hash = (hash ^ word) * 0x100000001b3ull; };
     auto mixFloat = [&mix] (float v) { std::uint32_t bits; std::memcpy (&bits, &v, sizeof bits); mix (bits); };
-    mixFloat ((float) p.sampleRate);
+    mixFloat ((float) view.sampleRate);
 
     bool uses = false;
     int bands[numBands];
     int bandCount = 0;
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& params = p.params.bands[(size_t) b];
-        if (! bandIsOn (params) || isPlacementMuted (p, paramChoice (params.place, 0, 4, 2)))
+        const auto& params = view.params.bands[(size_t) b];
+        if (! bandIsOn (params) || isPlacementMuted (view.params, paramChoice (params.place, 0, 4, 2)))
             continue;
         bands[bandCount++] = b;
-        const int shape = bandFilterCode (p, b);
+        const int shape = bandFilterCode (params);
         mix ((std::uint64_t) b);
         for (auto* v : { params.freq, params.gain, params.q, params.slope, params.ttMode, params.ttT, params.ttN })
             mixFloat (paramValue (v));
@@ -279,7 +279,7 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
         if (shape >= BandShape::creativeBase)
         {
             CreativeFilterSpec spec;
-            fillBandCreativeSpec (p, b, spec);
+            fillBandCreativeSpec (view, b, spec);
             mix (creativeSpecHash (spec));
             mix (creativeSpecKey (spec));
         }
@@ -314,25 +314,25 @@ void updateSplitGainCurves (TAVIAudioProcessor& p) noexcept
     for (int i = 0; i < bandCount; ++i)
     {
         const int b = bands[i];
-        const auto& params = p.params.bands[(size_t) b];
-        const int shape = bandFilterCode (p, b);
+        const auto& params = view.params.bands[(size_t) b];
+        const int shape = bandFilterCode (params);
         const bool gainOk = ! bandTypeIgnoresGain (shape);
         const double g = gainOk ? paramValue (params.gain) : 0.0;
         const double f = juce::jlimit (10.0, 30000.0, (double) paramValue (params.freq, 1000.0f));
         CreativeFilterSpec spec;
-        fillBandCreativeSpec (p, b, spec);
+        fillBandCreativeSpec (view, b, spec);
         const int slope = isCutBandType (shape) ? truncateToInt (paramValue (params.slope, 3.0f)) : 1;
         const double q = juce::jmax (0.025, (double) paramValue (params.q, 1.0f));
         const int mode = paramChoice (params.ttMode, 0, 2, 0);
         const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
 
-        const auto plain = designBandFilter (shape, p.sampleRate, f, g, q, slope, specPointer);
+        const auto plain = designBandFilter (shape, view.sampleRate, f, g, q, slope, specPointer);
         addResponse (base, plain);
 
         auto withExtra = [&] (std::array<double, bins>& sum, float extra)
         {
             if (gainOk && extra != 0.0f)
-                addResponse (sum, designBandFilter (shape, p.sampleRate, f, juce::jlimit (-36.0, 36.0, g + extra), q, slope, specPointer));
+                addResponse (sum, designBandFilter (shape, view.sampleRate, f, juce::jlimit (-36.0, 36.0, g + extra), q, slope, specPointer));
             else
                 addResponse (sum, plain);
         };

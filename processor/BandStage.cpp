@@ -21,26 +21,33 @@
 
 using namespace bandstage;
 
-void resetBandCreativeStates (TAVIAudioProcessor& p) noexcept
+BandStageView bandStageView (TAVIAudioProcessor& p) noexcept
+{
+    return { p.bandStage, p.params, p.moduleActive, p.bandModActive, p.linkSet, p.modulation.matrix,
+             p.analysis.bands, p.road, p.creativeDelays, p.phaseRotators, p.lfoRandom, p.customFilters,
+             p.sampleRate };
+}
+
+void resetBandCreativeStates (const BandStageView& view) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto& r = p.bandStage.records[(size_t) b];
+        auto& r = view.stage.records[(size_t) b];
         r.creativeState.resetPending = true;
         r.oldCreativeState.resetPending = true;
-        resetCreativeStates (p, r, b);
+        resetCreativeStates (view, r, b);
     }
 }
 
-void prepareBandStage (TAVIAudioProcessor& p)
+void prepareBandStage (const BandStageView& view)
 {
-    auto& stage = p.bandStage;
-    const double fs = p.sampleRate;
+    auto& stage = view.stage;
+    const double fs = view.sampleRate;
 
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
-        const auto& params = p.params.bands[(size_t) b];
+        const auto& params = view.params.bands[(size_t) b];
 
         // Every state restarts, and every design is made anew at the new rate: a filter,
         // detector or spectral bell designed for the old rate would sound at the wrong
@@ -93,27 +100,27 @@ void prepareBandStage (TAVIAudioProcessor& p)
     stage.satMeters.fill (0.0f);
 }
 
-void bandScan (TAVIAudioProcessor& p) noexcept
+void bandScan (const BandStageView& view) noexcept
 {
-    auto& stage = p.bandStage;
-    const bool bandModule = isModuleActive (p, moduleBand);
+    auto& stage = view.stage;
+    const bool bandModule = isModuleActive (view.modules, moduleBand);
     stage.activeBandCount = 0;
 
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;
     // With the phase module off every angle is 0 (phaseRotationOf checks this first).
-    const bool phaseModule = paramOn (p.params.phaseModuleMode) && isModuleActive (p, modulePhase);
+    const bool phaseModule = paramOn (view.params.phaseModuleMode) && isModuleActive (view.modules, modulePhase);
     for (int b = 0; b < numBands; ++b)
     {
-        const double angle = phaseModule ? phaseRotationOf (p, b) : 0.0;
+        const double angle = phaseModule ? phaseRotationOf (view.params, view.modules, b) : 0.0;
         stage.rotationAngles[(size_t) b] = angle;
-        stage.rotationRuns = stage.rotationRuns || angle != 0.0 || ! p.phaseRotators[(size_t) b].atRest();
+        stage.rotationRuns = stage.rotationRuns || angle != 0.0 || ! view.phaseRotators[(size_t) b].atRest();
     }
 
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
-        const auto& params = p.params.bands[(size_t) b];
+        const auto& params = view.params.bands[(size_t) b];
         auto& ramp = stage.bandOnRamps[(size_t) b];
         const bool on = bandIsOn (params);
 
@@ -129,10 +136,10 @@ void bandScan (TAVIAudioProcessor& p) noexcept
                 stage.qGlides[(size_t) b].jumpTo (juce::jmax (0.025f, paramValue (params.q, 1.0f)));
                 clearStates (r.cascadeStates);
                 clearStates (r.oldCascadeStates);
-                resetCreativeStates (p, r, b);
+                resetCreativeStates (view, r, b);
                 r.bandLinearPending = false;
                 r.bandLinearHoldoff = 0;
-                stage.bandInLinearPath[(size_t) b].store (p.road.linearActive && isBandLinearPhaseEligible (p, b),
+                stage.bandInLinearPath[(size_t) b].store (view.road.linearActive && isBandLinearPhaseEligible (view.params, view.links, b),
                                                           std::memory_order_release);
                 r.designedShape = -1;
                 r.bandXfadePos = 1.0f;
@@ -140,24 +147,24 @@ void bandScan (TAVIAudioProcessor& p) noexcept
                 resetLevelFollower (r.dynamics.follower);
                 r.dynamics.spectral.specParts = 0;
                 r.dynamics.spectral.specMeanValid = false;
-                p.analysis.bands[(size_t) b].dynGainDb.store (0.0f, std::memory_order_relaxed);
+                view.display[(size_t) b].dynGainDb.store (0.0f, std::memory_order_relaxed);
                 r.lfoSmoothed = 0.0f;
                 r.lfoPhase = 0.0;
                 r.lfoCycles = 0.0;
                 r.lfoLastCycle = -1.0e18;
             }
 
-            stage.freqGlides[(size_t) b].setFrequencyTarget (logFrequencyOf (paramValue (params.freq, 1000.0f)), p.sampleRate);
-            stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), p.sampleRate);
-            stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), p.sampleRate);
+            stage.freqGlides[(size_t) b].setFrequencyTarget (logFrequencyOf (paramValue (params.freq, 1000.0f)), view.sampleRate);
+            stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
+            stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
 
-            const bool fadeIn = bandModule && on && ! isPlacementMuted (p, paramChoice (params.place, 0, 4, 2))
+            const bool fadeIn = bandModule && on && ! isPlacementMuted (view.params, paramChoice (params.place, 0, 4, 2))
                                 && ! r.bandLinearPending && r.bandLinearHoldoff < 1;
             ramp.setTargetValue (fadeIn ? 1.0f : 0.0f);
         }
         else if (r.bandStarted)
         {
-            auto& display = p.analysis.bands[(size_t) b];
+            auto& display = view.display[(size_t) b];
             display.modFreqOct.store (0.0f, std::memory_order_relaxed);
             display.modGainDb.store (0.0f, std::memory_order_relaxed);
             display.modQOct.store (0.0f, std::memory_order_relaxed);
@@ -165,7 +172,7 @@ void bandScan (TAVIAudioProcessor& p) noexcept
             display.dynGainDb.store (0.0f, std::memory_order_relaxed);
             display.specCount.store (0, std::memory_order_relaxed);
             r.lfoSmoothed = 0.0f;
-            auto& sources = p.modulation.matrix.modSources[b];
+            auto& sources = view.modulation.modSources[b];
             sources[modsource::dynamics] = sources[modsource::automation] = 0.0f;
             sources[modsource::sideChain] = sources[modsource::spectral] = 0.0f;
             r.bandStarted = false;
@@ -173,27 +180,27 @@ void bandScan (TAVIAudioProcessor& p) noexcept
     }
 }
 
-void designResetAllBands (TAVIAudioProcessor& p) noexcept
+void designResetAllBands (const BandStageView& view) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto& r = p.bandStage.records[(size_t) b];
+        auto& r = view.stage.records[(size_t) b];
         clearStates (r.cascadeStates);
         clearStates (r.oldCascadeStates);
-        resetCreativeStates (p, r, b);
-        designReset (r, p.road, b);
+        resetCreativeStates (view, r, b);
+        designReset (r, view.road, b);
     }
 }
 
-void bandsFollowPhaseSwitch (TAVIAudioProcessor& p) noexcept
+void bandsFollowPhaseSwitch (const BandStageView& view) noexcept
 {
-    auto& stage = p.bandStage;
-    if (! p.road.linearActive)
+    auto& stage = view.stage;
+    if (! view.road.linearActive)
         for (auto& flag : stage.bandInLinearKernel)
             flag.store (false, std::memory_order_relaxed);
     for (int b = 0; b < numBands; ++b)
     {
-        stage.bandInLinearPath[(size_t) b].store (p.road.linearActive && isBandLinearPhaseEligible (p, b),
+        stage.bandInLinearPath[(size_t) b].store (view.road.linearActive && isBandLinearPhaseEligible (view.params, view.links, b),
                                                   std::memory_order_release);
         stage.records[(size_t) b].bandLinearPending = false;
         stage.records[(size_t) b].bandLinearHoldoff = 0;
@@ -201,29 +208,29 @@ void bandsFollowPhaseSwitch (TAVIAudioProcessor& p) noexcept
 }
 
 
-double bandCurrentFrequency (const TAVIAudioProcessor& p, int band) noexcept
+double bandCurrentFrequency (const BandStageState& stage, int band) noexcept
 {
-    return std::exp (p.bandStage.freqGlides[(size_t) band].current);
+    return std::exp (stage.freqGlides[(size_t) band].current);
 }
 
-double bandCurrentQ (const TAVIAudioProcessor& p, int band) noexcept
+double bandCurrentQ (const BandStageState& stage, int band) noexcept
 {
-    return p.bandStage.qGlides[(size_t) band].current;
+    return stage.qGlides[(size_t) band].current;
 }
 
-const DepthItem* bandDepthItems (TAVIAudioProcessor& p) noexcept
+const DepthItem* bandDepthItems (const BandStageState& stage) noexcept
 {
-    return p.bandStage.depthItems.data();
+    return stage.depthItems.data();
 }
 
-bool bandFadeTargetOn (const TAVIAudioProcessor& p, int band) noexcept
+bool bandFadeTargetOn (const BandStageState& stage, int band) noexcept
 {
-    return p.bandStage.bandOnRamps[(size_t) band].getTargetValue() > 0.5f;
+    return stage.bandOnRamps[(size_t) band].getTargetValue() > 0.5f;
 }
 
-void sampleStaticResponseDb (const TAVIAudioProcessor& p, int band, float* out256) noexcept
+void sampleStaticResponseDb (const BandStageState& stage, const AudioBlockState& road, int band, float* out256) noexcept
 {
-    const auto& cascade = p.bandStage.records[(size_t) band].bandStaticCascade;
+    const auto& cascade = stage.records[(size_t) band].bandStaticCascade;
     for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
-        out256[k] = (float) cascadeMagnitudeDb (cascade, p.road.loudnessZ[(size_t) k], p.road.loudnessZ2[(size_t) k]);
+        out256[k] = (float) cascadeMagnitudeDb (cascade, road.loudnessZ[(size_t) k], road.loudnessZ2[(size_t) k]);
 }

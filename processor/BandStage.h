@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/BandDynamics.h"
+#include "processor/ParameterCache.h"
+#include "processor/ProcessorServices.h"
 #include "processor/Transport.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"
@@ -16,6 +18,11 @@
 #include <cstdint>
 
 class TAVIAudioProcessor;
+class CustomFilterStore;
+struct AudioBlockState;
+struct BandDisplayValues;
+struct ModulationMatrix;
+struct PhaseRotator;
 
 /** What the band stage needs to know about the sub-block it runs in. */
 struct SubBlockContext
@@ -127,62 +134,93 @@ struct BandStageState
     CascadeRuntime chain;
 };
 
+/** What the band stage reads and writes outside its own state, gathered from the
+    processor where the processor calls the stage: a handful of references and the rate,
+    cheap enough to build for every chunk of a block on the audio thread. */
+struct BandStageView
+{
+    static constexpr int numBands = BandStageState::numBands;
+
+    BandStageState& stage;
+    const ParameterCache& params;
+    const ModuleSwitches& modules;                               // the module strip's switches
+    const std::array<std::uint8_t, numBands>& bandModulation;    // per band: its modulation applies
+    const links::LinkSet& links;                                 // which bands links read or move
+    ModulationMatrix& modulation;                                // link sums read, band sources written
+    std::array<BandDisplayValues, numBands>& display;            // what the band displays show
+    AudioBlockState& road;                                       // phase-mode state, response flags, split curves
+    std::array<CreativeDelayBufferHolder, numBands>& creativeDelays;
+    std::array<PhaseRotator, numBands>& phaseRotators;
+    juce::Random& lfoRandom;                                     // the random LFO shape's draws
+    const CustomFilterStore& customFilters;                      // the drawn filters
+    double sampleRate;
+
+    /** x moved by the band's link sum of `target` (see modulatedParamValue). */
+    float modulated (int band, int target, float x) const noexcept
+    {
+        return modulatedParamValue (params, modulation, band, target, x);
+    }
+};
+
+/** The view of the band stage onto the processor at its current rate. */
+BandStageView bandStageView (TAVIAudioProcessor&) noexcept;
+
 /** Brings every band record to the prepared rate: glides at their parameter values, fades
     set, every filter, detector, spectral part and the solo filter designed anew. */
-void prepareBandStage (TAVIAudioProcessor&);
+void prepareBandStage (const BandStageView&);
 
 /** Both creative states of every band cleared, with their halves of the band's delay
     lines (prepareToPlay, while the audio thread is stopped). */
-void resetBandCreativeStates (TAVIAudioProcessor&) noexcept;
+void resetBandCreativeStates (const BandStageView&) noexcept;
 
 /** Audio thread: the band's spec as its redesign uses it, the drawn filter from the
     band's last good copy (refreshed here when the store has a newer one). */
-void fillBandCreativeSpec (TAVIAudioProcessor&, int band, CreativeFilterSpec& out) noexcept;
+void fillBandCreativeSpec (const BandStageView&, int band, CreativeFilterSpec& out) noexcept;
 
 /** Audio thread: the band's published delay lines when they were built for the rate the
     processor runs at, else none (the comb models then pass their input unchanged). */
-CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor&, int band) noexcept;
+CreativeDelayBuffer* bandCreativeDelayBuffer (const BandStageView&, int band) noexcept;
 
 /** Once per block: which bands take part, their glide targets and their fade targets. */
-void bandScan (TAVIAudioProcessor&) noexcept;
+void bandScan (const BandStageView&) noexcept;
 
 /** Per sub-block, for every listed band: detectors, dynamics and spectral parts, then
     glides, LFO, target module and the filter redesign. With skipIdle (every sub-block of
     a chunk but its first) a band whose last control found it idle is left alone. */
-void bandControlAndUpdate (TAVIAudioProcessor&, const SubBlockContext&, bool skipIdle = false) noexcept;
+void bandControlAndUpdate (const BandStageView&, const SubBlockContext&, bool skipIdle = false) noexcept;
 
 /** Whether every listed band's last control found it idle (see BandStageState::controlIdle). */
-bool allBandsIdle (const TAVIAudioProcessor&) noexcept;
+bool allBandsIdle (const BandStageState&) noexcept;
 
 /** Per sub-block: runs the listed bands over the channels, with their design crossfades
     and on/off fades. */
-void bandFilter (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+void bandFilter (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
 
 /** The same for a whole chunk of idle bands (allBandsIdle): context.length may exceed a
     sub-block; the bands run in sub-block pieces with the same per-piece checks. */
-void bandFilterIdleChunk (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+void bandFilterIdleChunk (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
 
 /** Per sub-block while the equaliser is switched off: every band state cleared. */
-void bandStageSilence (TAVIAudioProcessor&) noexcept;
+void bandStageSilence (const BandStageView&) noexcept;
 
 /** Per sub-block after filtering: the band solo filter, then band phase rotation. */
-void bandSoloAndRotation (TAVIAudioProcessor&, float* const* channels, const SubBlockContext&) noexcept;
+void bandSoloAndRotation (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
 
 /** Every band's filter state cleared and its design forced (phase-mode reconfiguration). */
-void designResetAllBands (TAVIAudioProcessor&) noexcept;
+void designResetAllBands (const BandStageView&) noexcept;
 
 /** At a phase-mode switch: which bands the linear-phase kernel now carries. */
-void bandsFollowPhaseSwitch (TAVIAudioProcessor&) noexcept;
+void bandsFollowPhaseSwitch (const BandStageView&) noexcept;
 
 /** Once per block after unmask: the bands' saturation, with harmonic capture or none. */
-void saturationDriver (TAVIAudioProcessor&, float* const* channels, int numChannels, int numSamples,
+void saturationDriver (const BandStageView&, float* const* channels, int numChannels, int numSamples,
                        float* const* harmonicOut) noexcept;
 
 /** Once per block before the tonal/transient split: its two gain curves. */
-void updateSplitGainCurves (TAVIAudioProcessor&) noexcept;
+void updateSplitGainCurves (const BandStageView&) noexcept;
 
 /** The band's phase rotation in degrees, 0 when off. */
-double phaseRotationOf (const TAVIAudioProcessor&, int band) noexcept;
+double phaseRotationOf (const ParameterCache&, const ModuleSwitches&, int band) noexcept;
 
 /** The band solo's filter: band-limits the signal to what the band acts on. Writes up to
     8 sections and returns their count. */
@@ -190,14 +228,14 @@ int soloFilterDesign (int type, double sampleRate, double frequency, double q, i
                       BiquadCoeffs* sections) noexcept;
 
 /** The band's current glide values, which the per-band wideners and saturation follow. */
-double bandCurrentFrequency (const TAVIAudioProcessor&, int band) noexcept;
-double bandCurrentQ (const TAVIAudioProcessor&, int band) noexcept;
+double bandCurrentFrequency (const BandStageState&, int band) noexcept;
+double bandCurrentQ (const BandStageState&, int band) noexcept;
 
 /** This sub-block's requests of the bands to the stereo depth bank (100 items). */
-const DepthItem* bandDepthItems (TAVIAudioProcessor&) noexcept;
+const DepthItem* bandDepthItems (const BandStageState&) noexcept;
 
 /** Whether the band's on/off fade aims at on. */
-bool bandFadeTargetOn (const TAVIAudioProcessor&, int band) noexcept;
+bool bandFadeTargetOn (const BandStageState&, int band) noexcept;
 
-/** Samples the magnitude in dB of the band's unmodulated filter at the loudness points. */
-void sampleStaticResponseDb (const TAVIAudioProcessor&, int band, float* out256) noexcept;
+/** Samples the magnitude in dB of the band's unmodulated filter at the road's loudness points. */
+void sampleStaticResponseDb (const BandStageState&, const AudioBlockState& road, int band, float* out256) noexcept;

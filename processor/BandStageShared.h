@@ -1,9 +1,13 @@
 #pragma once
 
+#include "processor/AnalysisData.h"
+#include "processor/AudioBlockState.h"
 #include "processor/BandStage.h"
+#include "processor/ModulationSources.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "presets/CustomFilterStore.h"
 #include "dsp/eq/BandTypes.h"
+#include "dsp/eq/PhaseRotator.h"
 
 #include <cmath>
 
@@ -58,9 +62,9 @@ namespace bandstage
 
     /** Both creative states of a band cleared with their halves of its delay lines: a
         band that restarts must not replay the echoes or resonance it stopped with. */
-    inline void resetCreativeStates (TAVIAudioProcessor& p, BandRecord& r, int band) noexcept
+    inline void resetCreativeStates (const BandStageView& view, BandRecord& r, int band) noexcept
     {
-        CreativeDelayBuffer* const lines = p.creativeDelays[(size_t) band].get();
+        CreativeDelayBuffer* const lines = view.creativeDelays[(size_t) band].get();
         resetCreativeState (r.creativeState, lines);
         resetCreativeState (r.oldCreativeState, lines);
     }
@@ -68,5 +72,5 @@ namespace bandstage
 
     /** One band over the sub-block (or a piece of a settled chunk) through the reference
         path: its input pair in double, its design, crossfade, stereo depth, on/off fade. */
-    void filterOneBand (TAVIAudioProcessor&, int band, float* const* channels, const SubBlockContext&) noexcept;
+    void filterOneBand (const BandStageView&, int band, float* const* channels, const SubBlockContext&) noexcept;
 }

@@ -34,16 +34,16 @@ namespace
     //==============================================================================
     struct BandUpdate
     {
-        TAVIAudioProcessor& p;
+        const BandStageView& view;
         BandStageState& stage;
         const SubBlockContext& context;
         const int band;
         BandRecord& r;
         const ParameterCache::Band& params;
 
-        BandUpdate (TAVIAudioProcessor& processor, const SubBlockContext& c, int b) noexcept
-            : p (processor), stage (processor.bandStage), context (c), band (b),
-              r (processor.bandStage.records[(size_t) b]), params (processor.params.bands[(size_t) b]) {}
+        BandUpdate (const BandStageView& bandView, const SubBlockContext& c, int b) noexcept
+            : view (bandView), stage (bandView.stage), context (c), band (b),
+              r (bandView.stage.records[(size_t) b]), params (bandView.params.bands[(size_t) b]) {}
 
         /** Returns true when the band is idle: nothing moved or changed in this call and
             the next call with the same settings would change nothing either. */
@@ -60,14 +60,14 @@ namespace
             qg.advance (m);
             const double f = std::exp (fg.current), g = gg.current, q = qg.current;
 
-            const int shape = bandFilterCode (p, band);
+            const int shape = bandFilterCode (params);
             const bool takesGain = ! bandTypeIgnoresGain (shape);
 
             double fOct = 0.0, gDb = 0.0, qOct = 0.0;
             const bool lfoIdle = lfo (shape, takesGain, m, fOct, gDb, qOct);
             const bool targetIdle = targetModule (f, g, q, m, fOct, gDb, qOct);
 
-            auto& display = p.analysis.bands[(size_t) band];
+            auto& display = view.display[(size_t) band];
             display.modFreqOct.store ((float) fOct, std::memory_order_relaxed);
             display.modGainDb.store ((float) gDb, std::memory_order_relaxed);
             display.modQOct.store ((float) qOct, std::memory_order_relaxed);
@@ -81,16 +81,16 @@ namespace
             const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
             return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
                    && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
-                   && ! p.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+                   && ! view.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
         }
 
         void linearHandOver (int m) noexcept
         {
             auto& inPath = stage.bandInLinearPath[(size_t) band];
-            if (p.road.linearActive)
+            if (view.road.linearActive)
             {
                 auto& ramp = stage.bandOnRamps[(size_t) band];
-                if (isBandLinearPhaseEligible (p, band))
+                if (isBandLinearPhaseEligible (view.params, view.links, band))
                 {
                     if (inPath.load (std::memory_order_relaxed))
                         r.bandLinearPending = false;
@@ -110,13 +110,13 @@ namespace
                     ramp.setCurrentAndTargetValue (0.0f);
                     clearStates (r.cascadeStates);
                     clearStates (r.oldCascadeStates);
-                    resetCreativeStates (p, r, band);
-                    designReset (r, p.road, band);
+                    resetCreativeStates (view, r, band);
+                    designReset (r, view.road, band);
                 }
 
                 if (! inPath.load (std::memory_order_relaxed) && stage.bandInLinearKernel[(size_t) band].load (std::memory_order_acquire))
                 {
-                    r.bandLinearHoldoff = juce::jmax (r.bandLinearHoldoff, (int) (0.025 * p.sampleRate));
+                    r.bandLinearHoldoff = juce::jmax (r.bandLinearHoldoff, (int) (0.025 * view.sampleRate));
                     return;
                 }
             }
@@ -126,7 +126,7 @@ namespace
 
         bool lfo (int shape, bool takesGain, int m, double& fOct, double& gDb, double& qOct) noexcept
         {
-            const auto& presence = p.linkSet;
+            const auto& presence = view.links;
             const bool lfoOn = paramOn (params.lfo);
             const int targetChoice = paramChoice (params.lfoTarget, 0, 2, 0);
             const bool depthLinked = presence.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed);
@@ -134,24 +134,24 @@ namespace
                                && (targetChoice != 1 || takesGain);
             juce::ignoreUnused (shape);
             const bool running = moves || (lfoOn && presence.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed));
-            const bool applied = moves && p.bandModActive[(size_t) band] != 0;
+            const bool applied = moves && view.bandModulation[(size_t) band] != 0;
 
             // An idle LFO that has fully decayed costs nothing.
             if (! running && r.lfoSmoothed == 0.0f)
             {
-                p.modulation.matrix.source (band, modsource::automation) = 0.0f;
+                view.modulation.source (band, modsource::automation) = 0.0f;
                 return true;
             }
 
-            const double rate = p.sampleRate;
+            const double rate = view.sampleRate;
             const double d = m / rate;
             float raw = 0.0f;
             if (running)
             {
                 const int lfoShape = paramChoice (params.lfoShape, 0, 5, 0);
                 const float knobRate = paramValue (params.lfoRate, 1.0f);
-                const double hz = juce::jlimit (0.02, 20.0, (double) modulatedParamValue (p, band, modtarget::lfoRate, knobRate));
-                const bool rateLinked = p.modulation.matrix.linkSums[band][modtarget::lfoRate] != 0.0f;
+                const double hz = juce::jlimit (0.02, 20.0, (double) view.modulated (band, modtarget::lfoRate, knobRate));
+                const bool rateLinked = view.modulation.linkSums[band][modtarget::lfoRate] != 0.0f;
                 const double mult = rateLinked ? hz / juce::jmax ((double) knobRate, 0.02) : 1.0;
                 const auto& t = *context.transport;
 
@@ -185,7 +185,7 @@ namespace
                     if (cycleIndex != r.lfoLastCycle)
                     {
                         r.lfoLastCycle = cycleIndex;
-                        r.lfoRandomValue = 2.0f * p.lfoRandom.nextFloat() - 1.0f;
+                        r.lfoRandomValue = 2.0f * view.lfoRandom.nextFloat() - 1.0f;
                     }
                     raw = r.lfoRandomValue;
                 }
@@ -193,18 +193,18 @@ namespace
                 {
                     raw = lfoShapeValue (lfoShape, (float) r.lfoPhase);
                 }
-                p.analysis.bands[(size_t) band].lfoPhase.store ((float) r.lfoPhase, std::memory_order_relaxed);
+                view.display[(size_t) band].lfoPhase.store ((float) r.lfoPhase, std::memory_order_relaxed);
             }
 
             const double tau = running ? 0.004 : 0.02;
             r.lfoSmoothed += (float) ((1.0 - std::exp (-d / tau)) * (raw - r.lfoSmoothed));
             if (! running && std::abs (r.lfoSmoothed) < 1.0e-5f)
                 r.lfoSmoothed = 0.0f;
-            p.modulation.matrix.source (band, modsource::automation) = r.lfoSmoothed;
+            view.modulation.source (band, modsource::automation) = r.lfoSmoothed;
 
             if (running)
             {
-                r.lfoDepthHeld = applied ? juce::jlimit (0.0f, 100.0f, modulatedParamValue (p, band, modtarget::lfoDepth,
+                r.lfoDepthHeld = applied ? juce::jlimit (0.0f, 100.0f, view.modulated (band, modtarget::lfoDepth,
                                                                                              paramValue (params.lfoDepth, 50.0f))) / 100.0f
                                          : 0.0f;
                 r.lfoTargetHeld = targetChoice;
@@ -233,7 +233,7 @@ namespace
 
         bool targetModule (double f, double g, double q, int m, double& fOct, double& gDb, double& qOct) noexcept
         {
-            const bool isTarget = isLinkTargetBand (p, band);
+            const bool isTarget = isLinkTargetBand (view.params, view.links, band);
             if (stage.targetBand != band)
             {
                 if (! isTarget)
@@ -243,10 +243,10 @@ namespace
                     o = 0.0f;
             }
 
-            const bool on = isTarget && isModuleActive (p, moduleTarget);
-            const auto& sums = p.modulation.matrix.linkSums[ModulationMatrix::globalRow];
+            const bool on = isTarget && isModuleActive (view.modules, moduleTarget);
+            const auto& sums = view.modulation.linkSums[ModulationMatrix::globalRow];
             const float goals[3] { sums[modtarget::targetFreq], sums[modtarget::targetGain], sums[modtarget::targetQ] };
-            const float c = (float) (1.0 - std::exp (-(m / p.sampleRate) / 0.004));
+            const float c = (float) (1.0 - std::exp (-(m / view.sampleRate) / 0.004));
             for (int k = 0; k < 3; ++k)
             {
                 auto& offset = stage.targetOffsets[k];
@@ -304,7 +304,7 @@ namespace
             if (creative)
             {
                 ownSpec = defaultCreativeSpec;
-                fillBandCreativeSpec (p, band, ownSpec);
+                fillBandCreativeSpec (view, band, ownSpec);
             }
             const CreativeFilterSpec& spec = creative ? ownSpec : defaultCreativeSpec;
             const int slopeKey = slopeKeyFor (shape, params, spec);
@@ -349,7 +349,7 @@ namespace
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
-            const BiquadCascade next = designBandFilter (shape, p.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            const BiquadCascade next = designBandFilter (shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
             // A move whose sections do not follow on from the old ones (designs that add,
             // drop or reorder sections with their gain or width) has nothing to glide
             // along: the old states fed to unrelated poles ring far above the signal, so
@@ -369,7 +369,7 @@ namespace
                 r.bandOldPlace = r.designedPlace;
                 swapCreativeStates (r.creativeState, r.oldCreativeState);
                 r.creativeState.resetPending = true;
-                resetCreativeState (r.creativeState, bandCreativeDelayBuffer (p, band));
+                resetCreativeState (r.creativeState, bandCreativeDelayBuffer (view, band));
                 for (int c = 0; c < 2; ++c)
                     for (int s = 0; s < BandRecord::maxSections; ++s)
                     {
@@ -377,7 +377,7 @@ namespace
                         r.cascadeStates[c][s] = {};
                     }
                 r.bandXfadePos = structural ? -1.0f : 0.0f;
-                r.bandXfadeStep = (float) (1.0 / ((structural ? structuralFadeSeconds : placementFadeSeconds) * p.sampleRate));
+                r.bandXfadeStep = (float) (1.0 / ((structural ? structuralFadeSeconds : placementFadeSeconds) * view.sampleRate));
                 fadeStarted = true;
             }
 
@@ -385,7 +385,7 @@ namespace
             const BiquadCascade previous = r.bandCascade;
             r.bandCascade = next;
             if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
-                updateCreativeState (r.creativeState, spec, p.sampleRate, fEff, gEff, qEff);
+                updateCreativeState (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff);
             else
                 r.creativeState.model = 0;
 
@@ -406,11 +406,11 @@ namespace
                 if (gEff == gBase && fEff == f && qEff == q)
                     r.bandStaticCascade = r.bandCascade;
                 else
-                    r.bandStaticCascade = designBandFilter (shape, p.sampleRate, f, gBase, q, slopeKey, specPointer);
+                    r.bandStaticCascade = designBandFilter (shape, view.sampleRate, f, gBase, q, slopeKey, specPointer);
                 r.staticFreq = (float) f;
                 r.staticGain = (float) gBase;
                 r.staticQ = (float) q;
-                p.road.bandResponseDirty[(size_t) band] = true;
+                view.road.bandResponseDirty[(size_t) band] = true;
             }
 
             // 12.
@@ -426,33 +426,33 @@ namespace
     };
 }
 
-CreativeDelayBuffer* bandCreativeDelayBuffer (TAVIAudioProcessor& p, int band) noexcept
+CreativeDelayBuffer* bandCreativeDelayBuffer (const BandStageView& view, int band) noexcept
 {
-    CreativeDelayBuffer* const buffer = p.creativeDelays[(size_t) band].get();
-    return buffer != nullptr && buffer->sampleRate == p.sampleRate ? buffer : nullptr;
+    CreativeDelayBuffer* const buffer = view.creativeDelays[(size_t) band].get();
+    return buffer != nullptr && buffer->sampleRate == view.sampleRate ? buffer : nullptr;
 }
 
-void fillBandCreativeSpec (TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec) noexcept
+void fillBandCreativeSpec (const BandStageView& view, int band, CreativeFilterSpec& spec) noexcept
 {
-    auto& r = p.bandStage.records[(size_t) band];
-    if (creativeModelIndex (p, band) == 60)
+    auto& r = view.stage.records[(size_t) band];
+    if (creativeModelIndex (view.params.bands[(size_t) band]) == 60)
     {
         // Read again only when the editor published since the last clean read; an odd
         // counter is a write in progress, which the last good copy stands in for.
-        const std::uint32_t sequence = p.customFilters.getSequence (band);
+        const std::uint32_t sequence = view.customFilters.getSequence (band);
         if ((! r.drawnFilterHeld || sequence != r.drawnFilterSequence) && (sequence & 1u) == 0
-            && p.customFilters.read (band, r.drawnFilter))
+            && view.customFilters.read (band, r.drawnFilter))
         {
             r.drawnFilterSequence = sequence;
             r.drawnFilterHeld = true;
         }
     }
-    fillCreativeSpec (p, band, spec, r.drawnFilter);
+    fillCreativeSpec (view.params.bands[(size_t) band], spec, r.drawnFilter);
 }
 
-void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context, bool skipIdle) noexcept
+void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& context, bool skipIdle) noexcept
 {
-    auto& stage = p.bandStage;
+    auto& stage = view.stage;
     if (stage.depthRequested)
     {
         stage.depthItems.fill ({});
@@ -470,15 +470,14 @@ void bandControlAndUpdate (TAVIAudioProcessor& p, const SubBlockContext& context
         glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
         glide.q = stage.qGlides[(size_t) b].current;
         glide.gainDb = stage.gainGlides[(size_t) b].current;
-        const bool controlIdle = runBandControl (p, b, context, r.dynamics, glide);
-        const bool updateIdle = BandUpdate (p, context, b).run();
+        const bool controlIdle = runBandControl (view, b, context, r.dynamics, glide);
+        const bool updateIdle = BandUpdate (view, context, b).run();
         stage.controlIdle[(size_t) b] = controlIdle && updateIdle;
     }
 }
 
-bool allBandsIdle (const TAVIAudioProcessor& p) noexcept
+bool allBandsIdle (const BandStageState& stage) noexcept
 {
-    const auto& stage = p.bandStage;
     for (int i = 0; i < stage.activeBandCount; ++i)
         if (! stage.controlIdle[(size_t) stage.activeBands[(size_t) i]])
             return false;

@@ -82,7 +82,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         sampleRate = fs;
     }
     // Both creative states of every band start clean, with the lines they keep at this rate.
-    resetBandCreativeStates (*this);
+    resetBandCreativeStates (bandStageView (*this));
 
     road.preparedBlockSize = hostBlock;
 
@@ -177,7 +177,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainRamp.setCurrentAndTargetValue (1.0f);
 
     // Bands: glides, fades and every design at the new rate.
-    prepareBandStage (*this);
+    prepareBandStage (bandStageView (*this));
 
     // Tonal/transient split.
     transientFft.prepare (fs);

@@ -106,29 +106,45 @@ float unmaskReduction (const TAVIAudioProcessor& p) noexcept
 
 bool isModuleActive (const TAVIAudioProcessor& p, int moduleId) noexcept
 {
-    if (moduleId < 0 || moduleId >= TAVIAudioProcessor::numModuleIds)
+    return isModuleActive (p.moduleActive, moduleId);
+}
+
+bool isModuleActive (const ModuleSwitches& switches, int moduleId) noexcept
+{
+    if (moduleId < 0 || moduleId >= moduleSwitchCount)
         return false;
-    return p.moduleActive[(size_t) moduleId] != 0;
+    return switches[(size_t) moduleId] != 0;
 }
 
 bool isLinkTargetBand (const TAVIAudioProcessor& p, int band) noexcept
 {
-    if (! p.linkSet.targetKnobLinked.load (std::memory_order_relaxed))
+    return isLinkTargetBand (p.params, p.linkSet, band);
+}
+
+bool isLinkTargetBand (const ParameterCache& params, const links::LinkSet& links, int band) noexcept
+{
+    if (! links.targetKnobLinked.load (std::memory_order_relaxed))
         return false;
-    const int target = juce::jlimit (0, 99, truncateToInt (paramValue (p.params.envelope.targetBand, 1.0f)) - 1);
+    const int target = juce::jlimit (0, 99, truncateToInt (paramValue (params.envelope.targetBand, 1.0f)) - 1);
     return band == target;
 }
 
 float modulatedParamValue (const TAVIAudioProcessor& p, int band, int target, float x) noexcept
 {
+    return modulatedParamValue (p.params, p.modulation.matrix, band, target, x);
+}
+
+float modulatedParamValue (const ParameterCache& params, const ModulationMatrix& matrix, int band, int target,
+                           float x) noexcept
+{
     if (target < 0 || target >= modtarget::count)
         return x;
     const int row = band < 0 || band >= TAVIAudioProcessor::numBands ? ModulationMatrix::globalRow : band;
-    const float offset = p.modulation.matrix.linkSums[row][target];
+    const float offset = matrix.linkSums[row][target];
     if (offset == 0.0f)
         return x;
 
-    auto* param = p.params.modTargetParam (band, target);
+    auto* param = params.modTargetParam (band, target);
     if (param == nullptr)
         return x;
 
@@ -145,14 +161,19 @@ bool bandShapeTakesGain (int shapeCode) noexcept
 
 bool isBandLfoActive (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const auto& b = p.params.bands[(size_t) band];
+    return isBandLfoActive (p.params, p.linkSet, band);
+}
+
+bool isBandLfoActive (const ParameterCache& params, const links::LinkSet& links, int band) noexcept
+{
+    const auto& b = params.bands[(size_t) band];
     if (paramValue (b.lfo) < 0.5f)
         return false;
-    if (paramValue (b.lfoDepth, 50.0f) <= 0.0f && ! p.linkSet.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed))
+    if (paramValue (b.lfoDepth, 50.0f) <= 0.0f && ! links.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed))
         return false;
     if (truncateToInt (paramValue (b.lfoTarget)) != 1)
         return true;
-    return bandShapeTakesGain (bandFilterCode (p, band));
+    return bandShapeTakesGain (bandFilterCode (b));
 }
 
 bool isBandLfoRunning (const TAVIAudioProcessor& p, int band) noexcept
@@ -170,7 +191,11 @@ const char* creativeParamSuffix (int j) noexcept
 
 int creativeModelIndex (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const auto& b = p.params.bands[(size_t) band];
+    return creativeModelIndex (p.params.bands[(size_t) band]);
+}
+
+int creativeModelIndex (const ParameterCache::Band& b) noexcept
+{
     if (paramOn (b.custom))
         return 60;
     return paramChoice (b.creative[0], 0, 35, 0);
@@ -178,7 +203,11 @@ int creativeModelIndex (const TAVIAudioProcessor& p, int band) noexcept
 
 int bandFilterCode (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const auto& b = p.params.bands[(size_t) band];
+    return bandFilterCode (p.params.bands[(size_t) band]);
+}
+
+int bandFilterCode (const ParameterCache::Band& b) noexcept
+{
     if (paramOn (b.custom))
         return BandShape::customFilter;
     const int m = truncateToInt (paramValue (b.creative[0]));
@@ -189,30 +218,45 @@ int bandFilterCode (const TAVIAudioProcessor& p, int band) noexcept
 
 bool isBandTimeVarying (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const auto& b = p.params.bands[(size_t) band];
-    if ((paramOn (b.dyn) || paramOn (b.spec)) && bandShapeTakesGain (bandFilterCode (p, band)))
+    return isBandTimeVarying (p.params, p.linkSet, band);
+}
+
+bool isBandTimeVarying (const ParameterCache& params, const links::LinkSet& links, int band) noexcept
+{
+    const auto& b = params.bands[(size_t) band];
+    if ((paramOn (b.dyn) || paramOn (b.spec)) && bandShapeTakesGain (bandFilterCode (b)))
         return true;
-    if (isBandLfoActive (p, band))
+    if (isBandLfoActive (params, links, band))
         return true;
-    return isLinkTargetBand (p, band);
+    return isLinkTargetBand (params, links, band);
 }
 
 int effectiveBandPhaseMode (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const int own = truncateToInt (paramValue (p.params.bands[(size_t) band].phaseMode));
+    return effectiveBandPhaseMode (p.params, band);
+}
+
+int effectiveBandPhaseMode (const ParameterCache& params, int band) noexcept
+{
+    const int own = truncateToInt (paramValue (params.bands[(size_t) band].phaseMode));
     if (own >= 1)
         return juce::jmin (own - 1, 2);
-    return paramChoice (p.params.globals.phaseMode, 0, 2, 0);
+    return paramChoice (params.globals.phaseMode, 0, 2, 0);
 }
 
 bool isBandLinearPhaseEligible (const TAVIAudioProcessor& p, int band) noexcept
 {
-    const auto& b = p.params.bands[(size_t) band];
+    return isBandLinearPhaseEligible (p.params, p.linkSet, band);
+}
+
+bool isBandLinearPhaseEligible (const ParameterCache& params, const links::LinkSet& links, int band) noexcept
+{
+    const auto& b = params.bands[(size_t) band];
     if (! paramOn (b.used))
         return false;
-    if (effectiveBandPhaseMode (p, band) != 2)
+    if (effectiveBandPhaseMode (params, band) != 2)
         return false;
-    if (isBandTimeVarying (p, band))
+    if (isBandTimeVarying (params, links, band))
         return false;
     if (! paramOn (b.custom))
     {
@@ -229,7 +273,12 @@ bool isBandLinearPhaseEligible (const TAVIAudioProcessor& p, int band) noexcept
 
 bool isPlacementMuted (const TAVIAudioProcessor& p, int placement) noexcept
 {
-    const auto& g = p.params.globals;
+    return isPlacementMuted (p.params, placement);
+}
+
+bool isPlacementMuted (const ParameterCache& params, int placement) noexcept
+{
+    const auto& g = params.globals;
     switch (placement)
     {
         case 0: return paramOn (g.leftOff);
@@ -325,11 +374,11 @@ void initCreativeFilterSpec (CreativeFilterSpec& spec) noexcept
 namespace
 {
     /** The band's creative control values; the drawn filter is the caller's business. */
-    void fillCreativeControls (const TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec) noexcept
+    void fillCreativeControls (const ParameterCache::Band& b, CreativeFilterSpec& spec) noexcept
     {
         initCreativeFilterSpec (spec);
-        spec.model = creativeModelIndex (p, band);
-        const auto& c = p.params.bands[(size_t) band].creative;
+        spec.model = creativeModelIndex (b);
+        const auto& c = b.creative;
         spec.slope = paramValue (c[1], 24.0f);
         spec.width = paramValue (c[2], 50.0f);
         spec.qUp = paramValue (c[3]);
@@ -349,7 +398,7 @@ namespace
 
 void fillCreativeSpec (const TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec) noexcept
 {
-    fillCreativeControls (p, band, spec);
+    fillCreativeControls (p.params.bands[(size_t) band], spec);
     // A read that meets the editor mid-publish keeps the empty drawn filter; the audio
     // thread uses the overload below with its own last good copy instead.
     if (spec.model == 60)
@@ -359,7 +408,12 @@ void fillCreativeSpec (const TAVIAudioProcessor& p, int band, CreativeFilterSpec
 void fillCreativeSpec (const TAVIAudioProcessor& p, int band, CreativeFilterSpec& spec,
                        const CustomFilterDef& drawn) noexcept
 {
-    fillCreativeControls (p, band, spec);
+    fillCreativeSpec (p.params.bands[(size_t) band], spec, drawn);
+}
+
+void fillCreativeSpec (const ParameterCache::Band& b, CreativeFilterSpec& spec, const CustomFilterDef& drawn) noexcept
+{
+    fillCreativeControls (b, spec);
     if (spec.model == 60)
         spec.customFilter = drawn;
 }

@@ -2,14 +2,23 @@
 
 #include "processor/ParameterCache.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
 class TAVIAudioProcessor;
+struct ModulationMatrix;
+namespace links { class LinkSet; }
 
 /** Small decisions and accessors that the audio path, the timer and the displays share.
     They read the processor's cached parameter values; a missing parameter behaves as
-    stated per function. None of them allocates, except the two state-tree setters. */
+    stated per function. None of them allocates, except the two state-tree setters.
+    Those the band stage uses also come in a form that reads only the pieces it needs,
+    for callers that hold those pieces rather than the processor. */
+
+/** The processor's module switches (band module strip and global modules), 0 or 1 each. */
+inline constexpr int moduleSwitchCount = 48;
+using ModuleSwitches = std::array<std::uint8_t, moduleSwitchCount>;
 
 /** The current value of a cached parameter, or `fallback` when the layout lacks it. */
 inline float paramValue (ParameterCache::Value v, float fallback = 0.0f) noexcept
@@ -46,26 +55,36 @@ bool isZeroLatencyMode (const TAVIAudioProcessor&) noexcept;
 float resonanceReduction (const TAVIAudioProcessor&) noexcept;
 float unmaskReduction (const TAVIAudioProcessor&) noexcept;
 bool isModuleActive (const TAVIAudioProcessor&, int moduleId) noexcept;
+bool isModuleActive (const ModuleSwitches&, int moduleId) noexcept;
 bool isLinkTargetBand (const TAVIAudioProcessor&, int band) noexcept;
+bool isLinkTargetBand (const ParameterCache&, const links::LinkSet&, int band) noexcept;
 
 /** x moved by the link sum of `target` for `band` (-1: the global row). A zero sum or a
     target without a parameter returns x unchanged, even outside the parameter's range. */
 float modulatedParamValue (const TAVIAudioProcessor&, int band, int target, float x) noexcept;
+float modulatedParamValue (const ParameterCache&, const ModulationMatrix&, int band, int target, float x) noexcept;
 
 /** Whether the band's shape takes a gain, by its shape code. */
 bool bandShapeTakesGain (int shapeCode) noexcept;
 
 bool isBandLfoActive (const TAVIAudioProcessor&, int band) noexcept;
+bool isBandLfoActive (const ParameterCache&, const links::LinkSet&, int band) noexcept;
 bool isBandLfoRunning (const TAVIAudioProcessor&, int band) noexcept;
 const char* creativeParamSuffix (int j) noexcept;
 int creativeModelIndex (const TAVIAudioProcessor&, int band) noexcept;
+int creativeModelIndex (const ParameterCache::Band&) noexcept;
 int bandFilterCode (const TAVIAudioProcessor&, int band) noexcept;
+int bandFilterCode (const ParameterCache::Band&) noexcept;
 bool isBandTimeVarying (const TAVIAudioProcessor&, int band) noexcept;
+bool isBandTimeVarying (const ParameterCache&, const links::LinkSet&, int band) noexcept;
 
 /** The band's phase mode: its own choice, or the global one when it follows it. */
 int effectiveBandPhaseMode (const TAVIAudioProcessor&, int band) noexcept;
+int effectiveBandPhaseMode (const ParameterCache&, int band) noexcept;
 bool isBandLinearPhaseEligible (const TAVIAudioProcessor&, int band) noexcept;
+bool isBandLinearPhaseEligible (const ParameterCache&, const links::LinkSet&, int band) noexcept;
 bool isPlacementMuted (const TAVIAudioProcessor&, int placement) noexcept;
+bool isPlacementMuted (const ParameterCache&, int placement) noexcept;
 
 /** Whether any used band needs the linear-phase or the natural-phase engine. */
 struct PhaseModesInUse { bool linear = false, natural = false; };
@@ -95,6 +114,7 @@ void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& 
     last good copy, so a write in progress never flattens the band. */
 void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out,
                        const CustomFilterDef& drawn) noexcept;
+void fillCreativeSpec (const ParameterCache::Band&, CreativeFilterSpec& out, const CustomFilterDef& drawn) noexcept;
 
 /** A 32-bit change key of a creative filter spec's structure (model, repeats, mode, drive type). */
 std::uint32_t creativeSpecKey (const CreativeFilterSpec&) noexcept;

@@ -6,6 +6,7 @@
 #include "processor/GraphicsWarmup.h"
 #include "processor/EditorSeams.h"
 #include "processor/ParameterCache.h"
+#include "processor/ProcessorServices.h"
 #include "processor/BayOperations.h"
 #include "processor/RackStage.h"
 #include "processor/EqHistory.h"
@@ -68,7 +69,7 @@ public:
 
     static constexpr int numBands = 100;
     static constexpr int numBays = 8;
-    static constexpr int numModuleIds = 48;
+    static constexpr int numModuleIds = moduleSwitchCount;
 
     // --- Automation and transport -------------------------------------------------------
     std::atomic<float> autoGainDb { 0.0f };
@@ -121,7 +122,7 @@ public:
     std::atomic<std::uint32_t> specColA { 0xffeeeeee }, specColB { 0xffb4b4bc };
 
     // --- Working state --------------------------------------------------------------------
-    std::array<std::uint8_t, numModuleIds> moduleActive {};
+    ModuleSwitches moduleActive {};
     std::array<std::uint8_t, numBands> bandModActive {};
 
     /** Parameter pointers the audio path reads, looked up once at construction. */

@@ -295,7 +295,7 @@ TEST (SplitGainMaps, ABandLeavingAPartAloneKeepsThatPartsMapAtUnity)
     setBand (*p, 0, "tt_mode", 2.0f);          // "Tonal"
     setBand (*p, 0, "tt_t", 6.0f);
     setBand (*p, 0, "tt_n", 6.0f);
-    updateSplitGainCurves (*p);
+    updateSplitGainCurves (bandStageView (*p));
 
     const int bin1k = (int) std::lround (1000.0 * 1024.0 / fs);
     for (int k = 0; k < AudioBlockState::numSplitBins; ++k)
@@ -305,7 +305,7 @@ TEST (SplitGainMaps, ABandLeavingAPartAloneKeepsThatPartsMapAtUnity)
     EXPECT_NEAR (p->road.tonalCurve[1], 1.0f, 0.01f);   // far below the band
 
     setBand (*p, 0, "tt_mode", 1.0f);          // "Transient": now the tonal map stays at unity
-    updateSplitGainCurves (*p);
+    updateSplitGainCurves (bandStageView (*p));
     EXPECT_NEAR (20.0 * std::log10 (p->road.transientCurve[(size_t) bin1k]), 6.0, 0.3);
     for (int k = 0; k < AudioBlockState::numSplitBins; ++k)
         ASSERT_NEAR (p->road.tonalCurve[(size_t) k], 1.0f, 1.0e-5f) << k;
