@@ -255,32 +255,55 @@ namespace bandstage
 
 namespace
 {
-    /** A band the chain can run as it is: both channels through its current cascade, at
-        full level, with no crossfade, creative model, spectral bell or stereo depth. */
+    /** A band the chain can run as it is: its placement's signal through its current
+        cascade, at full level, with no crossfade, creative model, spectral bell or stereo
+        depth. */
     bool chainable (const BandStageView& view, const BandRecord& r, int band, int numChannels) noexcept
     {
         const auto& stage = view.stage;
-        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace == 2 && r.bandXfadePos >= 1.0f
+        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= 0 && r.designedPlace <= 4
+               && r.bandXfadePos >= 1.0f
                && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
                && ! (stage.depthAmounts[(size_t) band] > 0.0f)
                && ! (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
     }
 
-    /** Consecutive chainable bands over the samples in runs of at most `run` samples.
-        After each run every state is checked; when one ran away the run is played again
-        from its input, sub-block by sub-block and band by band, and a band that runs
-        away alone is cleared and passes its input for that sub-block, as the reference
-        path does. */
+    /** The lanes a band filters in its chain, and where its states live: a Left or Mid
+        band filters the first lane, a Right or Side band the second; the Mid and Side
+        bands keep their one signal's states as their first channel's. */
+    CascadeRuntime::Channels chainLanes (int place) noexcept
+    {
+        if (place == 0 || place == 3)
+            return CascadeRuntime::Channels::first;
+        if (place == 1 || place == 4)
+            return CascadeRuntime::Channels::second;
+        return CascadeRuntime::Channels::both;
+    }
+
+    SectionState* chainStates (BandRecord& r, int lane) noexcept
+    {
+        if (r.designedPlace >= 3)
+            return lane == (r.designedPlace == 3 ? 0 : 1) ? r.cascadeStates[0] : r.cascadeStates[1];
+        return r.cascadeStates[lane];
+    }
+
+    /** Consecutive chainable bands over the samples in runs of at most `run` samples: the
+        Left, Right and Stereo bands on the channels, or the Mid and Side bands (midSide)
+        on the mid and side signals. After each run every state is checked; when one ran
+        away the run is played again from its input, sub-block by sub-block and band by
+        band, and a band that runs away alone is cleared and passes its input for that
+        sub-block, as the reference path does. */
     void runChain (BandStageState& stage, const int* group, int count, float* const* channels, int numSamples,
-                   int run) noexcept
+                   int run, bool midSide) noexcept
     {
         constexpr int longestRun = 256;
         auto& chain = stage.chain;
-        chain.clear();
+        chain.clear (midSide);
         for (int k = 0; k < count; ++k)
         {
             auto& r = stage.records[(size_t) group[k]];
-            chain.add (r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.cascadeStates[0], r.cascadeStates[1]);
+            chain.add (r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, chainStates (r, 0),
+                       chainStates (r, 1), chainLanes (r.designedPlace));
             r.statesDirty = true;
         }
 
@@ -306,8 +329,9 @@ namespace
                 double a[BandRecord::subBlock], b[BandRecord::subBlock];
                 for (int j = 0; j < length; ++j)
                 {
-                    a[j] = inputLeft[from + j];
-                    b[j] = inputRight[from + j];
+                    const double l = inputLeft[from + j], r = inputRight[from + j];
+                    a[j] = midSide ? (l + r) * 0.5 : l;
+                    b[j] = midSide ? (l - r) * 0.5 : r;
                 }
                 for (int k = 0; k < count; ++k)
                 {
@@ -329,8 +353,8 @@ namespace
                 }
                 for (int j = 0; j < length; ++j)
                 {
-                    left[from + j] = (float) a[j];
-                    right[from + j] = (float) b[j];
+                    left[from + j] = (float) (midSide ? a[j] + b[j] : a[j]);
+                    right[from + j] = (float) (midSide ? a[j] - b[j] : b[j]);
                 }
             }
         }
@@ -338,7 +362,7 @@ namespace
         for (int k = 0; k < count; ++k)
         {
             auto& r = stage.records[(size_t) group[k]];
-            chain.readStates (k, r.cascadeStates[0], r.cascadeStates[1]);
+            chain.readStates (k, chainStates (r, 0), chainStates (r, 1));
             if (ranAway[k])
             {
                 clearStates (r.cascadeStates);
@@ -369,10 +393,10 @@ namespace
         auto& stage = view.stage;
         int group[BandStageState::numBands];
         int grouped = 0;
-        auto flush = [&]
+        auto flush = [&] (bool midSide)
         {
             if (grouped > 0)
-                runChain (view.stage, group, grouped, channels, context.length, run);
+                runChain (view.stage, group, grouped, channels, context.length, run, midSide);
             grouped = 0;
         };
 
@@ -391,10 +415,10 @@ namespace
                     group[grouped++] = b;
                     continue;
                 }
-                flush();
+                flush (midSide);
                 filterInPieces (view, b, channels, context, piece);
             }
-            flush();
+            flush (pass == 1);
         }
     }
 }

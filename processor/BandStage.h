@@ -130,7 +130,7 @@ struct BandStageState
     int soloCount = 0;
     SectionState soloStates[2][8] {};
 
-    // The chain that runs consecutive plain stereo bands as one.
+    // The chain that runs consecutive plain bands as one.
     CascadeRuntime chain;
 };
 
