@@ -66,7 +66,13 @@ namespace
     double detect (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
                    double frequency, double rate) noexcept
     {
-        const double c = std::exp (-1.0 / (juce::jlimit (0.002, 0.04, 1.5 / frequency) * rate));
+        if (frequency != f.windowFrequency || rate != f.windowRate)
+        {
+            f.windowCoefficient = std::exp (-1.0 / (juce::jlimit (0.002, 0.04, 1.5 / frequency) * rate));
+            f.windowFrequency = frequency;
+            f.windowRate = rate;
+        }
+        const double c = f.windowCoefficient;
         for (int i = 0; i < m; ++i)
             f.meanSquare += (1.0 - c) * (detectorPower (f, a, b, numChannels, place, i) - f.meanSquare);
 
@@ -204,17 +210,42 @@ double dynGainComputer (double level, double threshold, double range) noexcept
     return juce::jlimit (0.0, range, limited);
 }
 
+namespace
+{
+    /** The fast release's knots (release time to fast release time, in ms) and their
+        logarithms, taken once when the library loads. */
+    struct ReleaseKnots
+    {
+        std::array<double, 5> x { 111.3, 146.0, 239.1, 362.9, 538.7 };
+        std::array<double, 5> y { 10.1, 24.5, 61.1, 109.9, 238.5 };
+        std::array<double, 5> logX {}, logY {};
+
+        ReleaseKnots() noexcept
+        {
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                logX[i] = std::log (x[i]);
+                logY[i] = std::log (y[i]);
+            }
+        }
+    };
+
+    const ReleaseKnots releaseKnots;
+}
+
 double releaseFastTime (double x) noexcept
 {
-    static constexpr double xs[] { 111.3, 146.0, 239.1, 362.9, 538.7 };
-    static constexpr double ys[] { 10.1, 24.5, 61.1, 109.9, 238.5 };
+    const auto& xs = releaseKnots.x;
+    const auto& ys = releaseKnots.y;
     if (x <= xs[0]) return x * ys[0] / xs[0];
     if (x >= xs[4]) return x * ys[4] / xs[4];
-    int segment = 0;
+    size_t segment = 0;
     while (segment < 3 && xs[segment + 1] < x)
         ++segment;
-    const double t = (std::log (x) - std::log (xs[segment])) / (std::log (xs[segment + 1]) - std::log (xs[segment]));
-    return std::exp (std::log (ys[segment]) + t * (std::log (ys[segment + 1]) - std::log (ys[segment])));
+    const auto& logX = releaseKnots.logX;
+    const auto& logY = releaseKnots.logY;
+    const double t = (std::log (x) - logX[segment]) / (logX[segment + 1] - logX[segment]);
+    return std::exp (logY[segment] + t * (logY[segment + 1] - logY[segment]));
 }
 
 void dualRelease (double& fast, double& slow, double target, double attackMs, double releaseMs, double seconds) noexcept

@@ -33,6 +33,9 @@ struct LevelFollower
     double fast = 0.0, slow = 0.0;             // attack/release envelopes
     double meanSquare = 0.0;
     double programLevel = 0.0;                 // the auto threshold's programme level
+
+    // The mean-square window's coefficient for the frequency and rate it was made for.
+    double windowFrequency = -1.0, windowRate = -1.0, windowCoefficient = 0.0;
 };
 
 /** Clears the filter histories, the envelopes and the design, and rests the level at
