@@ -16,34 +16,13 @@
 
 namespace samplekernels
 {
-    /** Every sample whose magnitude is not at most `bound` (NaN and infinities included)
-        becomes 0. */
-    inline void zeroBeyond (float* x, int n, float bound) noexcept
+    /** dst = src with every sample whose magnitude is not at most `bound` (NaN and
+        infinities included) as 0; dst may be src. */
+    inline void copyWithin (float* dst, const float* src, int n, float bound) noexcept
     {
         int i = 0;
        #if defined(__SSE2__)
         const __m128 limit = _mm_set1_ps (bound);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 v = _mm_loadu_ps (x + i);
-            _mm_storeu_ps (x + i, _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), limit)));
-        }
-       #endif
-        for (; i < n; ++i)
-            if (! (std::abs (x[i]) <= bound))
-                x[i] = 0.0f;
-    }
-
-    /** Non-finite samples become 0. */
-    inline void zeroNonFinite (float* x, int n) noexcept { zeroBeyond (x, n, FLT_MAX); }
-
-    /** dst = src with non-finite samples as 0. */
-    inline void copyFinite (float* dst, const float* src, int n) noexcept
-    {
-        int i = 0;
-       #if defined(__SSE2__)
-        const __m128 limit = _mm_set1_ps (FLT_MAX);
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         for (; i + 4 <= n; i += 4)
         {
@@ -52,8 +31,18 @@ namespace samplekernels
         }
        #endif
         for (; i < n; ++i)
-            dst[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+            dst[i] = std::abs (src[i]) <= bound ? src[i] : 0.0f;
     }
+
+    /** Every sample whose magnitude is not at most `bound` (NaN and infinities included)
+        becomes 0. */
+    inline void zeroBeyond (float* x, int n, float bound) noexcept { copyWithin (x, x, n, bound); }
+
+    /** Non-finite samples become 0. */
+    inline void zeroNonFinite (float* x, int n) noexcept { zeroBeyond (x, n, FLT_MAX); }
+
+    /** dst = src with non-finite samples as 0. */
+    inline void copyFinite (float* dst, const float* src, int n) noexcept { copyWithin (dst, src, n, FLT_MAX); }
 
     /** Writes n samples to dst, which nothing on this thread reads back soon (a ring
         another thread reads): where it can, past the caches, four at a time. vec (i)

@@ -161,7 +161,6 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
     auto& band = bands[(size_t) bandCount];
     band.first = sectionCount;
     band.count = count;
-    band.moves = previous != nullptr;
     band.channels = channels;
     for (int s = 0; s < count; ++s)
     {

@@ -48,7 +48,6 @@ struct CascadeRuntime
     struct Band
     {
         std::int32_t first = 0, count = 0;
-        bool moves = false;   // coefficients move from `from` to `to` across the run
         Channels channels = Channels::both;
     };
 
