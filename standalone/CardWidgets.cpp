@@ -1,6 +1,6 @@
 #include "standalone/CardWidgets.h"
 
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 #include "standalone/StandaloneLooks.h"
 
 namespace taviapp

@@ -1,6 +1,6 @@
 #include "standalone/SettingsCard.h"
 
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 

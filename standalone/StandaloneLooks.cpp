@@ -1,6 +1,6 @@
 #include "standalone/StandaloneLooks.h"
 
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 
 namespace taviapp
 {

@@ -3,7 +3,7 @@
 // they feed: the box pick with its badge and the saturation aura around a node.
 
 #include "editor/eq_display/EqDisplay.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 
 #include "dsp/eq/BandTypes.h"
 #include "parameters/ParameterLayout.h"

@@ -4,8 +4,8 @@
 
 #include "editor/eq_display/EqDisplay.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 
 #include <algorithm>
 #include <cmath>

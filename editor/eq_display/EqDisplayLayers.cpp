@@ -5,7 +5,7 @@
 
 #include "editor/eq_display/EqDisplay.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>

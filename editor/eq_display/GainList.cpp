@@ -3,8 +3,8 @@
 
 #include "editor/eq_display/GainList.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>

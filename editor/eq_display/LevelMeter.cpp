@@ -3,7 +3,7 @@
 
 #include "editor/eq_display/LevelMeter.h"
 
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "editor/eq_display/EqDisplay.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 

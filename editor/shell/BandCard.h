@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/shell/Widgets.h"
+#include "editor/look/Widgets.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
 #include "editor/modules/LinkEdits.h"
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/Edition.h"

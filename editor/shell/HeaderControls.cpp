@@ -4,8 +4,8 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/Edition.h"
 #include "processor/TAVIAudioProcessor.h"

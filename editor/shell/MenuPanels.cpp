@@ -1,7 +1,7 @@
 #include "editor/shell/MenuPanels.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 MeterSource TAVIAudioProcessorEditor::outputMeterSource() const

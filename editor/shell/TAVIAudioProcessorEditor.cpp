@@ -1,7 +1,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/Edition.h"
 #include "processor/ProcessorServices.h"

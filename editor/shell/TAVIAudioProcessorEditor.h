@@ -12,14 +12,14 @@
 #include "editor/modules/ModulePicker.h"
 #include "editor/rack/RackScreen.h"
 #include "editor/shell/BandCard.h"
-#include "editor/shell/EqLookAndFeel.h"
+#include "editor/look/EqLookAndFeel.h"
 #include "editor/shell/HomePage.h"
 #include "editor/shell/MenuPanels.h"
 #include "editor/shell/OutputMeterFeed.h"
-#include "editor/shell/Widgets.h"
+#include "editor/look/Widgets.h"
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 #include "presets/PresetFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

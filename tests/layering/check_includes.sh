@@ -1,36 +1,74 @@
 #!/bin/sh
-# Dependencies point inward: the editor may include the processor, the DSP and the
-# small platform layers, never the other way round. Prints every include that breaks
-# that and fails when there is one.
+# One layer per folder: each source folder may include only the folders its row of the
+# table below names (and itself). Prints every include that breaks the table and fails
+# when there is one.
 #   usage: check_includes.sh <source root>
 root="${1:?source root}"
 cd "$root" || exit 2
 
-status=0
+# folder            | the project folders it may include
+table='
+platform            |
+dsp/eq              | platform
+dsp/rack            | dsp/eq dsp/rack_tone platform
+dsp/rack_tone       | dsp/eq dsp/rack platform
+parameters          | dsp/eq dsp/rack dsp/rack_tone platform
+presets             | parameters dsp/eq platform
+processor           | presets parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor/look         | parameters platform
+editor/eq_display   | editor/look processor presets parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor/presets      | editor/look editor/eq_display processor presets parameters dsp/eq platform
+editor/modules      | editor/look editor/eq_display processor presets parameters dsp/eq dsp/rack platform
+editor/units        | editor/look editor/eq_display processor parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor/rack         | editor/look editor/eq_display processor parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor/shell        | editor/look editor/eq_display editor/presets editor/modules editor/units editor/rack processor presets parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor              | editor/shell processor
+standalone          | editor/look editor/shell processor presets parameters platform
+'
 
-# forbid <folders> <pattern> <what the folders must not include>
-forbid ()
-{
-    folders="$1"
-    pattern="$2"
-    what="$3"
-    found=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" $folders --include='*.h' --include='*.cpp' 2>/dev/null)
-    if [ -n "$found" ]; then
-        echo "$folders must not include $what:"
-        echo "$found"
-        status=1
-    fi
-}
+# Every quoted include of the project's folders, checked against the table in one pass.
+# An include path counts as the longest folder with a row that it starts with, so that
+# "editor/look/X.h" counts as editor/look and not as editor.
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' \
+    platform dsp parameters presets processor editor standalone \
+    --include='*.h' --include='*.cpp' --include='*.inc' 2>/dev/null |
+awk -v table="$table" '
+    function folderOf (path,    best, f) {
+        best = ""
+        for (f in allowed)
+            if (index (path, f "/") == 1 && length (f) > length (best))
+                best = f
+        return best
+    }
+    BEGIN {
+        n = split (table, lines, "\n")
+        for (i = 1; i <= n; ++i) {
+            if (lines[i] !~ /\|/) continue
+            split (lines[i], cells, "|")
+            gsub (/[[:space:]]+/, "", cells[1])
+            allowed[cells[1]] = " " cells[2] " "
+        }
+    }
+    {
+        file = $0; sub (/:.*/, "", file)
+        path = $0; sub (/^[^"]*"/, "", path); sub (/".*/, "", path)
+        from = folderOf (file); to = folderOf (path)
+        if (from == "" || to == "" || from == to) next
+        if (index (allowed[from], " " to " ") == 0)
+            print $0 "   (" from " may not include " to ")"
+    }' > /tmp/tavi-layering.$$
 
-forbid "processor parameters dsp" "editor" "editor headers"
-forbid "dsp" "processor|standalone" "processor or standalone headers"
-forbid "platform" "processor|parameters|dsp|editor|presets|standalone" "anything above the platform layers"
-# The presets subsystem drives the processor and has menus of its own in the editor;
-# only the custom filter store, which the processor and the band designs hold, stays
-# below them.
-forbid "presets" "standalone" "standalone headers"
-forbid "presets/CustomFilterStore.h presets/CustomFilterStore.cpp" "editor" "editor headers"
-forbid "presets/CustomFilterStore.h presets/CustomFilterStore.cpp" "processor" "processor headers"
+# The DSP engines need JUCE's audio and DSP modules, never its GUI, processor or value-tree
+# modules.
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<juce_(gui_basics|gui_extra|graphics|data_structures|audio_processors|audio_utils|events)/' \
+    dsp --include='*.h' --include='*.cpp' --include='*.inc' |
+    sed 's/$/   (dsp may not include a JUCE GUI, event, processor or value-tree module)/' >> /tmp/tavi-layering.$$
 
-[ "$status" -eq 0 ] && echo "includes point inward"
+if [ -s /tmp/tavi-layering.$$ ]; then
+    cat /tmp/tavi-layering.$$
+    status=1
+else
+    echo "includes follow the folder table"
+fi
+rm -f /tmp/tavi-layering.$$
 exit "$status"

@@ -3,7 +3,7 @@
 
 #include "editor/support/EditorFixture.h"
 #include "editor/support/EditorHarness.h"
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Mid/Side switch and the peak read-out, all from atomics the test sets by hand.
 
 #include "editor/shell/OutputMeterFeed.h"
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
 
 #include <gtest/gtest.h>

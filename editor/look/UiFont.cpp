@@ -1,4 +1,4 @@
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 
 #include "TaviFonts.h"
 

@@ -6,10 +6,10 @@
 
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
-#include "presets/BandShapeMenu.h"
+#include "editor/presets/BandShapeMenu.h"
 #include "presets/CustomFilterFiles.h"
 
 #include <gtest/gtest.h>

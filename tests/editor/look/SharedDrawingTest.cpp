@@ -1,5 +1,5 @@
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "editor/support/EditorHarness.h"
 
 #include <gtest/gtest.h>

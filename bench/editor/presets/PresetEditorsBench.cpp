@@ -3,7 +3,7 @@
 #include "platform/AppDataFolder.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterFit.h"
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 #include "presets/PresetFiles.h"
 #include "processor/TAVIAudioProcessor.h"
 

@@ -5,10 +5,10 @@
 
 #include "MenuTestSupport.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 

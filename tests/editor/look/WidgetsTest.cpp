@@ -2,7 +2,7 @@
 // they send, SoftCombo's invisible popup, the segmented switches' click rules, and the
 // attachment makers with an unknown ID.
 
-#include "editor/shell/Widgets.h"
+#include "editor/look/Widgets.h"
 #include "editor/support/EditorFixture.h"
 #include "editor/support/EditorHarness.h"
 #include "StubProcessor.h"

@@ -1,10 +1,10 @@
 // The look and feel's colour scheme and fonts, labels and frames, combo boxes, popup
 // menus and the card behind them. Buttons and sliders are drawn in their own files.
 
-#include "editor/shell/EqLookAndFeel.h"
+#include "editor/look/EqLookAndFeel.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 
 #include "TaviLogo.h"
 

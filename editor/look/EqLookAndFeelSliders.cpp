@@ -1,10 +1,10 @@
 // Horizontal sliders, knobs and the horizontal value fields, and the layout of a knob
 // whose value sits in a pill below it.
 
-#include "editor/shell/EqLookAndFeel.h"
+#include "editor/look/EqLookAndFeel.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 
 #include <cmath>
 

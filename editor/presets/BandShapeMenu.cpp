@@ -1,11 +1,11 @@
 // The band shape menu and the editor's handling of its ids.
 
-#include "presets/BandShapeMenu.h"
+#include "editor/presets/BandShapeMenu.h"
 
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
 #include "editor/shell/TAVIAudioProcessorEditor.h"
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 #include "processor/TAVIAudioProcessor.h"
 
 juce::String creativeModelCategory (int model)

@@ -1,13 +1,13 @@
 // The custom filter editor's card: its controls, the library box, fitting and
 // publishing the working definition, and opening it on a band from the editor.
 
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/shell/TAVIAudioProcessorEditor.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
-#include "presets/BandShapeMenu.h"
+#include "editor/presets/BandShapeMenu.h"
 #include "presets/CustomFilterFit.h"
 #include "processor/TAVIAudioProcessor.h"
 

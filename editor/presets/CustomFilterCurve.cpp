@@ -1,13 +1,13 @@
 // The custom filter editor's drawing area: the plot's coordinates, painting with the
 // gliding response, and the freehand stroke and point editing.
 
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/CreativeDesign.h"
 #include "dsp/eq/CreativeModelNames.h"
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFit.h"
 #include "processor/ProcessorServices.h"

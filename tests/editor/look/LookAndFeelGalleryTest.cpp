@@ -1,9 +1,9 @@
 // Every drawing style of the look and feel side by side, and a popup menu as it shows
 // once its entrance has finished: written as screenshots and probed at a few points.
 
-#include "editor/shell/EqLookAndFeel.h"
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/Widgets.h"
+#include "editor/look/EqLookAndFeel.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/Widgets.h"
 #include "editor/support/EditorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 
 #include <cmath>
 #include <map>

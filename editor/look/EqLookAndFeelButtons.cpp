@@ -1,10 +1,10 @@
 // Text buttons of every style (plain, ghost, lit, switch, chevron, flat, symbol, delete,
 // destructive) and the breathing menu logo with its orbits.
 
-#include "editor/shell/EqLookAndFeel.h"
+#include "editor/look/EqLookAndFeel.h"
 
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 
 #include <cmath>
 

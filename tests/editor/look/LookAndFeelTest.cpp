@@ -2,9 +2,9 @@
 // text and knob text boxes, what its drawing leaves at named pixels, the popup entrance
 // over time, and the logo image.
 
-#include "editor/shell/EqLookAndFeel.h"
-#include "editor/shell/SharedDrawing.h"
-#include "editor/shell/UiFont.h"
+#include "editor/look/EqLookAndFeel.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/look/UiFont.h"
 #include "editor/support/EditorFixture.h"
 #include "editor/support/EditorHarness.h"
 

@@ -1,8 +1,8 @@
 // Paint time of each control family of the look and feel, and of the logo, which
 // repaints every 33 ms while the editor shows it.
 
-#include "editor/shell/EqLookAndFeel.h"
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/EqLookAndFeel.h"
+#include "editor/look/SharedDrawing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // Reading a popup menu's items as the user sees them, and drawing a menu (and one of its
 // submenus beside it) through the editor's look and feel for screenshots.
 
-#include "editor/shell/EqLookAndFeel.h"
+#include "editor/look/EqLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

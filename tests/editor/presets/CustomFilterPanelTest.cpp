@@ -5,12 +5,12 @@
 // panel without a band touches nothing; the gliding response; fades, keys and clicks;
 // and a picture of the open panel.
 
-#include "editor/shell/SharedDrawing.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterFit.h"
-#include "presets/CustomFilterPanel.h"
+#include "editor/presets/CustomFilterPanel.h"
 #include "processor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
