@@ -54,3 +54,30 @@ float dbToGainAbove (float db, float floorDb) noexcept
         return std::pow (10.0f, db * 0.05f);
     return 0.0f;
 }
+
+namespace
+{
+    /** Truncation towards zero that a non-finite or out-of-range value cannot break:
+        NaN reads as 0, values past the int range as its ends. */
+    int truncateTowardsZero (float v) noexcept
+    {
+        if (! (v == v))
+            return 0;
+        if (v >= 2147483520.0f)
+            return 2147483647;
+        if (v <= -2147483648.0f)
+            return -2147483647 - 1;
+        return (int) v;
+    }
+}
+
+int bandShapeCode (float custom, float creativeModel, float type) noexcept
+{
+    if (custom > 0.5f)
+        return BandShape::customFilter;
+    int m = truncateTowardsZero (creativeModel);
+    m = m < 0 ? 0 : (m > lastCreativeModel ? lastCreativeModel : m);
+    if (m > 0)
+        return BandShape::creativeBase + m;
+    return truncateTowardsZero (type);
+}

@@ -23,6 +23,29 @@ namespace BandShape
     };
 }
 
+/** The highest creative model number a band's "adv" choice can select. */
+inline constexpr int lastCreativeModel = 35;
+
+/** A band's shape code from its raw "cust", "adv" and "type" values: customFilter when
+    "cust" is on (above 0.5); else m = "adv" truncated towards zero and clamped to
+    0..lastCreativeModel, and creativeBase + m when m is above 0; else "type" truncated
+    towards zero. Every reader of a band's shape (filters, timer, displays, controls)
+    takes it from here. */
+int bandShapeCode (float custom, float creativeModel, float type) noexcept;
+
+/** A band's "place" choice: which channels its filter acts on. */
+namespace BandPlace
+{
+    enum : int
+    {
+        left = 0,
+        right = 1,
+        stereo = 2,
+        mid = 3,
+        side = 4
+    };
+}
+
 /** Number of entries of the band "slope" choice. */
 inline constexpr int cutSlopeCount = 18;
 

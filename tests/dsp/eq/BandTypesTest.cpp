@@ -102,3 +102,29 @@ TEST (BandTypes, DbToGainAboveFloor)
     EXPECT_NEAR (dbToGainAbove (-23.9f, -24.0f), 0.0638263f, 1e-6f);
     EXPECT_NEAR (dbToGainAbove (20.0f, -24.0f), 10.0f, 1e-5f);
 }
+
+// A band's shape code from its raw "cust", "adv" and "type" values: the drawn filter wins,
+// then a creative model (truncated, clamped to 1..35), then the basic type.
+TEST (BandShapeCode, CustomThenCreativeModelThenBasicType)
+{
+    struct Case { float cust, adv, type; int code; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        // every basic type with no model and no drawn filter
+        { 0, 0, 0, BandShape::bell }, { 0, 0, 1, BandShape::lowShelf }, { 0, 0, 2, BandShape::highShelf },
+        { 0, 0, 3, BandShape::lowCut }, { 0, 0, 4, BandShape::highCut }, { 0, 0, 5, BandShape::notch },
+        { 0, 0, 6, BandShape::bandPass }, { 0, 0, 7, BandShape::tiltShelf }, { 0, 0, 8, BandShape::flatTilt },
+        { 0, 0, 9, BandShape::allPass },
+        { 0, 0, 7.9f, 7 },                 // the type is truncated, not rounded
+        // creative model edges: 0 is none, 1 and 35 the ends, 36 clamps to 35
+        { 0, 1, 4, 101 }, { 0, 1.9f, 4, 101 }, { 0, 35, 4, 135 }, { 0, 36, 4, 135 }, { 0, 1.0e9f, 4, 135 },
+        { 0, 0.9f, 4, 4 },                 // truncated to 0: the basic type
+        { 0, -3, 2, 2 },                   // negative clamps to 0
+        { 0, nan, 5, 5 },                  // a NaN model reads as none
+        // the drawn filter wins whatever the model and type
+        { 1, 0, 0, 160 }, { 1, 36, 7, 160 }, { 0.51f, 12, 3, 160 },
+        { 0.5f, 12, 3, 112 },              // exactly 0.5 is off
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (bandShapeCode (c.cust, c.adv, c.type), c.code) << c.cust << " " << c.adv << " " << c.type;
+}
