@@ -3,7 +3,7 @@
 #include "parameters/BayModuleGroups.h"
 #include "parameters/LayoutHelpers.h"
 #include "parameters/ValueTexts.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "dsp/eq/CreativeModelNames.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "processor/ProcessorServices.h"
 
 #include "processor/TAVIAudioProcessor.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
 

@@ -4,7 +4,6 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "processor/GraphicsWarmup.h"
-#include "processor/EditorSeams.h"
 #include "processor/ParameterCache.h"
 #include "processor/ProcessorServices.h"
 #include "processor/BayOperations.h"
@@ -184,8 +183,6 @@ public:
     // Raised by the equaliser display while the selected band's harmonics module is on;
     // the editor clears it when it closes.
     std::atomic<bool> harmonicsRequest { false };
-    // The clock and the live key state the editor reads; tests replace them.
-    EditorSeams editorSeams;
 
     // A VST3 host's oversized process calls are split before JUCE's client sees them.
     Vst3BlockGuard vst3BlockGuard { *this };

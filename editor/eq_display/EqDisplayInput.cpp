@@ -7,6 +7,7 @@
 #include "editor/eq_display/EqDisplay.h"
 
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ namespace
 
 double EqDisplay::inputNowMs() const
 {
-    return processor.editorSeams.now();
+    return editorSeams().now();
 }
 
 // --- What lies under the pointer ----------------------------------------------------------

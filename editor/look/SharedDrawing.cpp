@@ -1,5 +1,7 @@
 #include "editor/look/SharedDrawing.h"
 
+#include "editor/look/EditorSeams.h"
+
 #include <cmath>
 #include <map>
 #include <utility>
@@ -37,7 +39,7 @@ namespace
     std::uint32_t textCacheNow()
     {
         auto& clock = textCacheClock();
-        return clock ? clock() : juce::Time::getMillisecondCounter();
+        return clock ? clock() : (std::uint32_t) editorSeams().now();
     }
 
     juce::String oneDecimal (float v) { return juce::String (v, 1); }
@@ -59,7 +61,7 @@ void setDrawingClock (std::function<double()> secondsClock)
 double drawingSeconds()
 {
     auto& clock = drawingClock();
-    return clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return clock ? clock() : editorSeams().now() * 0.001;
 }
 
 // --- Outlines and panels --------------------------------------------------------------

@@ -71,11 +71,11 @@ namespace textcache
     void clear();
 
     /** The millisecond clock the cache stamps its entries with; an empty function puts
-        JUCE's millisecond counter back. Tests step their own clock. */
+        the editor's clock (editorSeams()) back. Tests step their own clock. */
     void setClock (std::function<std::uint32_t()> clock);
 }
 
 /** Seconds of the clock that moves the panels' light bands and pulses; an empty
-    function puts the high-resolution counter back. */
+    function puts the editor's clock (editorSeams()) back. */
 void setDrawingClock (std::function<double()> secondsClock);
 double drawingSeconds();

@@ -10,6 +10,7 @@
 #include "editor/presets/BandShapeMenu.h"
 #include "presets/CustomFilterFit.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 void storeCustomFilter (TAVIAudioProcessor& p, int band, const CustomFilterDef& def, const juce::String& name)
 {
@@ -91,7 +92,7 @@ CustomFilterPanel::~CustomFilterPanel() = default;
 
 double CustomFilterPanel::nowMs() const
 {
-    return processor.editorSeams.now();
+    return editorSeams().now();
 }
 
 // --- Loading, fitting, publishing ---------------------------------------------------------
@@ -358,7 +359,7 @@ void TAVIAudioProcessorEditor::openCustomFilterEditor (int band)
     panel.setTopLeftPosition (x, y);
 
     customFilterOpen = true;
-    customFilterOpenMs = processor.editorSeams.now();
+    customFilterOpenMs = editorSeams().now();
     const float f = juce::jlimit (0.0f, 1.0f, customFilterAlpha);
     panel.setAlpha (easeOutCubic (f));
     panel.setVisible (true);

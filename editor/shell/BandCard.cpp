@@ -6,6 +6,7 @@
 #include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 // --- Opening, closing, layout ---------------------------------------------------------------
 
@@ -219,7 +220,7 @@ void TAVIAudioProcessorEditor::showSlopeMenu (int band, juce::Rectangle<int> are
             if (c == nullptr || dynamic_cast<juce::DocumentWindow*> (c) != nullptr || c == ownTop)
                 continue;
             c->setAlpha (0.0f);
-            c->getProperties().set ("openAt", processor.editorSeams.now());
+            c->getProperties().set ("openAt", editorSeams().now());
             break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ namespace
 void TAVIAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     auto* c = e.originalComponent;
-    const double now = processor.editorSeams.now();
+    const double now = editorSeams().now();
 
     if (bandCardOpen)
     {
@@ -179,7 +180,7 @@ bool TAVIAudioProcessorEditor::bandGroupMirrorEnabled() const
     // The user's own edits: a band edit the display asked for, or the floating band
     // panel, visible now or within the last 1.5 s.
     return bandEditFlag || bandCard.isVisible()
-        || (lastBandEditMs > 0.0 && processor.editorSeams.now() - lastBandEditMs < 1500.0);
+        || (lastBandEditMs > 0.0 && editorSeams().now() - lastBandEditMs < 1500.0);
 }
 
 // --- Frame functions -------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
 #include "processor/AppearanceSettings.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>

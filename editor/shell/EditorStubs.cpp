@@ -4,7 +4,7 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
 // Module strip.

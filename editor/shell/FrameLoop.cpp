@@ -4,9 +4,10 @@
 #include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ bool TAVIAudioProcessorEditor::linkTouchesUnusedBand (const links::Link& link) c
 
 void TAVIAudioProcessorEditor::frameTick()
 {
-    const auto& seams = processor.editorSeams;
+    const auto& seams = editorSeams();
 
     // Pacing: on displays faster than about 95 Hz only every second or third call works.
     const double now = seams.now();
@@ -123,7 +124,7 @@ void TAVIAudioProcessorEditor::frameTick()
 void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 {
     const int edition = getEdition();
-    const auto& seams = processor.editorSeams;
+    const auto& seams = editorSeams();
 
     applyRendererChoice();
 
@@ -507,12 +508,12 @@ void TAVIAudioProcessorEditor::writeBadgeTexts()
 
 void TAVIAudioProcessorEditor::timerCallback()
 {
-    if (processor.editorSeams.now() - lastFrameMs > 80.0)
+    if (editorSeams().now() - lastFrameMs > 80.0)
         frameTick();
 
     refreshBandControls();
 
-    if (appearanceDirty && ! processor.editorSeams.currentModifiers().isAnyMouseButtonDown())
+    if (appearanceDirty && ! editorSeams().currentModifiers().isAnyMouseButtonDown())
     {
         appearanceDirty = false;
         saveAppearance (processor);

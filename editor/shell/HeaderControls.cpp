@@ -7,7 +7,7 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
 namespace

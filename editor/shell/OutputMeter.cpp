@@ -4,6 +4,7 @@
 
 #include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 MeterSource TAVIAudioProcessorEditor::outputMeterSource() const
 {
@@ -19,7 +20,7 @@ void TAVIAudioProcessorEditor::updateOutputMeter (float frameSeconds)
 {
     const MeterSource source = outputMeterSource();
     const bool ms = eqDisplay.currentView() == 1;
-    float p = meterFeed.step (source, processor.sampleRate, ms, frameSeconds, processor.editorSeams.now());
+    float p = meterFeed.step (source, processor.sampleRate, ms, frameSeconds, editorSeams().now());
     if (meterFeed.midSideChanged)
         levelMeter.setMidSide (ms);
 

@@ -1,6 +1,6 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
 

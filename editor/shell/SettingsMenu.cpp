@@ -8,6 +8,7 @@
 #include "editor/look/UiFont.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 void TAVIAudioProcessorEditor::styleSectionLabel (juce::Label& label, const juce::String& text, juce::Justification justification)
 {
@@ -148,7 +149,7 @@ void TAVIAudioProcessorEditor::removeAllUnits()
         return;
     }
 
-    const double now = processor.editorSeams.now();
+    const double now = editorSeams().now();
     if (now >= removeAllDeadline)
     {
         // First click: ask again for 3 s.

@@ -3,9 +3,10 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/AppearanceSettings.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 namespace
 {
@@ -347,7 +348,7 @@ void TAVIAudioProcessorEditor::setUpMenuRows()
     }
     settingsTab.setToggleState (true, juce::dontSendNotification);
     menuPanel.addChildComponent (keybindList);
-    keybindList.clock = [this] { return processor.editorSeams.now(); };
+    keybindList.clock = [this] { return editorSeams().now(); };
 
     styleSectionLabel (rackVisualizerLabel, "VISUALIZER", juce::Justification::centredLeft);
     styleSectionLabel (rackSpaceLabel, "SPACE", juce::Justification::centredLeft);

@@ -1,4 +1,4 @@
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/StateAdoption.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"

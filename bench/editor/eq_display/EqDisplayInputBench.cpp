@@ -1,6 +1,7 @@
 #include "editor/eq_display/EqDisplay.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ namespace
         {
             processor = std::make_unique<TAVIAudioProcessor>();
             processor->sampleRate = 48000.0;
-            processor->editorSeams.nowMs = [this] { return clockMs; };
+            seamsScope = std::make_unique<ScopedEditorSeams> (EditorSeams { [this] { return clockMs; }, {}, {} });
             display = std::make_unique<EqDisplay> (*processor);
             display->setSize (980, 460);
             display->setAnalyzerOn (false);
@@ -54,6 +55,8 @@ namespace
         }
 
         double clockMs = 1000.0;
+
+        std::unique_ptr<ScopedEditorSeams> seamsScope;
         std::unique_ptr<TAVIAudioProcessor> processor;
         std::unique_ptr<EqDisplay> display;
     };

@@ -6,6 +6,7 @@
 #include "editor/presets/CustomFilterPanel.h"
 #include "presets/PresetFiles.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,7 @@ namespace
             if (fillFolder)
                 fillFolder();
             processor = std::make_unique<TAVIAudioProcessor>();
-            processor->editorSeams.nowMs = [this] { return nowMs; };
+            seamsScope = std::make_unique<ScopedEditorSeams> (EditorSeams { [this] { return nowMs; }, {}, {} });
             processor->prepareToPlay (48000.0, 256);
             editor.reset (static_cast<TAVIAudioProcessorEditor*> (processor->createEditor()));
             editor->coverDone = true;
@@ -43,6 +44,7 @@ namespace
         juce::File folder { juce::File::createTempFile ("tavi-bench-appdata") };
         ScopedAppDataFolderOverride scope { folder };
         double nowMs = 1000.0;
+        std::unique_ptr<ScopedEditorSeams> seamsScope;
         std::unique_ptr<TAVIAudioProcessor> processor;
         std::unique_ptr<TAVIAudioProcessorEditor> editor;
     };

@@ -1,6 +1,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 #include "platform/AppDataFolder.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "editor/look/EditorSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ namespace
         {
             folder.createDirectory();
             processor = std::make_unique<TAVIAudioProcessor>();   // too large for the stack
-            processor->editorSeams.nowMs = [this] { return nowMs; };
+            seamsScope = std::make_unique<ScopedEditorSeams> (EditorSeams { [this] { return nowMs; }, {}, {} });
             editor.reset (static_cast<TAVIAudioProcessorEditor*> (processor->createEditor()));
             editor->coverDone = true;
             editor->coverAlpha = 0.0f;
@@ -40,6 +41,7 @@ namespace
         juce::File folder { juce::File::createTempFile ("tavi-bench-appdata") };
         ScopedAppDataFolderOverride scope { folder };
         double nowMs = 1000.0;
+        std::unique_ptr<ScopedEditorSeams> seamsScope;
         std::unique_ptr<TAVIAudioProcessor> processor;
         std::unique_ptr<TAVIAudioProcessorEditor> editor;
     };

@@ -5,6 +5,7 @@
 // delivered with the modifiers and buttons a test names.
 
 #include "DisplayTestSupport.h"
+#include "editor/look/EditorSeams.h"
 #include "editor/support/EditorHarness.h"
 
 namespace displaytest
@@ -17,7 +18,6 @@ namespace displaytest
     {
         explicit InputRig (int view = 0)
         {
-            processor->editorSeams.nowMs = [this] { return clock.ms; };
             processor->history.setClock ([this] { return clock.ms; });
             display->setView (view);
             display->tick (clock.ms);
@@ -95,6 +95,7 @@ namespace displaytest
         }
 
         editortest::FakeClock clock;
+        ScopedEditorSeams seams { { [this] { return clock.ms; }, {}, {} } };
         juce::Point<float> downAt;
     };
 

@@ -4,10 +4,11 @@
 // application-data folder, the frame clock and the live key state under the test's
 // control. Optionally the editor is put on the (virtual) desktop, as a host shows it.
 
+#include "editor/look/EditorSeams.h"
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 #include "editor/support/EditorHarness.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
 
@@ -23,9 +24,6 @@ namespace editortest
             : editionScope (edition)
         {
             processor = std::make_unique<TAVIAudioProcessor>();
-            processor->editorSeams.nowMs = [this] { return clock.ms; };
-            processor->editorSeams.modifiers = [this] { return modifiers; };
-            processor->editorSeams.keyDown = [this] (int k) { return keysDown.count (k) > 0; };
             if (beforeEditor)
                 beforeEditor (*processor);
             openEditor (onDesktop);
@@ -69,6 +67,8 @@ namespace editortest
         FakeClock clock;
         juce::ModifierKeys modifiers;
         std::set<int> keysDown;
+        ScopedEditorSeams seams { { [this] { return clock.ms; }, [this] { return modifiers; },
+                                    [this] (int k) { return keysDown.count (k) > 0; } } };
         std::unique_ptr<TAVIAudioProcessor> processor;
         std::unique_ptr<TAVIAudioProcessorEditor> editor;
     };

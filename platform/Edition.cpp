@@ -1,4 +1,4 @@
-#include "processor/Edition.h"
+#include "platform/Edition.h"
 
 #include <atomic>
 

@@ -24,3 +24,23 @@ struct EditorSeams
         return keyDown ? keyDown (keyCode) : juce::KeyPress::isKeyCurrentlyDown (keyCode);
     }
 };
+
+/** The seams every editor of the process reads (message thread). */
+EditorSeams& editorSeams() noexcept;
+
+/** Puts other seams in place for its lifetime and restores the ones before it: a test's
+    clock and keys, gone with the test. */
+struct ScopedEditorSeams
+{
+    explicit ScopedEditorSeams (EditorSeams replacement) : previous (editorSeams())
+    {
+        editorSeams() = std::move (replacement);
+    }
+    ~ScopedEditorSeams() { editorSeams() = std::move (previous); }
+
+    ScopedEditorSeams (const ScopedEditorSeams&) = delete;
+    ScopedEditorSeams& operator= (const ScopedEditorSeams&) = delete;
+
+private:
+    EditorSeams previous;
+};

@@ -1,0 +1,7 @@
+#include "editor/look/EditorSeams.h"
+
+EditorSeams& editorSeams() noexcept
+{
+    static EditorSeams seams;
+    return seams;
+}
