@@ -64,6 +64,17 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<juce_(gui_basics|gui_ex
     dsp --include='*.h' --include='*.cpp' --include='*.inc' |
     sed 's/$/   (dsp may not include a JUCE GUI, event, processor or value-tree module)/' >> /tmp/tavi-layering.$$
 
+# Every folder that holds sources has a row (its own, or its parent's for table folders such
+# as dsp/eq/tables; the editor's own row covers only its top folder): a new folder is placed
+# in the table before its code can land.
+for dir in $(find platform dsp parameters presets processor editor standalone -type f \
+                  \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -exec dirname {} \; | sort -u); do
+    row=$(echo "$table" | awk -v d="$dir" '
+        { f = $1 } f != "" && $0 ~ /\|/ && (d == f || (f != "editor" && index (d, f "/") == 1)) { found = 1 }
+        END { print found ? "yes" : "no" }')
+    [ "$row" = "yes" ] || echo "$dir: no row in the folder table" >> /tmp/tavi-layering.$$
+done
+
 if [ -s /tmp/tavi-layering.$$ ]; then
     cat /tmp/tavi-layering.$$
     status=1
