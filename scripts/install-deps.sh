@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests and the standalone program
   xvfb xauth x11-utils
+  # the end-to-end tests: real X input, screenshots of the screen, picture comparison
+  xdotool x11-apps imagemagick
 )
 
 missing=()

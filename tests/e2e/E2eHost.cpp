@@ -1,0 +1,196 @@
+// A small plug-in host for the end-to-end tests: it loads the built TAVI.vst3 the way a
+// host does, shows the plug-in's editor in a plain window at the top-left of the screen,
+// runs silence through the plug-in from a timer, and answers commands on standard input,
+// one a line, so that a test can read what a user's clicks and keys did to the parameters:
+//
+//   get <parameter name>    -> "value <name>=<normalised value> <text>"
+//   used                    -> "used <n>" (bands whose "Band N Created" is on)
+//   window                  -> "window <x> <y> <w> <h>" (the editor's area on screen)
+//   quit                    -> the host closes the editor and ends
+//
+// Every answer ends with a line "ok" (or "error <why>").
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <string>
+
+namespace
+{
+    juce::File bundleFolder()
+    {
+        // The binary sits in TAVI.vst3/Contents/<arch>/; the host is given the bundle.
+        return juce::File (TAVI_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+
+    void answer (const juce::String& text)
+    {
+        std::cout << text.toStdString() << "\nok" << std::endl;
+    }
+
+    /** Reads standard input on a thread of its own and hands each line to the message thread. */
+    class CommandReader : public juce::Thread
+    {
+    public:
+        explicit CommandReader (std::function<void (juce::String)> handler)
+            : juce::Thread ("e2e commands"), onLine (std::move (handler))
+        {
+        }
+
+        void run() override
+        {
+            std::string line;
+            while (! threadShouldExit() && std::getline (std::cin, line))
+            {
+                auto text = juce::String (line).trim();
+                juce::MessageManager::callAsync ([this, text] { onLine (text); });
+            }
+            juce::MessageManager::callAsync ([this] { onLine ("quit"); });
+        }
+
+    private:
+        std::function<void (juce::String)> onLine;
+    };
+
+    class HostWindow : public juce::DocumentWindow, private juce::Timer
+    {
+    public:
+        explicit HostWindow (juce::AudioPluginInstance& p)
+            : juce::DocumentWindow ("TAVI e2e host", juce::Colours::black, 0), plugin (p)
+        {
+            setUsingNativeTitleBar (false);
+            setTitleBarHeight (0);
+            editor.reset (plugin.createEditorIfNeeded());
+            setContentNonOwned (editor.get(), true);
+            setTopLeftPosition (0, 0);
+            setVisible (true);
+            buffer.setSize (juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+            startTimer (10);
+        }
+
+        ~HostWindow() override
+        {
+            stopTimer();
+            clearContentComponent();
+            if (editor != nullptr)
+                plugin.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        void closeButtonPressed() override { juce::JUCEApplicationBase::quit(); }
+
+        juce::Rectangle<int> editorArea() const
+        {
+            return editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            // Silence at about the rate of a 48 kHz stream, so the analyser and meters rest.
+            buffer.clear();
+            juce::MidiBuffer midi;
+            plugin.processBlock (buffer, midi);
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::AudioBuffer<float> buffer;
+    };
+
+    class E2eHostApp : public juce::JUCEApplication
+    {
+    public:
+        const juce::String getApplicationName() override { return "TAVI e2e host"; }
+        const juce::String getApplicationVersion() override { return "1"; }
+        bool moreThanOneInstanceAllowed() override { return true; }
+
+        void initialise (const juce::String&) override
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, bundleFolder().getFullPathName());
+            juce::String error;
+            if (! found.isEmpty())
+                plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+            if (plugin == nullptr)
+            {
+                std::cout << "error no plug-in: " << error << std::endl;
+                setApplicationReturnValue (1);
+                quit();
+                return;
+            }
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (48000.0, 512);
+            window = std::make_unique<HostWindow> (*plugin);
+            reader = std::make_unique<CommandReader> ([this] (juce::String line) { handle (line); });
+            reader->startThread();
+            std::cout << "ready" << std::endl;
+        }
+
+        void shutdown() override
+        {
+            if (reader != nullptr)
+                reader->signalThreadShouldExit();
+            window.reset();
+            if (plugin != nullptr)
+                plugin->releaseResources();
+            plugin.reset();
+            // The reader may sit in a blocking read: it ends with the process.
+            if (reader != nullptr && ! reader->waitForThreadToExit (100))
+                reader.release();
+        }
+
+        void systemRequestedQuit() override { quit(); }
+
+    private:
+        juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
+        {
+            for (auto* p : plugin->getParameters())
+                if (p->getName (256) == name)
+                    return p;
+            return nullptr;
+        }
+
+        void handle (const juce::String& line)
+        {
+            if (line == "quit")
+            {
+                std::cout << "ok" << std::endl;
+                quit();
+            }
+            else if (line.startsWith ("get "))
+            {
+                const auto name = line.fromFirstOccurrenceOf ("get ", false, false).trim();
+                if (auto* p = parameterNamed (name))
+                    answer ("value " + name + "=" + juce::String (p->getValue(), 6) + " " + p->getCurrentValueAsText());
+                else
+                    std::cout << "error no parameter " << name << std::endl;
+            }
+            else if (line == "used")
+            {
+                int n = 0;
+                for (int b = 1; b <= 100; ++b)
+                    if (auto* p = parameterNamed ("Band " + juce::String (b) + " Created"))
+                        n += p->getValue() > 0.5f ? 1 : 0;
+                answer ("used " + juce::String (n));
+            }
+            else if (line == "window")
+            {
+                const auto r = window->editorArea();
+                answer ("window " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
+                        + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+            }
+            else
+            {
+                std::cout << "error unknown command " << line << std::endl;
+            }
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<HostWindow> window;
+        std::unique_ptr<CommandReader> reader;
+    };
+}
+
+START_JUCE_APPLICATION (E2eHostApp)
