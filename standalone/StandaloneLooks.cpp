@@ -1,5 +1,6 @@
 #include "standalone/StandaloneLooks.h"
 
+#include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
 namespace taviapp
@@ -144,6 +145,14 @@ namespace taviapp
         g.fillRoundedRectangle (shape, 10.0f);
         g.setColour (whiteAlpha (0x1f));
         g.drawRoundedRectangle (shape, 10.0f, 1.0f);
+    }
+
+    void TitleLnf::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
+                                                       const juce::PopupMenu::Options& options)
+    {
+        if (popupNeedsSquareBackground (options.getParentComponent() != nullptr))
+            g.fillAll (col (0xFF141416));
+        drawPopupMenuBackground (g, width, height);
     }
 
     int TitleLnf::getPopupMenuBorderSize() { return 6; }

@@ -44,6 +44,10 @@ namespace taviapp
         ~TitleLnf() override;
 
         void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+        /** The rounded menu on a square of its own colour where the desktop cannot show
+            through its window (no compositor). */
+        void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
+                                                 const juce::PopupMenu::Options&) override;
         void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,

@@ -221,6 +221,20 @@ void EqLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int h
     drawCardBackground (g, { 4.5f, 4.5f, juce::jmax ((float) width - 9.0f, 0.0f), juce::jmax ((float) height - 9.0f, 0.0f) }, 8.0f);
 }
 
+void EqLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
+                                                        const juce::PopupMenu::Options& options)
+{
+    if (popupNeedsSquareBackground (options.getParentComponent() != nullptr))
+        g.fillAll (juce::Colour (popupSquareColour));
+    drawPopupMenuBackground (g, width, height);
+}
+
+void EqLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    if (window.getParentComponent() != nullptr)
+        window.setOpaque (false);
+}
+
 int EqLookAndFeel::getPopupMenuBorderSize()
 {
     return 6;

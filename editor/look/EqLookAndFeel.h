@@ -37,6 +37,13 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The card, on a square of its darkest colour where the menu is a window of its own
+        and the desktop cannot show through it (no compositor): no unpainted corner shows. */
+    void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
+                                             const juce::PopupMenu::Options&) override;
+    /** A menu inside the editor lets the editor paint beneath it, so its rounded corners
+        show what is behind them even where windows cannot be see-through. */
+    void preparePopupMenuWindow (juce::Component&) override;
     int getPopupMenuBorderSize() override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,

@@ -64,6 +64,11 @@ double drawingSeconds()
     return clock ? clock() : editorSeams().now() * 0.001;
 }
 
+bool popupNeedsSquareBackground (bool insideParent)
+{
+    return ! insideParent && ! juce::Desktop::canUseSemiTransparentWindows();
+}
+
 // --- Outlines and panels --------------------------------------------------------------
 
 void drawSoftGlow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float /*strength*/, float spread)

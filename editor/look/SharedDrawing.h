@@ -16,6 +16,14 @@ inline constexpr std::uint32_t paletteHighlight = 0xfff2f2f2;
 inline constexpr std::uint32_t paletteSurface   = 0xff232325;
 inline constexpr std::uint32_t paletteWhite     = 0xffffffff;
 
+/** The colour a rounded popup's square window is filled with where the desktop cannot
+    show through it: the darkest colour of the card it carries. */
+inline constexpr std::uint32_t popupSquareColour = 0xff0e0e11;
+
+/** True when a rounded popup must paint its whole square: it is a window of its own
+    (not a child of the editor) and the desktop cannot make windows see-through. */
+bool popupNeedsSquareBackground (bool insideParent);
+
 /** A palette colour with its alpha replaced by the byte nearest to 255 x fraction. */
 juce::Colour paletteWithAlpha (std::uint32_t argb, float fraction) noexcept;
 

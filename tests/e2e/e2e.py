@@ -129,6 +129,29 @@ class Display:
         out = run(["xdotool", "search", "--onlyvisible", "--name", ".*"], env=self.env, check=False).stdout
         return [w for w in out.split() if w.strip()]
 
+    def top_level_windows(self):
+        """The mapped top-level windows as {id: (x, y, w, h)}, popups without a name too."""
+        out = run(["xwininfo", "-root", "-children"], env=self.env, check=False).stdout
+        found = {}
+        for line in out.splitlines():
+            line = line.strip()
+            if not line.startswith("0x"):
+                continue
+            wid = line.split()[0]
+            info = run(["xwininfo", "-id", wid], env=self.env, check=False).stdout
+            if "IsViewable" not in info:
+                continue
+            values = {}
+            for row in info.splitlines():
+                key, _, value = row.strip().partition(":")
+                values[key] = value.strip()
+            try:
+                found[wid] = (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                              int(values["Width"]), int(values["Height"]))
+            except (KeyError, ValueError):
+                pass
+        return found
+
     def windows_named(self, name):
         out = run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"], env=self.env, check=False).stdout
         return [w for w in out.split() if w.strip()]
@@ -144,6 +167,28 @@ def changed_pixels(a, b, fuzz="8%"):
     r = run(["compare", "-metric", "AE", "-fuzz", fuzz, a, b, "null:"], check=False)
     text = (r.stderr or r.stdout).strip().split()[0]
     return int(float(text))
+
+
+def changed_box(a, b, fuzz="6%"):
+    """The bounding box (x, y, w, h) of what differs between two same-sized pictures, or
+    None when nothing does."""
+    diff = a + ".diff.png"
+    run(["compare", "-fuzz", fuzz, a, b, "-compose", "src", "-highlight-color", "white",
+         "-lowlight-color", "black", diff], check=False)
+    out = run(["convert", diff, "-trim", "-format", "%w %h %X %Y", "info:"]).stdout.split()
+    os.remove(diff)
+    w, h, x, y = int(out[0]), int(out[1]), int(out[2]), int(out[3])
+    if w <= 1 and h <= 1:
+        return None
+    return x, y, w, h
+
+
+def white_pixels(path, area):
+    """How many pixels of an area of a picture are (all but) pure white."""
+    x, y, w, h = (int(v) for v in area)
+    out = run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fuzz", "3%", "-fill", "black",
+               "+opaque", "white", "-fill", "white", "-opaque", "white", "-format", "%[fx:mean*w*h]", "info:"]).stdout
+    return int(round(float(out.strip() or 0)))
 
 
 def pixel(path, x, y):

@@ -24,7 +24,8 @@ PRESET_BOX = (490, 23)
 PRESET_BOX_AREA = (360, 10, 260, 26)
 PRESET_MENU_AREA = (362, 44, 226, 280)   # where the preset menu opens below the box
 TITLE_BAR_GRIP = (200, -45)
-ZERO_DB_PROBE = (400, 222, 1, 18)          # a column across the 0 dB line              # the standalone's title bar, above the editor
+ZERO_DB_PROBE = (400, 222, 1, 18)          # a column across the 0 dB line
+HEADER_AND_PLOT = (110, 0, 760, 450)        # the editor less its logo (which never rests)              # the standalone's title bar, above the editor
 LOGO_BUTTON = (45, 45)
 MENU_PANEL_PROBE = (60, 200, 300, 200)   # an area the settings menu covers when open
 
@@ -66,6 +67,30 @@ class Context:
         else:
             path = os.path.join(self.out, f"e2e-{self.name}-poll-{label}.png")
         return self.display.screenshot(path, region)
+
+    def screen(self, label, area, keep=True):
+        """A screenshot of an area of the screen itself (outside any editor)."""
+        if keep:
+            self.shots += 1
+            path = os.path.join(self.out, f"e2e-{self.name}-{self.shots}-{label}.png")
+        else:
+            path = os.path.join(self.out, f"e2e-{self.name}-poll-{label}.png")
+        return self.display.screenshot(path, area)
+
+    def changed_screen(self, reference, label, area):
+        return e2e.changed_pixels(reference, self.screen(label, area, keep=False))
+
+    def settle_screen(self, area, label, timeout=5.0):
+        previous = self.screen(label + "-a", area, keep=False)
+
+        def steady():
+            current = self.screen(label + "-b", area, keep=False)
+            same = e2e.changed_pixels(previous, current, fuzz="2%") == 0
+            os.replace(current, previous)
+            return same
+
+        wait_until(f"{label}: the picture to come to rest", steady, timeout=timeout, step=0.1)
+        return self.screen(label, area)
 
     def changed(self, program, reference, label, area):
         """How many pixels of the area now differ from a reference picture of it."""
@@ -231,7 +256,56 @@ def standalone_remembers_window(ctx):
         raise Failure("the audio settings changed across a restart")
 
 
+def popup_corners_without_compositor(ctx):
+    """On a display without a compositor, no rounded popup shows unpainted (white) square
+    corners: the header's preset menu inside the plug-in's editor, and the standalone's
+    title-bar menu, a window of its own."""
+    def corners_clear(before, after, what, offset=(0, 0)):
+        box = e2e.changed_box(before, after)
+        if box is None:
+            raise Failure(f"{what} did not open")
+        x, y, w, h = box
+        size = 10
+        corners = [(x, y), (x + w - size, y), (x, y + h - size), (x + w - size, y + h - size)]
+        white = [e2e.white_pixels(after, (cx, cy, size, size)) for cx, cy in corners]
+        if any(n > 0 for n in white):
+            raise Failure(f"{what} at {box} shows white corner pixels: {white}")
+        return x + offset[0], y + offset[1], w, h
+
+    host = ctx.host()
+    before = ctx.settle(host, HEADER_AND_PLOT, "before")
+    ctx.display.click(*ctx.at(host, PRESET_BOX))
+    wait_until("the preset menu", lambda: ctx.changed(host, before, "menu", HEADER_AND_PLOT) > 20000)
+    after = ctx.settle(host, HEADER_AND_PLOT, "preset-menu")
+    box = corners_clear(before, after, "the preset menu", HEADER_AND_PLOT[:2])
+    ctx.display.key("Escape")
+    print(f"preset menu at {box} of the editor: corners clear")
+
+    app = ctx.standalone()
+    wx, wy, _, _ = ctx.display.geometry(app.window)
+    windows_before = ctx.display.top_level_windows()
+    ctx.display.click(wx + 22, wy + 15)   # the options button at the title bar's left
+
+    def new_window():
+        now = ctx.display.top_level_windows()
+        fresh = [g for w, g in now.items() if w not in windows_before and g[2] > 40 and g[3] > 40]
+        return fresh[0] if fresh else None
+
+    menu_area = wait_until("the title-bar menu's window", new_window)
+    after = ctx.settle_screen(menu_area, "title-menu")
+    x, y, w, h = menu_area
+    size = 6
+    white = [e2e.white_pixels(after, (cx, cy, size, size))
+             for cx, cy in [(0, 0), (w - size, 0), (0, h - size), (w - size, h - size)]]
+    if any(n > 0 for n in white):
+        raise Failure(f"the title-bar menu at {menu_area} shows white corner pixels: {white}")
+    ctx.display.key("Escape")
+    box = menu_area
+    print(f"title-bar menu at {box} of the screen: corners clear")
+
+
 SCENARIOS = {
+    "popup_corners_without_compositor": popup_corners_without_compositor,
     "create_drag_delete": create_drag_delete,
     "factory_preset_from_header": factory_preset_from_header,
     "settings_menu_opens_and_closes": settings_menu_opens_and_closes,

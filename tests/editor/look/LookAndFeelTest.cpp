@@ -583,3 +583,41 @@ TEST (LookAndFeelLabels, ComboTextGoesThroughTheTextCacheOtherLabelsDoNot)
     EXPECT_NEAR (pillImage.getPixelAt (inPill, 9).getAlpha(), 0x14, 2);   // inside the pill, left of the text
     EXPECT_EQ (pillImage.getPixelAt (outside, 9).getAlpha(), 0);
 }
+
+// --- Popups where windows cannot be see-through ------------------------------------------
+
+// A rounded menu must leave no unpainted corner: inside the editor the editor paints beneath
+// it; as a window of its own on a desktop without a compositor it fills its whole square.
+TEST (LookAndFeelPopups, NoUnpaintedCornerWithOrWithoutTransparentWindows)
+{
+    EqLookAndFeel lf;
+
+    juce::Component parent, child, alone;
+    parent.addAndMakeVisible (child);
+    for (auto* c : { &child, &alone })
+        c->setOpaque (true);   // as JUCE marks a menu's window where transparency is missing
+    lf.preparePopupMenuWindow (child);
+    lf.preparePopupMenuWindow (alone);
+    EXPECT_FALSE (child.isOpaque());   // the editor paints the corners' pixels
+    EXPECT_TRUE (alone.isOpaque());    // a window of its own paints them itself
+
+    for (const bool inside : { true, false })
+    {
+        juce::Image image (juce::Image::ARGB, 120, 80, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::white);   // what an unpainted window shows
+            auto options = juce::PopupMenu::Options();
+            if (inside)
+                options = options.withParentComponent (&parent);
+            lf.drawPopupMenuBackgroundWithOptions (g, 120, 80, options);
+        }
+        const auto corner = image.getPixelAt (1, 1);
+        const bool square = ! inside && ! juce::Desktop::canUseSemiTransparentWindows();
+        if (square)
+            EXPECT_EQ (corner.getARGB(), popupSquareColour) << "inside " << inside;
+        else
+            EXPECT_EQ (corner.getARGB(), 0xffffffffu) << "inside " << inside;   // left to what is behind
+        EXPECT_EQ (popupNeedsSquareBackground (inside), square);
+    }
+}
