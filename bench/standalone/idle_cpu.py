@@ -1,0 +1,44 @@
+"""The editor at rest: the CPU share of the standalone program over a stretch of time with
+nothing moving (no audio device, the pointer still, no input), on a virtual display of its
+own. Prints the share of one core the whole process used.
+
+usage: idle_cpu.py PATH-TO-TAVI [seconds]
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import e2e  # noqa: E402
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks   # utime + stime
+
+
+def main():
+    path = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    display = e2e.Display()
+    app = None
+    try:
+        app = e2e.Standalone(display, path)
+        display.move(5, 5)            # the pointer rests outside the window
+        time.sleep(3.0)               # the opening fade and first frames are not "at rest"
+        start_cpu, start = cpu_seconds(app.proc.pid), time.monotonic()
+        time.sleep(seconds)
+        used, spent = cpu_seconds(app.proc.pid) - start_cpu, time.monotonic() - start
+        print(f"idle CPU: {100.0 * used / spent:.1f} % of a core over {spent:.1f} s")
+    finally:
+        if app is not None:
+            app.quit()
+            app.cleanup()
+        display.close()
+
+
+if __name__ == "__main__":
+    main()
