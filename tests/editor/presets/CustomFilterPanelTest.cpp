@@ -53,8 +53,8 @@ namespace
 
     CustomFilterPanel& openPanel (EditorFixture& f)
     {
-        f.editor->openCustomFilterEditor (band);
-        return f.editor->customFilterPanel;
+        f.editor->customFilterEditor.openCustomFilterEditor (band);
+        return f.editor->customFilterEditor.customFilterPanel;
     }
 
     /** A point of the drawing area at an octave offset from the band and a gain. */
@@ -217,7 +217,7 @@ TEST (CustomFilterPanel, AStrokePublishesOncePerFrameAndSetsTheSwitchOnce)
     c.mouseDown (editortest::mouseEvent (c, at (panel, 1.6, -5.0)));
     const auto pending = panel.definition;
     ASSERT_NE (formatPoints (store.read (band)), formatPoints (pending));
-    f->editor->openCustomFilterEditor (7);
+    f->editor->customFilterEditor.openCustomFilterEditor (7);
     EXPECT_EQ (formatPoints (store.read (band)), formatPoints (pending));
     EXPECT_EQ (panel.band, 7);
     c.mouseUp (editortest::mouseEvent (c, at (panel, 1.0, 4.0)));
@@ -285,7 +285,7 @@ TEST (CustomFilterPanel, OpeningOnABandWithItsDrawnFilterOffChangesNothing)
     typeName (panel, "Typed");   // a name alone changes no sound
     editortest::pressButton (panel.followButton);
     editortest::pressButton (panel.doneButton);
-    EXPECT_FALSE (f->editor->customFilterOpen);
+    EXPECT_FALSE (f->editor->customFilterEditor.isOpen());
     EXPECT_TRUE (r.events().empty());
     EXPECT_EQ (p.customFilters.getSequence (band), sequence);
     EXPECT_EQ (p.customFilters.getName (band), "Keep");
@@ -318,7 +318,7 @@ TEST (CustomFilterPanel, OpeningOnADrawnBandLoadsItAndItsName)
     EXPECT_EQ (p.customFilters.getName (band), "Warm");
     typeName (panel, "");
     EXPECT_EQ (p.customFilters.getName (band), "Custom");
-    EXPECT_EQ (f->editor->bandTypeBox.getText(), "Custom");
+    EXPECT_EQ (f->editor->bandControls.bandTypeBox.getText(), "Custom");
 }
 
 TEST (CustomFilterPanel, StatusTextsOfTheLibrary)
@@ -344,7 +344,7 @@ TEST (CustomFilterPanel, StatusTextsOfTheLibrary)
     EXPECT_EQ (f->processor->customFilters.getName (band), "Air");
     ASSERT_EQ (panel.loadBox.getNumItems(), 1);
     EXPECT_EQ (panel.loadBox.getItemText (0), "Air");
-    ASSERT_EQ (f->editor->savedCustomFilters.size(), 1u);
+    ASSERT_EQ (f->editor->bandControls.shapeMenu.savedCustomFilters().size(), 1u);
 
     // Loading replaces the drawing, bank and follow flag, and the box shows its prompt again.
     editortest::pressButton (panel.clearButton);
@@ -443,7 +443,7 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     auto f = openFixture();
     auto& e = *f->editor;
     auto& panel = openPanel (*f);
-    EXPECT_TRUE (e.customFilterOpen);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
     f->tickFrames (40, 11.0);   // 0.44 s: faded in
     EXPECT_TRUE (panel.isVisible());
     EXPECT_FLOAT_EQ (panel.getAlpha(), 1.0f);
@@ -459,9 +459,9 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     EXPECT_FALSE (panel.hitTest (300, 380 - 14));
 
     EXPECT_FALSE (editortest::key (panel, juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE (e.customFilterOpen);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
     EXPECT_TRUE (editortest::key (panel, juce::KeyPress::escapeKey));
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
     f->tickFrames (20, 11.0);
     EXPECT_FALSE (panel.isVisible());
 
@@ -470,7 +470,7 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     f->tickFrames (5, 11.0);
     f->setParameter (bandParamId (band, "used"), 0.0f);
     f->tickFrames (1, 11.0);
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
 }
 
 TEST (CustomFilterPanel, PictureOfADrawnCurveAndItsFittedResponse)

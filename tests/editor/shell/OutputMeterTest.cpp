@@ -192,20 +192,20 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
     };
     for (const auto& c : cases)
     {
-        e.peakButton.onClick();   // reset
+        e.outputMeter.peakButton.onClick();   // reset
         a.peakLeft.store (c.magnitude);
         a.peakRight.store (c.magnitude * 0.5f);
         e.eqDisplay.framesSinceRepaint = 0;
-        e.updateOutputMeter (0.01f);
-        EXPECT_EQ (e.peakButton.getButtonText(), juce::String (c.text)) << c.text;
-        EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
+        e.outputMeter.update (0.01f);
+        EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), juce::String (c.text)) << c.text;
+        EXPECT_EQ (e.outputMeter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
     }
 
     // The read-out holds its highest peak; a quieter one does not lower it.
     a.peakLeft.store (0.5f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_EQ (e.peakButton.getButtonText(), "0.0");
+    e.outputMeter.update (0.01f);
+    EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), "0.0");
 }
 
 TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
@@ -215,21 +215,21 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     auto& a = fx.processor->analysis;
     a.peakLeft.store (1.0f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_FALSE (e.levelMeter.midSide);
-    const float readout = e.peakReadoutDb;
+    e.outputMeter.update (0.01f);
+    EXPECT_FALSE (e.outputMeter.levelMeter.midSide);
+    const float readout = e.outputMeter.peakReadoutDb();
 
     e.eqDisplay.setView (1);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_TRUE (e.levelMeter.midSide);
-    EXPECT_FLOAT_EQ (e.meterFeed.peakHoldDb[0], -120.0f);
-    EXPECT_FLOAT_EQ (e.peakReadoutDb, readout);   // the read-out keeps its value
+    e.outputMeter.update (0.01f);
+    EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
+    EXPECT_FLOAT_EQ (e.outputMeter.feed().peakHoldDb[0], -120.0f);
+    EXPECT_FLOAT_EQ (e.outputMeter.peakReadoutDb(), readout);   // the read-out keeps its value
 
     // Outside a repaint frame the level meter is left alone.
     a.peakMid.store (1.0f);
-    const auto before = std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel);
+    const auto before = std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel);
     e.eqDisplay.framesSinceRepaint = 3;
-    e.updateOutputMeter (0.01f);
-    EXPECT_EQ (std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel), before);
+    e.outputMeter.update (0.01f);
+    EXPECT_EQ (std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel), before);
 }
