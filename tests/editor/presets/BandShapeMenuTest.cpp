@@ -329,3 +329,39 @@ TEST (BandShapeMenu, PictureWithAdvancedOpen)
     EXPECT_GT (editortest::countBright (image, { 0, topRows[0] - 8, colW, 16 }, 0.4f), 15);   // "Bell" is written (in the dim item text)
     editortest::expectPixels (image, { { "gap between the columns", colW + 5, 4, 0xff0b0b0cu, 2 } });
 }
+
+// --- The band shape menu on its own -------------------------------------------------------
+
+TEST (BandShapeMenuAlone, IdsMeanWhatTheListingOnScreenShowed)
+{
+    TempAppData appData;
+    ASSERT_TRUE (saveCustomFilter ("Air", drawing (3.0f)));
+    BandShapeMenu menu;
+    juce::ComboBox box;
+    box.addItem ("left over", 77);
+    menu.build (box);
+    EXPECT_EQ (box.indexOfItemId (77), -1);   // the box's items are replaced
+    ASSERT_EQ (menu.savedCustomFilters().size(), 1u);
+
+    using Kind = BandShapeMenu::Choice::Kind;
+    struct Case { int id; Kind kind; int value; bool drawing; };
+    const Case cases[] {
+        { 0, Kind::none, 0, false },         { 1, Kind::basic, 0, false },      { 10, Kind::basic, 9, false },
+        { 1002, Kind::creative, 2, false },  { 1035, Kind::creative, 35, false },
+        { 4999, Kind::newCustom, 0, false }, { 5000, Kind::saved, 0, true },    { 5001, Kind::saved, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto choice = menu.choice (c.id);
+        EXPECT_EQ (choice.kind, c.kind) << c.id;
+        EXPECT_EQ (choice.value, c.value) << c.id;
+        EXPECT_EQ (choice.drawing != nullptr, c.drawing) << c.id;
+    }
+
+    // The listing stays the one the menu was built from, even once the file has gone.
+    ASSERT_TRUE (customFiltersFolder().deleteRecursively());
+    ASSERT_NE (menu.choice (5000).drawing, nullptr);
+    EXPECT_EQ (menu.choice (5000).drawing->name, "Air");
+    menu.build (box);
+    EXPECT_EQ (menu.choice (5000).drawing, nullptr);
+}

@@ -10,6 +10,7 @@
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterFit.h"
+#include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/CustomFilterPanel.h"
 #include "processor/RenderHelpers.h"
 
@@ -511,4 +512,57 @@ TEST (CustomFilterPanel, PictureOfADrawnCurveAndItsFittedResponse)
     EXPECT_GT (image.getPixelAt (lineAt.x, lineAt.y).getBrightness(), 0.75f) << "response line";
     EXPECT_GT (editortest::countBright (image, { 30, 30, 100, 18 }, 0.7f), 40) << "CUSTOM FILTER title";
     EXPECT_GT (editortest::countBright (image, { 420, 300, 150, 24 }, 0.4f), 8) << "fit line";
+}
+
+// --- The drawn-filter editor on its own ---------------------------------------------------
+
+TEST (CustomFilterEditorAlone, OpensOnAUsedBandOverWhatItIsGivenAndFadesOut)
+{
+    TempAppData appData;
+    editortest::FakeClock clock;
+    ScopedEditorSeams seams ({ [&clock] { return clock.ms; }, {}, {} });
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    juce::Component host, behind;
+    host.setBounds (0, 0, 980, 618);
+    behind.setBounds (0, 0, 980, 460);
+    host.addAndMakeVisible (behind);
+    std::vector<int> selected;
+    CustomFilterEditor editor ({ *processor, behind, [&selected] (int b) { selected.push_back (b); } });
+    editor.addTo (host);
+    auto& panel = editor.customFilterPanel;
+    EXPECT_EQ (panel.getParentComponent(), &host);
+    EXPECT_EQ (panel.componentBehind, &behind);
+
+    auto setUsed = [&processor] (float v) { processor->parameters.getParameter (bandParamId (band, "used"))->setValueNotifyingHost (v); };
+    editor.openCustomFilterEditor (band);   // an unused band: nothing
+    EXPECT_FALSE (editor.isOpen());
+    EXPECT_TRUE (selected.empty());
+
+    setUsed (1.0f);
+    editor.openCustomFilterEditor (band);
+    EXPECT_TRUE (editor.isOpen());
+    EXPECT_EQ (selected, std::vector<int> { band });
+    EXPECT_EQ (panel.band, band);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getPosition(), juce::Point<int> ((904 - 600) / 2, (460 - 380) / 2));   // centred left of the meter
+
+    // A press outside keeps it for 250 ms, then closes it; the frames fade it out.
+    clock.advance (100.0);
+    editor.pressAt (&behind, clock.ms);
+    EXPECT_TRUE (editor.isOpen());
+    clock.advance (200.0);
+    editor.pressAt (&behind, clock.ms);
+    EXPECT_FALSE (editor.isOpen());
+    for (int i = 0; i < 30; ++i)
+        editor.frame (1.0f / 60.0f, i);
+    EXPECT_FALSE (panel.isVisible());
+
+    // DONE closes it; so does its band going away.
+    editor.openCustomFilterEditor (band);
+    editortest::pressButton (panel.doneButton);
+    EXPECT_FALSE (editor.isOpen());
+    editor.openCustomFilterEditor (band);
+    setUsed (0.0f);
+    editor.frame (1.0f / 60.0f, 0);
+    EXPECT_FALSE (editor.isOpen());
 }

@@ -9,6 +9,7 @@
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
 #include "editor/presets/CustomFilterPanel.h"
+#include "editor/presets/PresetMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
@@ -446,3 +447,49 @@ TEST (PresetMenu, TheFolderPathReachesTheFileManagerAsOneArgumentNeverThroughASh
     tools.deleteRecursively();
 }
 #endif
+
+// --- The preset menu on its own -----------------------------------------------------------
+
+TEST (PresetMenuAlone, FillsTheBoxItIsGivenAndAppliesThroughTheParameters)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    SoftCombo box;
+    juce::TextEditor field;
+    int cleared = 0;
+    PresetMenu menu ({ processor->parameters, box, field, [&cleared] { ++cleared; } });
+    menu.restoreCurrentPreset();
+    EXPECT_EQ (box.getText(), "Presets");
+    EXPECT_EQ (menutest::rowsOf (*box.getRootMenu())[0].text, "Save preset...");
+    ASSERT_EQ (menu.factoryPresets().size(), 63u);
+
+    // A factory preset: applied through the parameters, named in the state, the selection dropped.
+    int index = -1;
+    for (size_t i = 0; i < menu.factoryPresets().size(); ++i)
+        if (menu.factoryPresets()[i].name == "Kick Punch")
+            index = (int) i;
+    ASSERT_GE (index, 0);
+    GestureRecorder r (*processor);
+    menu.onPresetMenuResult (100 + index);
+    EXPECT_GT (r.count (GestureRecorder::Kind::value), 3);
+    EXPECT_TRUE (r.balanced());
+    EXPECT_EQ (processor->parameters.state.getProperty ("preset").toString(), "F:Kick Punch");
+    EXPECT_EQ (cleared, 1);
+    EXPECT_EQ (box.getText(), "Kick Punch");
+
+    // Naming: the field over the box; its Return saves the bands under the typed name.
+    box.setBounds (100, 10, 200, 28);
+    menu.onPresetMenuResult (1);
+    EXPECT_TRUE (menu.isNaming());
+    EXPECT_TRUE (field.isVisible());
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_EQ (field.getBounds(), juce::Rectangle<int> (104, 14, 192, 20));
+    field.setText ("Mine", false);
+    ASSERT_TRUE (field.onReturnKey != nullptr);
+    field.onReturnKey();
+    EXPECT_FALSE (menu.isNaming());
+    EXPECT_TRUE (presetFileFor ("Mine").existsAsFile());
+    EXPECT_EQ (menu.currentPresetName(), "Mine");
+    EXPECT_FALSE (menu.currentPresetIsFactory());
+    EXPECT_EQ (box.getText(), "Mine");
+}

@@ -2,8 +2,10 @@
 // creative rows and size, its placement, hits and highlight, the display's requests, the
 // slope menu and the group-edit predicate.
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
+#include "editor/shell/BandControls.h"
 #include "editor/support/EditorFixture.h"
 #include "editor/support/PartProbe.h"
 #include "parameters/ParameterLayout.h"
@@ -485,4 +487,73 @@ TEST (BandControls, ACutKeepsTheGainItHad)
     f.setParameter (bandId (2, "type"), 0.0f);
     e.bandControls.refreshBandControls();
     EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "gain"))->load(), 6.0f, 1e-3f);
+}
+
+// --- The band controls on their own -------------------------------------------------------
+
+TEST (BandControlsAlone, WritesGesturesAndAsksItsServices)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    EqDisplay eqDisplay (*processor);
+    CompactMenuLookAndFeel look;
+    int viewId = 1;
+    juce::PopupMenu shownMenu;
+    juce::Rectangle<int> menuArea;
+    std::function<void (int)> menuResult;
+    BandControls bands ({ *processor, eqDisplay, look, [&viewId] { return viewId; },
+                          [&] (juce::PopupMenu m, juce::Rectangle<int> area, std::function<void (int)> onResult) {
+                              shownMenu = std::move (m);
+                              menuArea = area;
+                              menuResult = std::move (onResult);
+                          } });
+    std::vector<int> bound, drawnEditor;
+    bands.onBandBound = [&bound] (int b) { bound.push_back (b); };
+    bands.onOpenCustomFilterEditor = [&drawnEditor] (int b) { drawnEditor.push_back (b); };
+    juce::Component host;
+    host.addAndMakeVisible (eqDisplay);
+    bands.addPanelsTo (host);
+    bands.setUpControls();
+    EXPECT_EQ (bound, std::vector<int> { 2 });   // the first binding: band 3
+    EXPECT_EQ (bands.bandCard.getParentComponent(), &host);
+    EXPECT_EQ (bands.bandCard.glassSource, &eqDisplay);
+
+    auto set = [&processor] (const juce::String& id, float plain) {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set (bandId (4, "used"), 1.0f);
+    set (bandId (4, "type"), (float) BandShape::lowCut);
+    set (bandId (4, "slope"), 8.0f);
+    bands.selectBand (4);
+    EXPECT_EQ (bound.back(), 4);
+    EXPECT_EQ (eqDisplay.selectedBand, 4);
+    EXPECT_EQ (bands.bandShapeCode (4), (int) BandShape::lowCut);
+
+    // The slope menu goes to the menu service; its result is one gesture.
+    GestureRecorder rec (*processor);
+    bands.slopeMenuRequested (4, { 10, 20, 60, 14 });
+    EXPECT_EQ (menuArea, juce::Rectangle<int> (10, 20, 60, 14));
+    ASSERT_TRUE (menuResult != nullptr);
+    EXPECT_EQ (shownMenu.getNumItems(), 18);
+    menuResult (11);                           // "36 dB/oct"
+    EXPECT_EQ (processor->parameters.getRawParameterValue (bandId (4, "slope"))->load(), 4.0f);
+    EXPECT_EQ (rec.count (GestureRecorder::Kind::begin), 1);
+    EXPECT_TRUE (rec.balanced());
+
+    // The view service decides whether the channel box shows: a Mid band in the Mid / Side view has none.
+    set (bandId (4, "place"), (float) BandPlace::mid);
+    viewId = 2;
+    bands.layoutBandTypePanel();
+    EXPECT_FALSE (bands.channelBox.isVisible());
+    viewId = 1;
+    bands.layoutBandTypePanel();
+    EXPECT_TRUE (bands.channelBox.isVisible());
+
+    // "New custom filter..." asks for the drawn-filter editor and writes nothing itself.
+    rec.clear();
+    bands.bandTypeBox.setSelectedId (4999, juce::dontSendNotification);
+    bands.onBandTypeChosen();
+    EXPECT_EQ (drawnEditor, std::vector<int> { 4 });
+    EXPECT_TRUE (rec.events().empty());
 }

@@ -4,6 +4,7 @@
 #include "editor/support/EditorFixture.h"
 #include "editor/support/EditorHarness.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/shell/HeaderBar.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +254,65 @@ TEST (HeaderScreenshots, HeaderAtScalesOneAndTwo)
         // The logo breathes on the left: its glow lights the corner.
         EXPECT_GT (editortest::countBright (header, (e.header.logoButton.getBounds().toFloat() * scale).toNearestInt(), 0.5f), 100);
     }
+}
+
+// --- The header bar on its own ------------------------------------------------------------
+
+TEST (HeaderBarAlone, StacksAboveWhatLiesBelowAndHandsItsChoicesOn)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    juce::Component host, below, later;
+    host.addAndMakeVisible (below);
+    HeaderBar bar ({ *processor, 1 });
+    bar.addLogoTo (host);
+    host.addAndMakeVisible (later);
+    bar.addBoxesTo (host);
+
+    // The five controls directly above what was first, the name field among them, the
+    // logo and the gain list where they were added.
+    EXPECT_EQ (host.getIndexOfChildComponent (&below), 0);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.presetBox), 1);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.presetNameField), 2);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.bypassGainButton), 6);
+    EXPECT_LT (host.getIndexOfChildComponent (&bar.logoButton), host.getIndexOfChildComponent (&later));
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.gainList), host.getNumChildComponents() - 1);
+    EXPECT_FALSE (bar.gainList.isVisible());
+    EXPECT_FALSE (bar.presetNameField.isVisible());
+
+    int view = -1, preset = -1;
+    float rangeDb = 0.0f;
+    bar.onViewChosen = [&view] (int v) { view = v; };
+    bar.onRangeChosen = [&rangeDb] (float db) { rangeDb = db; };
+    bar.onPresetChosen = [&preset] (int id) { preset = id; };
+    bar.viewBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (view, 3);                                  // the 3D view
+    bar.stepRange (-2);
+    EXPECT_EQ (bar.rangeBox.getSelectedId(), 2);
+    EXPECT_FLOAT_EQ (rangeDb, 12.0f);
+    bar.presetBox.addItem ("One", 7);
+    bar.presetBox.setSelectedId (7, juce::sendNotificationSync);
+    EXPECT_EQ (preset, 7);
+
+    // The phase box follows its parameters; Escape closes the menu first, then the list.
+    auto* mode = processor->parameters.getParameter ("phase_mode");
+    mode->setValueNotifyingHost (mode->convertTo0to1 (1.0f));
+    EXPECT_EQ (bar.phaseModeBox.getSelectedId(), 2);
+    bar.logoButton.setToggleState (true, juce::dontSendNotification);
+    bar.bypassGainButton.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (bar.closeOnEscape());
+    EXPECT_FALSE (bar.menuWanted());
+    EXPECT_TRUE (bar.bypassGainButton.getToggleState());
+    EXPECT_TRUE (bar.closeOnEscape());
+    EXPECT_FALSE (bar.bypassGainButton.getToggleState());
+    EXPECT_FALSE (bar.closeOnEscape());
+
+    // A press in the menu keeps it, one elsewhere closes it.
+    juce::Component menu, inside;
+    menu.addAndMakeVisible (inside);
+    bar.logoButton.setToggleState (true, juce::dontSendNotification);
+    bar.pressAt (&inside, menu);
+    EXPECT_TRUE (bar.menuWanted());
+    bar.pressAt (&below, menu);
+    EXPECT_FALSE (bar.menuWanted());
 }

@@ -1,6 +1,7 @@
 // The output meter feed: falling and held peaks, the quarter-second RMS, smoothing, the
 // Mid/Side switch and the peak read-out, all from atomics the test sets by hand.
 
+#include "editor/shell/OutputMeter.h"
 #include "editor/shell/OutputMeterFeed.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
@@ -232,4 +233,47 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     e.eqDisplay.framesSinceRepaint = 3;
     e.outputMeter.update (0.01f);
     EXPECT_EQ (std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel), before);
+}
+
+// --- The meter part on its own ------------------------------------------------------------
+
+TEST (OutputMeterAlone, ReadsItsSourceAndShowsOnRepaintFramesOnly)
+{
+    FakeOutput out;
+    bool midSide = false, repaintFrame = true;
+    double now = 1000.0;
+    OutputMeter meter ({ out.source(), [] { return 48000.0; }, [&midSide] { return midSide; },
+                         [&repaintFrame] { return repaintFrame; }, [] { return 0xff9fd6ffu; }, [&now] { return now; } });
+    meter.layout (980);
+    EXPECT_EQ (meter.peakButton.getBounds(), juce::Rectangle<int> (909, 13, 54, 22));
+    EXPECT_EQ (meter.levelMeter.getBounds(), juce::Rectangle<int> (904, 38, 76, 422));
+
+    out.peaks[0].store (0.5f);
+    meter.update (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
+    EXPECT_EQ (meter.levelMeter.colour, 0xff9fd6ffu);
+    EXPECT_EQ (out.peaks[0].load(), 0.0f);   // taken
+
+    // Outside a repaint frame the read-out keeps its text but the held peak rises.
+    repaintFrame = false;
+    out.peaks[1].store (1.0f);
+    now += 10.0;
+    meter.update (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
+    EXPECT_FLOAT_EQ (meter.peakReadoutDb(), 0.0f);
+    repaintFrame = true;
+    now += 10.0;
+    meter.update (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "0.0");
+    EXPECT_EQ (meter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteAccent);
+
+    // The Mid / Side view switches the letters; a click on the read-out resets it.
+    midSide = true;
+    now += 10.0;
+    meter.update (dt);
+    EXPECT_TRUE (meter.levelMeter.midSide);
+    EXPECT_TRUE (meter.feed().midSide);
+    meter.peakButton.onClick();
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-INF");
+    EXPECT_FLOAT_EQ (meter.peakReadoutDb(), -1000.0f);
 }

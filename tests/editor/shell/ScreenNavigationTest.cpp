@@ -1,3 +1,4 @@
+#include "editor/shell/ScreenNavigation.h"
 #include "editor/support/EditorFixture.h"
 #include "editor/support/PartProbe.h"
 
@@ -187,4 +188,50 @@ TEST (ScreenNavigation, HomeCardsAndBackLinksAskForTheirScreens)
     EXPECT_EQ (e.eqDisplay.curveSnapshot.generation, before + 1);
     EXPECT_EQ (e.screens.homePage.thumbSource(), &e.eqDisplay.curveSnapshot);
     EXPECT_EQ (e.screens.instancePanel.thumbSource(), &e.eqDisplay.curveSnapshot);
+}
+
+// --- The screens on their own -------------------------------------------------------------
+
+TEST (ScreenNavigationAlone, TellsTheOtherPartsAndRaisesWhatItWasGiven)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    EqDisplay eqDisplay (*processor);
+    juce::Component host, meter, middle, peak, above;
+    for (auto* c : { (juce::Component*) &eqDisplay, &meter, &middle, &peak, &above })
+        host.addAndMakeVisible (*c);
+    ScreenNavigation screens ({ *processor, 0, eqDisplay, meter, peak });
+    screens.addScreensTo (host);
+    host.setBounds (0, 0, 980, 490);
+    eqDisplay.setBounds (0, 0, 980, 460);
+    screens.layout (host.getLocalBounds(), 490, 461, { 0, 0, 980, 460 });
+
+    std::vector<juce::String> told;
+    screens.onLeaveEqualiser = [&told] { told.push_back ("leave"); };
+    screens.onScreenShown = [&told] (int index) { told.push_back ("shown " + juce::String (index)); };
+    screens.onScreenKindChanged = [&told] (int kind) { told.push_back ("kind " + juce::String (kind)); };
+
+    screens.showScreen (-2);
+    EXPECT_EQ (told, (std::vector<juce::String> { "leave", "shown -2", "kind 2" }));
+    EXPECT_TRUE (screens.rackScreen.isVisible());
+    EXPECT_EQ (screens.rackScreen.getBounds(), juce::Rectangle<int> (0, 0, 980, 460));
+    EXPECT_GT (host.getIndexOfChildComponent (&meter), host.getIndexOfChildComponent (&screens.rackScreen));
+    EXPECT_GT (host.getIndexOfChildComponent (&peak), host.getIndexOfChildComponent (&meter));
+    EXPECT_EQ (screens.rackRaiseMarker(), &screens.rackScreen);
+
+    // Back to the equaliser: the meter and the read-out are where they were.
+    told.clear();
+    screens.showScreen (-1);
+    EXPECT_EQ (told, (std::vector<juce::String> { "shown -1", "kind 1" }));
+    EXPECT_EQ (host.getIndexOfChildComponent (&meter), 1);
+    EXPECT_EQ (host.getIndexOfChildComponent (&middle) + 1, host.getIndexOfChildComponent (&peak));
+    EXPECT_EQ (host.getIndexOfChildComponent (&peak) + 1, host.getIndexOfChildComponent (&above));
+    EXPECT_EQ (screens.rackRaiseMarker(), nullptr);
+
+    // The home page hides the display and the meter it was given.
+    screens.showScreen (-3);
+    EXPECT_TRUE (screens.homePage.isVisible());
+    EXPECT_FALSE (eqDisplay.isVisible());
+    EXPECT_FALSE (meter.isVisible());
+    EXPECT_EQ (screens.screenKind(), 0);
 }
