@@ -58,7 +58,7 @@ void BandControls::leaveEqualiser()
 
 bool BandControls::bandCardHasControls() const
 {
-    const auto& c = cardControls;
+    const auto& c = bandCardControls;
     if (c.dynamicButton.isVisible() || c.soloButton.isVisible() || c.automationButton.isVisible() || slopeBox.isVisible()
         || splitCombo.isVisible() || transKnob.isVisible() || tonalKnob.isVisible())
         return true;
@@ -70,7 +70,7 @@ bool BandControls::bandCardHasControls() const
 
 void BandControls::layoutBandCard()
 {
-    auto& c = cardControls;
+    auto& c = bandCardControls;
     powerButton.setVisible (false);
     deleteBandButton.setVisible (false);
 
@@ -139,7 +139,7 @@ void BandControls::placeBandCard()
 
 std::array<juce::Component*, 19> BandControls::rightClickControls()
 {
-    auto& c = cardControls;
+    auto& c = bandCardControls;
     return { &powerButton, &c.soloButton, &slopeBox, &c.dynamicButton, &c.autoThrButton, &c.extButton, &c.freeButton,
              &c.spectralButton, &c.tiltButton, &c.automationButton, &c.syncButton, &c.lfoTargetBox, &c.lfoShapeBox,
              &c.lfoLengthBox, &c.phaseBox, &c.driveTypeBox, &c.modeBox, &splitCombo, &deleteBandButton };

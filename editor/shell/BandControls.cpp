@@ -103,7 +103,7 @@ BandControls::BandControls (Services s) : services (std::move (s))
 BandControls::~BandControls()
 {
     // The band's attachments go before the controls they drive.
-    cardControls.clearBindings();
+    bandCardControls.clearBindings();
 }
 
 void BandControls::addPanelsTo (juce::Component& host)
@@ -274,7 +274,7 @@ void BandControls::onBandTypeChosen()
 
 void BandControls::setUpBandControls()
 {
-    auto& c = cardControls;
+    auto& c = bandCardControls;
     for (size_t i = 0; i < c.creativeKnobs.size(); ++i)
     {
         makeCardKnob (c.creativeKnobs[i], creativeKnobRows[i].label, creativeKnobRows[i].tooltip, creativeKnobRows[i].bipolar);
@@ -296,10 +296,10 @@ void BandControls::setUpBandControls()
     for (int i = 0; i < slopetable::count; ++i)
         slopeBox.addItem (slopetable::menuText[i], i + 1);
     slopeBox.onChange = [this] {
-        if (cardControls.slopeAttachment == nullptr)
+        if (bandCardControls.slopeAttachment == nullptr)
             return;
         const int position = juce::jlimit (0, 17, slopeBox.getSelectedId() - 1);
-        cardControls.slopeAttachment->setValueAsCompleteGesture ((float) slopetable::menuToParam[position]);
+        bandCardControls.slopeAttachment->setValueAsCompleteGesture ((float) slopetable::menuToParam[position]);
     };
     bandCard.addChildComponent (slopeBox);
 
@@ -373,7 +373,7 @@ void BandControls::setKnobDefaultOnDoubleClick (juce::Slider& knob, const juce::
 
 void BandControls::bindBandControls()
 {
-    auto& c = cardControls;
+    auto& c = bandCardControls;
     c.clearBindings();   // the previous band's attachments go before the new ones exist
     auto& tree = services.processor.parameters;
     const int band = selected;
@@ -476,7 +476,7 @@ void BandControls::refreshBandControls (bool force)
 {
     if (force)
         refreshed = -1;
-    auto& c = cardControls;
+    auto& c = bandCardControls;
     const int band = selected;
     const int code = bandShapeCode (band);
     const int model = code < BandShape::creativeBase ? CreativeModel::off : code - BandShape::creativeBase;
@@ -559,6 +559,6 @@ void BandControls::layoutBandTypePanel()
     if (! dropChannel)
         channelBox.setBounds (22, 22, e, 18);
     bandTypeBox.setBounds (22, dropChannel ? 22 : 44, e, 18);
-    cardControls.depth3DKnob.setVisible (depth);
-    cardControls.depth3DKnob.setBounds (22, bandTypeBox.getBottom() + 4, e, 18);
+    bandCardControls.depth3DKnob.setVisible (depth);
+    bandCardControls.depth3DKnob.setBounds (22, bandTypeBox.getBottom() + 4, e, 18);
 }

@@ -144,7 +144,7 @@ public:
     SoftCombo bandTypeBox, slopeBox, channelBox;
     BandShapeMenu shapeMenu;
     // After the controls that its bindings drive, so the attachments go first.
-    BandCardControls cardControls;
+    BandCardControls bandCardControls;
 
 private:
     friend struct editortest::PartProbe;

@@ -102,18 +102,18 @@ void TAVIAudioProcessorEditor::frameTick()
     frames.lastTickCallMs = now;
     if (dt >= 3.0)
     {
-        frames.intervalAvgMs += (juce::jmin (dt, 50.0) - frames.intervalAvgMs) * 0.05;
-        const int every = juce::jmax (1, (int) std::ceil (11.0 / frames.intervalAvgMs - 0.05));
-        if (++frames.skipCount < every)
+        frames.frameIntervalAvgMs += (juce::jmin (dt, 50.0) - frames.frameIntervalAvgMs) * 0.05;
+        const int every = juce::jmax (1, (int) std::ceil (11.0 / frames.frameIntervalAvgMs - 0.05));
+        if (++frames.frameSkipCount < every)
             return;
-        frames.skipCount = 0;
+        frames.frameSkipCount = 0;
     }
 
     const double t = seams.now();
     const float frameSeconds = frames.lastFrameMs > 0.0 ? (float) juce::jlimit (0.001, 0.1, (t - frames.lastFrameMs) / 1000.0) : 1.0f / 60.0f;
     frames.lastFrameMs = t;
-    frames.lastSeconds = frameSeconds;
-    ++frames.worked;
+    frames.lastFrameSeconds = frameSeconds;
+    ++frames.workedFrames;
 
     frameWork (t, frameSeconds);
 }
@@ -171,7 +171,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
         repaint();
     }
 
-    outputMeter.update (frameSeconds);
+    outputMeter.updateOutputMeter (frameSeconds);
 
     // Keys held with Shift, for the modifier taps.
     {
@@ -191,9 +191,9 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     }
 
     settingsMenu.fadeSwitches (frameSeconds);
-    bandControls.fadeControls (frameSeconds, frames.counter);
+    bandControls.fadeControls (frameSeconds, frames.frameCounter);
     fadePanels (frameSeconds);
-    ++frames.counter;
+    ++frames.frameCounter;
     throttleRepaints (now);
 
     bandControls.stampVisibleCard (now);
@@ -232,10 +232,10 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 void TAVIAudioProcessorEditor::fadePanels (float frameSeconds)
 {
     bandControls.fadeCard (frameSeconds);
-    customFilterEditor.frame (frameSeconds, frames.counter);
+    customFilterEditor.frame (frameSeconds, frames.frameCounter);
     settingsMenu.fadeMenu (frameSeconds, header.menuWanted());
     // Presets (before the frame counter moves on).
-    presetMenu.presetTick (frames.counter);
+    presetMenu.presetTick (frames.frameCounter);
     header.fadeGainList (frameSeconds);
 }
 

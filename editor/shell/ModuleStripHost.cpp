@@ -24,7 +24,7 @@ ModuleStripHost::ModuleStripHost (Services s)
     devicePanel.backdrop = s.backdrop;
 }
 
-void ModuleStripHost::addTo (juce::Component& host)
+void ModuleStripHost::buildModuleControls (juce::Component& host)
 {
     host.addChildComponent (devicePanel);
     devicePanel.addChildComponent (linkLayer);
@@ -62,7 +62,7 @@ void ModuleStripHost::openAtStart (bool open)
     devicePanel.setAlpha (1.0f);
 }
 
-void ModuleStripHost::layout (int top, int width, int lowerStripY)
+void ModuleStripHost::layoutModuleStrip (int top, int width, int lowerStripY)
 {
     advancedButton.setBounds (6, lowerStripY, 118, 28);
     devicePanel.setBounds (0, top, width, 158);
@@ -75,7 +75,7 @@ void ModuleStripHost::screenShown (bool equaliser)
     advancedButton.setToggleState (equaliser, juce::dontSendNotification);
 }
 
-void ModuleStripHost::bindBand (int band)
+void ModuleStripHost::bindModuleControls (int band)
 {
     juce::ignoreUnused (band);
 }

@@ -41,19 +41,19 @@ public:
 
     /** The hidden strip (with its link layer, roll cover and phase switch), the picker and
         the automation popup. */
-    void addTo (juce::Component& host);
+    void buildModuleControls (juce::Component& host);
     void addAdvancedButtonTo (juce::Component& host);
     /** The opening state: the strip open and shown (the equaliser and rack products) or
         closed and hidden (the home page product). */
     void openAtStart (bool open);
     /** The strip below the content, the full width, 158 px high; "Advanced" on the lower strip row. */
-    void layout (int top, int width, int lowerStripY);
+    void layoutModuleStrip (int top, int width, int lowerStripY);
 
     /** "Phase shift" switched: the phase curves shown or not (the part then writes "phaseView"). */
     std::function<void (bool on)> onPhaseShiftToggled;
 
     /** The strip follows the selected band. */
-    void bindBand (int band);
+    void bindModuleControls (int band);
     /** "Advanced" hides on every screen; on the equaliser it is on, so the strip stays open. */
     void screenShown (bool equaliser);
     bool containsModule (int moduleId) const { return devicePanel.containsModule (moduleId); }

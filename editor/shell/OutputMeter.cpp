@@ -45,7 +45,7 @@ void OutputMeter::resetPeakReadout()
     peakButton.setColour (juce::TextButton::textColourOffId, juce::Colour (paletteText));
 }
 
-void OutputMeter::update (float frameSeconds)
+void OutputMeter::updateOutputMeter (float frameSeconds)
 {
     const bool ms = services.midSide();
     float p = meterFeed.step (services.source, services.sampleRate(), ms, frameSeconds, services.now());

@@ -40,7 +40,7 @@ public:
     void layout (int width);
 
     /** The frame loop's meter step. */
-    void update (float frameSeconds);
+    void updateOutputMeter (float frameSeconds);
     /** The read-out's click: "-INF" in the text colour, the held peak forgotten. */
     void resetPeakReadout();
 

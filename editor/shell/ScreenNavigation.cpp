@@ -39,7 +39,7 @@ ScreenNavigation::ScreenNavigation (Services s)
     rackScreen.backdrop = &s.eqDisplay.backdrop;
 }
 
-void ScreenNavigation::addScreensTo (juce::Component& h)
+void ScreenNavigation::buildInstanceControls (juce::Component& h)
 {
     host = &h;
     host->addChildComponent (instancePanel);

@@ -41,7 +41,7 @@ public:
     explicit ScreenNavigation (Services);
 
     /** The INSTANCES panel, the unit screen, the rack and the home page, all hidden. */
-    void addScreensTo (juce::Component& host);
+    void buildInstanceControls (juce::Component& host);
     void addHomeButtonTo (juce::Component& host);
     /** Undo, Redo and Flat, hidden until the equaliser screen shows. */
     void addHistoryButtonsTo (juce::Component& host);

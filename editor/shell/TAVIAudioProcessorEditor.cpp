@@ -47,7 +47,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     outputMeter.addMeterTo (*this);
 
     // The screens other than the equaliser, hidden.
-    screens.addScreensTo (*this);
+    screens.buildInstanceControls (*this);
 
     // The band panels and the menu (hidden), the logo.
     bandControls.addPanelsTo (*this);
@@ -55,7 +55,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     header.addLogoTo (*this);
 
     // The module strip and the lower strip.
-    moduleStrip.addTo (*this);
+    moduleStrip.buildModuleControls (*this);
     moduleStrip.addAdvancedButtonTo (*this);
     screens.addHomeButtonTo (*this);
 
@@ -146,7 +146,7 @@ void TAVIAudioProcessorEditor::wireParts()
     // The band controls and the drawn-filter editor.
     bandControls.onOpenCustomFilterEditor = [this] (int band) { customFilterEditor.openCustomFilterEditor (band); };
     bandControls.onDrawingStored = [this] (int band) { customFilterEditor.bandDrawingReplaced (band); };
-    bandControls.onBandBound = [this] (int band) { moduleStrip.bindBand (band); };
+    bandControls.onBandBound = [this] (int band) { moduleStrip.bindModuleControls (band); };
     customFilterEditor.onApplied = [this] {
         bandControls.updateBandTypeButton();
         bandControls.refreshBandControls (true);

@@ -58,10 +58,10 @@ public:
     /** One displayed frame: paces itself to about 95 worked frames per second. */
     void frameTick();
     /** Frames that did their work (test and benchmark read-out). */
-    int workedFrames() const noexcept { return frames.worked; }
+    int workedFrames() const noexcept { return frames.workedFrames; }
     /** The frame time of the last worked frame (s) and the average call interval (ms). */
-    float lastFrameSeconds() const noexcept { return frames.lastSeconds; }
-    double frameIntervalAvgMs() const noexcept { return frames.intervalAvgMs; }
+    float lastFrameSeconds() const noexcept { return frames.lastFrameSeconds; }
+    double frameIntervalAvgMs() const noexcept { return frames.frameIntervalAvgMs; }
 
     /** Once per frame: the modifiers held, whether a letter or digit or another key is
         down, whether the editor is active (showing, with the pointer or the focus). */
@@ -135,13 +135,13 @@ private:
     struct FrameState
     {
         double lastTickCallMs = 0.0;
-        double intervalAvgMs = 16.7;
-        int skipCount = 0;
+        double frameIntervalAvgMs = 16.7;
+        int frameSkipCount = 0;
         double lastFrameMs = 0.0;
-        int counter = 0;
+        int frameCounter = 0;
         double stamp33Ms = 0.0, stamp66Ms = 0.0, stamp200Ms = 0.0, stripStampMs = 0.0, logoStampMs = 0.0;
-        float lastSeconds = 0.0f;
-        int worked = 0;
+        float lastFrameSeconds = 0.0f;
+        int workedFrames = 0;
         int backdropChangeSeen = 0;
     } frames;
 

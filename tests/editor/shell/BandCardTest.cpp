@@ -133,7 +133,7 @@ TEST (BandCard, ModelFourShowsRangeSymmetryAndOutput)
 {
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    auto& c = e.bandControls.cardControls;
+    auto& c = e.bandControls.bandCardControls;
     ASSERT_EQ (creativeModelControls (4), (1 << 0) | (1 << 9) | (1 << 11) | (1 << 12));
     makeBand (f, 2, 4);
     e.bandControls.openBandCard (2);
@@ -180,7 +180,7 @@ TEST (BandCard, KnobsCoverTheirRangeIn450PxAndOneUndoRecord)
     auto& e = *f.editor;
     makeBand (f, 2, 4);
     e.bandControls.openBandCard (2);
-    auto& knob = e.bandControls.cardControls.creativeKnobs[9];   // SYMMETRY
+    auto& knob = e.bandControls.bandCardControls.creativeKnobs[9];   // SYMMETRY
     ASSERT_NE (knob.param, nullptr);
     knob.param->setValueNotifyingHost (0.0f);
     f.tickFrames (1, 500.0);
@@ -204,11 +204,11 @@ TEST (BandCard, ReselectingLeavesNoDanglingAttachment)
     makeBand (f, 2, 4);
     makeBand (f, 3, 4);
     e.selectBand (2);
-    const auto attachments = e.bandControls.cardControls.sliderAttachments.size();
+    const auto attachments = e.bandControls.bandCardControls.sliderAttachments.size();
     e.selectBand (3);
-    EXPECT_EQ (e.bandControls.cardControls.sliderAttachments.size(), attachments);
+    EXPECT_EQ (e.bandControls.bandCardControls.sliderAttachments.size(), attachments);
 
-    auto& knob = e.bandControls.cardControls.creativeKnobs[10];   // OUTPUT
+    auto& knob = e.bandControls.bandCardControls.creativeKnobs[10];   // OUTPUT
     f.setParameter (bandId (3, "adv_out"), 0.0f);
     const double shown = knob.getValue();
     auto* old = f.processor->parameters.getParameter (bandId (2, "adv_out"));
@@ -300,7 +300,7 @@ TEST (BandCard, HitsHighlightAndRelease)
     e.bandControls.openBandCard (2);
     e.bandControls.setBandCardAlpha (1.0f);
     e.bandControls.placeBandCard();
-    auto& combo = e.bandControls.cardControls.driveTypeBox;
+    auto& combo = e.bandControls.bandCardControls.driveTypeBox;
     ASSERT_TRUE (combo.isVisible());
 
     auto toDisplay = [&] (juce::Point<int> inCard) {

@@ -215,7 +215,7 @@ TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
     // A peak of -3 dB held by the read-out.
     f.processor->analysis.peakLeft.store (std::pow (10.0f, -3.0f / 20.0f));
     e.eqDisplay.framesSinceRepaint = 0;
-    e.outputMeter.update (0.01f);
+    e.outputMeter.updateOutputMeter (0.01f);
     ASSERT_NEAR (e.outputMeter.peakReadoutDb(), -3.0f, 1e-4f);
     ASSERT_NEAR (e.outputMeter.peakReadoutShown(), -3.0f, 1e-4f);
     e.outputMeter.peakButton.setButtonText ("-3.0");

@@ -60,7 +60,7 @@ TEST (MenuScreenshots, MeterInMidSide)
         a.energySamples.store (a.energySamples.load() + 480);
         f.clock.advance (11.0);
         e.eqDisplay.framesSinceRepaint = 0;
-        e.outputMeter.update (0.011f);
+        e.outputMeter.updateOutputMeter (0.011f);
     }
     EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
     EXPECT_NEAR (e.outputMeter.levelMeter.slowLevel[0], -6.02f, 0.5f);    // mid RMS 0.5

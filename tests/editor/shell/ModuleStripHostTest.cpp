@@ -14,7 +14,7 @@ TEST (ModuleStripHostAlone, OpensLaysOutAndSwitchesThePhaseView)
     auto processor = std::make_unique<TAVIAudioProcessor>();
     juce::Component host;
     ModuleStripHost strip ({ *processor, nullptr, 1 });
-    strip.addTo (host);
+    strip.buildModuleControls (host);
     strip.addAdvancedButtonTo (host);
 
     // The strip holds the link layer, the roll cover and the phase switch; the picker and
@@ -31,7 +31,7 @@ TEST (ModuleStripHostAlone, OpensLaysOutAndSwitchesThePhaseView)
     EXPECT_TRUE (strip.devicePanel.isVisible());
     EXPECT_TRUE (strip.advancedButton.getToggleState());
     EXPECT_FLOAT_EQ (strip.moduleStripRoll(), 1.0f);
-    strip.layout (460, 980, 446);
+    strip.layoutModuleStrip (460, 980, 446);
     EXPECT_EQ (strip.devicePanel.getBounds(), juce::Rectangle<int> (0, 460, 980, 158));
     EXPECT_EQ (strip.phaseShiftToggle.getBounds(), juce::Rectangle<int> (852, 8, 120, 24));
     EXPECT_EQ (strip.advancedButton.getBounds(), juce::Rectangle<int> (6, 446, 118, 28));

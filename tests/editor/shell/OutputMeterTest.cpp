@@ -197,7 +197,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
         a.peakLeft.store (c.magnitude);
         a.peakRight.store (c.magnitude * 0.5f);
         e.eqDisplay.framesSinceRepaint = 0;
-        e.outputMeter.update (0.01f);
+        e.outputMeter.updateOutputMeter (0.01f);
         EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), juce::String (c.text)) << c.text;
         EXPECT_EQ (e.outputMeter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
     }
@@ -205,7 +205,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
     // The read-out holds its highest peak; a quieter one does not lower it.
     a.peakLeft.store (0.5f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.outputMeter.update (0.01f);
+    e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), "0.0");
 }
 
@@ -216,13 +216,13 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     auto& a = fx.processor->analysis;
     a.peakLeft.store (1.0f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.outputMeter.update (0.01f);
+    e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_FALSE (e.outputMeter.levelMeter.midSide);
     const float readout = e.outputMeter.peakReadoutDb();
 
     e.eqDisplay.setView (1);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.outputMeter.update (0.01f);
+    e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
     EXPECT_FLOAT_EQ (e.outputMeter.feed().peakHoldDb[0], -120.0f);
     EXPECT_FLOAT_EQ (e.outputMeter.peakReadoutDb(), readout);   // the read-out keeps its value
@@ -231,7 +231,7 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     a.peakMid.store (1.0f);
     const auto before = std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel);
     e.eqDisplay.framesSinceRepaint = 3;
-    e.outputMeter.update (0.01f);
+    e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_EQ (std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel), before);
 }
 
@@ -249,7 +249,7 @@ TEST (OutputMeterAlone, ReadsItsSourceAndShowsOnRepaintFramesOnly)
     EXPECT_EQ (meter.levelMeter.getBounds(), juce::Rectangle<int> (904, 38, 76, 422));
 
     out.peaks[0].store (0.5f);
-    meter.update (dt);
+    meter.updateOutputMeter (dt);
     EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
     EXPECT_EQ (meter.levelMeter.colour, 0xff9fd6ffu);
     EXPECT_EQ (out.peaks[0].load(), 0.0f);   // taken
@@ -258,19 +258,19 @@ TEST (OutputMeterAlone, ReadsItsSourceAndShowsOnRepaintFramesOnly)
     repaintFrame = false;
     out.peaks[1].store (1.0f);
     now += 10.0;
-    meter.update (dt);
+    meter.updateOutputMeter (dt);
     EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
     EXPECT_FLOAT_EQ (meter.peakReadoutDb(), 0.0f);
     repaintFrame = true;
     now += 10.0;
-    meter.update (dt);
+    meter.updateOutputMeter (dt);
     EXPECT_EQ (meter.peakButton.getButtonText(), "0.0");
     EXPECT_EQ (meter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteAccent);
 
     // The Mid / Side view switches the letters; a click on the read-out resets it.
     midSide = true;
     now += 10.0;
-    meter.update (dt);
+    meter.updateOutputMeter (dt);
     EXPECT_TRUE (meter.levelMeter.midSide);
     EXPECT_TRUE (meter.feed().midSide);
     meter.peakButton.onClick();

@@ -201,7 +201,7 @@ TEST (ScreenNavigationAlone, TellsTheOtherPartsAndRaisesWhatItWasGiven)
     for (auto* c : { (juce::Component*) &eqDisplay, &meter, &middle, &peak, &above })
         host.addAndMakeVisible (*c);
     ScreenNavigation screens ({ *processor, 0, eqDisplay, meter, peak });
-    screens.addScreensTo (host);
+    screens.buildInstanceControls (host);
     host.setBounds (0, 0, 980, 490);
     eqDisplay.setBounds (0, 0, 980, 460);
     screens.layout (host.getLocalBounds(), 490, 461, { 0, 0, 980, 460 });
