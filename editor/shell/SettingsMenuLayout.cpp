@@ -2,6 +2,8 @@
 
 #include "editor/shell/SettingsMenu.h"
 
+#include <vector>
+
 namespace
 {
     /** Takes a row of the given height from the top, never more than what remains. */
