@@ -1,12 +1,9 @@
-// The band shape menu and the editor's handling of its ids.
+// The band shape menu and the meaning of its ids.
 
 #include "editor/presets/BandShapeMenu.h"
 
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
-#include "editor/shell/TAVIAudioProcessorEditor.h"
-#include "editor/presets/CustomFilterPanel.h"
-#include "processor/TAVIAudioProcessor.h"
 
 juce::String creativeModelCategory (int model)
 {
@@ -63,10 +60,37 @@ void fillBandShapeMenu (juce::PopupMenu& menu, const std::vector<SavedCustomFilt
     menu.addSubMenu ("Custom", custom);
 }
 
-void TAVIAudioProcessorEditor::buildBandTypeMenu()
+void BandShapeMenu::build (juce::ComboBox& box)
 {
-    bandTypeBox.clear (juce::dontSendNotification);
-    savedCustomFilters = listCustomFilterFiles();
-    fillBandShapeMenu (*bandTypeBox.getRootMenu(), savedCustomFilters);
-    updateBandTypeButton();
+    box.clear (juce::dontSendNotification);
+    saved = listCustomFilterFiles();
+    fillBandShapeMenu (*box.getRootMenu(), saved);
+}
+
+BandShapeMenu::Choice BandShapeMenu::choice (int id) const
+{
+    using namespace bandshapemenu;
+    Choice c;
+    if (id <= 0)
+        return c;
+    if (id >= savedBaseId)
+    {
+        c.kind = Choice::saved;
+        c.value = id - savedBaseId;
+        if ((size_t) c.value < saved.size())
+            c.drawing = &saved[(size_t) c.value];
+    }
+    else if (id == newCustomId)
+        c.kind = Choice::newCustom;
+    else if (id >= creativeBaseId)
+    {
+        c.kind = Choice::creative;
+        c.value = id - creativeBaseId;
+    }
+    else
+    {
+        c.kind = Choice::basic;
+        c.value = id - basicFirstId;
+    }
+    return c;
 }

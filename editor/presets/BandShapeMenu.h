@@ -28,3 +28,30 @@ juce::String savedFilterHeader (const SavedCustomFilter& entry);
 
 /** Fills menu with the whole band shape menu for the given library listing. */
 void fillBandShapeMenu (juce::PopupMenu& menu, const std::vector<SavedCustomFilter>& saved);
+
+/** The band shape menu of a type control and the library listing it was last built from,
+    so that an id picked from the menu on screen means the drawing that was listed, even
+    when its file has gone since. */
+class BandShapeMenu
+{
+public:
+    /** What an item id of the menu asks for. */
+    struct Choice
+    {
+        enum Kind { none, basic, creative, newCustom, saved };
+        Kind kind = none;
+        /** The shape code of a basic shape, the model number of a creative one. */
+        int value = 0;
+        /** The listed drawing of a saved item; null for an id beyond the listing. */
+        const SavedCustomFilter* drawing = nullptr;
+    };
+
+    /** Reads the library and fills the box's menu from it (the box's items are replaced). */
+    void build (juce::ComboBox& box);
+    Choice choice (int itemId) const;
+    /** The listing the menu on screen was built from: id 5000 + k is entry k. */
+    const std::vector<SavedCustomFilter>& savedCustomFilters() const noexcept { return saved; }
+
+private:
+    std::vector<SavedCustomFilter> saved;
+};

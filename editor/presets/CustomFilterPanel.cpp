@@ -1,10 +1,9 @@
 // The custom filter editor's card: its controls, the library box, fitting and
-// publishing the working definition, and opening it on a band from the editor.
+// publishing the working definition.
 
 #include "editor/presets/CustomFilterPanel.h"
 
 #include "editor/look/SharedDrawing.h"
-#include "editor/shell/TAVIAudioProcessorEditor.h"
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "editor/presets/BandShapeMenu.h"
@@ -338,30 +337,4 @@ void CustomFilterPanel::paint (juce::Graphics& g)
         g.setFont (makeUiFont (9.5f, 0.02f, false));
         g.drawText (status, juce::Rectangle<int> (40, 330, juce::jmax (0, w - 170), 20), juce::Justification::centred, false);
     }
-}
-
-// --- Opening from the editor --------------------------------------------------------------
-
-void TAVIAudioProcessorEditor::openCustomFilterEditor (int band)
-{
-    if ((unsigned) band >= 100u || bandRaw (band, "used") < 0.5f)
-        return;
-    if (band != selectedBand)
-        selectBand (band);
-
-    auto& panel = customFilterPanel;
-    panel.setSize (CustomFilterPanel::panelWidth, 100);
-    panel.loadBand (band);
-
-    const auto d = eqDisplay.getBounds();
-    const int x = d.getX() + (juce::jmax (d.getWidth() - 76, 0) - panel.getWidth()) / 2;
-    const int y = d.getY() + juce::jmax ((d.getHeight() - panel.getHeight()) / 2, -10);
-    panel.setTopLeftPosition (x, y);
-
-    customFilterOpen = true;
-    customFilterOpenMs = editorSeams().now();
-    const float f = juce::jlimit (0.0f, 1.0f, customFilterAlpha);
-    panel.setAlpha (easeOutCubic (f));
-    panel.setVisible (true);
-    panel.toFront (true);
 }

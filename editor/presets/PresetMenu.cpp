@@ -1,11 +1,9 @@
 // The preset box in the editor's header: its menu of factory and user presets, naming
 // and saving, deleting, applying, the current preset and its changed mark.
 
-#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "editor/presets/PresetMenu.h"
 
 #include "presets/FactoryPresets.h"
-#include "presets/PresetFiles.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 
@@ -72,28 +70,43 @@ namespace
     }
 }
 
-void TAVIAudioProcessorEditor::restoreCurrentPreset()
+PresetMenu::PresetMenu (Services s) : services (std::move (s))
 {
-    const auto text = processor.parameters.state.getProperty (presetProperty, juce::String()).toString();
-    currentPresetIsFactory = text.startsWith ("F:");
-    currentPresetName = text.length() > 2 ? text.substring (2) : juce::String();
-    presetListsDirty = false;
+    services.presetNameField.onReturnKey = [this] { savePreset (true); };
+    services.presetNameField.onEscapeKey = [this] { savePreset (false); };
+    services.presetNameField.onFocusLost = [this] { savePreset (false); };
+}
+
+PresetMenu::~PresetMenu()
+{
+    // The name field is the header's and may outlive this part: it must not call back into it.
+    services.presetNameField.onReturnKey = nullptr;
+    services.presetNameField.onEscapeKey = nullptr;
+    services.presetNameField.onFocusLost = nullptr;
+}
+
+void PresetMenu::restoreCurrentPreset()
+{
+    const auto text = services.parameters.state.getProperty (presetProperty, juce::String()).toString();
+    currentIsFactory = text.startsWith ("F:");
+    currentName = text.length() > 2 ? text.substring (2) : juce::String();
+    listsDirty = false;
     rebuildPresetMenu();
     if (findCurrentPreset() == nullptr)
-        currentPresetName.clear();
+        currentName.clear();
     updatePresetLabel (false);
 }
 
-void TAVIAudioProcessorEditor::rebuildPresetMenu()
+void PresetMenu::rebuildPresetMenu()
 {
-    factoryPresets.clear();
+    factory.clear();
     for (const auto& record : buildFactoryPresets())
-        factoryPresets.push_back (makeFactoryPresetEntry (processor.parameters, record));
-    userPresets = listPresetFiles();
-    std::stable_sort (userPresets.begin(), userPresets.end(), nameBefore);
+        factory.push_back (makeFactoryPresetEntry (services.parameters, record));
+    user = listPresetFiles();
+    std::stable_sort (user.begin(), user.end(), nameBefore);
 
-    presetBox.clear (juce::dontSendNotification);
-    auto& menu = *presetBox.getRootMenu();
+    services.presetBox.clear (juce::dontSendNotification);
+    auto& menu = *services.presetBox.getRootMenu();
     menu.addItem (menuItem (saveItem, "Save preset..."));
     if (const auto* current = findCurrentPreset(); current != nullptr && ! current->factory)
         menu.addItem (menuItem (deleteItem, "Delete \"" + current->name + "\""));
@@ -101,59 +114,59 @@ void TAVIAudioProcessorEditor::rebuildPresetMenu()
     menu.addSeparator();
 
     menu.addItem (disabledRow (yourPresetsRow, "YOUR PRESETS"));
-    if (userPresets.empty())
+    if (user.empty())
         menu.addItem (disabledRow (noneSavedRow, "(none saved yet)"));
-    for (size_t i = 0; i < userPresets.size(); ++i)
-        menu.addItem (menuItem (userBase + (int) i, userPresets[i].name,
-                                ! currentPresetIsFactory && userPresets[i].name == currentPresetName));
+    for (size_t i = 0; i < user.size(); ++i)
+        menu.addItem (menuItem (userBase + (int) i, user[i].name,
+                                ! currentIsFactory && user[i].name == currentName));
     menu.addSeparator();
 
     menu.addItem (disabledRow (factoryRow, "FACTORY"));
     juce::StringArray categories;
-    for (size_t i = 0; i < factoryPresets.size(); ++i)
+    for (size_t i = 0; i < factory.size(); ++i)
     {
-        const auto& entry = factoryPresets[i];
+        const auto& entry = factory[i];
         if (entry.category.isEmpty())
-            menu.addItem (menuItem (factoryBase + (int) i, entry.name, currentPresetIsFactory && entry.name == currentPresetName));
+            menu.addItem (menuItem (factoryBase + (int) i, entry.name, currentIsFactory && entry.name == currentName));
         else
             categories.addIfNotAlreadyThere (entry.category);
     }
     for (const auto& category : categories)
     {
         juce::PopupMenu sub;
-        for (size_t i = 0; i < factoryPresets.size(); ++i)
-            if (factoryPresets[i].category == category)
-                sub.addItem (menuItem (factoryBase + (int) i, factoryPresets[i].name,
-                                       currentPresetIsFactory && factoryPresets[i].name == currentPresetName));
+        for (size_t i = 0; i < factory.size(); ++i)
+            if (factory[i].category == category)
+                sub.addItem (menuItem (factoryBase + (int) i, factory[i].name,
+                                       currentIsFactory && factory[i].name == currentName));
         menu.addSubMenu (category, sub, true);
     }
 }
 
-const PresetEntry* TAVIAudioProcessorEditor::findCurrentPreset() const
+const PresetEntry* PresetMenu::findCurrentPreset() const
 {
-    if (currentPresetName.isEmpty())
+    if (currentName.isEmpty())
         return nullptr;
-    for (const auto& entry : currentPresetIsFactory ? factoryPresets : userPresets)
-        if (entry.name == currentPresetName)
+    for (const auto& entry : currentIsFactory ? factory : user)
+        if (entry.name == currentName)
             return &entry;
     return nullptr;
 }
 
-void TAVIAudioProcessorEditor::updatePresetLabel (bool force)
+void PresetMenu::updatePresetLabel (bool force)
 {
     juce::String text ("Presets");
-    if (currentPresetName.isNotEmpty())
+    if (currentName.isNotEmpty())
     {
-        text = currentPresetName;
+        text = currentName;
         if (const auto* entry = findCurrentPreset())
-            if (! sameBands (writePresetBands (processor.parameters), entry->values))
+            if (! sameBands (writePresetBands (services.parameters), entry->values))
                 text << " *";
     }
-    if (force || text != presetBox.getText())
-        presetBox.setText (text, juce::dontSendNotification);
+    if (force || text != services.presetBox.getText())
+        services.presetBox.setText (text, juce::dontSendNotification);
 }
 
-void TAVIAudioProcessorEditor::onPresetMenuResult (int item)
+void PresetMenu::onPresetMenuResult (int item)
 {
     if (item == 0)
         return;
@@ -167,9 +180,9 @@ void TAVIAudioProcessorEditor::onPresetMenuResult (int item)
         const auto* current = findCurrentPreset();
         if (current != nullptr && ! current->factory && deletePresetFile (*current))
         {
-            currentPresetName.clear();
-            processor.parameters.state.removeProperty (presetProperty, nullptr);
-            presetListsDirty = true;
+            currentName.clear();
+            services.parameters.state.removeProperty (presetProperty, nullptr);
+            listsDirty = true;
         }
     }
     else if (item == openFolderItem)
@@ -184,45 +197,45 @@ void TAVIAudioProcessorEditor::onPresetMenuResult (int item)
                 if (openFolderInFileManager)
                     openFolderInFileManager (folder);
                 else
-                    showFolderInFileManager (folder, fileManagerProcess);
+                    showFolderInFileManager (folder, fileManager);
             }
         }
     }
-    else if (item >= userBase && item - userBase < (int) userPresets.size())
+    else if (item >= userBase && item - userBase < (int) user.size())
     {
-        const auto entry = userPresets[(size_t) (item - userBase)];
+        const auto entry = user[(size_t) (item - userBase)];
         applyPreset (entry);
     }
-    else if (item >= factoryBase && item < userBase && item - factoryBase < (int) factoryPresets.size())
+    else if (item >= factoryBase && item < userBase && item - factoryBase < (int) factory.size())
     {
-        const auto entry = factoryPresets[(size_t) (item - factoryBase)];
+        const auto entry = factory[(size_t) (item - factoryBase)];
         applyPreset (entry);
     }
     updatePresetLabel (true);
 }
 
-void TAVIAudioProcessorEditor::beginPresetNaming()
+void PresetMenu::beginPresetNaming()
 {
     presetNaming = true;
     const auto* current = findCurrentPreset();
-    presetNameField.setText (current != nullptr && ! current->factory ? current->name : juce::String(), false);
-    const auto r = presetBox.getBounds();
-    presetNameField.setBounds (r.getX() + 4, r.getY() + 4, juce::jmax (0, r.getWidth() - 8), juce::jmax (0, r.getHeight() - 8));
-    presetNameField.setVisible (true);
-    presetBox.setVisible (false);
-    if (presetNameField.isShowing())
-        presetNameField.grabKeyboardFocus();
-    presetNameField.selectAll();
+    services.presetNameField.setText (current != nullptr && ! current->factory ? current->name : juce::String(), false);
+    const auto r = services.presetBox.getBounds();
+    services.presetNameField.setBounds (r.getX() + 4, r.getY() + 4, juce::jmax (0, r.getWidth() - 8), juce::jmax (0, r.getHeight() - 8));
+    services.presetNameField.setVisible (true);
+    services.presetBox.setVisible (false);
+    if (services.presetNameField.isShowing())
+        services.presetNameField.grabKeyboardFocus();
+    services.presetNameField.selectAll();
 }
 
-void TAVIAudioProcessorEditor::savePreset (bool commit)
+void PresetMenu::savePreset (bool commit)
 {
     if (! presetNaming)
         return;
     presetNaming = false;
-    const auto typed = presetNameField.getText().removeCharacters ("\r\n\t").trim().substring (0, maxNameLength).trim();
-    presetNameField.setVisible (false);
-    presetBox.setVisible (true);
+    const auto typed = services.presetNameField.getText().removeCharacters ("\r\n\t").trim().substring (0, maxNameLength).trim();
+    services.presetNameField.setVisible (false);
+    services.presetBox.setVisible (true);
 
     if (commit && typed.isNotEmpty())
     {
@@ -230,9 +243,9 @@ void TAVIAudioProcessorEditor::savePreset (bool commit)
         const auto* current = findCurrentPreset();
         const bool replacesCurrent = current != nullptr && ! current->factory && current->name.equalsIgnoreCase (typed);
         juce::StringArray inUse;
-        for (const auto& entry : factoryPresets)
+        for (const auto& entry : factory)
             inUse.add (entry.name);
-        for (const auto& entry : userPresets)
+        for (const auto& entry : user)
             if (! (replacesCurrent && entry.name == current->name))
                 inUse.add (entry.name);
 
@@ -240,41 +253,51 @@ void TAVIAudioProcessorEditor::savePreset (bool commit)
         for (int n = 2; inUse.contains (unique, true); ++n)
             unique = typed + " " + juce::String (n);
 
-        const auto written = writePresetFile (unique, writePresetBands (processor.parameters),
+        const auto written = writePresetFile (unique, writePresetBands (services.parameters),
                                               replacesCurrent ? current->file : juce::File());
         if (written.getFullPathName().isNotEmpty())
         {
-            currentPresetName = unique;
-            currentPresetIsFactory = false;
-            processor.parameters.state.setProperty (presetProperty, "U:" + unique, nullptr);
+            currentName = unique;
+            currentIsFactory = false;
+            services.parameters.state.setProperty (presetProperty, "U:" + unique, nullptr);
             rebuildPresetMenu();
         }
     }
     updatePresetLabel (true);
 }
 
-void TAVIAudioProcessorEditor::applyPreset (const PresetEntry& entry)
+void PresetMenu::applyPreset (const PresetEntry& entry)
 {
-    applyPresetValues (processor.parameters, entry);
-    currentPresetName = entry.name;
-    currentPresetIsFactory = entry.factory;
-    processor.parameters.state.setProperty (presetProperty, (entry.factory ? "F:" : "U:") + entry.name, nullptr);
-    clearDisplaySelection();
-    presetListsDirty = true;
+    applyPresetValues (services.parameters, entry);
+    currentName = entry.name;
+    currentIsFactory = entry.factory;
+    services.parameters.state.setProperty (presetProperty, (entry.factory ? "F:" : "U:") + entry.name, nullptr);
+    if (services.clearSelection)
+        services.clearSelection();
+    listsDirty = true;
 }
 
-void TAVIAudioProcessorEditor::presetTick()
+void PresetMenu::presetTick (int frameCounter)
 {
     if (presetNaming)
         return;
-    if (presetListsDirty)
+    if (listsDirty)
     {
-        presetListsDirty = false;
+        listsDirty = false;
         rebuildPresetMenu();
         updatePresetLabel (true);
     }
-    else if (currentPresetName.isNotEmpty() && frameCounter % 8 == 3)
+    else if (currentName.isNotEmpty() && frameCounter % 8 == 3)
     {
         updatePresetLabel (false);
+    }
+}
+
+void PresetMenu::placeNameField()
+{
+    if (presetNaming)
+    {
+        const auto r = services.presetBox.getBounds();
+        services.presetNameField.setBounds (r.getX() + 4, r.getY() + 4, juce::jmax (0, r.getWidth() - 8), juce::jmax (0, r.getHeight() - 8));
     }
 }

@@ -1,41 +1,64 @@
 // The band card beside a node, its right-click highlight and hit test, the display's band
-// requests, the slope menu and the group-edit predicate.
+// requests, the slope menu, the group-edit predicate and the card's share of the frame.
 
-#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "editor/shell/BandControls.h"
 
+#include "dsp/eq/BandTypes.h"
+#include "editor/eq_display/EqDisplay.h"
+#include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/shell/FrameFunctions.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
-#include "editor/look/EditorSeams.h"
+
+namespace
+{
+    bool valid (int band) { return band >= 0 && band <= 99; }
+
+    bool isOrIsInside (const juce::Component* c, const juce::Component& area)
+    {
+        return c != nullptr && (c == &area || area.isParentOf (c));
+    }
+
+    bool mouseIsOver (juce::Component& c)
+    {
+        return c.isMouseOver (false) && c.isEnabled() && c.isVisible();
+    }
+}
 
 // --- Opening, closing, layout ---------------------------------------------------------------
 
-void TAVIAudioProcessorEditor::openBandCard (int band)
+void BandControls::openBandCard (int band)
 {
     if (band < 0 || band > 99 || bandRaw (band, "used") < 0.5f)
         return;
-    if (band != selectedBand)
+    if (band != selected)
         selectBand (band);
     bandCard.band = band;
-    bandCardOpen = bandCardOpenedByClick = true;
-    refreshedBand = -1;
-    refreshBandControls();
+    cardOpen = cardOpenedByClick = true;
+    refreshBandControls (true);
     layoutBandCard();
-    bandCard.setAlpha (juce::jlimit (0.0f, 1.0f, 3.0f * bandCardAlpha));
+    bandCard.setAlpha (juce::jlimit (0.0f, 1.0f, 3.0f * cardAlpha));
     bandCard.setVisible (true);
     bandCard.toFront (false);
     placeBandCard();
 }
 
-void TAVIAudioProcessorEditor::closeBandCard()
+void BandControls::closeBandCard()
 {
-    bandCardOpen = false;
+    cardOpen = false;
     markRightClickTarget (nullptr);
 }
 
-bool TAVIAudioProcessorEditor::bandCardHasControls() const
+void BandControls::leaveEqualiser()
 {
-    const auto& c = bandControls;
+    cardOpen = cardOpenedByClick = false;
+    markRightClickTarget (nullptr);
+}
+
+bool BandControls::bandCardHasControls() const
+{
+    const auto& c = bandCardControls;
     if (c.dynamicButton.isVisible() || c.soloButton.isVisible() || c.automationButton.isVisible() || slopeBox.isVisible()
         || splitCombo.isVisible() || transKnob.isVisible() || tonalKnob.isVisible())
         return true;
@@ -45,9 +68,9 @@ bool TAVIAudioProcessorEditor::bandCardHasControls() const
     return false;
 }
 
-void TAVIAudioProcessorEditor::layoutBandCard()
+void BandControls::layoutBandCard()
 {
-    auto& c = bandControls;
+    auto& c = bandCardControls;
     powerButton.setVisible (false);
     deleteBandButton.setVisible (false);
 
@@ -77,10 +100,11 @@ void TAVIAudioProcessorEditor::layoutBandCard()
     bandCard.setSize (width, juce::jmax (n, 1) * 22 + 42);
 }
 
-void TAVIAudioProcessorEditor::placeBandCard()
+void BandControls::placeBandCard()
 {
     if (bandCard.band < 0 || ! bandCard.isVisible())
         return;
+    auto& eqDisplay = services.eqDisplay;
     const auto node = eqDisplay.nodeAnchor (bandCard.band);
     const auto d = eqDisplay.getBounds().toFloat();
     const float cw = (float) bandCard.getWidth(), ch = (float) bandCard.getHeight();
@@ -98,7 +122,7 @@ void TAVIAudioProcessorEditor::placeBandCard()
     bandCard.setBounds ((int) std::floor (x) - 14, (int) std::floor (y) - 14, (int) cw, (int) ch);
 
     // Pop-in: grows from the corner next to the node while it fades in.
-    const float a = juce::jlimit (0.0f, 1.0f, bandCardAlpha);
+    const float a = juce::jlimit (0.0f, 1.0f, cardAlpha);
     juce::AffineTransform t;
     if (a < 1.0f)
     {
@@ -113,15 +137,15 @@ void TAVIAudioProcessorEditor::placeBandCard()
 
 // --- Right-click highlight and hits ---------------------------------------------------------
 
-std::array<juce::Component*, 19> TAVIAudioProcessorEditor::rightClickControls()
+std::array<juce::Component*, 19> BandControls::rightClickControls()
 {
-    auto& c = bandControls;
+    auto& c = bandCardControls;
     return { &powerButton, &c.soloButton, &slopeBox, &c.dynamicButton, &c.autoThrButton, &c.extButton, &c.freeButton,
              &c.spectralButton, &c.tiltButton, &c.automationButton, &c.syncButton, &c.lfoTargetBox, &c.lfoShapeBox,
              &c.lfoLengthBox, &c.phaseBox, &c.driveTypeBox, &c.modeBox, &splitCombo, &deleteBandButton };
 }
 
-void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* target)
+void BandControls::markRightClickTarget (juce::Component* target)
 {
     for (auto* c : rightClickControls())
     {
@@ -132,16 +156,16 @@ void TAVIAudioProcessorEditor::markRightClickTarget (juce::Component* target)
             c->repaint();
         }
     }
-    rightClickTarget = target;
+    hotControl = target;
     bandHighlight = -1;
 }
 
-juce::Component* TAVIAudioProcessorEditor::hitBandCardControl (juce::Point<float> p) const
+juce::Component* BandControls::hitBandCardControl (juce::Point<float> p) const
 {
-    if (bandCard.band < 0 || ! bandCard.isVisible() || bandCardAlpha < 0.35f)
+    if (bandCard.band < 0 || ! bandCard.isVisible() || cardAlpha < 0.35f)
         return nullptr;
-    const auto local = (p + eqDisplay.getPosition().toFloat()).roundToInt() - bandCard.getPosition();
-    for (auto* c : const_cast<TAVIAudioProcessorEditor*> (this)->rightClickControls())
+    const auto local = (p + services.eqDisplay.getPosition().toFloat()).roundToInt() - bandCard.getPosition();
+    for (auto* c : const_cast<BandControls*> (this)->rightClickControls())
     {
         if (! c->isVisible() || ! c->isEnabled())
             continue;
@@ -153,7 +177,7 @@ juce::Component* TAVIAudioProcessorEditor::hitBandCardControl (juce::Point<float
 
 // --- The display's band requests ------------------------------------------------------------
 
-void TAVIAudioProcessorEditor::bandCardRequested (int band)
+void BandControls::bandCardRequested (int band)
 {
     if (band < 0 || band > 99)
         return;
@@ -162,9 +186,10 @@ void TAVIAudioProcessorEditor::bandCardRequested (int band)
     if (bandCard.band == band && ! bandCardHasControls())
     {
         // Nothing for the card to show: the display's own popup takes the band.
-        bandCardOpen = bandCardOpenedByClick = false;
+        auto& eqDisplay = services.eqDisplay;
+        cardOpen = cardOpenedByClick = false;
         markRightClickTarget (nullptr);
-        bandCardAlpha = 0.0f;
+        cardAlpha = 0.0f;
         bandCard.setVisible (false);
         eqDisplay.ringBand = band;
         eqDisplay.placeBandPopup();
@@ -172,13 +197,106 @@ void TAVIAudioProcessorEditor::bandCardRequested (int band)
     }
 }
 
-juce::PopupMenu TAVIAudioProcessorEditor::buildSlopeMenu (int band)
+// A band outside 0..99 (also below 0, as a missing or retyped selection may report) is
+// refused by every handler.
+
+void BandControls::bandSelectedOnDisplay (int band)
+{
+    if (valid (band))
+        selectBand (band);
+}
+
+void BandControls::toggleBandOn (int band)
+{
+    if (! valid (band))
+        return;
+    if (auto* on = bandParameter (band, "on"))
+    {
+        const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
+        on->beginChangeGesture();
+        on->setValueNotifyingHost (on->getValue() > 0.5f ? 0.0f : 1.0f);
+        on->endChangeGesture();
+    }
+}
+
+void BandControls::ringPhaseChosen (int band, int value)
+{
+    if (! valid (band))
+        return;
+    const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
+    writeIfDifferent (band, "bphase", (float) value);
+}
+
+void BandControls::ringTypeChosen (int band, int code)
+{
+    if (! valid (band))
+        return;
+    const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
+    if (band != selected)
+        selectBand (band);
+    if (code == BandShape::customFilter)
+    {
+        if (onOpenCustomFilterEditor)
+            onOpenCustomFilterEditor (band);
+    }
+    else
+    {
+        bandTypeBox.setSelectedId (code + 1, juce::dontSendNotification);
+        onBandTypeChosen();
+    }
+}
+
+void BandControls::ringChannelChosen (int band, int value)
+{
+    if (! valid (band))
+        return;
+    const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
+    if (band != selected)
+        selectBand (band);
+    writeIfDifferent (band, "place", (float) value);
+}
+
+void BandControls::slopeMenuRequested (int band, juce::Rectangle<int> area)
+{
+    if (valid (band))
+        showSlopeMenu (band, area);
+}
+
+void BandControls::ringOpened()
+{
+    cardOpenedByClick = false;
+    closeBandCard();
+}
+
+void BandControls::pointerOverControls (juce::Point<float> p)
+{
+    markRightClickTarget (hitBandCardControl (p));
+}
+
+void BandControls::pointerReleasedOverControls (juce::Point<float> p, bool click)
+{
+    auto* c = hitBandCardControl (p);
+    markRightClickTarget (nullptr);
+    if (auto* b = dynamic_cast<juce::Button*> (c))
+        b->triggerClick();
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+        box->showPopup();
+    else if (c == nullptr && ! click)
+    {
+        cardOpen = false;
+        markRightClickTarget (nullptr);
+    }
+}
+
+// --- The slope menu -------------------------------------------------------------------------
+
+juce::PopupMenu BandControls::buildSlopeMenu (int band)
 {
     const int current = juce::jlimit (0, 17, (int) bandRaw (band, "slope"));
     const int ticked = slopetable::paramToMenu[current];
 
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&compactMenuLookAndFeel);
+    menu.setLookAndFeel (&services.compactMenuLook);
     for (int position = 0; position < slopetable::count; ++position)
     {
         if (position == slopetable::count - 1)
@@ -188,45 +306,14 @@ juce::PopupMenu TAVIAudioProcessorEditor::buildSlopeMenu (int band)
     return menu;
 }
 
-void TAVIAudioProcessorEditor::showSlopeMenu (int band, juce::Rectangle<int> area)
+void BandControls::showSlopeMenu (int band, juce::Rectangle<int> area)
 {
-    if (bandParameter (band, "slope") == nullptr)
+    if (bandParameter (band, "slope") == nullptr || ! services.showMenu)
         return;
-    auto menu = buildSlopeMenu (band);
-
-    if (menuAnchor.getParentComponent() != this)
-        addChildComponent (menuAnchor);
-    menuAnchor.setBounds (getLocalArea (nullptr, area));
-
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&menuAnchor)
-                             .withParentComponent (this)
-                             .withMinimumWidth (80)
-                             .withMaximumNumColumns (1)
-                             .withStandardItemHeight (17)
-                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
-    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<TAVIAudioProcessorEditor> (this), band] (int result) {
-        if (safe != nullptr)
-            safe->applySlopeMenuResult (band, result);
-    });
-
-    // The menu's window opens transparent and the frame loop fades it in.
-    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
-    {
-        auto* ownTop = getTopLevelComponent();
-        for (int i = modal->getNumModalComponents(); --i >= 0;)
-        {
-            auto* c = modal->getModalComponent (i);
-            if (c == nullptr || dynamic_cast<juce::DocumentWindow*> (c) != nullptr || c == ownTop)
-                continue;
-            c->setAlpha (0.0f);
-            c->getProperties().set ("openAt", editorSeams().now());
-            break;
-        }
-    }
+    services.showMenu (buildSlopeMenu (band), area, [this, band] (int result) { applySlopeMenuResult (band, result); });
 }
 
-void TAVIAudioProcessorEditor::applySlopeMenuResult (int band, int result)
+void BandControls::applySlopeMenuResult (int band, int result)
 {
     if (result <= 0)
         return;
@@ -240,85 +327,72 @@ void TAVIAudioProcessorEditor::applySlopeMenuResult (int band, int result)
     slope->endChangeGesture();
 }
 
-// --- Wiring ---------------------------------------------------------------------------------
+// --- Group edits, presses and the frame -----------------------------------------------------
 
-void TAVIAudioProcessorEditor::wireBandCallbacks()
+bool BandControls::bandGroupMirrorEnabled() const
 {
-    auto& d = eqDisplay;
-    // A band outside 0..99 (also below 0, as a missing or retyped selection may report)
-    // is refused by every handler.
-    auto valid = [] (int band) { return band >= 0 && band <= 99; };
-    auto writeIfDifferent = [this] (int band, const char* suffix, float plain) {
-        auto* p = bandParameter (band, suffix);
-        if (p == nullptr)
-            return;
-        const float v = p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plain));
-        if (std::abs (p->getValue() - v) <= 1.0e-6f)
-            return;
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (v);
-        p->endChangeGesture();
-    };
+    // The user's own edits: a band edit the display asked for, or the floating band
+    // panel, visible now or within the last 1.5 s.
+    return bandEditFlag || bandCard.isVisible()
+        || (lastBandEditMs > 0.0 && editorSeams().now() - lastBandEditMs < 1500.0);
+}
 
-    d.onBandSelected = [this, valid] (int band) { if (valid (band)) selectBand (band); };
-    d.onBandRightClick = [this] (int band) { bandCardRequested (band); };
-    d.onToggleBandOn = [this, valid] (int band) {
-        if (! valid (band))
-            return;
-        if (auto* on = bandParameter (band, "on"))
+void BandControls::pressAt (const juce::Component* c)
+{
+    if (cardOpen)
+    {
+        // The press that opened the card (a child's handler runs before this one) never
+        // closes it.
+        if (cardOpenedByClick)
+            cardOpenedByClick = false;
+        else if (! isOrIsInside (c, bandCard))
         {
-            const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
-            on->beginChangeGesture();
-            on->setValueNotifyingHost (on->getValue() > 0.5f ? 0.0f : 1.0f);
-            on->endChangeGesture();
-        }
-    };
-    d.onRingPhaseChosen = [this, valid, writeIfDifferent] (int band, int value) {
-        if (! valid (band))
-            return;
-        const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
-        writeIfDifferent (band, "bphase", (float) value);
-    };
-    d.onRingTypeChosen = [this, valid] (int band, int code) {
-        if (! valid (band))
-            return;
-        const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
-        if (band != selectedBand)
-            selectBand (band);
-        if (code == 160)
-            openCustomFilterEditor (band);
-        else
-        {
-            bandTypeBox.setSelectedId (code + 1, juce::dontSendNotification);
-            onBandTypeChosen();
-        }
-    };
-    d.onRingChannelChosen = [this, valid, writeIfDifferent] (int band, int value) {
-        if (! valid (band))
-            return;
-        const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
-        if (band != selectedBand)
-            selectBand (band);
-        writeIfDifferent (band, "place", (float) value);
-    };
-    d.onSlopeMenu = [this, valid] (int band, juce::Rectangle<int> area) { if (valid (band)) showSlopeMenu (band, area); };
-    d.onRingOpened = [this] {
-        bandCardOpenedByClick = false;
-        closeBandCard();
-    };
-    d.onCloseCard = [this] { closeBandCard(); };
-    d.onPointerOverControls = [this] (juce::Point<float> p) { markRightClickTarget (hitBandCardControl (p)); };
-    d.onPointerReleasedOverControls = [this] (juce::Point<float> p, bool click) {
-        auto* c = hitBandCardControl (p);
-        markRightClickTarget (nullptr);
-        if (auto* b = dynamic_cast<juce::Button*> (c))
-            b->triggerClick();
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (c))
-            box->showPopup();
-        else if (c == nullptr && ! click)
-        {
-            bandCardOpen = false;
+            cardOpen = cardOpenedByClick = false;
             markRightClickTarget (nullptr);
         }
-    };
+    }
+}
+
+void BandControls::fadeControls (float frameSeconds, int frameCounter)
+{
+    if (bandTypePanel.isShowing() || bandCard.isShowing())
+    {
+        for (juce::Component* c : { (juce::Component*) &powerButton, (juce::Component*) &deleteBandButton, (juce::Component*) &bandTypeBox,
+                                    (juce::Component*) &channelBox, (juce::Component*) &slopeBox })
+        {
+            const float target = (mouseIsOver (*c) && c->isEnabled()) ? 1.0f
+                                 : ((bool) c->getProperties().getWithDefault ("rcHot", false) ? 1.0f : 0.0f);
+            if (framefunctions::fadeHoverProperty (frameSeconds, *c, target, 0.08f, 0.0f))
+                c->repaint();
+        }
+        if (frameCounter % 2 == 0)
+        {
+            if (bandTypePanel.isShowing()) bandTypePanel.repaint();
+            if (bandCard.isShowing()) bandCard.repaint();
+        }
+    }
+}
+
+void BandControls::fadeCard (float frameSeconds)
+{
+    if (bandCard.band >= 0 && cardOpen
+        && (bandCard.band != services.eqDisplay.selectedBand || bandRaw (bandCard.band, "used") < 0.5f))
+        closeBandCard();
+    if (approachLinear (cardAlpha, cardOpen ? 1.0f : 0.0f, frameSeconds, 0.3f, 0.12f))
+    {
+        bandCard.setAlpha (juce::jlimit (0.0f, 1.0f, 3.0f * cardAlpha));
+        bandCard.setVisible (cardAlpha > 0.0f);
+    }
+    if (bandCard.band >= 0 && ! cardOpen && cardAlpha <= 0.0f)
+    {
+        bandCard.band = -1;
+        markRightClickTarget (nullptr);
+    }
+    placeBandCard();
+}
+
+void BandControls::stampVisibleCard (double nowMs)
+{
+    if (bandCard.isVisible())
+        lastBandEditMs = nowMs;
 }

@@ -58,8 +58,11 @@ namespace slopetable
     (and Alt-click) back to a value, wheel on, keyboard focus wanted. */
 void configureKnobDrag (juce::Slider&);
 
-/** The compact value field of the knob rows: a rotary slider drawn as a horizontal field
-    with its caption. */
+/** A knob of the band card's rows: a rotary slider drawn as a horizontal field with its
+    caption (bipolar ones fill from the middle), with the editor's knob drag. */
+void makeCardKnob (juce::Slider&, const juce::String& label, const juce::String& tooltip, bool bipolar);
+
+/** The compact value field of the knob rows: a card knob drawn flat. */
 void makeValueField (juce::Slider&, const juce::String& label, const juce::String& tooltip, bool bipolar);
 
 /** The band type text of a creative model, shortened to fit the type box. */

@@ -1,10 +1,12 @@
 // The selected band's controls: selection, the band shape code and type choice, the
 // bindings to the band's parameters, and which of the card's controls a band shows.
 
-#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "editor/shell/BandControls.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
+#include "editor/eq_display/EqDisplay.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -27,7 +29,7 @@ namespace
         { "THICK", false, "Thickness: drives the low end harder (more weight and grit)", "adv_thick", CreativeControl::thickness },
     };
 
-    constexpr int driveModel = 4;   // the model whose drive knob sets a range
+    constexpr int driveModel = CreativeModel::lowPassSallenKey;   // the model whose drive knob sets a range
 }
 
 // --- Free helpers ---------------------------------------------------------------------------
@@ -60,10 +62,8 @@ void configureKnobDrag (juce::Slider& s)
     s.setWantsKeyboardFocus (true);
 }
 
-namespace
+void makeCardKnob (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
 {
-    void knobSetUp (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
-    {
         s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         configureKnobDrag (s);
         s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -72,12 +72,11 @@ namespace
         s.getProperties().set ("fieldLabel", label);
         s.getProperties().set ("bipolar", bipolar);
         s.setTooltip (tooltip);
-    }
 }
 
 void makeValueField (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
 {
-    knobSetUp (s, label, tooltip, bipolar);
+    makeCardKnob (s, label, tooltip, bipolar);
     s.getProperties().set ("flat", true);
 }
 
@@ -93,37 +92,72 @@ juce::String shortCreativeName (int model)
     return name;
 }
 
+// --- The part ------------------------------------------------------------------------------
+
+BandControls::BandControls (Services s) : services (std::move (s))
+{
+    bandGroupMirror = std::make_unique<BandGroupMirror> (services.processor, services.eqDisplay);
+    bandGroupMirror->isEnabled = [this] { return bandGroupMirrorEnabled(); };
+}
+
+BandControls::~BandControls()
+{
+    // The band's attachments go before the controls they drive.
+    bandCardControls.clearBindings();
+}
+
+void BandControls::addPanelsTo (juce::Component& host)
+{
+    auto& eqDisplay = services.eqDisplay;
+    host.addChildComponent (bandTypePanel);
+    host.addChildComponent (bandCard);
+    bandTypePanel.display = &eqDisplay;
+    bandCard.display = &eqDisplay;
+    bandTypePanel.glassSource = bandCard.glassSource = &eqDisplay;   // the frosted look reads the plot beneath
+}
+
+void BandControls::setUpControls()
+{
+    buildBandTypeMenu();
+    powerButton.setButtonText ("Power");
+    bandCard.addAndMakeVisible (powerButton);
+    bandCard.addAndMakeVisible (deleteBandButton);
+    bandCard.addChildComponent (splitCombo);
+    bandCard.addChildComponent (transKnob);
+    bandCard.addChildComponent (tonalKnob);
+    bandTypePanel.addAndMakeVisible (bandTypeBox);
+    bandTypePanel.addAndMakeVisible (channelBox);
+    setUpBandControls();
+    bindBandControls();
+    refreshBandControls (true);
+}
+
 // --- Band parameters ------------------------------------------------------------------------
 
-juce::RangedAudioParameter* TAVIAudioProcessorEditor::bandParameter (int band, const juce::String& suffix) const
+juce::RangedAudioParameter* BandControls::bandParameter (int band, const juce::String& suffix) const
 {
     if (band < 0 || band > 99)
         return nullptr;
-    return processor.parameters.getParameter (bandParamId (band, suffix));
+    return services.processor.parameters.getParameter (bandParamId (band, suffix));
 }
 
-float TAVIAudioProcessorEditor::bandRaw (int band, const juce::String& suffix, float fallback) const
+float BandControls::bandRaw (int band, const juce::String& suffix, float fallback) const
 {
     if (band < 0 || band > 99)
         return fallback;
-    if (auto* v = processor.parameters.getRawParameterValue (bandParamId (band, suffix)))
+    if (auto* v = services.processor.parameters.getRawParameterValue (bandParamId (band, suffix)))
         return v->load();
     return fallback;
 }
 
-int TAVIAudioProcessorEditor::bandShapeCode (int band) const
+int BandControls::bandShapeCode (int band) const
 {
-    if (bandRaw (band, "cust") > 0.5f)
-        return 160;
-    const int m = juce::jlimit (0, 35, (int) bandRaw (band, "adv"));
-    if (m > 0)
-        return 100 + m;
-    return (int) bandRaw (band, "type");
+    return ::bandShapeCode (bandRaw (band, "cust"), bandRaw (band, "adv"), bandRaw (band, "type"));
 }
 
-void TAVIAudioProcessorEditor::setBandParam (const juce::String& suffix, float value)
+void BandControls::setBandParam (const juce::String& suffix, float value)
 {
-    auto* p = bandParameter (selectedBand, suffix);
+    auto* p = bandParameter (selected, suffix);
     if (p == nullptr)
         return;
     const float v = p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (value));
@@ -134,95 +168,116 @@ void TAVIAudioProcessorEditor::setBandParam (const juce::String& suffix, float v
     p->endChangeGesture();
 }
 
+void BandControls::writeIfDifferent (int band, const char* suffix, float plain)
+{
+    auto* p = bandParameter (band, suffix);
+    if (p == nullptr)
+        return;
+    const float v = p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plain));
+    if (std::abs (p->getValue() - v) <= 1.0e-6f)
+        return;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (v);
+    p->endChangeGesture();
+}
+
 // --- Selection and the type choice ----------------------------------------------------------
 
-void TAVIAudioProcessorEditor::selectBand (int band)
+void BandControls::selectBand (int band)
 {
     if (band < 0 || band > 99)
         return;
-    selectedBand = band;
+    auto& eqDisplay = services.eqDisplay;
+    selected = band;
     bandTypePanel.band = band;
     bandTypePanel.repaint();
     eqDisplay.selectedBand = band;
     eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
     bindBandControls();
-    refreshedBand = -1;
-    refreshBandControls();
+    refreshBandControls (true);
 }
 
-void TAVIAudioProcessorEditor::updateBandTypeButton()
+void BandControls::updateBandTypeButton()
 {
-    if (selectedBand < 0)
+    if (selected < 0)
         return;
-    const int code = bandShapeCode (selectedBand);
-    if (code == 160)
+    const int code = bandShapeCode (selected);
+    if (code == BandShape::customFilter)
     {
-        const auto name = processor.customFilters.getName (selectedBand);
+        const auto name = services.processor.customFilters.getName (selected);
         bandTypeBox.setText (name.isEmpty() ? juce::String ("Custom") : name, juce::dontSendNotification);
     }
-    else if (code < 100)
+    else if (code < BandShape::creativeBase)
         bandTypeBox.setSelectedId (code + 1, juce::dontSendNotification);
     else
-        bandTypeBox.setText (shortCreativeName (code - 100), juce::dontSendNotification);
+        bandTypeBox.setText (shortCreativeName (code - BandShape::creativeBase), juce::dontSendNotification);
 }
 
-void TAVIAudioProcessorEditor::onBandTypeChosen()
+void BandControls::buildBandTypeMenu()
+{
+    shapeMenu.build (bandTypeBox);
+    updateBandTypeButton();
+}
+
+void BandControls::onBandTypeChosen()
 {
     const int id = bandTypeBox.getSelectedId();
-    if (id == 0 || selectedBand < 0)
+    if (id == 0 || selected < 0)
         return;
 
     const juce::ScopedValueSetter<bool> editing (bandEditFlag, true);
-    if (id == 4999 || id >= 5000)
+    const auto choice = shapeMenu.choice (id);
+    if (choice.kind == BandShapeMenu::Choice::newCustom || choice.kind == BandShapeMenu::Choice::saved)
     {
-        if (id == 4999)
-            openCustomFilterEditor (selectedBand);
-        else if ((size_t) (id - 5000) < savedCustomFilters.size())
+        if (choice.kind == BandShapeMenu::Choice::newCustom)
+        {
+            if (onOpenCustomFilterEditor)
+                onOpenCustomFilterEditor (selected);
+        }
+        else if (choice.drawing != nullptr)
         {
             // The copy the menu on screen was built from, even when its file has gone since.
-            const auto& entry = savedCustomFilters[(size_t) (id - 5000)];
-            processor.customFilters.store (processor.parameters.state, selectedBand, entry.definition, entry.name);
+            auto& processor = services.processor;
+            processor.customFilters.store (processor.parameters.state, selected, choice.drawing->definition, choice.drawing->name);
             setBandParam ("cust", 1.0f);
-            if (customFilterOpen && customFilterPanel.band == selectedBand)
-                customFilterPanel.loadBand (selectedBand);
+            if (onDrawingStored)
+                onDrawingStored (selected);
         }
         updateBandTypeButton();
-        refreshedBand = -1;
-        refreshBandControls();
+        refreshBandControls (true);
         layoutBandTypePanel();
         return;
     }
 
     // "cust" first, the parameter that selects the type last, each its own gesture.
     setBandParam ("cust", 0.0f);
-    if (id < 1000)
+    if (choice.kind == BandShapeMenu::Choice::basic)
     {
         setBandParam ("adv", 0.0f);
-        setBandParam ("type", (float) (id - 1));
+        setBandParam ("type", (float) choice.value);
     }
     else
     {
-        const int m = id - 1000;
+        const int m = choice.value;
         const auto range = creativeSlopeRange (m);
-        double v = juce::jlimit (range.minimum, range.maximum, (double) bandRaw (selectedBand, "adv_slope", (float) range.minimum));
+        double v = juce::jlimit (range.minimum, range.maximum, (double) bandRaw (selected, "adv_slope", (float) range.minimum));
         if (range.step > 0.0)
             v = juce::jlimit (range.minimum, range.maximum, std::round (v / range.step) * range.step);
         setBandParam ("adv_slope", (float) v);
         setBandParam ("adv", (float) m);
     }
     updateBandTypeButton();
-    refreshedBand = -1;
-    refreshBandControls();
+    refreshBandControls (true);
 }
 
 // --- Set-up and bindings --------------------------------------------------------------------
 
-void TAVIAudioProcessorEditor::setUpBandControls()
+void BandControls::setUpBandControls()
 {
-    auto& c = bandControls;
+    auto& c = bandCardControls;
     for (size_t i = 0; i < c.creativeKnobs.size(); ++i)
     {
-        knobSetUp (c.creativeKnobs[i], creativeKnobRows[i].label, creativeKnobRows[i].tooltip, creativeKnobRows[i].bipolar);
+        makeCardKnob (c.creativeKnobs[i], creativeKnobRows[i].label, creativeKnobRows[i].tooltip, creativeKnobRows[i].bipolar);
         bandCard.addChildComponent (c.creativeKnobs[i]);
     }
     const char* drives[] = { "Soft", "Hard", "Asymmetric", "Diode" };
@@ -234,22 +289,22 @@ void TAVIAudioProcessorEditor::setUpBandControls()
     c.modeBox.setTooltip ("Xpander mode: which of the 15 multimode responses the filter gives");
 
     channelBox.addItemList ({ "Left", "Right", "Stereo", "Mid", "Side" }, 1);
-    knobSetUp (c.depth3DKnob, "DEPTH", "Depth of the band in the 3D view", false);
+    makeCardKnob (c.depth3DKnob, "DEPTH", "Depth of the band in the 3D view", false);
     bandTypePanel.addChildComponent (c.depth3DKnob);
     bandTypeBox.onChange = [this] { onBandTypeChosen(); };
 
     for (int i = 0; i < slopetable::count; ++i)
         slopeBox.addItem (slopetable::menuText[i], i + 1);
     slopeBox.onChange = [this] {
-        if (bandControls.slopeAttachment == nullptr)
+        if (bandCardControls.slopeAttachment == nullptr)
             return;
         const int position = juce::jlimit (0, 17, slopeBox.getSelectedId() - 1);
-        bandControls.slopeAttachment->setValueAsCompleteGesture ((float) slopetable::menuToParam[position]);
+        bandCardControls.slopeAttachment->setValueAsCompleteGesture ((float) slopetable::menuToParam[position]);
     };
     bandCard.addChildComponent (slopeBox);
 
     // The module controls: bound with the band, shown on the module strip instead.
-    auto refresh = [this] { refreshedBand = -1; refreshBandControls(); };
+    auto refresh = [this] { refreshBandControls (true); };
     c.dynamicButton.setTooltip ("Dynamic EQ: the band's gain follows the level in its frequency region");
     for (auto* b : { &c.dynamicButton, &c.automationButton, &c.syncButton })
     {
@@ -274,17 +329,17 @@ void TAVIAudioProcessorEditor::setUpBandControls()
         b->onClick = refresh;
         bandCard.addChildComponent (*b);
     }
-    knobSetUp (c.rangeKnob, "RANGE", "", true);
-    knobSetUp (c.thresholdKnob, "THR", "", false);
-    knobSetUp (c.attackKnob, "ATK", "", false);
-    knobSetUp (c.releaseKnob, "REL", "", false);
-    knobSetUp (c.loKnob, "LO", "", false);
-    knobSetUp (c.hiKnob, "HI", "", false);
-    knobSetUp (c.detailKnob, "DETAIL", "", false);
-    knobSetUp (c.rateKnob, "RATE", "", false);
-    knobSetUp (c.depthKnob, "DEPTH", "", false);
-    knobSetUp (transKnob, "TRANS", "", true);
-    knobSetUp (tonalKnob, "TONAL", "", true);
+    makeCardKnob (c.rangeKnob, "RANGE", "", true);
+    makeCardKnob (c.thresholdKnob, "THR", "", false);
+    makeCardKnob (c.attackKnob, "ATK", "", false);
+    makeCardKnob (c.releaseKnob, "REL", "", false);
+    makeCardKnob (c.loKnob, "LO", "", false);
+    makeCardKnob (c.hiKnob, "HI", "", false);
+    makeCardKnob (c.detailKnob, "DETAIL", "", false);
+    makeCardKnob (c.rateKnob, "RATE", "", false);
+    makeCardKnob (c.depthKnob, "DEPTH", "", false);
+    makeCardKnob (transKnob, "TRANS", "", true);
+    makeCardKnob (tonalKnob, "TONAL", "", true);
     for (auto* k : { &c.rangeKnob, &c.thresholdKnob, &c.attackKnob, &c.releaseKnob, &c.loKnob, &c.hiKnob, &c.detailKnob,
                      &c.rateKnob, &c.depthKnob })
         bandCard.addChildComponent (*k);
@@ -306,9 +361,9 @@ void TAVIAudioProcessorEditor::setUpBandControls()
     channelBox.setScrollWheelEnabled (false);
 }
 
-void TAVIAudioProcessorEditor::setKnobDefaultOnDoubleClick (juce::Slider& knob, const juce::String& suffix)
+void BandControls::setKnobDefaultOnDoubleClick (juce::Slider& knob, const juce::String& suffix)
 {
-    if (auto* p = bandParameter (selectedBand, suffix))
+    if (auto* p = bandParameter (selected, suffix))
     {
         const auto& range = p->getNormalisableRange();
         const float d = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getDefaultValue())));
@@ -316,12 +371,12 @@ void TAVIAudioProcessorEditor::setKnobDefaultOnDoubleClick (juce::Slider& knob, 
     }
 }
 
-void TAVIAudioProcessorEditor::bindBandControls()
+void BandControls::bindBandControls()
 {
-    auto& c = bandControls;
+    auto& c = bandCardControls;
     c.clearBindings();   // the previous band's attachments go before the new ones exist
-    auto& tree = processor.parameters;
-    const int band = selectedBand;
+    auto& tree = services.processor.parameters;
+    const int band = selected;
     auto id = [band] (const char* suffix) { return bandParamId (band, suffix); };
 
     auto bindKnob = [&] (PreciseSlider& knob, const char* suffix) {
@@ -411,27 +466,30 @@ void TAVIAudioProcessorEditor::bindBandControls()
         b->setButtonText (t);
 
     // 8. The module strip follows the band.
-    bindModuleControls();
+    if (onBandBound)
+        onBandBound (band);
 }
 
 // --- What the band shows --------------------------------------------------------------------
 
-void TAVIAudioProcessorEditor::refreshBandControls()
+void BandControls::refreshBandControls (bool force)
 {
-    auto& c = bandControls;
-    const int band = selectedBand;
+    if (force)
+        refreshed = -1;
+    auto& c = bandCardControls;
+    const int band = selected;
     const int code = bandShapeCode (band);
-    const int model = code < 100 ? 0 : code - 100;
+    const int model = code < BandShape::creativeBase ? CreativeModel::off : code - BandShape::creativeBase;
     const bool used = bandRaw (band, "used") > 0.5f;
     auto splitSwitchOn = [this] {
-        auto* v = processor.parameters.getRawParameterValue ("tt_on");
+        auto* v = services.processor.parameters.getRawParameterValue ("tt_on");
         return v != nullptr && v->load() > 0.5f;
     };
     const std::array<bool, 7> seen { bandRaw (band, "dyn") > 0.5f, bandRaw (band, "sc_free") > 0.5f, bandRaw (band, "spec") > 0.5f,
                                       bandRaw (band, "lfo") > 0.5f, bandRaw (band, "lfo_sync") > 0.5f, bandRaw (band, "dyn_auto") > 0.5f,
                                       splitSwitchOn() };
 
-    if (code == refreshedBand && used == bandRefreshFlag && seen == refreshCache)
+    if (code == refreshed && used == bandRefreshFlag && seen == refreshCache)
         return;
     refreshCache = seen;
 
@@ -472,7 +530,7 @@ void TAVIAudioProcessorEditor::refreshBandControls()
 
     // A type changed to a cut leaves the band's gain alone: cuts do not use it, and a
     // later Bell comes back at the gain it had.
-    refreshedBand = code;
+    refreshed = code;
     bandRefreshFlag = used;
 
     bandTypeBox.setEnabled (used);
@@ -484,18 +542,23 @@ void TAVIAudioProcessorEditor::refreshBandControls()
     layoutBandCard();
 }
 
-void TAVIAudioProcessorEditor::layoutBandTypePanel()
+void BandControls::layoutBandTypePanel()
 {
-    const int view = viewBox.getSelectedId();
-    const int place = selectedBand >= 0 ? (int) bandRaw (selectedBand, "place", 2.0f) : 2;
-    const bool dropChannel = (view == 2 && (place == 3 || place == 4)) || (view == 3 && (place == 0 || place == 1));
-    const bool depth = view == 4 && selectedBand >= 0;
-    const int e = selectedBand >= 0 && bandShapeCode (selectedBand) >= 100 ? 124 : 88;
+    // The view box's ids: 1 Stereo, 2 Mid / Side, 3 L / R, 4 the 3D view.
+    constexpr int midSideView = 2, leftRightView = 3, depthView = 4;
+    const int view = services.viewId();
+    const int place = selected >= 0 ? (int) bandRaw (selected, "place", (float) BandPlace::stereo) : BandPlace::stereo;
+    // A Mid or Side band in the Mid / Side view, or a Left or Right one in the L / R view,
+    // sits on its own lane: the lane says its channel, and the channel box goes.
+    const bool dropChannel = (view == midSideView && (place == BandPlace::mid || place == BandPlace::side))
+                          || (view == leftRightView && (place == BandPlace::left || place == BandPlace::right));
+    const bool depth = view == depthView && selected >= 0;
+    const int e = selected >= 0 && bandShapeCode (selected) >= BandShape::creativeBase ? 124 : 88;
     bandTypePanel.setSize (e + 44, (dropChannel ? 18 : 40) + (depth ? 66 : 44));
     channelBox.setVisible (! dropChannel);
     if (! dropChannel)
         channelBox.setBounds (22, 22, e, 18);
     bandTypeBox.setBounds (22, dropChannel ? 22 : 44, e, 18);
-    bandControls.depth3DKnob.setVisible (depth);
-    bandControls.depth3DKnob.setBounds (22, bandTypeBox.getBottom() + 4, e, 18);
+    bandCardControls.depth3DKnob.setVisible (depth);
+    bandCardControls.depth3DKnob.setBounds (22, bandTypeBox.getBottom() + 4, e, 18);
 }

@@ -1,12 +1,11 @@
-// The frame loop's output meter step: feeds the level meter and the peak read-out.
+// The output meter part: feeds the level meter and the peak read-out once per frame.
 
-#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "editor/shell/OutputMeter.h"
 
 #include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
-#include "editor/look/EditorSeams.h"
 
-MeterSource TAVIAudioProcessorEditor::outputMeterSource() const
+MeterSource outputMeterSource (TAVIAudioProcessor& processor)
 {
     auto& a = processor.analysis;
     MeterSource s;
@@ -16,34 +15,61 @@ MeterSource TAVIAudioProcessorEditor::outputMeterSource() const
     return s;
 }
 
-void TAVIAudioProcessorEditor::updateOutputMeter (float frameSeconds)
+OutputMeter::OutputMeter (Services s) : services (std::move (s))
 {
-    const MeterSource source = outputMeterSource();
-    const bool ms = eqDisplay.currentView() == 1;
-    float p = meterFeed.step (source, processor.sampleRate, ms, frameSeconds, editorSeams().now());
+    peakButton.setButtonText ("-INF");
+    peakButton.setTooltip ("Reset peak");
+    peakButton.onClick = [this] { resetPeakReadout(); };
+}
+
+void OutputMeter::addMeterTo (juce::Component& host)
+{
+    host.addAndMakeVisible (levelMeter);
+}
+
+void OutputMeter::addReadoutTo (juce::Component& host)
+{
+    host.addAndMakeVisible (peakButton);
+}
+
+void OutputMeter::layout (int W)
+{
+    peakButton.setBounds (W - 71, 13, 54, 22);
+    levelMeter.setBounds (W - 76, 38, 76, 422);
+}
+
+void OutputMeter::resetPeakReadout()
+{
+    readoutDb = readoutShown = -1000.0f;
+    peakButton.setButtonText ("-INF");
+    peakButton.setColour (juce::TextButton::textColourOffId, juce::Colour (paletteText));
+}
+
+void OutputMeter::updateOutputMeter (float frameSeconds)
+{
+    const bool ms = services.midSide();
+    float p = meterFeed.step (services.source, services.sampleRate(), ms, frameSeconds, services.now());
     if (meterFeed.midSideChanged)
         levelMeter.setMidSide (ms);
 
-    // The meter and the read-out change only when the display repaints, so their
-    // repaints join the display's.
-    const bool repaintFrame = eqDisplay.framesSinceRepaint == 0;
+    const bool repaintFrame = services.repaintFrame();
     if (repaintFrame)
     {
         const auto& v = meterFeed.meterShown;
         levelMeter.setLevels (v[0], v[1], v[2], v[3], meterFeed.peakHoldDb[0], meterFeed.peakHoldDb[1]);
-        levelMeter.setColour (processor.specColA.load());
+        levelMeter.setColour (services.colour());
     }
 
     // The read-out holds the highest left/right peak until a click resets it.
-    if (p > peakReadoutDb)
-        peakReadoutDb = p;
+    if (p > readoutDb)
+        readoutDb = p;
     else
-        p = peakReadoutDb;
-    if (repaintFrame && p != peakReadoutShown)
+        p = readoutDb;
+    if (repaintFrame && p != readoutShown)
     {
-        peakReadoutShown = p;
+        readoutShown = p;
         peakButton.setButtonText (p > -100.0f ? juce::String (p, 1) : juce::String ("-INF"));
         peakButton.setColour (juce::TextButton::textColourOffId,
-                              juce::Colour (peakReadoutDb > -0.1f ? paletteAccent : paletteText));
+                              juce::Colour (readoutDb > -0.1f ? paletteAccent : paletteText));
     }
 }

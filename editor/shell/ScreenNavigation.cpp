@@ -1,6 +1,8 @@
-#include "editor/shell/TAVIAudioProcessorEditor.h"
+#include "editor/shell/ScreenNavigation.h"
 
-#include "platform/Edition.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "editor/eq_display/EqDisplay.h"
+#include "editor/shell/ShellStyles.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -22,33 +24,129 @@ namespace
         if (above != nullptr && above->getParentComponent() == c.getParentComponent())
             c.toBehind (above);
     }
+
+    constexpr int homeScreen = -3, rackScreenIndex = -2, equaliserScreen = -1;
 }
 
-void TAVIAudioProcessorEditor::showScreen (int index)
+ScreenNavigation::ScreenNavigation (Services s)
+    : instancePanel (s.processor),
+      instanceScreen (s.processor),
+      rackScreen (s.processor),
+      homePage (s.processor),
+      services (s)
 {
-    const int edition = getEdition();
+    instancePanel.backdrop = &s.eqDisplay.backdrop;
+    rackScreen.backdrop = &s.eqDisplay.backdrop;
+}
+
+void ScreenNavigation::buildInstanceControls (juce::Component& h)
+{
+    host = &h;
+    host->addChildComponent (instancePanel);
+    host->addChildComponent (instanceScreen);
+    host->addChildComponent (rackScreen);
+    host->addChildComponent (homePage);
+
+    auto& eqDisplay = services.eqDisplay;
+    instancePanel.onOpen = [this] (int screen) { showScreen (screen); };
+    instancePanel.thumbSource = [&eqDisplay]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
+    instanceScreen.onBack = [this] { showScreen (rackScreenIndex); };
+    rackScreen.onBack = [this] { showScreen (equaliserScreen); };
+    rackScreen.onOpenUnit = [this] (int bay) { showScreen (bay); };
+
+    homePage.onOpen = [this] (int card) { showScreen (card == 0 ? equaliserScreen : rackScreenIndex); };
+    homePage.thumbSource = [&eqDisplay]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
+    homePage.snapshotRequest = [&eqDisplay] {
+        if (! eqDisplay.isVisible())
+            eqDisplay.captureCurveSnapshot();
+    };
+    homePage.bayModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
+    homePage.rackTick = [this] (float frameSeconds) {
+        if (rackScreen.isVisible())
+            return;
+        rackScreen.syncBaysWithProcessor();
+        if (rackScreen.laidOutBays != visibleBayCount (services.processor) || rackScreen.laidOutAddSlot != rackScreen.showsAddBaySlot())
+            rackScreen.resized();
+        for (int bay = 0; bay < 8; ++bay)
+            if (auto* module = rackScreen.bayModule (bay))
+                module->frameTick (frameSeconds);
+    };
+}
+
+void ScreenNavigation::addHomeButtonTo (juce::Component& h)
+{
+    homeButton.onClick = [this] { showScreen (homeScreen); };
+    styleGhostButton (homeButton, false);
+    homeButton.setButtonText ("Home");
+    homeButton.setTooltip ("Home: back to the home menu, to open the TAVI EQ or the TAVI RACK (both keep playing)");
+    h.addAndMakeVisible (homeButton);
+}
+
+void ScreenNavigation::addHistoryButtonsTo (juce::Component& h)
+{
+    for (auto* b : { &undoButton, &redoButton, &flatButton })
+    {
+        b->getProperties().set ("ghost", true);
+        h.addChildComponent (*b);
+    }
+    undoButton.setTooltip ("Undo the last edit");
+    redoButton.setTooltip ("Redo the edit undone last");
+    flatButton.setTooltip ("Flat: switch every band off");
+    undoButton.onClick = [this] { services.processor.history.undo(); };
+    redoButton.onClick = [this] { services.processor.history.redo(); };
+    flatButton.onClick = [this] { if (onFlat) onFlat(); };
+}
+
+bool ScreenNavigation::fullWindowRackVisible() const
+{
+    return rackScreen.fillsEditor && rackScreen.isVisible();
+}
+
+void ScreenNavigation::layout (juce::Rectangle<int> window, int contentHeight, int lowerY, juce::Rectangle<int> display)
+{
+    const int W = window.getWidth();
+    homePage.setBounds (0, 0, W, contentHeight);
+
+    homeButton.setBounds (W - 80, lowerY, 72, 28);
+    // Undo, Redo and Flat have no place of their own yet: they sit on the lower-strip row,
+    // and in the equaliser product just under the display, clear of its frequency scale.
+    const int historyY = services.edition == 0 ? lowerY : 466;
+    undoButton.setBounds (130, historyY, 56, 28);
+    redoButton.setBounds (190, historyY, 56, 28);
+    flatButton.setBounds (250, historyY, 56, 28);
+
+    instanceScreen.setBounds (display.withWidth (juce::jmax (display.getWidth() - 76, 0)));
+    rackScreen.setBounds (rackScreen.fillsEditor ? window : display);
+    rackScreen.inset = rackScreen.fillsEditor ? 0 : 76;
+    rackScreen.referenceWidth = (float) display.getWidth();
+}
+
+void ScreenNavigation::showScreen (int index)
+{
+    const int edition = services.edition;
+    auto& eqDisplay = services.eqDisplay;
 
     // 1. An empty bay or an index past the rack shows the rack.
-    if (index >= 0 && (index > 7 || getBayKind (processor, index) <= 0))
-        index = -2;
+    if (index >= 0 && (index > 7 || getBayKind (services.processor, index) <= ModuleKind::empty))
+        index = rackScreenIndex;
 
     // 2. What the edition offers.
     if (edition == 1)
     {
-        instancePanel.shownScreen = -1;
-        index = -1;
+        instancePanel.shownScreen = equaliserScreen;
+        index = equaliserScreen;
     }
     else
     {
-        if (edition == 2 && (index == -3 || index == -1))
-            index = -2;
+        if (edition == 2 && (index == homeScreen || index == equaliserScreen))
+            index = rackScreenIndex;
         instancePanel.shownScreen = index;
 
         // 3. Leaving the equaliser drops its selection.
-        if (index == -2 || index >= 0)
+        if (index == rackScreenIndex || index >= 0)
         {
-            bandCardOpen = bandCardOpenedByClick = false;
-            markRightClickTarget (nullptr);
+            if (onLeaveEqualiser)
+                onLeaveEqualiser();
             eqDisplay.selectedBand = -1;
             eqDisplay.picked.fill (false);
             eqDisplay.boxActive = false;
@@ -71,25 +169,27 @@ void TAVIAudioProcessorEditor::showScreen (int index)
     }
 
     // 5. Rack screen, with the meter and the peak read-out raised above it.
-    if (index == -2)
+    auto& levelMeter = services.levelMeter;
+    auto& peakButton = services.peakButton;
+    if (index == rackScreenIndex)
     {
         rackScreen.inset = rackScreen.fillsEditor ? 0 : 76;
-        rackScreen.setBounds (rackScreen.fillsEditor ? getLocalBounds() : eqDisplay.getBounds());
+        rackScreen.setBounds (rackScreen.fillsEditor && host != nullptr ? host->getLocalBounds() : eqDisplay.getBounds());
         rackScreen.syncBaysWithProcessor();
         rackScreen.setVisible (true);
-        if (rackRaiseMarker == nullptr)
+        if (raisedFor == nullptr)
         {
             meterAbove = siblingAbove (levelMeter);
             peakAbove = siblingAbove (peakButton);
             levelMeter.toFront (false);
             peakButton.toFront (false);
-            rackRaiseMarker = &rackScreen;
+            raisedFor = &rackScreen;
         }
     }
     else
     {
         rackScreen.setVisible (false);
-        if (rackRaiseMarker != nullptr)
+        if (raisedFor != nullptr)
         {
             if (peakAbove.getComponent() == &levelMeter)
             {
@@ -101,132 +201,81 @@ void TAVIAudioProcessorEditor::showScreen (int index)
                 putBackBehind (levelMeter, meterAbove.getComponent());
                 putBackBehind (peakButton, peakAbove.getComponent());
             }
-            rackRaiseMarker = nullptr;
+            raisedFor = nullptr;
         }
     }
 
     // 6. Home page.
-    if ((index == -3) != homePage.isVisible())
+    if ((index == homeScreen) != homePage.isVisible())
     {
-        homePage.setVisible (index == -3);
-        eqDisplay.setVisible (index != -3);
-        levelMeter.setVisible (index != -3);
-        if (index == -3)
+        homePage.setVisible (index == homeScreen);
+        eqDisplay.setVisible (index != homeScreen);
+        levelMeter.setVisible (index != homeScreen);
+        if (index == homeScreen)
             homePage.toFront (false);
     }
 
-    // 7. Lower strip: the frame loop opens the module strip while Advanced is on.
-    advancedButton.setVisible (false);
-    advancedButton.setToggleState (index == -1, juce::dontSendNotification);
-
-    // Undo, Redo and Flat act on the equaliser: shown only on its screen.
+    // 7. Undo, Redo and Flat act on the equaliser: shown only on its screen.
     for (auto* b : { &undoButton, &redoButton, &flatButton })
-        b->setVisible (index == -1);
+        b->setVisible (index == equaliserScreen);
 
     // 8. Home button.
-    homeButton.setVisible (edition == 0 && index != -3);
+    homeButton.setVisible (edition == 0 && index != homeScreen);
     homeButton.setButtonText ("Home");
     homeButton.setTooltip ("Home: back to the home menu, to open the TAVI EQ or the TAVI RACK (both keep playing)");
 
-    // 9. Menu above the screen; a unit screen keeps the kind it was opened from.
-    if (index != -1)
-    {
-        menuPanel.toFront (false);
-        logoButton.toFront (false);
-    }
+    // 9. The lower strip, the menu and the logo follow; a unit screen keeps the kind it
+    //    was opened from.
+    if (onScreenShown)
+        onScreenShown (index);
     if (index >= 0)
     {
-        if (logoButton.getToggleState())
-            logoButton.setToggleState (false, juce::sendNotification);
-        logoButton.setVisible (false);
         instancePanel.repaint();
         return;
     }
 
     // 10. Screen kind.
-    logoButton.setVisible (true);
-    const int kind = index == -3 ? 0 : (index == -2 ? 2 : 1);
-    if (kind != screenKind)
+    const int next = index == homeScreen ? 0 : (index == rackScreenIndex ? 2 : 1);
+    if (next != kind)
     {
-        screenKind = kind;
-        appearanceTab.setVisible (kind == 1);
-        keybindsTab.setVisible (kind == 1);
-        rackTab.setVisible (kind == 2);
-        menuPanel.backdropSource = kind == 2 ? nullptr : &eqDisplay;
-        selectMenuTab (menuTab);
-        if (getWidth() > 0)
-            resized();
+        kind = next;
+        if (onScreenKindChanged)
+            onScreenKindChanged (kind);
     }
 
     // 11.
     instancePanel.repaint();
 }
 
-void TAVIAudioProcessorEditor::selectMenuTab (int tab)
+void ScreenNavigation::frame (float frameSeconds)
 {
-    // A tab stays only where the screen offers it; otherwise the menu falls back to SETTINGS.
-    const bool offered = tab == 0 || (screenKind == 1 && (tab == 1 || tab == 2)) || (screenKind == 2 && tab == 3);
-    const int next = offered ? tab : 0;
-    const bool changed = next != menuTab;
-    menuTab = next;
+    auto& processor = services.processor;
+    auto& eqDisplay = services.eqDisplay;
+    if (instancePanel.isShowing())
+    {
+        const auto colour = processor.specColA.load();
+        if (eqDisplay.curveSnapshot.generation != instancePanelGeneration || colour != instancePanelColour)
+        {
+            instancePanelGeneration = eqDisplay.curveSnapshot.generation;
+            instancePanelColour = colour;
+            instancePanel.repaintRow (0);
+        }
+        instancePanel.recordActivity();
+        instancePanel.repaintRow (1);
+    }
 
-    settingsTab.setToggleState (menuTab == 0, juce::dontSendNotification);
-    appearanceTab.setToggleState (menuTab == 1, juce::dontSendNotification);
-    keybindsTab.setToggleState (menuTab == 2, juce::dontSendNotification);
-    rackTab.setToggleState (menuTab == 3, juce::dontSendNotification);
+    if (instanceScreen.isVisible() && instanceScreen.shownBay >= 0)
+    {
+        const int bay = instanceScreen.shownBay;
+        const int bayKind = getBayKind (processor, bay);
+        if (bayKind != instanceScreen.openedKind)
+            showScreen (bayKind != ModuleKind::empty ? bay : rackScreenIndex);
+        instanceScreen.recordMeterHistory();
+        instanceScreen.repaint();
+    }
 
-    const bool edition1 = getEdition() == 1;
-    const bool settings = menuTab == 0, eqSettings = settings && screenKind == 1;
-    for (auto* c : std::initializer_list<juce::Component*> { &analyzerLabel, &analyzerToggle, &valuesLabel, &readoutToggle,
-                                                             &sourceLabel, &sourceBox, &speedLabel, &speedBox, &smoothingLabel,
-                                                             &smoothingBox, &guideLabel, &showGuideButton })
-        c->setVisible (eqSettings);
-    for (auto* c : std::initializer_list<juce::Component*> { &sizeLabel, &smallButton, &mediumButton, &largeButton })
-        c->setVisible (settings && ! edition1);
-    for (auto* c : std::initializer_list<juce::Component*> { &swatchRow, &hueSlider, &saturationSlider, &brightnessSlider, &hueLabel,
-                                                             &saturationLabel, &brightnessLabel, &imageButton, &videoButton,
-                                                             &clearBackgroundButton, &opacitySlider, &backgroundLabel })
-        c->setVisible (menuTab == 1);
-    if (menuTab == 1)
-        syncColourSliders();
-    keybindList.setVisible (menuTab == 2);
-    for (auto* c : std::initializer_list<juce::Component*> { &rackVisualizerLabel, &rackSpaceLabel, &rackUnitsLabel, &rackClearLabel,
-                                                             &rackZeroLabel, &zeroDelayToggle, &rackVisualizerToggle, &rackSpaceToggle,
-                                                             &allInButton, &allOutButton, &removeAllButton })
-        c->setVisible (menuTab == 3);
-
-    if (changed && getWidth() > 0)
-        resized();
-}
-
-void TAVIAudioProcessorEditor::buildInstanceControls()
-{
-    addChildComponent (instancePanel);
-    addChildComponent (instanceScreen);
-    addChildComponent (rackScreen);
-    addChildComponent (homePage);
-
-    instancePanel.onOpen = [this] (int screen) { showScreen (screen); };
-    instancePanel.thumbSource = [this]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
-    instanceScreen.onBack = [this] { showScreen (-2); };
-    rackScreen.onBack = [this] { showScreen (-1); };
-    rackScreen.onOpenUnit = [this] (int bay) { showScreen (bay); };
-
-    homePage.onOpen = [this] (int card) { showScreen (card == 0 ? -1 : -2); };
-    homePage.thumbSource = [this]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
-    homePage.snapshotRequest = [this] {
-        if (! eqDisplay.isVisible())
-            eqDisplay.captureCurveSnapshot();
-    };
-    homePage.bayModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
-    homePage.rackTick = [this] (float frameSeconds) {
-        if (rackScreen.isVisible())
-            return;
-        rackScreen.syncBaysWithProcessor();
-        if (rackScreen.laidOutBays != visibleBayCount (processor) || rackScreen.laidOutAddSlot != rackScreen.showsAddBaySlot())
-            rackScreen.resized();
-        for (int bay = 0; bay < 8; ++bay)
-            if (auto* module = rackScreen.bayModule (bay))
-                module->frameTick (frameSeconds);
-    };
+    if (rackScreen.isVisible())
+        rackScreen.frameTick (frameSeconds);
+    if (homePage.isVisible())
+        homePage.tick (frameSeconds);
 }

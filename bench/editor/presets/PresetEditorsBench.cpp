@@ -65,8 +65,8 @@ namespace
 static void StrokeStep (benchmark::State& state)
 {
     OpenEditor e;
-    e.editor->openCustomFilterEditor (2);
-    auto& panel = e.editor->customFilterPanel;
+    e.editor->customFilterEditor.openCustomFilterEditor (2);
+    auto& panel = e.editor->customFilterEditor.customFilterPanel;
     auto& curve = panel.curve;
     auto at = [&curve] (double octaves, double db) {
         return juce::Point<float> (curve.xForFrequency (1000.0 * std::pow (2.0, octaves)), curve.yForGain (db));
@@ -99,8 +99,8 @@ static void BuildBandShapeMenu (benchmark::State& state)
             saveCustomFilter ("Drawing " + juce::String (i), someDrawing (i));
     });
     for (auto _ : state)
-        e.editor->buildBandTypeMenu();
-    state.SetLabel ((juce::String ((int) e.editor->savedCustomFilters.size()) + " saved drawings").toRawUTF8());
+        e.editor->bandControls.buildBandTypeMenu();
+    state.SetLabel ((juce::String ((int) e.editor->bandControls.shapeMenu.savedCustomFilters().size()) + " saved drawings").toRawUTF8());
 }
 BENCHMARK (BuildBandShapeMenu)->Unit (benchmark::kMillisecond);
 
@@ -119,7 +119,7 @@ static void RebuildPresetMenu (benchmark::State& state)
             writePresetFile ("Preset " + juce::String (i), values);
     });
     for (auto _ : state)
-        e.editor->rebuildPresetMenu();
-    state.SetLabel ((juce::String ((int) e.editor->userPresets.size()) + " user presets").toRawUTF8());
+        e.editor->presetMenu.rebuildPresetMenu();
+    state.SetLabel ((juce::String ((int) e.editor->presetMenu.userPresets().size()) + " user presets").toRawUTF8());
 }
 BENCHMARK (RebuildPresetMenu)->Unit (benchmark::kMillisecond);

@@ -26,8 +26,8 @@ namespace
             for (const auto& [suffix, value] : { std::pair<const char*, float> { "used", 1.0f }, { "adv", 4.0f } })
                 if (auto* p = processor->parameters.getParameter (bandParamId (2, suffix)))
                     p->setValueNotifyingHost (p->convertTo0to1 (value));
-            editor->openBandCard (2);
-            editor->logoButton.setToggleState (true, juce::dontSendNotification);
+            editor->bandControls.openBandCard (2);
+            editor->header.logoButton.setToggleState (true, juce::dontSendNotification);
             for (int i = 0; i < 200; ++i)
                 step();
         }
@@ -66,8 +66,8 @@ static void BM_FrameTickCardMenuMeter (benchmark::State& state)
     CardAndMenu open;
     for (auto _ : state)
         open.step();
-    state.counters["cardShown"] = open.editor->bandCard.isVisible() ? 1.0 : 0.0;
-    state.counters["menuShown"] = open.editor->menuPanel.isVisible() ? 1.0 : 0.0;
+    state.counters["cardShown"] = open.editor->bandControls.bandCard.isVisible() ? 1.0 : 0.0;
+    state.counters["menuShown"] = open.editor->settingsMenu.menuPanel.isVisible() ? 1.0 : 0.0;
 }
 BENCHMARK (BM_FrameTickCardMenuMeter)->Unit (benchmark::kMicrosecond);
 
@@ -109,7 +109,7 @@ BENCHMARK (BM_OutputMeterFeed);
 static void BM_EditorPaintCardOnly (benchmark::State& state)
 {
     CardAndMenu open;
-    open.editor->logoButton.setToggleState (false, juce::dontSendNotification);
+    open.editor->header.logoButton.setToggleState (false, juce::dontSendNotification);
     for (int i = 0; i < 100; ++i)
         open.step();
     for (auto _ : state)
@@ -117,6 +117,6 @@ static void BM_EditorPaintCardOnly (benchmark::State& state)
         auto image = open.editor->createComponentSnapshot (open.editor->getLocalBounds(), true, 1.0f);
         benchmark::DoNotOptimize (image);
     }
-    state.counters["menuShown"] = open.editor->menuPanel.isVisible() ? 1.0 : 0.0;
+    state.counters["menuShown"] = open.editor->settingsMenu.menuPanel.isVisible() ? 1.0 : 0.0;
 }
 BENCHMARK (BM_EditorPaintCardOnly)->Unit (benchmark::kMicrosecond);

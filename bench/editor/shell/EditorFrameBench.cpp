@@ -53,7 +53,7 @@ static void BM_EditorIdleFrameTick (benchmark::State& state)
     OpenEditor open;
     for (auto _ : state)
         open.step();
-    state.counters["workedFrames"] = (double) open.editor->workedFrames;
+    state.counters["workedFrames"] = (double) open.editor->workedFrames();
 }
 BENCHMARK (BM_EditorIdleFrameTick)->Unit (benchmark::kMicrosecond);
 

@@ -109,7 +109,7 @@ TEST (LookAndFeelScheme, MenuBorderAndItemSizes)
 TEST (LookAndFeelScheme, ComboPopupOptionsTakeTheEditorAsParent)
 {
     editortest::EditorFixture f (1);
-    auto& box = f.editor->presetBox;
+    auto& box = f.editor->header.presetBox;
     juce::Label* label = nullptr;
     for (auto* child : box.getChildren())
         if (auto* l = dynamic_cast<juce::Label*> (child))

@@ -164,7 +164,7 @@ TEST (SoftComboPopup, OpensInvisibleAndStamped)
 {
     editortest::EditorFixture f (1, true);
     SoftCombo::clock = [&f] { return f.clock.ms; };
-    auto& box = f.editor->viewBox;
+    auto& box = f.editor->header.viewBox;
     box.showPopup();
 
     juce::Component* popup = nullptr;

@@ -8,6 +8,7 @@
 #include "dsp/eq/CreativeModels.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
+#include "editor/support/PartProbe.h"
 #include "parameters/ParameterLayout.h"
 #include "editor/presets/BandShapeMenu.h"
 #include "presets/CustomFilterFiles.h"
@@ -42,7 +43,7 @@ namespace
         });
     }
 
-    const juce::PopupMenu& menuOf (EditorFixture& f) { return *f.editor->bandTypeBox.getRootMenu(); }
+    const juce::PopupMenu& menuOf (EditorFixture& f) { return *f.editor->bandControls.bandTypeBox.getRootMenu(); }
 
     void useBand (EditorFixture& f, int band)
     {
@@ -53,8 +54,8 @@ namespace
 
     void choose (EditorFixture& f, int id)
     {
-        f.editor->bandTypeBox.setSelectedId (id, juce::dontSendNotification);
-        f.editor->onBandTypeChosen();
+        f.editor->bandControls.bandTypeBox.setSelectedId (id, juce::dontSendNotification);
+        f.editor->bandControls.onBandTypeChosen();
     }
 
     /** The gestures as "id=value" per value write (plain values), in order. */
@@ -129,8 +130,8 @@ TEST (BandShapeMenu, CustomListsTheLibrarySortedUnderOneHeader)
     EXPECT_EQ (rows[3].id, 5000);
     EXPECT_EQ (rows[4].id, 5001);
     EXPECT_EQ (rows[5].id, 5002);
-    ASSERT_EQ (f->editor->savedCustomFilters.size(), 3u);
-    EXPECT_EQ (f->editor->savedCustomFilters[1].name, "b");
+    ASSERT_EQ (f->editor->bandControls.shapeMenu.savedCustomFilters().size(), 3u);
+    EXPECT_EQ (f->editor->bandControls.shapeMenu.savedCustomFilters()[1].name, "b");
 }
 
 TEST (BandShapeMenu, FilesThatCannotBeReadAreLeftOutAndTheRestList)
@@ -149,8 +150,8 @@ TEST (BandShapeMenu, FilesThatCannotBeReadAreLeftOutAndTheRestList)
 
     // The drawn-filter editor's load box lists the same.
     useBand (*f, 2);
-    f->editor->openCustomFilterEditor (2);
-    auto& box = f->editor->customFilterPanel.loadBox;
+    f->editor->customFilterEditor.openCustomFilterEditor (2);
+    auto& box = f->editor->customFilterEditor.customFilterPanel.loadBox;
     EXPECT_EQ (box.getNumItems(), 1);
     EXPECT_EQ (box.getItemText (0), "Good");
 }
@@ -170,7 +171,7 @@ TEST (BandShapeMenu, CreativeChoiceSnapsTheSlopeToTheModelsStep)
     EXPECT_EQ (writes (r, *f.processor).joinIntoString (" "), "b3_adv_slope=24.00 b3_adv=2.00");
     EXPECT_TRUE (r.balanced());
     EXPECT_TRUE (r.valuesInsideGestures());
-    EXPECT_EQ (f.editor->bandShapeCode (2), 102);
+    EXPECT_EQ (f.editor->bandControls.bandShapeCode (2), 102);
 }
 
 TEST (BandShapeMenu, EveryKindOfIdWritesItsGestures)
@@ -203,12 +204,12 @@ TEST (BandShapeMenu, EveryKindOfIdWritesItsGestures)
         f->setParameter (bandParamId (2, "adv"), c.adv);
         f->setParameter (bandParamId (2, "type"), c.type);
         f->setParameter (bandParamId (2, "adv_slope"), 12.0f);
-        e.customFilterOpen = false;
+        e.customFilterEditor.close();
         GestureRecorder r (p);
         choose (*f, c.id);
         EXPECT_EQ (writes (r, p).joinIntoString (" "), juce::String (c.expected)) << c.what;
         EXPECT_TRUE (r.balanced() && r.valuesInsideGestures()) << c.what;
-        EXPECT_EQ (e.bandShapeCode (2), c.codeAfter) << c.what;
+        EXPECT_EQ (e.bandControls.bandShapeCode (2), c.codeAfter) << c.what;
     }
 
     // The saved drawing went into the band with its name, points, bank and follow flag;
@@ -219,21 +220,21 @@ TEST (BandShapeMenu, EveryKindOfIdWritesItsGestures)
     EXPECT_EQ (formatPoints (stored), formatPoints (drawing (4.0f)));
     EXPECT_EQ (formatBank (stored), formatBank (drawing (4.0f)));
     EXPECT_TRUE (stored.followBandGain);
-    EXPECT_EQ (e.bandTypeBox.getText(), "Body");
+    EXPECT_EQ (e.bandControls.bandTypeBox.getText(), "Body");
 
     // "New custom filter..." opened the drawn-filter editor on the band; choosing a saved
     // drawing while it shows that band reloads it.
     choose (*f, 4999);
-    EXPECT_TRUE (e.customFilterOpen);
-    EXPECT_EQ (e.customFilterPanel.band, 2);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
+    EXPECT_EQ (e.customFilterEditor.customFilterPanel.band, 2);
     choose (*f, 5000);
-    EXPECT_EQ (e.customFilterPanel.name, "Air");
-    EXPECT_EQ (e.customFilterPanel.nameField.getText(), "Air");
-    EXPECT_EQ (formatPoints (e.customFilterPanel.definition), formatPoints (drawing (3.0f)));
+    EXPECT_EQ (e.customFilterEditor.customFilterPanel.name, "Air");
+    EXPECT_EQ (e.customFilterEditor.customFilterPanel.nameField.getText(), "Air");
+    EXPECT_EQ (formatPoints (e.customFilterEditor.customFilterPanel.definition), formatPoints (drawing (3.0f)));
 
     // Choosing "Bell" afterwards turns the drawn filter off and keeps the drawing stored.
     choose (*f, 1);
-    EXPECT_EQ (e.bandShapeCode (2), 0);
+    EXPECT_EQ (e.bandControls.bandShapeCode (2), 0);
     EXPECT_EQ (formatPoints (p.customFilters.read (2)), formatPoints (drawing (3.0f)));
 }
 
@@ -242,12 +243,12 @@ TEST (BandShapeMenu, NoSelectedBandWritesNothing)
     EditorFixture f (1);
     auto& e = *f.editor;
     f.setParameter (bandParamId (2, "used"), 1.0f);
-    e.selectedBand = -1;
+    editortest::PartProbe::selectedBand (e.bandControls) = -1;
     GestureRecorder r (*f.processor);
     for (int id : { 1, 1002, 4999 })
         choose (f, id);
     EXPECT_TRUE (r.events().empty());
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
 }
 
 TEST (BandShapeMenu, RingCustomSelectsTheBandThenOpensTheEditor)
@@ -259,14 +260,14 @@ TEST (BandShapeMenu, RingCustomSelectsTheBandThenOpensTheEditor)
     e.selectBand (2);
     ASSERT_TRUE (e.eqDisplay.onRingTypeChosen);
     e.eqDisplay.onRingTypeChosen (5, 160);
-    EXPECT_EQ (e.selectedBand, 5);
-    EXPECT_TRUE (e.customFilterOpen);
-    EXPECT_EQ (e.customFilterPanel.band, 5);
+    EXPECT_EQ (e.bandControls.selectedBand(), 5);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
+    EXPECT_EQ (e.customFilterEditor.customFilterPanel.band, 5);
 
     // An unused band opens nothing.
-    e.customFilterOpen = false;
-    e.openCustomFilterEditor (40);
-    EXPECT_FALSE (e.customFilterOpen);
+    e.customFilterEditor.close();
+    e.customFilterEditor.openCustomFilterEditor (40);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
 }
 
 TEST (BandShapeMenu, SavingInTheEditorAddsTheNameAtItsSortedPlace)
@@ -274,12 +275,12 @@ TEST (BandShapeMenu, SavingInTheEditorAddsTheNameAtItsSortedPlace)
     auto f = editorWithLibrary ({ "Alpha", "Gamma" });
     auto& e = *f->editor;
     useBand (*f, 2);
-    e.openCustomFilterEditor (2);
-    auto& panel = e.customFilterPanel;
+    e.customFilterEditor.openCustomFilterEditor (2);
+    auto& panel = e.customFilterEditor.customFilterPanel;
     panel.definition = drawing (2.0f);
     panel.nameField.setText ("Beta ", juce::sendNotificationSync);
     ASSERT_TRUE (panel.saveToLibrary());
-    const auto* custom = menutest::subMenuNamed (*e.bandTypeBox.getRootMenu(), "Custom");
+    const auto* custom = menutest::subMenuNamed (*e.bandControls.bandTypeBox.getRootMenu(), "Custom");
     ASSERT_NE (custom, nullptr);
     EXPECT_EQ (menutest::textsOf (*custom).joinIntoString ("|"), "New custom filter...|-|#MY FILTERS|Alpha|Beta|Gamma");
     EXPECT_EQ (menutest::rowsOf (*custom)[5].id, 5002);   // Gamma moved up by one
@@ -289,7 +290,7 @@ TEST (BandShapeMenu, PictureWithAdvancedOpen)
 {
     auto f = editorWithLibrary ({ "Air lift", "Scoop" });
     auto& e = *f->editor;
-    const auto& menu = *e.bandTypeBox.getRootMenu();
+    const auto& menu = *e.bandControls.bandTypeBox.getRootMenu();
     const auto* advanced = menutest::subMenuNamed (menu, "Advanced");
     ASSERT_NE (advanced, nullptr);
     const auto* phaser = menutest::subMenuNamed (*advanced, "Phaser");
@@ -327,4 +328,40 @@ TEST (BandShapeMenu, PictureWithAdvancedOpen)
     EXPECT_GT (lit.getBrightness(), plain.getBrightness() + 0.03f);
     EXPECT_GT (editortest::countBright (image, { 0, topRows[0] - 8, colW, 16 }, 0.4f), 15);   // "Bell" is written (in the dim item text)
     editortest::expectPixels (image, { { "gap between the columns", colW + 5, 4, 0xff0b0b0cu, 2 } });
+}
+
+// --- The band shape menu on its own -------------------------------------------------------
+
+TEST (BandShapeMenuAlone, IdsMeanWhatTheListingOnScreenShowed)
+{
+    TempAppData appData;
+    ASSERT_TRUE (saveCustomFilter ("Air", drawing (3.0f)));
+    BandShapeMenu menu;
+    juce::ComboBox box;
+    box.addItem ("left over", 77);
+    menu.build (box);
+    EXPECT_EQ (box.indexOfItemId (77), -1);   // the box's items are replaced
+    ASSERT_EQ (menu.savedCustomFilters().size(), 1u);
+
+    using Kind = BandShapeMenu::Choice::Kind;
+    struct Case { int id; Kind kind; int value; bool drawing; };
+    const Case cases[] {
+        { 0, Kind::none, 0, false },         { 1, Kind::basic, 0, false },      { 10, Kind::basic, 9, false },
+        { 1002, Kind::creative, 2, false },  { 1035, Kind::creative, 35, false },
+        { 4999, Kind::newCustom, 0, false }, { 5000, Kind::saved, 0, true },    { 5001, Kind::saved, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto choice = menu.choice (c.id);
+        EXPECT_EQ (choice.kind, c.kind) << c.id;
+        EXPECT_EQ (choice.value, c.value) << c.id;
+        EXPECT_EQ (choice.drawing != nullptr, c.drawing) << c.id;
+    }
+
+    // The listing stays the one the menu was built from, even once the file has gone.
+    ASSERT_TRUE (customFiltersFolder().deleteRecursively());
+    ASSERT_NE (menu.choice (5000).drawing, nullptr);
+    EXPECT_EQ (menu.choice (5000).drawing->name, "Air");
+    menu.build (box);
+    EXPECT_EQ (menu.choice (5000).drawing, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterFit.h"
+#include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/CustomFilterPanel.h"
 #include "processor/RenderHelpers.h"
 
@@ -53,8 +54,8 @@ namespace
 
     CustomFilterPanel& openPanel (EditorFixture& f)
     {
-        f.editor->openCustomFilterEditor (band);
-        return f.editor->customFilterPanel;
+        f.editor->customFilterEditor.openCustomFilterEditor (band);
+        return f.editor->customFilterEditor.customFilterPanel;
     }
 
     /** A point of the drawing area at an octave offset from the band and a gain. */
@@ -217,7 +218,7 @@ TEST (CustomFilterPanel, AStrokePublishesOncePerFrameAndSetsTheSwitchOnce)
     c.mouseDown (editortest::mouseEvent (c, at (panel, 1.6, -5.0)));
     const auto pending = panel.definition;
     ASSERT_NE (formatPoints (store.read (band)), formatPoints (pending));
-    f->editor->openCustomFilterEditor (7);
+    f->editor->customFilterEditor.openCustomFilterEditor (7);
     EXPECT_EQ (formatPoints (store.read (band)), formatPoints (pending));
     EXPECT_EQ (panel.band, 7);
     c.mouseUp (editortest::mouseEvent (c, at (panel, 1.0, 4.0)));
@@ -285,7 +286,7 @@ TEST (CustomFilterPanel, OpeningOnABandWithItsDrawnFilterOffChangesNothing)
     typeName (panel, "Typed");   // a name alone changes no sound
     editortest::pressButton (panel.followButton);
     editortest::pressButton (panel.doneButton);
-    EXPECT_FALSE (f->editor->customFilterOpen);
+    EXPECT_FALSE (f->editor->customFilterEditor.isOpen());
     EXPECT_TRUE (r.events().empty());
     EXPECT_EQ (p.customFilters.getSequence (band), sequence);
     EXPECT_EQ (p.customFilters.getName (band), "Keep");
@@ -318,7 +319,7 @@ TEST (CustomFilterPanel, OpeningOnADrawnBandLoadsItAndItsName)
     EXPECT_EQ (p.customFilters.getName (band), "Warm");
     typeName (panel, "");
     EXPECT_EQ (p.customFilters.getName (band), "Custom");
-    EXPECT_EQ (f->editor->bandTypeBox.getText(), "Custom");
+    EXPECT_EQ (f->editor->bandControls.bandTypeBox.getText(), "Custom");
 }
 
 TEST (CustomFilterPanel, StatusTextsOfTheLibrary)
@@ -344,7 +345,7 @@ TEST (CustomFilterPanel, StatusTextsOfTheLibrary)
     EXPECT_EQ (f->processor->customFilters.getName (band), "Air");
     ASSERT_EQ (panel.loadBox.getNumItems(), 1);
     EXPECT_EQ (panel.loadBox.getItemText (0), "Air");
-    ASSERT_EQ (f->editor->savedCustomFilters.size(), 1u);
+    ASSERT_EQ (f->editor->bandControls.shapeMenu.savedCustomFilters().size(), 1u);
 
     // Loading replaces the drawing, bank and follow flag, and the box shows its prompt again.
     editortest::pressButton (panel.clearButton);
@@ -443,7 +444,7 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     auto f = openFixture();
     auto& e = *f->editor;
     auto& panel = openPanel (*f);
-    EXPECT_TRUE (e.customFilterOpen);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
     f->tickFrames (40, 11.0);   // 0.44 s: faded in
     EXPECT_TRUE (panel.isVisible());
     EXPECT_FLOAT_EQ (panel.getAlpha(), 1.0f);
@@ -459,9 +460,9 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     EXPECT_FALSE (panel.hitTest (300, 380 - 14));
 
     EXPECT_FALSE (editortest::key (panel, juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE (e.customFilterOpen);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
     EXPECT_TRUE (editortest::key (panel, juce::KeyPress::escapeKey));
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
     f->tickFrames (20, 11.0);
     EXPECT_FALSE (panel.isVisible());
 
@@ -470,7 +471,7 @@ TEST (CustomFilterPanel, FadesKeysAndClicksOutside)
     f->tickFrames (5, 11.0);
     f->setParameter (bandParamId (band, "used"), 0.0f);
     f->tickFrames (1, 11.0);
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
 }
 
 TEST (CustomFilterPanel, PictureOfADrawnCurveAndItsFittedResponse)
@@ -511,4 +512,57 @@ TEST (CustomFilterPanel, PictureOfADrawnCurveAndItsFittedResponse)
     EXPECT_GT (image.getPixelAt (lineAt.x, lineAt.y).getBrightness(), 0.75f) << "response line";
     EXPECT_GT (editortest::countBright (image, { 30, 30, 100, 18 }, 0.7f), 40) << "CUSTOM FILTER title";
     EXPECT_GT (editortest::countBright (image, { 420, 300, 150, 24 }, 0.4f), 8) << "fit line";
+}
+
+// --- The drawn-filter editor on its own ---------------------------------------------------
+
+TEST (CustomFilterEditorAlone, OpensOnAUsedBandOverWhatItIsGivenAndFadesOut)
+{
+    TempAppData appData;
+    editortest::FakeClock clock;
+    ScopedEditorSeams seams ({ [&clock] { return clock.ms; }, {}, {} });
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    juce::Component host, behind;
+    host.setBounds (0, 0, 980, 618);
+    behind.setBounds (0, 0, 980, 460);
+    host.addAndMakeVisible (behind);
+    std::vector<int> selected;
+    CustomFilterEditor editor ({ *processor, behind, [&selected] (int b) { selected.push_back (b); } });
+    editor.addTo (host);
+    auto& panel = editor.customFilterPanel;
+    EXPECT_EQ (panel.getParentComponent(), &host);
+    EXPECT_EQ (panel.componentBehind, &behind);
+
+    auto setUsed = [&processor] (float v) { processor->parameters.getParameter (bandParamId (band, "used"))->setValueNotifyingHost (v); };
+    editor.openCustomFilterEditor (band);   // an unused band: nothing
+    EXPECT_FALSE (editor.isOpen());
+    EXPECT_TRUE (selected.empty());
+
+    setUsed (1.0f);
+    editor.openCustomFilterEditor (band);
+    EXPECT_TRUE (editor.isOpen());
+    EXPECT_EQ (selected, std::vector<int> { band });
+    EXPECT_EQ (panel.band, band);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getPosition(), juce::Point<int> ((904 - 600) / 2, (460 - 380) / 2));   // centred left of the meter
+
+    // A press outside keeps it for 250 ms, then closes it; the frames fade it out.
+    clock.advance (100.0);
+    editor.pressAt (&behind, clock.ms);
+    EXPECT_TRUE (editor.isOpen());
+    clock.advance (200.0);
+    editor.pressAt (&behind, clock.ms);
+    EXPECT_FALSE (editor.isOpen());
+    for (int i = 0; i < 30; ++i)
+        editor.frame (1.0f / 60.0f, i);
+    EXPECT_FALSE (panel.isVisible());
+
+    // DONE closes it; so does its band going away.
+    editor.openCustomFilterEditor (band);
+    editortest::pressButton (panel.doneButton);
+    EXPECT_FALSE (editor.isOpen());
+    editor.openCustomFilterEditor (band);
+    setUsed (0.0f);
+    editor.frame (1.0f / 60.0f, 0);
+    EXPECT_FALSE (editor.isOpen());
 }

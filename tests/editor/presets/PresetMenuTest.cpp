@@ -9,6 +9,7 @@
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
 #include "editor/presets/CustomFilterPanel.h"
+#include "editor/presets/PresetMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
@@ -19,7 +20,7 @@ using editortest::GestureRecorder;
 
 namespace
 {
-    const juce::PopupMenu& menuOf (EditorFixture& f) { return *f.editor->presetBox.getRootMenu(); }
+    const juce::PopupMenu& menuOf (EditorFixture& f) { return *f.editor->header.presetBox.getRootMenu(); }
 
     /** A user preset file with band 1 used at the given frequency. */
     void writeUserPreset (TAVIAudioProcessor& p, const juce::String& name, float freq)
@@ -45,16 +46,16 @@ namespace
 
     int factoryIndex (EditorFixture& f, const juce::String& name)
     {
-        for (size_t i = 0; i < f.editor->factoryPresets.size(); ++i)
-            if (f.editor->factoryPresets[i].name == name)
+        for (size_t i = 0; i < f.editor->presetMenu.factoryPresets().size(); ++i)
+            if (f.editor->presetMenu.factoryPresets()[i].name == name)
                 return (int) i;
         return -1;
     }
 
     int userIndex (EditorFixture& f, const juce::String& name)
     {
-        for (size_t i = 0; i < f.editor->userPresets.size(); ++i)
-            if (f.editor->userPresets[i].name == name)
+        for (size_t i = 0; i < f.editor->presetMenu.userPresets().size(); ++i)
+            if (f.editor->presetMenu.userPresets()[i].name == name)
                 return (int) i;
         return -1;
     }
@@ -62,11 +63,11 @@ namespace
     /** Menu item 1, the name typed, then Return (or another ending). */
     void saveAs (EditorFixture& f, const juce::String& typed, bool commit = true)
     {
-        f.editor->onPresetMenuResult (1);
-        EXPECT_TRUE (f.editor->presetNameField.isVisible());
-        EXPECT_FALSE (f.editor->presetBox.isVisible());
-        f.editor->presetNameField.setText (typed, false);
-        f.editor->savePreset (commit);
+        f.editor->presetMenu.onPresetMenuResult (1);
+        EXPECT_TRUE (f.editor->header.presetNameField.isVisible());
+        EXPECT_FALSE (f.editor->header.presetBox.isVisible());
+        f.editor->header.presetNameField.setText (typed, false);
+        f.editor->presetMenu.savePreset (commit);
     }
 
     juce::String stateProperty (EditorFixture& f)
@@ -89,7 +90,7 @@ TEST (PresetMenu, ItemsWithNothingSavedAndNothingCurrent)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    EXPECT_EQ (e.presetBox.getText(), "Presets");
+    EXPECT_EQ (e.header.presetBox.getText(), "Presets");
     const auto rows = menutest::rowsOf (menuOf (f));
     ASSERT_GE (rows.size(), 17u);
 
@@ -137,8 +138,8 @@ TEST (PresetMenu, UserPresetsSortedTheCurrentOneTickedAndDeletable)
 {
     auto f = editorWithPresets ({ { "beta", 200.0f }, { "Alpha", 300.0f }, { "Gamma", 400.0f } }, "U:beta");
     auto& e = *f->editor;
-    EXPECT_EQ (e.currentPresetName, "beta");
-    EXPECT_FALSE (e.currentPresetIsFactory);
+    EXPECT_EQ (e.presetMenu.currentPresetName(), "beta");
+    EXPECT_FALSE (e.presetMenu.currentPresetIsFactory());
     const auto rows = menutest::rowsOf (menuOf (*f));
     EXPECT_EQ (rows[1].text, "Delete \"beta\"");
     EXPECT_EQ (rows[1].id, 2);
@@ -156,9 +157,9 @@ TEST (PresetMenu, UserPresetsSortedTheCurrentOneTickedAndDeletable)
     // Deleting: the file goes, the box shows "Presets" at once, the menu follows next frame.
     const auto file = presetFileFor ("beta");
     ASSERT_TRUE (file.existsAsFile());
-    e.onPresetMenuResult (2);
+    e.presetMenu.onPresetMenuResult (2);
     EXPECT_FALSE (file.existsAsFile());
-    EXPECT_EQ (e.presetBox.getText(), "Presets");
+    EXPECT_EQ (e.header.presetBox.getText(), "Presets");
     EXPECT_EQ (stateProperty (*f), "(none)");
     f->tickFrames (1, 11.0);
     EXPECT_EQ (menutest::textsOf (menuOf (*f)).joinIntoString ("|").upToFirstOccurrenceOf ("|-|FACTORY", false, false),
@@ -168,12 +169,12 @@ TEST (PresetMenu, UserPresetsSortedTheCurrentOneTickedAndDeletable)
 TEST (PresetMenu, AStateNameWithoutAnEntryIsDropped)
 {
     auto f = editorWithPresets ({ { "Alpha", 300.0f } }, "U:Gone");
-    EXPECT_TRUE (f->editor->currentPresetName.isEmpty());
-    EXPECT_EQ (f->editor->presetBox.getText(), "Presets");
+    EXPECT_TRUE (f->editor->presetMenu.currentPresetName().isEmpty());
+    EXPECT_EQ (f->editor->header.presetBox.getText(), "Presets");
     auto g = editorWithPresets ({}, "F:Kick Punch");
-    EXPECT_EQ (g->editor->currentPresetName, "Kick Punch");
-    EXPECT_TRUE (g->editor->currentPresetIsFactory);
-    EXPECT_EQ (g->editor->presetBox.getText(), "Kick Punch *");   // the bands are flat, not the preset
+    EXPECT_EQ (g->editor->presetMenu.currentPresetName(), "Kick Punch");
+    EXPECT_TRUE (g->editor->presetMenu.currentPresetIsFactory());
+    EXPECT_EQ (g->editor->header.presetBox.getText(), "Kick Punch *");   // the bands are flat, not the preset
 }
 
 TEST (PresetMenu, SavingPicksAFreeNameAndMakesItCurrent)
@@ -183,44 +184,44 @@ TEST (PresetMenu, SavingPicksAFreeNameAndMakesItCurrent)
     f->setParameter (bandParamId (4, "used"), 1.0f);
     f->setParameter (bandParamId (4, "gain"), 5.0f);
     saveAs (*f, "  X \t");
-    EXPECT_FALSE (e.presetNameField.isVisible());
-    EXPECT_TRUE (e.presetBox.isVisible());
+    EXPECT_FALSE (e.header.presetNameField.isVisible());
+    EXPECT_TRUE (e.header.presetBox.isVisible());
     ASSERT_TRUE (presetFileFor ("X 3").existsAsFile());
-    EXPECT_EQ (e.currentPresetName, "X 3");
+    EXPECT_EQ (e.presetMenu.currentPresetName(), "X 3");
     EXPECT_EQ (stateProperty (*f), "U:X 3");
-    EXPECT_EQ (e.presetBox.getText(), "X 3");
+    EXPECT_EQ (e.header.presetBox.getText(), "X 3");
     ASSERT_GE (userIndex (*f, "X 3"), 0);
-    EXPECT_EQ (e.userPresets[(size_t) userIndex (*f, "X 3")].values.count (bandParamId (4, "gain")), 1u);
+    EXPECT_EQ (e.presetMenu.userPresets()[(size_t) userIndex (*f, "X 3")].values.count (bandParamId (4, "gain")), 1u);
 
     // The current preset's own name, in other letters, replaces it.
     f->setParameter (bandParamId (4, "gain"), 7.0f);
     saveAs (*f, "x 3");
-    EXPECT_EQ (e.currentPresetName, "x 3");
-    EXPECT_EQ (e.userPresets.size(), 3u);
+    EXPECT_EQ (e.presetMenu.currentPresetName(), "x 3");
+    EXPECT_EQ (e.presetMenu.userPresets().size(), 3u);
     EXPECT_EQ (userIndex (*f, "X 3"), -1);
-    EXPECT_EQ (e.presetBox.getText(), "x 3");
+    EXPECT_EQ (e.header.presetBox.getText(), "x 3");
 
     // A factory name is taken: "Kick Punch 2".
     saveAs (*f, "kick punch");
-    EXPECT_EQ (e.currentPresetName, "kick punch 2");
+    EXPECT_EQ (e.presetMenu.currentPresetName(), "kick punch 2");
 
     // Spaces only, Escape, or a save while not naming: nothing.
-    const auto before = e.userPresets.size();
+    const auto before = e.presetMenu.userPresets().size();
     saveAs (*f, "   ");
     saveAs (*f, "Other", false);
-    e.savePreset (true);
+    e.presetMenu.savePreset (true);
     f->tickFrames (1, 11.0);
-    EXPECT_EQ (e.userPresets.size(), before);
-    EXPECT_EQ (e.presetBox.getText(), "kick punch 2");
+    EXPECT_EQ (e.presetMenu.userPresets().size(), before);
+    EXPECT_EQ (e.header.presetBox.getText(), "kick punch 2");
 
     // Longer than 40 characters: cut to 40.
     saveAs (*f, juce::String::repeatedString ("abcdefghij", 5));
-    EXPECT_EQ (e.currentPresetName, juce::String::repeatedString ("abcdefghij", 4));
+    EXPECT_EQ (e.presetMenu.currentPresetName(), juce::String::repeatedString ("abcdefghij", 4));
 
     // Naming starts from the current user preset's name.
-    e.onPresetMenuResult (1);
-    EXPECT_EQ (e.presetNameField.getText(), juce::String::repeatedString ("abcdefghij", 4));
-    e.savePreset (false);
+    e.presetMenu.onPresetMenuResult (1);
+    EXPECT_EQ (e.header.presetNameField.getText(), juce::String::repeatedString ("abcdefghij", 4));
+    e.presetMenu.savePreset (false);
 }
 
 TEST (PresetMenu, ApplyingAFactoryPresetAndTheChangedMark)
@@ -232,14 +233,14 @@ TEST (PresetMenu, ApplyingAFactoryPresetAndTheChangedMark)
     e.eqDisplay.selectedBand = 1;
     e.eqDisplay.picked[1] = true;
     GestureRecorder r (*f.processor);
-    e.presetBox.setSelectedId (100 + index, juce::dontSendNotification);
-    e.onPresetMenuResult (e.presetBox.getSelectedId());
+    e.header.presetBox.setSelectedId (100 + index, juce::dontSendNotification);
+    e.presetMenu.onPresetMenuResult (e.header.presetBox.getSelectedId());
     EXPECT_TRUE (r.balanced() && r.valuesInsideGestures());
     EXPECT_GT (r.count (GestureRecorder::Kind::value), 3);
     EXPECT_EQ (stateProperty (f), "F:Kick Punch");
     EXPECT_EQ (e.eqDisplay.selectedBand, -1);
     EXPECT_FALSE (e.eqDisplay.picked[1]);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
     f.tickFrames (1, 11.0);   // the menu is rebuilt and ticks the preset
     const auto* drums = menutest::subMenuNamed (menuOf (f), "Drums");
     ASSERT_NE (drums, nullptr);
@@ -252,35 +253,48 @@ TEST (PresetMenu, ApplyingAFactoryPresetAndTheChangedMark)
     const float stored = normalised (f, freq);
     setNormalised (f, freq, stored + 0.01f);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch *");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch *");
     setNormalised (f, freq, stored);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
 
     // Solo is outside the comparison; one more band is not.
     f.setParameter (bandParamId (1, "solo"), 1.0f);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
     f.setParameter (bandParamId (1, "solo"), 0.0f);
     f.setParameter (bandParamId (20, "used"), 1.0f);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch *");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch *");
     f.setParameter (bandParamId (20, "used"), 0.0f);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch");
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
 
-    // The tolerance is 2e-5 of the normalised value.
-    auto& values = e.factoryPresets[(size_t) index].values;
-    values[freq] = stored + 1.5e-5f;
-    f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch");
-    values[freq] = stored + 3.0e-5f;
-    f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "Kick Punch *");
+    // The tolerance is 2e-5 of the normalised value (the frequency snaps to 0.1 Hz, so the
+    // stored value moves instead): a current preset 1.5e-5 away from the bands is
+    // unmarked, one 3e-5 away is marked.
+    const auto bands = writePresetBands (f.processor->parameters);
+    ASSERT_EQ (bands.count (freq), 1u);
+    struct Near { const char* name; float offset; const char* label; };
+    for (const auto& n : { Near { "Near", 1.5e-5f, "Near" }, Near { "Far", 3.0e-5f, "Far *" } })
+    {
+        auto values = bands;
+        values[freq] += n.offset;
+        ASSERT_TRUE (writePresetFile (n.name, values).existsAsFile()) << n.name;
+        f.processor->parameters.state.setProperty ("preset", juce::String ("U:") + n.name, nullptr);
+        e.presetMenu.restoreCurrentPreset();
+        f.tickFrames (8, 11.0);
+        EXPECT_EQ (e.header.presetBox.getText(), n.label);
+    }
 
     // Choosing it again while marked applies it again.
-    e.onPresetMenuResult (100 + index);
-    EXPECT_NEAR (normalised (f, freq), stored + 3.0e-5f, 1.0e-4f);
+    e.presetMenu.onPresetMenuResult (100 + index);
+    setNormalised (f, freq, stored + 0.01f);
+    f.tickFrames (8, 11.0);
+    ASSERT_EQ (e.header.presetBox.getText(), "Kick Punch *");
+    e.presetMenu.onPresetMenuResult (100 + index);
+    EXPECT_NEAR (normalised (f, freq), stored, 1.0e-6f);
+    EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
 }
 
 TEST (PresetMenu, TheCurrentPresetSurvivesANewEditor)
@@ -288,14 +302,14 @@ TEST (PresetMenu, TheCurrentPresetSurvivesANewEditor)
     EditorFixture f (1);
     const int index = factoryIndex (f, "Vocal Presence");
     ASSERT_GE (index, 0);
-    f.editor->onPresetMenuResult (100 + index);
+    f.editor->presetMenu.onPresetMenuResult (100 + index);
     f.tickFrames (2, 11.0);
     f.editor.reset();
     f.openEditor (false);
-    EXPECT_EQ (f.editor->currentPresetName, "Vocal Presence");
-    EXPECT_TRUE (f.editor->currentPresetIsFactory);
-    EXPECT_EQ (f.editor->presetBox.getText(), "Vocal Presence");
-    EXPECT_EQ (f.editor->presetBox.getSelectedId(), 100 + index);
+    EXPECT_EQ (f.editor->presetMenu.currentPresetName(), "Vocal Presence");
+    EXPECT_TRUE (f.editor->presetMenu.currentPresetIsFactory());
+    EXPECT_EQ (f.editor->header.presetBox.getText(), "Vocal Presence");
+    EXPECT_EQ (f.editor->header.presetBox.getSelectedId(), 100 + index);
 }
 
 TEST (PresetMenu, AUserPresetBringsBackItsDrawnFilter)
@@ -314,39 +328,39 @@ TEST (PresetMenu, AUserPresetBringsBackItsDrawnFilter)
     storeCustomFilter (p, 2, drawn, "Mine");
     f.setParameter (bandParamId (2, "cust"), 1.0f);
     saveAs (f, "With drawing");
-    EXPECT_EQ (e.presetBox.getText(), "With drawing");
+    EXPECT_EQ (e.header.presetBox.getText(), "With drawing");
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "With drawing");
+    EXPECT_EQ (e.header.presetBox.getText(), "With drawing");
 
     e.flatAllBands();
     storeCustomFilter (p, 2, CustomFilterDef {}, "Custom");
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "With drawing *");
-    e.onPresetMenuResult (1000 + userIndex (f, "With drawing"));
+    EXPECT_EQ (e.header.presetBox.getText(), "With drawing *");
+    e.presetMenu.onPresetMenuResult (1000 + userIndex (f, "With drawing"));
     const auto back = p.customFilters.read (2);
     EXPECT_EQ (formatPoints (back), formatPoints (drawn));
     EXPECT_EQ (formatBank (back), formatBank (drawn));
     EXPECT_GT (p.parameters.getRawParameterValue (bandParamId (2, "cust"))->load(), 0.5f);
     f.tickFrames (8, 11.0);
-    EXPECT_EQ (e.presetBox.getText(), "With drawing");
+    EXPECT_EQ (e.header.presetBox.getText(), "With drawing");
 }
 
 TEST (PresetMenu, OpenPresetFolderShowsTheFolderOnly)
 {
     EditorFixture f (1);
     juce::Array<juce::File> opened;
-    f.editor->openFolderInFileManager = [&opened] (const juce::File& folder) { opened.add (folder); };
+    f.editor->presetMenu.openFolderInFileManager = [&opened] (const juce::File& folder) { opened.add (folder); };
     ASSERT_FALSE (presetFolder().exists());
-    f.editor->onPresetMenuResult (3);
+    f.editor->presetMenu.onPresetMenuResult (3);
     ASSERT_EQ (opened.size(), 1);
     EXPECT_EQ (opened[0], presetFolder());
     EXPECT_TRUE (presetFolder().isDirectory());
-    EXPECT_EQ (f.editor->presetBox.getText(), "Presets");
+    EXPECT_EQ (f.editor->header.presetBox.getText(), "Presets");
 
     // Numbers outside every list and the disabled rows do nothing.
     GestureRecorder r (*f.processor);
     for (int item : { 99, 163, 999, 1000, 5000, 9001 })
-        f.editor->onPresetMenuResult (item);
+        f.editor->presetMenu.onPresetMenuResult (item);
     EXPECT_TRUE (r.events().empty());
     EXPECT_EQ (opened.size(), 1);
 }
@@ -359,11 +373,11 @@ TEST (PresetMenu, PicturesOfTheMenuAndTheMarkedBox)
     e.guideStarted = true;
     f->setParameter (bandParamId (0, "gain"), 4.0f);
     f->tickFrames (12, 11.0);
-    ASSERT_EQ (e.presetBox.getText(), "Vocal chain *");
+    ASSERT_EQ (e.header.presetBox.getText(), "Vocal chain *");
 
     double seconds = 70.0;
     setDrawingClock ([&seconds] { return seconds; });
-    const auto header = editortest::render (e).getClippedImage (e.presetBox.getBounds().expanded (40, 8));
+    const auto header = editortest::render (e).getClippedImage (e.header.presetBox.getBounds().expanded (40, 8));
     editortest::saveScreenshot (header, "preset-box-marked.png");
 
     auto& lf = e.lookAndFeel;
@@ -420,10 +434,10 @@ TEST (PresetMenu, TheFolderPathReachesTheFileManagerAsOneArgumentNeverThroughASh
     const auto hostile = f.appData.folder.getChildFile ("a b;touch injected;$(touch injected2)");
     ASSERT_TRUE (hostile.createDirectory());
     ScopedAppDataFolderOverride scope (hostile);
-    f.editor->onPresetMenuResult (3);
-    ASSERT_NE (f.editor->fileManagerProcess, nullptr);
-    EXPECT_TRUE (f.editor->fileManagerProcess->waitForProcessToFinish (10000));
-    EXPECT_EQ (f.editor->fileManagerProcess->getExitCode(), 0u);
+    f.editor->presetMenu.onPresetMenuResult (3);
+    ASSERT_NE (f.editor->presetMenu.fileManagerProcess(), nullptr);
+    EXPECT_TRUE (f.editor->presetMenu.fileManagerProcess()->waitForProcessToFinish (10000));
+    EXPECT_EQ (f.editor->presetMenu.fileManagerProcess()->getExitCode(), 0u);
 
     setenv ("PATH", oldPath.toRawUTF8(), 1);
     EXPECT_EQ (record.loadFileAsString(), presetFolder().getFullPathName() + "\n");
@@ -433,3 +447,49 @@ TEST (PresetMenu, TheFolderPathReachesTheFileManagerAsOneArgumentNeverThroughASh
     tools.deleteRecursively();
 }
 #endif
+
+// --- The preset menu on its own -----------------------------------------------------------
+
+TEST (PresetMenuAlone, FillsTheBoxItIsGivenAndAppliesThroughTheParameters)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    SoftCombo box;
+    juce::TextEditor field;
+    int cleared = 0;
+    PresetMenu menu ({ processor->parameters, box, field, [&cleared] { ++cleared; } });
+    menu.restoreCurrentPreset();
+    EXPECT_EQ (box.getText(), "Presets");
+    EXPECT_EQ (menutest::rowsOf (*box.getRootMenu())[0].text, "Save preset...");
+    ASSERT_EQ (menu.factoryPresets().size(), 63u);
+
+    // A factory preset: applied through the parameters, named in the state, the selection dropped.
+    int index = -1;
+    for (size_t i = 0; i < menu.factoryPresets().size(); ++i)
+        if (menu.factoryPresets()[i].name == "Kick Punch")
+            index = (int) i;
+    ASSERT_GE (index, 0);
+    GestureRecorder r (*processor);
+    menu.onPresetMenuResult (100 + index);
+    EXPECT_GT (r.count (GestureRecorder::Kind::value), 3);
+    EXPECT_TRUE (r.balanced());
+    EXPECT_EQ (processor->parameters.state.getProperty ("preset").toString(), "F:Kick Punch");
+    EXPECT_EQ (cleared, 1);
+    EXPECT_EQ (box.getText(), "Kick Punch");
+
+    // Naming: the field over the box; its Return saves the bands under the typed name.
+    box.setBounds (100, 10, 200, 28);
+    menu.onPresetMenuResult (1);
+    EXPECT_TRUE (menu.isNaming());
+    EXPECT_TRUE (field.isVisible());
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_EQ (field.getBounds(), juce::Rectangle<int> (104, 14, 192, 20));
+    field.setText ("Mine", false);
+    ASSERT_TRUE (field.onReturnKey != nullptr);
+    field.onReturnKey();
+    EXPECT_FALSE (menu.isNaming());
+    EXPECT_TRUE (presetFileFor ("Mine").existsAsFile());
+    EXPECT_EQ (menu.currentPresetName(), "Mine");
+    EXPECT_FALSE (menu.currentPresetIsFactory());
+    EXPECT_EQ (box.getText(), "Mine");
+}

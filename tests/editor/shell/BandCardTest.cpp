@@ -2,9 +2,12 @@
 // creative rows and size, its placement, hits and highlight, the display's requests, the
 // slope menu and the group-edit predicate.
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModelNames.h"
 #include "dsp/eq/CreativeModels.h"
+#include "editor/shell/BandControls.h"
 #include "editor/support/EditorFixture.h"
+#include "editor/support/PartProbe.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +51,13 @@ TEST (BandControls, ShapeCodes)
     auto& e = *f.editor;
     makeBand (f, 4, 7);
     f.setParameter (bandId (4, "cust"), 1.0f);
-    EXPECT_EQ (e.bandShapeCode (4), 160);                // a drawn filter, whatever "adv" says
+    EXPECT_EQ (e.bandControls.bandShapeCode (4), 160);                // a drawn filter, whatever "adv" says
     f.setParameter (bandId (4, "cust"), 0.0f);
     f.setParameter (bandId (4, "adv"), 36.0f);
-    EXPECT_EQ (e.bandShapeCode (4), 135);                // clamped to the last model
+    EXPECT_EQ (e.bandControls.bandShapeCode (4), 135);                // clamped to the last model
     f.setParameter (bandId (4, "adv"), 0.0f);
     f.setParameter (bandId (4, "type"), 7.0f);
-    EXPECT_EQ (e.bandShapeCode (4), 7);
+    EXPECT_EQ (e.bandControls.bandShapeCode (4), 7);
 }
 
 TEST (BandControls, NotchOnACreativeBandWritesInOrder)
@@ -66,7 +69,7 @@ TEST (BandControls, NotchOnACreativeBandWritesInOrder)
     e.selectBand (3);
 
     GestureRecorder rec (*f.processor);
-    e.bandTypeBox.setSelectedId (6, juce::sendNotificationSync);   // "Notch"
+    e.bandControls.bandTypeBox.setSelectedId (6, juce::sendNotificationSync);   // "Notch"
     juce::StringArray expected;
     expected.add (bandId (3, "cust"));
     expected.add (bandId (3, "adv"));
@@ -74,12 +77,12 @@ TEST (BandControls, NotchOnACreativeBandWritesInOrder)
     EXPECT_EQ (rec.writeOrder(), expected);
     EXPECT_EQ (rec.count (GestureRecorder::Kind::begin), 3);
     EXPECT_TRUE (rec.balanced());
-    EXPECT_EQ (e.bandShapeCode (3), 5);
+    EXPECT_EQ (e.bandControls.bandShapeCode (3), 5);
 
     // The current type again writes nothing.
     rec.clear();
-    e.bandTypeBox.setSelectedId (1, juce::dontSendNotification);
-    e.bandTypeBox.setSelectedId (6, juce::sendNotificationSync);
+    e.bandControls.bandTypeBox.setSelectedId (1, juce::dontSendNotification);
+    e.bandControls.bandTypeBox.setSelectedId (6, juce::sendNotificationSync);
     EXPECT_TRUE (rec.events().empty());
 }
 
@@ -99,16 +102,16 @@ TEST (BandControls, CreativeModelStartsWithALegalSlope)
     makeBand (f, 2, 0);
     f.setParameter (bandId (2, "adv_slope"), 31.0f);
     e.selectBand (2);
-    e.bandTypeBox.addItem ("model", 1000 + model);   // the creative part of the type menu
+    e.bandControls.bandTypeBox.addItem ("model", 1000 + model);   // the creative part of the type menu
 
     GestureRecorder rec (*f.processor);
-    e.bandTypeBox.setSelectedId (1000 + model, juce::sendNotificationSync);
+    e.bandControls.bandTypeBox.setSelectedId (1000 + model, juce::sendNotificationSync);
     juce::StringArray expected;
     expected.add (bandId (2, "adv_slope"));
     expected.add (bandId (2, "adv"));
     EXPECT_EQ (rec.writeOrder(), expected);
     EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "adv_slope"))->load(), 36.0f, 0.05f);
-    EXPECT_EQ (e.bandShapeCode (2), 100 + model);
+    EXPECT_EQ (e.bandControls.bandShapeCode (2), 100 + model);
 }
 
 TEST (BandControls, ShortenedModelNames)
@@ -123,21 +126,21 @@ TEST (BandControls, ShortenedModelNames)
     EditorFixture f (1);
     makeBand (f, 2, resonant);
     f.editor->selectBand (2);
-    EXPECT_EQ (f.editor->bandTypeBox.getText(), juce::String ("LP Res"));
+    EXPECT_EQ (f.editor->bandControls.bandTypeBox.getText(), juce::String ("LP Res"));
 }
 
 TEST (BandCard, ModelFourShowsRangeSymmetryAndOutput)
 {
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    auto& c = e.bandControls;
+    auto& c = e.bandControls.bandCardControls;
     ASSERT_EQ (creativeModelControls (4), (1 << 0) | (1 << 9) | (1 << 11) | (1 << 12));
     makeBand (f, 2, 4);
-    e.openBandCard (2);
+    e.bandControls.openBandCard (2);
 
-    EXPECT_TRUE (e.bandCard.isVisible());
-    EXPECT_EQ (e.bandCard.getWidth(), 164);
-    EXPECT_EQ (e.bandCard.getHeight(), 108);
+    EXPECT_TRUE (e.bandControls.bandCard.isVisible());
+    EXPECT_EQ (e.bandControls.bandCard.getWidth(), 164);
+    EXPECT_EQ (e.bandControls.bandCard.getHeight(), 108);
     EXPECT_EQ (c.creativeKnobs[8].getProperties()["fieldLabel"].toString(), juce::String ("RANGE"));
     int shown = 0;
     for (auto* r : c.creativeRows())
@@ -146,25 +149,25 @@ TEST (BandCard, ModelFourShowsRangeSymmetryAndOutput)
     EXPECT_TRUE (c.creativeKnobs[9].isVisible());    // SYMMETRY
     EXPECT_TRUE (c.creativeKnobs[10].isVisible());   // OUTPUT
     EXPECT_EQ (c.creativeKnobs[9].getY(), 44);
-    EXPECT_FALSE (e.powerButton.isVisible());
+    EXPECT_FALSE (e.bandControls.powerButton.isVisible());
     EXPECT_FALSE (c.dynamicButton.isVisible());
 
     // Another model gives the knob its own caption back.
     makeBand (f, 3, modelWith (CreativeControl::drive));
-    e.openBandCard (3);
+    e.bandControls.openBandCard (3);
     EXPECT_EQ (c.creativeKnobs[8].getProperties()["fieldLabel"].toString(), juce::String (modelWith (CreativeControl::drive) == 4 ? "RANGE" : "DRIVE"));
 
-    e.openBandCard (2);
-    e.bandCardAlpha = 1.0f;
-    e.bandCard.setAlpha (1.0f);
-    e.placeBandCard();
+    e.bandControls.openBandCard (2);
+    e.bandControls.setBandCardAlpha (1.0f);
+    e.bandControls.bandCard.setAlpha (1.0f);
+    e.bandControls.placeBandCard();
     // On the display's dark ground: the card's own background is the display's to draw.
-    juce::Image shot (juce::Image::RGB, e.bandCard.getWidth() * 2, e.bandCard.getHeight() * 2, true);
+    juce::Image shot (juce::Image::RGB, e.bandControls.bandCard.getWidth() * 2, e.bandControls.bandCard.getHeight() * 2, true);
     {
         juce::Graphics g (shot);
         g.fillAll (juce::Colour (0xff0b0b0cu));
         g.addTransform (juce::AffineTransform::scale (2.0f));
-        e.bandCard.paintEntireComponent (g, true);
+        e.bandControls.bandCard.paintEntireComponent (g, true);
     }
     editortest::saveScreenshot (shot, "card-model4.png");
     EXPECT_GT (editortest::countBright (shot, shot.getBounds(), 0.5f), 100);
@@ -176,8 +179,8 @@ TEST (BandCard, KnobsCoverTheirRangeIn450PxAndOneUndoRecord)
     f.processor->history.setClock ([&f] { return f.clock.ms; });
     auto& e = *f.editor;
     makeBand (f, 2, 4);
-    e.openBandCard (2);
-    auto& knob = e.bandControls.creativeKnobs[9];   // SYMMETRY
+    e.bandControls.openBandCard (2);
+    auto& knob = e.bandControls.bandCardControls.creativeKnobs[9];   // SYMMETRY
     ASSERT_NE (knob.param, nullptr);
     knob.param->setValueNotifyingHost (0.0f);
     f.tickFrames (1, 500.0);
@@ -201,11 +204,11 @@ TEST (BandCard, ReselectingLeavesNoDanglingAttachment)
     makeBand (f, 2, 4);
     makeBand (f, 3, 4);
     e.selectBand (2);
-    const auto attachments = e.bandControls.sliderAttachments.size();
+    const auto attachments = e.bandControls.bandCardControls.sliderAttachments.size();
     e.selectBand (3);
-    EXPECT_EQ (e.bandControls.sliderAttachments.size(), attachments);
+    EXPECT_EQ (e.bandControls.bandCardControls.sliderAttachments.size(), attachments);
 
-    auto& knob = e.bandControls.creativeKnobs[10];   // OUTPUT
+    auto& knob = e.bandControls.bandCardControls.creativeKnobs[10];   // OUTPUT
     f.setParameter (bandId (3, "adv_out"), 0.0f);
     const double shown = knob.getValue();
     auto* old = f.processor->parameters.getParameter (bandId (2, "adv_out"));
@@ -222,10 +225,10 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     auto& e = *f.editor;
     auto& d = e.eqDisplay;
     makeBand (f, 2, 4);
-    e.openBandCard (2);
-    e.bandCardAlpha = 1.0f;
+    e.bandControls.openBandCard (2);
+    e.bandControls.setBandCardAlpha (1.0f);
     const auto db = d.getBounds();
-    const int cw = e.bandCard.getWidth(), ch = e.bandCard.getHeight();
+    const int cw = e.bandControls.bandCard.getWidth(), ch = e.bandControls.bandCard.getHeight();
     const float m = (float) cw - 28.0f;
     const float right = (float) db.getX() + (float) db.getWidth() - 76.0f;
 
@@ -235,9 +238,9 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     {
         d.nodeFrequency[2] = c.hz;
         d.nodeGain[2] = c.gain;
-        e.placeBandCard();
+        e.bandControls.placeBandCard();
         const auto node = d.nodeAnchor (2) + db.getPosition().toFloat();
-        const auto r = e.bandCard.getBounds();
+        const auto r = e.bandControls.bandCard.getBounds();
         const float innerX = (float) r.getX() + 14.0f, innerY = (float) r.getY() + 14.0f;
         if (juce::String (c.name) == "right")
         {
@@ -258,33 +261,33 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
         {
             EXPECT_EQ ((float) (r.getY() + 14), std::floor (lowest));
         }
-        EXPECT_TRUE (e.bandCard.getTransform().isIdentity());
+        EXPECT_TRUE (e.bandControls.bandCard.getTransform().isIdentity());
     }
 
     // Half faded in: a scale about the corner next to the node, lifted by 5 (1 - a)^3.
-    e.bandCardAlpha = 0.5f;
+    e.bandControls.setBandCardAlpha (0.5f);
     struct Pop { float hz; float pivotX; };
     for (const auto& p : { Pop { 200.0f, 14.0f }, Pop { 20000.0f, m + 14.0f } })
     {
         d.nodeFrequency[2] = p.hz;
         d.nodeGain[2] = 0.0f;
-        e.placeBandCard();
-        const auto t = e.bandCard.getTransform();
+        e.bandControls.placeBandCard();
+        const auto t = e.bandControls.bandCard.getTransform();
         float x = p.pivotX, y = 14.0f;
         t.transformPoint (x, y);
         EXPECT_NEAR (x, p.pivotX, 1e-3f);
         EXPECT_NEAR (y, 14.0f - 5.0f * 0.125f, 1e-3f);
     }
-    e.bandCardAlpha = 1.0f;
+    e.bandControls.setBandCardAlpha (1.0f);
     d.nodeFrequency[2] = 20000.0f;
-    e.bandCard.setAlpha (1.0f);   // as the frame loop leaves it once faded in
-    e.placeBandCard();
+    e.bandControls.bandCard.setAlpha (1.0f);   // as the frame loop leaves it once faded in
+    e.bandControls.placeBandCard();
     e.coverDone = true;   // past the opening cover
     const auto shot = editortest::render (e, 1.0f);
     editortest::saveScreenshot (shot, "card-flipped.png");
     const auto node = d.nodeAnchor (2) + db.getPosition().toFloat();
-    EXPECT_LT (e.bandCard.getRight() - 14, (int) node.x);
-    EXPECT_GT (editortest::countBright (shot, e.bandCard.getBounds(), 0.5f), 50);   // its captions show
+    EXPECT_LT (e.bandControls.bandCard.getRight() - 14, (int) node.x);
+    EXPECT_GT (editortest::countBright (shot, e.bandControls.bandCard.getBounds(), 0.5f), 50);   // its captions show
 }
 
 TEST (BandCard, HitsHighlightAndRelease)
@@ -294,41 +297,41 @@ TEST (BandCard, HitsHighlightAndRelease)
     const int model = modelWith (CreativeControl::driveType);
     ASSERT_GT (model, 0);
     makeBand (f, 2, model);
-    e.openBandCard (2);
-    e.bandCardAlpha = 1.0f;
-    e.placeBandCard();
-    auto& combo = e.bandControls.driveTypeBox;
+    e.bandControls.openBandCard (2);
+    e.bandControls.setBandCardAlpha (1.0f);
+    e.bandControls.placeBandCard();
+    auto& combo = e.bandControls.bandCardControls.driveTypeBox;
     ASSERT_TRUE (combo.isVisible());
 
     auto toDisplay = [&] (juce::Point<int> inCard) {
-        return (inCard + e.bandCard.getPosition() - e.eqDisplay.getPosition()).toFloat();
+        return (inCard + e.bandControls.bandCard.getPosition() - e.eqDisplay.getPosition()).toFloat();
     };
     const auto top = juce::Point<int> (combo.getX() + 10, combo.getY());
-    EXPECT_EQ (e.hitBandCardControl (toDisplay (top.translated (0, -2))), &combo);
-    EXPECT_EQ (e.hitBandCardControl (toDisplay (top.translated (0, -3))), nullptr);
-    EXPECT_EQ (e.hitBandCardControl (toDisplay ({ combo.getX() - 3, combo.getY() + 5 })), &combo);
-    e.bandCardAlpha = 0.34f;
-    EXPECT_EQ (e.hitBandCardControl (toDisplay (top)), nullptr);
-    e.bandCardAlpha = 1.0f;
+    EXPECT_EQ (e.bandControls.hitBandCardControl (toDisplay (top.translated (0, -2))), &combo);
+    EXPECT_EQ (e.bandControls.hitBandCardControl (toDisplay (top.translated (0, -3))), nullptr);
+    EXPECT_EQ (e.bandControls.hitBandCardControl (toDisplay ({ combo.getX() - 3, combo.getY() + 5 })), &combo);
+    e.bandControls.setBandCardAlpha (0.34f);
+    EXPECT_EQ (e.bandControls.hitBandCardControl (toDisplay (top)), nullptr);
+    e.bandControls.setBandCardAlpha (1.0f);
 
     // The highlight follows the pointer and goes off with null.
     e.eqDisplay.onPointerOverControls (toDisplay (top));
     EXPECT_TRUE ((bool) combo.getProperties()["rcHot"]);
-    EXPECT_EQ (e.rightClickTarget, &combo);
+    EXPECT_EQ (e.bandControls.rightClickTarget(), &combo);
     int hot = 0;
-    for (auto* c : e.rightClickControls())
+    for (auto* c : e.bandControls.rightClickControls())
         hot += (bool) c->getProperties().getWithDefault ("rcHot", false) ? 1 : 0;
     EXPECT_EQ (hot, 1);
-    e.markRightClickTarget (nullptr);
-    for (auto* c : e.rightClickControls())
+    e.bandControls.markRightClickTarget (nullptr);
+    for (auto* c : e.bandControls.rightClickControls())
         EXPECT_FALSE ((bool) c->getProperties().getWithDefault ("rcHot", false));
 
     // Released over empty card area: a click leaves it open, a drag closes it.
-    const auto empty = toDisplay ({ e.bandCard.getWidth() / 2, e.bandCard.getHeight() - 6 });
+    const auto empty = toDisplay ({ e.bandControls.bandCard.getWidth() / 2, e.bandControls.bandCard.getHeight() - 6 });
     e.eqDisplay.onPointerReleasedOverControls (empty, true);
-    EXPECT_TRUE (e.bandCardOpen);
+    EXPECT_TRUE (e.bandControls.bandCardOpen());
     e.eqDisplay.onPointerReleasedOverControls (empty, false);
-    EXPECT_FALSE (e.bandCardOpen);
+    EXPECT_FALSE (e.bandControls.bandCardOpen());
 }
 
 TEST (BandHandlers, CardRequests)
@@ -339,24 +342,24 @@ TEST (BandHandlers, CardRequests)
     // An unused band opens nothing.
     f.setParameter (bandId (50, "used"), 0.0f);
     e.eqDisplay.onBandRightClick (50);
-    EXPECT_FALSE (e.bandCard.isVisible());
-    EXPECT_FALSE (e.bandCardOpen);
+    EXPECT_FALSE (e.bandControls.bandCard.isVisible());
+    EXPECT_FALSE (e.bandControls.bandCardOpen());
 
     // A band the card has nothing for gets the display's popup instead.
     makeBand (f, 2, 0);
     e.eqDisplay.onBandRightClick (2);
-    EXPECT_FALSE (e.bandCard.isVisible());
-    EXPECT_FALSE (e.bandCardOpen);
-    EXPECT_EQ (e.bandCardAlpha, 0.0f);
+    EXPECT_FALSE (e.bandControls.bandCard.isVisible());
+    EXPECT_FALSE (e.bandControls.bandCardOpen());
+    EXPECT_EQ (e.bandControls.bandCardAlpha(), 0.0f);
     EXPECT_EQ (e.eqDisplay.ringBand, 2);
 
     // A creative band opens the card beside its node.
     makeBand (f, 3, 4);
     e.eqDisplay.onBandRightClick (3);
-    EXPECT_TRUE (e.bandCard.isVisible());
-    EXPECT_TRUE (e.bandCardOpen && e.bandCardOpenedByClick);
-    EXPECT_EQ (e.bandCard.band, 3);
-    EXPECT_EQ (e.selectedBand, 3);
+    EXPECT_TRUE (e.bandControls.bandCard.isVisible());
+    EXPECT_TRUE (e.bandControls.bandCardOpen() && e.bandControls.bandCardOpenedByClick());
+    EXPECT_EQ (e.bandControls.bandCard.band, 3);
+    EXPECT_EQ (e.bandControls.selectedBand(), 3);
 }
 
 TEST (BandHandlers, BandsOutsideTheRangeAreRefused)
@@ -374,7 +377,7 @@ TEST (BandHandlers, BandsOutsideTheRangeAreRefused)
         e.eqDisplay.onSlopeMenu (band, { 0, 0, 10, 10 });
     }
     EXPECT_TRUE (rec.events().empty());
-    EXPECT_EQ (e.selectedBand, 2);
+    EXPECT_EQ (e.bandControls.selectedBand(), 2);
 
     // Inside the range: the toggle flips "on" in one gesture, a phase already set writes nothing.
     makeBand (f, 5, 0);
@@ -403,7 +406,7 @@ TEST (BandHandlers, SlopeMenu)
 
     // Slope index 8 ticks "30 dB/oct"; Brickwall comes after a separator.
     {
-        const auto menu = e.buildSlopeMenu (2);
+        const auto menu = e.bandControls.buildSlopeMenu (2);
         juce::StringArray texts;
         juce::String tickedText;
         int separators = 0, ids = 0;
@@ -422,9 +425,9 @@ TEST (BandHandlers, SlopeMenu)
         EXPECT_EQ (texts[17], juce::String ("Brickwall"));
     }
 
-    e.applySlopeMenuResult (2, 0);
+    e.bandControls.applySlopeMenuResult (2, 0);
     EXPECT_TRUE (rec.events().empty());
-    e.applySlopeMenuResult (2, 11);                // "36 dB/oct"
+    e.bandControls.applySlopeMenuResult (2, 11);                // "36 dB/oct"
     EXPECT_EQ (f.processor->parameters.getRawParameterValue (bandId (2, "slope"))->load(), 4.0f);
     EXPECT_EQ (rec.count (GestureRecorder::Kind::begin), 1);
 
@@ -445,18 +448,18 @@ TEST (BandHandlers, GroupEditsWhileTheCardShowsAndShortlyAfter)
 {
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    auto mayMirror = [&] { return e.bandGroupMirror->isEnabled(); };
-    e.lastBandEditMs = 0.0;
+    auto mayMirror = [&] { return e.bandControls.bandGroupMirror->isEnabled(); };
+    editortest::PartProbe::lastBandEditMs (e.bandControls) = 0.0;
     EXPECT_FALSE (mayMirror());
-    e.bandEditFlag = true;
+    editortest::PartProbe::bandEditFlag (e.bandControls) = true;
     EXPECT_TRUE (mayMirror());
-    e.bandEditFlag = false;
+    editortest::PartProbe::bandEditFlag (e.bandControls) = false;
 
     makeBand (f, 3, 4);
-    e.openBandCard (3);
+    e.bandControls.openBandCard (3);
     EXPECT_TRUE (mayMirror());
     f.tickFrames (1, 20.0);            // the frame loop stamps the visible card
-    e.bandCard.setVisible (false);
+    e.bandControls.bandCard.setVisible (false);
     f.clock.advance (1499.0);
     EXPECT_TRUE (mayMirror());
     f.clock.advance (2.0);
@@ -475,13 +478,82 @@ TEST (BandControls, ACutKeepsTheGainItHad)
     GestureRecorder rec (*f.processor);
     f.setParameter (bandId (2, "type"), 3.0f);
     rec.clear();
-    e.refreshBandControls();
+    e.bandControls.refreshBandControls();
     EXPECT_TRUE (rec.events().empty());
     EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "gain"))->load(), 6.0f, 1e-3f);
-    EXPECT_EQ (e.refreshedBand, 3);
+    EXPECT_EQ (e.bandControls.refreshedBand(), 3);
 
     // Back to a Bell, the band is where it was.
     f.setParameter (bandId (2, "type"), 0.0f);
-    e.refreshBandControls();
+    e.bandControls.refreshBandControls();
     EXPECT_NEAR (f.processor->parameters.getRawParameterValue (bandId (2, "gain"))->load(), 6.0f, 1e-3f);
+}
+
+// --- The band controls on their own -------------------------------------------------------
+
+TEST (BandControlsAlone, WritesGesturesAndAsksItsServices)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    EqDisplay eqDisplay (*processor);
+    CompactMenuLookAndFeel look;
+    int viewId = 1;
+    juce::PopupMenu shownMenu;
+    juce::Rectangle<int> menuArea;
+    std::function<void (int)> menuResult;
+    BandControls bands ({ *processor, eqDisplay, look, [&viewId] { return viewId; },
+                          [&] (juce::PopupMenu m, juce::Rectangle<int> area, std::function<void (int)> onResult) {
+                              shownMenu = std::move (m);
+                              menuArea = area;
+                              menuResult = std::move (onResult);
+                          } });
+    std::vector<int> bound, drawnEditor;
+    bands.onBandBound = [&bound] (int b) { bound.push_back (b); };
+    bands.onOpenCustomFilterEditor = [&drawnEditor] (int b) { drawnEditor.push_back (b); };
+    juce::Component host;
+    host.addAndMakeVisible (eqDisplay);
+    bands.addPanelsTo (host);
+    bands.setUpControls();
+    EXPECT_EQ (bound, std::vector<int> { 2 });   // the first binding: band 3
+    EXPECT_EQ (bands.bandCard.getParentComponent(), &host);
+    EXPECT_EQ (bands.bandCard.glassSource, &eqDisplay);
+
+    auto set = [&processor] (const juce::String& id, float plain) {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set (bandId (4, "used"), 1.0f);
+    set (bandId (4, "type"), (float) BandShape::lowCut);
+    set (bandId (4, "slope"), 8.0f);
+    bands.selectBand (4);
+    EXPECT_EQ (bound.back(), 4);
+    EXPECT_EQ (eqDisplay.selectedBand, 4);
+    EXPECT_EQ (bands.bandShapeCode (4), (int) BandShape::lowCut);
+
+    // The slope menu goes to the menu service; its result is one gesture.
+    GestureRecorder rec (*processor);
+    bands.slopeMenuRequested (4, { 10, 20, 60, 14 });
+    EXPECT_EQ (menuArea, juce::Rectangle<int> (10, 20, 60, 14));
+    ASSERT_TRUE (menuResult != nullptr);
+    EXPECT_EQ (shownMenu.getNumItems(), 18);
+    menuResult (11);                           // "36 dB/oct"
+    EXPECT_EQ (processor->parameters.getRawParameterValue (bandId (4, "slope"))->load(), 4.0f);
+    EXPECT_EQ (rec.count (GestureRecorder::Kind::begin), 1);
+    EXPECT_TRUE (rec.balanced());
+
+    // The view service decides whether the channel box shows: a Mid band in the Mid / Side view has none.
+    set (bandId (4, "place"), (float) BandPlace::mid);
+    viewId = 2;
+    bands.layoutBandTypePanel();
+    EXPECT_FALSE (bands.channelBox.isVisible());
+    viewId = 1;
+    bands.layoutBandTypePanel();
+    EXPECT_TRUE (bands.channelBox.isVisible());
+
+    // "New custom filter..." asks for the drawn-filter editor and writes nothing itself.
+    rec.clear();
+    bands.bandTypeBox.setSelectedId (4999, juce::dontSendNotification);
+    bands.onBandTypeChosen();
+    EXPECT_EQ (drawnEditor, std::vector<int> { 4 });
+    EXPECT_TRUE (rec.events().empty());
 }

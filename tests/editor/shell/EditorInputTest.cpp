@@ -14,7 +14,7 @@ TEST (EditorInput, ZeroDelaySwitchWritesOneCompleteGesture)
     f.processor->history.setClock ([&f] { return f.clock.ms; });
     GestureRecorder recorder (*f.processor);
 
-    editortest::pressButton (e.zeroDelayToggle);
+    editortest::pressButton (e.settingsMenu.zeroDelayToggle);
 
     EXPECT_TRUE (recorder.balanced());
     EXPECT_TRUE (recorder.valuesInsideGestures());
@@ -29,20 +29,20 @@ TEST (EditorInput, ZeroDelaySwitchWritesOneCompleteGesture)
 
     // The attachment drives the switch back when the value changes elsewhere.
     f.setParameter ("rack_zero", 0.0f);
-    EXPECT_FALSE (e.zeroDelayToggle.getToggleState());
-    EXPECT_EQ (e.zeroDelayToggle.getButtonText(), juce::String ("Off"));
+    EXPECT_FALSE (e.settingsMenu.zeroDelayToggle.getToggleState());
+    EXPECT_EQ (e.settingsMenu.zeroDelayToggle.getButtonText(), juce::String ("Off"));
 }
 
 TEST (EditorInput, ClickOutsideTheOpenMenuClosesIt)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.logoButton.setToggleState (true, juce::dontSendNotification);
+    e.header.logoButton.setToggleState (true, juce::dontSendNotification);
 
-    editortest::click (e.menuPanel, { 40.0f, 40.0f });   // inside: stays open
-    EXPECT_TRUE (e.logoButton.getToggleState());
+    editortest::click (e.settingsMenu.menuPanel, { 40.0f, 40.0f });   // inside: stays open
+    EXPECT_TRUE (e.header.logoButton.getToggleState());
     editortest::click (e, { 600.0f, 300.0f });           // on the display: closes
-    EXPECT_FALSE (e.logoButton.getToggleState());
+    EXPECT_FALSE (e.header.logoButton.getToggleState());
 }
 
 TEST (EditorInput, UndoKeyReplaysTheLastEdit)
@@ -67,28 +67,28 @@ TEST (EditorInput, SettingTogglesWriteTheSongState)
     auto& e = *f.editor;
     auto& state = f.processor->parameters.state;
 
-    e.analyzerToggle.getProperties().set ("swPos", 1.0f);   // drawn at its on place
-    editortest::pressButton (e.analyzerToggle);
+    e.settingsMenu.analyzerToggle.getProperties().set ("swPos", 1.0f);   // drawn at its on place
+    editortest::pressButton (e.settingsMenu.analyzerToggle);
     EXPECT_FALSE ((bool) state.getProperty ("anaOn"));
     EXPECT_FALSE (f.processor->analysis.analyserOn.load());
-    EXPECT_EQ (e.analyzerToggle.getButtonText(), juce::String ("Off"));
+    EXPECT_EQ (e.settingsMenu.analyzerToggle.getButtonText(), juce::String ("Off"));
 
-    e.speedBox.setSelectedId (2, juce::sendNotificationSync);
+    e.settingsMenu.speedBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ ((int) state.getProperty ("anaSpeed2"), 1);
     EXPECT_EQ (e.eqDisplay.analyzerSpeed, 1);
 
     // The switch slides to its new place over the next frames.
     f.tickFrames (1, 16.7);
-    const float mid = e.analyzerToggle.getProperties()["swPos"];
+    const float mid = e.settingsMenu.analyzerToggle.getProperties()["swPos"];
     EXPECT_GT (mid, 0.0f);
     EXPECT_LT (mid, 1.0f);
     for (int i = 0; i < 60; ++i) f.tickFrames (1, 16.7);
-    EXPECT_EQ ((float) e.analyzerToggle.getProperties()["swPos"], 0.0f);
+    EXPECT_EQ ((float) e.settingsMenu.analyzerToggle.getProperties()["swPos"], 0.0f);
 }
 
 TEST (EditorInput, PresetNamedInTheSongThatNoLongerExistsIsDropped)
 {
     EditorFixture f (1, false, [] (TAVIAudioProcessor& p) { p.parameters.state.setProperty ("preset", "Gone", nullptr); });
-    EXPECT_TRUE (f.editor->currentPresetName.isEmpty());
-    EXPECT_EQ (f.editor->presetBox.getTextWhenNothingSelected(), juce::String ("Presets"));
+    EXPECT_TRUE (f.editor->presetMenu.currentPresetName().isEmpty());
+    EXPECT_EQ (f.editor->header.presetBox.getTextWhenNothingSelected(), juce::String ("Presets"));
 }

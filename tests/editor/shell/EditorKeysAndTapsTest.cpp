@@ -2,6 +2,8 @@
 // and Ctrl+Shift taps on the fake clock, and the frame loop's small helpers.
 
 #include "editor/support/EditorFixture.h"
+#include "editor/support/PartProbe.h"
+#include "editor/shell/FrameFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +60,15 @@ TEST (EditorKeys, EscapeClosesTheMenuThenTheGainListThenTheSelection)
     auto& e = *f.editor;
     useBand (f, 4);
     e.eqDisplay.picked[4] = true;
-    e.logoButton.setToggleState (true, juce::dontSendNotification);
-    e.bypassGainButton.setToggleState (true, juce::dontSendNotification);
+    e.header.logoButton.setToggleState (true, juce::dontSendNotification);
+    e.header.bypassGainButton.setToggleState (true, juce::dontSendNotification);
 
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
-    EXPECT_FALSE (e.logoButton.getToggleState());
-    EXPECT_TRUE (e.bypassGainButton.getToggleState());
+    EXPECT_FALSE (e.header.logoButton.getToggleState());
+    EXPECT_TRUE (e.header.bypassGainButton.getToggleState());
     EXPECT_EQ (e.eqDisplay.selectedBand, 4);
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
-    EXPECT_FALSE (e.bypassGainButton.getToggleState());
+    EXPECT_FALSE (e.header.bypassGainButton.getToggleState());
     EXPECT_EQ (e.eqDisplay.selectedBand, 4);
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
     EXPECT_EQ (e.eqDisplay.selectedBand, -1);
@@ -77,29 +79,31 @@ TEST (EditorPresses, TheFirstPressAfterTheCardOpenedKeepsIt)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.bandCardOpen = e.bandCardOpenedByClick = true;
+    editortest::PartProbe::bandCardOpen (e.bandControls) = editortest::PartProbe::bandCardOpenedByClick (e.bandControls) = true;
     editortest::click (e, { 600.0f, 300.0f });
-    EXPECT_TRUE (e.bandCardOpen);
-    EXPECT_FALSE (e.bandCardOpenedByClick);
+    EXPECT_TRUE (e.bandControls.bandCardOpen());
+    EXPECT_FALSE (e.bandControls.bandCardOpenedByClick());
     editortest::click (e, { 600.0f, 300.0f });
-    EXPECT_FALSE (e.bandCardOpen);
+    EXPECT_FALSE (e.bandControls.bandCardOpen());
 
     // The gain list closes on a press elsewhere, not on its own button.
-    e.bypassGainButton.setToggleState (true, juce::dontSendNotification);
-    e.mouseDown (editortest::mouseEvent (e.bypassGainButton, { 4.0f, 4.0f }));
-    EXPECT_TRUE (e.bypassGainButton.getToggleState());
+    e.header.bypassGainButton.setToggleState (true, juce::dontSendNotification);
+    e.mouseDown (editortest::mouseEvent (e.header.bypassGainButton, { 4.0f, 4.0f }));
+    EXPECT_TRUE (e.header.bypassGainButton.getToggleState());
     editortest::click (e, { 600.0f, 300.0f });
-    EXPECT_FALSE (e.bypassGainButton.getToggleState());
+    EXPECT_FALSE (e.header.bypassGainButton.getToggleState());
 
     // The custom filter panel stays for 250 ms after opening.
-    e.customFilterOpen = true;
-    e.customFilterOpenMs = f.clock.ms;
+    useBand (f, 2);
+    e.customFilterEditor.openCustomFilterEditor (2);
+    ASSERT_TRUE (e.customFilterEditor.isOpen());
+    EXPECT_DOUBLE_EQ (e.customFilterEditor.openedAtMs(), f.clock.ms);
     f.clock.advance (200.0);
     editortest::click (e, { 600.0f, 300.0f });
-    EXPECT_TRUE (e.customFilterOpen);
+    EXPECT_TRUE (e.customFilterEditor.isOpen());
     f.clock.advance (100.0);
     editortest::click (e, { 600.0f, 300.0f });
-    EXPECT_FALSE (e.customFilterOpen);
+    EXPECT_FALSE (e.customFilterEditor.isOpen());
 }
 
 TEST (ModifierTaps, AShortShiftTapSwitchesTheSelectedBandsSolo)
@@ -144,10 +148,10 @@ TEST (ModifierTaps, NotWhileATextFieldHasTheFocus)
     EditorFixture f (1, true);
     auto& e = *f.editor;
     useBand (f, 2);
-    e.presetNameField.setVisible (true);
-    e.presetNameField.setBounds (10, 10, 100, 20);
-    e.presetNameField.grabKeyboardFocus();
-    if (! e.presetNameField.hasKeyboardFocus (true))
+    e.header.presetNameField.setVisible (true);
+    e.header.presetNameField.setBounds (10, 10, 100, 20);
+    e.header.presetNameField.grabKeyboardFocus();
+    if (! e.header.presetNameField.hasKeyboardFocus (true))
         GTEST_SKIP() << "the virtual display gave no focus";
     tap (f, shift, 200.0);
     EXPECT_EQ (raw (f, "b3_solo"), 0.0f);
@@ -204,7 +208,7 @@ TEST (ModifierTaps, AQuickCtrlShiftTapFlattensAsOneUndoStep)
 
 TEST (FrameFunctions, MeterLevelsPeaksAndHoverFades)
 {
-    using E = TAVIAudioProcessorEditor;
+    namespace E = framefunctions;
     EXPECT_EQ (E::gainToDecibels (0.0f), -120.0f);
     EXPECT_EQ (E::gainToDecibels (0.000001f), -120.0f);
     EXPECT_NEAR (E::gainToDecibels (0.5f), -6.0206f, 1e-3f);

@@ -33,54 +33,54 @@ TEST (EditorLayout, EqualiserProductAt980)
 
     const Placed rows[] = {
         { "display",          &e.eqDisplay,        { 0, 0, 980, 460 } },
-        { "level meter",      &e.levelMeter,       { 904, 38, 76, 422 } },
-        { "peak",             &e.peakButton,       { 909, 13, 54, 22 } },
-        { "advanced",         &e.advancedButton,   { 6, 446, 118, 28 } },
-        { "home",             &e.homeButton,       { 900, 446, 72, 28 } },
-        { "preset box",       &e.presetBox,        { 354, 10, 272, 28 } },
-        { "phase mode box",   &e.phaseModeBox,     { 230, 10, 118, 28 } },
-        { "view box",         &e.viewBox,          { 124, 10, 104, 28 } },
-        { "bypass and gain",  &e.bypassGainButton, { 632, 10, 148, 28 } },
-        { "range box",        &e.rangeBox,         { 782, 10, 82, 28 } },
-        { "gain list",        &e.gainList,         { 632, 38, 148, 100 } },
-        { "logo",             &e.logoButton,       { -2, -2, 96, 96 } },
-        { "settings menu",    &e.menuPanel,        { 0, 66, 344, 274 } },
-        { "unit screen",      &e.instanceScreen,   { 0, 0, 904, 460 } },
-        { "rack",             &e.rackScreen,       { 0, 0, 980, 460 } },
+        { "level meter",      &e.outputMeter.levelMeter,       { 904, 38, 76, 422 } },
+        { "peak",             &e.outputMeter.peakButton,       { 909, 13, 54, 22 } },
+        { "advanced",         &e.moduleStrip.advancedButton,   { 6, 446, 118, 28 } },
+        { "home",             &e.screens.homeButton,       { 900, 446, 72, 28 } },
+        { "preset box",       &e.header.presetBox,        { 354, 10, 272, 28 } },
+        { "phase mode box",   &e.header.phaseModeBox,     { 230, 10, 118, 28 } },
+        { "view box",         &e.header.viewBox,          { 124, 10, 104, 28 } },
+        { "bypass and gain",  &e.header.bypassGainButton, { 632, 10, 148, 28 } },
+        { "range box",        &e.header.rangeBox,         { 782, 10, 82, 28 } },
+        { "gain list",        &e.header.gainList,         { 632, 38, 148, 100 } },
+        { "logo",             &e.header.logoButton,       { -2, -2, 96, 96 } },
+        { "settings menu",    &e.settingsMenu.menuPanel,        { 0, 66, 344, 274 } },
+        { "unit screen",      &e.screens.instanceScreen,   { 0, 0, 904, 460 } },
+        { "rack",             &e.screens.rackScreen,       { 0, 0, 980, 460 } },
     };
     for (const auto& r : rows)
         EXPECT_EQ (r.c->getBounds(), r.expected) << r.name;
 
     // Menu inside: tabs share the 292 px content width; rows of 26 with 8 between them.
-    EXPECT_EQ (e.settingsTab.getBounds(), juce::Rectangle<int> (26, 24, 93, 22));
-    EXPECT_EQ (e.keybindsTab.getBounds(), juce::Rectangle<int> (224, 24, 94, 22));
-    EXPECT_EQ (e.analyzerLabel.getBounds(), juce::Rectangle<int> (26, 54, 74, 26));
-    EXPECT_EQ (e.analyzerToggle.getBounds(), juce::Rectangle<int> (100, 54, 218, 26));
-    EXPECT_EQ (e.readoutToggle.getY(), 88);
-    EXPECT_FALSE (e.smallButton.isVisible());           // no size row in this edition
-    EXPECT_EQ (e.rackScreen.inset, 76);
-    EXPECT_FLOAT_EQ (e.rackScreen.referenceWidth, 980.0f);
+    EXPECT_EQ (e.settingsMenu.settingsTab.getBounds(), juce::Rectangle<int> (26, 24, 93, 22));
+    EXPECT_EQ (e.settingsMenu.keybindsTab.getBounds(), juce::Rectangle<int> (224, 24, 94, 22));
+    EXPECT_EQ (e.settingsMenu.analyzerLabel.getBounds(), juce::Rectangle<int> (26, 54, 74, 26));
+    EXPECT_EQ (e.settingsMenu.analyzerToggle.getBounds(), juce::Rectangle<int> (100, 54, 218, 26));
+    EXPECT_EQ (e.settingsMenu.readoutToggle.getY(), 88);
+    EXPECT_FALSE (e.settingsMenu.smallButton.isVisible());           // no size row in this edition
+    EXPECT_EQ (e.screens.rackScreen.inset, 76);
+    EXPECT_FLOAT_EQ (e.screens.rackScreen.referenceWidth, 980.0f);
 }
 
 TEST (EditorLayout, HomePageEditionLowerStripAndMenuHeights)
 {
     EditorFixture f (0);
     auto& e = *f.editor;
-    EXPECT_EQ (e.advancedButton.getY(), 461);
-    EXPECT_EQ (e.homeButton.getY(), 461);
-    EXPECT_EQ (e.screenKind, 0);
-    EXPECT_EQ (e.menuPanel.getHeight(), 104);   // home page: the SIZE row only
-    EXPECT_EQ (e.homePage.getBounds(), juce::Rectangle<int> (0, 0, 980, 490));
+    EXPECT_EQ (e.moduleStrip.advancedButton.getY(), 461);
+    EXPECT_EQ (e.screens.homeButton.getY(), 461);
+    EXPECT_EQ (e.screens.screenKind(), 0);
+    EXPECT_EQ (e.settingsMenu.menuPanel.getHeight(), 104);   // home page: the SIZE row only
+    EXPECT_EQ (e.screens.homePage.getBounds(), juce::Rectangle<int> (0, 0, 980, 490));
 
     e.showScreen (-1);
-    EXPECT_EQ (e.menuPanel.getHeight(), 308);   // equaliser screen with the SIZE row
-    EXPECT_EQ (e.smallButton.getBounds(), juce::Rectangle<int> (100, 54, 70, 26));
-    EXPECT_EQ (e.largeButton.getBounds(), juce::Rectangle<int> (248, 54, 70, 26));
-    EXPECT_EQ (e.analyzerToggle.getY(), 88);    // the settings rows start one row lower
+    EXPECT_EQ (e.settingsMenu.menuPanel.getHeight(), 308);   // equaliser screen with the SIZE row
+    EXPECT_EQ (e.settingsMenu.smallButton.getBounds(), juce::Rectangle<int> (100, 54, 70, 26));
+    EXPECT_EQ (e.settingsMenu.largeButton.getBounds(), juce::Rectangle<int> (248, 54, 70, 26));
+    EXPECT_EQ (e.settingsMenu.analyzerToggle.getY(), 88);    // the settings rows start one row lower
 
     e.showScreen (-2);
-    EXPECT_EQ (e.logoButton.getBounds(), juce::Rectangle<int> (12, 10, 66, 66));
-    EXPECT_EQ (e.menuPanel.getBounds(), juce::Rectangle<int> (14, 48, 344, 104));
+    EXPECT_EQ (e.header.logoButton.getBounds(), juce::Rectangle<int> (12, 10, 66, 66));
+    EXPECT_EQ (e.settingsMenu.menuPanel.getBounds(), juce::Rectangle<int> (14, 48, 344, 104));
 }
 
 TEST (EditorLayout, NoNegativeSizesAtAnyWidth)
@@ -93,8 +93,8 @@ TEST (EditorLayout, NoNegativeSizesAtAnyWidth)
             f.editor->setSize (width, f.editor->getHeight());
             const auto where = "edition " + juce::String (edition) + " width " + juce::String (width);
             expectNoNegativeSizes (*f.editor, where);
-            EXPECT_GE (f.editor->presetBox.getWidth(), 80) << where;   // never narrower than 2 x 40
-            EXPECT_EQ (f.editor->instanceScreen.getWidth(), juce::jmax (0, f.editor->eqDisplay.getWidth() - 76)) << where;
+            EXPECT_GE (f.editor->header.presetBox.getWidth(), 80) << where;   // never narrower than 2 x 40
+            EXPECT_EQ (f.editor->screens.instanceScreen.getWidth(), juce::jmax (0, f.editor->eqDisplay.getWidth() - 76)) << where;
         }
     }
 }
@@ -103,15 +103,15 @@ TEST (EditorLayout, FullWindowRackClampsTheMenuIntoTheEditor)
 {
     EditorFixture f (2);
     auto& e = *f.editor;
-    ASSERT_TRUE (e.rackScreen.isVisible());
-    EXPECT_EQ (e.rackScreen.getBounds(), e.getLocalBounds());
-    EXPECT_EQ (e.rackScreen.inset, 0);
-    EXPECT_FALSE (e.levelMeter.isVisible());
-    EXPECT_FALSE (e.advancedButton.isVisible());
-    EXPECT_EQ (e.logoButton.getWidth(), 93);
+    ASSERT_TRUE (e.screens.rackScreen.isVisible());
+    EXPECT_EQ (e.screens.rackScreen.getBounds(), e.getLocalBounds());
+    EXPECT_EQ (e.screens.rackScreen.inset, 0);
+    EXPECT_FALSE (e.outputMeter.levelMeter.isVisible());
+    EXPECT_FALSE (e.moduleStrip.advancedButton.isVisible());
+    EXPECT_EQ (e.header.logoButton.getWidth(), 93);
 
     e.setSize (200, 80);   // shorter than the 104 px menu: it is cut to the editor
-    EXPECT_EQ (e.menuPanel.getBounds(), juce::Rectangle<int> (0, 0, 200, 80));
+    EXPECT_EQ (e.settingsMenu.menuPanel.getBounds(), juce::Rectangle<int> (0, 0, 200, 80));
 }
 
 TEST (EditorSize, OpeningSizesByEdition)
@@ -120,22 +120,22 @@ TEST (EditorSize, OpeningSizesByEdition)
         EditorFixture f (1);
         EXPECT_EQ (f.editor->getWidth(), 980);
         EXPECT_EQ (f.editor->getHeight(), 618);
-        EXPECT_TRUE (f.editor->advancedButton.getToggleState());
-        EXPECT_FLOAT_EQ (f.editor->moduleStripRoll, 1.0f);
-        EXPECT_TRUE (f.editor->devicePanel.isVisible());
-        EXPECT_EQ (f.editor->viewBox.getNumItems(), 4);   // the 3D view is offered
+        EXPECT_TRUE (f.editor->moduleStrip.advancedButton.getToggleState());
+        EXPECT_FLOAT_EQ (f.editor->moduleStrip.moduleStripRoll(), 1.0f);
+        EXPECT_TRUE (f.editor->moduleStrip.devicePanel.isVisible());
+        EXPECT_EQ (f.editor->header.viewBox.getNumItems(), 4);   // the 3D view is offered
     }
     {
         EditorFixture f (0);
         EXPECT_EQ (f.editor->getWidth(), 980);
         EXPECT_EQ (f.editor->getHeight(), 490);
-        EXPECT_FALSE (f.editor->advancedButton.getToggleState());
-        EXPECT_FALSE (f.editor->devicePanel.isVisible());
-        EXPECT_EQ (f.editor->viewBox.getNumItems(), 3);
+        EXPECT_FALSE (f.editor->moduleStrip.advancedButton.getToggleState());
+        EXPECT_FALSE (f.editor->moduleStrip.devicePanel.isVisible());
+        EXPECT_EQ (f.editor->header.viewBox.getNumItems(), 3);
     }
     {
         EditorFixture f (2);
-        const auto preferred = f.editor->rackScreen.preferredSize();
+        const auto preferred = f.editor->screens.rackScreen.preferredSize();
         EXPECT_EQ (f.editor->getWidth(), preferred.x);
         EXPECT_EQ (f.editor->getHeight(), preferred.y);
         EXPECT_EQ (preferred, juce::Point<int> (377, 370));   // one bay and the ADD BAY slot
@@ -152,16 +152,16 @@ TEST (EditorSize, FactorsByEditionAndIndex)
         for (int i = 0; i < 3; ++i)
         {
             e.setWindowSize (i, false);
-            EXPECT_EQ (e.sizeIndex, i);
-            EXPECT_FLOAT_EQ (e.sizeFactor, row.factors[i]) << row.edition << " " << i;
+            EXPECT_EQ (e.sizeIndex(), i);
+            EXPECT_FLOAT_EQ (e.sizeFactor(), row.factors[i]) << row.edition << " " << i;
             EXPECT_FLOAT_EQ (transformScale (e), row.factors[i]);
-            EXPECT_EQ (e.smallButton.getToggleState(), i == 0);
-            EXPECT_EQ (e.largeButton.getToggleState(), i == 2);
+            EXPECT_EQ (e.settingsMenu.smallButton.getToggleState(), i == 0);
+            EXPECT_EQ (e.settingsMenu.largeButton.getToggleState(), i == 2);
         }
         e.setWindowSize (5, false);
-        EXPECT_EQ (e.sizeIndex, 2);
+        EXPECT_EQ (e.sizeIndex(), 2);
         e.setWindowSize (-1, false);
-        EXPECT_EQ (e.sizeIndex, 0);
+        EXPECT_EQ (e.sizeIndex(), 0);
 
         // The host's scale multiplies the size factor.
         e.setScaleFactor (1.5f);
@@ -176,13 +176,13 @@ TEST (EditorSize, StoredSizeIsUsedOutsideTheEqualiserProduct)
     for (int edition : { 0, 1, 2 })
     {
         EditorFixture f (edition, false, [] (TAVIAudioProcessor&) { setUiSize (2); });
-        EXPECT_EQ (f.editor->sizeIndex, edition == 1 ? 1 : 2) << edition;
+        EXPECT_EQ (f.editor->sizeIndex(), edition == 1 ? 1 : 2) << edition;
     }
 
     EditorFixture f (0);
     f.editor->setWindowSize (0, true);
     EXPECT_EQ (getUiSize(), 0);
-    editortest::pressButton (f.editor->largeButton);
+    editortest::pressButton (f.editor->settingsMenu.largeButton);
     EXPECT_EQ (getUiSize(), 2);
     EXPECT_FLOAT_EQ (transformScale (*f.editor), 1.25f);
 }
@@ -193,7 +193,7 @@ TEST (EditorSize, NonPositiveOrNaNHostScaleCountsAsOne)
     for (float scale : { 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         f.editor->setScaleFactor (scale);
-        EXPECT_FLOAT_EQ (f.editor->hostScale, 1.0f);
+        EXPECT_FLOAT_EQ (f.editor->hostScale(), 1.0f);
         EXPECT_FLOAT_EQ (transformScale (*f.editor), 1.0f);
     }
 }

@@ -33,16 +33,16 @@ TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
         { "below the display, the module strip", 500, 600, 0xff050505 },
     });
     // Header controls and the peak read-out draw over the display.
-    EXPECT_GT (editortest::countBright (image, e.presetBox.getBounds(), 0.15f), 50);
-    EXPECT_GT (editortest::countBright (image, e.peakButton.getBounds(), 0.5f), 10);
+    EXPECT_GT (editortest::countBright (image, e.header.presetBox.getBounds(), 0.15f), 50);
+    EXPECT_GT (editortest::countBright (image, e.outputMeter.peakButton.getBounds(), 0.5f), 10);
     // (its text is the dim grey of the ghost header buttons)
-    EXPECT_GT (editortest::countBright (image, e.bypassGainButton.getBounds(), 0.3f), 20);
+    EXPECT_GT (editortest::countBright (image, e.header.bypassGainButton.getBounds(), 0.3f), 20);
 
     // At twice the scale the same places hold the same colours.
     const auto doubled = editortest::renderEntire (e, 2.0f);
     EXPECT_EQ (doubled.getWidth(), 1960);
     editortest::expectPixels (doubled, { { "display plot at 2x", 1000, 600, 0xff121213 } });
-    EXPECT_GT (editortest::countBright (doubled, e.presetBox.getBounds() * 2, 0.15f), 200);
+    EXPECT_GT (editortest::countBright (doubled, e.header.presetBox.getBounds() * 2, 0.15f), 200);
 }
 
 TEST (EditorScreens, HomePageEditionOpensOnTheHomePage)
@@ -54,7 +54,7 @@ TEST (EditorScreens, HomePageEditionOpensOnTheHomePage)
     EXPECT_EQ (image.getHeight(), 490);
     editortest::expectPixels (image, { { "home page", 500, 250, 0xff0c0c0d } });
     EXPECT_FALSE (f.editor->eqDisplay.isVisible());
-    EXPECT_FALSE (f.editor->homeButton.isVisible());
+    EXPECT_FALSE (f.editor->screens.homeButton.isVisible());
 }
 
 TEST (EditorScreens, RackProductOpensOnTheRack)
@@ -64,7 +64,7 @@ TEST (EditorScreens, RackProductOpensOnTheRack)
     const auto image = editortest::render (*f.editor);
     editortest::saveScreenshot (image, "shell-ed2-rack.png");
     // On the desktop at the rack's 1.8 scale the window rounds to whole pixels.
-    EXPECT_NEAR (image.getWidth(), f.editor->rackScreen.preferredSize().x, 1);
+    EXPECT_NEAR (image.getWidth(), f.editor->screens.rackScreen.preferredSize().x, 1);
     editortest::expectPixels (image, { { "rack", 300, 300, 0xff0a0a0b } });
-    EXPECT_GT (f.editor->rackScreen.frameTicks, 0);
+    EXPECT_GT (f.editor->screens.rackScreen.frameTicks, 0);
 }

@@ -1,5 +1,6 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
+#include "editor/modules/LinkModel.h"
 #include "editor/support/EditorFixture.h"
 #include "processor/AppearanceSettings.h"
 
@@ -48,34 +49,34 @@ TEST (FramePacing, CallsCloserThan3msAreNeverSkipped)
     EditorFixture f (1);
     f.tickFrames (400, 4.17);
     EXPECT_EQ (f.tickFrames (2, 2.0), 2);
-    EXPECT_NEAR (f.editor->frameIntervalAvgMs, 4.17, 0.05);   // and do not enter the average
+    EXPECT_NEAR (f.editor->frameIntervalAvgMs(), 4.17, 0.05);   // and do not enter the average
 }
 
 TEST (FramePacing, FrameTimeStartsAt60HzAndIsClamped)
 {
     EditorFixture f (1);
     f.editor->frameTick();
-    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds(), 1.0f / 60.0f);
 
     f.tickFrames (1, 500.0);
-    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds, 0.1f);
+    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds(), 0.1f);
     f.tickFrames (1, 0.5);
-    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds, 0.001f);
+    EXPECT_FLOAT_EQ (f.editor->lastFrameSeconds(), 0.001f);
     f.tickFrames (1, 20.0);
-    EXPECT_NEAR (f.editor->lastFrameSeconds, 0.02f, 1e-6f);   // measured from the last worked frame
+    EXPECT_NEAR (f.editor->lastFrameSeconds(), 0.02f, 1e-6f);   // measured from the last worked frame
 }
 
 TEST (FramePacing, FallbackTimerTicksOnlyAfter80msWithoutAFrame)
 {
     EditorFixture f (1);
     f.tickFrames (1, 16.7);
-    const int worked = f.editor->workedFrames;
+    const int worked = f.editor->workedFrames();
     f.clock.advance (50.0);
     f.editor->timerCallback();
-    EXPECT_EQ (f.editor->workedFrames, worked);
+    EXPECT_EQ (f.editor->workedFrames(), worked);
     f.clock.advance (31.0);
     f.editor->timerCallback();
-    EXPECT_EQ (f.editor->workedFrames, worked + 1);
+    EXPECT_EQ (f.editor->workedFrames(), worked + 1);
 }
 
 TEST (OpeningCover, OpaqueForFourFramesThenFadesOverAboutOneSecond)
@@ -218,7 +219,7 @@ TEST (EditorLifecycle, OpeningTheEditorLeavesTheSongUnchanged)
     f.processor->parameters.state.setProperty ("anaSmooth", 2, nullptr);
     f.openEditor (false);
     EXPECT_EQ ((int) f.processor->parameters.state.getProperty ("anaSmooth"), 0);
-    EXPECT_EQ (f.editor->smoothingBox.getSelectedId(), 1);
+    EXPECT_EQ (f.editor->settingsMenu.smoothingBox.getSelectedId(), 1);
 }
 
 TEST (FrameLoopHooks, LinkPruningReadsTheRawUsedValue)
@@ -303,35 +304,35 @@ TEST (FrameLoopTexts, BypassAndAutoGainBadge)
     EditorFixture f (1);
     auto& e = *f.editor;
     f.tickFrames (1, 16.7);
-    EXPECT_EQ (e.bypassGainButton.getButtonText(), juce::String ("Bypass & gain"));
+    EXPECT_EQ (e.header.bypassGainButton.getButtonText(), juce::String ("Bypass & gain"));
 
     f.setParameter ("auto_gain", 1.0f);
     f.processor->autoGainDb.store (0.04f);
     f.tickFrames (1, 16.7);
-    EXPECT_EQ (e.bypassGainButton.getButtonText(), juce::String ("Auto gain  +0.0 dB"));
+    EXPECT_EQ (e.header.bypassGainButton.getButtonText(), juce::String ("Auto gain  +0.0 dB"));
     f.processor->autoGainDb.store (-3.0f);
     f.tickFrames (1, 16.7);
-    EXPECT_EQ (e.bypassGainButton.getButtonText(), juce::String ("Auto gain  -3.0 dB"));
+    EXPECT_EQ (e.header.bypassGainButton.getButtonText(), juce::String ("Auto gain  -3.0 dB"));
 
     f.setParameter ("bypass", 1.0f);
     f.tickFrames (1, 16.7);
-    EXPECT_EQ (e.bypassGainButton.getButtonText(), juce::String ("Bypassed"));
-    EXPECT_EQ (e.bypassGainButton.findColour (juce::TextButton::textColourOffId), juce::Colour (paletteText));
+    EXPECT_EQ (e.header.bypassGainButton.getButtonText(), juce::String ("Bypassed"));
+    EXPECT_EQ (e.header.bypassGainButton.findColour (juce::TextButton::textColourOffId), juce::Colour (paletteText));
 }
 
 TEST (FrameLoopFades, MenuOpensWithPopInAndCloses)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.logoButton.setToggleState (true, juce::dontSendNotification);
+    e.header.logoButton.setToggleState (true, juce::dontSendNotification);
     f.tickFrames (1, 16.7);
-    EXPECT_TRUE (e.menuPanel.isVisible());
-    EXPECT_GT (e.menuPanelAlpha, 0.0f);
+    EXPECT_TRUE (e.settingsMenu.menuPanel.isVisible());
+    EXPECT_GT (e.settingsMenu.menuPanelAlpha(), 0.0f);
     for (int i = 0; i < 40; ++i) f.tickFrames (1, 16.7);
-    EXPECT_FLOAT_EQ (e.menuPanelAlpha, 1.0f);
-    EXPECT_TRUE (e.menuPanel.getTransform().isIdentity());
+    EXPECT_FLOAT_EQ (e.settingsMenu.menuPanelAlpha(), 1.0f);
+    EXPECT_TRUE (e.settingsMenu.menuPanel.getTransform().isIdentity());
 
-    e.logoButton.setToggleState (false, juce::dontSendNotification);
+    e.header.logoButton.setToggleState (false, juce::dontSendNotification);
     for (int i = 0; i < 20; ++i) f.tickFrames (1, 16.7);
-    EXPECT_FALSE (e.menuPanel.isVisible());
+    EXPECT_FALSE (e.settingsMenu.menuPanel.isVisible());
 }

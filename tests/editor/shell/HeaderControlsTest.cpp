@@ -4,9 +4,12 @@
 #include "editor/support/EditorFixture.h"
 #include "editor/support/EditorHarness.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/shell/HeaderBar.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using editortest::EditorFixture;
 using Kind = editortest::GestureRecorder::Kind;
@@ -31,7 +34,7 @@ namespace
 TEST (HeaderPhaseMode, ItemsAndTheLinearChoiceWritesResolutionFirst)
 {
     EditorFixture f (1);
-    auto& box = f.editor->phaseModeBox;
+    auto& box = f.editor->header.phaseModeBox;
     EXPECT_EQ (itemIds (box), (std::vector<int> { 1, 2, 11, 12, 13, 14, 15 }));
     EXPECT_EQ (box.getItemText (4), "Linear: High");
 
@@ -48,7 +51,7 @@ TEST (HeaderPhaseMode, ItemsAndTheLinearChoiceWritesResolutionFirst)
 TEST (HeaderPhaseMode, HostAutomationReselectsWithoutTheHandler)
 {
     EditorFixture f (1);
-    auto& box = f.editor->phaseModeBox;
+    auto& box = f.editor->header.phaseModeBox;
     int handlerCalls = 0;
     auto handler = box.onChange;
     box.onChange = [&] { ++handlerCalls; handler(); };
@@ -66,8 +69,8 @@ TEST (HeaderRange, StartsAt25AndStepsDownToSixAndStays)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    EXPECT_EQ (e.rangeBox.getSelectedId(), 4);
-    EXPECT_EQ (e.rangeBox.getText(), juce::String::fromUTF8 ("\xc2\xb1 25 dB"));
+    EXPECT_EQ (e.header.rangeBox.getSelectedId(), 4);
+    EXPECT_EQ (e.header.rangeBox.getText(), juce::String::fromUTF8 ("\xc2\xb1 25 dB"));
 
     const float expectDb[] = { 18.0f, 12.0f, 6.0f, 6.0f };
     const int expectId[] = { 3, 2, 1, 1 };
@@ -75,7 +78,7 @@ TEST (HeaderRange, StartsAt25AndStepsDownToSixAndStays)
     {
         ASSERT_TRUE (e.eqDisplay.onRangeStep != nullptr);
         e.eqDisplay.onRangeStep (-1);
-        EXPECT_EQ (e.rangeBox.getSelectedId(), expectId[i]) << i;
+        EXPECT_EQ (e.header.rangeBox.getSelectedId(), expectId[i]) << i;
         EXPECT_FLOAT_EQ (e.eqDisplay.dbRangeTarget, expectDb[i]) << i;
     }
     e.eqDisplay.onRangeStep (+1);
@@ -87,7 +90,7 @@ class HeaderViewByEdition : public ::testing::TestWithParam<int> {};
 TEST_P (HeaderViewByEdition, ThreeDOnlyInTheEqualiserProduct)
 {
     EditorFixture f (GetParam());
-    auto& box = f.editor->viewBox;
+    auto& box = f.editor->header.viewBox;
     const bool has3D = box.indexOfItemId (4) >= 0;
     EXPECT_EQ (has3D, GetParam() == 1);
     EXPECT_EQ (box.getNumItems(), GetParam() == 1 ? 4 : 3);
@@ -108,26 +111,26 @@ TEST (HeaderWheel, PresetBoxIgnoresItRangeBoxSteps)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.presetBox.addItem ("One", 1);
-    e.presetBox.addItem ("Two", 2);
-    e.presetBox.setSelectedId (1, juce::dontSendNotification);
-    editortest::wheel (e.presetBox, e.presetBox.getLocalBounds().getCentre().toFloat(), -0.3f);
-    EXPECT_EQ (e.presetBox.getSelectedId(), 1);
+    e.header.presetBox.addItem ("One", 1);
+    e.header.presetBox.addItem ("Two", 2);
+    e.header.presetBox.setSelectedId (1, juce::dontSendNotification);
+    editortest::wheel (e.header.presetBox, e.header.presetBox.getLocalBounds().getCentre().toFloat(), -0.3f);
+    EXPECT_EQ (e.header.presetBox.getSelectedId(), 1);
 
-    editortest::wheel (e.rangeBox, e.rangeBox.getLocalBounds().getCentre().toFloat(), 0.3f);
-    EXPECT_EQ (e.rangeBox.getSelectedId(), 3);
+    editortest::wheel (e.header.rangeBox, e.header.rangeBox.getLocalBounds().getCentre().toFloat(), 0.3f);
+    EXPECT_EQ (e.header.rangeBox.getSelectedId(), 3);
 }
 
 TEST (HeaderPresetName, ForthyCharactersAtMost)
 {
     EditorFixture f (1);
-    auto& field = f.editor->presetNameField;
+    auto& field = f.editor->header.presetNameField;
     field.insertTextAtCaret (juce::String::repeatedString ("n", 41));
     EXPECT_EQ (field.getText().length(), 40);
     field.insertTextAtCaret ("x");
     EXPECT_EQ (field.getText().length(), 40);
     EXPECT_EQ (f.editor->getIndexOfChildComponent (&field), 2);
-    EXPECT_EQ (f.editor->getIndexOfChildComponent (&f.editor->presetBox), 1);
+    EXPECT_EQ (f.editor->getIndexOfChildComponent (&f.editor->header.presetBox), 1);
 }
 
 TEST (HeaderZOrder, FiveBoxesJustAboveTheDisplayAndBuffered)
@@ -135,10 +138,10 @@ TEST (HeaderZOrder, FiveBoxesJustAboveTheDisplayAndBuffered)
     EditorFixture f (1);
     auto& e = *f.editor;
     EXPECT_EQ (e.getIndexOfChildComponent (&e.eqDisplay), 0);
-    juce::Component* boxes[] = { &e.presetBox, &e.rangeBox, &e.viewBox, &e.phaseModeBox, &e.bypassGainButton };
+    juce::Component* boxes[] = { &e.header.presetBox, &e.header.rangeBox, &e.header.viewBox, &e.header.phaseModeBox, &e.header.bypassGainButton };
     for (auto* c : boxes)
     {
-        EXPECT_LT (e.getIndexOfChildComponent (c), e.getIndexOfChildComponent (&e.levelMeter));
+        EXPECT_LT (e.getIndexOfChildComponent (c), e.getIndexOfChildComponent (&e.outputMeter.levelMeter));
         EXPECT_NE (c->getCachedComponentImage(), nullptr);   // buffered to an image
     }
 }
@@ -161,7 +164,7 @@ TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
     const auto undoDepth = history.getNumUndoRecords();
 
     editortest::GestureRecorder rec (*f.processor);
-    editortest::pressButton (e.flatButton);
+    editortest::pressButton (e.screens.flatButton);
     EXPECT_EQ (rec.count (Kind::begin), 100);     // one gesture per band, used or not
     EXPECT_EQ (rec.count (Kind::end), 100);
     EXPECT_TRUE (rec.balanced());
@@ -179,9 +182,9 @@ TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
         EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (b, "used")), before[(size_t) b]) << b;
 
     // Redo and Undo buttons replay the same record.
-    editortest::pressButton (e.redoButton);
+    editortest::pressButton (e.screens.redoButton);
     EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (41, "used")), 0.0f);
-    editortest::pressButton (e.undoButton);
+    editortest::pressButton (e.screens.undoButton);
     EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (41, "used")), 1.0f);
 }
 
@@ -191,33 +194,38 @@ TEST (HeaderLowerStrip, ProvisionalUndoRedoFlatOnTheEqualiserScreenOnly)
     auto& e = *f.editor;
     e.showScreen (-1);
     const int y = 461;   // the lower-strip row of the home-page product
-    EXPECT_EQ (e.undoButton.getBounds(), juce::Rectangle<int> (130, y, 56, 28));
-    EXPECT_EQ (e.redoButton.getBounds(), juce::Rectangle<int> (190, y, 56, 28));
-    EXPECT_EQ (e.flatButton.getBounds(), juce::Rectangle<int> (250, y, 56, 28));
-    for (auto* b : { &e.undoButton, &e.redoButton, &e.flatButton })
+    EXPECT_EQ (e.screens.undoButton.getBounds(), juce::Rectangle<int> (130, y, 56, 28));
+    EXPECT_EQ (e.screens.redoButton.getBounds(), juce::Rectangle<int> (190, y, 56, 28));
+    EXPECT_EQ (e.screens.flatButton.getBounds(), juce::Rectangle<int> (250, y, 56, 28));
+    for (auto* b : { &e.screens.undoButton, &e.screens.redoButton, &e.screens.flatButton })
     {
         EXPECT_TRUE (b->isVisible());
         EXPECT_TRUE (b->getProperties().contains ("ghost"));
     }
     e.showScreen (-2);
-    EXPECT_FALSE (e.flatButton.isVisible());
+    EXPECT_FALSE (e.screens.flatButton.isVisible());
     e.showScreen (-3);
-    EXPECT_FALSE (e.undoButton.isVisible());
+    EXPECT_FALSE (e.screens.undoButton.isVisible());
 }
 
 TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
 {
     EditorFixture f (1);
     auto& e = *f.editor;
-    e.peakReadoutDb = e.peakReadoutShown = -3.0f;
-    e.peakButton.setButtonText ("-3.0");
-    e.peakButton.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
-    editortest::pressButton (e.peakButton);
-    EXPECT_EQ (e.peakButton.getButtonText(), "-INF");
-    EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteText);
-    EXPECT_FLOAT_EQ (e.peakReadoutDb, -1000.0f);
-    EXPECT_FLOAT_EQ (e.peakReadoutShown, -1000.0f);
-    EXPECT_EQ (e.peakButton.getTooltip(), "Reset peak");
+    // A peak of -3 dB held by the read-out.
+    f.processor->analysis.peakLeft.store (std::pow (10.0f, -3.0f / 20.0f));
+    e.eqDisplay.framesSinceRepaint = 0;
+    e.outputMeter.updateOutputMeter (0.01f);
+    ASSERT_NEAR (e.outputMeter.peakReadoutDb(), -3.0f, 1e-4f);
+    ASSERT_NEAR (e.outputMeter.peakReadoutShown(), -3.0f, 1e-4f);
+    e.outputMeter.peakButton.setButtonText ("-3.0");
+    e.outputMeter.peakButton.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
+    editortest::pressButton (e.outputMeter.peakButton);
+    EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), "-INF");
+    EXPECT_EQ (e.outputMeter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteText);
+    EXPECT_FLOAT_EQ (e.outputMeter.peakReadoutDb(), -1000.0f);
+    EXPECT_FLOAT_EQ (e.outputMeter.peakReadoutShown(), -1000.0f);
+    EXPECT_EQ (e.outputMeter.peakButton.getTooltip(), "Reset peak");
 }
 
 TEST (HeaderScreenshots, HeaderAtScalesOneAndTwo)
@@ -236,14 +244,75 @@ TEST (HeaderScreenshots, HeaderAtScalesOneAndTwo)
         editortest::saveScreenshot (header, scale == 1.0f ? "header-ed1.png" : "header-ed1@2x.png");
 
         // Each header box shows its pill outline and text over the dark display.
-        for (juce::Component* c : { (juce::Component*) &e.viewBox, (juce::Component*) &e.phaseModeBox,
-                                    (juce::Component*) &e.presetBox, (juce::Component*) &e.rangeBox,
-                                    (juce::Component*) &e.bypassGainButton })
+        for (juce::Component* c : { (juce::Component*) &e.header.viewBox, (juce::Component*) &e.header.phaseModeBox,
+                                    (juce::Component*) &e.header.presetBox, (juce::Component*) &e.header.rangeBox,
+                                    (juce::Component*) &e.header.bypassGainButton })
         {
             const auto area = (c->getBounds().toFloat() * scale).toNearestInt();
             EXPECT_GT (editortest::countBright (header, area, 0.3f), (int) (15 * scale * scale)) << c->getName();
         }
         // The logo breathes on the left: its glow lights the corner.
-        EXPECT_GT (editortest::countBright (header, (e.logoButton.getBounds().toFloat() * scale).toNearestInt(), 0.5f), 100);
+        EXPECT_GT (editortest::countBright (header, (e.header.logoButton.getBounds().toFloat() * scale).toNearestInt(), 0.5f), 100);
     }
+}
+
+// --- The header bar on its own ------------------------------------------------------------
+
+TEST (HeaderBarAlone, StacksAboveWhatLiesBelowAndHandsItsChoicesOn)
+{
+    TempAppData appData;
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    juce::Component host, below, later;
+    host.addAndMakeVisible (below);
+    HeaderBar bar ({ *processor, 1 });
+    bar.addLogoTo (host);
+    host.addAndMakeVisible (later);
+    bar.addBoxesTo (host);
+
+    // The five controls directly above what was first, the name field among them, the
+    // logo and the gain list where they were added.
+    EXPECT_EQ (host.getIndexOfChildComponent (&below), 0);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.presetBox), 1);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.presetNameField), 2);
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.bypassGainButton), 6);
+    EXPECT_LT (host.getIndexOfChildComponent (&bar.logoButton), host.getIndexOfChildComponent (&later));
+    EXPECT_EQ (host.getIndexOfChildComponent (&bar.gainList), host.getNumChildComponents() - 1);
+    EXPECT_FALSE (bar.gainList.isVisible());
+    EXPECT_FALSE (bar.presetNameField.isVisible());
+
+    int view = -1, preset = -1;
+    float rangeDb = 0.0f;
+    bar.onViewChosen = [&view] (int v) { view = v; };
+    bar.onRangeChosen = [&rangeDb] (float db) { rangeDb = db; };
+    bar.onPresetChosen = [&preset] (int id) { preset = id; };
+    bar.viewBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (view, 3);                                  // the 3D view
+    bar.stepRange (-2);
+    EXPECT_EQ (bar.rangeBox.getSelectedId(), 2);
+    EXPECT_FLOAT_EQ (rangeDb, 12.0f);
+    bar.presetBox.addItem ("One", 7);
+    bar.presetBox.setSelectedId (7, juce::sendNotificationSync);
+    EXPECT_EQ (preset, 7);
+
+    // The phase box follows its parameters; Escape closes the menu first, then the list.
+    auto* mode = processor->parameters.getParameter ("phase_mode");
+    mode->setValueNotifyingHost (mode->convertTo0to1 (1.0f));
+    EXPECT_EQ (bar.phaseModeBox.getSelectedId(), 2);
+    bar.logoButton.setToggleState (true, juce::dontSendNotification);
+    bar.bypassGainButton.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (bar.closeOnEscape());
+    EXPECT_FALSE (bar.menuWanted());
+    EXPECT_TRUE (bar.bypassGainButton.getToggleState());
+    EXPECT_TRUE (bar.closeOnEscape());
+    EXPECT_FALSE (bar.bypassGainButton.getToggleState());
+    EXPECT_FALSE (bar.closeOnEscape());
+
+    // A press in the menu keeps it, one elsewhere closes it.
+    juce::Component menu, inside;
+    menu.addAndMakeVisible (inside);
+    bar.logoButton.setToggleState (true, juce::dontSendNotification);
+    bar.pressAt (&inside, menu);
+    EXPECT_TRUE (bar.menuWanted());
+    bar.pressAt (&below, menu);
+    EXPECT_FALSE (bar.menuWanted());
 }

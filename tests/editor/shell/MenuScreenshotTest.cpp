@@ -14,8 +14,8 @@ namespace
         auto& e = *f.editor;
         e.coverDone = true;
         e.guideStarted = true;   // the tour would close the menu on its first start
-        e.logoButton.setToggleState (true, juce::dontSendNotification);
-        e.selectMenuTab (tab);
+        e.header.logoButton.setToggleState (true, juce::dontSendNotification);
+        e.settingsMenu.selectMenuTab (tab);
         f.tickFrames (90, 11.0);   // the menu fades and grows in
         return editortest::render (e, 1.0f);
     }
@@ -27,18 +27,18 @@ TEST (MenuScreenshots, EveryTabOfTheEqualiserScreen)
     auto& e = *f.editor;
     struct Shot { int tab; const char* file; juce::Component* probe; };
     const Shot shots[] {
-        { 0, "menu-settings.png", &e.speedBox },
-        { 1, "menu-appearance.png", &e.swatchRow },
-        { 2, "menu-keybinds.png", &e.keybindList },
+        { 0, "menu-settings.png", &e.settingsMenu.speedBox },
+        { 1, "menu-appearance.png", &e.settingsMenu.swatchRow },
+        { 2, "menu-keybinds.png", &e.settingsMenu.keybindList },
     };
     for (const auto& s : shots)
     {
         const auto image = openMenuOn (f, s.tab);
         editortest::saveScreenshot (image, s.file);
-        ASSERT_TRUE (e.menuPanel.isVisible()) << s.file;
-        EXPECT_EQ (e.menuTab, s.tab);
+        ASSERT_TRUE (e.settingsMenu.menuPanel.isVisible()) << s.file;
+        EXPECT_EQ (e.settingsMenu.menuTab(), s.tab);
         EXPECT_TRUE (s.probe->isShowing()) << s.file;
-        const auto area = e.getLocalArea (&e.menuPanel, s.probe->getBounds());
+        const auto area = e.getLocalArea (&e.settingsMenu.menuPanel, s.probe->getBounds());
         EXPECT_GT (editortest::countBright (image, area, 0.45f), 20) << s.file;
     }
 }
@@ -60,12 +60,12 @@ TEST (MenuScreenshots, MeterInMidSide)
         a.energySamples.store (a.energySamples.load() + 480);
         f.clock.advance (11.0);
         e.eqDisplay.framesSinceRepaint = 0;
-        e.updateOutputMeter (0.011f);
+        e.outputMeter.updateOutputMeter (0.011f);
     }
-    EXPECT_TRUE (e.levelMeter.midSide);
-    EXPECT_NEAR (e.levelMeter.slowLevel[0], -6.02f, 0.5f);    // mid RMS 0.5
-    EXPECT_NEAR (e.levelMeter.slowLevel[1], -20.0f, 0.5f);    // side RMS 0.1
-    EXPECT_EQ (e.peakButton.getButtonText(), juce::String ("-1.9"));   // left/right, whatever the view
-    const auto area = e.levelMeter.getBounds().getUnion (e.peakButton.getBounds()).expanded (6);
+    EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
+    EXPECT_NEAR (e.outputMeter.levelMeter.slowLevel[0], -6.02f, 0.5f);    // mid RMS 0.5
+    EXPECT_NEAR (e.outputMeter.levelMeter.slowLevel[1], -20.0f, 0.5f);    // side RMS 0.1
+    EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), juce::String ("-1.9"));   // left/right, whatever the view
+    const auto area = e.outputMeter.levelMeter.getBounds().getUnion (e.outputMeter.peakButton.getBounds()).expanded (6);
     editortest::saveScreenshot (editortest::render (e, 1.0f).getClippedImage (area), "meter-ms.png");
 }

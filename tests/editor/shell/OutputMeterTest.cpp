@@ -1,6 +1,7 @@
 // The output meter feed: falling and held peaks, the quarter-second RMS, smoothing, the
 // Mid/Side switch and the peak read-out, all from atomics the test sets by hand.
 
+#include "editor/shell/OutputMeter.h"
 #include "editor/shell/OutputMeterFeed.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
@@ -192,20 +193,20 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
     };
     for (const auto& c : cases)
     {
-        e.peakButton.onClick();   // reset
+        e.outputMeter.peakButton.onClick();   // reset
         a.peakLeft.store (c.magnitude);
         a.peakRight.store (c.magnitude * 0.5f);
         e.eqDisplay.framesSinceRepaint = 0;
-        e.updateOutputMeter (0.01f);
-        EXPECT_EQ (e.peakButton.getButtonText(), juce::String (c.text)) << c.text;
-        EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
+        e.outputMeter.updateOutputMeter (0.01f);
+        EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), juce::String (c.text)) << c.text;
+        EXPECT_EQ (e.outputMeter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
     }
 
     // The read-out holds its highest peak; a quieter one does not lower it.
     a.peakLeft.store (0.5f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_EQ (e.peakButton.getButtonText(), "0.0");
+    e.outputMeter.updateOutputMeter (0.01f);
+    EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), "0.0");
 }
 
 TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
@@ -215,21 +216,64 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     auto& a = fx.processor->analysis;
     a.peakLeft.store (1.0f);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_FALSE (e.levelMeter.midSide);
-    const float readout = e.peakReadoutDb;
+    e.outputMeter.updateOutputMeter (0.01f);
+    EXPECT_FALSE (e.outputMeter.levelMeter.midSide);
+    const float readout = e.outputMeter.peakReadoutDb();
 
     e.eqDisplay.setView (1);
     e.eqDisplay.framesSinceRepaint = 0;
-    e.updateOutputMeter (0.01f);
-    EXPECT_TRUE (e.levelMeter.midSide);
-    EXPECT_FLOAT_EQ (e.meterFeed.peakHoldDb[0], -120.0f);
-    EXPECT_FLOAT_EQ (e.peakReadoutDb, readout);   // the read-out keeps its value
+    e.outputMeter.updateOutputMeter (0.01f);
+    EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
+    EXPECT_FLOAT_EQ (e.outputMeter.feed().peakHoldDb[0], -120.0f);
+    EXPECT_FLOAT_EQ (e.outputMeter.peakReadoutDb(), readout);   // the read-out keeps its value
 
     // Outside a repaint frame the level meter is left alone.
     a.peakMid.store (1.0f);
-    const auto before = std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel);
+    const auto before = std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel);
     e.eqDisplay.framesSinceRepaint = 3;
-    e.updateOutputMeter (0.01f);
-    EXPECT_EQ (std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel), before);
+    e.outputMeter.updateOutputMeter (0.01f);
+    EXPECT_EQ (std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel), before);
+}
+
+// --- The meter part on its own ------------------------------------------------------------
+
+TEST (OutputMeterAlone, ReadsItsSourceAndShowsOnRepaintFramesOnly)
+{
+    FakeOutput out;
+    bool midSide = false, repaintFrame = true;
+    double now = 1000.0;
+    OutputMeter meter ({ out.source(), [] { return 48000.0; }, [&midSide] { return midSide; },
+                         [&repaintFrame] { return repaintFrame; }, [] { return 0xff9fd6ffu; }, [&now] { return now; } });
+    meter.layout (980);
+    EXPECT_EQ (meter.peakButton.getBounds(), juce::Rectangle<int> (909, 13, 54, 22));
+    EXPECT_EQ (meter.levelMeter.getBounds(), juce::Rectangle<int> (904, 38, 76, 422));
+
+    out.peaks[0].store (0.5f);
+    meter.updateOutputMeter (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
+    EXPECT_EQ (meter.levelMeter.colour, 0xff9fd6ffu);
+    EXPECT_EQ (out.peaks[0].load(), 0.0f);   // taken
+
+    // Outside a repaint frame the read-out keeps its text but the held peak rises.
+    repaintFrame = false;
+    out.peaks[1].store (1.0f);
+    now += 10.0;
+    meter.updateOutputMeter (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-6.0");
+    EXPECT_FLOAT_EQ (meter.peakReadoutDb(), 0.0f);
+    repaintFrame = true;
+    now += 10.0;
+    meter.updateOutputMeter (dt);
+    EXPECT_EQ (meter.peakButton.getButtonText(), "0.0");
+    EXPECT_EQ (meter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), paletteAccent);
+
+    // The Mid / Side view switches the letters; a click on the read-out resets it.
+    midSide = true;
+    now += 10.0;
+    meter.updateOutputMeter (dt);
+    EXPECT_TRUE (meter.levelMeter.midSide);
+    EXPECT_TRUE (meter.feed().midSide);
+    meter.peakButton.onClick();
+    EXPECT_EQ (meter.peakButton.getButtonText(), "-INF");
+    EXPECT_FLOAT_EQ (meter.peakReadoutDb(), -1000.0f);
 }

@@ -46,13 +46,13 @@ namespace editortest
             many of them did their work. */
         int tickFrames (int n, double intervalMs)
         {
-            const int before = editor->workedFrames;
+            const int before = editor->workedFrames();
             for (int i = 0; i < n; ++i)
             {
                 clock.advance (intervalMs);
                 editor->frameTick();
             }
-            return editor->workedFrames - before;
+            return editor->workedFrames() - before;
         }
 
         void setParameter (const juce::String& id, float plainValue)
