@@ -166,9 +166,9 @@ void TAVIAudioProcessorEditor::bandCardRequested (int band)
         markRightClickTarget (nullptr);
         bandCardAlpha = 0.0f;
         bandCard.setVisible (false);
-        eqDisplay.ringBand = band;
+        eqDisplay.ring().ringBand = band;
         eqDisplay.placeBandPopup();
-        eqDisplay.ringArmed = eqDisplay.ringOpen;
+        eqDisplay.ring().ringArmed = eqDisplay.ring().ringOpen;
     }
 }
 

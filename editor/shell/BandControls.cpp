@@ -143,7 +143,7 @@ void TAVIAudioProcessorEditor::selectBand (int band)
     selectedBand = band;
     bandTypePanel.band = band;
     bandTypePanel.repaint();
-    eqDisplay.selectedBand = band;
+    eqDisplay.model().selectedBand = band;
     eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
     bindBandControls();
     refreshedBand = -1;

@@ -105,9 +105,9 @@ bool TAVIAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void TAVIAudioProcessorEditor::clearDisplaySelection()
 {
-    eqDisplay.selectedBand = -1;
-    eqDisplay.picked.fill (false);
-    eqDisplay.boxActive = false;
+    eqDisplay.model().selectedBand = -1;
+    eqDisplay.model().picked.fill (false);
+    eqDisplay.input().boxActive = false;
     eqDisplay.needsRepaint = eqDisplay.layersDirty = true;
     eqDisplay.repaint();
 }
@@ -150,17 +150,17 @@ void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys mods, bool
             shiftTapArmed = true;
             shiftTapOnly = ! mods.isCtrlDown() && ! mods.isAltDown() && ! mods.isCommandDown();
             shiftTapStartMs = now;
-            eqDisplay.shiftUsedWithPointer = false;
+            eqDisplay.input().shiftUsedWithPointer = false;
         }
         if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown() || mods.isAnyMouseButtonDown() || letterOrDigit
-            || otherKey || eqDisplay.shiftUsedWithPointer)
+            || otherKey || eqDisplay.input().shiftUsedWithPointer)
             shiftTapOnly = false;
     }
     else if (shiftTapArmed)
     {
         shiftTapArmed = false;
         const bool typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
-        const int band = eqDisplay.selectedBand;
+        const int band = eqDisplay.model().selectedBand;
         if (shiftTapOnly && active && ! typing && now - shiftTapStartMs < 600.0 && band >= 0
             && eqDisplay.bandValue (band, "used") > 0.5f)
         {

@@ -352,7 +352,7 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds, double)
 {
     // Band card.
     if (bandCard.band >= 0 && bandCardOpen
-        && (bandCard.band != eqDisplay.selectedBand || rawValue (processor, bandParamId (bandCard.band, "used")) < 0.5f))
+        && (bandCard.band != eqDisplay.model().selectedBand || rawValue (processor, bandParamId (bandCard.band, "used")) < 0.5f))
         closeBandCard();
     if (approachLinear (bandCardAlpha, bandCardOpen ? 1.0f : 0.0f, frameSeconds, 0.3f, 0.12f))
     {

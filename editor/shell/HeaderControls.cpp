@@ -133,7 +133,7 @@ void TAVIAudioProcessorEditor::setUpHeader()
     addAndMakeVisible (rangeBox, 1);
     rangeBox.onChange = [this] {
         static constexpr float rangesDb[] = { 6.0f, 12.0f, 18.0f, 25.0f };
-        eqDisplay.dbRangeTarget = rangesDb[juce::jlimit (0, 3, rangeBox.getSelectedId() - 1)];
+        eqDisplay.model().dbRangeTarget = rangesDb[juce::jlimit (0, 3, rangeBox.getSelectedId() - 1)];
         eqDisplay.needsRepaint = true;
     };
     eqDisplay.onRangeStep = [this] (int step) {
@@ -226,5 +226,5 @@ void TAVIAudioProcessorEditor::flatAllBands()
             used->endChangeGesture();
         }
     clearDisplaySelection();
-    eqDisplay.pickingActive = false;
+    eqDisplay.animation().pickingActive = false;
 }

@@ -26,7 +26,7 @@ void TAVIAudioProcessorEditor::updateOutputMeter (float frameSeconds)
 
     // The meter and the read-out change only when the display repaints, so their
     // repaints join the display's.
-    const bool repaintFrame = eqDisplay.framesSinceRepaint == 0;
+    const bool repaintFrame = eqDisplay.frame().framesSinceRepaint == 0;
     if (repaintFrame)
     {
         const auto& v = meterFeed.meterShown;

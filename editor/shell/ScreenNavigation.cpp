@@ -49,9 +49,9 @@ void TAVIAudioProcessorEditor::showScreen (int index)
         {
             bandCardOpen = bandCardOpenedByClick = false;
             markRightClickTarget (nullptr);
-            eqDisplay.selectedBand = -1;
-            eqDisplay.picked.fill (false);
-            eqDisplay.boxActive = false;
+            eqDisplay.model().selectedBand = -1;
+            eqDisplay.model().picked.fill (false);
+            eqDisplay.input().boxActive = false;
             eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
         }
     }

@@ -348,7 +348,7 @@ TEST (BandHandlers, CardRequests)
     EXPECT_FALSE (e.bandCard.isVisible());
     EXPECT_FALSE (e.bandCardOpen);
     EXPECT_EQ (e.bandCardAlpha, 0.0f);
-    EXPECT_EQ (e.eqDisplay.ringBand, 2);
+    EXPECT_EQ (e.eqDisplay.ring().ringBand, 2);
 
     // A creative band opens the card beside its node.
     makeBand (f, 3, 4);

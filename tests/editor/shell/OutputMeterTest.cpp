@@ -195,7 +195,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
         e.peakButton.onClick();   // reset
         a.peakLeft.store (c.magnitude);
         a.peakRight.store (c.magnitude * 0.5f);
-        e.eqDisplay.framesSinceRepaint = 0;
+        e.eqDisplay.frame().framesSinceRepaint = 0;
         e.updateOutputMeter (0.01f);
         EXPECT_EQ (e.peakButton.getButtonText(), juce::String (c.text)) << c.text;
         EXPECT_EQ (e.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
@@ -203,7 +203,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
 
     // The read-out holds its highest peak; a quieter one does not lower it.
     a.peakLeft.store (0.5f);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.updateOutputMeter (0.01f);
     EXPECT_EQ (e.peakButton.getButtonText(), "0.0");
 }
@@ -214,13 +214,13 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     auto& e = *fx.editor;
     auto& a = fx.processor->analysis;
     a.peakLeft.store (1.0f);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.updateOutputMeter (0.01f);
     EXPECT_FALSE (e.levelMeter.midSide);
     const float readout = e.peakReadoutDb;
 
     e.eqDisplay.setView (1);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.updateOutputMeter (0.01f);
     EXPECT_TRUE (e.levelMeter.midSide);
     EXPECT_FLOAT_EQ (e.meterFeed.peakHoldDb[0], -120.0f);
@@ -229,7 +229,7 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     // Outside a repaint frame the level meter is left alone.
     a.peakMid.store (1.0f);
     const auto before = std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel);
-    e.eqDisplay.framesSinceRepaint = 3;
+    e.eqDisplay.frame().framesSinceRepaint = 3;
     e.updateOutputMeter (0.01f);
     EXPECT_EQ (std::make_tuple (e.levelMeter.slowLevel, e.levelMeter.fastLevel, e.levelMeter.holdLevel), before);
 }

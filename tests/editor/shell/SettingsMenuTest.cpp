@@ -51,7 +51,7 @@ TEST (SettingsMenu, SpeedStartsLiveWhenUnsetOrOutOfRange)
             if (! stored.isVoid()) p.parameters.state.setProperty ("anaSpeed2", stored, nullptr);
         });
         EXPECT_EQ (f.editor->speedBox.getText(), juce::String ("Live"));
-        EXPECT_EQ (f.editor->eqDisplay.analyzerSpeed, 3);
+        EXPECT_EQ (f.editor->eqDisplay.analyser().analyzerSpeed, 3);
     }
     EditorFixture f (1);
     f.editor->speedBox.setSelectedId (2, juce::sendNotificationSync);
