@@ -5,6 +5,7 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -74,7 +75,7 @@ void DisplayPainter::updateBandCurves (bool bypassed)
         const int extra = model.processor.analysis.bands[i].specCount.load (std::memory_order_relaxed);
         auto& record = bandCurveCache[i];
 
-        const bool reuse = extra <= 0 && shape < 100 && record.valid && record.shape == shape && record.gain == gain
+        const bool reuse = extra <= 0 && shape < BandShape::creativeBase && record.valid && record.shape == shape && record.gain == gain
                         && record.frequency == frequency && record.q == q && record.slope == slope && record.rate == rate;
         if (! reuse)
         {
@@ -82,11 +83,11 @@ void DisplayPainter::updateBandCurves (bool bypassed)
             const auto spec = model.makeCreativeFilterSpec (b);
             curves.computeBandCurve (shape, (float) gain, frequency, q, slope, curve, &spec);
             ++curveEvaluations;
-            if (shape >= 100 && model.nodeScale[i] < 0.999f)
+            if (shape >= BandShape::creativeBase && model.nodeScale[i] < 0.999f)
                 for (int k = 0; k < columns; ++k)
                     curve[k] *= model.nodeScale[i];
             const bool added = hasGain && curves.addBandExtraStages (b, curve);
-            record = { shape, gain, frequency, q, slope, rate, shape < 100 && ! added };
+            record = { shape, gain, frequency, q, slope, rate, shape < BandShape::creativeBase && ! added };
         }
         bandCurveValid[i] = true;
     }

@@ -3,6 +3,8 @@
 
 #include "DisplayTestSupport.h"
 
+#include <vector>
+
 using namespace displaytest;
 
 TEST (EqDisplayModel, PlotGeometry)
@@ -255,4 +257,81 @@ TEST (EqDisplayModel, ReadoutLines)
     EXPECT_FLOAT_EQ (panel.getWidth(), 16.0f + 28.0f + lines[0].width + lines[1].width + lines[2].width);
     EXPECT_FLOAT_EQ (lines[0].x, panel.getX() + 8.0f);
     EXPECT_FLOAT_EQ (lines[1].x, lines[0].x + lines[0].width + 14.0f);
+}
+
+// --- The model on a processor alone -------------------------------------------------------
+
+TEST (DisplayModel, ShapeCodeEdgesWithoutADisplay)
+{
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    DisplayModel model (*processor);
+    addBand (*processor, 0, 2, 8000.0f, -4.5f, 0.7f);             // High shelf
+    auto* adv = processor->parameters.getRawParameterValue (bandParamId (0, "adv"));
+    auto* cust = processor->parameters.getRawParameterValue (bandParamId (0, "cust"));
+
+    // Raw "adv" values as a host or a loaded state may leave them.
+    struct Case { float cust, adv; int code; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 2 },   { 0.0f, 0.9f, 2 },    { 0.0f, -3.0f, 2 },  { 0.0f, -0.5f, 2 },
+        { 0.0f, 1.0f, 101 }, { 0.0f, 1.9f, 101 },  { 0.0f, 35.0f, 135 }, { 0.0f, 36.0f, 135 },
+        { 0.0f, 1.0e9f, 135 }, { 0.5f, 5.0f, 105 }, { 0.51f, 0.0f, 160 }, { 1.0f, 12.0f, 160 },
+    };
+    for (const auto& c : cases)
+    {
+        cust->store (c.cust);
+        adv->store (c.adv);
+        EXPECT_EQ (model.effectiveBandType (0), c.code) << c.cust << " " << c.adv;
+    }
+    EXPECT_EQ (model.effectiveBandType (-1), 0);
+    EXPECT_EQ (model.effectiveBandType (100), 0);
+}
+
+TEST (DisplayModel, GainAndQCapabilityByShape)
+{
+    struct Case { int code; bool gain, q; };
+    const Case cases[] = {
+        { 0, true, true },    { 1, true, true },    { 2, true, true },    { 3, false, true },  { 4, false, true },
+        { 5, false, true },   { 6, false, true },   { 7, true, true },    { 8, true, false },  { 9, false, true },
+        { 101, false, true }, { 113, true, false }, { 117, true, false }, { 135, true, false }, { 160, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (DisplayModel::shapeHasGain (c.code), c.gain) << c.code;
+        EXPECT_EQ (DisplayModel::shapeHasQ (c.code), c.q) << c.code;
+    }
+}
+
+TEST (DisplayModel, ReadoutTextsAndTheViewRuleWithoutADisplay)
+{
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    DisplayModel model (*processor);
+    model.setSize (980, 460);
+    addBand (*processor, 3, 2, 8000.0f, -4.5f, 0.7f, 1, 3);      // High shelf in the Mid / Side view
+    addBand (*processor, 4, 8, 120.0f, 3.0f, 1.0f);                // Flat tilt: no Q text
+    setBand (*processor, 5, "adv", 13.0f);                         // Low Shelf EQ: gain, no Q
+    addBand (*processor, 5, 0, 60.0f, 2.0f, 1.0f);
+
+    EXPECT_FALSE (model.isUsed (3));                               // Stereo view: another view's band
+    EXPECT_EQ (model.bandValue (3, "used"), 0.0f);
+    model.laneMode = 1;
+    EXPECT_TRUE (model.isUsed (3));
+    EXPECT_EQ (model.bandValue (3, "used"), 1.0f);
+    EXPECT_FLOAT_EQ (model.bandValue (3, "freq"), model.frequency (3));
+    EXPECT_FLOAT_EQ (model.bandValue (3, "gain"), -4.5f);
+    EXPECT_EQ (model.laneOfBand (3), 0);                           // MID: the upper lane
+
+    struct Case { int band; std::vector<juce::String> texts; };
+    const Case cases[] = {
+        { 3, { "8.000 kHz", "-4.50 dB", "Q 0.700" } },
+        { 4, { "120.0 Hz", "+3.00 dB" } },
+        { 5, { "60.00 Hz", "+2.00 dB" } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Rectangle<float> panel;
+        std::array<ReadoutCell, 4> lines;
+        ASSERT_EQ (model.buildBandReadout (c.band, panel, lines), (int) c.texts.size()) << c.band;
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ (lines[i].text, c.texts[i]) << c.band << " " << i;
+    }
 }

@@ -233,8 +233,8 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     const Case cases[] { { "left", 20.0f, 0.0f }, { "right", 20000.0f, 0.0f }, { "top", 1000.0f, 30.0f }, { "bottom", 1000.0f, -30.0f } };
     for (const auto& c : cases)
     {
-        d.nodeFrequency[2] = c.hz;
-        d.nodeGain[2] = c.gain;
+        d.model().nodeFrequency[2] = c.hz;
+        d.model().nodeGain[2] = c.gain;
         e.placeBandCard();
         const auto node = d.nodeAnchor (2) + db.getPosition().toFloat();
         const auto r = e.bandCard.getBounds();
@@ -266,8 +266,8 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     struct Pop { float hz; float pivotX; };
     for (const auto& p : { Pop { 200.0f, 14.0f }, Pop { 20000.0f, m + 14.0f } })
     {
-        d.nodeFrequency[2] = p.hz;
-        d.nodeGain[2] = 0.0f;
+        d.model().nodeFrequency[2] = p.hz;
+        d.model().nodeGain[2] = 0.0f;
         e.placeBandCard();
         const auto t = e.bandCard.getTransform();
         float x = p.pivotX, y = 14.0f;
@@ -276,7 +276,7 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
         EXPECT_NEAR (y, 14.0f - 5.0f * 0.125f, 1e-3f);
     }
     e.bandCardAlpha = 1.0f;
-    d.nodeFrequency[2] = 20000.0f;
+    d.model().nodeFrequency[2] = 20000.0f;
     e.bandCard.setAlpha (1.0f);   // as the frame loop leaves it once faded in
     e.placeBandCard();
     e.coverDone = true;   // past the opening cover
