@@ -110,30 +110,48 @@ public:
         processor's editor clock. */
     double inputNowMs() const;
 
-    // --- State -------------------------------------------------------------------------
-    // Pointer
+    // --- State others read -------------------------------------------------------------
     std::int32_t dragBand = -1, hoverBand = -1;
-    bool dragMovesGain = false, dragApplyPending = false, pointerInside = false, emptyPressPending = false;
-    bool shiftUsedWithPointer = false, shiftOverDisplay = false;
-    juce::Point<float> emptyPressAt, pointerAt, dragPoint, lastDragAt;
-    double bandCreatedAt = -1.0e9;
+    bool pointerInside = false;
+    /** A drag moved since the last frame; the frame update applies it. */
+    bool dragApplyPending = false;
+    /** Shift came with a press or a wheel movement (the editor clears it). */
+    bool shiftUsedWithPointer = false;
+    juce::Point<float> pointerAt;
 
-    // Value texts
+    // Value texts: the one under the pointer and the one being dragged
     std::int32_t valueDragKind = -1, valueDragBand = -1, hoverValueKind = -1, hoverValueBand = -1;
-    float valueDragValue = 0.0f;
 
-    // Picking
-    std::array<bool, numBands> pickedAtBoxStart {};
-    bool boxActive = false, groupDrag = false;
+    // The box pick
+    bool boxActive = false;
     juce::Point<float> boxStart, boxEnd;
-    std::array<float, numBands> groupStartFreq {}, groupStartGain {};
 
     // The delete prompt beside a node
     struct DeletePrompt { std::int32_t band = -1; bool dismissed = false, pointerOver = false; } deletePrompt;
 
-    // Markers, the 3D view's drags and the wheel
-    std::int32_t hoverHarmonic = -1, hoverHarmonicNumber = 0, hoverResonance = -1;
-    std::int32_t activeHarmonicSet = -1, activeHarmonicNumber = 0;
+    // Markers under the pointer
+    std::int32_t hoverHarmonic = -1, hoverResonance = -1;
+
+    /** Wheel travel over a cut band not yet turned into slope steps. */
+    float slopeWheelAccum = 0.0f;
+
+    // Marked resonances
+    std::array<ResonanceMark, 64> resonanceMarks {};
+    std::int32_t resonanceMarkCount = 0;
+
+private:
+    /** Selects a band and tells the editor. */
+    void selectBand (int band);
+
+    // Pointer activities
+    bool dragMovesGain = false, emptyPressPending = false, shiftOverDisplay = false;
+    juce::Point<float> emptyPressAt, dragPoint, lastDragAt;
+    double bandCreatedAt = -1.0e9;
+    float valueDragValue = 0.0f;
+    std::array<bool, numBands> pickedAtBoxStart {};
+    bool groupDrag = false;
+    std::array<float, numBands> groupStartFreq {}, groupStartGain {};
+    std::int32_t hoverHarmonicNumber = 0, activeHarmonicSet = -1, activeHarmonicNumber = 0;
     struct MarkerDrag
     {
         bool active = false, gestureOpen = false, defaultGain = false;
@@ -141,6 +159,8 @@ public:
         float startGain = 0.0f;
         juce::Point<float> pressAt;
     } markerDrag;
+
+    // The 3D view's drags and the dB scale's wheel
     struct CameraDrag { bool active = false, moved = false; juce::Point<float> last; } cameraDrag;
     struct NodeDrag3D { bool active = false; juce::Point<float> offset; } nodeDrag3D;
     std::int32_t depthDragBand = -1;
@@ -150,17 +170,11 @@ public:
         bool mode3D = false;
         juce::Point<float> last;
     } depthDrag;
-    float rangeWheelAccum = 0.0f, slopeWheelAccum = 0.0f;
+    float rangeWheelAccum = 0.0f;
 
-    // Marked resonances
-    std::array<ResonanceMark, 64> resonanceMarks {};
-    std::int32_t resonanceMarkCount = 0;
+    // The marks' own fades
     float resonanceFade = 0.0f, resonanceLabelFade = 0.0f;
     std::int32_t resonanceLabel = -1;
-
-private:
-    /** Selects a band and tells the editor. */
-    void selectBand (int band);
 
     EqDisplay& display;
     DisplayModel& model;

@@ -15,8 +15,6 @@ EqDisplay::EqDisplay (TAVIAudioProcessor& p)
     setWantsKeyboardFocus (true);
     analyserPart.configureAnalyzer (modelPart.sampleRate());
     addChildComponent (entryPart.valueEntry);
-    animationPart.initialise();
-    framePart.bandStateHashSeen = modelPart.bandStateHash();
 }
 
 EqDisplay::~EqDisplay() = default;

@@ -34,6 +34,7 @@ namespace
 FrameUpdate::FrameUpdate (EqDisplay& d) : display (d)
 {
     createdAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    bandStateHashSeen = display.model().bandStateHash();
 }
 
 void FrameUpdate::tick (double nowMs)

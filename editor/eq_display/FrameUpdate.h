@@ -13,30 +13,25 @@ class EqDisplay;
 class FrameUpdate
 {
 public:
+    /** Takes the bands' state as it is at construction (the model comes first). */
     explicit FrameUpdate (EqDisplay&);
 
     /** One frame at the given time in ms (the frame step is clamped to 1..50 ms). */
     void tick (double nowMs);
 
-    double createdAt = 0.0;                       // seconds, at construction
-    double lastTickMs = 0.0, lastAnalyzerMs = 0.0;
-    std::int32_t bandStateHashSeen = 0, backdropFrameSeen = 0;
+    /** The time of the latest frame in ms (the animations' clock). */
+    double lastTickMs = 0.0;
 
-    // Repaint bookkeeping
+    // Repaint bookkeeping: frames since the latest repaint request, one repaint per
+    // repaintEvery frames
     std::int32_t framesSinceRepaint = 100;
-    double frameMsAverage = 16.7;
-    std::int32_t repaintEvery = 1, repaintFrameCount = 0, everyDownCount = 0;
-    bool repaintPending = false, fullRepaintPending = false;
+    std::int32_t repaintEvery = 1;
     bool isRepaintIdle() const noexcept { return framesSinceRepaint == 0 || framesSinceRepaint > 6; }
 
-    // Statistics line
-    std::int32_t paintCountAtLog = 0, perfTicks = 0;
-    double perfWindowStartMs = 0.0;
-    std::array<std::int32_t, 8> perfCounters {};  // state, shown, anims, harm, sat, res, mask, rescut
     /** Where the statistics line goes; taken from "TAVI_PERFLOG" at the first tick unless
         set before it. Empty: no statistics. */
     juce::String perfLogPath;
-    bool perfLogResolved = false;
+    std::int32_t perfTicks = 0;
 
     // Steps of the frame update whose displays are not built yet: they report no change.
     bool animateCamera (float) { return false; }
@@ -61,6 +56,17 @@ private:
     void writeStatisticsLine (double nowMs);
 
     EqDisplay& display;
+
+    double createdAt = 0.0;                       // seconds, at construction
+    double lastAnalyzerMs = 0.0;
+    std::int32_t bandStateHashSeen = 0, backdropFrameSeen = 0;
+    double frameMsAverage = 16.7;
+    std::int32_t repaintFrameCount = 0, everyDownCount = 0;
+    bool repaintPending = false, fullRepaintPending = false;
+    std::int32_t paintCountAtLog = 0;
+    double perfWindowStartMs = 0.0;
+    std::array<std::int32_t, 8> perfCounters {};  // state, shown, anims, harm, sat, res, mask, rescut
+    bool perfLogResolved = false;
 
     JUCE_DECLARE_NON_COPYABLE (FrameUpdate)
 };

@@ -44,10 +44,6 @@ namespace
 
 InteractionAnimation::InteractionAnimation (EqDisplay& d) : display (d)
 {
-}
-
-void InteractionAnimation::initialise()
-{
     const auto& model = display.model();
     for (int b = 0; b < numBands; ++b)
     {

@@ -17,10 +17,9 @@ class InteractionAnimation
 public:
     static constexpr int numBands = 100;
 
+    /** Takes every band's channel and phase mode as they are, without a flash (the model
+        comes first). */
     explicit InteractionAnimation (EqDisplay&);
-
-    /** Takes every band's channel and phase mode as they are, without a flash. */
-    void initialise();
 
     /** One frame of the interaction animations, in their fixed order; true when
         something visible changed or is still moving. */
@@ -49,27 +48,23 @@ public:
 
     // Per band: saturation glow, channel flash, phase mode blend
     std::array<float, numBands> satGlow {}, placeFlash {}, phaseModeBlend {};
-    std::array<std::int32_t, numBands> lastPlace {}, lastPhaseMode {}, previousPhaseMode {};
+    std::array<std::int32_t, numBands> lastPhaseMode {};
     float satPhase = 0.0f;
 
-    // SOLO chip (-1 hidden) and the delete prompt's fades
+    // SOLO chip (-1 hidden)
     std::int32_t soloMode = -1;
     float soloChipTimer = -1.0f;
-    float deletePromptFade = 0.0f, deletePromptHoverFade = 0.0f;
 
     // Phase view
     bool phaseView = false;
-    float phaseViewFade = 0.0f, phaseInvertFade = 0.0f;
-    float phaseScaleTarget = 90.0f, phaseScaleShown = 90.0f, phaseMaxShown = 0.0f;
+    float phaseViewFade = 0.0f;
+    float phaseScaleTarget = 90.0f, phaseMaxShown = 0.0f;
 
     // Readout card and its change flashes
     std::int32_t readoutBand = -1;
-    float readoutFade = 0.0f, readoutHintFade = 0.0f;
+    float readoutFade = 0.0f;
     float gainFlash = 0.0f, freqFlash = 0.0f, slopeFlash = 0.0f, freqFlashPhase = 0.0f;
-    float gainFlashSign = 0.0f, freqFlashSign = 0.0f, slopeFlashSign = 0.0f;
-    std::int32_t flashBand = -1;
-    float flashFreq = 0.0f, flashGain = 0.0f;
-    std::int32_t flashSlopeStep = -1;
+    float gainFlashSign = 0.0f, slopeFlashSign = 0.0f;
 
     // The dashed line under the pointer
     float pointerLineFade = 0.0f;
@@ -92,6 +87,13 @@ private:
     bool animateChangeFlashes (float step);
 
     EqDisplay& display;
+
+    std::array<std::int32_t, numBands> lastPlace {}, previousPhaseMode {};
+    float deletePromptFade = 0.0f, deletePromptHoverFade = 0.0f;
+    float phaseInvertFade = 0.0f, phaseScaleShown = 90.0f;
+    float readoutHintFade = 0.0f, freqFlashSign = 0.0f;
+    std::int32_t flashBand = -1, flashSlopeStep = -1;
+    float flashFreq = 0.0f, flashGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (InteractionAnimation)
 };

@@ -46,6 +46,7 @@ public:
     bool ringChannelRowOpen = false, ringPhaseRowOpen = false;
     float ringFade = 0.0f;
 
+private:
     /** Hover fades of one group of the ring's elements. */
     struct RingGroup
     {
@@ -56,7 +57,6 @@ public:
     };
     std::array<RingGroup, 5> ringGroups {};       // items, buttons, pills, channel chips, phase chips
 
-private:
     EqDisplay& display;
 
     JUCE_DECLARE_NON_COPYABLE (RightClickRing)
