@@ -1,3 +1,7 @@
+// The display's model: the parameter pointers resolved once, the band readings and shape
+// rules, the view and the plot geometry, the nodes' starting point and the readout
+// card's cells.
+
 #include "editor/eq_display/DisplayModel.h"
 
 #include "dsp/eq/BandTypes.h"

@@ -220,9 +220,9 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
                     auto* p = reinterpret_cast<juce::PixelARGB*> (line);
                     const float old = (float) p->getAlpha() * (1.0f / 255.0f);
                     const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
-                    const float k = na * 255.0f;
-                    p->setARGB ((juce::uint8) (k + 0.5f), (juce::uint8) (red * k + 0.5f),
-                                (juce::uint8) (green * k + 0.5f), (juce::uint8) (blue * k + 0.5f));
+                    const float level = na * 255.0f;
+                    p->setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (red * level + 0.5f),
+                                (juce::uint8) (green * level + 0.5f), (juce::uint8) (blue * level + 0.5f));
                 }
             }
             args.minX = std::min (args.minX, px);

@@ -130,9 +130,10 @@ void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
     }
     const float opacity = display.backdropAmount;
     const bool useFrame = frame.isValid() && opacity > 0.001f;
+    constexpr std::uint64_t spread = 0x9E3779B1u;
     const std::uint64_t key = ((std::uint64_t) (std::uint32_t) display.backdrop.changeCount << 32)
-                            ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * 0x9E3779B1ull)
-                            ^ (useFrame ? 2ull * ((std::uint64_t) frameCount + 1ull) : 0ull);
+                            ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * spread)
+                            ^ (useFrame ? 2u * ((std::uint64_t) frameCount + 1u) : std::uint64_t { 0 });
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * height));
     auto& layer = backdropLayer;
     const bool sized = layer.image.isValid() && layer.image.getWidth() == iw && layer.image.getHeight() == ih;

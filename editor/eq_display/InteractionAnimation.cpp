@@ -1,3 +1,6 @@
+// The interaction animations, one named step after another in the order the frame
+// update runs them; each step reports whether something it moves changed.
+
 #include "editor/eq_display/InteractionAnimation.h"
 
 #include "dsp/eq/BandTypes.h"

@@ -1,3 +1,6 @@
+// The band nodes' motion: restarting nodes of bands that appear, easing frequency, gain
+// and steepness, the spring on Q, and the processor's live values of each band.
+
 #include "editor/eq_display/NodeAnimation.h"
 
 #include "editor/eq_display/EqDisplay.h"

@@ -1,3 +1,6 @@
+// The right-click ring: opening and closing, its animation, which element a point
+// hovers, what a click chooses, and its drawing.
+
 #include "editor/eq_display/RightClickRing.h"
 
 #include "dsp/eq/BandTypes.h"
