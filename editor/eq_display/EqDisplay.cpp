@@ -119,46 +119,46 @@ void EqDisplay::resized()
 void EqDisplay::paint (juce::Graphics& g)
 {
     auto& p = painterPart;
-    DisplayPainter::PaintTimer timer (p.paintMsAverage);     // 1. (and 27. on leaving by any path)
+    DisplayPainter::PaintTimer timer (p.paintMsAverage);     // folds the paint time in on leaving by any path
     ++p.paintCount;
-    p.checkRenderer();                                        // 2.
-    auto f = p.frameValues (g);                               // 3.
-    p.drawBackdrop (g, f);                                    // 4.
-    if (! p.clipToVisibleRegion (g, f))                       // 5.
+    p.checkRenderer();
+    auto f = p.frameValues (g);
+    p.drawBackdrop (g, f);
+    if (! p.clipToVisibleRegion (g, f))
         return;
-    if (modelPart.is3DActive())                               // 6.
+    if (modelPart.is3DActive())
     {
         p.draw3DView (g);
         return;
     }
 
-    p.planPlot (f);                                           // 7.
-    p.publishSpectrumSnapshot (f);                            // 8.
-    p.drawLaneHighlight (g, f);                               // 9.
-    p.drawAnalyserLayer (g, f.scale, f.upper.bottom, f.upperHeight, f.lower.top,
-                         f.plotBottom, f.lowerHeight, f.nyquist, f.focus);  // 10.
-    p.drawFurtherTraces (g, f);                               // 11.
-    p.drawLaneDivider (g, f);                                 // 12.
-    p.drawFocusGlow (g, f);                                   // 13.
-    p.drawGrid (g, f);                                        // 14.
-    p.drawModuleOverlays (g);                                 // 15.
+    // The 2D view, bottom to top.
+    p.planPlot (f);
+    p.publishSpectrumSnapshot (f);
+    p.drawLaneHighlight (g, f);
+    p.drawAnalyserLayer (g, f.scale, f.upper.bottom, f.upperHeight, f.lower.top, f.plotBottom, f.lowerHeight, f.nyquist, f.focus);
+    p.drawFurtherTraces (g, f);
+    p.drawLaneDivider (g, f);
+    p.drawFocusGlow (g, f);
+    p.drawGrid (g, f);
+    p.drawModuleOverlays (g);
 
-    p.beginPlotClip (g, f);                                   // 16.
-    p.updateBandCurves (f.bypassed);                          // 17.
-    p.publishSummedResponse (f);                              // 18.
-    p.drawBandAreaLayer (g, f);                               // 19.
-    p.drawResponseAndPhase (g, f);                            // 20.
-    p.drawOtherLaneDim (g, f);                                // 21.
+    p.beginPlotClip (g, f);
+    p.updateBandCurves (f.bypassed);
+    p.publishSummedResponse (f);
+    p.drawBandAreaLayer (g, f);
+    p.drawResponseAndPhase (g, f);
+    p.drawOtherLaneDim (g, f);
     p.drawDynamicRangePreview (g, f);
     p.drawFocusCurve (g, f);
-    p.drawNewBandPreview (g, p.paintColumnX, f.width, f.height);  // 22.
+    p.drawNewBandPreview (g, p.paintColumnX, f.width, f.height);
     p.endPlotClip (g);
 
-    p.drawPhaseOverlayLayer (g, f);                           // 23.
-    p.drawPointerLine (g, f);                                 // 24.
-    p.drawBoxPick (g);                                        // 25.
+    p.drawPhaseOverlayLayer (g, f);
+    p.drawPointerLine (g, f);
+    p.drawBoxPick (g);
     p.drawBandMarkers (g, f.bypassed, f.focus);
-    p.drawTopOverlays (g);                                    // 26.
+    p.drawTopOverlays (g);
 }
 
 // --- Events -----------------------------------------------------------------------------
