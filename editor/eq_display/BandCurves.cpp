@@ -1,6 +1,8 @@
 #include "editor/eq_display/BandCurves.h"
 
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +15,16 @@ namespace
 
     std::complex<double> phasor (double w) noexcept { return std::polar (1.0, -w); }
 
-    bool isCutCode (int code) noexcept { return code == 3 || code == 4; }
-
     // Creative models whose curve comes from their exact response rather than from their
     // designed cascade: one point per column, or eight per column for the combs, whose
     // teeth are narrower than a column.
     int exactPointsPerColumn (int model) noexcept
     {
-        if (model == 3 || model == 7 || model == 20 || model == 21 || model == 34)
+        using namespace CreativeModel;
+        if (model == lowPassXpander || model == highPassXpander || model == phaserBandPassResonant
+            || model == phaserBandPassMultiResonant || model == xpander)
             return 1;
-        if (model >= 26 && model <= 32)
+        if (model >= combClassic && model <= combTiltEq)
             return 8;
         return 0;
     }
@@ -138,9 +140,9 @@ void computeBandCurve (const BandCurveTables& t, int code, float gain, float fre
 
     const float s = std::isfinite (steepness) ? std::clamp (steepness, 0.0f, 17.0f) : 0.0f;
     const int f = (int) std::floor (s);
-    const float frac = isCutCode (code) ? s - (float) f : 0.0f;
+    const float frac = isCutBandType (code) ? s - (float) f : 0.0f;
 
-    if (code >= 100 && spec != nullptr)
+    if (code >= BandShape::creativeBase && spec != nullptr)
     {
         const int points = exactPointsPerColumn (spec->model);
         if (points > 0)

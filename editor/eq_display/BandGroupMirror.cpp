@@ -72,7 +72,7 @@ void BandGroupMirror::mirror (int parameterIndex)
     if (slot == parameterSlots.end())
         return;
     const auto [band, suffix] = slot->second;
-    if (band < 0 || band >= EqDisplay::numBands || ! display.picked[(size_t) band] || display.countPickedBands() < 2)
+    if (band < 0 || band >= EqDisplay::numBands || ! display.model().picked[(size_t) band] || display.countPickedBands() < 2)
         return;
 
     if (suffix == suffixType || suffix == suffixAdv || suffix == suffixAdvSlope || suffix == suffixCust)
@@ -98,7 +98,7 @@ void BandGroupMirror::copyToPicked (int band, int suffix)
     const juce::ScopedValueSetter<bool> guard (copying, true);
     for (int i = 0; i < EqDisplay::numBands; ++i)
     {
-        if (i == band || ! display.picked[(size_t) i])
+        if (i == band || ! display.model().picked[(size_t) i])
             continue;
         auto* used = processor.parameters.getRawParameterValue (bandParamId (i, "used"));
         if (used == nullptr || used->load() < 0.5f)

@@ -191,9 +191,9 @@ void BandControls::bandCardRequested (int band)
         markRightClickTarget (nullptr);
         cardAlpha = 0.0f;
         bandCard.setVisible (false);
-        eqDisplay.ringBand = band;
+        eqDisplay.ring().ringBand = band;
         eqDisplay.placeBandPopup();
-        eqDisplay.ringArmed = eqDisplay.ringOpen;
+        eqDisplay.ring().ringArmed = eqDisplay.ring().ringOpen;
     }
 }
 
@@ -376,7 +376,7 @@ void BandControls::fadeControls (float frameSeconds, int frameCounter)
 void BandControls::fadeCard (float frameSeconds)
 {
     if (bandCard.band >= 0 && cardOpen
-        && (bandCard.band != services.eqDisplay.selectedBand || bandRaw (bandCard.band, "used") < 0.5f))
+        && (bandCard.band != services.eqDisplay.model().selectedBand || bandRaw (bandCard.band, "used") < 0.5f))
         closeBandCard();
     if (approachLinear (cardAlpha, cardOpen ? 1.0f : 0.0f, frameSeconds, 0.3f, 0.12f))
     {

@@ -191,7 +191,7 @@ void BandControls::selectBand (int band)
     selected = band;
     bandTypePanel.band = band;
     bandTypePanel.repaint();
-    eqDisplay.selectedBand = band;
+    eqDisplay.model().selectedBand = band;
     eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
     bindBandControls();
     refreshBandControls (true);

@@ -100,17 +100,17 @@ void TAVIAudioProcessorEditor::detectModifierTaps (juce::ModifierKeys mods, bool
             taps.shiftArmed = true;
             taps.shiftOnly = ! mods.isCtrlDown() && ! mods.isAltDown() && ! mods.isCommandDown();
             taps.shiftStartMs = now;
-            eqDisplay.shiftUsedWithPointer = false;
+            eqDisplay.input().shiftUsedWithPointer = false;
         }
         if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown() || mods.isAnyMouseButtonDown() || letterOrDigit
-            || otherKey || eqDisplay.shiftUsedWithPointer)
+            || otherKey || eqDisplay.input().shiftUsedWithPointer)
             taps.shiftOnly = false;
     }
     else if (taps.shiftArmed)
     {
         taps.shiftArmed = false;
         const bool typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
-        const int band = eqDisplay.selectedBand;
+        const int band = eqDisplay.model().selectedBand;
         if (taps.shiftOnly && active && ! typing && now - taps.shiftStartMs < 600.0 && band >= 0
             && eqDisplay.bandValue (band, "used") > 0.5f)
         {

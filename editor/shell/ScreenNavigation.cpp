@@ -147,9 +147,9 @@ void ScreenNavigation::showScreen (int index)
         {
             if (onLeaveEqualiser)
                 onLeaveEqualiser();
-            eqDisplay.selectedBand = -1;
-            eqDisplay.picked.fill (false);
-            eqDisplay.boxActive = false;
+            eqDisplay.model().selectedBand = -1;
+            eqDisplay.model().picked.fill (false);
+            eqDisplay.input().boxActive = false;
             eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
         }
     }

@@ -97,8 +97,8 @@ void SettingsMenu::setUpSettingsRows()
         if (! on)
         {
             // A value being hovered or dragged in a read-out that goes away ends there.
-            eqDisplay.hoverValueKind = eqDisplay.hoverValueBand = -1;
-            eqDisplay.valueDragKind = eqDisplay.valueDragBand = -1;
+            eqDisplay.input().hoverValueKind = eqDisplay.input().hoverValueBand = -1;
+            eqDisplay.input().valueDragKind = eqDisplay.input().valueDragBand = -1;
         }
         eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
         processor.parameters.state.setProperty ("readoutOn", on, nullptr);
@@ -141,7 +141,7 @@ void SettingsMenu::setUpSettingsRows()
     speedBox.onChange = [this, &processor, &eqDisplay] {
         const int speed = juce::jlimit (0, 3, speedBox.getSelectedId() - 1);
         eqDisplay.setAnalyzerSpeed (speed);
-        eqDisplay.configureAnalyzer (processor.sampleRate > 0.0 ? processor.sampleRate : 44100.0);
+        eqDisplay.analyser().configureAnalyzer (processor.sampleRate > 0.0 ? processor.sampleRate : 44100.0);
         processor.parameters.state.setProperty ("anaSpeed2", speedBox.getSelectedId() - 1, nullptr);
     };
     smoothingBox.addItem ("Raw", 1);

@@ -18,7 +18,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
       outputMeter ({ outputMeterSource (p),
                      [this] { return processor.sampleRate; },
                      [this] { return eqDisplay.currentView() == 1; },
-                     [this] { return eqDisplay.framesSinceRepaint == 0; },
+                     [this] { return eqDisplay.frame().framesSinceRepaint == 0; },
                      [this] { return processor.specColA.load(); },
                      [] { return editorSeams().now(); } }),
       screens ({ p, getEdition(), eqDisplay, outputMeter.levelMeter, outputMeter.peakButton }),
@@ -138,7 +138,7 @@ void TAVIAudioProcessorEditor::wireParts()
         bandControls.refreshBandControls();   // the band's channel box follows the view
     };
     header.onRangeChosen = [this] (float db) {
-        eqDisplay.dbRangeTarget = db;
+        eqDisplay.model().dbRangeTarget = db;
         eqDisplay.needsRepaint = true;
     };
     header.onPresetChosen = [this] (int itemId) { presetMenu.onPresetMenuResult (itemId); };
@@ -289,14 +289,14 @@ void TAVIAudioProcessorEditor::flatAllBands()
             used->endChangeGesture();
         }
     clearDisplaySelection();
-    eqDisplay.pickingActive = false;
+    eqDisplay.animation().pickingActive = false;
 }
 
 void TAVIAudioProcessorEditor::clearDisplaySelection()
 {
-    eqDisplay.selectedBand = -1;
-    eqDisplay.picked.fill (false);
-    eqDisplay.boxActive = false;
+    eqDisplay.model().selectedBand = -1;
+    eqDisplay.model().picked.fill (false);
+    eqDisplay.input().boxActive = false;
     eqDisplay.needsRepaint = eqDisplay.layersDirty = true;
     eqDisplay.repaint();
 }

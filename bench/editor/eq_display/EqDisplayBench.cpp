@@ -99,13 +99,13 @@ static void DisplayAllBandCurvesAfterRateChange (benchmark::State& state)
     int n = 0;
     for (auto _ : state)
     {
-        display->setCurveSampleRate (rates[n++ % 2]);
+        display->curves().setCurveSampleRate (rates[n++ % 2]);
         for (int b = 0; b < 24; ++b)
         {
-            const auto spec = display->makeCreativeFilterSpec (b);
-            display->computeBandCurve (display->effectiveBandType (b), display->nodeGain[(size_t) b],
-                                       display->nodeFrequency[(size_t) b], display->nodeQ[(size_t) b],
-                                       display->nodeSteepness[(size_t) b], curve.data(), &spec);
+            const auto spec = display->model().makeCreativeFilterSpec (b);
+            display->curves().computeBandCurve (display->model().effectiveBandType (b), display->model().nodeGain[(size_t) b],
+                                       display->model().nodeFrequency[(size_t) b], display->model().nodeQ[(size_t) b],
+                                       display->model().nodeSteepness[(size_t) b], curve.data(), &spec);
         }
         benchmark::DoNotOptimize (curve[100]);
     }

@@ -67,7 +67,7 @@ static void DisplayMouseMoveOver100UsedBands (benchmark::State& state)
     Rig rig;
     for (int b = 0; b < 100; ++b)
         addBand (*rig.processor, b, 20.0f * std::pow (1.07f, (float) b), (float) (b % 11) - 5.0f);
-    rig.display->selectedBand = 40;
+    rig.display->model().selectedBand = 40;
     for (int i = 0; i < 90; ++i)
         rig.frame();   // the readout of the selected band is up, so the value texts are tested too
 
@@ -78,7 +78,7 @@ static void DisplayMouseMoveOver100UsedBands (benchmark::State& state)
         // Sweep across the plot: over nodes, the readout and empty area.
         const float x = 10.0f + (float) (i * 37 % 856), y = 24.0f + (float) (i * 53 % 414);
         d.mouseMove (eventAt (d, { x, y }, {}, false));
-        benchmark::DoNotOptimize (d.hoverBand);
+        benchmark::DoNotOptimize (d.input().hoverBand);
         ++i;
     }
 }
@@ -94,9 +94,9 @@ static void DisplayThreeBandGroupDragFrame (benchmark::State& state)
     for (int i = 0; i < 90; ++i)
         rig.frame();
     for (int b : { 0, 1, 2 })
-        d.picked[(size_t) b] = true;
+        d.model().picked[(size_t) b] = true;
 
-    const auto start = d.nodePosition (1);
+    const auto start = d.model().nodePosition (1);
     const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
     d.mouseDown (eventAt (d, start, left, false));
     int i = 0;

@@ -42,7 +42,7 @@ namespace
             display->setSize (980, 460);
             display->setView (0);
             addMixedBands (*processor);
-            display->selectedBand = 4;
+            display->model().selectedBand = 4;
             for (int i = 0; i < 200; ++i)
                 display->tick (t += 16.7);
             live (0.0);
@@ -53,8 +53,8 @@ namespace
         {
             for (int lane = 0; lane < 2; ++lane)
             {
-                auto& level = display->levelDb[(size_t) lane];
-                auto& peak = display->peakDb[(size_t) lane];
+                auto& level = display->analyser().levelDb[(size_t) lane];
+                auto& peak = display->analyser().peakDb[(size_t) lane];
                 for (int k = 0; k < 4096; ++k)
                 {
                     const float octave = std::log2 (std::max ((float) k, 1.0f) / 40.0f);
@@ -62,7 +62,7 @@ namespace
                     peak[(size_t) k] = level[(size_t) k] + 4.0f;
                 }
             }
-            display->laneSilent = { false, false };
+            display->analyser().laneSilent = { false, false };
         }
 
         std::unique_ptr<TAVIAudioProcessor> processor = std::make_unique<TAVIAudioProcessor>();
@@ -93,7 +93,7 @@ static void BM_DisplayPaintSteadyLiveAnalyser (benchmark::State& state)
         state.ResumeTiming();
         paintInto (*rig.display, target, scale);
     }
-    state.counters["paintMsAverage"] = rig.display->paintMsAverage;
+    state.counters["paintMsAverage"] = rig.display->painter().paintMsAverage;
 }
 BENCHMARK (BM_DisplayPaintSteadyLiveAnalyser)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 
@@ -122,7 +122,7 @@ static void BM_DisplayPaintMovingBand (benchmark::State& state)
     float gain = 0.0f;
     for (auto _ : state)
     {
-        rig.display->nodeGain[4] = std::sin (gain += 0.1f) * 6.0f;
+        rig.display->model().nodeGain[4] = std::sin (gain += 0.1f) * 6.0f;
         paintInto (*rig.display, target, 1.0f);
     }
 }

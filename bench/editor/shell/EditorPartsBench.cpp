@@ -110,7 +110,7 @@ static void BM_EditorFrameDraggingBand24Bands (benchmark::State& state)
     Rig rig;
     rig.open();
     auto& d = rig.editor->eqDisplay;
-    const auto start = d.nodePosition (10);
+    const auto start = d.model().nodePosition (10);
     const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
     d.mouseDown (eventAt (d, start, left, false));
     int i = 0;

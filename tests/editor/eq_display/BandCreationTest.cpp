@@ -18,7 +18,7 @@ TEST (BandCreation, ClickAt20HzCreatesALowCutWrittenInOrderAsSeparateGestures)
 
     rig.click (rig.at (20.0f, 6.0f));
 
-    EXPECT_EQ (rig.d().selectedBand, 0);
+    EXPECT_EQ (rig.d().model().selectedBand, 0);
     EXPECT_EQ ((int) rig.plain (0, "type"), 3);
     EXPECT_NEAR (rig.plain (0, "freq"), 20.0f, 0.1f);
     EXPECT_EQ (rig.plain (0, "gain"), 0.0f);
@@ -49,8 +49,8 @@ TEST (BandCreation, TheShapeHoldsSixPercentBeyondAThreshold)
     for (const auto& c : cases)
     {
         InputRig rig;
-        rig.d().hoverType = c.hoverType;
-        EXPECT_EQ (rig.d().typeForFrequency (c.hz), c.expect) << c.hoverType << " " << c.hz;
+        rig.d().animation().hoverType = c.hoverType;
+        EXPECT_EQ (rig.d().animation().typeForFrequency (c.hz), c.expect) << c.hoverType << " " << c.hz;
         rig.click (rig.at (c.hz, 0.0f));
         EXPECT_EQ ((int) rig.plain (0, "type"), c.expect) << c.hoverType << " " << c.hz;
     }
@@ -65,12 +65,12 @@ TEST (BandCreation, LaneAndViewDecideChannelAndView)
     {
         InputRig rig (c.view);
         const float y = c.lowerLane ? 330.0f : 110.0f;
-        rig.click ({ rig.d().frequencyToX (1000.0f), y });
+        rig.click ({ rig.d().model().frequencyToX (1000.0f), y });
         EXPECT_EQ ((int) rig.plain (0, "place"), c.place) << c.view << c.lowerLane;
         EXPECT_EQ ((int) rig.plain (0, "bview"), c.bview) << c.view << c.lowerLane;
         // The gain follows the click in its own lane.
         const int lane = c.view == 0 ? -1 : (c.lowerLane ? 1 : 0);
-        EXPECT_NEAR (rig.plain (0, "gain"), rig.d().yToGain (y, lane), 0.06f);
+        EXPECT_NEAR (rig.plain (0, "gain"), rig.d().model().yToGain (y, lane), 0.06f);
     }
 }
 
@@ -91,7 +91,7 @@ TEST (BandCreation, ARecycledSlotStartsClean)
     setBand (p, 0, "used", 0.0f);
 
     rig.click (rig.at (1000.0f, 0.0f));
-    ASSERT_EQ (rig.d().selectedBand, 0);
+    ASSERT_EQ (rig.d().model().selectedBand, 0);
 
     for (auto* suffix : { "solo", "dyn", "lfo", "cust", "adv", "adv_mix", "dyn_thr", "bphase", "sat_on", "sat_drive",
                           "width", "wrot", "wwarm", "prot", "pinv" })
@@ -110,12 +110,12 @@ TEST (BandCreation, WithEverySlotUsedAClickChangesNothing)
     InputRig rig;
     for (int b = 0; b < 100; ++b)
         addBand (rig.p(), b, 0, 30.0f, 0.0f, 1.0f, b % 2 == 0 ? 0 : 1);   // half of them in another view
-    rig.d().selectedBand = -1;
+    rig.d().model().selectedBand = -1;
     GestureRecorder recorder (rig.p());
 
     rig.click (rig.at (8000.0f, -10.0f));
     EXPECT_TRUE (recorder.events().empty());
-    EXPECT_EQ (rig.d().addBandAt ({ 400.0f, 200.0f }), -1);
+    EXPECT_EQ (rig.d().input().addBandAt ({ 400.0f, 200.0f }), -1);
     EXPECT_TRUE (recorder.events().empty());
 }
 
@@ -141,8 +141,8 @@ TEST (NodeDrag, GesturesRunFromPressToReleaseAsOneUndoStep)
 
     EXPECT_TRUE (recorder.balanced());
     EXPECT_TRUE (recorder.valuesInsideGestures());
-    EXPECT_NEAR (rig.plain (0, "freq"), rig.d().xToFrequency (from.x + 60.0f), 0.5f);
-    EXPECT_NEAR (rig.plain (0, "gain"), rig.d().yToGain (from.y - 48.0f, -1), 0.06f);
+    EXPECT_NEAR (rig.plain (0, "freq"), rig.d().model().xToFrequency (from.x + 60.0f), 0.5f);
+    EXPECT_NEAR (rig.plain (0, "gain"), rig.d().model().yToGain (from.y - 48.0f, -1), 0.06f);
     EXPECT_EQ (rig.undoRecords(), 1u);
 }
 
@@ -167,7 +167,7 @@ TEST (NodeDrag, EventsBetweenFramesWriteOnceAndAtOnceAfter40msWithoutAFrame)
     EXPECT_EQ (freqWrites(), 0);   // the frame update applies them
     rig.frame();
     EXPECT_EQ (freqWrites(), 1);
-    EXPECT_NEAR (rig.plain (0, "freq"), rig.d().xToFrequency (from.x + 20.0f), 0.5f);
+    EXPECT_NEAR (rig.plain (0, "freq"), rig.d().model().xToFrequency (from.x + 20.0f), 0.5f);
 
     rig.clock.advance (41.0);      // no frame for more than 40 ms: written at once
     rig.moveTo (from + juce::Point<float> (30.0f, 0.0f));
@@ -185,23 +185,23 @@ TEST (NodeDrag, CtrlMovesATenthAndTheNodeStaysOnThePlot)
     const auto from = rig.at (1000.0f, 0.0f);
 
     rig.dragTo (from, from + juce::Point<float> (100.0f, -50.0f), left.withFlags (Mods::commandModifier));
-    EXPECT_NEAR (rig.plain (0, "freq"), d.xToFrequency (from.x + 10.0f), 0.5f);
-    EXPECT_NEAR (rig.plain (0, "gain"), d.yToGain (from.y - 5.0f, -1), 0.06f);
+    EXPECT_NEAR (rig.plain (0, "freq"), d.model().xToFrequency (from.x + 10.0f), 0.5f);
+    EXPECT_NEAR (rig.plain (0, "gain"), d.model().yToGain (from.y - 5.0f, -1), 0.06f);
 
     settle (rig);
-    const auto now = d.nodePosition (0);
+    const auto now = d.model().nodePosition (0);
     rig.dragTo (now, { 2000.0f, -900.0f });
     EXPECT_NEAR (rig.plain (0, "freq"), 25000.0f, 0.1f);   // x held at width - 114
     EXPECT_NEAR (rig.plain (0, "gain"), 25.0f, 1e-3f);
     settle (rig);
-    rig.dragTo (d.nodePosition (0), { -900.0f, 2000.0f });
+    rig.dragTo (d.model().nodePosition (0), { -900.0f, 2000.0f });
     EXPECT_NEAR (rig.plain (0, "freq"), 10.0f, 0.01f);
     EXPECT_NEAR (rig.plain (0, "gain"), -25.0f, 1e-3f);
 
     // A 12 dB range holds the node to +-12 dB.
-    d.dbRangeTarget = d.dbRange = 12.0f;
+    d.model().dbRangeTarget = d.model().dbRange = 12.0f;
     settle (rig);
-    rig.dragTo (d.nodePosition (0), { 400.0f, -900.0f });
+    rig.dragTo (d.model().nodePosition (0), { 400.0f, -900.0f });
     EXPECT_NEAR (rig.plain (0, "gain"), 12.0f, 1e-3f);
 }
 
@@ -216,11 +216,11 @@ TEST (NodeDrag, PickedBandsMoveTogetherKeepingRatiosAndOffsets)
     settle (rig);
     auto& d = rig.d();
     for (int b : { 0, 1, 2, 3 })
-        d.picked[(size_t) b] = true;
+        d.model().picked[(size_t) b] = true;
 
     const float octave = 856.0f * std::log (2.0f) / std::log (2500.0f);
-    const auto from = d.nodePosition (1);
-    rig.dragTo (from, { from.x + octave, d.gainToY (9.0f, -1) });   // up an octave, from +3 to +9 dB
+    const auto from = d.model().nodePosition (1);
+    rig.dragTo (from, { from.x + octave, d.model().gainToY (9.0f, -1) });   // up an octave, from +3 to +9 dB
 
     EXPECT_NEAR (rig.plain (1, "freq"), 400.0f, 1.0f);
     EXPECT_NEAR (rig.plain (0, "freq"), 200.0f, 1.0f);
@@ -232,12 +232,12 @@ TEST (NodeDrag, PickedBandsMoveTogetherKeepingRatiosAndOffsets)
     EXPECT_NEAR (rig.plain (3, "gain"), 2.0f, 1e-4f);
     EXPECT_EQ (rig.undoRecords(), 1u);
     for (int b : { 0, 1, 2, 3 })
-        EXPECT_TRUE (d.picked[(size_t) b]);
+        EXPECT_TRUE (d.model().picked[(size_t) b]);
 
     // A click without dragging on one of them leaves it selected alone.
     settle (rig);
-    rig.click (d.nodePosition (2));
-    EXPECT_EQ (d.selectedBand, 2);
+    rig.click (d.model().nodePosition (2));
+    EXPECT_EQ (d.model().selectedBand, 2);
     EXPECT_EQ (d.countPickedBands(), 0);
 }
 
@@ -247,21 +247,21 @@ TEST (NodeDrag, AnEmptyPressWithASelectionDeselectsOrCreatesAFollowingBand)
     addBand (rig.p(), 0, 0, 1000.0f, 0.0f, 1.0f);
     settle (rig);
     auto& d = rig.d();
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
 
     const auto empty = rig.at (100.0f, 10.0f);
     rig.press (empty);
     rig.moveTo (empty + juce::Point<float> (3.0f, 0.0f));   // less than 4 px: still a click
     rig.release (empty + juce::Point<float> (3.0f, 0.0f), true);
-    EXPECT_EQ (d.selectedBand, -1);
+    EXPECT_EQ (d.model().selectedBand, -1);
     EXPECT_LT (rig.plain (1, "used"), 0.5f);
 
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     rig.dragTo (empty, empty + juce::Point<float> (40.0f, 30.0f));
     EXPECT_GT (rig.plain (1, "used"), 0.5f);
-    EXPECT_EQ (d.selectedBand, 1);
-    EXPECT_NEAR (rig.plain (1, "freq"), d.xToFrequency (empty.x + 40.0f), 0.5f);
-    EXPECT_NEAR (rig.plain (1, "gain"), d.yToGain (empty.y + 30.0f, -1), 0.06f);
+    EXPECT_EQ (d.model().selectedBand, 1);
+    EXPECT_NEAR (rig.plain (1, "freq"), d.model().xToFrequency (empty.x + 40.0f), 0.5f);
+    EXPECT_NEAR (rig.plain (1, "gain"), d.model().yToGain (empty.y + 30.0f, -1), 0.06f);
 }
 
 TEST (Picking, ShiftClickTogglesBoxesAddAndShiftOnEmptyAreaClears)
@@ -276,24 +276,24 @@ TEST (Picking, ShiftClickTogglesBoxesAddAndShiftOnEmptyAreaClears)
     const auto shift = left.withFlags (Mods::shiftModifier);
     GestureRecorder recorder (p);
 
-    rig.click (d.nodePosition (0), shift);
-    EXPECT_TRUE (d.picked[0]);
-    EXPECT_TRUE (d.shiftUsedWithPointer);
-    rig.click (d.nodePosition (0), shift);
-    EXPECT_FALSE (d.picked[0]);
+    rig.click (d.model().nodePosition (0), shift);
+    EXPECT_TRUE (d.model().picked[0]);
+    EXPECT_TRUE (d.input().shiftUsedWithPointer);
+    rig.click (d.model().nodePosition (0), shift);
+    EXPECT_FALSE (d.model().picked[0]);
 
     // With a band selected and none picked, Shift-click on another picks both.
-    d.selectedBand = 0;
-    rig.click (d.nodePosition (1), shift);
-    EXPECT_TRUE (d.picked[0] && d.picked[1]);
+    d.model().selectedBand = 0;
+    rig.click (d.model().nodePosition (1), shift);
+    EXPECT_TRUE (d.model().picked[0] && d.model().picked[1]);
 
     // A box adds the bands inside it to the picks it started with.
-    d.picked = {};
-    d.picked[0] = true;
-    const auto n1 = d.nodePosition (1), n2 = d.nodePosition (2);
+    d.model().picked = {};
+    d.model().picked[0] = true;
+    const auto n1 = d.model().nodePosition (1), n2 = d.model().nodePosition (2);
     rig.dragTo (n1 + juce::Point<float> (-20.0f, -20.0f), n2 + juce::Point<float> (20.0f, 20.0f), shift);
-    EXPECT_TRUE (d.picked[0] && d.picked[1] && d.picked[2]);
-    EXPECT_FALSE (d.boxActive);
+    EXPECT_TRUE (d.model().picked[0] && d.model().picked[1] && d.model().picked[2]);
+    EXPECT_FALSE (d.input().boxActive);
 
     rig.click (rig.at (40.0f, -15.0f), shift);   // Shift click on empty area
     EXPECT_EQ (d.countPickedBands(), 0);
@@ -305,28 +305,28 @@ TEST (ValueText, DraggingTheGainText20pxRightAddsOneDecibelAndAClickOpensEntry)
     InputRig rig;
     addBand (rig.p(), 0, 0, 1000.0f, 0.0f, 1.0f);
     auto& d = rig.d();
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     settle (rig);
-    ASSERT_EQ (d.readoutBand, 0);
-    ASSERT_GE (d.readoutFade, 0.3f);
+    ASSERT_EQ (d.animation().readoutBand, 0);
+    ASSERT_GE (d.animation().readoutFade, 0.3f);
 
     juce::Rectangle<float> panel;
     std::array<ReadoutCell, 4> lines;
-    const int n = d.buildBandReadout (0, panel, lines);
+    const int n = d.model().buildBandReadout (0, panel, lines);
     ASSERT_GE (n, 2);
     ASSERT_EQ (lines[1].kind, 1);
     const juce::Point<float> gainText { lines[1].x + lines[1].width / 2.0f, lines[1].y + 10.0f };
     int band = -1;
-    ASSERT_EQ (d.valueTextAt (gainText, band), 1);
+    ASSERT_EQ (d.input().valueTextAt (gainText, band), 1);
 
     GestureRecorder recorder (rig.p());
     rig.dragTo (gainText, gainText + juce::Point<float> (20.0f, 0.0f), left, 5);
     EXPECT_NEAR (rig.plain (0, "gain"), 1.0f, 1e-3f);
     EXPECT_TRUE (recorder.balanced());
     EXPECT_EQ (recorder.writeOrder(), juce::StringArray ("b1_gain"));
-    EXPECT_LT (d.valueEntryKind, 0);
+    EXPECT_LT (d.entry().valueEntryKind, 0);
 
     rig.click (gainText);
-    EXPECT_EQ (d.valueEntryBand, 0);
-    EXPECT_EQ (d.valueEntryKind, 1);
+    EXPECT_EQ (d.entry().valueEntryBand, 0);
+    EXPECT_EQ (d.entry().valueEntryKind, 1);
 }

@@ -200,11 +200,11 @@ TEST (BandCurves, PhaseOfAnAllPassIsContinuousThroughNyquist)
     d.tick (1000.0);
     for (int i = 1; i < 60; ++i)
         d.tick (1000.0 + 16.0 * i);
-    d.setCurveSampleRate (44100.0);
-    ASSERT_EQ (d.curves.nyquistColumn, 314);
+    d.curves().setCurveSampleRate (44100.0);
+    ASSERT_EQ (d.curves().tables.nyquistColumn, 314);
 
     std::array<float, 320> phase {};
-    ASSERT_TRUE (d.computeBandPhase (0, 0, 44100.0, phase.data()));
+    ASSERT_TRUE (d.curves().computeBandPhase (0, 0, 44100.0, phase.data()));
     EXPECT_NEAR (phase[0], 0.0f, 1.0f);
     for (int k = 1; k < 320; ++k)
         EXPECT_LT (std::abs (phase[(size_t) k] - phase[(size_t) k - 1]), 40.0f) << k;
@@ -218,24 +218,24 @@ TEST (BandCurves, LinearPhaseWithoutMotionOrRotationDrawsNoPhase)
     auto& p = *rig.processor;
     addBand (p, 2, 0, 1000.0f, 6.0f, 1.0f);
     d.tick (1000.0);
-    d.setCurveSampleRate (48000.0);
+    d.curves().setCurveSampleRate (48000.0);
 
     std::array<float, 320> phase;
     phase.fill (123.0f);
-    EXPECT_FALSE (d.computeBandPhase (2, 2, 48000.0, phase.data()));
+    EXPECT_FALSE (d.curves().computeBandPhase (2, 2, 48000.0, phase.data()));
     EXPECT_EQ (phase[100], 123.0f);
-    EXPECT_TRUE (d.computeBandPhase (2, 0, 48000.0, phase.data()));
+    EXPECT_TRUE (d.curves().computeBandPhase (2, 0, 48000.0, phase.data()));
 
     // An LFO makes the curve move at run time: it then shows its phase in linear mode too.
     setBand (p, 2, "lfo", 1.0f);
-    EXPECT_TRUE (d.computeBandPhase (2, 2, 48000.0, phase.data()));
+    EXPECT_TRUE (d.curves().computeBandPhase (2, 2, 48000.0, phase.data()));
     setBand (p, 2, "lfo", 0.0f);
 
     // A rotation alone draws the rotation.
     set (p, "ph_mode", 1.0f);
     setBand (p, 2, "prot", 90.0f);
     phase.fill (123.0f);
-    ASSERT_TRUE (d.computeBandPhase (2, 2, 48000.0, phase.data()));
+    ASSERT_TRUE (d.curves().computeBandPhase (2, 2, 48000.0, phase.data()));
     const int centre = (int) std::lround (std::log (1000.0 / 10.0) / std::log (2500.0) * 319.0);
     EXPECT_NEAR (phase[(size_t) centre], 90.0f, 8.0f);
     EXPECT_NEAR (phase[0], 360.0f, 2.0f);
@@ -245,10 +245,10 @@ TEST (BandCurves, ExtraStagesAddBells)
 {
     Rig rig (48000.0);
     auto& d = *rig.display;
-    d.setCurveSampleRate (48000.0);
+    d.curves().setCurveSampleRate (48000.0);
     std::array<float, 320> curve {};
-    EXPECT_FALSE (d.addBandExtraStages (4, curve.data()));
-    EXPECT_FALSE (d.addBandExtraStages (100, curve.data()));
+    EXPECT_FALSE (d.curves().addBandExtraStages (4, curve.data()));
+    EXPECT_FALSE (d.curves().addBandExtraStages (100, curve.data()));
 
     auto& live = rig.processor->analysis.bands[4];
     live.specCount.store (2);
@@ -257,7 +257,7 @@ TEST (BandCurves, ExtraStagesAddBells)
     live.specGain[0].store (-6.0f);
     live.specFreq[1].store (5000.0f);
     live.specGain[1].store (0.004f);   // below 0.005 dB: ignored
-    EXPECT_TRUE (d.addBandExtraStages (4, curve.data()));
+    EXPECT_TRUE (d.curves().addBandExtraStages (4, curve.data()));
     const int centre = (int) std::lround (std::log (100.0) / std::log (2500.0) * 319.0);
     EXPECT_NEAR (curve[(size_t) centre], -6.0f, 0.3f);
     EXPECT_NEAR (curve[319], 0.0f, 0.05f);

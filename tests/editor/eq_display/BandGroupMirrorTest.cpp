@@ -19,7 +19,7 @@ namespace
             for (int b = 0; b < 4; ++b)
                 addBand (p(), b, 0, 200.0f * (float) (b + 1), 0.0f, 1.0f);
             for (int b : { 0, 1, 2 })
-                d().picked[(size_t) b] = true;
+                d().model().picked[(size_t) b] = true;
             mirror = std::make_unique<BandGroupMirror> (p(), d());
             mirror->isEnabled = [this] { return enabled; };
         }
@@ -67,7 +67,7 @@ TEST (BandGroupMirror, NothingSpreadsOutsideAUsersEditOfAGroup)
 {
     struct Case { const char* name; std::function<void (MirrorRig&)> arrange; int source; };
     const Case cases[] = {
-        { "one pick", [] (MirrorRig& r) { r.d().picked = {}; r.d().picked[1] = true; }, 1 },
+        { "one pick", [] (MirrorRig& r) { r.d().model().picked = {}; r.d().model().picked[1] = true; }, 1 },
         { "source not picked", [] (MirrorRig&) {}, 3 },
         { "mirror disabled", [] (MirrorRig& r) { r.enabled = false; }, 1 },
         { "no predicate", [] (MirrorRig& r) { r.mirror->isEnabled = nullptr; }, 1 },
@@ -103,7 +103,7 @@ TEST (BandGroupMirror, APickedBandThatIsNotUsedIsNeverWritten)
 {
     MirrorRig rig;
     setBand (rig.p(), 2, "used", 0.0f);
-    rig.d().picked[2] = true;
+    rig.d().model().picked[2] = true;
     rig.edit (0, "solo", 1.0f);
     EXPECT_EQ (rig.plain (1, "solo"), 1.0f);
     EXPECT_EQ (rig.plain (2, "solo"), 0.0f);

@@ -13,18 +13,18 @@ TEST (BandLookup, TheNearestBandInOctavesWinsAndTheLowerNumberATie)
     addBand (p, 0, 0, 1000.0f, 0.0f, 1.0f);
     addBand (p, 1, 0, 1020.0f, 0.0f, 1.0f);
     auto& d = rig.d();
-    EXPECT_EQ (d.bandNearFrequency (1010.0f), 1);
-    EXPECT_EQ (d.bandNearFrequency (1000.0f), 0);
-    EXPECT_EQ (d.bandNearFrequency (1200.0f), -1);   // more than 1/24 octave away
+    EXPECT_EQ (d.input().bandNearFrequency (1010.0f), 1);
+    EXPECT_EQ (d.input().bandNearFrequency (1000.0f), 0);
+    EXPECT_EQ (d.input().bandNearFrequency (1200.0f), -1);   // more than 1/24 octave away
 
     addBand (p, 2, 0, 3000.0f, 0.0f, 1.0f);
     addBand (p, 3, 0, 3000.0f, 0.0f, 1.0f);
-    EXPECT_EQ (d.bandNearFrequency (3000.0f), 2);
+    EXPECT_EQ (d.input().bandNearFrequency (3000.0f), 2);
 
     addBand (p, 4, 0, 8000.0f, 0.0f, 1.0f, 1, 3);   // made in the Mid / Side view
-    EXPECT_EQ (d.bandNearFrequency (8000.0f), -1);
+    EXPECT_EQ (d.input().bandNearFrequency (8000.0f), -1);
     d.setView (1);
-    EXPECT_EQ (d.bandNearFrequency (8000.0f), 4);
+    EXPECT_EQ (d.input().bandNearFrequency (8000.0f), 4);
 }
 
 TEST (BandLookup, FixedAmountFollowsShapeSwitchAndGain)
@@ -39,11 +39,11 @@ TEST (BandLookup, FixedAmountFollowsShapeSwitchAndGain)
     addBand (p, 3, 0, 9000.0f, -2.0f, 1.0f);  // Bell -2 dB
     settle (rig);
 
-    EXPECT_NEAR (d.fixedAmountNear (500.0f), 0.5f, 1e-3f);
-    EXPECT_EQ (d.fixedAmountNear (2000.0f), 1.0f);
-    EXPECT_EQ (d.fixedAmountNear (6000.0f), 0.0f);
-    EXPECT_EQ (d.fixedAmountNear (9000.0f), 1.0f);
-    EXPECT_EQ (d.fixedAmountNear (100.0f), 0.0f);
+    EXPECT_NEAR (d.input().fixedAmountNear (500.0f), 0.5f, 1e-3f);
+    EXPECT_EQ (d.input().fixedAmountNear (2000.0f), 1.0f);
+    EXPECT_EQ (d.input().fixedAmountNear (6000.0f), 0.0f);
+    EXPECT_EQ (d.input().fixedAmountNear (9000.0f), 1.0f);
+    EXPECT_EQ (d.input().fixedAmountNear (100.0f), 0.0f);
 }
 
 TEST (BandDeletion, ClearsTheBandAndWhatHangsOnItAndKeepsItsValues)
@@ -56,23 +56,23 @@ TEST (BandDeletion, ClearsTheBandAndWhatHangsOnItAndKeepsItsValues)
         setBand (p, 0, suffix, 1.0f);
     setBand (p, 0, "adv", 4.0f);
     setBand (p, 0, "sdepth", 30.0f);
-    d.selectedBand = 0;
-    d.picked[0] = true;
-    d.deletePrompt.band = 0;
+    d.model().selectedBand = 0;
+    d.model().picked[0] = true;
+    d.input().deletePrompt.band = 0;
     int selections = 0;
     d.onBandSelected = [&] (int) { ++selections; };
     GestureRecorder recorder (p);
 
-    d.deleteBand (0);
+    d.input().deleteBand (0);
 
     EXPECT_EQ (rig.plain (0, "used"), 0.0f);
     for (auto* suffix : { "solo", "dyn", "lfo", "adv", "sdepth" })
         EXPECT_EQ (rig.plain (0, suffix), 0.0f) << suffix;
     EXPECT_NEAR (rig.plain (0, "freq"), 700.0f, 0.1f);
     EXPECT_NEAR (rig.plain (0, "gain"), 5.0f, 1e-4f);
-    EXPECT_EQ (d.selectedBand, -1);
-    EXPECT_FALSE (d.picked[0]);
-    EXPECT_TRUE (d.deletePrompt.dismissed);
+    EXPECT_EQ (d.model().selectedBand, -1);
+    EXPECT_FALSE (d.model().picked[0]);
+    EXPECT_TRUE (d.input().deletePrompt.dismissed);
     EXPECT_EQ (selections, 0);
     EXPECT_TRUE (recorder.balanced());
     EXPECT_TRUE (recorder.valuesInsideGestures());
@@ -81,7 +81,7 @@ TEST (BandDeletion, ClearsTheBandAndWhatHangsOnItAndKeepsItsValues)
 
     // A band of another view is not deleted from this one.
     addBand (p, 1, 0, 700.0f, 5.0f, 2.0f, 2, 0);
-    d.deleteBand (1);
+    d.input().deleteBand (1);
     EXPECT_GT (rig.plain (1, "used"), 0.5f);
 }
 
@@ -90,18 +90,18 @@ TEST (FixAllResonances, AnEmptyListCreatesNothingAndAMarkGetsACut)
     InputRig rig;
     auto& d = rig.d();
     GestureRecorder recorder (rig.p());
-    EXPECT_EQ (d.fixAllResonances(), 0);
+    EXPECT_EQ (d.input().fixAllResonances(), 0);
     EXPECT_TRUE (recorder.events().empty());
 
     // The code behind the list, with marks planted as a detector would leave them: the
     // unconfirmed and the already treated ones are skipped, the best first.
     addBand (rig.p(), 0, 0, 5000.0f, -4.0f, 4.0f);
-    d.resonanceMarks[0] = { 1, 900.0f, -20.0f, 8.0f, 6.0f, 0.3f, 1.0f, true };
-    d.resonanceMarks[1] = { 2, 3000.0f, -20.0f, 20.0f, 3.0f, 0.9f, 1.0f, true };
-    d.resonanceMarks[2] = { 3, 400.0f, -20.0f, 8.0f, 3.0f, 0.9f, 1.0f, false };
-    d.resonanceMarks[3] = { 4, 5000.0f, -20.0f, 8.0f, 3.0f, 0.9f, 1.0f, true };
-    d.resonanceMarkCount = 4;
-    EXPECT_EQ (d.fixAllResonances(), 2);
+    d.input().resonanceMarks[0] = { 1, 900.0f, -20.0f, 8.0f, 6.0f, 0.3f, 1.0f, true };
+    d.input().resonanceMarks[1] = { 2, 3000.0f, -20.0f, 20.0f, 3.0f, 0.9f, 1.0f, true };
+    d.input().resonanceMarks[2] = { 3, 400.0f, -20.0f, 8.0f, 3.0f, 0.9f, 1.0f, false };
+    d.input().resonanceMarks[3] = { 4, 5000.0f, -20.0f, 8.0f, 3.0f, 0.9f, 1.0f, true };
+    d.input().resonanceMarkCount = 4;
+    EXPECT_EQ (d.input().fixAllResonances(), 2);
     EXPECT_NEAR (rig.plain (1, "freq"), 3000.0f, 0.5f);   // highest score first
     EXPECT_NEAR (rig.plain (1, "gain"), -12.0f, 1e-3f);
     EXPECT_NEAR (rig.plain (1, "q"), 3.0f, 1e-3f);

@@ -29,15 +29,15 @@ namespace
 
 TEST (DisplayMarkers, NewNodesPopInAndFade)
 {
-    EXPECT_NEAR (EqDisplay::markerPop (0.0f), 0.0f, 1e-6f);
-    EXPECT_GT (EqDisplay::markerPop (0.4f), 1.0f);            // a slight overshoot
-    EXPECT_LT (EqDisplay::markerPop (0.4f), 1.1f);
-    EXPECT_FLOAT_EQ (EqDisplay::markerPop (0.55f), 1.0f);
-    EXPECT_FLOAT_EQ (EqDisplay::markerPop (0.9f), 1.0f);
+    EXPECT_NEAR (DisplayPainter::markerPop (0.0f), 0.0f, 1e-6f);
+    EXPECT_GT (DisplayPainter::markerPop (0.4f), 1.0f);            // a slight overshoot
+    EXPECT_LT (DisplayPainter::markerPop (0.4f), 1.1f);
+    EXPECT_FLOAT_EQ (DisplayPainter::markerPop (0.55f), 1.0f);
+    EXPECT_FLOAT_EQ (DisplayPainter::markerPop (0.9f), 1.0f);
 
-    EXPECT_NEAR (EqDisplay::markerAlpha (0.1f, true), 0.6f, 1e-6f);   // translucent until 1/6
-    EXPECT_FLOAT_EQ (EqDisplay::markerAlpha (1.0f / 6.0f, true), 1.0f);
-    EXPECT_FLOAT_EQ (EqDisplay::markerAlpha (1.0f, false), 0.4f);
+    EXPECT_NEAR (DisplayPainter::markerAlpha (0.1f, true), 0.6f, 1e-6f);   // translucent until 1/6
+    EXPECT_FLOAT_EQ (DisplayPainter::markerAlpha (1.0f / 6.0f, true), 1.0f);
+    EXPECT_FLOAT_EQ (DisplayPainter::markerAlpha (1.0f, false), 0.4f);
 }
 
 TEST (DisplayMarkers, AnOffBandIsDrawnAtFortyPercent)
@@ -67,7 +67,7 @@ TEST (DisplayMarkers, StereoTagOnlyOnHoverAndTagsFlipAtTheEdges)
     const auto plain = editortest::render (d);
     const juce::Rectangle<int> rightOfNode (514 + 9, 231 - 18, 40, 16);
     EXPECT_EQ (differing (plain, empty, rightOfNode), 0);
-    d.placeFlash[0] = 1.0f;
+    d.animation().placeFlash[0] = 1.0f;
     const auto hovered = editortest::render (d);
     EXPECT_GT (differing (hovered, empty, rightOfNode), 20);
 
@@ -78,7 +78,7 @@ TEST (DisplayMarkers, StereoTagOnlyOnHoverAndTagsFlipAtTheEdges)
     addBand (*edge.processor, 0, 0, 25000.0f, 0.0f, 1.0f, 0, 0);
     settle (*edge.display);
     const auto edgeImage = editortest::render (*edge.display);
-    const int x = juce::roundToInt (edge.display->bandX (0));
+    const int x = juce::roundToInt (edge.display->model().bandX (0));
     EXPECT_GT (differing (edgeImage, edgeEmpty, { x - 30, 231 - 18, 24, 16 }), 10);
     EXPECT_EQ (differing (edgeImage, edgeEmpty, { x + 9, 231 - 18, 20, 16 }), 0);
 
@@ -100,13 +100,13 @@ TEST (DisplayMarkers, LowCutPreviewSitsOnZeroDb)
     Rig rig;
     auto& d = *rig.display;
     settle (d);
-    d.pointerInside = true;
-    d.pointerAt = { 60.0f, 100.0f };
+    d.input().pointerInside = true;
+    d.input().pointerAt = { 60.0f, 100.0f };
     const auto without = editortest::render (d);
-    d.addHintRamp = d.addHintVisibility = 1.0f;
-    d.typePreviewFade = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    d.animation().addHintRamp = d.animation().addHintVisibility = 1.0f;
+    d.animation().typePreviewFade = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     const auto with = editortest::render (d);
-    const int x = juce::roundToInt (d.frequencyToX (d.xToFrequency (60.0f)));
+    const int x = juce::roundToInt (d.model().frequencyToX (d.model().xToFrequency (60.0f)));
     EXPECT_GT (differing (with, without, { x - 8, 231 - 10, 17, 6 }), 3);       // the node ring on 0 dB
     EXPECT_EQ (differing (with, without, { x - 8, 100 - 9, 17, 18 }), 0);       // nothing at the pointer
 }
@@ -116,13 +116,13 @@ TEST (DisplayReadout, CardOnlyWhenShownForABandInUse)
     Rig rig;
     auto& d = *rig.display;
     addBand (*rig.processor, 0, 0, 1000.0f, 6.0f, 1.0f);
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     settle (d);
-    ASSERT_EQ (d.readoutBand, 0);
+    ASSERT_EQ (d.animation().readoutBand, 0);
     const auto card = editortest::render (d);
     juce::Rectangle<float> area;
     std::array<ReadoutCell, 4> cells;
-    ASSERT_EQ (d.buildBandReadout (0, area, cells), 3);      // frequency, gain, Q
+    ASSERT_EQ (d.model().buildBandReadout (0, area, cells), 3);      // frequency, gain, Q
     const auto box = area.toNearestInt();
     EXPECT_NEAR (card.getPixelAt (box.getX() + 2, box.getCentreY()).getBrightness(), 0.0f, 0.05f);   // the black card
 
@@ -130,6 +130,6 @@ TEST (DisplayReadout, CardOnlyWhenShownForABandInUse)
     const auto hidden = editortest::render (d);
     EXPECT_GT (differing (card, hidden, box), 100);
     d.setShowReadouts (true);
-    d.readoutFade = 0.01f;
+    d.animation().readoutFade = 0.01f;
     EXPECT_EQ (differing (editortest::render (d), hidden, box), 0);
 }

@@ -21,9 +21,9 @@ namespace
     std::vector<juce::String> layersOf (EqDisplay& d)
     {
         std::vector<juce::String> names;
-        d.paintTrace = &names;
+        d.painter().paintTrace = &names;
         editortest::render (d);
-        d.paintTrace = nullptr;
+        d.painter().paintTrace = nullptr;
         return names;
     }
 
@@ -45,9 +45,9 @@ namespace
     {
         for (int lane = 0; lane < 2; ++lane)
         {
-            d.levelDb[(size_t) lane].fill (db);
-            d.peakDb[(size_t) lane].fill (db + 3.0f);
-            d.laneSilent[(size_t) lane] = false;
+            d.analyser().levelDb[(size_t) lane].fill (db);
+            d.analyser().peakDb[(size_t) lane].fill (db + 3.0f);
+            d.analyser().laneSilent[(size_t) lane] = false;
         }
     }
 }
@@ -76,7 +76,7 @@ TEST (DisplayPaint, LayerOrderInStereoTwoLaneAndBypass)
     // band's lane is highlighted first and the other lane dimmed after the areas.
     addBand (*rig.processor, 1, 0, 500.0f, 6.0f, 1.0f, 1, 3);
     d.setView (1);
-    d.selectedBand = 1;
+    d.model().selectedBand = 1;
     settle (d);
     names = layersOf (d);
     const char* twoLane[] = { "backdrop", "laneHighlight", "analyser", "laneDivider", "curveLayer", "otherLaneDim", "preview", "markers" };
@@ -102,11 +102,11 @@ TEST (DisplayPaint, NarrowDisplayPaintsOnlyTheBackdrop)
 {
     Rig rig (44100.0, 70, 200);
     auto& d = *rig.display;
-    d.paintMsAverage = 50.0;
+    d.painter().paintMsAverage = 50.0;
     const auto names = layersOf (d);
     ASSERT_EQ (names.size(), 1u);
     EXPECT_EQ (names[0], "backdrop");
-    EXPECT_LT (d.paintMsAverage, 50.0);       // the paint time still follows
+    EXPECT_LT (d.painter().paintMsAverage, 50.0);       // the paint time still follows
 }
 
 TEST (DisplayPaint, PaintTimerCapsAt100Ms)
@@ -115,7 +115,7 @@ TEST (DisplayPaint, PaintTimerCapsAt100Ms)
     double average = 10.0;
     {
         now = 0.0;
-        EqDisplay::PaintTimer timer (average, [] { return now; });
+        DisplayPainter::PaintTimer timer (average, [] { return now; });
         now = 250.0;
     }
     EXPECT_NEAR (average, 19.0, 1e-9);
@@ -123,24 +123,24 @@ TEST (DisplayPaint, PaintTimerCapsAt100Ms)
 
 TEST (DisplayPaint, NativeImagesOnlyForANamedNonSoftwareEngine)
 {
-    EXPECT_FALSE (EqDisplay::rendererIsNative (false, "Direct2D"));
-    EXPECT_FALSE (EqDisplay::rendererIsNative (true, "Software Renderer"));
-    EXPECT_FALSE (EqDisplay::rendererIsNative (true, ""));
-    EXPECT_TRUE (EqDisplay::rendererIsNative (true, "Direct2D"));
+    EXPECT_FALSE (DisplayPainter::rendererIsNative (false, "Direct2D"));
+    EXPECT_FALSE (DisplayPainter::rendererIsNative (true, "Software Renderer"));
+    EXPECT_FALSE (DisplayPainter::rendererIsNative (true, ""));
+    EXPECT_TRUE (DisplayPainter::rendererIsNative (true, "Direct2D"));
 
     Rig rig;
     auto& d = *rig.display;
     editortest::render (d);
-    EXPECT_FALSE (d.useNativeImages);
-    const auto first = d.backdropLayer.image;
+    EXPECT_FALSE (d.painter().useNativeImages);
+    const auto first = d.painter().backdropLayer.image;
     editortest::render (d);
-    EXPECT_TRUE (d.backdropLayer.image == first);       // kept while its key holds
+    EXPECT_TRUE (d.painter().backdropLayer.image == first);       // kept while its key holds
 
     // Another renderer drops both layers; they come back at the next paint.
-    d.rendererName = [] { return juce::String ("Direct2D"); };
+    d.painter().rendererName = [] { return juce::String ("Direct2D"); };
     editortest::render (d);
-    EXPECT_TRUE (d.useNativeImages);
-    EXPECT_FALSE (d.backdropLayer.image == first);
+    EXPECT_TRUE (d.painter().useNativeImages);
+    EXPECT_FALSE (d.painter().backdropLayer.image == first);
 }
 
 // --- Curve cache and curve layer key -----------------------------------------------------
@@ -153,20 +153,20 @@ TEST (DisplayPaint, CurveCacheComputesOnlyWhatChanged)
         addBand (*rig.processor, b, 0, 200.0f * (float) (b + 1), 3.0f, 1.0f);
     settle (d);
     editortest::render (d);
-    const auto before = d.curveEvaluations;
+    const auto before = d.painter().curveEvaluations;
     editortest::render (d);
-    EXPECT_EQ (d.curveEvaluations, before);             // nothing moved: nothing computed
+    EXPECT_EQ (d.painter().curveEvaluations, before);             // nothing moved: nothing computed
 
     rig.processor->sampleRate = 96000.0;                 // a rate change recomputes all
     editortest::render (d);
-    EXPECT_EQ (d.curveEvaluations, before + 4);
+    EXPECT_EQ (d.painter().curveEvaluations, before + 4);
 
     setBand (*rig.processor, 2, "adv", 3.0f);            // a creative shape: every paint
     settle (d);
     editortest::render (d);
-    const auto creative = d.curveEvaluations;
+    const auto creative = d.painter().curveEvaluations;
     editortest::render (d);
-    EXPECT_EQ (d.curveEvaluations, creative + 1);
+    EXPECT_EQ (d.painter().curveEvaluations, creative + 1);
 }
 
 TEST (DisplayPaint, CurveLayerKeyFollowsWhatTheAreasShow)
@@ -177,25 +177,25 @@ TEST (DisplayPaint, CurveLayerKeyFollowsWhatTheAreasShow)
     addBand (*rig.processor, 1, 0, 300.0f, -4.0f, 1.0f);
     settle (d);
     editortest::render (d);
-    const auto idle = d.previousCurveKey;
+    const auto idle = d.painter().previousCurveKey;
     editortest::render (d);
-    EXPECT_EQ (d.previousCurveKey, idle) << "an idle repaint";
-    EXPECT_EQ (d.curveKeyChanges, 0);
+    EXPECT_EQ (d.painter().previousCurveKey, idle) << "an idle repaint";
+    EXPECT_EQ (d.painter().curveKeyChanges, 0);
 
     struct Change { const char* what; std::function<void()> apply, undo; };
     const Change changes[] = {
-        { "selection", [&] { d.selectedBand = 1; }, [&] { d.selectedBand = -1; } },
-        { "range", [&] { d.dbRange = 12.0f; }, [&] { d.dbRange = 25.0f; } },
-        { "one gain", [&] { d.nodeGain[0] += 0.5f; }, [&] { d.nodeGain[0] -= 0.5f; } },
+        { "selection", [&] { d.model().selectedBand = 1; }, [&] { d.model().selectedBand = -1; } },
+        { "range", [&] { d.model().dbRange = 12.0f; }, [&] { d.model().dbRange = 25.0f; } },
+        { "one gain", [&] { d.model().nodeGain[0] += 0.5f; }, [&] { d.model().nodeGain[0] -= 0.5f; } },
     };
     for (const auto& c : changes)
     {
         c.apply();
         editortest::render (d);
-        EXPECT_NE (d.previousCurveKey, idle) << c.what;
+        EXPECT_NE (d.painter().previousCurveKey, idle) << c.what;
         c.undo();
         editortest::render (d);
-        EXPECT_EQ (d.previousCurveKey, idle) << c.what << " undone";
+        EXPECT_EQ (d.painter().previousCurveKey, idle) << c.what << " undone";
     }
 }
 
@@ -213,8 +213,8 @@ TEST (DisplayPaint, BackdropAndGridPixels)
     const auto at513 = image.getPixelAt (513, 100), at514 = image.getPixelAt (514, 100);
     EXPECT_LE (editortest::channelDistance (at514, over (at513, juce::Colours::white, 17.0f / 255.0f)), 1);
     // (On screen the flat total covers 0 dB; the grid holds the line.)
-    EXPECT_EQ (d.gridImage.getPixelAt (520, 231).getAlpha(), 41);
-    EXPECT_EQ (d.gridImage.getPixelAt (520, 232).getAlpha(), 0);
+    EXPECT_EQ (d.painter().gridImage.getPixelAt (520, 231).getAlpha(), 41);
+    EXPECT_EQ (d.painter().gridImage.getPixelAt (520, 232).getAlpha(), 0);
 }
 
 TEST (DisplayPaint, SelectedBellNodeAndAreas)
@@ -225,7 +225,7 @@ TEST (DisplayPaint, SelectedBellNodeAndAreas)
     const auto empty = editortest::render (d);
 
     addBand (*rig.processor, 0, 0, 1000.0f, 12.0f, 1.0f);
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     settle (d);
     const auto selected = editortest::render (d);
     editortest::expectPixels (selected, { { "node centre", 514, 132, 0xffffffff, 3 } });
@@ -233,7 +233,7 @@ TEST (DisplayPaint, SelectedBellNodeAndAreas)
     const auto bg = empty.getPixelAt (520, 200);
     EXPECT_LE (editortest::channelDistance (selected.getPixelAt (520, 200), over (bg, juce::Colours::white, 0.22f)), 2);
 
-    d.selectedBand = -1;
+    d.model().selectedBand = -1;
     settle (d);
     const auto unselected = editortest::render (d);
     EXPECT_LE (editortest::channelDistance (unselected.getPixelAt (520, 200), over (bg, juce::Colours::white, 0.055f)), 2);
@@ -251,11 +251,11 @@ TEST (DisplayPaint, MidSideWithTheSideLaneOff)
     const auto image = editortest::render (d);
     editortest::saveScreenshot (image, "display-ms-lane-off.png");
 
-    EXPECT_TRUE (d.bandCurveValid[0]);
-    EXPECT_FALSE (d.bandCurveValid[1]);
+    EXPECT_TRUE (d.painter().bandCurveValid[0]);
+    EXPECT_FALSE (d.painter().bandCurveValid[1]);
     // The side lane keeps no area: below its 0 dB line only backdrop and grid.
-    const float sideZero = d.gainToY (0.0f, 1), sideTop = d.gainToY (9.0f, 1);
-    const float midZero = d.gainToY (0.0f, 0);
+    const float sideZero = d.model().gainToY (0.0f, 1), sideTop = d.model().gainToY (9.0f, 1);
+    const float midZero = d.model().gainToY (0.0f, 0);
     const int x = 560;                                   // beside the node, inside the bell
     Rig plain;
     plain.display->setView (1);
@@ -281,14 +281,14 @@ TEST (DisplayPaint, BypassPublishesAFlatSumAndStillShowsThePreview)
     settle (d);
     const auto withoutPreview = editortest::render (d);
     for (int b = 0; b < EqDisplay::numBands; ++b)
-        EXPECT_FALSE (d.bandCurveValid[(size_t) b]);
+        EXPECT_FALSE (d.painter().bandCurveValid[(size_t) b]);
     for (int k = 0; k < EqDisplay::columns; ++k)
         ASSERT_FLOAT_EQ (d.curveSnapshot.curveY[(size_t) k], d.curveSnapshot.zeroDbY) << k;
 
-    d.pointerInside = true;
-    d.pointerAt = { 300.0f, 120.0f };
-    d.addHintRamp = d.addHintVisibility = 1.0f;
-    d.typePreviewFade = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    d.input().pointerInside = true;
+    d.input().pointerAt = { 300.0f, 120.0f };
+    d.animation().addHintRamp = d.animation().addHintVisibility = 1.0f;
+    d.animation().typePreviewFade = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
     const auto withPreview = editortest::render (d);
     editortest::saveScreenshot (withPreview, "display-bypass.png");
     int changed = 0;
@@ -312,13 +312,13 @@ TEST (DisplayGrid, DecibelStepsFollowTheRange)
     {
         Rig rig;
         auto& d = *rig.display;
-        d.dbRange = d.dbRangeTarget = c.range;
-        d.renderGridImage (1.0f);
+        d.model().dbRange = d.model().dbRangeTarget = c.range;
+        d.painter().renderGridImage (1.0f);
         for (int db : c.lines)
-            EXPECT_GT (d.gridImage.getPixelAt (520, juce::roundToInt (d.gainToY ((float) db, -1))).getAlpha(), 0)
+            EXPECT_GT (d.painter().gridImage.getPixelAt (520, juce::roundToInt (d.model().gainToY ((float) db, -1))).getAlpha(), 0)
                 << c.range << " dB range, line " << db;
         for (int db : c.absent)
-            EXPECT_EQ (d.gridImage.getPixelAt (520, juce::roundToInt (d.gainToY ((float) db, -1))).getAlpha(), 0)
+            EXPECT_EQ (d.painter().gridImage.getPixelAt (520, juce::roundToInt (d.model().gainToY ((float) db, -1))).getAlpha(), 0)
                 << c.range << " dB range, no line " << db;
     }
 }
@@ -327,8 +327,8 @@ TEST (DisplayGrid, LabelsLinesUnderLaneTopsAndThePhaseView)
 {
     Rig rig;
     auto& d = *rig.display;
-    d.renderGridImage (1.0f);
-    const auto& grid = d.gridImage;
+    d.painter().renderGridImage (1.0f);
+    const auto& grid = d.painter().gridImage;
     auto inked = [&grid] (juce::Rectangle<int> r)
     {
         int n = 0;
@@ -348,9 +348,9 @@ TEST (DisplayGrid, LabelsLinesUnderLaneTopsAndThePhaseView)
     EXPECT_EQ (grid.getPixelAt (520, 10).getAlpha(), 17);
 
     // The phase view fully shown: decibel lines at alpha 4, no labels, 0 dB stays.
-    d.phaseViewFade = 1.0f;
-    d.renderGridImage (1.0f);
-    EXPECT_EQ (grid.getPixelAt (520, juce::roundToInt (d.gainToY (10.0f, -1))).getAlpha(), 4);
+    d.animation().phaseViewFade = 1.0f;
+    d.painter().renderGridImage (1.0f);
+    EXPECT_EQ (grid.getPixelAt (520, juce::roundToInt (d.model().gainToY (10.0f, -1))).getAlpha(), 4);
     EXPECT_EQ (grid.getPixelAt (520, 231).getAlpha(), 41);
     EXPECT_EQ (inked ({ 980 - 106, 30, 36, 400 }), 0);
 }
@@ -360,12 +360,12 @@ TEST (DisplayGrid, KeptAcrossASmallScaleChange)
     Rig rig;
     auto& d = *rig.display;
     editortest::renderEntire (d, 1.0f);
-    const auto rebuilds = d.gridRebuilds;
+    const auto rebuilds = d.painter().gridRebuilds;
     editortest::renderEntire (d, 1.01f);
-    EXPECT_EQ (d.gridRebuilds, rebuilds);
+    EXPECT_EQ (d.painter().gridRebuilds, rebuilds);
     editortest::renderEntire (d, 1.5f);
-    EXPECT_EQ (d.gridRebuilds, rebuilds + 1);
-    EXPECT_FLOAT_EQ (d.gridScale, 1.5f);
+    EXPECT_EQ (d.painter().gridRebuilds, rebuilds + 1);
+    EXPECT_FLOAT_EQ (d.painter().gridScale, 1.5f);
 }
 
 // --- Analyser layer and traces -----------------------------------------------------------
@@ -376,23 +376,23 @@ TEST (DisplayAnalyser, OnlyTheLastDrawnRectangleIsCleared)
     auto& d = *rig.display;
     feedSpectrum (d, -50.0f);
     editortest::render (d);
-    const auto drawn = d.analyserDrawn;
+    const auto drawn = d.painter().analyserDrawn;
     ASSERT_FALSE (drawn.isEmpty());
 
     // A mark outside what was drawn survives the next frame; one inside it is cleared.
-    d.analyserLayer.setPixelAt (2, 2, juce::Colours::red);
-    d.analyserLayer.setPixelAt (drawn.getX() + 1, drawn.getY(), juce::Colours::red);
+    d.painter().analyserLayer.setPixelAt (2, 2, juce::Colours::red);
+    d.painter().analyserLayer.setPixelAt (drawn.getX() + 1, drawn.getY(), juce::Colours::red);
     editortest::render (d);
-    EXPECT_EQ (d.analyserLayer.getPixelAt (2, 2), juce::Colours::red);
-    EXPECT_NE (d.analyserLayer.getPixelAt (drawn.getX() + 1, drawn.getY()), juce::Colours::red);
+    EXPECT_EQ (d.painter().analyserLayer.getPixelAt (2, 2), juce::Colours::red);
+    EXPECT_NE (d.painter().analyserLayer.getPixelAt (drawn.getX() + 1, drawn.getY()), juce::Colours::red);
 
     // The analyser off leaves the layer as it is, and still builds the live path.
-    d.analyserLayer.setPixelAt (drawn.getCentreX(), drawn.getCentreY(), juce::Colours::red);
+    d.painter().analyserLayer.setPixelAt (drawn.getCentreX(), drawn.getCentreY(), juce::Colours::red);
     d.setAnalyzerOn (false);
     editortest::render (d);
-    EXPECT_EQ (d.analyserLayer.getPixelAt (drawn.getCentreX(), drawn.getCentreY()), juce::Colours::red);
-    EXPECT_FALSE (d.liveTracePath.isEmpty());
-    EXPECT_FALSE (d.liveTraceDrawn);
+    EXPECT_EQ (d.painter().analyserLayer.getPixelAt (drawn.getCentreX(), drawn.getCentreY()), juce::Colours::red);
+    EXPECT_FALSE (d.painter().liveTracePath.isEmpty());
+    EXPECT_FALSE (d.painter().liveTraceDrawn);
 }
 
 TEST (DisplayAnalyser, FocusDimsTheMainLaneAndScalesChooseTheBlock)
@@ -402,30 +402,30 @@ TEST (DisplayAnalyser, FocusDimsTheMainLaneAndScalesChooseTheBlock)
     addBand (*rig.processor, 0, 0, 1000.0f, 6.0f, 1.0f);
     settle (d);
     feedSpectrum (d, -50.0f);
-    d.focusBand = 0;
-    d.selectedBandActivity = d.focusFade = 1.0f;
+    d.animation().focusBand = 0;
+    d.animation().selectedBandActivity = d.animation().focusFade = 1.0f;
     editortest::render (d);
-    EXPECT_NEAR (d.analyserMainAlpha, 0.18f, 1e-6f);
+    EXPECT_NEAR (d.painter().analyserMainAlpha, 0.18f, 1e-6f);
 
-    EXPECT_EQ (EqDisplay::analyserBlock (1.5f), 1);
-    EXPECT_EQ (EqDisplay::analyserBlock (2.0f), 2);
-    EXPECT_EQ (EqDisplay::analyserBlock (2.5f), 1);
-    EXPECT_EQ (EqDisplay::analyserBlock (3.0f), 3);
+    EXPECT_EQ (DisplayPainter::analyserBlock (1.5f), 1);
+    EXPECT_EQ (DisplayPainter::analyserBlock (2.0f), 2);
+    EXPECT_EQ (DisplayPainter::analyserBlock (2.5f), 1);
+    EXPECT_EQ (DisplayPainter::analyserBlock (3.0f), 3);
 }
 
 TEST (DisplayAnalyser, TraceScaleAndPath)
 {
     Rig rig;
     auto& d = *rig.display;
-    const float x1k = d.frequencyToX (1000.0f), x2k = d.frequencyToX (2000.0f);
-    EXPECT_NEAR (d.spectrumLevel01 (x1k, -125.0f), 0.0f, 1e-5f);
-    EXPECT_NEAR (d.spectrumLevel01 (x2k, -100.0f) - d.spectrumLevel01 (x1k, -100.0f), 4.5f / 105.0f, 1e-4f);
+    const float x1k = d.model().frequencyToX (1000.0f), x2k = d.model().frequencyToX (2000.0f);
+    EXPECT_NEAR (d.analyser().spectrumLevel01 (x1k, -125.0f), 0.0f, 1e-5f);
+    EXPECT_NEAR (d.analyser().spectrumLevel01 (x2k, -100.0f) - d.analyser().spectrumLevel01 (x1k, -100.0f), 4.5f / 105.0f, 1e-4f);
 
     std::array<float, EqDisplay::maxHalf> levels;
     levels.fill (-60.0f);
     juce::Path line, fill;
-    const EqDisplay::TracePaintArgs args { 980.0f, 13.0f, 2000.0f, 22050.0 };
-    d.buildTracePath (args, levels.data(), 438.0f, 428.0f, line, fill);
+    const DisplayPainter::TracePaintArgs args { 980.0f, 13.0f, 2000.0f, 22050.0 };
+    d.painter().buildTracePath (args, levels.data(), 438.0f, 428.0f, line, fill);
     juce::Path::Iterator it (line);
     ASSERT_TRUE (it.next());
     EXPECT_FLOAT_EQ (it.x1, 12.0f);
@@ -437,7 +437,7 @@ TEST (DisplayAnalyser, FaintSpectrumChangesNoPixel)
     Rig rig;
     auto& d = *rig.display;
     juce::Image image (juce::Image::ARGB, 980, 460, true, juce::SoftwareImageType());
-    EqDisplay::SpectrumPaintArgs args;
+    DisplayPainter::SpectrumPaintArgs args;
     args.image = &image;
     args.columns = 980;
     args.rows = 460;
@@ -447,13 +447,13 @@ TEST (DisplayAnalyser, FaintSpectrumChangesNoPixel)
     args.minY = 460;
     std::array<float, EqDisplay::maxHalf> levels;
     levels.fill (-40.0f);
-    d.drawSpectrumImage (args, levels.data(), 10.0f, 438.0f, 428.0f, juce::Colours::white, 0.003f);
+    d.painter().drawSpectrumImage (args, levels.data(), 10.0f, 438.0f, 428.0f, juce::Colours::white, 0.003f);
     EXPECT_FALSE (args.drew);
     for (int y = 0; y < 460; y += 7)
         for (int x = 0; x < 980; x += 7)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
 
-    d.drawSpectrumImage (args, levels.data(), 10.0f, 438.0f, 428.0f, juce::Colours::white, 0.5f);
+    d.painter().drawSpectrumImage (args, levels.data(), 10.0f, 438.0f, 428.0f, juce::Colours::white, 0.5f);
     EXPECT_TRUE (args.drew);
     EXPECT_GE (args.minX, 10);
     EXPECT_LE (args.maxX, 980 - 114);
@@ -469,16 +469,16 @@ TEST (DisplayPaint, StereoScreenWith24Bands)
         const int type = b == 0 ? 3 : b == 23 ? 4 : b == 1 ? 1 : b == 22 ? 2 : 0;
         addBand (*rig.processor, b, type, 30.0f * std::pow (1.33f, (float) b), (float) (b % 7) * 1.5f - 4.5f, 0.8f + 0.15f * (float) (b % 5));
     }
-    d.selectedBand = 6;
+    d.model().selectedBand = 6;
     settle (d);
     for (int lane = 0; lane < 2; ++lane)
         for (int k = 0; k < EqDisplay::maxHalf; ++k)
         {
             const float octave = std::log2 (std::max ((float) k, 1.0f) / 40.0f);
-            d.levelDb[(size_t) lane][(size_t) k] = -45.0f - 4.5f * octave + 6.0f * std::sin ((float) k * 0.05f);
-            d.peakDb[(size_t) lane][(size_t) k] = d.levelDb[(size_t) lane][(size_t) k] + 4.0f;
+            d.analyser().levelDb[(size_t) lane][(size_t) k] = -45.0f - 4.5f * octave + 6.0f * std::sin ((float) k * 0.05f);
+            d.analyser().peakDb[(size_t) lane][(size_t) k] = d.analyser().levelDb[(size_t) lane][(size_t) k] + 4.0f;
         }
-    d.laneSilent = { false, false };
+    d.analyser().laneSilent = { false, false };
     const auto image = editortest::render (d);
     editortest::saveScreenshot (image, "display-stereo-24.png");
     EXPECT_GT (editortest::countBright (image, { 10, 10, 856, 428 }, 0.5f), 2000);

@@ -14,6 +14,13 @@
 #include <memory>
 #include <stdexcept>
 
+/** Reaches what the model keeps to itself, for the cases a processor cannot make. */
+struct DisplayModelProbe
+{
+    /** The band reads as if its eight band parameters did not exist. */
+    static void forgetBandParameters (DisplayModel& model, int band) { model.bandParams[(size_t) band].fill (nullptr); }
+};
+
 namespace displaytest
 {
     // Parameter writes as a host automation write would make them.

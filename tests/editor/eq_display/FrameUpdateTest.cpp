@@ -48,10 +48,10 @@ namespace
     // The step the update took, seen through the range easing (tau 60 ms).
     double stepSeen (EqDisplay& d, double nowMs)
     {
-        d.dbRange = 25.0f;
-        d.dbRangeTarget = 5.0f;
+        d.model().dbRange = 25.0f;
+        d.model().dbRangeTarget = 5.0f;
         d.tick (nowMs);
-        const double moved = (25.0 - d.dbRange) / 20.0;
+        const double moved = (25.0 - d.model().dbRange) / 20.0;
         return -0.06 * std::log (1.0 - moved);
     }
 }
@@ -76,7 +76,7 @@ TEST (FrameUpdate, RepaintDividerFollowsRefreshAndPaintCost)
         double t = 1000.0;
         for (int i = 0; i < 400; ++i)
             d.tick (t += c.frameMs);
-        EXPECT_EQ (d.repaintEvery, c.every) << c.frameMs;
+        EXPECT_EQ (d.frame().repaintEvery, c.every) << c.frameMs;
     }
 
     // Painting 10 ms on a 60 Hz display: the divider rises at once and comes back only
@@ -86,18 +86,18 @@ TEST (FrameUpdate, RepaintDividerFollowsRefreshAndPaintCost)
     double t = 1000.0;
     for (int i = 0; i < 200; ++i)
         d.tick (t += 16.7);
-    ASSERT_EQ (d.repaintEvery, 1);
-    d.paintMsAverage = 10.0;
+    ASSERT_EQ (d.frame().repaintEvery, 1);
+    d.painter().paintMsAverage = 10.0;
     d.tick (t += 16.7);
-    EXPECT_EQ (d.repaintEvery, 2);
-    d.paintMsAverage = 7.5;
+    EXPECT_EQ (d.frame().repaintEvery, 2);
+    d.painter().paintMsAverage = 7.5;
     for (int i = 0; i < 30; ++i)
     {
         d.tick (t += 16.7);
-        EXPECT_EQ (d.repaintEvery, 2) << i;
+        EXPECT_EQ (d.frame().repaintEvery, 2) << i;
     }
     d.tick (t += 16.7);
-    EXPECT_EQ (d.repaintEvery, 1);
+    EXPECT_EQ (d.frame().repaintEvery, 1);
 }
 
 TEST (FrameUpdate, RepaintsFollowChanges)
@@ -108,11 +108,11 @@ TEST (FrameUpdate, RepaintsFollowChanges)
     double t = 1000.0;
     for (int i = 0; i < 100; ++i)
         d.tick (t += 16.7);
-    EXPECT_GT (d.framesSinceRepaint, 6);   // nothing moves: idle
+    EXPECT_GT (d.frame().framesSinceRepaint, 6);   // nothing moves: idle
     EXPECT_TRUE (d.isRepaintIdle());
     d.needsRepaint = true;
     d.tick (t += 16.7);
-    EXPECT_EQ (d.framesSinceRepaint, 0);
+    EXPECT_EQ (d.frame().framesSinceRepaint, 0);
     EXPECT_TRUE (d.isRepaintIdle());
     d.tick (t += 16.7);
     EXPECT_FALSE (d.isRepaintIdle());
@@ -123,7 +123,7 @@ TEST (FrameUpdate, StatisticsLine)
     const auto file = juce::File::createTempFile (".log");
     Rig rig;
     auto& d = *rig.display;
-    d.perfLogPath = file.getFullPathName();
+    d.frame().perfLogPath = file.getFullPathName();
     double t = 10000.0;
     d.tick (t);                                    // opens the first window
     for (int i = 0; i < 124; ++i)                  // up to 11,984 ms
@@ -136,16 +136,16 @@ TEST (FrameUpdate, StatisticsLine)
     EXPECT_TRUE (text.endsWith ("rescut 0\r\n"));
     EXPECT_EQ (text.indexOfChar ('\n'), text.length() - 1);
     EXPECT_TRUE (text.contains ("every 1   full-why: state "));
-    EXPECT_EQ (d.perfTicks, 0);
+    EXPECT_EQ (d.frame().perfTicks, 0);
     file.deleteFile();
 
     // A path that cannot be opened is skipped; the display keeps counting.
     Rig other;
-    other.display->perfLogPath = "/proc/no-such-folder/perf.log";
+    other.display->frame().perfLogPath = "/proc/no-such-folder/perf.log";
     double u = 1000.0;
     for (int i = 0; i < 200; ++i)
         other.display->tick (u += 16.0);
-    EXPECT_LT (other.display->perfTicks, 130);     // the window was closed and restarted
+    EXPECT_LT (other.display->frame().perfTicks, 130);     // the window was closed and restarted
     EXPECT_FALSE (juce::File ("/proc/no-such-folder/perf.log").exists());
 }
 
@@ -192,5 +192,5 @@ TEST (FrameUpdate, FrameWithAnalyserAndGlidingBandsAllocatesNothing)
     }
     countAllocations = false;
     EXPECT_EQ (allocationCount.load(), 0);
-    EXPECT_GT (d.levelDb[0][(size_t) std::lround (0.07 / (2.0 * 3.14159265358979) * d.fftSize)], -30.0f);
+    EXPECT_GT (d.analyser().levelDb[0][(size_t) std::lround (0.07 / (2.0 * 3.14159265358979) * d.analyser().fftSize)], -30.0f);
 }

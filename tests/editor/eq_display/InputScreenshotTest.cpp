@@ -30,17 +30,17 @@ TEST (InputScreenshots, BoxPickInProgress)
     addBand (rig.p(), 2, 0, 6000.0f, 3.0f, 1.0f);
     settle (rig);
     const auto shift = left.withFlags (Mods::shiftModifier);
-    const juce::Point<float> from { d.frequencyToX (200.0f), d.gainToY (12.0f, -1) };
-    const juce::Point<float> to { d.frequencyToX (1500.0f), d.gainToY (-10.0f, -1) };
+    const juce::Point<float> from { d.model().frequencyToX (200.0f), d.model().gainToY (12.0f, -1) };
+    const juce::Point<float> to { d.model().frequencyToX (1500.0f), d.model().gainToY (-10.0f, -1) };
     rig.press (from, shift);
     rig.moveTo (to, shift);
-    ASSERT_TRUE (d.boxActive);
-    EXPECT_TRUE (d.picked[0] && d.picked[1]);
-    EXPECT_FALSE (d.picked[2]);
+    ASSERT_TRUE (d.input().boxActive);
+    EXPECT_TRUE (d.model().picked[0] && d.model().picked[1]);
+    EXPECT_FALSE (d.model().picked[2]);
 
     auto image = editortest::render (d);
     for (int b = 0; b < 3; ++b)
-        markNode (image, d.nodePosition (b), d.picked[(size_t) b]);
+        markNode (image, d.model().nodePosition (b), d.model().picked[(size_t) b]);
     editortest::saveScreenshot (image, "box-pick.png");
 
     // The box outline is drawn on its left edge, its inside stays dark.
@@ -52,7 +52,7 @@ TEST (InputScreenshots, BoxPickInProgress)
     EXPECT_LT (image.getPixelAt ((int) from.x + 30, midY + 20).getBrightness(), 0.15f);
 
     rig.release (to, true, shift);
-    EXPECT_FALSE (d.boxActive);
+    EXPECT_FALSE (d.input().boxActive);
     EXPECT_EQ (d.countPickedBands(), 2);
 }
 
@@ -65,12 +65,12 @@ TEST (InputScreenshots, GroupDrag)
     addBand (rig.p(), 2, 2, 5000.0f, 2.0f, 1.0f);
     settle (rig);
     for (int b : { 0, 1, 2 })
-        d.picked[(size_t) b] = true;
+        d.model().picked[(size_t) b] = true;
     std::array<juce::Point<float>, 3> before;
     for (int b = 0; b < 3; ++b)
-        before[(size_t) b] = d.nodePosition (b);
+        before[(size_t) b] = d.model().nodePosition (b);
 
-    const auto from = d.nodePosition (0);
+    const auto from = d.model().nodePosition (0);
     rig.dragTo (from, from + juce::Point<float> (120.0f, -60.0f));
     settle (rig);
 
@@ -78,10 +78,10 @@ TEST (InputScreenshots, GroupDrag)
     for (int b = 0; b < 3; ++b)
     {
         markNode (image, before[(size_t) b], false);
-        markNode (image, d.nodePosition (b), true);
+        markNode (image, d.model().nodePosition (b), true);
         // Every node moved by the same step: frequency ratios and gain distances kept.
-        EXPECT_NEAR (d.nodePosition (b).x - before[(size_t) b].x, 120.0f, 0.6f) << b;
-        EXPECT_NEAR (d.nodePosition (b).y - before[(size_t) b].y, -60.0f, 0.6f) << b;
+        EXPECT_NEAR (d.model().nodePosition (b).x - before[(size_t) b].x, 120.0f, 0.6f) << b;
+        EXPECT_NEAR (d.model().nodePosition (b).y - before[(size_t) b].y, -60.0f, 0.6f) << b;
     }
     editortest::saveScreenshot (image, "group-drag.png");
 }

@@ -39,7 +39,7 @@ namespace displaytest
         }
 
         /** The point of a frequency and gain on the plot (the lane of a two-lane view). */
-        juce::Point<float> at (float hz, float db, int lane = -1) { return { display->frequencyToX (hz), display->gainToY (db, lane) }; }
+        juce::Point<float> at (float hz, float db, int lane = -1) { return { display->model().frequencyToX (hz), display->model().gainToY (db, lane) }; }
 
         juce::MouseEvent event (juce::Point<float> pos, Mods mods, bool dragged = false, juce::Point<float> pressedAt = { -1.0f, -1.0f })
         {
@@ -75,12 +75,12 @@ namespace displaytest
         void wheel (juce::Point<float> pos, float units, Mods mods = {}, float unitsX = 0.0f)
         {
             juce::MouseWheelDetails w {};
-            const float perUnit = EqDisplay::platformWheelDeltaPerNotch() / EqDisplay::wheelUnitsPerNotch;
+            const float perUnit = DisplayInput::platformWheelDeltaPerNotch() / DisplayInput::wheelUnitsPerNotch;
             w.deltaX = unitsX * perUnit;
             w.deltaY = units * perUnit;
             display->mouseWheelMove (event (pos, mods), w);
         }
-        void notches (juce::Point<float> pos, float n, Mods mods = {}) { wheel (pos, n * EqDisplay::wheelUnitsPerNotch, mods); }
+        void notches (juce::Point<float> pos, float n, Mods mods = {}) { wheel (pos, n * DisplayInput::wheelUnitsPerNotch, mods); }
 
         bool key (int code, Mods mods = {}, juce::juce_wchar ch = 0) { return display->keyPressed (juce::KeyPress (code, mods, ch)); }
 

@@ -23,24 +23,24 @@ TEST (DisplayKeys, UndoComesBeforeThePromptAndEscapeClosesOneThingAtATime)
     gain->endChangeGesture();
     ASSERT_EQ (rig.undoRecords(), 1u);
 
-    d.selectedBand = 0;
-    d.picked[0] = true;
-    d.deletePrompt.band = 0;
-    d.ringBand = 0;
-    d.openRing();
+    d.model().selectedBand = 0;
+    d.model().picked[0] = true;
+    d.input().deletePrompt.band = 0;
+    d.ring().ringBand = 0;
+    d.ring().openRing();
 
     EXPECT_TRUE (rig.key ('Z', ctrl, 'z'));   // the ring does not hold the undo key up
     EXPECT_NEAR (rig.plain (0, "gain"), 0.0f, 1e-4f);
-    EXPECT_TRUE (d.ringOpen);
+    EXPECT_TRUE (d.ring().ringOpen);
 
     EXPECT_TRUE (rig.key (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (d.ringOpen);
-    EXPECT_FALSE (d.deletePrompt.dismissed);
+    EXPECT_FALSE (d.ring().ringOpen);
+    EXPECT_FALSE (d.input().deletePrompt.dismissed);
     EXPECT_TRUE (rig.key (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (d.deletePrompt.dismissed);
-    EXPECT_EQ (d.selectedBand, 0);
+    EXPECT_TRUE (d.input().deletePrompt.dismissed);
+    EXPECT_EQ (d.model().selectedBand, 0);
     EXPECT_TRUE (rig.key (juce::KeyPress::escapeKey));
-    EXPECT_EQ (d.selectedBand, -1);
+    EXPECT_EQ (d.model().selectedBand, -1);
     EXPECT_EQ (d.countPickedBands(), 0);
 }
 
@@ -50,8 +50,8 @@ TEST (DisplayKeys, ReturnOnThePromptOfTwoPickedDeletesBoth)
     auto& d = rig.d();
     for (int b : { 0, 1, 2 })
         addBand (rig.p(), b, 0, 300.0f * (float) (b + 1), 0.0f, 1.0f);
-    d.picked[0] = d.picked[2] = true;
-    d.deletePrompt.band = 2;
+    d.model().picked[0] = d.model().picked[2] = true;
+    d.input().deletePrompt.band = 2;
     EXPECT_TRUE (rig.key (juce::KeyPress::returnKey));
     EXPECT_LT (rig.plain (0, "used"), 0.5f);
     EXPECT_LT (rig.plain (2, "used"), 0.5f);
@@ -59,9 +59,9 @@ TEST (DisplayKeys, ReturnOnThePromptOfTwoPickedDeletesBoth)
     EXPECT_EQ (rig.undoRecords(), 1u);
 
     // The only pick: that band alone.
-    d.picked[1] = true;
-    d.deletePrompt = {};
-    d.deletePrompt.band = 1;
+    d.model().picked[1] = true;
+    d.input().deletePrompt = {};
+    d.input().deletePrompt.band = 1;
     EXPECT_TRUE (rig.key (juce::KeyPress::returnKey));
     EXPECT_LT (rig.plain (1, "used"), 0.5f);
 }
@@ -73,11 +73,11 @@ TEST (DisplayKeys, CtrlAPicksTheBandsOfThisViewAndDeleteTakesThePicks)
     addBand (rig.p(), 0, 0, 300.0f, 0.0f, 1.0f, 1, 3);
     addBand (rig.p(), 1, 0, 600.0f, 0.0f, 1.0f, 1, 4);
     addBand (rig.p(), 2, 0, 900.0f, 0.0f, 1.0f, 0, 2);   // the Stereo view's
-    d.selectedBand = 2;
+    d.model().selectedBand = 2;
     EXPECT_TRUE (rig.key ('A', ctrl, 'a'));
-    EXPECT_TRUE (d.picked[0] && d.picked[1]);
-    EXPECT_FALSE (d.picked[2]);
-    EXPECT_EQ (d.selectedBand, -1);
+    EXPECT_TRUE (d.model().picked[0] && d.model().picked[1]);
+    EXPECT_FALSE (d.model().picked[2]);
+    EXPECT_EQ (d.model().selectedBand, -1);
     EXPECT_FALSE (rig.key ('A', ctrl.withFlags (Mods::shiftModifier), 'A'));
 
     EXPECT_TRUE (rig.key (juce::KeyPress::deleteKey));
@@ -95,7 +95,7 @@ TEST (DisplayKeys, TabStepsThroughTheUsedBands)
     addBand (rig.p(), 7, 0, 300.0f, 0.0f, 1.0f);
     juce::Array<int> selected;
     d.onBandSelected = [&] (int b) { selected.add (b); };
-    d.selectedBand = 7;
+    d.model().selectedBand = 7;
     EXPECT_TRUE (rig.key (juce::KeyPress::tabKey));
     addBand (rig.p(), 3, 0, 300.0f, 0.0f, 1.0f);
     EXPECT_TRUE (rig.key (juce::KeyPress::tabKey));
@@ -119,7 +119,7 @@ TEST (DisplayKeys, ArrowsNudgeWithinTheirLimits)
     {
         InputRig rig;
         addBand (rig.p(), 0, c.type, c.freq, c.gain, 1.0f);
-        rig.d().selectedBand = 0;
+        rig.d().model().selectedBand = 0;
         GestureRecorder recorder (rig.p());
         EXPECT_EQ (rig.key (c.key), c.used) << c.suffix << " " << c.freq;
         EXPECT_NEAR (rig.plain (0, c.suffix), c.expect, 0.02f) << c.suffix << " " << c.freq;
@@ -130,7 +130,7 @@ TEST (DisplayKeys, ArrowsNudgeWithinTheirLimits)
     // At the top the right arrow stays there.
     InputRig rig;
     addBand (rig.p(), 0, 0, 24000.0f, 0.0f, 1.0f);
-    rig.d().selectedBand = 0;
+    rig.d().model().selectedBand = 0;
     rig.key (juce::KeyPress::rightKey);
     rig.key (juce::KeyPress::rightKey);
     EXPECT_NEAR (rig.plain (0, "freq"), 25000.0f, 0.02f);
@@ -141,8 +141,8 @@ TEST (DisplayKeys, ArrowsNudgeWithinTheirLimits)
 TEST (DisplayWheel, OneNotchIsOneNotchOnEveryPlatform)
 {
     juce::MouseWheelDetails raw {};
-    raw.deltaY = EqDisplay::platformWheelDeltaPerNotch();
-    EXPECT_FLOAT_EQ (EqDisplay::normaliseWheel (raw).deltaY, EqDisplay::wheelUnitsPerNotch);
+    raw.deltaY = DisplayInput::platformWheelDeltaPerNotch();
+    EXPECT_FLOAT_EQ (DisplayInput::normaliseWheel (raw).deltaY, DisplayInput::wheelUnitsPerNotch);
 
     // One notch over the dB scale moves the range one step.
     InputRig rig;
@@ -190,20 +190,20 @@ TEST (DisplayWheel, CutSlopesStepAlongTheSteepnessList)
         InputRig rig;
         addBand (rig.p(), 0, c.type, 1000.0f, 0.0f, 1.0f, 0, 2, c.slope);
         settle (rig);
-        rig.wheel (rig.d().nodePosition (0), c.units);
+        rig.wheel (rig.d().model().nodePosition (0), c.units);
         EXPECT_EQ ((int) rig.plain (0, "slope"), c.expect) << c.type << " " << c.slope;
-        EXPECT_EQ (rig.d().selectedBand, 0);
+        EXPECT_EQ (rig.d().model().selectedBand, 0);
     }
 
     InputRig rig;
     addBand (rig.p(), 0, 3, 1000.0f, 0.0f, 1.0f);
     settle (rig);
-    const auto node = rig.d().nodePosition (0);
+    const auto node = rig.d().model().nodePosition (0);
     rig.wheel (node, 0.3f);
     EXPECT_EQ ((int) rig.plain (0, "slope"), 3);
     rig.wheel (node, 0.3f);
     EXPECT_EQ ((int) rig.plain (0, "slope"), 16);
-    EXPECT_NEAR (rig.d().slopeWheelAccum, 0.2f, 1e-5f);
+    EXPECT_NEAR (rig.d().input().slopeWheelAccum, 0.2f, 1e-5f);
 }
 
 TEST (DisplayWheel, OtherShapesScaleQAndValueTextsNudge)
@@ -216,16 +216,16 @@ TEST (DisplayWheel, OtherShapesScaleQAndValueTextsNudge)
     rig.wheel (rig.at (100.0f, 10.0f), 0.5f);   // empty area, nothing selected
     EXPECT_TRUE (recorder.events().empty());
 
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     rig.wheel (rig.at (100.0f, 10.0f), 0.5f);
     EXPECT_NEAR (rig.plain (0, "q"), std::exp (1.0f), 0.01f);
-    EXPECT_EQ (d.qFlash, 1.0f);
+    EXPECT_EQ (d.nodeAnimation().qFlash, 1.0f);
     EXPECT_TRUE (recorder.balanced());
 
     settle (rig);
     juce::Rectangle<float> panel;
     std::array<ReadoutCell, 4> lines;
-    d.buildBandReadout (0, panel, lines);
+    d.model().buildBandReadout (0, panel, lines);
     ASSERT_EQ (lines[1].kind, 1);
     const juce::Point<float> gainText { lines[1].x + 4.0f, lines[1].y + 10.0f };
     rig.wheel (gainText, 1.0f);
@@ -236,7 +236,7 @@ TEST (DisplayWheel, OtherShapesScaleQAndValueTextsNudge)
     EXPECT_TRUE (recorder.valuesInsideGestures());
 
     rig.wheel (gainText, 1.0f, Mods::shiftModifier);
-    EXPECT_TRUE (d.shiftUsedWithPointer);
+    EXPECT_TRUE (d.input().shiftUsedWithPointer);
 }
 
 TEST (DisplayDoubleClick, ValueTextGoesToItsDefaultAndTheNodeGainToZero)
@@ -244,21 +244,21 @@ TEST (DisplayDoubleClick, ValueTextGoesToItsDefaultAndTheNodeGainToZero)
     InputRig rig;
     addBand (rig.p(), 0, 0, 1000.0f, 7.0f, 3.0f);
     auto& d = rig.d();
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     settle (rig);
     juce::Rectangle<float> panel;
     std::array<ReadoutCell, 4> lines;
-    d.buildBandReadout (0, panel, lines);
+    d.model().buildBandReadout (0, panel, lines);
     d.mouseDoubleClick (rig.event ({ lines[2].x + 4.0f, lines[2].y + 10.0f }, left));   // the Q text
     EXPECT_NEAR (rig.plain (0, "q"), 1.0f, 1e-4f);
     EXPECT_NEAR (rig.plain (0, "gain"), 7.0f, 1e-4f);
 
-    d.mouseDoubleClick (rig.event (d.nodePosition (0), left));
+    d.mouseDoubleClick (rig.event (d.model().nodePosition (0), left));
     EXPECT_NEAR (rig.plain (0, "gain"), 0.0f, 1e-4f);
 
     // A band just created by the press keeps the gain the press gave it.
     const auto empty = rig.at (4000.0f, 9.0f);
-    d.selectedBand = -1;
+    d.model().selectedBand = -1;
     rig.click (empty);
     ASSERT_GT (rig.plain (1, "used"), 0.5f);
     rig.clock.advance (300.0);

@@ -29,18 +29,18 @@ TEST (NodeAnimation, SpringSubsteps)
     for (const auto& c : { Case { 0.05f, 8 }, Case { 0.001f, 1 }, Case { 0.0167f, 5 } })
     {
         float q = 1.0f, v = 0.0f;
-        EXPECT_TRUE (EqDisplay::springQ (c.step, q, v, 4.0f));
+        EXPECT_TRUE (NodeAnimation::springQ (c.step, q, v, 4.0f));
         EXPECT_NEAR (q, springBy (c.step, c.substeps, 1.0f, 4.0f), 1e-5f) << c.step;
     }
     float q = 2.0f, v = 0.0f;
-    EXPECT_FALSE (EqDisplay::springQ (0.016f, q, v, 2.0f));   // at rest
+    EXPECT_FALSE (NodeAnimation::springQ (0.016f, q, v, 2.0f));   // at rest
 }
 
 TEST (NodeAnimation, QOvershootsThenSettles)
 {
     float q = 1.0f, v = 0.0f, highest = 0.0f;
     int frames = 0;
-    while (EqDisplay::springQ (1.0f / 60.0f, q, v, 4.0f) && frames < 600)
+    while (NodeAnimation::springQ (1.0f / 60.0f, q, v, 4.0f) && frames < 600)
     {
         highest = std::max (highest, q);
         ++frames;
@@ -62,9 +62,9 @@ TEST (NodeAnimation, NodesGlideExceptTheDraggedOne)
     double t = 1000.0;
     for (int i = 0; i < 120; ++i)
         d.tick (t += 16.7);
-    ASSERT_EQ (d.nodeFrequency[0], 1000.0f);
+    ASSERT_EQ (d.model().nodeFrequency[0], 1000.0f);
 
-    d.dragBand = 1;
+    d.input().dragBand = 1;
     for (int b : { 0, 1 })
     {
         setBand (p, b, "freq", 4000.0f);
@@ -73,27 +73,27 @@ TEST (NodeAnimation, NodesGlideExceptTheDraggedOne)
     }
     const float f = *p.parameters.getRawParameterValue (bandParamId (1, "freq"));
     d.tick (t += 16.7);
-    EXPECT_EQ (d.nodeFrequency[1], f);
-    EXPECT_EQ (d.nodeGain[1], *p.parameters.getRawParameterValue (bandParamId (1, "gain")));
-    EXPECT_EQ (d.nodeQ[1], *p.parameters.getRawParameterValue (bandParamId (1, "q")));
+    EXPECT_EQ (d.model().nodeFrequency[1], f);
+    EXPECT_EQ (d.model().nodeGain[1], *p.parameters.getRawParameterValue (bandParamId (1, "gain")));
+    EXPECT_EQ (d.model().nodeQ[1], *p.parameters.getRawParameterValue (bandParamId (1, "q")));
     // The other node covers 1 - e^(-16.7 / 30) of the way in the log domain.
     const float expected = 1000.0f * std::exp ((1.0f - std::exp (-0.0167f / 0.03f)) * std::log (f / 1000.0f));
-    EXPECT_NEAR (d.nodeFrequency[0], expected, 1.0f);
-    EXPECT_GT (d.nodeGain[0], 0.0f);
-    EXPECT_LT (d.nodeGain[0], 12.0f);
+    EXPECT_NEAR (d.model().nodeFrequency[0], expected, 1.0f);
+    EXPECT_GT (d.model().nodeGain[0], 0.0f);
+    EXPECT_LT (d.model().nodeGain[0], 12.0f);
     for (int i = 0; i < 120; ++i)
         d.tick (t += 16.7);
-    EXPECT_EQ (d.nodeFrequency[0], f);
-    EXPECT_EQ (d.nodeGain[0], 12.0f);
+    EXPECT_EQ (d.model().nodeFrequency[0], f);
+    EXPECT_EQ (d.model().nodeGain[0], 12.0f);
 
     // A cut band's slope eases through its steepness positions; a slope past the list
     // reads as Brickwall.
     setBand (p, 0, "type", 3.0f);
     setBand (p, 0, "slope", 17.0f);
     d.tick (t += 16.7);
-    EXPECT_GT (d.nodeSteepness[0], 7.0f);
-    EXPECT_LT (d.nodeSteepness[0], 17.0f);
-    EXPECT_EQ (d.nodeGain[0] < 12.0f, true);   // a cut has no gain: the node heads for 0 dB
+    EXPECT_GT (d.model().nodeSteepness[0], 7.0f);
+    EXPECT_LT (d.model().nodeSteepness[0], 17.0f);
+    EXPECT_EQ (d.model().nodeGain[0] < 12.0f, true);   // a cut has no gain: the node heads for 0 dB
 }
 
 TEST (NodeAnimation, NewBandsFadeIn)
@@ -105,23 +105,23 @@ TEST (NodeAnimation, NewBandsFadeIn)
     d.tick (t);
     addBand (p, 5, 0, 300.0f, 6.0f, 2.0f);
     d.tick (t += 16.7);
-    EXPECT_EQ (d.nodeFrequency[5], 300.0f);      // jumps to the new band's parameters
-    EXPECT_LT (d.nodeAppear[5], 0.1f);
-    EXPECT_LT (d.nodeScale[5], 0.2f);
+    EXPECT_EQ (d.model().nodeFrequency[5], 300.0f);      // jumps to the new band's parameters
+    EXPECT_LT (d.model().nodeAppear[5], 0.1f);
+    EXPECT_LT (d.model().nodeScale[5], 0.2f);
     for (int i = 0; i < 40; ++i)
         d.tick (t += 16.7);
-    EXPECT_EQ (d.nodeAppear[5], 1.0f);
-    EXPECT_EQ (d.nodeScale[5], 1.0f);
+    EXPECT_EQ (d.model().nodeAppear[5], 1.0f);
+    EXPECT_EQ (d.model().nodeScale[5], 1.0f);
 
     // Deleted and re-created while still fading in: it keeps its animated node.
     setBand (p, 5, "used", 0.0f);
     d.tick (t += 16.7);
-    d.nodeAppear[5] = 0.5f;
+    d.model().nodeAppear[5] = 0.5f;
     setBand (p, 5, "freq", 5000.0f);
     setBand (p, 5, "used", 1.0f);
     d.tick (t += 16.7);
-    EXPECT_LT (d.nodeFrequency[5], 5000.0f);
-    EXPECT_GT (d.nodeAppear[5], 0.5f);
+    EXPECT_LT (d.model().nodeFrequency[5], 5000.0f);
+    EXPECT_GT (d.model().nodeAppear[5], 0.5f);
 }
 
 TEST (NodeAnimation, GlidePlot)
@@ -136,13 +136,13 @@ TEST (NodeAnimation, GlidePlot)
     setBand (p, 0, "freq", 5000.0f);
     setBand (p, 0, "gain", 9.0f);
     setBand (p, 0, "q", 4.0f);
-    std::vector<float> f { d.nodeFrequency[0] }, g { d.nodeGain[0] }, q { d.nodeQ[0] };
+    std::vector<float> f { d.model().nodeFrequency[0] }, g { d.model().nodeGain[0] }, q { d.model().nodeQ[0] };
     for (int i = 0; i < 45; ++i)
     {
         d.tick (t += 16.7);
-        f.push_back (d.nodeFrequency[0]);
-        g.push_back (d.nodeGain[0]);
-        q.push_back (d.nodeQ[0]);
+        f.push_back (d.model().nodeFrequency[0]);
+        g.push_back (d.model().nodeGain[0]);
+        q.push_back (d.model().nodeQ[0]);
     }
     EXPECT_EQ (f.back(), 5000.0f);
     EXPECT_EQ (g.back(), 9.0f);
@@ -183,22 +183,22 @@ TEST (InteractionAnimation, RingOpensAfterHold)
     addBand (*rig.processor, 0, 0, 1000.0f, 0.0f, 1.0f);   // the ring opens only on a used band
     double t = 1000.0;
     d.tick (t);
-    d.ringBand = 0;
-    d.ringArmed = true;
-    d.ringPressTime = t;
+    d.ring().ringBand = 0;
+    d.ring().ringArmed = true;
+    d.ring().ringPressTime = t;
     while (t < 1000.0 + 250.0)
     {
         d.tick (t += 10.0);
-        EXPECT_FALSE (d.ringOpen) << t;
+        EXPECT_FALSE (d.ring().ringOpen) << t;
     }
     d.tick (t = 1259.0);
-    EXPECT_FALSE (d.ringOpen);
+    EXPECT_FALSE (d.ring().ringOpen);
     d.tick (t = 1260.0);
-    EXPECT_TRUE (d.ringOpen);
+    EXPECT_TRUE (d.ring().ringOpen);
     EXPECT_EQ (opened, 1);
     EXPECT_TRUE (d.isRingShown());
     d.tick (t += 16.7);
-    EXPECT_GT (d.ringFade, 0.0f);
+    EXPECT_GT (d.ring().ringFade, 0.0f);
 }
 
 TEST (InteractionAnimation, SoloChipShowsAfterChangesOnly)
@@ -209,24 +209,24 @@ TEST (InteractionAnimation, SoloChipShowsAfterChangesOnly)
     p.listenLeft = true;
     double t = 1000.0;
     d.tick (t);
-    EXPECT_EQ (d.soloMode, 3);
-    EXPECT_EQ (d.soloChipTimer, -1.0f);           // not at start
+    EXPECT_EQ (d.animation().soloMode, 3);
+    EXPECT_EQ (d.animation().soloChipTimer, -1.0f);           // not at start
     p.listenLeft = false;
     p.listenRight = true;
     d.tick (t += 16.0);
-    EXPECT_EQ (d.soloMode, 4);
-    EXPECT_GE (d.soloChipTimer, 0.0f);
+    EXPECT_EQ (d.animation().soloMode, 4);
+    EXPECT_GE (d.animation().soloChipTimer, 0.0f);
     while (t + 16.0 < 1016.0 + 2380.0)
     {
         d.tick (t += 16.0);
-        ASSERT_GE (d.soloChipTimer, 0.0f) << t;
+        ASSERT_GE (d.animation().soloChipTimer, 0.0f) << t;
     }
     for (int i = 0; i < 3; ++i)
         d.tick (t += 16.0);
-    EXPECT_EQ (d.soloChipTimer, -1.0f);
+    EXPECT_EQ (d.animation().soloChipTimer, -1.0f);
     p.listenRight = false;                         // back to none: shows again
     d.tick (t += 16.0);
-    EXPECT_GE (d.soloChipTimer, 0.0f);
+    EXPECT_GE (d.animation().soloChipTimer, 0.0f);
 }
 
 TEST (InteractionAnimation, SaturationGlowFollowsDrive)
@@ -245,17 +245,17 @@ TEST (InteractionAnimation, SaturationGlowFollowsDrive)
     double t = 1000.0;
     for (int i = 0; i < 120; ++i)
         d.tick (t += 16.7);
-    EXPECT_EQ (d.satGlow[0], 0.0f);
-    EXPECT_EQ (d.satGlow[1], 1.0f);
-    EXPECT_NEAR (d.satGlow[2], 0.5f, 0.003f);
-    EXPECT_GT (d.satPhase, 1.9f);
+    EXPECT_EQ (d.animation().satGlow[0], 0.0f);
+    EXPECT_EQ (d.animation().satGlow[1], 1.0f);
+    EXPECT_NEAR (d.animation().satGlow[2], 0.5f, 0.003f);
+    EXPECT_GT (d.animation().satPhase, 1.9f);
 
     // The aura draws around a glowing node only.
     juce::Image image (juce::Image::ARGB, 200, 100, true);
     {
         juce::Graphics g (image);
-        d.drawSaturationAura (g, 0, 50.0f, 50.0f, 5.5f, 1.0f);
-        d.drawSaturationAura (g, 1, 150.0f, 50.0f, 5.5f, 1.0f);
+        d.painter().drawSaturationAura (g, 0, 50.0f, 50.0f, 5.5f, 1.0f);
+        d.painter().drawSaturationAura (g, 1, 150.0f, 50.0f, 5.5f, 1.0f);
     }
     EXPECT_EQ (image.getPixelAt (50 + 20, 50).getAlpha(), 0);
     EXPECT_GT (image.getPixelAt (150 + 20, 50).getAlpha(), 0);
@@ -268,16 +268,16 @@ TEST (InteractionAnimation, PhaseScaleStaysWithinItsRange)
     d.setShowPhase (true);
     double t = 1000.0;
     d.tick (t);
-    ASSERT_GT (d.phaseViewFade, 0.0f);
-    d.phaseMaxShown = 1.0e7f;
+    ASSERT_GT (d.animation().phaseViewFade, 0.0f);
+    d.animation().phaseMaxShown = 1.0e7f;
     d.tick (t += 16.7);
-    EXPECT_EQ (d.phaseScaleTarget, 5760.0f);
-    d.phaseMaxShown = 0.0f;
+    EXPECT_EQ (d.animation().phaseScaleTarget, 5760.0f);
+    d.animation().phaseMaxShown = 0.0f;
     d.tick (t += 16.7);
-    EXPECT_EQ (d.phaseScaleTarget, 45.0f);
-    d.phaseMaxShown = 100.0f;
+    EXPECT_EQ (d.animation().phaseScaleTarget, 45.0f);
+    d.animation().phaseMaxShown = 100.0f;
     d.tick (t += 16.7);
-    EXPECT_EQ (d.phaseScaleTarget, 180.0f);
+    EXPECT_EQ (d.animation().phaseScaleTarget, 180.0f);
 
     // With the phase view hidden a mode change completes at once.
     Rig other;
@@ -285,8 +285,8 @@ TEST (InteractionAnimation, PhaseScaleStaysWithinItsRange)
     other.display->tick (1000.0);
     setBand (*other.processor, 0, "bphase", 3.0f);
     other.display->tick (1016.0);
-    EXPECT_EQ (other.display->phaseModeBlend[0], 1.0f);
-    EXPECT_EQ (other.display->lastPhaseMode[0], 2);
+    EXPECT_EQ (other.display->animation().phaseModeBlend[0], 1.0f);
+    EXPECT_EQ (other.display->animation().lastPhaseMode[0], 2);
 }
 
 TEST (InteractionAnimation, ReadoutMovesAboveNodesNearTheLaneBottom)
@@ -295,17 +295,17 @@ TEST (InteractionAnimation, ReadoutMovesAboveNodesNearTheLaneBottom)
     auto& d = *rig.display;
     auto& p = *rig.processor;
     addBand (p, 0, 0, 1000.0f, -20.0f, 1.0f);     // y = 24 + 45/50 x 414 = 396.6, 41 px above 438
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     double t = 1000.0;
     for (int i = 0; i < 60; ++i)
         d.tick (t += 16.7);
-    EXPECT_EQ (d.readoutBand, 0);
-    EXPECT_EQ (d.readoutOffset, -38.0f);
-    EXPECT_EQ (d.readoutFade, 1.0f);
+    EXPECT_EQ (d.animation().readoutBand, 0);
+    EXPECT_EQ (d.model().readoutOffset, -38.0f);
+    EXPECT_EQ (d.animation().readoutFade, 1.0f);
     setBand (p, 0, "gain", -10.0f);               // y = 313.2, 125 px above
     for (int i = 0; i < 60; ++i)
         d.tick (t += 16.7);
-    EXPECT_EQ (d.readoutOffset, 18.0f);
+    EXPECT_EQ (d.model().readoutOffset, 18.0f);
 }
 
 TEST (InteractionAnimation, BoxPickBadge)
@@ -314,30 +314,30 @@ TEST (InteractionAnimation, BoxPickBadge)
     auto& d = *rig.display;
     addBand (*rig.processor, 0, 0, 1000.0f, 0.0f, 1.0f);
     d.tick (1000.0);
-    d.boxActive = true;
-    d.boxStart = { 100.0f, 100.0f };
-    d.boxEnd = { 300.0f, 200.0f };
+    d.input().boxActive = true;
+    d.input().boxStart = { 100.0f, 100.0f };
+    d.input().boxEnd = { 300.0f, 200.0f };
     juce::Image plain (juce::Image::RGB, 980, 460, true);
     {
         juce::Graphics g (plain);
-        d.drawBoxPick (g);
+        d.painter().drawBoxPick (g);
     }
     EXPECT_GT (plain.getPixelAt (200, 100).getBrightness(), 0.3f);     // the outline
     EXPECT_EQ (plain.getPixelAt (320, 215).getBrightness(), 0.0f);     // no badge
 
-    d.picked[0] = true;
+    d.model().picked[0] = true;
     juce::Image badge (juce::Image::RGB, 980, 460, true);
     {
         juce::Graphics g (badge);
-        d.drawBoxPick (g);
+        d.painter().drawBoxPick (g);
     }
     EXPECT_GT (badge.getPixelAt (312, 215).getBrightness(), 0.02f);    // badge right of and below the corner
 
-    d.boxEnd = { 860.0f, 430.0f };                                     // near the lower right corner of the plot
+    d.input().boxEnd = { 860.0f, 430.0f };                                     // near the lower right corner of the plot
     juce::Image flipped (juce::Image::RGB, 980, 460, true);
     {
         juce::Graphics g (flipped);
-        d.drawBoxPick (g);
+        d.painter().drawBoxPick (g);
     }
     EXPECT_GT (flipped.getPixelAt (845, 414).getBrightness(), 0.02f);  // above and to the left
     EXPECT_EQ (flipped.getPixelAt (875, 445).getBrightness(), 0.0f);

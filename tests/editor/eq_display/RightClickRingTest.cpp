@@ -32,15 +32,15 @@ namespace
         /** Holds the right button on a band's node until the ring opens. */
         void holdOpen (int band)
         {
-            press (d().nodePosition (band), right);
+            press (d().model().nodePosition (band), right);
             frames (17);   // > 260 ms
-            ASSERT_TRUE (d().ringOpen);
+            ASSERT_TRUE (d().ring().ringOpen);
         }
 
         juce::Point<float> around (float degreesClockwiseFromTop, float radius)
         {
             const double a = juce::degreesToRadians ((double) degreesClockwiseFromTop);
-            return { (float) (d().ringCentre.x + radius * std::sin (a)), (float) (d().ringCentre.y - radius * std::cos (a)) };
+            return { (float) (d().ring().ringCentre.x + radius * std::sin (a)), (float) (d().ring().ringCentre.y - radius * std::cos (a)) };
         }
 
         juce::Array<int> rightClicks;
@@ -51,13 +51,13 @@ namespace
 TEST (RightClickRing, AReleaseBeforeItOpensGoesToTheEditor)
 {
     RingRig rig;
-    rig.press (rig.d().nodePosition (1), right);
-    EXPECT_TRUE (rig.d().ringArmed);
-    EXPECT_EQ (rig.d().selectedBand, 1);
+    rig.press (rig.d().model().nodePosition (1), right);
+    EXPECT_TRUE (rig.d().ring().ringArmed);
+    EXPECT_EQ (rig.d().model().selectedBand, 1);
     rig.frames (15);   // 250 ms: still closed
-    EXPECT_FALSE (rig.d().ringOpen);
-    rig.release (rig.d().nodePosition (1), false, right);
-    EXPECT_FALSE (rig.d().ringOpen || rig.d().ringArmed);
+    EXPECT_FALSE (rig.d().ring().ringOpen);
+    rig.release (rig.d().model().nodePosition (1), false, right);
+    EXPECT_FALSE (rig.d().ring().ringOpen || rig.d().ring().ringArmed);
     EXPECT_EQ (rig.rightClicks, juce::Array<int> ({ 1 }));
 }
 
@@ -65,32 +65,32 @@ TEST (RightClickRing, OpensAfter260msOrWhenMovedMoreThan9px)
 {
     {
         RingRig rig;
-        rig.press (rig.d().nodePosition (0), right);
+        rig.press (rig.d().model().nodePosition (0), right);
         rig.clock.advance (259.0);
         rig.d().tick (rig.clock.ms);
-        EXPECT_FALSE (rig.d().ringOpen);
+        EXPECT_FALSE (rig.d().ring().ringOpen);
         rig.clock.advance (1.0);
         rig.d().tick (rig.clock.ms);
-        EXPECT_TRUE (rig.d().ringOpen);
-        EXPECT_FALSE (rig.d().ringSticky);
+        EXPECT_TRUE (rig.d().ring().ringOpen);
+        EXPECT_FALSE (rig.d().ring().ringSticky);
     }
     {
         RingRig rig;
-        const auto node = rig.d().nodePosition (0);
+        const auto node = rig.d().model().nodePosition (0);
         rig.press (node, right);
         rig.moveTo (node + juce::Point<float> (9.0f, 0.0f), right);
-        EXPECT_FALSE (rig.d().ringOpen);
+        EXPECT_FALSE (rig.d().ring().ringOpen);
         rig.moveTo (node + juce::Point<float> (9.5f, 0.0f), right);
-        EXPECT_TRUE (rig.d().ringOpen);
+        EXPECT_TRUE (rig.d().ring().ringOpen);
     }
     {
         // A band that is no longer used leaves everything closed.
         RingRig rig;
-        rig.d().ringBand = 2;
+        rig.d().ring().ringBand = 2;
         setBand (rig.p(), 2, "used", 0.0f);
-        rig.d().ringArmed = true;
-        rig.d().openRing();
-        EXPECT_FALSE (rig.d().ringOpen || rig.d().ringArmed);
+        rig.d().ring().ringArmed = true;
+        rig.d().ring().openRing();
+        EXPECT_FALSE (rig.d().ring().ringOpen || rig.d().ring().ringArmed);
     }
 }
 
@@ -108,10 +108,10 @@ TEST (RightClickRing, HoverByAngleButtonsPillsAndCentre)
     };
     for (const auto& c : cases)
     {
-        d.ringHover (rig.around (c.degrees, c.radius));
-        EXPECT_EQ (d.ringHoverType, c.item) << c.degrees << " " << c.radius;
-        EXPECT_EQ (d.ringHoverButton, c.button) << c.degrees << " " << c.radius;
-        EXPECT_EQ (d.ringHoverLabel, c.label) << c.degrees << " " << c.radius;
+        d.ring().ringHover (rig.around (c.degrees, c.radius));
+        EXPECT_EQ (d.ring().ringHoverType, c.item) << c.degrees << " " << c.radius;
+        EXPECT_EQ (d.ring().ringHoverButton, c.button) << c.degrees << " " << c.radius;
+        EXPECT_EQ (d.ring().ringHoverLabel, c.label) << c.degrees << " " << c.radius;
     }
 }
 
@@ -120,14 +120,14 @@ TEST (RightClickRing, ReleasingOverTheCentreCancelsAndOverAnItemChoosesIt)
     RingRig rig;
     rig.holdOpen (0);
     rig.release (rig.around (0.0f, 26.0f), true, right);
-    EXPECT_FALSE (rig.d().ringOpen);
+    EXPECT_FALSE (rig.d().ring().ringOpen);
     EXPECT_TRUE (rig.types.isEmpty());
 
     rig.holdOpen (0);
     rig.moveTo (rig.around (108.0f, 100.0f), right);
-    EXPECT_EQ (rig.d().ringHoverType, 3);
+    EXPECT_EQ (rig.d().ring().ringHoverType, 3);
     rig.release (rig.around (108.0f, 100.0f), true, right);
-    EXPECT_FALSE (rig.d().ringOpen);
+    EXPECT_FALSE (rig.d().ring().ringOpen);
     ASSERT_EQ (rig.types.size(), 1);
     EXPECT_EQ (rig.types[0], std::make_pair (0, 7));   // TILT
 }
@@ -137,7 +137,7 @@ TEST (RightClickRing, DeleteOnOneOfThreePickedDeletesAllThree)
     RingRig rig;
     auto& d = rig.d();
     for (int b : { 0, 1, 2 })
-        d.picked[(size_t) b] = true;
+        d.model().picked[(size_t) b] = true;
     rig.holdOpen (1);
     rig.release (rig.around (90.0f, 42.0f), true, right);
     for (int b : { 0, 1, 2 })
@@ -146,7 +146,7 @@ TEST (RightClickRing, DeleteOnOneOfThreePickedDeletesAllThree)
 
     // Picked alone: only this band.
     RingRig alone;
-    alone.d().picked[1] = true;
+    alone.d().model().picked[1] = true;
     alone.holdOpen (1);
     alone.release (alone.around (90.0f, 42.0f), true, right);
     EXPECT_LT (alone.plain (1, "used"), 0.5f);
@@ -158,21 +158,21 @@ TEST (RightClickRing, ChannelPillTurnsItStickyAndAChipSetsThePlace)
     RingRig rig;
     auto& d = rig.d();
     rig.holdOpen (2);
-    const auto c = d.ringCentre;
+    const auto c = d.ring().ringCentre;
     rig.release ({ c.x, c.y + 152.0f }, true, right);   // over the CHANNEL pill
-    EXPECT_TRUE (d.ringOpen && d.ringSticky && d.ringChannelRowOpen);
+    EXPECT_TRUE (d.ring().ringOpen && d.ring().ringSticky && d.ring().ringChannelRowOpen);
     rig.frames (20);
     editortest::saveScreenshot (editortest::render (d), "ring-sticky-channel.png");
 
     // A press between two chips leaves the ring as it is.
     rig.press ({ c.x - 148.0f + 60.0f + 58.0f, c.y + 152.0f });
     rig.release ({ c.x - 148.0f + 60.0f + 58.0f, c.y + 152.0f }, false);
-    EXPECT_TRUE (d.ringOpen && d.ringSticky && d.ringChannelRowOpen);
+    EXPECT_TRUE (d.ring().ringOpen && d.ring().ringSticky && d.ring().ringChannelRowOpen);
     EXPECT_TRUE (rig.chosen.isEmpty());
 
     rig.press ({ c.x - 148.0f + 180.0f + 28.0f, c.y + 152.0f });   // "MID"
     rig.release ({ c.x - 148.0f + 180.0f + 28.0f, c.y + 152.0f }, false);
-    EXPECT_FALSE (d.ringOpen);
+    EXPECT_FALSE (d.ring().ringOpen);
     ASSERT_EQ (rig.chosen.size(), 1);
     EXPECT_EQ (rig.chosen[0], std::make_pair (2, 3));
     EXPECT_EQ ((int) rig.plain (2, "place"), 3);
@@ -185,13 +185,13 @@ TEST (RightClickRing, TheCentreStaysInsideThePlot)
     addBand (rig.p(), 5, 0, 12.0f, 25.0f, 1.0f);
     addBand (rig.p(), 6, 0, 24000.0f, -25.0f, 1.0f);
     settle (rig);
-    d.ringBand = 5;
-    d.openRing();
-    EXPECT_EQ (d.ringCentre, juce::Point<float> (166.0f, 126.0f));
-    d.closeRing();
-    d.ringBand = 6;
-    d.openRing();
-    EXPECT_EQ (d.ringCentre, juce::Point<float> (980.0f - 270.0f, 460.0f - 198.0f));
+    d.ring().ringBand = 5;
+    d.ring().openRing();
+    EXPECT_EQ (d.ring().ringCentre, juce::Point<float> (166.0f, 126.0f));
+    d.ring().closeRing();
+    d.ring().ringBand = 6;
+    d.ring().openRing();
+    EXPECT_EQ (d.ring().ringCentre, juce::Point<float> (980.0f - 270.0f, 460.0f - 198.0f));
 }
 
 TEST (RightClickRing, HeldRingScreenshot)
@@ -209,5 +209,5 @@ TEST (RightClickRing, HeldRingScreenshot)
     const auto other = rig.around (216.0f, 106.0f).toInt();
     EXPECT_GT (image.getPixelAt (hovered.x, hovered.y - 14).getBrightness(), 0.6f);
     EXPECT_LT (image.getPixelAt (other.x, other.y - 14).getBrightness(), 0.25f);
-    EXPECT_LT (image.getPixelAt ((int) d.ringCentre.x, (int) d.ringCentre.y + 12).getBrightness(), 0.2f);
+    EXPECT_LT (image.getPixelAt ((int) d.ring().ringCentre.x, (int) d.ring().ringCentre.y + 12).getBrightness(), 0.2f);
 }

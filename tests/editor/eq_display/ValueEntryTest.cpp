@@ -38,20 +38,20 @@ TEST (ValueEntry, OpensWithThePresentValue)
     struct Case { int band, kind; const char* text; };
     for (const auto& c : { Case { 0, 0, "1000" }, Case { 0, 1, "-3.5" }, Case { 1, 1, "+6" }, Case { 0, 2, "0.707" }, Case { 2, 1, "0" } })
     {
-        d.openValueEntry (c.band, c.kind);
-        EXPECT_EQ (d.valueEntry.getText(), juce::String (c.text)) << c.text;
-        EXPECT_TRUE (d.valueEntry.isVisible());
-        EXPECT_EQ (d.readoutBand, c.band);
-        d.commitValueEntry (false);
+        d.entry().openValueEntry (c.band, c.kind);
+        EXPECT_EQ (d.entry().valueEntry.getText(), juce::String (c.text)) << c.text;
+        EXPECT_TRUE (d.entry().valueEntry.isVisible());
+        EXPECT_EQ (d.animation().readoutBand, c.band);
+        d.entry().commitValueEntry (false);
     }
-    EXPECT_FALSE (d.valueEntry.isVisible());
+    EXPECT_FALSE (d.entry().valueEntry.isVisible());
 
     // Twelve characters at most.
-    d.openValueEntry (0, 0);
-    d.valueEntry.setText ("", juce::dontSendNotification);
-    d.valueEntry.insertTextAtCaret ("1234567890123");
-    EXPECT_EQ (d.valueEntry.getText().length(), 12);
-    d.commitValueEntry (false);
+    d.entry().openValueEntry (0, 0);
+    d.entry().valueEntry.setText ("", juce::dontSendNotification);
+    d.entry().valueEntry.insertTextAtCaret ("1234567890123");
+    EXPECT_EQ (d.entry().valueEntry.getText().length(), 12);
+    d.entry().commitValueEntry (false);
 }
 
 TEST (ValueEntry, CommitIsOneGestureAndOneUndoStep)
@@ -59,39 +59,39 @@ TEST (ValueEntry, CommitIsOneGestureAndOneUndoStep)
     Rig rig;
     auto& d = *rig.display;
     addBand (*rig.processor, 0, 0, 1000.0f, 2.0f, 1.0f);
-    d.selectedBand = 0;
+    d.model().selectedBand = 0;
     for (int i = 0; i < 100; ++i)
         d.tick (1000.0 + 16.7 * i);
     rig.processor->history.commitPending (true);
     const auto undoBefore = rig.processor->history.getNumUndoRecords();
 
     editortest::GestureRecorder recorder (*rig.processor);
-    d.openValueEntry (0, 0);
-    d.placeValueEntry();
-    d.valueEntry.setText ("2,5 kHz", juce::dontSendNotification);
+    d.entry().openValueEntry (0, 0);
+    d.entry().placeValueEntry();
+    d.entry().valueEntry.setText ("2,5 kHz", juce::dontSendNotification);
     const auto shot = editortest::render (d);
     editortest::saveScreenshot (shot, "readout-entry.png");
-    d.valueEntry.onReturnKey();
+    d.entry().valueEntry.onReturnKey();
 
     EXPECT_NEAR (d.bandValue (0, "freq"), 2500.0f, 0.5f);
     EXPECT_EQ (recorder.count (editortest::GestureRecorder::Kind::begin), 1);
     EXPECT_EQ (recorder.count (editortest::GestureRecorder::Kind::end), 1);
     EXPECT_TRUE (recorder.balanced());
     EXPECT_TRUE (recorder.valuesInsideGestures());
-    EXPECT_EQ (d.valueEntryBand, -1);
+    EXPECT_EQ (d.entry().valueEntryBand, -1);
     rig.processor->history.commitPending (true);
     EXPECT_EQ (rig.processor->history.getNumUndoRecords(), undoBefore + 1);
 
     // Out of range: clamped to the parameter's end. A typed Q pops the Q text.
-    d.openValueEntry (0, 0);
-    d.valueEntry.setText ("40k", juce::dontSendNotification);
-    d.valueEntry.onFocusLost();                     // a click elsewhere
+    d.entry().openValueEntry (0, 0);
+    d.entry().valueEntry.setText ("40k", juce::dontSendNotification);
+    d.entry().valueEntry.onFocusLost();                     // a click elsewhere
     EXPECT_NEAR (d.bandValue (0, "freq"), 30000.0f, 1.0f);
-    d.openValueEntry (0, 2);
-    d.valueEntry.setText ("q 2", juce::dontSendNotification);
-    d.commitValueEntry (true);
+    d.entry().openValueEntry (0, 2);
+    d.entry().valueEntry.setText ("q 2", juce::dontSendNotification);
+    d.entry().commitValueEntry (true);
     EXPECT_NEAR (d.bandValue (0, "q"), 2.0f, 1e-3f);
-    EXPECT_FLOAT_EQ (d.qFlash, 1.0f);
+    EXPECT_FLOAT_EQ (d.nodeAnimation().qFlash, 1.0f);
 }
 
 TEST (ValueEntry, EscapeRefusedTextAndDeletionChangeNothing)
@@ -101,32 +101,32 @@ TEST (ValueEntry, EscapeRefusedTextAndDeletionChangeNothing)
     addBand (*rig.processor, 0, 0, 1000.0f, 2.0f, 1.0f);
     editortest::GestureRecorder recorder (*rig.processor);
 
-    d.openValueEntry (0, 1);
-    d.valueEntry.setText ("+9", juce::dontSendNotification);
-    d.valueEntry.onEscapeKey();
+    d.entry().openValueEntry (0, 1);
+    d.entry().valueEntry.setText ("+9", juce::dontSendNotification);
+    d.entry().valueEntry.onEscapeKey();
     EXPECT_FLOAT_EQ (d.bandValue (0, "gain"), 2.0f);
-    EXPECT_FALSE (d.valueEntry.isVisible());
+    EXPECT_FALSE (d.entry().valueEntry.isVisible());
 
     for (const char* text : { "--5", "+-3", "5-", "db" })
     {
-        d.openValueEntry (0, 1);
-        d.valueEntry.setText (text, juce::dontSendNotification);
-        d.commitValueEntry (true);
+        d.entry().openValueEntry (0, 1);
+        d.entry().valueEntry.setText (text, juce::dontSendNotification);
+        d.entry().commitValueEntry (true);
         EXPECT_FLOAT_EQ (d.bandValue (0, "gain"), 2.0f) << text;
-        EXPECT_EQ (d.valueEntryBand, -1) << text;
+        EXPECT_EQ (d.entry().valueEntryBand, -1) << text;
     }
     EXPECT_TRUE (recorder.events().empty());
 
-    d.openValueEntry (0, 1);
-    d.valueEntry.setText ("+9", juce::dontSendNotification);
+    d.entry().openValueEntry (0, 1);
+    d.entry().valueEntry.setText ("+9", juce::dontSendNotification);
     setBand (*rig.processor, 0, "used", 0.0f);
     recorder.clear();
     d.tick (1000.0);
     d.tick (1016.7);
-    EXPECT_EQ (d.valueEntryBand, -1);
-    EXPECT_FALSE (d.valueEntry.isVisible());
+    EXPECT_EQ (d.entry().valueEntryBand, -1);
+    EXPECT_FALSE (d.entry().valueEntry.isVisible());
     EXPECT_TRUE (recorder.events().empty());
 
-    d.openValueEntry (0, 1);                       // a band not in use opens nothing
-    EXPECT_EQ (d.valueEntryBand, -1);
+    d.entry().openValueEntry (0, 1);                       // a band not in use opens nothing
+    EXPECT_EQ (d.entry().valueEntryBand, -1);
 }

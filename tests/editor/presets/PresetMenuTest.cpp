@@ -230,16 +230,16 @@ TEST (PresetMenu, ApplyingAFactoryPresetAndTheChangedMark)
     auto& e = *f.editor;
     const int index = factoryIndex (f, "Kick Punch");
     ASSERT_GE (index, 0);
-    e.eqDisplay.selectedBand = 1;
-    e.eqDisplay.picked[1] = true;
+    e.eqDisplay.model().selectedBand = 1;
+    e.eqDisplay.model().picked[1] = true;
     GestureRecorder r (*f.processor);
     e.header.presetBox.setSelectedId (100 + index, juce::dontSendNotification);
     e.presetMenu.onPresetMenuResult (e.header.presetBox.getSelectedId());
     EXPECT_TRUE (r.balanced() && r.valuesInsideGestures());
     EXPECT_GT (r.count (GestureRecorder::Kind::value), 3);
     EXPECT_EQ (stateProperty (f), "F:Kick Punch");
-    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
-    EXPECT_FALSE (e.eqDisplay.picked[1]);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, -1);
+    EXPECT_FALSE (e.eqDisplay.model().picked[1]);
     EXPECT_EQ (e.header.presetBox.getText(), "Kick Punch");
     f.tickFrames (1, 11.0);   // the menu is rebuilt and ticks the preset
     const auto* drums = menutest::subMenuNamed (menuOf (f), "Drums");

@@ -236,8 +236,8 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     const Case cases[] { { "left", 20.0f, 0.0f }, { "right", 20000.0f, 0.0f }, { "top", 1000.0f, 30.0f }, { "bottom", 1000.0f, -30.0f } };
     for (const auto& c : cases)
     {
-        d.nodeFrequency[2] = c.hz;
-        d.nodeGain[2] = c.gain;
+        d.model().nodeFrequency[2] = c.hz;
+        d.model().nodeGain[2] = c.gain;
         e.bandControls.placeBandCard();
         const auto node = d.nodeAnchor (2) + db.getPosition().toFloat();
         const auto r = e.bandControls.bandCard.getBounds();
@@ -269,8 +269,8 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
     struct Pop { float hz; float pivotX; };
     for (const auto& p : { Pop { 200.0f, 14.0f }, Pop { 20000.0f, m + 14.0f } })
     {
-        d.nodeFrequency[2] = p.hz;
-        d.nodeGain[2] = 0.0f;
+        d.model().nodeFrequency[2] = p.hz;
+        d.model().nodeGain[2] = 0.0f;
         e.bandControls.placeBandCard();
         const auto t = e.bandControls.bandCard.getTransform();
         float x = p.pivotX, y = 14.0f;
@@ -279,7 +279,7 @@ TEST (BandCard, PlacementFlipsClampsAndPopsIn)
         EXPECT_NEAR (y, 14.0f - 5.0f * 0.125f, 1e-3f);
     }
     e.bandControls.setBandCardAlpha (1.0f);
-    d.nodeFrequency[2] = 20000.0f;
+    d.model().nodeFrequency[2] = 20000.0f;
     e.bandControls.bandCard.setAlpha (1.0f);   // as the frame loop leaves it once faded in
     e.bandControls.placeBandCard();
     e.coverDone = true;   // past the opening cover
@@ -351,7 +351,7 @@ TEST (BandHandlers, CardRequests)
     EXPECT_FALSE (e.bandControls.bandCard.isVisible());
     EXPECT_FALSE (e.bandControls.bandCardOpen());
     EXPECT_EQ (e.bandControls.bandCardAlpha(), 0.0f);
-    EXPECT_EQ (e.eqDisplay.ringBand, 2);
+    EXPECT_EQ (e.eqDisplay.ring().ringBand, 2);
 
     // A creative band opens the card beside its node.
     makeBand (f, 3, 4);
@@ -527,7 +527,7 @@ TEST (BandControlsAlone, WritesGesturesAndAsksItsServices)
     set (bandId (4, "slope"), 8.0f);
     bands.selectBand (4);
     EXPECT_EQ (bound.back(), 4);
-    EXPECT_EQ (eqDisplay.selectedBand, 4);
+    EXPECT_EQ (eqDisplay.model().selectedBand, 4);
     EXPECT_EQ (bands.bandShapeCode (4), (int) BandShape::lowCut);
 
     // The slope menu goes to the menu service; its result is one gesture.

@@ -75,7 +75,7 @@ TEST (EditorInput, SettingTogglesWriteTheSongState)
 
     e.settingsMenu.speedBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ ((int) state.getProperty ("anaSpeed2"), 1);
-    EXPECT_EQ (e.eqDisplay.analyzerSpeed, 1);
+    EXPECT_EQ (e.eqDisplay.analyser().analyzerSpeed, 1);
 
     // The switch slides to its new place over the next frames.
     f.tickFrames (1, 16.7);

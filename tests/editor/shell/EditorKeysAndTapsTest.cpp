@@ -31,7 +31,7 @@ namespace
     void useBand (EditorFixture& f, int band)
     {
         f.setParameter (bandParamId (band, "used"), 1.0f);
-        f.editor->eqDisplay.selectedBand = band;
+        f.editor->eqDisplay.model().selectedBand = band;
     }
 }
 
@@ -59,20 +59,20 @@ TEST (EditorKeys, EscapeClosesTheMenuThenTheGainListThenTheSelection)
     EditorFixture f (1);
     auto& e = *f.editor;
     useBand (f, 4);
-    e.eqDisplay.picked[4] = true;
+    e.eqDisplay.model().picked[4] = true;
     e.header.logoButton.setToggleState (true, juce::dontSendNotification);
     e.header.bypassGainButton.setToggleState (true, juce::dontSendNotification);
 
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
     EXPECT_FALSE (e.header.logoButton.getToggleState());
     EXPECT_TRUE (e.header.bypassGainButton.getToggleState());
-    EXPECT_EQ (e.eqDisplay.selectedBand, 4);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, 4);
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
     EXPECT_FALSE (e.header.bypassGainButton.getToggleState());
-    EXPECT_EQ (e.eqDisplay.selectedBand, 4);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, 4);
     EXPECT_TRUE (editortest::key (e, juce::KeyPress::escapeKey));
-    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
-    EXPECT_FALSE (e.eqDisplay.picked[4]);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, -1);
+    EXPECT_FALSE (e.eqDisplay.model().picked[4]);
 }
 
 TEST (EditorPresses, TheFirstPressAfterTheCardOpenedKeepsIt)
@@ -164,7 +164,7 @@ TEST (ModifierTaps, AQuickCtrlShiftTapFlattensAsOneUndoStep)
     f.processor->history.setClock ([&f] { return f.clock.ms; });
     for (int b : { 0, 5, 99 })
         useBand (f, b);
-    e.eqDisplay.picked[5] = true;
+    e.eqDisplay.model().picked[5] = true;
 
     tap (f, ctrlShift, 2000.0);   // held too long
     EXPECT_EQ (raw (f, "b6_used"), 1.0f);
@@ -199,7 +199,7 @@ TEST (ModifierTaps, AQuickCtrlShiftTapFlattensAsOneUndoStep)
         EXPECT_EQ (raw (f, bandParamId (b, "used")), 0.0f) << b;
     EXPECT_EQ (recorder.count (GestureRecorder::Kind::begin), 100);
     EXPECT_TRUE (recorder.balanced());
-    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, -1);
     EXPECT_EQ (e.eqDisplay.countPickedBands(), 0);
     f.clock.advance (500.0);
     f.processor->history.commitPending (false);

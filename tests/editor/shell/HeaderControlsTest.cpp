@@ -79,10 +79,10 @@ TEST (HeaderRange, StartsAt25AndStepsDownToSixAndStays)
         ASSERT_TRUE (e.eqDisplay.onRangeStep != nullptr);
         e.eqDisplay.onRangeStep (-1);
         EXPECT_EQ (e.header.rangeBox.getSelectedId(), expectId[i]) << i;
-        EXPECT_FLOAT_EQ (e.eqDisplay.dbRangeTarget, expectDb[i]) << i;
+        EXPECT_FLOAT_EQ (e.eqDisplay.model().dbRangeTarget, expectDb[i]) << i;
     }
     e.eqDisplay.onRangeStep (+1);
-    EXPECT_FLOAT_EQ (e.eqDisplay.dbRangeTarget, 12.0f);
+    EXPECT_FLOAT_EQ (e.eqDisplay.model().dbRangeTarget, 12.0f);
 }
 
 class HeaderViewByEdition : public ::testing::TestWithParam<int> {};
@@ -158,9 +158,9 @@ TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
     for (int b = 0; b < 100; ++b)
         before.push_back (plain (*f.processor, bandParamId (b, "used")));
 
-    e.eqDisplay.selectedBand = 41;
-    e.eqDisplay.picked[0] = e.eqDisplay.picked[41] = true;
-    e.eqDisplay.pickingActive = true;
+    e.eqDisplay.model().selectedBand = 41;
+    e.eqDisplay.model().picked[0] = e.eqDisplay.model().picked[41] = true;
+    e.eqDisplay.animation().pickingActive = true;
     const auto undoDepth = history.getNumUndoRecords();
 
     editortest::GestureRecorder rec (*f.processor);
@@ -170,10 +170,10 @@ TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
     EXPECT_TRUE (rec.balanced());
     for (int b = 0; b < 100; ++b)
         EXPECT_FLOAT_EQ (plain (*f.processor, bandParamId (b, "used")), 0.0f) << b;
-    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
-    for (bool p : e.eqDisplay.picked)
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, -1);
+    for (bool p : e.eqDisplay.model().picked)
         EXPECT_FALSE (p);
-    EXPECT_FALSE (e.eqDisplay.pickingActive);
+    EXPECT_FALSE (e.eqDisplay.animation().pickingActive);
 
     history.commitPending (true);
     EXPECT_EQ (history.getNumUndoRecords(), undoDepth + 1);
@@ -214,7 +214,7 @@ TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
     auto& e = *f.editor;
     // A peak of -3 dB held by the read-out.
     f.processor->analysis.peakLeft.store (std::pow (10.0f, -3.0f / 20.0f));
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.outputMeter.updateOutputMeter (0.01f);
     ASSERT_NEAR (e.outputMeter.peakReadoutDb(), -3.0f, 1e-4f);
     ASSERT_NEAR (e.outputMeter.peakReadoutShown(), -3.0f, 1e-4f);

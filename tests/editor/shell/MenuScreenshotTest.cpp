@@ -59,7 +59,7 @@ TEST (MenuScreenshots, MeterInMidSide)
         for (auto* s : { &a.energyMid, &a.energySide }) s->store (s->load() + (s == &a.energyMid ? 0.25 : 0.01) * 480.0);
         a.energySamples.store (a.energySamples.load() + 480);
         f.clock.advance (11.0);
-        e.eqDisplay.framesSinceRepaint = 0;
+        e.eqDisplay.frame().framesSinceRepaint = 0;
         e.outputMeter.updateOutputMeter (0.011f);
     }
     EXPECT_TRUE (e.outputMeter.levelMeter.midSide);

@@ -196,7 +196,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
         e.outputMeter.peakButton.onClick();   // reset
         a.peakLeft.store (c.magnitude);
         a.peakRight.store (c.magnitude * 0.5f);
-        e.eqDisplay.framesSinceRepaint = 0;
+        e.eqDisplay.frame().framesSinceRepaint = 0;
         e.outputMeter.updateOutputMeter (0.01f);
         EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), juce::String (c.text)) << c.text;
         EXPECT_EQ (e.outputMeter.peakButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.colour) << c.text;
@@ -204,7 +204,7 @@ TEST (OutputMeter, PeakReadoutTextAndColour)
 
     // The read-out holds its highest peak; a quieter one does not lower it.
     a.peakLeft.store (0.5f);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_EQ (e.outputMeter.peakButton.getButtonText(), "0.0");
 }
@@ -215,13 +215,13 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     auto& e = *fx.editor;
     auto& a = fx.processor->analysis;
     a.peakLeft.store (1.0f);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_FALSE (e.outputMeter.levelMeter.midSide);
     const float readout = e.outputMeter.peakReadoutDb();
 
     e.eqDisplay.setView (1);
-    e.eqDisplay.framesSinceRepaint = 0;
+    e.eqDisplay.frame().framesSinceRepaint = 0;
     e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_TRUE (e.outputMeter.levelMeter.midSide);
     EXPECT_FLOAT_EQ (e.outputMeter.feed().peakHoldDb[0], -120.0f);
@@ -230,7 +230,7 @@ TEST (OutputMeter, MidSideViewSwitchesTheMeterLetters)
     // Outside a repaint frame the level meter is left alone.
     a.peakMid.store (1.0f);
     const auto before = std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel);
-    e.eqDisplay.framesSinceRepaint = 3;
+    e.eqDisplay.frame().framesSinceRepaint = 3;
     e.outputMeter.updateOutputMeter (0.01f);
     EXPECT_EQ (std::make_tuple (e.outputMeter.levelMeter.slowLevel, e.outputMeter.levelMeter.fastLevel, e.outputMeter.levelMeter.holdLevel), before);
 }

@@ -120,14 +120,14 @@ TEST (ScreenNavigation, LeavingTheEqualiserDropsTheSelection)
     EditorFixture f (0);
     auto& e = *f.editor;
     e.showScreen (-1);
-    e.eqDisplay.selectedBand = 4;
-    e.eqDisplay.picked[4] = e.eqDisplay.picked[9] = true;
+    e.eqDisplay.model().selectedBand = 4;
+    e.eqDisplay.model().picked[4] = e.eqDisplay.model().picked[9] = true;
     editortest::PartProbe::bandCardOpen (e.bandControls) = true;
 
     e.showScreen (-2);
-    EXPECT_EQ (e.eqDisplay.selectedBand, -1);
-    EXPECT_FALSE (e.eqDisplay.picked[4]);
-    EXPECT_FALSE (e.eqDisplay.picked[9]);
+    EXPECT_EQ (e.eqDisplay.model().selectedBand, -1);
+    EXPECT_FALSE (e.eqDisplay.model().picked[4]);
+    EXPECT_FALSE (e.eqDisplay.model().picked[9]);
     EXPECT_FALSE (e.bandControls.bandCardOpen());
 }
 

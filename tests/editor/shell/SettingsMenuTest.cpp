@@ -104,7 +104,7 @@ TEST (SettingsMenu, SpeedStartsLiveWhenUnsetOrOutOfRange)
             if (! stored.isVoid()) p.parameters.state.setProperty ("anaSpeed2", stored, nullptr);
         });
         EXPECT_EQ (f.editor->settingsMenu.speedBox.getText(), juce::String ("Live"));
-        EXPECT_EQ (f.editor->eqDisplay.analyzerSpeed, 3);
+        EXPECT_EQ (f.editor->eqDisplay.analyser().analyzerSpeed, 3);
     }
     EditorFixture f (1);
     f.editor->settingsMenu.speedBox.setSelectedId (2, juce::sendNotificationSync);
@@ -116,13 +116,13 @@ TEST (SettingsMenu, ValuesOffEndsHoveredAndDraggedCells)
     EditorFixture f (1);
     auto& e = *f.editor;
     auto& d = e.eqDisplay;
-    d.hoverValueKind = 1; d.hoverValueBand = 2; d.valueDragKind = 0; d.valueDragBand = 2;
+    d.input().hoverValueKind = 1; d.input().hoverValueBand = 2; d.input().valueDragKind = 0; d.input().valueDragBand = 2;
     editortest::pressButton (e.settingsMenu.readoutToggle);
     EXPECT_FALSE ((bool) f.processor->parameters.state.getProperty ("readoutOn"));
-    EXPECT_EQ (d.hoverValueKind, -1);
-    EXPECT_EQ (d.hoverValueBand, -1);
-    EXPECT_EQ (d.valueDragKind, -1);
-    EXPECT_EQ (d.valueDragBand, -1);
+    EXPECT_EQ (d.input().hoverValueKind, -1);
+    EXPECT_EQ (d.input().hoverValueBand, -1);
+    EXPECT_EQ (d.input().valueDragKind, -1);
+    EXPECT_EQ (d.input().valueDragBand, -1);
     EXPECT_EQ (e.settingsMenu.readoutToggle.getButtonText(), juce::String ("Off"));
 }
 

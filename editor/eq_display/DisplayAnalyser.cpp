@@ -2,9 +2,12 @@
 // the processor's analysis rings, time and frequency smoothing, peak lines, silence and
 // idle input, the masking feed request and the signal under the focus band.
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
 
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/RealFft.h"
+#include "editor/eq_display/EqDisplay.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,16 +27,26 @@ namespace
 
     bool widthFollowsQ (int code) noexcept
     {
-        if (code < 100)
-            return code != 8;
-        if (code == 160)
+        if (code < BandShape::creativeBase)
+            return code != BandShape::flatTilt;
+        if (code == BandShape::customFilter)
             return true;
-        const int m = code - 100;
-        return (m >= 1 && m <= 11) || (m >= 18 && m <= 21) || (m >= 27 && m <= 30) || m == 34;
+        const int m = code - BandShape::creativeBase;
+        return (m >= CreativeModel::lowPassResonant && m <= CreativeModel::notchMultiResonant)
+            || (m >= CreativeModel::phaserNotchResonant && m <= CreativeModel::phaserBandPassMultiResonant)
+            || (m >= CreativeModel::combNotchResonant && m <= CreativeModel::combBandPassMultiResonant)
+            || m == CreativeModel::xpander;
     }
 }
 
-void EqDisplay::clearAnalyserRows() noexcept
+DisplayAnalyser::DisplayAnalyser (EqDisplay& d) : display (d)
+{
+    powerScratch.assign ((size_t) maxHalf, 0.0);
+}
+
+DisplayAnalyser::~DisplayAnalyser() = default;
+
+void DisplayAnalyser::clearAnalyserRows() noexcept
 {
     for (int lane = 0; lane < 2; ++lane)
     {
@@ -42,7 +55,7 @@ void EqDisplay::clearAnalyserRows() noexcept
     }
 }
 
-void EqDisplay::configureAnalyzer (double rate)
+void DisplayAnalyser::configureAnalyzer (double rate)
 {
     if (! (rate > 0.0))
         rate = 44100.0;
@@ -76,7 +89,7 @@ void EqDisplay::configureAnalyzer (double rate)
     }
 }
 
-void EqDisplay::readSpectrumFrame (const AnalysisRing& ring, float* rawOut, float& outOfBandMax)
+void DisplayAnalyser::readSpectrumFrame (const AnalysisRing& ring, float* rawOut, float& outOfBandMax)
 {
     outOfBandMax = 0.0f;
     if (feedIdle || analyzerFft == nullptr)
@@ -108,7 +121,7 @@ void EqDisplay::readSpectrumFrame (const AnalysisRing& ring, float* rawOut, floa
     outOfBandMax = highest / (float) n;
 }
 
-float EqDisplay::smoothOverTime (const float* raw, float* smoothed, float* levelOut, float attack, float release) noexcept
+float DisplayAnalyser::smoothOverTime (const float* raw, float* smoothed, float* levelOut, float attack, float release) noexcept
 {
     float largest = 0.0f;
     for (int k = 0; k < binCount; ++k)
@@ -121,7 +134,7 @@ float EqDisplay::smoothOverTime (const float* raw, float* smoothed, float* level
     return largest;
 }
 
-void EqDisplay::smoothAcrossFrequency (float* levels) noexcept
+void DisplayAnalyser::smoothAcrossFrequency (float* levels) noexcept
 {
     float width = 0.0f;
     if (analyzerSmoothing == 1) width = 0.06f;
@@ -155,9 +168,9 @@ void EqDisplay::smoothAcrossFrequency (float* levels) noexcept
         levels[k] = (float) std::max (10.0 * std::log10 (power[k] + 1e-30), -200.0);
 }
 
-float EqDisplay::spectrumAt (const float* levels, float x, double nyquist) const noexcept
+float DisplayAnalyser::spectrumAt (const float* levels, float x, double nyquist) const noexcept
 {
-    const float span = (float) (getWidth() - 124);
+    const float span = (float) (display.model().getWidth() - 124);
     auto frequencyOf = [span] (float px)
     {
         const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (px - 10.0f) / span) : 0.0f;
@@ -184,16 +197,19 @@ float EqDisplay::spectrumAt (const float* levels, float x, double nyquist) const
     return highest;
 }
 
-bool EqDisplay::maskFeedWanted() const noexcept
+bool DisplayAnalyser::maskFeedWanted() const noexcept
 {
-    return unmaskPlaced && maskOnValue != nullptr && readRaw (maskOnValue) > 0.5f && analyzerOn
-        && processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && readRaw (bypassParam) < 0.5f;
+    const auto& model = display.model();
+    return display.unmaskPlaced && model.maskOn() && analyzerOn
+        && model.processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && ! model.bypassed();
 }
 
-bool EqDisplay::updateAnalyzer (float step)
+bool DisplayAnalyser::updateAnalyzer (float step)
 {
-    auto& analysis = processor.analysis;
-    if (const double rate = sampleRate(); rate != analyzerRate)
+    const auto& model = display.model();
+    auto& focus = display.animation();
+    auto& analysis = model.processor.analysis;
+    if (const double rate = model.sampleRate(); rate != analyzerRate)
         configureAnalyzer (rate);
 
     if (! analyzerOn)
@@ -209,9 +225,9 @@ bool EqDisplay::updateAnalyzer (float step)
         analysis.scViewOn.store (false);
         maskFeedActive = false;
         maskFade = 0.0f;
-        selectedBandActivity *= std::exp (-2.0f * step);
-        if (selectedBandActivity < 0.002f)
-            selectedBandActivity = 0.0f;
+        focus.selectedBandActivity *= std::exp (-2.0f * step);
+        if (focus.selectedBandActivity < 0.002f)
+            focus.selectedBandActivity = 0.0f;
         return false;
     }
 
@@ -235,7 +251,7 @@ bool EqDisplay::updateAnalyzer (float step)
     float change = 0.0f;
     auto& raw0 = rawMagnitude[0];
     auto& raw1 = rawMagnitude[1];
-    if (laneMode == 0)
+    if (model.laneMode == 0)
     {
         float a = 0.0f, b = 0.0f;
         readSpectrumFrame (rings[2], raw0.data(), a);
@@ -245,7 +261,7 @@ bool EqDisplay::updateAnalyzer (float step)
             raw0[(size_t) k] = std::sqrt ((raw0[(size_t) k] * raw0[(size_t) k] + raw1[(size_t) k] * raw1[(size_t) k]) * 0.5f);
         change = smoothOverTime (raw0.data(), smoothedMagnitude[0].data(), levelDb[0].data(), attack, release);
         smoothAcrossFrequency (levelDb[0].data());
-        if (is3DActive())
+        if (model.is3DActive())
         {
             readSpectrumFrame (rings[1], raw1.data(), outOfBand[1]);
             change = std::max (change, smoothOverTime (raw1.data(), smoothedMagnitude[1].data(), levelDb[1].data(), attack, release));
@@ -254,7 +270,7 @@ bool EqDisplay::updateAnalyzer (float step)
     }
     else
     {
-        const int first = laneMode == 1 ? 0 : 2;
+        const int first = model.laneMode == 1 ? 0 : 2;
         readSpectrumFrame (rings[(size_t) first], raw0.data(), outOfBand[0]);
         readSpectrumFrame (rings[(size_t) first + 1], raw1.data(), outOfBand[1]);
         for (int lane = 0; lane < 2; ++lane)
@@ -299,7 +315,7 @@ bool EqDisplay::updateAnalyzer (float step)
 
     // Peak lines fall 5.5 dB per second.
     const float fall = 5.5f * step;
-    const int peakLanes = hasTwoLanes() ? 2 : 1;
+    const int peakLanes = model.hasTwoLanes() ? 2 : 1;
     for (int lane = 0; lane < peakLanes; ++lane)
     {
         bool active = false;
@@ -313,7 +329,7 @@ bool EqDisplay::updateAnalyzer (float step)
         }
         peakActive[(size_t) lane] = active;
     }
-    if (! hasTwoLanes())
+    if (! model.hasTwoLanes())
         peakActive[1] = false;
     if (peakActive[0] || peakActive[1])
         change = std::max (change, 0.001f);
@@ -322,7 +338,7 @@ bool EqDisplay::updateAnalyzer (float step)
     const float outOfBandFloor = std::pow (10.0f, -7.5f);
     for (int lane = 0; lane < 2; ++lane)
     {
-        if (lane == 1 && ! hasTwoLanes())
+        if (lane == 1 && ! model.hasTwoLanes())
         {
             laneSilent[1] = false;
             continue;
@@ -335,11 +351,11 @@ bool EqDisplay::updateAnalyzer (float step)
 
     // Signal under the focus band
     float target = 0.0f;
-    if (focusBand >= 0)
+    if (const int band = focus.focusBand; band >= 0)
     {
-        const int code = effectiveBandType (focusBand);
-        const float f = std::max (nodeFrequency[(size_t) focusBand], 1.0f);
-        const float q = widthFollowsQ (code) ? std::max (nodeQ[(size_t) focusBand], 0.2f) : 1.0f;
+        const int code = model.effectiveBandType (band);
+        const float f = std::max (model.nodeFrequency[(size_t) band], 1.0f);
+        const float q = widthFollowsQ (code) ? std::max (model.nodeQ[(size_t) band], 0.2f) : 1.0f;
         const double centre = std::log (f / 10.0) / std::log (2500.0);
         const double s = juce::jlimit (0.035, 0.2, 0.1 * std::sqrt (1.0 / q));
         float highest = -200.0f;
@@ -351,9 +367,9 @@ bool EqDisplay::updateAnalyzer (float step)
                 continue;
             const double t = std::log (fk / 10.0) / std::log (2500.0);
             double weight;
-            if (code == 1 || code == 3)
+            if (code == BandShape::lowShelf || code == BandShape::lowCut)
                 weight = 1.0 / (1.0 + std::exp ((t - centre) / (0.5 * s)));
-            else if (code == 2 || code == 4)
+            else if (code == BandShape::highShelf || code == BandShape::highCut)
                 weight = 1.0 / (1.0 + std::exp ((centre - t) / (0.5 * s)));
             else
                 weight = std::exp (-0.5 * ((t - centre) / s) * ((t - centre) / s));
@@ -363,9 +379,24 @@ bool EqDisplay::updateAnalyzer (float step)
         const float o = juce::jlimit (0.0f, 1.0f, (highest + 60.0f) / 20.0f);
         target = o * o * (3.0f - 2.0f * o);
     }
-    selectedBandActivity += (target - selectedBandActivity) * coefficient (step, target > selectedBandActivity ? 0.6f : 1.5f);
-    if (selectedBandActivity < 0.002f)
-        selectedBandActivity = 0.0f;
+    auto& activity = focus.selectedBandActivity;
+    activity += (target - activity) * coefficient (step, target > activity ? 0.6f : 1.5f);
+    if (activity < 0.002f)
+        activity = 0.0f;
 
     return change > 1e-6f;
+}
+
+float DisplayAnalyser::spectrumLevel01 (float x, float level) const noexcept
+{
+    const float span = (float) (display.model().getWidth() - 124);
+    const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
+    const float f = 10.0f * std::pow (2500.0f, t);
+    return juce::jlimit (0.0f, 1.0f, (4.5f * std::log2 (f / 1000.0f) + level + 125.0f) / 105.0f);
+}
+
+float DisplayAnalyser::spectrumY (float x, double nyquist, float bottom, float height) const noexcept
+{
+    const float level = spectrumAt (levelDb[0].data(), x, nyquist);
+    return bottom - spectrumLevel01 (x, level) * height * 0.9f;
 }

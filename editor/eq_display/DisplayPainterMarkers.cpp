@@ -1,9 +1,13 @@
-// The band nodes with their state rings, badges and place tags; the preview of the band a
-// click would create (a blend of the five shapes the click can choose between); and the
-// readout card of one band's numbers.
+// The markers and what sits on top of them: the preview of the band a click would create
+// (a blend of the five shapes the click can choose between), the pointer line, the box
+// pick with its badge, the band nodes with their state rings, badges and place tags, the
+// saturation aura around a node, the readout card of one band's numbers, and the overlays
+// drawn last.
 
+#include "editor/eq_display/DisplayPainter.h"
+
+#include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
-
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -29,76 +33,79 @@ namespace
 
 // --- New-band preview ----------------------------------------------------------------------
 
-void EqDisplay::drawNewBandPreview (juce::Graphics& g, const std::array<float, BandCurveTables::columns>& columnX,
-                                    float width, float height)
+void DisplayPainter::drawNewBandPreview (juce::Graphics& g, const std::array<float, BandCurveTables::columns>& columnX,
+                                         float width, float height)
 {
-    const bool committing = addHintFadingOut;
-    const float fade = addHintVisibility;
-    if (! (fade > 0.01f || committing) || ! (pointerInside || committing))
+    trace ("preview");
+    const auto& input = display.input();
+    const bool committing = animation.addHintFadingOut;
+    const float fade = animation.addHintVisibility;
+    if (! (fade > 0.01f || committing) || ! (input.pointerInside || committing))
         return;
     if (! committing && ! (fade > 0.01f))
         return;
 
     // 1. Animation values
-    const float p = addHintRamp;
+    const float p = animation.addHintRamp;
     float A, W, S, Z = 1.0f;
     juce::Point<float> at;
-    const bool popIn = pickingEnded && ! committing;
+    const bool popIn = animation.pickingEnded && ! committing;
     if (committing)
     {
-        const float f0 = addHintFadeVisibility;
+        const float f0 = animation.addHintFadeVisibility;
         Z = p * p * (4.0f * (1.0f - p) + 1.0f);
         W = (f0 * 0.8f + 0.2f) * Z;
         A = f0 * 0.45f * std::min (p * 1.6f, 1.0f);
         S = (f0 * 0.4f + 0.6f) * Z;
-        at = addHintFadePoint;
+        at = animation.addHintFadePoint;
     }
     else
     {
         A = fade * 0.45f;
         W = fade * 0.8f + 0.2f;
         S = popIn ? std::max (easeOutBack (p), 0.0f) : fade * 0.4f + 0.6f;
-        at = pointerAt;
+        at = input.pointerAt;
     }
 
     // 2. Lane clip
-    const int lane = hasTwoLanes() ? laneAtY (at.y) : -1;
-    const auto span = laneBounds (lane);
+    const int lane = model.hasTwoLanes() ? model.laneAtY (at.y) : -1;
+    const auto span = model.laneBounds (lane);
     g.saveState();
     g.reduceClipRegion (juce::Rectangle<float> (0.0f, span.top, width, span.bottom - span.top).toNearestInt());
 
     // 3.-5. Blend of the five shapes
-    const float zeroY = gainToY (0.0f, lane);
-    const float frequency = xToFrequency (at.x);
-    const float g0 = juce::jlimit (-25.0f, 25.0f, yToGain (at.y, lane)) * W;
-    static constexpr int shapes[5] = { 3, 1, 0, 2, 4 };
+    const float zeroY = model.gainToY (0.0f, lane);
+    const float frequency = model.xToFrequency (at.x);
+    const float g0 = juce::jlimit (-25.0f, 25.0f, model.yToGain (at.y, lane)) * W;
+    static constexpr int shapes[5] = { BandShape::lowCut, BandShape::lowShelf, BandShape::bell, BandShape::highShelf,
+                                       BandShape::highCut };
     std::array<float, columns> blend {};
     float weightSum = 0.0f, nodeYSum = 0.0f;
     for (int i = 0; i < 5; ++i)
     {
-        const float w = typePreviewFade[(size_t) i];
+        const float w = animation.typePreviewFade[(size_t) i];
         if (w < 0.002f)
             continue;
-        const bool cut = shapes[i] == 3 || shapes[i] == 4;
+        const bool cut = isCutBandType (shapes[i]);
         const float gain = cut ? 0.0f : g0;
-        computeBandCurve (shapes[i], gain, frequency, 1.0f, (float) slopePositionOf (7.0f), curveScratch.data(), nullptr);
+        curves.computeBandCurve (shapes[i], gain, frequency, 1.0f, (float) slopePositionOf (7.0f), curveScratch.data(), nullptr);
         for (int k = 0; k < columns; ++k)
             blend[(size_t) k] += curveScratch[(size_t) k] * w;
         weightSum += w;
-        nodeYSum += (cut ? zeroY : juce::jlimit (span.top, span.bottom, gainToY (gain, lane))) * w;
+        nodeYSum += (cut ? zeroY : juce::jlimit (span.top, span.bottom, model.gainToY (gain, lane))) * w;
     }
     if (weightSum <= 0.0f)
     {
         g.restoreState();
         return;
     }
-    const float nodeX = frequencyToX (frequency), nodeY = nodeYSum / weightSum;
+    const float nodeX = model.frequencyToX (frequency), nodeY = nodeYSum / weightSum;
 
     // 6. Curve and area
     juce::Path line;
     for (int k = 0; k < columns; ++k)
     {
-        const float y = gainToY (blend[(size_t) k] / weightSum * W, lane);
+        const float y = model.gainToY (blend[(size_t) k] / weightSum * W, lane);
         if (k == 0) line.startNewSubPath (columnX[0], y); else line.lineTo (columnX[(size_t) k], y);
     }
     juce::Path area (line);
@@ -133,14 +140,14 @@ void EqDisplay::drawNewBandPreview (juce::Graphics& g, const std::array<float, B
     g.drawRoundedRectangle (bx + 0.5f, by + 0.5f, 37.0f, 21.0f, 6.0f, 1.0f);
     for (int i = 0; i < 5; ++i)
         drawBandTypeIcon (g, shapes[i], { bx + 9.0f, by + 6.0f, 20.0f, 10.0f },
-                          std::min (typePreviewFade[(size_t) i] / weightSum, 1.0f) * A, juce::Colour (paletteAccent));
+                          std::min (animation.typePreviewFade[(size_t) i] / weightSum, 1.0f) * A, juce::Colour (paletteAccent));
     g.restoreState();
     g.restoreState();
 }
 
 // --- Band markers --------------------------------------------------------------------------
 
-float EqDisplay::markerPop (float a) noexcept
+float DisplayPainter::markerPop (float a) noexcept
 {
     if (a >= 0.55f)
         return 1.0f;
@@ -148,33 +155,34 @@ float EqDisplay::markerPop (float a) noexcept
     return 1.0f + 2.4f * u * u * u + 1.4f * u * u;
 }
 
-float EqDisplay::markerAlpha (float a, bool active) noexcept
+float DisplayPainter::markerAlpha (float a, bool active) noexcept
 {
     return (active ? 1.0f : 0.4f) * std::min (a * 6.0f, 1.0f);
 }
 
-void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
+void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
 {
-    const float width = (float) getWidth();
+    trace ("markers");
+    const float width = (float) model.getWidth();
     const auto tagFont = makeUiFont (10.0f, 0.35f, true);
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
-        if (bandValue (b, "used") < 0.5f)
+        if (! model.isUsed (b))
             continue;
-        const int lane = laneOfBand (b);
-        if (hasTwoLanes() && lane < 0)
+        const int lane = model.laneOfBand (b);
+        if (model.hasTwoLanes() && lane < 0)
             continue;
 
         // 1. Node
-        const bool active = bandValue (b, "on") > 0.5f && ! bandLaneIsOff (b);
-        const float x = bandX (b);
-        const float y = gainToY (juce::jlimit (-dbRange, dbRange, nodeGain[i]), lane);
+        const bool active = model.isOn (b) && ! model.bandLaneIsOff (b);
+        const float x = model.bandX (b);
+        const float y = model.gainToY (juce::jlimit (-model.dbRange, model.dbRange, model.nodeGain[i]), lane);
         const juce::Colour grey (bandShade (b));
 
         // 2. Pop and alpha
-        const float a = nodeAppear[i];
-        const float r = nodeRadius[i] * std::max (markerPop (a), 0.0f);
+        const float a = model.nodeAppear[i];
+        const float r = model.nodeRadius[i] * std::max (markerPop (a), 0.0f);
         const float ai = markerAlpha (a, active);
 
         // 3. Burst ring
@@ -182,16 +190,16 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
         {
             const float k = 1.0f - (1.0f - a) * (1.0f - a) * (1.0f - a);
             g.setColour (grey.withAlpha ((1.0f - k) * 0.35f));
-            strokeCircle (g, x, y, nodeRadius[i] + 3.0f + 14.0f * k, 1.5f);
+            strokeCircle (g, x, y, model.nodeRadius[i] + 3.0f + 14.0f * k, 1.5f);
         }
 
         // 4. Depth ring (3D view with its camera flat)
-        if (view3D)
+        if (model.view3D)
         {
-            const float d = sdepthParams[i] != nullptr ? juce::jlimit (0.0f, 1.0f, readRaw (sdepthParams[i]) * 0.01f) : 0.0f;
+            const float d = model.depth01 (b);
             if (d > 0.001f)
             {
-                const float R = nodeRadius[i] + 4.0f + 20.0f * d;
+                const float R = model.nodeRadius[i] + 4.0f + 20.0f * d;
                 radialGlow (g, x, y, R, grey.withAlpha ((0.6f * d + 0.4f) * ai * 0.22f));
                 g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, (0.65f * d + 0.35f) * ai * 0.55f)));
                 strokeCircle (g, x, y, R, 1.0f);
@@ -199,24 +207,24 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
         }
 
         // 5. Focus halo
-        if (b == focusBand && focus > 0.01f && ! bypassed)
+        if (b == animation.focusBand && focus > 0.01f && ! bypassed)
             radialGlow (g, x, y, 28.0f, paletteWithAlpha (paletteAccent, focus * 0.4f * 0.25f));
 
         // 6. Hover glow
-        if (nodeHighlight[i] > 0.01f)
+        if (model.nodeHighlight[i] > 0.01f)
         {
-            g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, ai * 0.14f * nodeHighlight[i])));
+            g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, ai * 0.14f * model.nodeHighlight[i])));
             fillCircle (g, x, y, r + 4.0f);
         }
 
         // 7. Saturation ring
-        if (satGlow[i] > 0.001f)
+        if (animation.satGlow[i] > 0.001f)
             drawSaturationAura (g, b, x, y, r, ai);
 
-        const bool dynamics = (readRaw (dynParams[i]) > 0.5f || readRaw (specParams[i]) > 0.5f) && bandHasGain (b);
+        const bool dynamics = model.bandShowsDynamics (b);
 
         // 8. Pick ring
-        if (picked[i])
+        if (model.picked[i])
         {
             const float R = dynamics ? r + 7.5f : r + 4.5f;
             radialGlow (g, x, y, R + 9.0f, paletteWithAlpha (paletteAccent, 0.22f));
@@ -232,10 +240,10 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
         }
 
         // 10. LFO arc
-        if (readRaw (lfoParams[i]) > 0.5f && (modFreqOctaves[i] != 0.0f || modGainOffset[i] != 0.0f || modQOctaves[i] != 0.0f))
+        if (model.lfoOn (b) && (model.modFreqOctaves[i] != 0.0f || model.modGainOffset[i] != 0.0f || model.modQOctaves[i] != 0.0f))
         {
             const float R = dynamics ? r + 7.0f : r + 4.5f;
-            const float phase = processor.analysis.bands[i].lfoPhase.load (std::memory_order_relaxed) * twoPi;
+            const float phase = model.processor.analysis.bands[i].lfoPhase.load (std::memory_order_relaxed) * twoPi;
             juce::Path arc;
             arc.addCentredArc (x, y, R, R, 0.0f, phase, phase + 1.2f, true);
             g.setColour (grey.withAlpha (ai * 0.8f));
@@ -252,7 +260,7 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
             continue;
 
         // 12. SOLO badge
-        if (readRaw (soloParams[i]) > 0.5f)
+        if (model.soloOn (b))
         {
             const float w = tagFont.getStringWidthFloat ("SOLO") + 12.0f;
             float bx = x - 4.0f - w;
@@ -267,9 +275,9 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
         }
 
         // 13. Place tag
-        const int place = placeParams[i] != nullptr ? juce::jlimit (0, 4, (int) std::lround (readRaw (placeParams[i]))) : 2;
-        const float h = placeFlash[i];
-        if (place == 2 && h <= 0.0f)
+        const int place = juce::jlimit (0, 4, model.place (b));
+        const float h = animation.placeFlash[i];
+        if (place == BandPlace::stereo && h <= 0.0f)
             continue;
         static const char* const shortTexts[5] = { "L", "R", "", "M", "S" };
         static const char* const longTexts[5] = { "LEFT", "RIGHT", "STEREO", "MID", "SIDE" };
@@ -300,34 +308,35 @@ void EqDisplay::drawBandMarkers (juce::Graphics& g, bool bypassed, float focus)
 
 // --- Readout card --------------------------------------------------------------------------
 
-void EqDisplay::drawBandReadout (juce::Graphics& g)
+void DisplayPainter::drawBandReadout (juce::Graphics& g)
 {
+    const auto& input = display.input();
     // 1. Only a shown readout of a band in use
     g.setFont (g.getCurrentFont().withHeight (11.0f));
-    const float f = readoutFade;
-    if (! readoutsOn || ! (f > 0.01f) || readoutBand < 0 || bandValue (readoutBand, "used") <= 0.5f)
+    const float f = animation.readoutFade;
+    if (! model.readoutsOn || ! (f > 0.01f) || animation.readoutBand < 0 || ! model.isUsed (animation.readoutBand))
         return;
 
     // 2. Cells
-    readoutFont = g.getCurrentFont();
+    model.readoutFont = g.getCurrentFont();
     juce::Rectangle<float> card;
     std::array<ReadoutCell, 4> cells;
-    const int count = buildBandReadout (readoutBand, card, cells);
+    const int count = model.buildBandReadout (animation.readoutBand, card, cells);
 
     // 3. Card
     g.setColour (juce::Colour (0x000000u).withAlpha ((juce::uint8) std::min (juce::roundToInt (f * 235.0f), 255)));
     g.fillRect (card);
-    g.setColour (juce::Colour (bandShadeDim (readoutBand)).withMultipliedAlpha (f));
+    g.setColour (juce::Colour (bandShadeDim (animation.readoutBand)).withMultipliedAlpha (f));
     g.drawRect (card, 1.0f);
 
     // 4. Cells
-    const float q = qFlash;
+    const float q = display.nodeAnimation().qFlash;
     const float J = 12.0f * q + 2.0f;
     for (int n = 0; n < count; ++n)
     {
         const auto& cell = cells[(size_t) n];
-        const bool marked = (cell.kind == hoverValueKind && readoutBand == hoverValueBand)
-                         || (cell.kind == valueDragKind && readoutBand == valueDragBand);
+        const bool marked = (cell.kind == input.hoverValueKind && animation.readoutBand == input.hoverValueBand)
+                         || (cell.kind == input.valueDragKind && animation.readoutBand == input.valueDragBand);
         const juce::Rectangle<float> highlight (cell.x - 5.0f, cell.y + 3.0f, std::max (cell.width + 10.0f, 0.0f),
                                                 std::max (cell.height - 6.0f, 0.0f));
         juce::Colour text (paletteText);
@@ -339,43 +348,168 @@ void EqDisplay::drawBandReadout (juce::Graphics& g)
         }
         text = text.withMultipliedAlpha (f);
         if (cell.kind == 2 && q > 0.01f)
-            g.setFont (readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.16f * q))));
-        if (cell.kind == 1 && gainFlash > 0.01f)
+            g.setFont (model.readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.16f * q))));
+        if (cell.kind == 1 && animation.gainFlash > 0.01f)
         {
-            g.setColour (paletteWithAlpha (paletteAccent, gainFlash * f));
+            g.setColour (paletteWithAlpha (paletteAccent, animation.gainFlash * f));
             g.fillRoundedRectangle (highlight, 3.0f);
-            g.setFont (readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.05f * gainFlash * std::abs (gainFlashSign)))));
+            g.setFont (model.readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.05f * animation.gainFlash * std::abs (animation.gainFlashSign)))));
         }
-        if (cell.kind == 3 && slopeFlash > 0.01f)
+        if (cell.kind == 3 && animation.slopeFlash > 0.01f)
         {
-            g.setColour (paletteWithAlpha (paletteAccent, slopeFlash * f));
+            g.setColour (paletteWithAlpha (paletteAccent, animation.slopeFlash * f));
             g.fillRoundedRectangle (highlight, 3.0f);
             text = paletteWithAlpha (paletteText, f);
-            g.setFont (readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.05f * slopeFlash * std::abs (slopeFlashSign)))));
+            g.setFont (model.readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.05f * animation.slopeFlash * std::abs (animation.slopeFlashSign)))));
         }
         g.setColour (text);
         g.drawText (cell.text, juce::Rectangle<float> (cell.x - J, cell.y, std::max (cell.width + 2.0f * J, 0.0f), std::max (cell.height, 0.0f)),
                     juce::Justification::centred, true);
 
-        if (cell.kind == 0 && freqFlash > 0.01f)
+        if (cell.kind == 0 && animation.freqFlash > 0.01f)
         {
             g.saveState();
             g.reduceClipRegion (juce::Rectangle<float> (cell.x - 3.0f, cell.y, std::max (cell.width + 6.0f, 0.0f), std::max (cell.height, 0.0f)).toNearestInt());
             const float v = 0.4f * cell.width;
-            const float x0 = (cell.width + v) * freqFlashPhase + cell.x - v;
-            const auto mid = paletteWithAlpha (paletteAccent, freqFlash * 0.55f * f);
+            const float x0 = (cell.width + v) * animation.freqFlashPhase + cell.x - v;
+            const auto mid = paletteWithAlpha (paletteAccent, animation.freqFlash * 0.55f * f);
             juce::ColourGradient bar (juce::Colours::white.withAlpha (0.0f), x0, 0.0f, juce::Colours::white.withAlpha (0.0f), x0 + v, 0.0f, false);
             bar.addColour (0.5, mid);
             g.setGradientFill (bar);
             g.fillRect (juce::Rectangle<float> (x0, card.getBottom() - 4.0f - 0.75f, v, 1.5f));
             g.restoreState();
         }
-        g.setFont (readoutFont);
+        g.setFont (model.readoutFont);
 
         if (n > 0 && card.getBottom() - 4.0f > card.getY() + 4.0f)
         {
             g.setColour (paletteWithAlpha (paletteAccent, f * 0.18f));
             g.fillRect (juce::Rectangle<float> ((float) (int) (cell.x - 7.0f), card.getY() + 4.0f, 1.0f, card.getHeight() - 8.0f));
         }
+    }
+}
+
+// --- Pointer line, box pick and saturation aura ----------------------------------------------
+
+void DisplayPainter::drawPointerLine (juce::Graphics& g, const PaintFrame& f)
+{
+    // Sets the font height for the layers after it.
+    g.setFont (g.getCurrentFont().withHeight (11.0f));
+    if (animation.pointerLineFade > 0.01f)
+    {
+        trace ("pointerLine");
+        const float x = display.input().pointerAt.x;
+        juce::Path line, dashed;
+        line.startNewSubPath (x, 10.0f);
+        line.lineTo (x, f.plotBottom);
+        const float dashes[] = { 3.0f, 4.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, line, dashes, 2);
+        g.setColour (paletteWithAlpha (paletteAccent, animation.pointerLineFade * 0.16f));
+        g.fillPath (dashed);
+    }
+}
+
+void DisplayPainter::drawBoxPick (juce::Graphics& g) const
+{
+    const auto& input = display.input();
+    if (! input.boxActive)
+        return;
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (std::min (input.boxStart.x, input.boxEnd.x), std::min (input.boxStart.y, input.boxEnd.y),
+                                                                  std::max (input.boxStart.x, input.boxEnd.x), std::max (input.boxStart.y, input.boxEnd.y));
+    if (area.getWidth() < 1.0f && area.getHeight() < 1.0f)
+        return;
+
+    g.setColour (juce::Colour (0x0dffffff));
+    g.fillRoundedRectangle (area, 3.0f);
+    g.setColour (juce::Colour (0x8cffffff));
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+                            std::max (0.0f, area.getHeight() - 1.0f), 3.0f, 1.0f);
+
+    const int count = model.countPickedBands();
+    if (count < 1)
+        return;
+    const auto font = makeUiFont (9.0f, 0.25f, true);
+    const juce::String text = juce::String (count) + (count == 1 ? " BAND" : " BANDS");
+    const float bw = std::ceil (font.getStringWidthFloat (text)) + 12.0f, bh = 15.0f;
+    float x = input.boxEnd.x + 8.0f, y = input.boxEnd.y + 8.0f;
+    if (y + bh > (float) model.getHeight() - 22.0f) y = input.boxEnd.y - 8.0f - bh;
+    if (x + bw > (float) model.getWidth() - 114.0f) x = input.boxEnd.x - 8.0f - bw;
+    const juce::Rectangle<float> badge (x, y, bw, bh);
+    g.setColour (juce::Colour (0xe6101012));
+    g.fillRoundedRectangle (badge, 7.5f);
+    g.setColour (juce::Colour (0x73ffffff));
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, bw - 1.0f, 14.0f, 7.5f, 1.0f);
+    g.setColour (juce::Colour (0xffeeeeee));
+    g.setFont (font);
+    g.drawText (text, badge, juce::Justification::centred, false);
+}
+
+void DisplayPainter::drawSaturationAura (juce::Graphics& g, int band, float x, float y, float r, float a) const
+{
+    if (band < 0 || band >= numBands)
+        return;
+    const float d = animation.satGlow[(size_t) band];
+    const auto smooth = [] (float v) { return v * v * (3.0f - 2.0f * v); };
+    const float k = a * smooth (juce::jlimit (0.0f, 1.0f, d / 0.15f));
+    if (k <= 0.002f)
+        return;
+    const float h = (float) band * 0.37f + animation.satPhase;
+    auto alphaOf = [] (float v) { return juce::jlimit (0.0f, 1.0f, v); };
+
+    // Halo
+    const float R = 26.0f * d + r + 10.0f;
+    juce::ColourGradient halo (juce::Colours::white.withAlpha (alphaOf ((0.3f * d + 0.1f) * k)), x, y,
+                               juce::Colours::white.withAlpha (0.0f), x + R, y, true);
+    halo.addColour (0.45, juce::Colours::white.withAlpha (alphaOf ((0.12f * d + 0.04f) * k)));
+    g.setGradientFill (halo);
+    g.fillEllipse (x - R, y - R, 2.0f * R, 2.0f * R);
+
+    // Two wavy rings
+    const float B = 0.8f * d + 1.0f, F = 0.45f * d, E = 2.4f * d + 0.6f, D = 2.3f * d + 0.5f;
+    for (int ring = 0; ring < 2; ++ring)
+    {
+        const float H = E * (ring == 0 ? 1.0f : -0.7f) * h * twoPi * 0.25f;
+        const float M = ring == 0 ? 7.0f : 11.0f, N = ring == 0 ? 17.0f : 25.0f;
+        const float K = ring == 0 ? D : 0.8f * D;
+        const float J = r + 8.0f + 4.0f * d + (5.0f * d + 6.0f) * (float) ring;
+        juce::Path path;
+        for (int j = 0; j <= 160; ++j)
+        {
+            const float t = twoPi * (float) j / 160.0f;
+            const float radius = J + K * (std::tanh (B * std::sin (M * t + H)) / std::tanh (B)
+                                          + F * std::sin (N * t - 1.7f * H + (float) ring)) / (F + 1.0f);
+            const float px = x + radius * std::cos (t), py = y + radius * std::sin (t);
+            if (j == 0) path.startNewSubPath (px, py);
+            else path.lineTo (px, py);
+        }
+        path.closeSubPath();
+        const float p = ring == 0 ? (0.48f * d + 0.22f) * k : (0.3f * d + 0.1f) * k;
+        g.setColour (juce::Colours::white.withAlpha (alphaOf (0.3f * p)));
+        g.strokePath (path, juce::PathStrokeType (2.5f * d + 4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (juce::Colours::white.withAlpha (alphaOf (p)));
+        g.strokePath (path, juce::PathStrokeType (0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
+// --- On top -----------------------------------------------------------------------------------
+
+void DisplayPainter::drawTopOverlays (juce::Graphics& g)
+{
+    trace ("readout");
+    drawBandReadout (g);
+    drawHarmonicMarkers (g);
+    drawResonanceFixMarker (g);
+    if (display.ring().ringFade > 0.0f)
+    {
+        trace ("ring");
+        display.ring().drawRightClickRing (g);
+    }
+    if (animation.soloMode >= 0)
+        drawSoloChip (g);
+    if (model.view3D)
+    {
+        // The 3D view with its camera flat keeps its camera buttons.
+        drawCameraPresetButtons (g);
+        drawDepthHint (g);
     }
 }

@@ -2,8 +2,9 @@
 // the present value, follows the card while it is open, and on commit reads exactly one
 // number with its unit and sets the band parameter as one gesture.
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
 
+#include "editor/eq_display/EqDisplay.h"
 #include "editor/look/SharedDrawing.h"
 
 #include <algorithm>
@@ -63,7 +64,20 @@ bool parseValueEntry (int kind, const juce::String& typed, float& value)
     return std::isfinite (value);
 }
 
-juce::String EqDisplay::valueEntryText (int kind, float v)
+BandValueEntry::BandValueEntry (EqDisplay& d) : display (d)
+{
+    valueEntry.setMultiLine (false);
+    valueEntry.setJustification (juce::Justification::centred);
+    valueEntry.setFont (juce::Font (12.0f));
+    valueEntry.setIndents (4, 0);
+    valueEntry.setBorder (juce::BorderSize<int> (1));
+    valueEntry.setInputRestrictions (12, "0123456789.,+-khzdbqKHZDBQ ");
+    valueEntry.onReturnKey = [this] { commitValueEntry (true); };
+    valueEntry.onFocusLost = [this] { commitValueEntry (true); };
+    valueEntry.onEscapeKey = [this] { commitValueEntry (false); };
+}
+
+juce::String BandValueEntry::valueEntryText (int kind, float v)
 {
     if (v == 0.0f)
         v = 0.0f;                       // no "-0"
@@ -82,15 +96,16 @@ juce::String EqDisplay::valueEntryText (int kind, float v)
     return text;
 }
 
-void EqDisplay::openValueEntry (int band, int kind)
+void BandValueEntry::openValueEntry (int band, int kind)
 {
-    if (band < 0 || band >= numBands || kind < 0 || kind > 2 || bandValue (band, "used") < 0.5f)
+    const auto& model = display.model();
+    if (band < 0 || band >= DisplayModel::numBands || kind < 0 || kind > 2 || ! model.isUsed (band))
         return;
-    const float v = bandValue (band, suffixOfKind (kind));
+    const float v = model.bandValue (band, suffixOfKind (kind));
     valueEntryBand = band;
     valueEntryKind = kind;
     valueEntryCommitting = false;
-    readoutBand = band;
+    display.animation().readoutBand = band;
 
     const juce::Colour c (bandShadeDim (band));
     valueEntry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b0b0cu));
@@ -104,20 +119,20 @@ void EqDisplay::openValueEntry (int band, int kind)
     valueEntry.setText (valueEntryText (kind, v), juce::dontSendNotification);
     placeValueEntry();
     valueEntry.setVisible (true);
-    if (isShowing())
+    if (display.isShowing())
         valueEntry.grabKeyboardFocus();
     valueEntry.selectAll();
-    needsRepaint = true;
-    repaint();
+    display.needsRepaint = true;
+    display.repaint();
 }
 
-void EqDisplay::placeValueEntry()
+void BandValueEntry::placeValueEntry()
 {
     if (valueEntryBand < 0)
         return;
     juce::Rectangle<float> card;
     std::array<ReadoutCell, 4> cells;
-    const int count = buildBandReadout (valueEntryBand, card, cells);
+    const int count = display.model().buildBandReadout (valueEntryBand, card, cells);
     for (int n = 0; n < count; ++n)
     {
         const auto& cell = cells[(size_t) n];
@@ -130,7 +145,7 @@ void EqDisplay::placeValueEntry()
     }
 }
 
-void EqDisplay::commitValueEntry (bool commit)
+void BandValueEntry::commitValueEntry (bool commit)
 {
     if (valueEntryBand < 0 || valueEntryCommitting)
         return;
@@ -140,22 +155,23 @@ void EqDisplay::commitValueEntry (bool commit)
     valueEntryBand = valueEntryKind = -1;
     valueEntry.setVisible (false);
 
+    auto& model = display.model();
     float value = 0.0f;
-    if (commit && bandValue (band, "used") > 0.5f && parseValueEntry (kind, text, value))
-        if (auto* param = findBandParameter (band, suffixOfKind (kind)))
+    if (commit && model.isUsed (band) && parseValueEntry (kind, text, value))
+        if (auto* param = model.findBandParameter (band, suffixOfKind (kind)))
         {
             const auto& range = param->getNormalisableRange();
             value = value < range.start ? range.start : std::min (value, range.end);
             param->beginChangeGesture();
-            setBandParameter (band, suffixOfKind (kind), value);
+            model.setBandParameter (band, suffixOfKind (kind), value);
             param->endChangeGesture();
             if (kind == 2)
-                qFlash = 1.0f;
+                display.nodeAnimation().qFlash = 1.0f;
         }
 
-    if (isShowing())
-        grabKeyboardFocus();
+    if (display.isShowing())
+        display.grabKeyboardFocus();
     valueEntryCommitting = false;
-    needsRepaint = true;
-    repaint();
+    display.needsRepaint = true;
+    display.repaint();
 }

@@ -3,9 +3,11 @@
 // texts, slope and Q) and the double-click (back to a default). Each key press, wheel
 // step and double-click is one host gesture per edited parameter.
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayInput.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/EqDisplay.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -31,7 +33,7 @@ namespace
 
 // --- Keys ------------------------------------------------------------------------------------
 
-bool EqDisplay::keyPressed (const juce::KeyPress& key)
+bool DisplayInput::keyPressed (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
     const auto mods = key.getModifiers();
@@ -39,14 +41,14 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     const bool ret = code == juce::KeyPress::returnKey;
     const bool erase = code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey;
 
-    if (esc && ringOpen)
+    if (esc && ring.ringOpen)
     {
-        closeRing();
+        ring.closeRing();
         return true;
     }
-    if (processor.history.handleUndoKey (key))
+    if (model.processor.history.handleUndoKey (key))
     {
-        needsRepaint = true;
+        display.needsRepaint = true;
         return true;
     }
     if (code == juce::KeyPress::tabKey)
@@ -58,15 +60,15 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     {
         deletePrompt.dismissed = true;
         deletePrompt.pointerOver = false;
-        needsRepaint = true;
+        display.needsRepaint = true;
         return true;
     }
     if (esc)
     {
-        selectedBand = -1;
-        picked.fill (false);
+        model.selectedBand = -1;
+        model.picked.fill (false);
         boxActive = false;
-        needsRepaint = true;
+        display.needsRepaint = true;
         return true;
     }
     if (ret && deletePromptStands())
@@ -74,8 +76,8 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         const int band = deletePrompt.band;
         deletePrompt.dismissed = true;
         deletePrompt.pointerOver = false;
-        needsRepaint = true;
-        if (picked[(size_t) band] && countPickedBands() > 1)
+        display.needsRepaint = true;
+        if (model.picked[(size_t) band] && model.countPickedBands() > 1)
             deletePickedBands();
         else
             deleteBand (band);
@@ -86,34 +88,34 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         pickAllUsed();
         return true;
     }
-    if (erase && countPickedBands() > 0)
+    if (erase && model.countPickedBands() > 0)
     {
         deletePickedBands();
         return true;
     }
-    if (selectedBand < 0)
+    if (model.selectedBand < 0)
         return false;
     if (erase)
     {
-        deleteBand (selectedBand);
+        deleteBand (model.selectedBand);
         return true;
     }
-    const int band = selectedBand;
-    if (! bandUsed (band))
+    const int band = model.selectedBand;
+    if (! model.isUsed (band))
         return false;
 
     // The arrows step from the parameter's own value, not the animated node.
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        const float f = bandValue (band, "freq");
+        const float f = model.frequency (band);
         const float next = code == juce::KeyPress::rightKey ? f * 1.06f : f / 1.06f;
-        writePlainGesture (findBandParameter (band, "freq"), juce::jlimit (10.0f, 25000.0f, next));
+        writePlainGesture (model.findBandParameter (band, "freq"), juce::jlimit (10.0f, 25000.0f, next));
         return true;
     }
-    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && bandHasGain (band))
+    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && model.bandHasGain (band))
     {
-        const float g = bandValue (band, "gain") + (code == juce::KeyPress::upKey ? 0.5f : -0.5f);
-        writePlainGesture (findBandParameter (band, "gain"), juce::jlimit (-25.0f, 25.0f, g));
+        const float g = model.gain (band) + (code == juce::KeyPress::upKey ? 0.5f : -0.5f);
+        writePlainGesture (model.findBandParameter (band, "gain"), juce::jlimit (-25.0f, 25.0f, g));
         return true;
     }
     return false;
@@ -121,7 +123,7 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
 
 // --- Wheel -----------------------------------------------------------------------------------
 
-float EqDisplay::platformWheelDeltaPerNotch() noexcept
+float DisplayInput::platformWheelDeltaPerNotch() noexcept
 {
     // What JUCE reports for one notch of an ordinary (not smooth-scrolling) wheel.
    #if JUCE_WINDOWS
@@ -133,7 +135,7 @@ float EqDisplay::platformWheelDeltaPerNotch() noexcept
    #endif
 }
 
-juce::MouseWheelDetails EqDisplay::normaliseWheel (const juce::MouseWheelDetails& raw) noexcept
+juce::MouseWheelDetails DisplayInput::normaliseWheel (const juce::MouseWheelDetails& raw) noexcept
 {
     const float scale = wheelUnitsPerNotch / platformWheelDeltaPerNotch();
     auto w = raw;
@@ -142,13 +144,13 @@ juce::MouseWheelDetails EqDisplay::normaliseWheel (const juce::MouseWheelDetails
     return w;
 }
 
-void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& raw)
+void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& raw)
 {
     const auto wheel = normaliseWheel (raw);
     const float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const auto pos = e.position;
     const auto& mods = e.mods;
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const float w = (float) model.getWidth(), h = (float) model.getHeight();
 
     if (mods.isShiftDown())
         shiftUsedWithPointer = true;
@@ -160,30 +162,30 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         rangeWheelAccum = (rangeWheelAccum * dy < 0.0f ? 0.0f : rangeWheelAccum) + dy;
         if (std::abs (rangeWheelAccum) < 0.2f)
             return;
-        if (onRangeStep)
-            onRangeStep (rangeWheelAccum > 0.0f ? -1 : 1);
+        if (display.onRangeStep)
+            display.onRangeStep (rangeWheelAccum > 0.0f ? -1 : 1);
         rangeWheelAccum = 0.0f;
         return;
     }
     rangeWheelAccum = 0.0f;
 
-    if (is3DActive() && mods.isCommandDown())
+    if (model.is3DActive() && mods.isCommandDown())
     {
         // Zooming about the pointer comes with the 3D camera; the target is kept here.
-        cameraZoomTarget = juce::jlimit (0.5f, 4.0f, cameraZoomTarget * std::exp (0.6f * dy));
-        needsRepaint = true;
+        model.cameraZoomTarget = juce::jlimit (0.5f, 4.0f, model.cameraZoomTarget * std::exp (0.6f * dy));
+        display.needsRepaint = true;
         return;
     }
 
     const int node = nodeAt (pos);
-    if (view3D && mods.isAltDown() && node >= 0)
+    if (model.view3D && mods.isAltDown() && node >= 0)
     {
         const float f = dy + wheel.deltaX;
         if (f == 0.0f)
             return;
-        const float depth = readRaw (sdepthParams[(size_t) node]);
-        writePlainGesture (findBandParameter (node, "sdepth"), juce::jlimit (0.0f, 100.0f, depth + (f > 0.0f ? 5.0f : -5.0f)));
-        needsRepaint = true;
+        const float depth = model.depthValue (node);
+        writePlainGesture (model.findBandParameter (node, "sdepth"), juce::jlimit (0.0f, 100.0f, depth + (f > 0.0f ? 5.0f : -5.0f)));
+        display.needsRepaint = true;
         return;
     }
 
@@ -193,26 +195,24 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         if (const int kind = valueTextAt (pos, textBand); kind >= 0)
         {
             static constexpr float factors[3] = { 25.0f, 40.0f, 25.0f };
-            if (auto* param = findBandParameter (textBand, valueSuffix (kind)))
+            if (auto* param = model.findBandParameter (textBand, valueSuffix (kind)))
             {
                 param->beginChangeGesture();
-                dragValueText (textBand, kind, bandValue (textBand, valueSuffix (kind)), dy * factors[kind], mods.isCommandDown());
+                dragValueText (textBand, kind, model.bandValue (textBand, valueSuffix (kind)), dy * factors[kind], mods.isCommandDown());
                 param->endChangeGesture();
             }
-            needsRepaint = true;
+            display.needsRepaint = true;
             return;
         }
     }
 
-    const int band = node >= 0 ? node : selectedBand;
-    if (band < 0 || ! bandUsed (band))
+    const int band = node >= 0 ? node : model.selectedBand;
+    if (band < 0 || ! model.isUsed (band))
         return;
-    selectedBand = band;
-    if (onBandSelected)
-        onBandSelected (band);
+    selectBand (band);
 
-    const int code = effectiveBandType (band);
-    if (code == 3 || code == 4)
+    const int code = model.effectiveBandType (band);
+    if (isCutBandType (code))
     {
         // Cut bands step their slope along the list ordered by steepness.
         slopeWheelAccum += dy;
@@ -229,49 +229,49 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         }
         if (n == 0)
             return;
-        const int p = slopePositionOf (bandValue (band, "slope"));
+        const int p = slopePositionOf (model.slope (band));
         const int next = std::clamp (p + n, 0, 17);
         if (next != p)
-            writePlainGesture (findBandParameter (band, "slope"), (float) slopeAtListPosition[(size_t) next]);
+            writePlainGesture (model.findBandParameter (band, "slope"), (float) slopeAtListPosition[(size_t) next]);
         return;
     }
 
     slopeWheelAccum = 0.0f;
-    const float q = bandValue (band, "q");
-    writePlainGesture (findBandParameter (band, "q"), juce::jlimit (0.025f, 40.0f, q * std::exp (2.0f * wheel.deltaY)));
-    qFlash = 1.0f;
+    const float q = model.q (band);
+    writePlainGesture (model.findBandParameter (band, "q"), juce::jlimit (0.025f, 40.0f, q * std::exp (2.0f * wheel.deltaY)));
+    nodeAnimation.qFlash = 1.0f;
 }
 
 // --- Double-click ----------------------------------------------------------------------------
 
-void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+void DisplayInput::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto pos = e.position;
     const int node = nodeAt (pos);
     int textBand = -1;
     const int kind = node < 0 ? valueTextAt (pos, textBand) : -1;
 
-    if (is3DActive() && node < 0 && kind < 0)
+    if (model.is3DActive() && node < 0 && kind < 0)
     {
         // Creating a band on the floor or the front plane of the scene comes with the
         // 3D view.
-        needsRepaint = true;
+        display.needsRepaint = true;
         return;
     }
 
     if (kind >= 0)
     {
-        if (auto* param = findBandParameter (textBand, valueSuffix (kind)))
+        if (auto* param = model.findBandParameter (textBand, valueSuffix (kind)))
         {
             param->beginChangeGesture();
             param->setValueNotifyingHost (param->getDefaultValue());
             param->endChangeGesture();
         }
-        needsRepaint = true;
+        display.needsRepaint = true;
         return;
     }
 
     // A double-click right after a press created the band keeps the gain the press chose.
     if (node >= 0 && inputNowMs() - bandCreatedAt >= 600.0)
-        writePlainGesture (findBandParameter (node, "gain"), 0.0f);
+        writePlainGesture (model.findBandParameter (node, "gain"), 0.0f);
 }

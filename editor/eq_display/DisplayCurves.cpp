@@ -1,10 +1,12 @@
 // The display's per-band curves: magnitude through the shared column tables, the band's
 // extra dynamic stages, and the phase of a band in each phase mode with its rotation.
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayCurves.h"
 
 #include "dsp/eq/BandAnalogModel.h"
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
+#include "editor/eq_display/DisplayModel.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -15,21 +17,25 @@ namespace
     constexpr double pi = 3.14159265358979323846;
 }
 
-void EqDisplay::computeBandCurve (int code, float gain, float frequency, float q, float steepness, float* out,
-                                  const CreativeFilterSpec* spec) const noexcept
+DisplayCurves::DisplayCurves (const DisplayModel& m) : model (m)
 {
-    ::computeBandCurve (curves, code, gain, frequency, q, steepness, out, spec);
 }
 
-bool EqDisplay::addBandExtraStages (int band, float* curve) const noexcept
+void DisplayCurves::computeBandCurve (int code, float gain, float frequency, float q, float steepness, float* out,
+                                      const CreativeFilterSpec* spec) const noexcept
 {
-    if (band < 0 || band >= numBands)
+    ::computeBandCurve (tables, code, gain, frequency, q, steepness, out, spec);
+}
+
+bool DisplayCurves::addBandExtraStages (int band, float* curve) const noexcept
+{
+    if (band < 0 || band >= DisplayModel::numBands)
         return false;
-    const auto& values = processor.analysis.bands[(size_t) band];
+    const auto& values = model.processor.analysis.bands[(size_t) band];
     const int n = std::min (values.specCount.load (std::memory_order_relaxed), BandDisplayValues::maxSpecParts);
     if (n <= 0)
         return false;
-    const double fs = curves.curveRate > 0.0 ? curves.curveRate : 44100.0;
+    const double fs = tables.curveRate > 0.0 ? tables.curveRate : 44100.0;
     const double q = values.specQ.load (std::memory_order_relaxed);
     bool added = false;
     std::array<float, columns> stage {};
@@ -39,8 +45,8 @@ bool EqDisplay::addBandExtraStages (int band, float* curve) const noexcept
         if (! (std::abs (g) >= 0.005f))
             continue;
         const double f = values.specFreq[(size_t) i].load (std::memory_order_relaxed);
-        const auto bell = designBandFilter (0, fs, f, g, q, 1, nullptr);
-        cascadeMagnitudeColumns (bell, curves.z1.data(), curves.z2.data(), 0, columns, stage.data());
+        const auto bell = designBandFilter (BandShape::bell, fs, f, g, q, 1, nullptr);
+        cascadeMagnitudeColumns (bell, tables.z1.data(), tables.z2.data(), 0, columns, stage.data());
         for (int k = 0; k < columns; ++k)
             curve[k] += stage[(size_t) k];
         added = true;
@@ -48,30 +54,30 @@ bool EqDisplay::addBandExtraStages (int band, float* curve) const noexcept
     return added;
 }
 
-bool EqDisplay::rotationTerms (int band, double fs, double& e, double& c, int& d) const noexcept
+bool DisplayCurves::rotationTerms (int band, double fs, double& e, double& c, int& d) const noexcept
 {
     // The band's rotation all-pass as the audio path designs it: centre term e (the
     // prewarped centre), damping c (1 / Q) and the turn d (+1 positive, -1 negative
     // angle, 0 none). At the band frequency its phase equals the rotation angle.
-    const double degrees = bandRotation (band);
+    const double degrees = model.bandRotation (band);
     e = 0.0; c = 1.0; d = 0;
     if (std::abs (degrees) < 0.05 || ! (fs > 0.0))
         return false;
     const double p = degrees > 0.0 ? degrees - 360.0 : degrees;
     const double phi = -(p / 2.0) * pi / 180.0;
     const double cot = std::cos (phi) / std::max (std::sin (phi), 1e-12);
-    const double k = 1.0 / juce::jlimit (0.1, 18.0, (double) modulatedQ (band));
+    const double k = 1.0 / juce::jlimit (0.1, 18.0, (double) model.modulatedQ (band));
     const double omega = std::max ((std::sqrt (k * k * cot * cot + 4.0) - k * cot) / 2.0, 1e-9);
-    const double f = juce::jlimit (5.0, 0.49 * fs, (double) modulatedFrequency (band));
+    const double f = juce::jlimit (5.0, 0.49 * fs, (double) model.modulatedFrequency (band));
     e = juce::jlimit (std::tan (2.0 * pi / fs), 400.0, std::tan (pi * f / fs) / omega);
     c = k;
     d = degrees < 0.0 ? -1 : 1;
     return true;
 }
 
-void EqDisplay::addRotationPhase (int band, double fs, float* out) const noexcept
+void DisplayCurves::addRotationPhase (int band, double fs, float* out) const noexcept
 {
-    if (bandRotation (band) == 0.0)
+    if (model.bandRotation (band) == 0.0)
         return;
     double e = 0.0, c = 1.0;
     int d = 0;
@@ -89,38 +95,38 @@ void EqDisplay::addRotationPhase (int band, double fs, float* out) const noexcep
     }
 }
 
-bool EqDisplay::computeBandPhase (int band, int phaseMode, double fs, float* out) const noexcept
+bool DisplayCurves::computeBandPhase (int band, int phaseMode, double fs, float* out) const noexcept
 {
-    if (band < 0 || band >= numBands)
+    if (band < 0 || band >= DisplayModel::numBands)
         return false;
     const auto i = (size_t) band;
-    const bool lfoOn = readRaw (lfoParams[i]) > 0.5f;
+    const bool lfoOn = model.lfoOn (band);
 
-    if (phaseMode == 2 && ! (bandShowsDynamics (band) || lfoOn))
+    if (phaseMode == 2 && ! (model.bandShowsDynamics (band) || lfoOn))
     {
         // Linear phase leaves a static band without phase of its own: only its rotation.
-        if (bandRotation (band) == 0.0)
+        if (model.bandRotation (band) == 0.0)
             return false;
         std::fill (out, out + columns, 0.0f);
         addRotationPhase (band, fs, out);
         return true;
     }
 
-    const int code = effectiveBandType (band);
-    const float s = juce::jlimit (0.0f, 17.0f, nodeSteepness[i]);
+    const int code = model.effectiveBandType (band);
+    const float s = juce::jlimit (0.0f, 17.0f, model.nodeSteepness[i]);
     const int f = (int) std::floor (s);
-    const float frac = (code == 3 || code == 4) ? s - (float) f : 0.0f;
+    const float frac = isCutBandType (code) ? s - (float) f : 0.0f;
     const bool blend = frac > 0.001f;
     const int slopeA = slopeAtListPosition[(size_t) f];
     const int slopeB = slopeAtListPosition[(size_t) std::min (f + 1, 17)];
 
-    const float gain = shapeHasGain (code)
-                           ? juce::jlimit (-25.0f, 25.0f, dynGainOffset[i] + nodeGain[i] + modGainOffset[i]) * nodeScale[i]
+    const float gain = DisplayModel::shapeHasGain (code)
+                           ? juce::jlimit (-25.0f, 25.0f, model.dynGainOffset[i] + model.nodeGain[i] + model.modGainOffset[i]) * model.nodeScale[i]
                            : 0.0f;
-    const auto spec = makeCreativeFilterSpec (band);
-    const float frequency = modulatedFrequency (band);
-    const float q = modulatedQ (band);
-    const auto& t = curves;
+    const auto spec = model.makeCreativeFilterSpec (band);
+    const float frequency = model.modulatedFrequency (band);
+    const float q = model.modulatedQ (band);
+    const auto& t = tables;
 
     std::fill (out, out + columns, 0.0f);
     const auto a = designBandFilter (code, fs, frequency, gain, q, slopeA, &spec);
@@ -156,8 +162,8 @@ bool EqDisplay::computeBandPhase (int band, int phaseMode, double fs, float* out
     }
 
     // Natural phase: the difference between the band's analog response and its design.
-    const bool cutAtTopSlope = (code == 3 || code == 4) && slopeA == 7;
-    if (phaseMode == 1 && ! bandShowsDynamics (band) && ! lfoOn && code < 100 && ! cutAtTopSlope)
+    const bool cutAtTopSlope = isCutBandType (code) && slopeA == 7;
+    if (phaseMode == 1 && ! model.bandShowsDynamics (band) && ! lfoOn && code < BandShape::creativeBase && ! cutAtTopSlope)
     {
         BandAnalogModel model;
         model.setup (code, fs, frequency, gain, q, slopeA);

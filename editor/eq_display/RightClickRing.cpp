@@ -1,12 +1,10 @@
-// The right-click ring around a band's node: ten shapes around the centre, a CHANNEL
-// and a PHASE row below it, an on/off and a DELETE button beside the centre, the centre
-// itself cancelling. Held (the right button down on a node) it chooses on release;
-// sticky (after a right click) it follows the pointer and chooses on the next press.
-// The ring only changes display state; parameter changes go through the editor's
-// callbacks or the display's delete operations.
+// The right-click ring: opening and closing, its animation, which element a point
+// hovers, what a click chooses, and its drawing.
 
+#include "editor/eq_display/RightClickRing.h"
+
+#include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
-
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -19,14 +17,16 @@ namespace
     constexpr float cancelRadius = 26.0f;
     constexpr float buttonOffset = 42.0f, buttonHitRadius = 17.0f;
 
-    constexpr int itemShapes[10] = { 0, 2, 4, 7, 6, 160, 5, 8, 3, 1 };
+    constexpr int itemShapes[10] = { BandShape::bell, BandShape::highShelf, BandShape::highCut, BandShape::tiltShelf,
+                                     BandShape::bandPass, BandShape::customFilter, BandShape::notch, BandShape::flatTilt,
+                                     BandShape::lowCut, BandShape::lowShelf };
     constexpr const char* itemLabels[10] = { "BELL", "HIGH SHELF", "HIGH CUT", "TILT", "BAND PASS",
                                              "CUSTOM", "NOTCH", "FLAT TILT", "LOW CUT", "LOW SHELF" };
     constexpr const char* channelNames[5] = { "STEREO", "LEFT", "RIGHT", "MID", "SIDE" };
-    constexpr int channelPlaces[5] = { 2, 0, 1, 3, 4 };
+    constexpr int channelPlaces[5] = { BandPlace::stereo, BandPlace::left, BandPlace::right, BandPlace::mid, BandPlace::side };
     constexpr const char* phaseNames[4] = { "GLOBAL", "ZERO LAT", "NATURAL", "LINEAR" };
 
-    // Groups of the ring's hover fades (EqDisplay::ringGroups).
+    // Groups of the ring's hover fades (RightClickRing::ringGroups).
     constexpr int groupItems = 0, groupButtons = 1, groupPills = 2, groupChannels = 3, groupPhases = 4;
 
     constexpr juce::uint32 ringBackdrop = paletteShadow, glow = paletteAccent, brightText = paletteText,
@@ -77,7 +77,11 @@ namespace
     }
 }
 
-float EqDisplay::ringPulse (float amount, float seconds) noexcept
+RightClickRing::RightClickRing (EqDisplay& d) : display (d)
+{
+}
+
+float RightClickRing::ringPulse (float amount, float seconds) noexcept
 {
     if (amount <= 0.01f)
         return 1.0f;
@@ -86,9 +90,10 @@ float EqDisplay::ringPulse (float amount, float seconds) noexcept
 
 // --- Opening and closing -------------------------------------------------------------------
 
-void EqDisplay::openRing()
+void RightClickRing::openRing()
 {
-    if (ringBand < 0 || ringBand >= numBands || ! bandUsed (ringBand))
+    const auto& model = display.model();
+    if (ringBand < 0 || ringBand >= DisplayModel::numBands || ! model.isUsed (ringBand))
     {
         ringArmed = false;
         return;
@@ -106,27 +111,74 @@ void EqDisplay::openRing()
     }
 
     // The ring and its rows stay inside the plot.
-    const auto node = nodeAnchor (ringBand);
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto node = model.nodeAnchor (ringBand);
+    const float w = (float) model.getWidth(), h = (float) model.getHeight();
     ringCentre = { juce::jlimit (166.0f, std::max (w - 114.0f - 156.0f, 166.0f), node.x),
                    juce::jlimit (126.0f, std::max (h - 126.0f - 72.0f, 126.0f), node.y) };
 
-    if (onRingOpened)
-        onRingOpened();
-    needsRepaint = true;
+    if (display.onRingOpened)
+        display.onRingOpened();
+    display.needsRepaint = true;
 }
 
-void EqDisplay::closeRing() noexcept
+void RightClickRing::closeRing() noexcept
 {
     ringHoverType = ringHoverButton = ringHoverChannel = ringHoverPhase = ringHoverLabel = -1;
     ringArmed = ringOpen = ringSticky = false;
     ringChannelRowOpen = ringPhaseRowOpen = false;
-    needsRepaint = true;
+    display.needsRepaint = true;
+}
+
+bool RightClickRing::animate (float step, double nowMs)
+{
+    auto ease = [step] (float& value, float target, float tau, float snap)
+    {
+        const float before = value;
+        value += (target - value) * (1.0f - std::exp (-step / tau));
+        if (std::abs (target - value) < snap)
+            value = target;
+        return value != before;
+    };
+
+    bool changed = false;
+    // A held ring opens once the button has been down for 260 ms.
+    if (ringArmed && ! ringOpen && nowMs - ringPressTime >= 260.0)
+    {
+        openRing();
+        changed = true;
+    }
+    changed |= ringOpen ? ease (ringFade, 1.0f, 0.06f, 0.01f) : ease (ringFade, 0.0f, 0.035f, 0.01f);
+    if (ringOpen || ringFade > 0.0f)
+    {
+        const std::int32_t hovered[5] = { ringHoverType, ringHoverButton, ringHoverLabel, ringHoverChannel, ringHoverPhase };
+        const int sizes[5] = { 10, 2, 2, 5, 4 };
+        for (int gIndex = 0; gIndex < 5; ++gIndex)
+        {
+            auto& group = ringGroups[(size_t) gIndex];
+            if (hovered[gIndex] != group.lastHovered)
+            {
+                if (hovered[gIndex] >= 0 && hovered[gIndex] < sizes[gIndex])
+                    group.hoverSince[(size_t) hovered[gIndex]] = nowMs;
+                group.lastHovered = hovered[gIndex];
+            }
+            const bool rowOpen = gIndex == groupChannels ? ringChannelRowOpen : gIndex == groupPhases ? ringPhaseRowOpen : true;
+            if (gIndex >= groupChannels)
+                changed |= ease (group.rowFade, rowOpen && ringOpen ? 1.0f : 0.0f, 0.05f, 0.01f);
+            for (int e = 0; e < sizes[gIndex]; ++e)
+            {
+                const bool on = ringOpen && rowOpen && hovered[gIndex] == e;
+                changed |= ease (group.fade[(size_t) e], on ? 1.0f : 0.0f, 0.05f, 0.01f);
+            }
+        }
+        if (ringOpen)
+            changed = true;
+    }
+    return changed;
 }
 
 // --- Hover and choosing ------------------------------------------------------------------------
 
-void EqDisplay::ringHover (juce::Point<float> p)
+void RightClickRing::ringHover (juce::Point<float> p)
 {
     ringHoverType = ringHoverButton = ringHoverChannel = ringHoverPhase = ringHoverLabel = -1;
     const auto c = ringCentre;
@@ -185,7 +237,7 @@ void EqDisplay::ringHover (juce::Point<float> p)
     ringHoverType = std::clamp ((int) std::floor (angle / 36.0), 0, 9);
 }
 
-void EqDisplay::ringClick (juce::Point<float> p)
+void RightClickRing::ringClick (juce::Point<float> p)
 {
     ringHover (p);
 
@@ -197,7 +249,7 @@ void EqDisplay::ringClick (juce::Point<float> p)
         ringPhaseRowOpen = ringHoverLabel == 1;
         ringArmed = false;
         ringHover (p);
-        needsRepaint = true;
+        display.needsRepaint = true;
         return;
     }
 
@@ -207,7 +259,7 @@ void EqDisplay::ringClick (juce::Point<float> p)
         && ((ringChannelRowOpen && channelRowArea (ringCentre).contains (p))
             || (ringPhaseRowOpen && phaseRowArea (ringCentre).contains (p))))
     {
-        needsRepaint = true;
+        display.needsRepaint = true;
         return;
     }
 
@@ -217,55 +269,58 @@ void EqDisplay::ringClick (juce::Point<float> p)
     closeRing();
 
     const int band = ringBand;
-    if (band < 0 || band >= numBands || ! bandUsed (band))
+    const auto& model = display.model();
+    if (band < 0 || band >= DisplayModel::numBands || ! model.isUsed (band))
         return;
 
     if (channel >= 0)
     {
-        if (onRingChannelChosen)
-            onRingChannelChosen (band, channelPlaces[channel]);
+        if (display.onRingChannelChosen)
+            display.onRingChannelChosen (band, channelPlaces[channel]);
     }
     else if (phase >= 0)
     {
-        if (onRingPhaseChosen)
-            onRingPhaseChosen (band, phase);
+        if (display.onRingPhaseChosen)
+            display.onRingPhaseChosen (band, phase);
     }
     else if (button == 0)
     {
-        if (onToggleBandOn)
-            onToggleBandOn (band);
+        if (display.onToggleBandOn)
+            display.onToggleBandOn (band);
     }
     else if (button == 1)
     {
-        if (picked[(size_t) band] && countPickedBands() > 1)
-            deletePickedBands();
+        auto& input = display.input();
+        if (model.picked[(size_t) band] && model.countPickedBands() > 1)
+            input.deletePickedBands();
         else
-            deleteBand (band);
+            input.deleteBand (band);
     }
     else if (item >= 0)
     {
-        if (onRingTypeChosen)
-            onRingTypeChosen (band, itemShapes[item]);
+        if (display.onRingTypeChosen)
+            display.onRingTypeChosen (band, itemShapes[item]);
     }
 }
 
 // --- Drawing -------------------------------------------------------------------------------
 
-void EqDisplay::drawRing (juce::Graphics& g) const
+void RightClickRing::drawRing (juce::Graphics& g) const
 {
     if (ringFade <= 0.0f)
         return;
 
+    const auto& model = display.model();
     const float o = ringFade, e = easeOutBack (o);
     const auto c = ringCentre;
-    const double now = lastTickMs;
+    const double now = display.frame().lastTickMs;
     auto since = [now] (const RingGroup& group, int k) {
         return (float) std::max (0.0, (now - group.hoverSince[(size_t) k]) / 1000.0);
     };
-    const int band = std::clamp ((int) ringBand, 0, numBands - 1);
-    const int presentShape = effectiveBandType (band);
-    const int presentPlace = placeParams[(size_t) band] != nullptr ? std::clamp ((int) readRaw (placeParams[(size_t) band]), 0, 4) : 2;
-    const int presentPhase = bphaseParams[(size_t) band] != nullptr ? std::clamp ((int) readRaw (bphaseParams[(size_t) band]), 0, 3) : 0;
+    const int band = std::clamp ((int) ringBand, 0, DisplayModel::numBands - 1);
+    const int presentShape = model.effectiveBandType (band);
+    const int presentPlace = std::clamp (model.place (band), 0, 4);
+    const int presentPhase = std::clamp (model.bandPhase (band), 0, 3);
     const auto& items = ringGroups[(size_t) groupItems];
     const auto& buttons = ringGroups[(size_t) groupButtons];
     const auto& pills = ringGroups[(size_t) groupPills];
@@ -414,7 +469,7 @@ void EqDisplay::drawRing (juce::Graphics& g) const
 
     // 6. The on/off and DELETE buttons.
     {
-        const bool on = bandValue (band, "on") > 0.5f;
+        const bool on = model.isOn (band);
         for (int k = 0; k < 2; ++k)
         {
             const float f = buttons.fade[(size_t) k];

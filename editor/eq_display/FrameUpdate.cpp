@@ -2,8 +2,9 @@
 // order and turns what changed into repaints at a rate that follows the display's
 // refresh interval and the paint's cost. Also keeps the optional statistics line.
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/FrameUpdate.h"
 
+#include "editor/eq_display/EqDisplay.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -30,76 +31,89 @@ namespace
     }
 }
 
-void EqDisplay::tick (double nowMs)
+FrameUpdate::FrameUpdate (EqDisplay& d) : display (d)
+{
+    createdAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    bandStateHashSeen = display.model().bandStateHash();
+}
+
+void FrameUpdate::tick (double nowMs)
 {
     // 1. Step
     const float step = lastTickMs > 0.0 ? (float) juce::jlimit (0.001, 0.05, (nowMs - lastTickMs) / 1000.0) : 1.0f / 60.0f;
     lastTickMs = nowMs;
 
-    // 2.-7. State
-    bool changed = needsRepaint;
-    needsRepaint = false;
+    // 2.-7. State, 8.-12. animations, 13. analyser, 14. 3D, 15.-20. module displays
+    bool changed = updateState (step);
+    if (changed)
+        ++perfCounters[0];
+    changed |= runAnimations (step, nowMs);
+    const bool analyserChanged = updateAnalyser (nowMs);
+    changed |= update3DView (nowMs);
+    changed |= updateModuleDisplays (nowMs, step);
+    const bool widthChanged = updateWidthDisplay (step);
 
-    if (dragBand >= 0 && dragApplyPending)
+    // 21.-25. Repaint
+    adaptRepaintDivider (step);
+    requestRepaint (changed || widthChanged, analyserChanged);
+
+    // 26. Statistics
+    if (! perfLogResolved)
     {
-        applyBandDrag();
-        dragApplyPending = false;
+        if (perfLogPath.isEmpty())
+            perfLogPath = processPerfLogSetting();
+        perfLogResolved = true;
+    }
+    if (perfLogPath.isNotEmpty())
+        writeStatisticsLine (nowMs);
+}
+
+bool FrameUpdate::updateState (float step)
+{
+    auto& model = display.model();
+    auto& input = display.input();
+    bool changed = display.needsRepaint;
+    display.needsRepaint = false;
+
+    if (input.dragBand >= 0 && input.dragApplyPending)
+    {
+        input.applyBandDrag();
+        input.dragApplyPending = false;
         changed = true;
     }
 
-    if (dbRange != dbRangeTarget)
+    if (model.dbRange != model.dbRangeTarget)
     {
-        dbRange = ease (dbRange, dbRangeTarget, step, 0.06f, 0.02f);
-        layersDirty = true;
+        model.dbRange = ease (model.dbRange, model.dbRangeTarget, step, 0.06f, 0.02f);
+        display.layersDirty = true;
         changed = true;
     }
 
-    if (const auto h = bandStateHash(); h != bandStateHashSeen)
+    if (const auto h = model.bandStateHash(); h != bandStateHashSeen)
     {
         bandStateHashSeen = h;
         changed = true;
     }
 
-    if (backgroundMedia.generation != backdropFrameSeen)
+    if (display.backgroundMedia.generation != backdropFrameSeen)
     {
-        backdropFrameSeen = backgroundMedia.generation;
+        backdropFrameSeen = display.backgroundMedia.generation;
         changed = true;
     }
 
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto i = (size_t) b;
-        const bool used = bandUsed (b);
-        if (used && ! usedLastFrame[i] && nodeAppear[i] >= 1.0f)
-        {
-            // A band that (re)appears after it had fully appeared starts from its
-            // parameters and fades in; one still fading in keeps its animated node.
-            nodeFrequency[i] = bandValue (b, "freq");
-            nodeGain[i] = bandGainTarget (b);
-            nodeQ[i] = bandValue (b, "q");
-            nodeRadius[i] = b == selectedBand ? 7.0f : 5.5f;
-            nodeHighlight[i] = 0.0f;
-            nodeAppear[i] = 0.0f;
-            nodeScale[i] = 0.0f;
-            changed = true;
-        }
-        if (! used && picked[i])
-        {
-            picked[i] = false;
-            changed = true;
-        }
-        usedLastFrame[i] = used;
-    }
+    changed |= display.nodeAnimation().followBandUse();
+    return changed;
+}
 
-    // 8.-12. Animations
-    if (changed)
-        ++perfCounters[0];
-    if (animateNodes (step))
+bool FrameUpdate::runAnimations (float step, double nowMs)
+{
+    bool changed = false;
+    if (display.nodeAnimation().animateNodes (step))
     {
         changed = true;
         ++perfCounters[1];
     }
-    if (animateInteraction (step))
+    if (display.animation().animateInteraction (step))
     {
         changed = true;
         ++perfCounters[2];
@@ -108,47 +122,64 @@ void EqDisplay::tick (double nowMs)
         changed = true;
     if (updateBackdrop (step, nowMs))
         changed = true;
+    return changed;
+}
 
-    // 13. Analyser, throttled to its interval
+bool FrameUpdate::updateAnalyser (double nowMs)
+{
+    // Throttled to the analyser's own interval.
+    auto& analyser = display.analyser();
     bool analyserChanged = false;
-    if (nowMs - lastAnalyzerMs >= analyzerIntervalMs)
+    if (nowMs - lastAnalyzerMs >= analyser.analyzerIntervalMs)
     {
         const float analyserStep = lastAnalyzerMs > 0.0 ? (float) juce::jlimit (0.005, 0.1, (nowMs - lastAnalyzerMs) / 1000.0)
                                                         : 0.016f;
         lastAnalyzerMs = nowMs;
-        analyserChanged = updateAnalyzer (analyserStep);
-        if (satFeedActive)
+        analyserChanged = analyser.updateAnalyzer (analyserStep);
+        if (analyser.satFeedActive)
         {
-            updateSaturationDisplay (analyserStep);
+            analyser.updateSaturationDisplay (analyserStep);
             analyserChanged = true;
         }
     }
+    return analyserChanged;
+}
 
-    // 14. 3D
-    if (view3D && ! view3DFlat && recordTerrainHistory (nowMs))
+bool FrameUpdate::update3DView (double nowMs)
+{
+    auto& model = display.model();
+    bool changed = false;
+    if (model.view3D && ! model.view3DFlat && recordTerrainHistory (nowMs))
         changed = true;
-    const bool alt = view3D && juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
-    if (alt != altHeld3D)
+    const bool alt = model.view3D && juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
+    if (alt != model.altHeld3D)
     {
-        altHeld3D = alt;
+        model.altHeld3D = alt;
         changed = true;
     }
+    return changed;
+}
 
-    // 15.-20. Module displays
+bool FrameUpdate::updateModuleDisplays (double nowMs, float step)
+{
+    bool changed = false;
     if (updateHarmonics (nowMs, step)) { changed = true; ++perfCounters[3]; }
-    if (updateSaturationFeed (step)) { changed = true; ++perfCounters[4]; }
+    if (display.analyser().updateSaturationFeed (step)) { changed = true; ++perfCounters[4]; }
     if (updateResonanceMarks (step)) { changed = true; ++perfCounters[5]; }
     if (updateMaskOverlay (step)) { changed = true; ++perfCounters[6]; }
     if (updateResonanceOverlay (step)) { changed = true; ++perfCounters[7]; }
-    const bool widthChanged = updateWidthDisplay (step);
-    const bool visible = changed || widthChanged;
+    return changed;
+}
 
+void FrameUpdate::adaptRepaintDivider (float step)
+{
     // 21. Frame interval
     const double f = juce::jlimit (2.0, 50.0, (double) step * 1000.0);
     frameMsAverage += (f - frameMsAverage) * 0.05;
 
     // 22. Repaint divider: about one repaint per 12 ms, backing off while painting takes
     // more than 45 % of the frames it spans. Raising is immediate, lowering waits.
+    const double paintMsAverage = display.painter().paintMsAverage;
     int j = std::max (1, (int) std::ceil (12.0 / frameMsAverage - 0.05));
     if (j < 4)
         while (paintMsAverage > j * 0.45 * frameMsAverage && j < 4)
@@ -165,10 +196,14 @@ void EqDisplay::tick (double nowMs)
         repaintEvery = j;
         everyDownCount = 0;
     }
+}
 
-    // 23.-25. Repaint
+void FrameUpdate::requestRepaint (bool visible, bool analyserChanged)
+{
+    // 23.-25. A visible change repaints everything, an analyser-only one the strip below
+    // the top margin; either at most once per repaintEvery frames.
     repaintPending = repaintPending || visible || analyserChanged;
-    fullRepaintPending = fullRepaintPending || visible || is3DActive();
+    fullRepaintPending = fullRepaintPending || visible || display.model().is3DActive();
     ++framesSinceRepaint;
     if (repaintPending && ++repaintFrameCount >= repaintEvery)
     {
@@ -178,35 +213,28 @@ void EqDisplay::tick (double nowMs)
         repaintAfterTick();
         fullRepaintPending = false;
     }
-
-    // 26. Statistics
-    if (! perfLogResolved)
-    {
-        if (perfLogPath.isEmpty())
-            perfLogPath = processPerfLogSetting();
-        perfLogResolved = true;
-    }
-    if (perfLogPath.isNotEmpty())
-        writeStatisticsLine (nowMs);
 }
 
-void EqDisplay::repaintAfterTick()
+void FrameUpdate::repaintAfterTick()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = display.getWidth(), h = display.getHeight();
     if (fullRepaintPending)
     {
-        repaint (0, 0, w, h);
+        display.repaint (0, 0, w, h);
         return;
     }
     // Analyser-only changes repaint the strip below the top margin.
-    const double lane = laneMode == 0 ? h - 32.0 : (h - 32.0) * 0.5 - 5.0;
+    const double lane = display.model().laneMode == 0 ? h - 32.0 : (h - 32.0) * 0.5 - 5.0;
     const int top = std::max (0, (int) std::floor (lane * 0.1 + 10.0 - 8.0));
     if (w > 0 && h - top > 0)
-        repaint (0, top, w, h - top);
+        display.repaint (0, top, w, h - top);
 }
 
-void EqDisplay::writeStatisticsLine (double nowMs)
+void FrameUpdate::writeStatisticsLine (double nowMs)
 {
+    const auto& painter = display.painter();
+    const std::int32_t paintCount = painter.paintCount;
+    const double paintMsAverage = painter.paintMsAverage;
     ++perfTicks;
     if (perfWindowStartMs <= 0.0)
     {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class EqDisplay;
+class RealFft;
+struct AnalysisRing;
+
+/** The display's spectrum analyser: the FFT chosen by rate and speed, frames read from
+    the processor's analysis rings, time and frequency smoothing, peak lines, silence
+    and idle input, the masking and saturation feeds it asks the processor for, and the
+    signal level under the focus band. Its rows are what the analyser layer draws.
+
+    It reads the display's model and focus state and is updated by the frame update at
+    its own interval; message thread. */
+class DisplayAnalyser
+{
+public:
+    static constexpr int maxHalf = 32768;     // the largest FFT's half size
+
+    explicit DisplayAnalyser (EqDisplay&);
+    ~DisplayAnalyser();
+
+    // --- Settings -------------------------------------------------------------------------
+    bool analyzerOn = true, analyzerPre = false;
+    std::int32_t analyzerSpeed = 3, analyzerSmoothing = 0;
+
+    /** Chooses the FFT order from the rate and the speed setting and clears every row. */
+    void configureAnalyzer (double rate);
+
+    // --- Frame update ---------------------------------------------------------------------
+    /** One analyser step: true when a row moved enough to be seen. */
+    bool updateAnalyzer (float step);
+    void readSpectrumFrame (const AnalysisRing& ring, float* rawOut, float& outOfBand);
+    float smoothOverTime (const float* raw, float* smoothed, float* levelOut, float attack, float release) noexcept;
+    void smoothAcrossFrequency (float* levels) noexcept;
+    bool maskFeedWanted() const noexcept;
+
+    // Feeds whose displays are not built yet: they report no change.
+    bool updateSaturationFeed (float) { satFeedActive = false; return false; }
+    void updateSaturationDisplay (float) {}
+    float updateUnmaskSpectra (float, float) { return 0.0f; }
+    void resetUnmaskSpectra() {}
+
+    // --- Reading the rows -----------------------------------------------------------------
+    /** The level of the bins one pixel column covers; -200 dB above the Nyquist frequency. */
+    float spectrumAt (const float* levels, float x, double nyquist) const noexcept;
+    /** A level's height on the analyser scale (tilted 4.5 dB per octave around 1 kHz), 0..1. */
+    float spectrumLevel01 (float x, float level) const noexcept;
+    float spectrumY (float x, double nyquist, float bottom, float height) const noexcept;
+
+    // --- State ----------------------------------------------------------------------------
+    double analyzerIntervalMs = 15.0;
+    std::unique_ptr<RealFft> analyzerFft;
+    std::vector<float> analyzerWindow;
+    std::int32_t fftSize = 0, fftHalf = 0, binCount = 1;
+    double analyzerRate = 0.0;
+    bool liveMode = false;
+    float windowGain = 1.0f;
+    using Row = std::array<float, maxHalf>;
+    std::array<Row, 2> rawMagnitude {}, smoothedMagnitude {}, levelDb {}, peakDb {};
+    std::array<bool, 2> peakActive {}, laneSilent {};
+    std::array<float, 2> outOfBand {};
+    bool feedIdle = false;
+    bool maskFeedActive = false;
+    float maskFade = 0.0f;
+    bool satFeedActive = false;
+    float satFade = 0.0f;
+
+private:
+    void clearAnalyserRows() noexcept;
+
+    EqDisplay& display;
+    std::vector<double> powerScratch;
+    std::array<double, maxHalf + 1> prefixSums {};
+    std::int32_t lastGeneration = 0;
+    bool lastSourcePre = false;
+    float idleSeconds = 0.0f;
+    bool clearedWhileOff = false;
+    std::int32_t maskGeneration = 0;
+    float maskIdleSeconds = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (DisplayAnalyser)
+};

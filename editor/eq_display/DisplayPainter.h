@@ -1,0 +1,246 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class DisplayAnalyser;
+class DisplayCurves;
+class EqDisplay;
+class InteractionAnimation;
+
+/** The display's layers, drawn in the order the display's paint lists them, with the
+    caches that keep a paint cheap: the backdrop, grid and curve layer images with their
+    keys, the analyser layer and its last drawn rectangle, and the band curve cache.
+    Paint only reads the state the frame update leaves, except these caches, the
+    published curve snapshot and the paint timing.
+
+    The layers are in files by what they draw: backdrop, grid and lanes; the analyser;
+    band curves and areas; markers, preview and readout; the overlays still to come. */
+class DisplayPainter
+{
+public:
+    static constexpr int numBands = 100;
+    static constexpr int columns = BandCurveTables::columns;
+
+    explicit DisplayPainter (EqDisplay&);
+
+    // --- One paint -------------------------------------------------------------------------
+    /** Adds the paint's duration (capped at 100 ms) into the moving average on leaving
+        paint by any path. */
+    struct PaintTimer
+    {
+        explicit PaintTimer (double& average, double (*clock)() = nullptr) noexcept;
+        ~PaintTimer();
+        double& average;
+        double (*clock)();
+        double start;
+    };
+
+    /** The values one paint computes once and every layer reads. */
+    struct PaintFrame
+    {
+        float width = 0.0f, height = 0.0f;
+        double rate = 44100.0;
+        bool bypassed = false;
+        juce::Rectangle<float> bounds;
+        float scale = 1.0f;
+        // The 2D view's plot and lanes
+        float plotBottom = 0.0f, plotHeight = 0.0f;
+        double nyquist = 22050.0;
+        DisplayModel::LaneSpan upper, lower;
+        float upperHeight = 0.0f, lowerHeight = 0.0f;
+        float focus = 0.0f;                       // focus band strength, 0 without one
+        bool gridInLayer = true;                  // the grid goes into the curve layer
+        float shade = 1.0f;                       // band areas dim while the phase view shows
+        juce::Rectangle<int> plotClip;
+    };
+
+    /** The layers' image type follows the window's renderer; a change drops the cached
+        backdrop and curve layers. */
+    void checkRenderer();
+    PaintFrame frameValues (juce::Graphics&) const;
+    /** The 2D view's plot, lanes and focus strength. */
+    void planPlot (PaintFrame&) const;
+
+    // --- Layers, in paint order -------------------------------------------------------------
+    void drawBackdrop (juce::Graphics&, const PaintFrame&);
+    /** The strip of the level meter on the right is never painted; false when nothing
+        else is visible. */
+    bool clipToVisibleRegion (juce::Graphics&, const PaintFrame&) const;
+    void draw3DView (juce::Graphics&);
+    void publishSpectrumSnapshot (const PaintFrame&);
+    void drawLaneHighlight (juce::Graphics&, const PaintFrame&);
+    void drawAnalyserLayer (juce::Graphics&, float scale, float upperBottom, float upperHeight, float lowerTop,
+                            float plotBottom, float lowerHeight, double nyquist, float focus);
+    void drawFurtherTraces (juce::Graphics&, const PaintFrame&);
+    void drawLaneDivider (juce::Graphics&, const PaintFrame&);
+    void drawFocusGlow (juce::Graphics&, const PaintFrame&);
+    void drawGrid (juce::Graphics&, const PaintFrame&);
+    void drawModuleOverlays (juce::Graphics&);
+    void beginPlotClip (juce::Graphics&, const PaintFrame&);
+    void updateBandCurves (bool bypassed);
+    void publishSummedResponse (const PaintFrame&);
+    void drawBandAreaLayer (juce::Graphics&, const PaintFrame&);
+    void drawResponseAndPhase (juce::Graphics&, const PaintFrame&);
+    void drawOtherLaneDim (juce::Graphics&, const PaintFrame&);
+    void drawDynamicRangePreview (juce::Graphics&, const PaintFrame&);
+    void drawFocusCurve (juce::Graphics&, const PaintFrame&);
+    void drawNewBandPreview (juce::Graphics&, const std::array<float, columns>& columnX, float width, float height);
+    void endPlotClip (juce::Graphics&);
+    void drawPhaseOverlayLayer (juce::Graphics&, const PaintFrame&);
+    void drawPointerLine (juce::Graphics&, const PaintFrame&);
+    void drawBoxPick (juce::Graphics&) const;
+    void drawBandMarkers (juce::Graphics&, bool bypassed, float focus);
+    void drawTopOverlays (juce::Graphics&);
+
+    // --- Parts of the layers ----------------------------------------------------------------
+    void renderGridImage (float scale);
+    std::uint64_t curveLayerKey (float shade, bool gridInLayer, bool bypassed, float focus) const noexcept;
+
+    /** What one paint hands to the band areas of a lane. */
+    struct BandAreaArgs
+    {
+        const std::array<float, columns>* columnX = nullptr;
+        float opacity = 1.0f;
+        bool bypassed = false;
+    };
+    void drawBandAreas (const BandAreaArgs&, juce::Graphics&, int lane);
+
+    /** The trace range of one paint. */
+    struct TracePaintArgs
+    {
+        float width = 0.0f, startX = 0.0f, endX = 0.0f;
+        double nyquist = 22050.0;
+    };
+
+    /** The analyser layer target of one paint with its change bounds. */
+    struct SpectrumPaintArgs
+    {
+        juce::Image* image = nullptr;
+        int columns = 0, rows = 0;
+        float scale = 1.0f;
+        int block = 1;
+        float width = 0.0f;
+        juce::Rectangle<float> dirty;
+        int nearDistance = 1, farDistance = 2;
+        double nyquist = 22050.0;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+        bool drew = false;
+    };
+
+    void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
+                         juce::Path& linePath, juce::Path& fillPath) const;
+    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha) const;
+    void drawGlowLine (juce::Graphics&, const juce::Path&, juce::Colour, float bottom, float opacity) const;
+    void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
+                            juce::Colour, float opacity);
+    void drawMinusInfLabel (juce::Graphics&, float x, float y) const;
+    void drawSaturationAura (juce::Graphics&, int band, float x, float y, float nodeRadius, float opacity) const;
+    void drawBandReadout (juce::Graphics&);
+
+    // Later layers: each draws nothing until its display exists.
+    void drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double);
+    void drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double);
+    void drawFocusHighlight (juce::Graphics&, float, float, double);
+    void drawHarmonicsLayer (juce::Graphics&);
+    void drawResonances (juce::Graphics&);
+    void drawMaskOverlay (juce::Graphics&);
+    void drawResonanceOverlay (juce::Graphics&);
+    void drawSummedResponse (juce::Graphics&, const std::array<float, columns>&);
+    void drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&);
+    void drawPhaseOverlay (juce::Graphics&, double, bool);
+    void drawHarmonicMarkers (juce::Graphics&);
+    void drawResonanceFixMarker (juce::Graphics&);
+    void drawSoloChip (juce::Graphics&);
+    void drawTerrain3D (juce::Graphics&);
+    void drawCameraPresetButtons (juce::Graphics&);
+    void drawDepthHint (juce::Graphics&);
+
+    // --- Rules ------------------------------------------------------------------------------
+    static constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
+    static std::uint64_t hashWord (std::uint64_t key, std::uint64_t word) noexcept { return (key ^ word) * 0x100000001b3ull; }
+    static std::uint64_t hashFloat (std::uint64_t key, float value) noexcept;
+    /** The layers are native images unless there is no window or it draws in software. */
+    static bool rendererIsNative (bool hasPeer, const juce::String& engineName) noexcept;
+    /** The block size of the analyser shapes at a pixel scale: the integer scale from 2 up,
+        else 1. */
+    static int analyserBlock (float scale) noexcept;
+    /** A new node's size factor as it appears (0..1): grows from 0 with a slight
+        overshoot, 1 from 0.55 on. */
+    static float markerPop (float appear) noexcept;
+    /** A node's alpha: 40 % while off or in a switched-off lane, faded in until 1/6. */
+    static float markerAlpha (float appear, bool active) noexcept;
+    juce::Image createLayerImage (juce::Image::PixelFormat, int width, int height, bool clear) const;
+
+    // --- State ------------------------------------------------------------------------------
+    /** A cached layer image with the key and pixel scale it was rendered for. */
+    struct CachedLayer
+    {
+        juce::Image image;
+        std::uint64_t key = 0;
+        float scale = 0.0f;
+    };
+
+    /** The inputs of a band's last computed curve. */
+    struct CurveInputs
+    {
+        std::int32_t shape = 0;
+        double gain = 0.0;
+        float frequency = 0.0f, q = 0.0f, slope = 0.0f;
+        double rate = 0.0;
+        bool valid = false;
+    };
+
+    bool useNativeImages = false;
+    CachedLayer backdropLayer, curveLayer;
+    std::uint64_t previousCurveKey = 0;
+    float previousCurveScale = 0.0f;
+    std::int32_t curveKeyChanges = 0;
+    juce::Image analyserLayer;
+    juce::Rectangle<int> analyserDrawn;
+    juce::Image gridImage;
+    float gridScale = 1.0f;
+    std::int64_t gridRebuilds = 0;
+    std::array<std::array<float, columns>, numBands> bandCurves {};
+    std::array<CurveInputs, numBands> bandCurveCache {};
+    std::array<bool, numBands> bandCurveValid {};
+    std::array<float, columns> paintColumnX {};
+    std::array<float, columns> curveScratch {};
+    juce::Path liveTracePath, liveFillPath;
+    bool liveTraceDrawn = false;
+    /** The main lane's analyser alpha of the latest paint that drew the analyser. */
+    float analyserMainAlpha = 1.0f;
+    /** Number of band curves paint evaluated (cache misses), for the cache's tests. */
+    std::int64_t curveEvaluations = 0;
+    /** Paints so far and the moving average of their duration in ms. */
+    std::int32_t paintCount = 0;
+    double paintMsAverage = 0.0;
+    /** When set, paint appends the name of every layer it draws, in order. */
+    std::vector<juce::String>* paintTrace = nullptr;
+    /** Where paint reads the renderer's name; the window's peer when empty (tests fake it). */
+    std::function<juce::String()> rendererName;
+
+private:
+    void trace (const char* layer) const;
+    static void drawLayerImage (juce::Graphics&, const juce::Image&, float scale);
+    static void drawStretched (juce::Graphics&, const juce::Image&, float width, float height);
+    /** A curve of the 320 columns as a path on a lane's dB axis. */
+    juce::Path curvePath (const float* curve, int lane) const;
+    void clipToLane (juce::Graphics&, int lane) const;
+
+    EqDisplay& display;
+    DisplayModel& model;
+    DisplayCurves& curves;
+    const DisplayAnalyser& analyser;
+    const InteractionAnimation& animation;
+    std::vector<float> traceYScratch, rowFadeScratch;
+
+    JUCE_DECLARE_NON_COPYABLE (DisplayPainter)
+};

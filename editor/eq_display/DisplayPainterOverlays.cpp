@@ -1,0 +1,39 @@
+// The layers whose displays are still to come: the comparison trace and its overlay, the
+// focus highlight, the harmonic, resonance and unmask overlays and markers, the summed
+// response and the phase view's curves and overlay, the SOLO chip and the 3D scene with
+// its camera buttons. Each draws nothing yet; the paint calls them in their places.
+
+#include "editor/eq_display/DisplayPainter.h"
+
+#include "editor/eq_display/EqDisplay.h"
+
+void DisplayPainter::drawModuleOverlays (juce::Graphics& g)
+{
+    drawHarmonicsLayer (g);
+    drawResonances (g);
+    drawMaskOverlay (g);
+    drawResonanceOverlay (g);
+}
+
+void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame& f)
+{
+    if (animation.phaseViewFade > 0.001f)
+        drawPhaseOverlay (g, f.rate, f.bypassed);
+}
+
+void DisplayPainter::drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
+void DisplayPainter::drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
+void DisplayPainter::drawFocusHighlight (juce::Graphics&, float, float, double) {}
+void DisplayPainter::drawHarmonicsLayer (juce::Graphics&) {}
+void DisplayPainter::drawResonances (juce::Graphics&) {}
+void DisplayPainter::drawMaskOverlay (juce::Graphics&) {}
+void DisplayPainter::drawResonanceOverlay (juce::Graphics&) {}
+void DisplayPainter::drawSummedResponse (juce::Graphics&, const std::array<float, columns>&) {}
+void DisplayPainter::drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&) {}
+void DisplayPainter::drawPhaseOverlay (juce::Graphics&, double, bool) {}
+void DisplayPainter::drawHarmonicMarkers (juce::Graphics&) {}
+void DisplayPainter::drawResonanceFixMarker (juce::Graphics&) {}
+void DisplayPainter::drawSoloChip (juce::Graphics&) {}
+void DisplayPainter::drawTerrain3D (juce::Graphics&) {}
+void DisplayPainter::drawCameraPresetButtons (juce::Graphics&) {}
+void DisplayPainter::drawDepthHint (juce::Graphics&) {}

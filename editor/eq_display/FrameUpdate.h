@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+class EqDisplay;
+
+/** The display's frame update: advances every animation and analysis step in a fixed
+    order and turns what changed into repaints at a rate that follows the display's
+    refresh interval and the paint's cost. Also keeps the optional statistics line. */
+class FrameUpdate
+{
+public:
+    /** Takes the bands' state as it is at construction (the model comes first). */
+    explicit FrameUpdate (EqDisplay&);
+
+    /** One frame at the given time in ms (the frame step is clamped to 1..50 ms). */
+    void tick (double nowMs);
+
+    /** The time of the latest frame in ms (the animations' clock). */
+    double lastTickMs = 0.0;
+
+    // Repaint bookkeeping: frames since the latest repaint request, one repaint per
+    // repaintEvery frames
+    std::int32_t framesSinceRepaint = 100;
+    std::int32_t repaintEvery = 1;
+    bool isRepaintIdle() const noexcept { return framesSinceRepaint == 0 || framesSinceRepaint > 6; }
+
+    /** Where the statistics line goes; taken from "TAVI_PERFLOG" at the first tick unless
+        set before it. Empty: no statistics. */
+    juce::String perfLogPath;
+    std::int32_t perfTicks = 0;
+
+    // Steps of the frame update whose displays are not built yet: they report no change.
+    bool animateCamera (float) { return false; }
+    bool updateBackdrop (float, double) { return false; }
+    bool recordTerrainHistory (double) { return false; }
+    bool updateHarmonics (double, float) { return false; }
+    bool updateResonanceMarks (float) { return false; }
+    bool updateMaskOverlay (float) { return false; }
+    bool updateResonanceOverlay (float) { return false; }
+    bool updateWidthDisplay (float) { return false; }
+
+private:
+    // The steps of tick, in their order.
+    bool updateState (float step);
+    bool runAnimations (float step, double nowMs);
+    bool updateAnalyser (double nowMs);
+    bool update3DView (double nowMs);
+    bool updateModuleDisplays (double nowMs, float step);
+    void adaptRepaintDivider (float step);
+    void requestRepaint (bool visible, bool analyserChanged);
+    void repaintAfterTick();
+    void writeStatisticsLine (double nowMs);
+
+    EqDisplay& display;
+
+    double createdAt = 0.0;                       // seconds, at construction
+    double lastAnalyzerMs = 0.0;
+    std::int32_t bandStateHashSeen = 0, backdropFrameSeen = 0;
+    double frameMsAverage = 16.7;
+    std::int32_t repaintFrameCount = 0, everyDownCount = 0;
+    bool repaintPending = false, fullRepaintPending = false;
+    std::int32_t paintCountAtLog = 0;
+    double perfWindowStartMs = 0.0;
+    std::array<std::int32_t, 8> perfCounters {};  // state, shown, anims, harm, sat, res, mask, rescut
+    bool perfLogResolved = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FrameUpdate)
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+
+class EqDisplay;
+
+/** The right-click ring around a band's node: ten shapes around the centre, a CHANNEL and
+    a PHASE row below it, an on/off and a DELETE button beside the centre, the centre
+    itself cancelling. Held (the right button down on a node) it chooses on release;
+    sticky (after a right click) it follows the pointer and chooses on the next press.
+    It opens after a 260 ms hold or a move of more than 9 px.
+
+    The ring changes only display state; parameter changes go through the editor's
+    callbacks or the display's delete operations. */
+class RightClickRing
+{
+public:
+    explicit RightClickRing (EqDisplay&);
+
+    void openRing();
+    void closeRing() noexcept;
+    /** Which element lies under the point (ringHover* fields). */
+    void ringHover (juce::Point<float>);
+    /** Chooses what lies under the point, or opens a row. */
+    void ringClick (juce::Point<float>);
+
+    /** One frame: opens a held ring after 260 ms and fades the ring and its elements;
+        true when something moved. */
+    bool animate (float step, double nowMs);
+
+    /** The ring, whenever ringFade is above 0. */
+    void drawRing (juce::Graphics&) const;
+    void drawRightClickRing (juce::Graphics& g) const { drawRing (g); }
+    static float ringPulse (float amount, float seconds) noexcept;
+
+    bool isRingShown() const noexcept { return ringOpen || ringFade > 0.0f; }
+
+    bool ringArmed = false, ringOpen = false, ringSticky = false;
+    double ringPressTime = 0.0;
+    std::int32_t ringBand = -1;
+    juce::Point<float> ringPressAt, ringCentre;
+    std::int32_t ringHoverType = -1, ringHoverButton = -1, ringHoverLabel = -1, ringHoverChannel = -1, ringHoverPhase = -1;
+    bool ringChannelRowOpen = false, ringPhaseRowOpen = false;
+    float ringFade = 0.0f;
+
+private:
+    /** Hover fades of one group of the ring's elements. */
+    struct RingGroup
+    {
+        std::int32_t lastHovered = -1;
+        std::array<double, 10> hoverSince {};
+        std::array<float, 10> fade {};
+        float rowFade = 0.0f;
+    };
+    std::array<RingGroup, 5> ringGroups {};       // items, buttons, pills, channel chips, phase chips
+
+    EqDisplay& display;
+
+    JUCE_DECLARE_NON_COPYABLE (RightClickRing)
+};
