@@ -4,6 +4,8 @@ window and checking what the user would see, or what the plug-in's parameters ho
 Positions are in the editor's own pixels at its normal size (980 x 618), from its top-left
 corner on the screen.
 
+Further scenarios live in scenarios_*.py beside this file, each with a SCENARIOS table.
+
 usage: scenarios.py NAME --standalone PATH --host PATH --out FOLDER
        scenarios.py --list
 """
@@ -16,6 +18,8 @@ import time
 
 import e2e
 from e2e import Failure, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Places in the editor a user aims at (editor pixels).
 PLOT_EMPTY = (200, 150)          # empty plot area, about 50 Hz and +12 dB
@@ -313,6 +317,18 @@ SCENARIOS = {
 }
 
 
+def all_scenarios():
+    """The scenarios of this file and of every scenarios_*.py beside it (each a module with
+    a SCENARIOS table of its own, written with this file's Context and helpers)."""
+    table = dict(SCENARIOS)
+    import importlib
+    for name in sorted(os.listdir(HERE)):
+        if name.startswith("scenarios_") and name.endswith(".py"):
+            module = importlib.import_module(name[:-3])
+            table.update(module.SCENARIOS)
+    return table
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("name", nargs="?")
@@ -321,10 +337,11 @@ def main():
     parser.add_argument("--out", default=".")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
+    table = all_scenarios()
     if args.list:
-        print(";".join(SCENARIOS))
+        print(";".join(table))
         return 0
-    scenario = SCENARIOS.get(args.name)
+    scenario = table.get(args.name)
     if scenario is None:
         print(f"no scenario {args.name}")
         return 2
