@@ -65,36 +65,37 @@ class Context:
         in the build folder; the others (polling) reuse one file per label."""
         ex, ey, ew, eh = program.editor_area()
         region = (ex, ey, ew, eh) if area is None else (ex + area[0], ey + area[1], area[2], area[3])
+        return self.display.screenshot(self.picture_path(label, keep), region)
+
+    def picture_path(self, label, keep):
         if keep:
             self.shots += 1
-            path = os.path.join(self.out, f"e2e-{self.name}-{self.shots}-{label}.png")
-        else:
-            path = os.path.join(self.out, f"e2e-{self.name}-poll-{label}.png")
-        return self.display.screenshot(path, region)
+            return os.path.join(self.out, f"e2e-{self.name}-{self.shots}-{label}.png")
+        return os.path.join(self.out, f"e2e-{self.name}-poll-{label}.png")
 
     def screen(self, label, area, keep=True):
         """A screenshot of an area of the screen itself (outside any editor)."""
-        if keep:
-            self.shots += 1
-            path = os.path.join(self.out, f"e2e-{self.name}-{self.shots}-{label}.png")
-        else:
-            path = os.path.join(self.out, f"e2e-{self.name}-poll-{label}.png")
-        return self.display.screenshot(path, area)
+        return self.display.screenshot(self.picture_path(label, keep), area)
 
     def changed_screen(self, reference, label, area):
         return e2e.changed_pixels(reference, self.screen(label, area, keep=False))
 
     def settle_screen(self, area, label, timeout=5.0):
-        previous = self.screen(label + "-a", area, keep=False)
+        """settle() for an area of the screen itself."""
+        return self.settle_with(lambda name, keep: self.screen(name, area, keep), label, timeout)
+
+    def settle_with(self, take, label, timeout):
+        """Waits until two pictures (take(name, keep)) a frame apart agree, then keeps one."""
+        previous = take(label + "-a", False)
 
         def steady():
-            current = self.screen(label + "-b", area, keep=False)
+            current = take(label + "-b", False)
             same = e2e.changed_pixels(previous, current, fuzz="2%") == 0
             os.replace(current, previous)
             return same
 
         wait_until(f"{label}: the picture to come to rest", steady, timeout=timeout, step=0.1)
-        return self.screen(label, area)
+        return take(label, True)
 
     def changed(self, program, reference, label, area):
         """How many pixels of the area now differ from a reference picture of it."""
@@ -110,18 +111,7 @@ class Context:
 
     def settle(self, program, area=None, label="settled", timeout=5.0):
         """Waits until two screenshots of the area a frame apart agree (animations done)."""
-        previous = self.shot(program, label + "-a", area, keep=False)
-
-        def steady():
-            nonlocal previous
-            current = self.shot(program, label + "-b", area, keep=False)
-            same = e2e.changed_pixels(previous, current, fuzz="2%") == 0
-            os.replace(current, previous)
-            return same
-
-        wait_until(f"{label}: the picture to come to rest", steady, timeout=timeout, step=0.1)
-        kept = self.shot(program, label, area)
-        return kept
+        return self.settle_with(lambda name, keep: self.shot(program, name, area, keep), label, timeout)
 
     def close(self):
         for p in self.programs:
