@@ -5,6 +5,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "processor/PresetApply.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
