@@ -46,6 +46,10 @@ namespace BandPlace
     };
 }
 
+/** Mid and Side bands act on the mid or side signal of a stereo pair; Left, Right and
+    Stereo bands on the channels. */
+constexpr bool isMidSidePlace (int place) noexcept { return place == BandPlace::mid || place == BandPlace::side; }
+
 /** Number of entries of the band "slope" choice. */
 inline constexpr int cutSlopeCount = 18;
 
