@@ -4,7 +4,11 @@
 
 #include "processor/AutoGain.h"
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/BandServices.h"
+#include "processor/ModulationServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/ModAutoLane.h"
 #include "processor/Transport.h"
 #include "dsp/eq/BandTypes.h"

@@ -1,7 +1,7 @@
 #include "processor/AutoGain.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ParameterReads.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>

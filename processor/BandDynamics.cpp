@@ -1,7 +1,9 @@
 #include "processor/BandDynamics.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/BandServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterReads.h"
 #include "processor/AnalysisData.h"
 #include "processor/ModulationSources.h"
 #include "dsp/eq/BandTypes.h"

@@ -1,4 +1,5 @@
 #include "processor/BandStageShared.h"
+#include "processor/BandServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/CascadeResponse.h"

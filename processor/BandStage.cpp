@@ -2,7 +2,10 @@
 #include "processor/InputBound.h"
 #include "dsp/eq/CookbookPass.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/BandServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"

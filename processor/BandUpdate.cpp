@@ -1,4 +1,6 @@
 #include "processor/BandStageShared.h"
+#include "processor/BandServices.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 

@@ -1,7 +1,8 @@
 #include "processor/TAVIAudioProcessor.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <cmath>

@@ -1,6 +1,9 @@
 #include "processor/TimerTables.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/BandCreativeSpec.h"
+#include "processor/BandServices.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"

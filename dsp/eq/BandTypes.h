@@ -46,6 +46,18 @@ namespace BandPlace
     };
 }
 
+/** The phase modes of the "phase_mode" choice and of a band's own "bphase" (which counts
+    them from 1, 0 following the global one). */
+namespace PhaseMode
+{
+    enum : int
+    {
+        zeroLatency = 0,
+        natural = 1,
+        linear = 2
+    };
+}
+
 /** Mid and Side bands act on the mid or side signal of a stereo pair; Left, Right and
     Stereo bands on the channels. */
 constexpr bool isMidSidePlace (int place) noexcept { return place == BandPlace::mid || place == BandPlace::side; }
