@@ -72,14 +72,14 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     const auto& bp = view.params.bands[(size_t) band];
     auto& display = view.display[(size_t) band];
     auto& sources = view.modulation.modSources[band];
-    const int place = paramChoice (bp.place, 0, 4, 2);
+    const int place = bandPlacement (bp);
 
     // 1.-2. What runs for this band.
     const bool ok = paramOn (bp.used) && paramOn (bp.on, true) && ! isPlacementMuted (view.params, place);
     const int shape = bandFilterCode (bp);
     const bool gainOk = ! bandTypeIgnoresGain (shape);
-    const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, 0);
-    const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (view.modules, 15);
+    const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, ModuleId::dynamics);
+    const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (view.modules, ModuleId::spectral);
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);
     const bool scOnly = ok && ! dynOn && view.links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
     const bool detecting = dynOn || scOnly;
@@ -117,7 +117,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     const double q = glide.q;
 
     // The detector listens to the external side chain or to the band's own input.
-    const bool external = isModuleActive (view.modules, 1) && paramOn (bp.scExt) && context.sideChain[0] != nullptr;
+    const bool external = isModuleActive (view.modules, ModuleId::sideChain) && paramOn (bp.scExt) && context.sideChain[0] != nullptr;
     const float* a = external ? context.sideChain[0] : context.dry[0];
     const float* b = external ? context.sideChain[1] : context.dry[1];
     const int numChannels = context.numChannels;

@@ -39,6 +39,11 @@ int bandFilterCode (const ParameterCache::Band& b) noexcept
     return bandShapeCode (paramValue (b.custom), paramValue (b.creative[0]), paramValue (b.type));
 }
 
+int bandPlacement (const ParameterCache::Band& b) noexcept
+{
+    return paramChoice (b.place, BandPlace::left, BandPlace::side, BandPlace::stereo);
+}
+
 bool isBandTimeVarying (const TAVIAudioProcessor& p, int band) noexcept
 {
     return isBandTimeVarying (p.params, p.linkSet, band);

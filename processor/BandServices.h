@@ -13,6 +13,10 @@ namespace links { class LinkSet; }
 int bandFilterCode (const TAVIAudioProcessor&, int band) noexcept;
 int bandFilterCode (const ParameterCache::Band&) noexcept;
 
+/** The band's placement (BandPlace): its "place" choice held to Left..Side, Stereo
+    without the parameter. */
+int bandPlacement (const ParameterCache::Band&) noexcept;
+
 /** Whether the band's shape takes a gain, by its shape code. */
 bool bandShapeTakesGain (int shapeCode) noexcept;
 
