@@ -9,8 +9,11 @@
 #include "dsp/rack_tone/Hx69Engine.h"
 #include "dsp/rack_tone/Nv73Engine.h"
 #include "dsp/rack_tone/Ox15Engine.h"
+#include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack_tone/Te2Engine.h"
+#include "dsp/rack_tone/ToneFrame.h"
+#include "dsp/rack_tone/Tp610Engine.h"
 #include "dsp/rack_tone/Vs212Engine.h"
 
 #include <cmath>
@@ -28,25 +31,6 @@ namespace
         return std::abs (fs - 48000.0) <= std::abs (fs - 44100.0) ? 0 : 1;
     }
 
-    /** The nearest of the six fitted rates on a log scale; a tie keeps the lower index. */
-    int fittedRate6 (double fs) noexcept
-    {
-        static constexpr double rates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-        const double rate = fs > 0.0 ? fs : 48000.0;
-        int best = 0;
-        double bestDistance = std::abs (std::log (rates[0] / rate));
-        for (int i = 1; i < 6; ++i)
-        {
-            const double distance = std::abs (std::log (rates[i] / rate));
-            if (distance < bestDistance)
-            {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-        return best;
-    }
-
     int pq1aLatency (double fs) noexcept
     {
         static constexpr int kernelLength[] { 511, 511, 127, 127 };
@@ -62,16 +46,10 @@ namespace
         return c < 0 ? 0 : ((kernelLength[c] - 1) / 2) / (c <= 1 ? 4 : 2);
     }
 
-    int rm1Latency (double fs) noexcept
-    {
-        static constexpr int byRate[] { 24, 24, 48, 48, 96, 96 };
-        return byRate[fittedRate6 (fs)];
-    }
-
     int cm5511Latency (double fs) noexcept
     {
         static constexpr int byRate[] { 29, 32, 59, 64, 118, 128 };
-        return byRate[fittedRate6 (fs)];
+        return byRate[nearestFittedRate6 (fs > 0.0 ? fs : 48000.0)];
     }
 
     using E = EngineType;
@@ -114,7 +92,7 @@ namespace
           [] (double fs, const S&) noexcept { return fs < 60000.0 ? 86 : 118; }, runsWhileOut },
         { "TL-17", "TUBE LIMITER", "TL-17", dispatched, E::tl17, 2, nullptr, stopsWhileOut },
         { "TP-610", "TUBE MIC / LINE PREAMP", "TP-610", dispatched, E::tp610, 2,
-          [] (double fs, const S&) noexcept { return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39); }, runsWhileOut },
+          [] (double fs, const S&) noexcept { return tp610LatencySamples (fs); }, runsWhileOut },
         { "CS-4K", "CHANNEL PREAMP", "CS-4K", dispatched, E::cs4k, 1, nullptr, stopsWhileOut },
         { "SX-1", "S / NON-S SPLITTER", "SX-1", dispatched, E::sx1, 2,
           [] (double fs, const S& sx1) noexcept { return sx1LatencySamples (fs, sx1); }, runsWhileOut },
@@ -136,7 +114,7 @@ namespace
         { "MM-1", "MASTERING MAXIMIZER", "MM-1", dispatched, E::mm1, 1,
           [] (double fs, const S&) noexcept { return mm1LatencySamples (fs); }, runsWhileOut },
         { "RM-1", "TUBE MIC PREAMP", "RM-1", dispatched, E::rm1, 1,
-          [] (double fs, const S&) noexcept { return rm1Latency (fs); }, runsWhileOut },
+          [] (double fs, const S&) noexcept { return rm1LatencySamples (fs); }, runsWhileOut },
         { "TE-2", "PROGRAM + MID EQ", "TE-2", dispatched, E::te2, 2,
           [] (double fs, const S&) noexcept { return te2LatencySamples (fs); }, runsWhileOut },
         { "DS-1", "DE-ESSER", "DS-1", dispatched, E::ds1, 1,
