@@ -1,5 +1,6 @@
 #include "processor/BandStageShared.h"
 #include "processor/BandServices.h"
+#include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
@@ -150,7 +151,7 @@ namespace
             float raw = 0.0f;
             if (running)
             {
-                const int lfoShape = paramChoice (params.lfoShape, 0, 5, 0);
+                const int lfoShape = paramChoice (params.lfoShape, LfoShape::sine, LfoShape::random, LfoShape::sine);
                 const float knobRate = paramValue (params.lfoRate, 1.0f);
                 const double hz = juce::jlimit (0.02, 20.0, (double) view.modulated (band, modtarget::lfoRate, knobRate));
                 const bool rateLinked = view.modulation.linkSums[band][modtarget::lfoRate] != 0.0f;
@@ -182,7 +183,7 @@ namespace
                     cycleIndex = advanceCycles();
                 }
 
-                if (lfoShape == 5)
+                if (lfoShape == LfoShape::random)
                 {
                     if (cycleIndex != r.lfoLastCycle)
                     {

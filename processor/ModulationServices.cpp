@@ -10,12 +10,12 @@ float lfoShapeValue (int shape, float x) noexcept
 {
     switch (shape)
     {
-        case 0: return std::sin (juce::MathConstants<float>::twoPi * x);
-        case 1: return x < 0.25f ? 4.0f * x : (x < 0.75f ? 2.0f - 4.0f * x : 4.0f * x - 4.0f);
-        case 2: return 2.0f * x - 1.0f;
-        case 3: return 1.0f - 2.0f * x;
-        case 4: return x < 0.5f ? 1.0f : -1.0f;
-        default: return 0.0f;
+        case LfoShape::sine:     return std::sin (juce::MathConstants<float>::twoPi * x);
+        case LfoShape::triangle: return x < 0.25f ? 4.0f * x : (x < 0.75f ? 2.0f - 4.0f * x : 4.0f * x - 4.0f);
+        case LfoShape::sawUp:    return 2.0f * x - 1.0f;
+        case LfoShape::sawDown:  return 1.0f - 2.0f * x;
+        case LfoShape::square:   return x < 0.5f ? 1.0f : -1.0f;
+        default:                 return 0.0f;
     }
 }
 

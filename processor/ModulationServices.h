@@ -28,7 +28,14 @@ bool isBandLfoActive (const ParameterCache&, const links::LinkSet&, int band) no
 /** Whether the band's LFO runs: it moves the filter, or a link reads it as a source. */
 bool isBandLfoRunning (const TAVIAudioProcessor&, int band) noexcept;
 
-/** The LFO's wave at phase x (0..1): 0 sine, 1 triangle, 2 saw up, 3 saw down, 4 square. */
+/** The shapes of a band's "lfo_shape" choice. */
+namespace LfoShape
+{
+    enum : int { sine = 0, triangle = 1, sawUp = 2, sawDown = 3, square = 4, random = 5 };
+}
+
+/** The LFO's wave at phase x (0..1) for the shapes with a wave (the random one draws its
+    values instead, and gives 0 here). */
 float lfoShapeValue (int shape, float x) noexcept;
 
 /** The deepest cut of the two resonance-control and unmask instances, in dB. */

@@ -90,7 +90,10 @@ constexpr int clampSlopeIndex (int slopeIndex) noexcept
 bool bandTypeIgnoresGain (int shapeCode) noexcept;
 
 /** True exactly for Low cut and High cut. */
-bool isCutBandType (int shapeCode) noexcept;
+constexpr bool isCutBandType (int shapeCode) noexcept
+{
+    return shapeCode == BandShape::lowCut || shapeCode == BandShape::highCut;
+}
 
 /** The part of the spectrum a band's saturation and stereo widener act on, chosen by
     the band's shape: the whole signal, a band around the band frequency, or the part
