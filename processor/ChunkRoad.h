@@ -96,18 +96,18 @@ private:
         const float step = (float) (1.0 / (fs * 0.01));
         switch (road.reconfigState)
         {
-            case 1:
+            case ReconfigState::fadingOut:
                 road.reconfigLevel = juce::jmax (0.0f, road.reconfigLevel - step);
                 break;
-            case 3:
+            case ReconfigState::silentHold:
                 road.reconfigLevel = 0.0f;
                 if (road.reconfigHold-- <= 1)
-                    road.reconfigState = 2;
+                    road.reconfigState = ReconfigState::fadingIn;
                 break;
-            case 2:
+            case ReconfigState::fadingIn:
                 road.reconfigLevel = juce::jmin (1.0f, road.reconfigLevel + step);
                 if (road.reconfigLevel >= 1.0f)
-                    road.reconfigState = 0;
+                    road.reconfigState = ReconfigState::idle;
                 break;
             default:
                 break;

@@ -113,7 +113,7 @@ void ChunkRoad::equaliser() noexcept
         // 12. Output gain, automatic gain and the reconfiguration fade; while none of
         // them moves the gain is one constant (and nothing at all when it is 1).
         if (road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing() || road.processGainFade.isSmoothing()
-            || road.reconfigState != 0 || road.reconfigLevel < 1.0f)
+            || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
         {
             float gains[subBlockSize];
             for (int i = 0; i < m; ++i)

@@ -27,13 +27,13 @@ void ChunkRoad::reconfiguration() noexcept
 
     if (pending)
     {
-        if (road.reconfigState != 1 && road.reconfigLevel > 0.0f)
-            road.reconfigState = 1;
+        if (road.reconfigState != ReconfigState::fadingOut && road.reconfigLevel > 0.0f)
+            road.reconfigState = ReconfigState::fadingOut;
 
         if (road.reconfigLevel <= 0.0f)
         {
             // The output is silent: the engines can be switched without a click.
-            road.reconfigState = 3;
+            road.reconfigState = ReconfigState::silentHold;
             road.reconfigHold = (int) std::lround (fs * 0.008);
             road.linearActive = linearWanted;
             road.naturalActive = naturalWanted;
@@ -57,12 +57,12 @@ void ChunkRoad::reconfiguration() noexcept
             designResetAllBands (bands);
         }
     }
-    else if (road.reconfigState == 1)
+    else if (road.reconfigState == ReconfigState::fadingOut)
     {
-        road.reconfigState = 2;
+        road.reconfigState = ReconfigState::fadingIn;
     }
 
-    if (road.reconfigState == 3 && ! newKernelsInUse())
+    if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
         road.reconfigHold = juce::jmax (road.reconfigHold, 576);
 }
 
