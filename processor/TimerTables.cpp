@@ -411,9 +411,9 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
         if (holder.isPublished() || ! paramOn (band.used) || paramOn (band.custom))
             continue;
         const int m = truncateToInt (paramValue (band.creative[0]));
-        if (m < 0 || ! creativeModelUsesDelayLines (juce::jmin (m, 35)))
+        if (m < 0 || ! creativeModelUsesDelayLines (juce::jmin (m, lastCreativeModel)))
             continue;
-        if (auto lines = makeCreativeDelayBuffer (juce::jmin (m, 35), rate))
+        if (auto lines = makeCreativeDelayBuffer (juce::jmin (m, lastCreativeModel), rate))
             holder.publish (std::move (lines));
     }
 }
