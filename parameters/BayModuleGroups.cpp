@@ -18,7 +18,7 @@ namespace
 
     /** The kinds whose groups the layout creates after the first group, one group per
         BayModuleGroup, in creation order. The DS-1 stands before the TE-2 and the RM-1. */
-    constexpr ModuleKind groupKinds[bayModuleGroupCount] {
+    constexpr ModuleKind listedGroupKinds[] {
         ModuleKind::rms160Compressor, ModuleKind::opto2a, ModuleKind::fet76, ModuleKind::tube1b,
         ModuleKind::dualComp, ModuleKind::stardrift, ModuleKind::vodidu, ModuleKind::fc670, ModuleKind::xc8,
         ModuleKind::sk1, ModuleKind::nv73, ModuleKind::mq4, ModuleKind::fr4, ModuleKind::mg4, ModuleKind::vs212,
@@ -27,6 +27,23 @@ namespace
         ModuleKind::ar4, ModuleKind::mm1, ModuleKind::ds1, ModuleKind::te2, ModuleKind::rm1, ModuleKind::cx3,
         ModuleKind::px5, ModuleKind::bt2, ModuleKind::hg2, ModuleKind::cm5511
     };
+    constexpr int listedGroupCount = (int) (sizeof (listedGroupKinds) / sizeof (listedGroupKinds[0]));
+
+    /** The listed groups, then the group of every kind after the CM-5511 in kind order: a
+        kind added later has its parameters created after all others, so that every
+        existing parameter keeps its place in the host's order. */
+    constexpr auto groupKinds = []
+    {
+        std::array<ModuleKind, bayModuleGroupCount> kinds {};
+        int n = 0;
+        for (const auto kind : listedGroupKinds)
+            kinds[(size_t) n++] = kind;
+        for (int kind = ModuleKind::cm5511 + 1; kind < moduleKindCount; ++kind)
+            kinds[(size_t) n++] = (ModuleKind) kind;
+        return kinds;
+    }();
+    static_assert (listedGroupCount + (moduleKindCount - 1 - ModuleKind::cm5511) == bayModuleGroupCount,
+                   "every kind from the RMS 160 on has one group");
 
     /** The first group holds these kinds' rows, all of one bay before the next bay. */
     constexpr ModuleKind firstGroupKinds[] {

@@ -2,6 +2,8 @@
 
 #include "parameters/LayoutHelpers.h"
 
+#include "dsp/rack/ModuleKinds.h"
+
 /** The bay section's parameters, created from the kinds' parameter rows
     (dsp/rack/BayParamTable.h). Every bay carries every group, whatever module it holds.
 
@@ -31,7 +33,8 @@ enum class BayModuleGroup
     te2, rm1, cx3, px5, bt2, hg2, cm5511
 };
 
-inline constexpr int bayModuleGroupCount = 37;
+/** One group per kind from the RMS 160 on (37). */
+inline constexpr int bayModuleGroupCount = moduleKindCount - ModuleKind::rms160Compressor;
 
 /** A group's ID suffixes in the order the layout creates them for one bay, ending in a
     null pointer. */

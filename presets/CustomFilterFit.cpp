@@ -1,5 +1,6 @@
 #include "presets/CustomFilterFit.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/CreativeDesign.h"
@@ -173,7 +174,7 @@ float fitCustomFilter (CustomFilterDef& def, double sampleRate, double bandFrequ
     {
         const auto& layer = def.layers[(size_t) i];
         const int shape = juce::jlimit (0, 9, (int) layer.shape);
-        const int slope = (shape == 3 || shape == 4) ? layerSlopeIndex[(size_t) juce::jlimit (0, 17, (int) layer.slope)] : 1;
+        const int slope = isCutBandType (shape) ? layerSlopeIndex[(size_t) juce::jlimit (0, 17, (int) layer.slope)] : 1;
         scratch = designBasicBandFilter (shape, sampleRate, sectionHz (bandHz, layer.position), 0.0, 1.0, slope);
         used += scratch.count;
     }

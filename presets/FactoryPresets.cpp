@@ -1,6 +1,7 @@
 #include "presets/FactoryPresets.h"
 
 #include "parameters/ParameterLayout.h"
+#include "dsp/eq/BandTypes.h"
 
 #include <cctype>
 #include <cmath>
@@ -148,11 +149,11 @@ namespace
             return false;
         }
 
-        const bool cut = type == 3 || type == 4;
+        const bool cut = isCutBandType (type);
         band = FactoryBandEntry {};
         band.type = type;
         band.frequency = (float) t[1].value;
-        bool hasGain = cut || type == 5, hasQ = cut, hasSlope = false;
+        bool hasGain = cut || type == BandShape::notch, hasQ = cut, hasSlope = false;
         if (cut)
             band.q = cutQ;
 
@@ -317,7 +318,7 @@ PresetEntry makeFactoryPresetEntry (juce::AudioProcessorValueTreeState& tree, co
         writer.setBandParameter (m, "gain", b.gain);
         writer.setBandParameter (m, "q", b.q);
         writer.setBandParameter (m, "type", (float) b.type);
-        if (b.type == 3 || b.type == 4)
+        if (isCutBandType (b.type))
             writer.setBandParameter (m, "slope", (float) b.slope);
         writer.setBandParameter (m, "place", (float) b.place);
         for (const auto& [suffix, value] : b.extras)

@@ -3,7 +3,6 @@
 #include "parameters/ParameterLayout.h"
 #include "platform/AppDataFolder.h"
 #include "presets/LibraryFiles.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +12,6 @@
 
 namespace
 {
-    constexpr int numBands = 100;
-    constexpr float sameValue = 1.0e-6f;
     constexpr int maxNameLength = 60;
     const juce::String extension { ".tavipreset" };
     const juce::String rootTag { "TAVIPreset" };
@@ -51,85 +48,6 @@ namespace
             return (float) juce::jlimit (lo, hi, get (rest, fallback));
         }
     };
-
-    void addDrawnFilterKeys (PresetValues& values, int band, const CustomFilterDef& def)
-    {
-        const int layers = juce::jlimit (0, CustomFilterDef::maxLayers, (int) def.layerCount);
-        values[cdefKey (band, "n")] = (float) layers;
-        for (int l = 0; l < layers; ++l)
-        {
-            const auto& L = def.layers[(size_t) l];
-            const float fields[] = { (float) L.shape, L.position, L.gainShare, L.fixedGain, L.q, (float) L.slope };
-            for (int f = 0; f < 6; ++f)
-                values[cdefKey (band, juce::String (l) + "_" + juce::String (f))] = fields[f];
-        }
-
-        const int points = juce::jlimit (0, CustomFilterDef::maxPoints, (int) def.pointCount);
-        if (points == 0)
-            return;
-
-        values[cdefKey (band, "np")] = (float) points;
-        for (int i = 0; i < points; ++i)
-        {
-            values[cdefKey (band, "p" + juce::String (i) + "_0")] = def.points[(size_t) i].x;
-            values[cdefKey (band, "p" + juce::String (i) + "_1")] = def.points[(size_t) i].y;
-        }
-
-        const int sections = juce::jlimit (0, CustomFilterDef::maxSections, (int) def.bankCount);
-        values[cdefKey (band, "nb")] = (float) sections;
-        for (int i = 0; i < sections; ++i)
-        {
-            const auto& S = def.bank[(size_t) i];
-            const float fields[] = { (float) S.type, S.position, S.gain, S.q };
-            for (int k = 0; k < 4; ++k)
-                values[cdefKey (band, "b" + juce::String (i) + "_" + juce::String (k))] = fields[k];
-        }
-        values[cdefKey (band, "follow")] = def.followBandGain ? 1.0f : 0.0f;
-    }
-
-    CustomFilterDef drawnFilterFrom (const DrawnFilterKeys& keys)
-    {
-        CustomFilterDef def;
-        const CustomFilterLayer defaults;
-
-        def.layerCount = keys.getInt ("n", 0, 0, CustomFilterDef::maxLayers);
-        for (int l = 0; l < def.layerCount; ++l)
-        {
-            const auto p = juce::String (l) + "_";
-            auto& L = def.layers[(size_t) l];
-            L.shape = keys.getInt (p + "0", defaults.shape, 0, 9);
-            L.position = keys.getHeld (p + "1", defaults.position, -5.0, 5.0);
-            L.gainShare = keys.getHeld (p + "2", defaults.gainShare, -200.0, 200.0);
-            L.fixedGain = keys.getHeld (p + "3", defaults.fixedGain, -24.0, 24.0);
-            L.q = keys.getHeld (p + "4", defaults.q, 0.1, 10.0);
-            L.slope = keys.getInt (p + "5", defaults.slope, 0, 17);
-        }
-
-        // Points are held and sorted the way the element reader does, so a hand-edited
-        // preset cannot give the curve points out of order or off the drawing area.
-        def.pointCount = keys.getInt ("np", 0, 0, CustomFilterDef::maxPoints);
-        for (int i = 0; i < def.pointCount; ++i)
-        {
-            const auto p = "p" + juce::String (i) + "_";
-            def.points[(size_t) i] = { keys.getHeld (p + "0", 0.0, -10.0, 10.0), keys.getHeld (p + "1", 0.0, -30.0, 30.0) };
-        }
-        std::sort (def.points.begin(), def.points.begin() + def.pointCount,
-                   [] (const CustomFilterPoint& a, const CustomFilterPoint& b) { return a.x < b.x; });
-
-        def.bankCount = def.pointCount == 0 ? 0 : keys.getInt ("nb", 0, 0, CustomFilterDef::maxSections);
-        for (int i = 0; i < def.bankCount; ++i)
-        {
-            const auto p = "b" + juce::String (i) + "_";
-            auto& S = def.bank[(size_t) i];
-            S.type = keys.getInt (p + "0", 0, 0, 2);
-            S.position = (float) keys.get (p + "1", 0.0);
-            S.gain = (float) keys.get (p + "2", 0.0);
-            S.q = keys.getHeld (p + "3", 1.0, 0.1, 40.0);
-        }
-
-        def.followBandGain = keys.get ("follow", 0.0) > 0.5;
-        return def;
-    }
 
     juce::String legalPresetBase (const juce::String& name)
     {
@@ -215,97 +133,89 @@ int bandIndexFromParamId (const juce::String& id) noexcept
     return (int) value - 1;
 }
 
-PresetValues writePresetBands (juce::AudioProcessorValueTreeState& tree)
+bool holdsDrawnFilter (const PresetValues& values, int band)
 {
-    std::array<bool, numBands> used {};
-    for (int b = 0; b < numBands; ++b)
-        if (auto* p = tree.getParameter (bandParamId (b, "used")))
-            used[(size_t) b] = p->convertFrom0to1 (p->getValue()) > 0.5f;
-
-    PresetValues values;
-    for (auto* any : tree.processor.getParameters())
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (any);
-        if (p == nullptr)
-            continue;
-        const auto id = p->getParameterID();
-        const int b = bandIndexFromParamId (id);
-        if (b < 0 || b >= numBands || ! used[(size_t) b] || id.endsWith ("_solo"))
-            continue;
-        const float v = p->getValue();
-        if (std::abs (v - p->getDefaultValue()) > sameValue)
-            values[id] = v;
-    }
-
-    if (auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor))
-        for (int b = 0; b < numBands; ++b)
-            if (used[(size_t) b] && values.count (bandParamId (b, "cust")) != 0)
-                addDrawnFilterKeys (values, b, tavi->customFilters.read (b));
-
-    return values;
+    return values.count (cdefKey (band, "n")) != 0;
 }
 
-void readPresetBands (juce::AudioProcessorValueTreeState& tree, const PresetValues& values)
+void addDrawnFilterKeys (PresetValues& values, int band, const CustomFilterDef& def)
 {
-    auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor);
-    if (tavi == nullptr)
+    const int layers = juce::jlimit (0, CustomFilterDef::maxLayers, (int) def.layerCount);
+    values[cdefKey (band, "n")] = (float) layers;
+    for (int l = 0; l < layers; ++l)
+    {
+        const auto& L = def.layers[(size_t) l];
+        const float fields[] = { (float) L.shape, L.position, L.gainShare, L.fixedGain, L.q, (float) L.slope };
+        for (int f = 0; f < 6; ++f)
+            values[cdefKey (band, juce::String (l) + "_" + juce::String (f))] = fields[f];
+    }
+
+    const int points = juce::jlimit (0, CustomFilterDef::maxPoints, (int) def.pointCount);
+    if (points == 0)
         return;
 
-    for (int b = 0; b < numBands; ++b)
-        if (values.count (cdefKey (b, "n")) != 0)
-            tavi->customFilters.store (tavi->parameters.state, b, drawnFilterFrom ({ values, b }), "Custom");
-}
-
-void applyPresetValues (juce::AudioProcessorValueTreeState& tree, const PresetEntry& entry)
-{
-    struct Change
+    values[cdefKey (band, "np")] = (float) points;
+    for (int i = 0; i < points; ++i)
     {
-        juce::RangedAudioParameter* parameter;
-        float target;
-    };
-    std::vector<Change> switchOffs, changes, switchOns;
-
-    for (auto* any : tree.processor.getParameters())
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (any);
-        if (p == nullptr)
-            continue;
-        const auto id = p->getParameterID();
-        const int b = bandIndexFromParamId (id);
-        if (b < 0 || b >= numBands)
-            continue;
-
-        if (id.endsWith ("_solo") && entry.values.count (bandParamId (b, "used")) != 0)
-            continue;
-
-        // A value that is not a number is the parameter's default, as a missing one is.
-        const auto it = entry.values.find (id);
-        const float target = it != entry.values.end() && std::isfinite (it->second) ? juce::jlimit (0.0f, 1.0f, it->second)
-                                                                                     : p->getDefaultValue();
-        if (std::abs (p->getValue() - target) <= sameValue)
-            continue;
-
-        if (id.endsWith ("_used"))
-            (target <= 0.5f ? switchOffs : switchOns).push_back ({ p, target });
-        else
-            changes.push_back ({ p, target });
+        values[cdefKey (band, "p" + juce::String (i) + "_0")] = def.points[(size_t) i].x;
+        values[cdefKey (band, "p" + juce::String (i) + "_1")] = def.points[(size_t) i].y;
     }
 
-    readPresetBands (tree, entry.values);
+    const int sections = juce::jlimit (0, CustomFilterDef::maxSections, (int) def.bankCount);
+    values[cdefKey (band, "nb")] = (float) sections;
+    for (int i = 0; i < sections; ++i)
+    {
+        const auto& S = def.bank[(size_t) i];
+        const float fields[] = { (float) S.type, S.position, S.gain, S.q };
+        for (int k = 0; k < 4; ++k)
+            values[cdefKey (band, "b" + juce::String (i) + "_" + juce::String (k))] = fields[k];
+    }
+    values[cdefKey (band, "follow")] = def.followBandGain ? 1.0f : 0.0f;
+}
 
-    std::optional<EqHistory::ScopedTransaction> oneUndoStep;
-    if (auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor))
-        oneUndoStep.emplace (tavi->history);
+CustomFilterDef drawnFilterFromKeys (const PresetValues& values, int band)
+{
+    const DrawnFilterKeys keys { values, band };
+    CustomFilterDef def;
+    const CustomFilterLayer defaults;
 
-    // Bands go off before anything moves and come on only once their values are set, so
-    // nothing is heard half-way between two presets.
-    for (const auto* list : { &switchOffs, &changes, &switchOns })
-        for (const auto& c : *list)
-        {
-            c.parameter->beginChangeGesture();
-            c.parameter->setValueNotifyingHost (c.target);
-            c.parameter->endChangeGesture();
-        }
+    def.layerCount = keys.getInt ("n", 0, 0, CustomFilterDef::maxLayers);
+    for (int l = 0; l < def.layerCount; ++l)
+    {
+        const auto p = juce::String (l) + "_";
+        auto& L = def.layers[(size_t) l];
+        L.shape = keys.getInt (p + "0", defaults.shape, 0, 9);
+        L.position = keys.getHeld (p + "1", defaults.position, -5.0, 5.0);
+        L.gainShare = keys.getHeld (p + "2", defaults.gainShare, -200.0, 200.0);
+        L.fixedGain = keys.getHeld (p + "3", defaults.fixedGain, -24.0, 24.0);
+        L.q = keys.getHeld (p + "4", defaults.q, 0.1, 10.0);
+        L.slope = keys.getInt (p + "5", defaults.slope, 0, 17);
+    }
+
+    // Points are held and sorted the way the element reader does, so a hand-edited
+    // preset cannot give the curve points out of order or off the drawing area.
+    def.pointCount = keys.getInt ("np", 0, 0, CustomFilterDef::maxPoints);
+    for (int i = 0; i < def.pointCount; ++i)
+    {
+        const auto p = "p" + juce::String (i) + "_";
+        def.points[(size_t) i] = { keys.getHeld (p + "0", 0.0, -10.0, 10.0), keys.getHeld (p + "1", 0.0, -30.0, 30.0) };
+    }
+    std::sort (def.points.begin(), def.points.begin() + def.pointCount,
+               [] (const CustomFilterPoint& a, const CustomFilterPoint& b) { return a.x < b.x; });
+
+    def.bankCount = def.pointCount == 0 ? 0 : keys.getInt ("nb", 0, 0, CustomFilterDef::maxSections);
+    for (int i = 0; i < def.bankCount; ++i)
+    {
+        const auto p = "b" + juce::String (i) + "_";
+        auto& S = def.bank[(size_t) i];
+        S.type = keys.getInt (p + "0", 0, 0, 2);
+        S.position = (float) keys.get (p + "1", 0.0);
+        S.gain = (float) keys.get (p + "2", 0.0);
+        S.q = keys.getHeld (p + "3", 1.0, 0.1, 40.0);
+    }
+
+    def.followBandGain = keys.get ("follow", 0.0) > 0.5;
+    return def;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/eq/CustomFilterDef.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -10,8 +12,8 @@
     that differs from its default, and the drawn filter of each band that uses one), held
     in memory as a PresetEntry, saved by the user as ".tavipreset" files in the folder
     "Presets" of the application-data folder, and put back onto the parameters as host
-    gestures. Global and rack bay parameters are never part of a preset.
-    Message thread only. */
+    gestures (processor/PresetApply.h). Global and rack bay parameters are never part of
+    a preset. Message thread only. */
 
 /** Orders keys by the bytes of their UTF-8 text, so "b10_freq" sorts before "b1_freq"
     ('0' precedes '_'), the order the files list their values in. */
@@ -48,21 +50,22 @@ juce::File presetFileFor (const juce::String& name);
     has no such form or the digits do not fit an int. */
 int bandIndexFromParamId (const juce::String& id) noexcept;
 
-/** The snapshot of the bands in use: every band value that differs from its default (no
-    solo switches), and, on the system's processor, the drawn filter of every used band
-    whose custom filter switch is on. */
-PresetValues writePresetBands (juce::AudioProcessorValueTreeState& tree);
+/** Two normalised values closer than this count as the same: a preset holds only the
+    values that differ from their defaults, and applying one moves only those that differ. */
+inline constexpr float presetSameValue = 1.0e-6f;
 
-/** Stores the drawn filter of every band whose "b<N>_cdef_n" key the map holds, under the
-    name "Custom". Changes no parameter; does nothing on another processor. */
-void readPresetBands (juce::AudioProcessorValueTreeState& tree, const PresetValues& values);
+// --- A band's drawn filter as preset keys ----------------------------------------------
+/** Adds the "b<N>_cdef_..." keys of the band's drawn filter: the layer count and layers,
+    and, when it has drawn points, the points, the fitted bank and the follow flag. */
+void addDrawnFilterKeys (PresetValues& values, int band, const CustomFilterDef& def);
 
-/** Makes every band parameter equal to the entry (its value, or the parameter's default
-    when the entry has none), restoring the drawn filters first. Each change is one host
-    gesture; on the system's processor all of them form one undo step. Bands switched
-    off go first, then the values, then the bands switched on. A band the preset uses
-    keeps its solo switch. */
-void applyPresetValues (juce::AudioProcessorValueTreeState& tree, const PresetEntry& entry);
+/** Whether the values hold a drawn filter for the band (its "b<N>_cdef_n" key). */
+bool holdsDrawnFilter (const PresetValues& values, int band);
+
+/** The band's drawn filter read back from its keys: a missing or non-finite value gives
+    the field's default, counts and values are held to their bounds and the points are
+    sorted, so a hand-edited preset cannot give a filter the editor could not draw. */
+CustomFilterDef drawnFilterFromKeys (const PresetValues& values, int band);
 
 // --- The files --------------------------------------------------------------------------
 /** The document of a preset file as text: XML declaration, root "TAVIPreset" with

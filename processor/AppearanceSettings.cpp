@@ -177,3 +177,9 @@ void saveAppearance (TAVIAudioProcessor& processor)
 {
     saveAppearance (processor.specColA.load(), processor.specColB.load(), processor.parameters.state);
 }
+
+void setSpecColA (TAVIAudioProcessor& p, std::uint32_t argb)
+{
+    p.specColA.exchange (argb);
+    p.parameters.state.setProperty ("specColA", (int) argb, nullptr);
+}

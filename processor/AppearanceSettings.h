@@ -30,3 +30,6 @@ void loadAppearance (std::atomic<std::uint32_t>& specColA, std::atomic<std::uint
 /** The colours and the look properties of the state tree into the file. */
 void saveAppearance (TAVIAudioProcessor& processor);
 void saveAppearance (std::uint32_t specColA, std::uint32_t specColB, const juce::ValueTree& state);
+
+/** Message thread: the analyser's first colour, into the processor and the state tree. */
+void setSpecColA (TAVIAudioProcessor&, std::uint32_t argb);

@@ -19,6 +19,14 @@ struct KWeightState
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
+/** The states of the reconfiguration fade that switches the phase-mode and tonal/transient
+    engines without a click: the output fades out, holds silent while the engines change,
+    and fades back in. */
+namespace ReconfigState
+{
+    enum : int { idle = 0, fadingOut = 1, fadingIn = 2, silentHold = 3 };
+}
+
 /** The state of processBlock's own stages between calls: the global ramps, the
     reconfiguration fade of the phase-mode engines, the dry path, the automatic gain and
     the work vectors. Everything is sized by prepareToPlay; the audio thread only reads
@@ -43,7 +51,7 @@ struct AudioBlockState
     Linear listenLeftRamp, listenRightRamp, listenMidRamp, listenSideRamp;
 
     // Reconfiguration fade of the phase-mode engines and the tonal/transient engine.
-    int reconfigState = 0;      // 0 idle, 1 fading out, 3 silent hold, 2 fading in
+    int reconfigState = 0;      // ReconfigState: idle, fading out, silent hold, fading in
     int reconfigHold = 0;
     float reconfigLevel = 1.0f;
     bool envelopeResting = false;   // the envelope follower was reset and has not run since

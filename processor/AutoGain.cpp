@@ -1,7 +1,9 @@
 #include "processor/AutoGain.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ParameterReads.h"
+#include "processor/BandServices.h"
+#include "dsp/eq/BandTypes.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -13,7 +15,7 @@ namespace
         auto& road = p.road;
         bool hasLeftRight = false;
         for (int b = 0; b < AudioBlockState::numBands; ++b)
-            if (road.bandOnSeen[(size_t) b] && road.bandPlacesSeen[(size_t) b] < 2)
+            if (road.bandOnSeen[(size_t) b] && (road.bandPlacesSeen[(size_t) b] == BandPlace::left || road.bandPlacesSeen[(size_t) b] == BandPlace::right))
                 hasLeftRight = true;
 
         double accumulators[4] {};   // left, right, mid, side
@@ -28,12 +30,12 @@ namespace
                 if (road.bandOnSeen[(size_t) b])
                     sums[road.bandPlacesSeen[(size_t) b]] += road.bandResponseDb[(size_t) b][(size_t) k];
 
-            const double stereo = sums[2];
+            const double stereo = sums[BandPlace::stereo];
             const double channelSums[4] {
-                hasLeftRight ? stereo + sums[0] : 0.0,
-                hasLeftRight ? stereo + sums[1] : 0.0,
-                hasLeftRight ? sums[3] : stereo + sums[3],
-                sums[4] + (hasLeftRight ? 0.0 : stereo)
+                hasLeftRight ? stereo + sums[BandPlace::left] : 0.0,
+                hasLeftRight ? stereo + sums[BandPlace::right] : 0.0,
+                hasLeftRight ? sums[BandPlace::mid] : stereo + sums[BandPlace::mid],
+                sums[BandPlace::side] + (hasLeftRight ? 0.0 : stereo)
             };
             for (int i = 0; i < 4; ++i)
             {
@@ -98,7 +100,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
             const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
-            const int place = paramChoice (p.params.bands[(size_t) b].place, 0, 4, 2);
+            const int place = bandPlacement (p.params.bands[(size_t) b]);
             if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
                 needPrediction = true;
             if (fadeOn && road.bandResponseDirty[(size_t) b])

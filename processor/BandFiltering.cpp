@@ -1,5 +1,7 @@
 #include "processor/BandStageShared.h"
 #include "processor/InputBound.h"
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CascadeLanes.h"
 #include "dsp/eq/CascadeRuntime.h"
 
 #include <cstring>
@@ -11,75 +13,6 @@ using namespace bandstage;
 
 namespace
 {
-    /** The section a fraction w of the way from one design to the next, coefficient by
-        coefficient: how a band moves smoothly within a sub-block. */
-    BiquadCoeffs interpolateSection (const BiquadCoeffs& from, const BiquadCoeffs& to, double w) noexcept
-    {
-        return { from.b0 + (to.b0 - from.b0) * w, from.b1 + (to.b1 - from.b1) * w, from.b2 + (to.b2 - from.b2) * w,
-                 from.a1 + (to.a1 - from.a1) * w, from.a2 + (to.a2 - from.a2) * w };
-    }
-
-    /** Runs one channel's samples through a cascade, optionally moving each coefficient
-        linearly from `previous` to `cascade` across the sub-block. */
-    void runCascade (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* states,
-                     double* x, int m) noexcept
-    {
-        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
-        for (int s = 0; s < count; ++s)
-        {
-            auto& state = states[s];
-            const auto& to = cascade.sections[(size_t) s];
-            if (previous != nullptr)
-            {
-                const auto& from = previous->sections[(size_t) s];
-                for (int j = 0; j < m; ++j)
-                {
-                    const double w = (double) (j + 1) / m;
-                    const auto c = interpolateSection (from, to, w);
-                    x[j] = processSection (c, state, x[j]);
-                }
-            }
-            else
-            {
-                for (int j = 0; j < m; ++j)
-                    x[j] = processSection (to, state, x[j]);
-            }
-        }
-    }
-
-    /** Both channels of a Stereo band through one cascade at once: two independent
-        chains of arithmetic run side by side. */
-    void runCascadeStereo (const BiquadCascade& cascade, const BiquadCascade* previous, SectionState* statesA,
-                           SectionState* statesB, double* a, double* b, int m) noexcept
-    {
-        const int count = juce::jlimit (0, BiquadCascade::maxSections, (int) cascade.count);
-        for (int s = 0; s < count; ++s)
-        {
-            auto& sa = statesA[s];
-            auto& sb = statesB[s];
-            const auto& to = cascade.sections[(size_t) s];
-            if (previous != nullptr)
-            {
-                const auto& from = previous->sections[(size_t) s];
-                for (int j = 0; j < m; ++j)
-                {
-                    const double w = (double) (j + 1) / m;
-                    const auto c = interpolateSection (from, to, w);
-                    a[j] = processSection (c, sa, a[j]);
-                    b[j] = processSection (c, sb, b[j]);
-                }
-            }
-            else
-            {
-                for (int j = 0; j < m; ++j)
-                {
-                    a[j] = processSection (to, sa, a[j]);
-                    b[j] = processSection (to, sb, b[j]);
-                }
-            }
-        }
-    }
-
     /** Every state finite and within what an accepted input can build. */
     bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
     {
@@ -133,19 +66,25 @@ namespace
             if (creative != nullptr)
                 runCreative (*creative, buffer, channel, x, m);
             else
-                runCascade (cascade, previous, states[channel], x, m);
+            {
+                SectionState* const laneStates[1] { states[channel] };
+                double* const lane[1] { x };
+                runCascadeLanes<1> (cascade, previous, laneStates, lane, m);
+            }
             if (bells != nullptr)
                 bells->runBells (channel, x, m);
         };
 
-        if (input.numChannels == 2 && place == 2 && creative != nullptr)
+        if (input.numChannels == 2 && place == BandPlace::stereo && creative != nullptr)
         {
             runOne (0, out[0]);
             runOne (1, out[1]);
         }
-        else if (input.numChannels == 2 && place == 2)
+        else if (input.numChannels == 2 && place == BandPlace::stereo)
         {
-            runCascadeStereo (cascade, previous, states[0], states[1], out[0], out[1], m);
+            SectionState* const laneStates[2] { states[0], states[1] };
+            double* const lanes[2] { out[0], out[1] };
+            runCascadeLanes<2> (cascade, previous, laneStates, lanes, m);
             if (bells != nullptr)
             {
                 bells->runBells (0, out[0], m);
@@ -156,7 +95,7 @@ namespace
         {
             runOne (0, out[0]);
         }
-        else if (place == 0 || place == 1)
+        else if (place == BandPlace::left || place == BandPlace::right)
         {
             runOne (place, out[place]);
         }
@@ -168,7 +107,7 @@ namespace
                 mid[j] = (out[0][j] + out[1][j]) * 0.5;
                 side[j] = (out[0][j] - out[1][j]) * 0.5;
             }
-            runOne (0, place == 3 ? mid : side);
+            runOne (0, place == BandPlace::mid ? mid : side);
             for (int j = 0; j < m; ++j)
             {
                 out[0][j] = mid[j] + side[j];
@@ -209,7 +148,7 @@ namespace bandstage
 
         // Stereo depth keeps the band's effect on the side and lessens it on the mid.
         const float depthAmount = stage.depthAmounts[(size_t) band];
-        if (r.designedPlace == 2 && numChannels == 2 && depthAmount > 0.0f)
+        if (r.designedPlace == BandPlace::stereo && numChannels == 2 && depthAmount > 0.0f)
             for (int j = 0; j < m; ++j)
             {
                 const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
@@ -261,7 +200,7 @@ namespace
     bool chainable (const BandStageView& view, const BandRecord& r, int band, int numChannels) noexcept
     {
         const auto& stage = view.stage;
-        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= 0 && r.designedPlace <= 4
+        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left && r.designedPlace <= BandPlace::side
                && r.bandXfadePos >= 1.0f
                && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
                && ! (stage.depthAmounts[(size_t) band] > 0.0f)
@@ -273,17 +212,17 @@ namespace
         bands keep their one signal's states as their first channel's. */
     CascadeRuntime::Channels chainLanes (int place) noexcept
     {
-        if (place == 0 || place == 3)
+        if (place == BandPlace::left || place == BandPlace::mid)
             return CascadeRuntime::Channels::first;
-        if (place == 1 || place == 4)
+        if (place == BandPlace::right || place == BandPlace::side)
             return CascadeRuntime::Channels::second;
         return CascadeRuntime::Channels::both;
     }
 
     SectionState* chainStates (BandRecord& r, int lane) noexcept
     {
-        if (r.designedPlace >= 3)
-            return lane == (r.designedPlace == 3 ? 0 : 1) ? r.cascadeStates[0] : r.cascadeStates[1];
+        if (isMidSidePlace (r.designedPlace))
+            return lane == (r.designedPlace == BandPlace::mid ? 0 : 1) ? r.cascadeStates[0] : r.cascadeStates[1];
         return r.cascadeStates[lane];
     }
 
@@ -407,7 +346,7 @@ namespace
             {
                 const int b = stage.activeBands[(size_t) i];
                 const auto& r = stage.records[(size_t) b];
-                const bool midSide = r.designedPlace >= 3;
+                const bool midSide = isMidSidePlace (r.designedPlace);
                 if (midSide != (pass == 1))
                     continue;
                 if (chainable (view, r, b, context.numChannels))

@@ -1,4 +1,5 @@
 #include "processor/BandStageShared.h"
+#include "processor/BandServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/CascadeResponse.h"
@@ -144,13 +145,13 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
 
         const auto coeffs = designPhaseRotator (angle, std::exp (stage.freqGlides[(size_t) b].current),
                                                 stage.qGlides[(size_t) b].current, fs);
-        const int place = paramChoice (view.params.bands[(size_t) b].place, 0, 4, 2);
+        const int place = bandPlacement (view.params.bands[(size_t) b]);
         const bool on = angle != 0.0;
-        if ((place == 3 || place == 4) && numChannels == 2)
+        if (isMidSidePlace (place) && numChannels == 2)
         {
             float signal[BandRecord::subBlock], rotated[BandRecord::subBlock];
             for (int j = 0; j < m; ++j)
-                signal[j] = rotated[j] = place == 3 ? (channels[0][j] + channels[1][j]) * 0.5f
+                signal[j] = rotated[j] = place == BandPlace::mid ? (channels[0][j] + channels[1][j]) * 0.5f
                                                     : (channels[0][j] - channels[1][j]) * 0.5f;
             float* one[1] { rotated };
             rotator.process (one, 1, m, coeffs, on);
@@ -158,19 +159,19 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
             {
                 const float d = rotated[j] - signal[j];
                 channels[0][j] += d;
-                channels[1][j] += place == 3 ? d : -d;
+                channels[1][j] += place == BandPlace::mid ? d : -d;
             }
         }
-        else if (place == 4)
+        else if (place == BandPlace::side)
         {
             continue;   // a Side band has nothing to turn on one channel
         }
-        else if (place == 1 && numChannels == 2)
+        else if (place == BandPlace::right && numChannels == 2)
         {
             float* one[1] { channels[1] };
             rotator.process (one, 1, m, coeffs, on);
         }
-        else if (place == 2 && numChannels == 2)
+        else if (place == BandPlace::stereo && numChannels == 2)
         {
             rotator.process (channels, 2, m, coeffs, on);
         }
@@ -185,8 +186,8 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
 double phaseRotationOf (const ParameterCache& cache, const ModuleSwitches& modules, int band) noexcept
 {
     const auto& params = cache.bands[(size_t) band];
-    if (! paramOn (cache.phaseModuleMode) || ! isModuleActive (modules, modulePhase) || ! bandIsOn (params)
-        || isPlacementMuted (cache, paramChoice (params.place, 0, 4, 2)))
+    if (! paramOn (cache.phaseModuleMode) || ! isModuleActive (modules, ModuleId::phase) || ! bandIsOn (params)
+        || isPlacementMuted (cache, bandPlacement (params)))
         return 0.0;
     return wrapPhaseDegrees (paramValue (params.rotation), paramOn (params.invert));
 }
@@ -205,7 +206,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         return;
     }
 
-    const bool modulesOn = isModuleActive (view.modules, moduleSaturation) && isModuleActive (view.modules, moduleProcessing);
+    const bool modulesOn = isModuleActive (view.modules, ModuleId::saturation) && isModuleActive (view.modules, ModuleId::processing);
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
@@ -268,7 +269,7 @@ void updateSplitGainCurves (const BandStageView& view) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const auto& params = view.params.bands[(size_t) b];
-        if (! bandIsOn (params) || isPlacementMuted (view.params, paramChoice (params.place, 0, 4, 2)))
+        if (! bandIsOn (params) || isPlacementMuted (view.params, bandPlacement (params)))
             continue;
         bands[bandCount++] = b;
         const int shape = bandFilterCode (params);

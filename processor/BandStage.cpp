@@ -2,7 +2,10 @@
 #include "processor/InputBound.h"
 #include "dsp/eq/CookbookPass.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/BandServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
@@ -103,13 +106,13 @@ void prepareBandStage (const BandStageView& view)
 void bandScan (const BandStageView& view) noexcept
 {
     auto& stage = view.stage;
-    const bool bandModule = isModuleActive (view.modules, moduleBand);
+    const bool bandModule = isModuleActive (view.modules, ModuleId::band);
     stage.activeBandCount = 0;
 
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;
     // With the phase module off every angle is 0 (phaseRotationOf checks this first).
-    const bool phaseModule = paramOn (view.params.phaseModuleMode) && isModuleActive (view.modules, modulePhase);
+    const bool phaseModule = paramOn (view.params.phaseModuleMode) && isModuleActive (view.modules, ModuleId::phase);
     for (int b = 0; b < numBands; ++b)
     {
         const double angle = phaseModule ? phaseRotationOf (view.params, view.modules, b) : 0.0;
@@ -158,7 +161,7 @@ void bandScan (const BandStageView& view) noexcept
             stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
             stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
 
-            const bool fadeIn = bandModule && on && ! isPlacementMuted (view.params, paramChoice (params.place, 0, 4, 2))
+            const bool fadeIn = bandModule && on && ! isPlacementMuted (view.params, bandPlacement (params))
                                 && ! r.bandLinearPending && r.bandLinearHoldoff < 1;
             ramp.setTargetValue (fadeIn ? 1.0f : 0.0f);
         }

@@ -2,7 +2,8 @@
 
 #include "processor/BandDynamics.h"
 #include "processor/ParameterCache.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ModulationServices.h"
+#include "processor/ModuleSwitches.h"
 #include "processor/Transport.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"

@@ -4,15 +4,17 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BandStage.h"
 #include "processor/ModulationSources.h"
-#include "processor/ProcessorServices.h"
+#include "processor/BandCreativeSpec.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterReads.h"
 #include "presets/CustomFilterStore.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/PhaseRotator.h"
 
 #include <cmath>
 
-// What the band stage's files share: its fade times, the module ids it checks, and the
-// small helpers that clear and restart a band. Internal to the band stage.
+// What the band stage's files share: its fade times and the small helpers that clear and
+// restart a band. Internal to the band stage.
 
 namespace bandstage
 {
@@ -23,8 +25,6 @@ namespace bandstage
 
     // The creative filter spec of a band that runs no creative model, made once before any audio runs.
     inline const CreativeFilterSpec defaultCreativeSpec = [] { CreativeFilterSpec d; initCreativeFilterSpec (d); return d; }();
-
-    enum ModuleId { modulePhase = 2, moduleBand = 3, moduleProcessing = 5, moduleTarget = 12, moduleSaturation = 13 };
 
     inline double logFrequencyOf (float hz) noexcept
     {

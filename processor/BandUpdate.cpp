@@ -1,4 +1,7 @@
 #include "processor/BandStageShared.h"
+#include "processor/BandServices.h"
+#include "processor/ModulationServices.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 
@@ -148,7 +151,7 @@ namespace
             float raw = 0.0f;
             if (running)
             {
-                const int lfoShape = paramChoice (params.lfoShape, 0, 5, 0);
+                const int lfoShape = paramChoice (params.lfoShape, LfoShape::sine, LfoShape::random, LfoShape::sine);
                 const float knobRate = paramValue (params.lfoRate, 1.0f);
                 const double hz = juce::jlimit (0.02, 20.0, (double) view.modulated (band, modtarget::lfoRate, knobRate));
                 const bool rateLinked = view.modulation.linkSums[band][modtarget::lfoRate] != 0.0f;
@@ -180,7 +183,7 @@ namespace
                     cycleIndex = advanceCycles();
                 }
 
-                if (lfoShape == 5)
+                if (lfoShape == LfoShape::random)
                 {
                     if (cycleIndex != r.lfoLastCycle)
                     {
@@ -243,7 +246,7 @@ namespace
                     o = 0.0f;
             }
 
-            const bool on = isTarget && isModuleActive (view.modules, moduleTarget);
+            const bool on = isTarget && isModuleActive (view.modules, ModuleId::target);
             const auto& sums = view.modulation.linkSums[ModulationMatrix::globalRow];
             const float goals[3] { sums[modtarget::targetFreq], sums[modtarget::targetGain], sums[modtarget::targetQ] };
             const float c = (float) (1.0 - std::exp (-(m / view.sampleRate) / 0.004));
@@ -309,12 +312,12 @@ namespace
             const CreativeFilterSpec& spec = creative ? ownSpec : defaultCreativeSpec;
             const int slopeKey = slopeKeyFor (shape, params, spec);
             const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
-            const int place = paramChoice (params.place, 0, 4, 2);
+            const int place = bandPlacement (params);
 
             // 2. Stereo depth of a band placed Stereo.
             const double depth = juce::jlimit (0.0, 1.0, paramValue (params.depth) * 0.01);
             bool depthAsked = false;
-            if (place == 2 && context.numChannels == 2 && depth > 0.0)
+            if (place == BandPlace::stereo && context.numChannels == 2 && depth > 0.0)
             {
                 if (shape <= BandShape::highShelf && gBase > 0.0)
                 {
@@ -435,7 +438,7 @@ CreativeDelayBuffer* bandCreativeDelayBuffer (const BandStageView& view, int ban
 void fillBandCreativeSpec (const BandStageView& view, int band, CreativeFilterSpec& spec) noexcept
 {
     auto& r = view.stage.records[(size_t) band];
-    if (creativeModelIndex (view.params.bands[(size_t) band]) == 60)
+    if (creativeModelIndex (view.params.bands[(size_t) band]) == CreativeModel::custom)
     {
         // Read again only when the editor published since the last clean read; an odd
         // counter is a write in progress, which the last good copy stands in for.

@@ -1,7 +1,8 @@
 #include "processor/TAVIAudioProcessor.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <cmath>
@@ -109,7 +110,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         road.linearFftSize = 0;
         road.linearSets = road.naturalSets = 1;
         road.ttActive = road.ttZeroLatency = false;
-        road.reconfigState = 0;
+        road.reconfigState = ReconfigState::idle;
         road.reconfigHold = 0;
         road.reconfigLevel = 1.0f;
         linearKernelReady.store (false);

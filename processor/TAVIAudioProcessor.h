@@ -5,7 +5,7 @@
 
 #include "processor/GraphicsWarmup.h"
 #include "processor/ParameterCache.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ModuleSwitches.h"
 #include "processor/BayOperations.h"
 #include "processor/RackStage.h"
 #include "processor/EqHistory.h"

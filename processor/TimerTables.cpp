@@ -1,6 +1,9 @@
 #include "processor/TimerTables.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/BandCreativeSpec.h"
+#include "processor/BandServices.h"
+#include "processor/ParameterReads.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
@@ -70,7 +73,7 @@ namespace
         const auto& band = p.params.bands[(size_t) b];
         PhaseKernelBand k;
         k.band = b;
-        k.placement = mono ? groupStereo : paramChoice (band.place, 0, 4, groupStereo);
+        k.placement = mono ? groupStereo : bandPlacement (band);
         k.muted = isPlacementMuted (p, k.placement);
         k.shape = shape;
         const double f = paramValue (band.freq, 1000.0f);
@@ -80,16 +83,6 @@ namespace
         k.slope = isCutBandType (shape) ? clampSlopeIndex (truncateToInt (paramValue (band.slope, 3.0f))) : 1;
         fillCreativeSpec (p, b, k.spec);
         return k;
-    }
-
-    /** Shape code of a band for the linear kernel. */
-    int linearShapeOf (const TAVIAudioProcessor& p, int b) noexcept
-    {
-        const auto& band = p.params.bands[(size_t) b];
-        if (paramOn (band.custom))
-            return BandShape::customFilter;
-        const int m = truncateToInt (paramValue (band.creative[0]));
-        return m < 1 ? truncateToInt (paramValue (band.type)) : BandShape::creativeBase + juce::jmin (m, 35);
     }
 
     /** Loads a kernel set into an engine unless the engine was prepared anew since the
@@ -213,7 +206,7 @@ std::unique_ptr<LinearKernelJob> makeLinearKernelJob (const TAVIAudioProcessor& 
         if (! isBandInLinearKernelSelection (p, b))
             continue;
         job->inKernel[(size_t) b] = true;
-        r.bands.push_back (bandDesignInputs (p, b, linearShapeOf (p, b), mono));
+        r.bands.push_back (bandDesignInputs (p, b, bandFilterCode (p, b), mono));
     }
     return job;
 }
@@ -234,13 +227,12 @@ NaturalCorrectionRequest makeNaturalCorrectionRequest (const TAVIAudioProcessor&
         if (latch && p.bandStage.bandInLinearPath[(size_t) b].load (std::memory_order_acquire))
             continue;
 
-        const int c = creativeModelIndex (p, b);
-        const int shape = c >= 1 ? BandShape::creativeBase + c : truncateToInt (paramValue (band.type));
+        const int shape = bandFilterCode (p, b);
         auto k = bandDesignInputs (p, b, shape, mono);
         if (k.muted)
             continue;
         const bool steepestCut = isCutBandType (shape) && k.slope == 7;   // "96 dB/oct"
-        k.corrected = effectiveBandPhaseMode (p, b) == 1 && ! isBandTimeVarying (p, b) && shape < BandShape::creativeBase
+        k.corrected = effectiveBandPhaseMode (p, b) == PhaseMode::natural && ! isBandTimeVarying (p, b) && shape < BandShape::creativeBase
                       && ! steepestCut && ! (paramValue (band.depth) > 0.0f);
         r.bands.push_back (std::move (k));
     }
@@ -419,9 +411,9 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
         if (holder.isPublished() || ! paramOn (band.used) || paramOn (band.custom))
             continue;
         const int m = truncateToInt (paramValue (band.creative[0]));
-        if (m < 0 || ! creativeModelUsesDelayLines (juce::jmin (m, 35)))
+        if (m < 0 || ! creativeModelUsesDelayLines (juce::jmin (m, lastCreativeModel)))
             continue;
-        if (auto lines = makeCreativeDelayBuffer (juce::jmin (m, 35), rate))
+        if (auto lines = makeCreativeDelayBuffer (juce::jmin (m, lastCreativeModel), rate))
             holder.publish (std::move (lines));
     }
 }

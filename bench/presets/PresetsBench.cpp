@@ -57,25 +57,6 @@ static void FitCustomFilter (benchmark::State& state)
 }
 BENCHMARK (FitCustomFilter)->Arg (1)->Arg (13)->Arg (32)->Unit (benchmark::kMicrosecond);
 
-// Picking a factory preset from the menu: every changed band parameter as one host
-// gesture, all inside one undo step. Two full presets take turns so each apply changes
-// the bands of both.
-static void ApplyFactoryPreset (benchmark::State& state)
-{
-    TempFolder temp;
-    ScopedAppDataFolderOverride scope (temp.folder);
-    auto processor = std::make_unique<TAVIAudioProcessor>();
-    auto& tree = processor->parameters;
-    const PresetEntry entries[] = { makeFactoryPresetEntry (tree, factoryPreset ("Lead Vocal Polish")),
-                                    makeFactoryPresetEntry (tree, factoryPreset ("Hum Removal 60 Hz")) };
-
-    int turn = 0;
-    for (auto _ : state)
-        applyPresetValues (tree, entries[turn++ & 1]);
-    state.SetLabel ("\"Lead Vocal Polish\" and \"Hum Removal 60 Hz\" in turn");
-}
-BENCHMARK (ApplyFactoryPreset)->Unit (benchmark::kMillisecond);
-
 // The preset menu rereads the folder whenever it rebuilds its lists.
 static void ListPresetFolder (benchmark::State& state)
 {

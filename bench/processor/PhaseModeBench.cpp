@@ -1,6 +1,6 @@
 #include "RealtimeRender.h"
 #include "processor/TAVIAudioProcessor.h"
-#include "processor/ProcessorServices.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TimerTables.h"
 #include "parameters/ParameterLayout.h"
 #include "dsp/eq/ConvolutionEngine.h"

@@ -22,11 +22,6 @@ bool bandTypeIgnoresGain (int shapeCode) noexcept
     }
 }
 
-bool isCutBandType (int shapeCode) noexcept
-{
-    return shapeCode == BandShape::lowCut || shapeCode == BandShape::highCut;
-}
-
 int bandRegion (int shapeCode) noexcept
 {
     if (shapeCode >= BandShape::creativeBase)

@@ -46,6 +46,22 @@ namespace BandPlace
     };
 }
 
+/** The phase modes of the "phase_mode" choice and of a band's own "bphase" (which counts
+    them from 1, 0 following the global one). */
+namespace PhaseMode
+{
+    enum : int
+    {
+        zeroLatency = 0,
+        natural = 1,
+        linear = 2
+    };
+}
+
+/** Mid and Side bands act on the mid or side signal of a stereo pair; Left, Right and
+    Stereo bands on the channels. */
+constexpr bool isMidSidePlace (int place) noexcept { return place == BandPlace::mid || place == BandPlace::side; }
+
 /** Number of entries of the band "slope" choice. */
 inline constexpr int cutSlopeCount = 18;
 
@@ -74,7 +90,10 @@ constexpr int clampSlopeIndex (int slopeIndex) noexcept
 bool bandTypeIgnoresGain (int shapeCode) noexcept;
 
 /** True exactly for Low cut and High cut. */
-bool isCutBandType (int shapeCode) noexcept;
+constexpr bool isCutBandType (int shapeCode) noexcept
+{
+    return shapeCode == BandShape::lowCut || shapeCode == BandShape::highCut;
+}
 
 /** The part of the spectrum a band's saturation and stereo widener act on, chosen by
     the band's shape: the whole signal, a band around the band frequency, or the part

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/CustomFilterStore.h"
+#include "dsp/eq/CustomFilterDef.h"
 
 #include <cstdint>
 

@@ -427,7 +427,7 @@ BiquadCoeffs designCutSectionWith (bool highPass, double fs, double frequency, d
     const double qm = std::max (q, 0.01);
 
     if ((highPass && w0 < 0.03) || (! highPass && w0 < 0.001))
-        return designCookbookSection (highPass ? 3 : 4, fs, fc, 0.0, qm);
+        return designCookbookSection (highPass ? BandShape::lowCut : BandShape::highCut, fs, fc, 0.0, qm);
 
     // Corrections fade in from half the width upwards so that very low corners keep
     // the plain matched response.
@@ -442,7 +442,7 @@ BiquadCoeffs designCutSectionWith (bool highPass, double fs, double frequency, d
 
     if (auto c = designMatchedCutSection (highPass, w0, qm, dA1, dA2, dB))
         return *c;
-    return designCookbookSection (4, fs, fc, 0.0, qm);
+    return designCookbookSection (BandShape::highCut, fs, fc, 0.0, qm);
 }
 
 BiquadCoeffs designCutSection (bool highPass, double fs, double frequency, double q) noexcept

@@ -1,5 +1,6 @@
 #include "dsp/eq/MatchedSection.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/DesignConstants.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sa
 
 BiquadCoeffs designCookbookSection (int kind, double sampleRate, double frequency, double /*gainDb*/, double q) noexcept
 {
-    if (kind != 3 && kind != 4)
+    if (! isCutBandType (kind))
         return {};
 
     const double f = clampBandFrequency (frequency, sampleRate);
@@ -164,7 +165,7 @@ BiquadCoeffs designCookbookSection (int kind, double sampleRate, double frequenc
     const double a0 = 1.0 + alpha;
 
     BiquadCoeffs c;
-    if (kind == 3)
+    if (kind == BandShape::lowCut)
     {
         c.b0 = (1.0 + cw) * 0.5 / a0;
         c.b1 = -(1.0 + cw) / a0;

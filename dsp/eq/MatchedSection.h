@@ -63,8 +63,8 @@ BiquadCoeffs invertSection (const BiquadCoeffs& c) noexcept;
 BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sampleRate, double frequency,
                                        bool invert, bool bellUpperPoint, const MatchCorrection& corr) noexcept;
 
-/** Cookbook (bilinear) high-pass (kind 3) or low-pass (kind 4) section; any other kind
-    gives the identity section. */
+/** Cookbook (bilinear) high-pass (kind BandShape::lowCut) or low-pass (BandShape::highCut)
+    section; any other kind gives the identity section. */
 BiquadCoeffs designCookbookSection (int kind, double sampleRate, double frequency, double gainDb, double q) noexcept;
 
 /** The band frequency raised to 10 Hz and then held at or below 0.49 fs. */

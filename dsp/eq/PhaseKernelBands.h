@@ -3,6 +3,7 @@
 #include "dsp/eq/CreativeFilterSpec.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "dsp/eq/StereoDepthBank.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CookbookPass.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ inline void cleanState (double& s) noexcept
 bool eligible (const DepthItem& item) noexcept
 {
     // Non-finite or unknown requests count as no depth.
-    return item.active && item.depth > 0.0 && item.gainDb > 0.0 && item.shape >= 0 && item.shape <= 2
+    return item.active && item.depth > 0.0 && item.gainDb > 0.0 && item.shape >= BandShape::bell && item.shape <= BandShape::highShelf
         && std::isfinite (item.depth) && std::isfinite (item.gainDb) && std::isfinite (item.frequency)
         && std::isfinite (item.q) && std::isfinite (item.fade) && item.frequency > 0.0;
 }
@@ -253,7 +254,7 @@ void StereoDepthBank::updateSections (const DepthItem* items, int count) noexcep
             changed = true;
             const double f = std::clamp (item.frequency, 5.0, 0.49 * fs);
             const double w = 2.0 * pi * f / fs;
-            if (item.shape == 0)
+            if (item.shape == BandShape::bell)
             {
                 const double q = std::max (item.q, 0.02);
                 const auto poles = matchedPoles (w, q);
@@ -265,7 +266,7 @@ void StereoDepthBank::updateSections (const DepthItem* items, int count) noexcep
             }
             else
             {
-                sec.bandFilter = designCutBiquad (item.shape == 2, f, butterworthQ, fs);
+                sec.bandFilter = designCutBiquad (item.shape == BandShape::highShelf, f, butterworthQ, fs);
             }
         }
 
@@ -313,7 +314,7 @@ void StereoDepthBank::updateSections (const DepthItem* items, int count) noexcep
                 if (! (sj.targetGain > 0.0))
                     continue;
                 const double r = si.frequencyMemo / sj.frequencyMemo;
-                if (sj.shapeMemo == 0)
+                if (sj.shapeMemo == BandShape::bell)
                 {
                     const double x = sj.qMemo * (r - 1.0 / r);
                     sum += 1.0 / std::sqrt (1.0 + x * x);
@@ -323,7 +324,7 @@ void StereoDepthBank::updateSections (const DepthItem* items, int count) noexcep
                     const double one = 1.0 - r * r;
                     const double x = r / butterworthQ;
                     const double m = 1.0 / std::sqrt (one * one + x * x);
-                    sum += sj.shapeMemo == 1 ? m : r * r * m;
+                    sum += sj.shapeMemo == BandShape::lowShelf ? m : r * r * m;
                 }
             }
             si.overlapNorm = 1.0 / (1.0 + sum);

@@ -11,7 +11,7 @@
 struct DepthItem
 {
     bool active = false;
-    int shape = 0;             // 0 Bell, 1 Low shelf, 2 High shelf
+    int shape = 0;             // band shape code: Bell, Low shelf or High shelf
     double frequency = 1000.0; // Hz
     double q = 0.7071;         // band Q x 1/sqrt 2
     double gainDb = 0.0;       // the band's boost (above 0 when active)

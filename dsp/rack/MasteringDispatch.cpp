@@ -8,14 +8,6 @@
 
 namespace
 {
-    constexpr EngineType cl13Type = ModuleKind::cl13 - 3;
-    constexpr EngineType ds1Type = ModuleKind::ds1 - 3;
-    constexpr EngineType cm5511Type = ModuleKind::cm5511 - 3;
-    constexpr EngineType mm1Type = ModuleKind::mm1 - 3;
-}
-
-namespace
-{
     /** An engine's gain reduction, or 0 while it waits for the timer's prepare (until then
         the timer owns the engine's state, and the audio passes unchanged). */
     template <typename Engine>
@@ -32,21 +24,21 @@ bool runMasteringEngine (RackSlotState& state, float* const* channels, int numCh
     float inPeak = 0.0f, outPeak = 0.0f;
     switch (params.engineType)
     {
-        case cl13Type:
+        case EngineType::cl13:
             cl13Process (state.cl13, channels, numChannels, numSamples, params.cl13, ramp, state.sampleRate, inPeak, outPeak, mix);
             storeRackLevels (state, reductionOf (state.cl13), inPeak, outPeak);
             return true;
-        case ds1Type:
+        case EngineType::ds1:
             inPeak = rackBlockPeak (channels, numChannels, numSamples);
             ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
             storeRackLevels (state, reductionOf (state.ds1), inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
-        case cm5511Type:
+        case EngineType::cm5511:
             inPeak = rackBlockPeak (channels, numChannels, numSamples);
             cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
             storeRackLevels (state, reductionOf (state.cm5511), inPeak, rackBlockPeak (channels, numChannels, numSamples));
             return true;
-        case mm1Type:
+        case EngineType::mm1:
             mm1Process (state.mm1, channels, numChannels, numSamples, params.mm1, ramp, state.sampleRate, inPeak, outPeak);
             storeRackLevels (state, reductionOf (state.mm1), inPeak, outPeak);
             return true;

@@ -23,83 +23,105 @@ namespace moduleKinds
 }
 using moduleKinds::ModuleKind;
 
-/** The engine number that the slot dispatch switches on (0 to 40). */
-using EngineType = int;
-
 inline constexpr int moduleKindCount = 44;
 inline constexpr ModuleKind lastModuleKind = ModuleKind::cm5511;
 static_assert (lastModuleKind == moduleKindCount - 1);
 
+/** The engines the slot dispatch switches on, one per dispatched kind (0 to 40): the four
+    modes of the channel compressor (the Compressor and its FET, Opto and Vari-Mu
+    variants), then the hardware-style modules in kind order. A kind's row names its
+    engine; the dispatch, the per-engine hand-overs and the stand-in for a missing engine
+    all switch on these names. */
+namespace engineTypes
+{
+    enum EngineType : int
+    {
+        vcaCompressor, fetCompressor, optoCompressor, variMuCompressor,
+        rms160, opto2a, fet76, tube1b, dualComp, stardrift, vodidu, fc670, xc8, sk1,
+        nv73, mq4, fr4, mg4, vs212, gb4k, tl17, tp610, cs4k, sx1, dl88, hx69, ax102, ox15,
+        cl13, pq1a, tb252, ar4, mm1, rm1, te2, ds1, cx3, px5, bt2, hg2, cm5511
+    };
+}
+using engineTypes::EngineType;
+
+inline constexpr EngineType lastEngineType = EngineType::cm5511;
+
+struct Sx1Params;
+
+/** The latency in samples a kind's engine adds at a sample rate; the SX-1's also depends
+    on its settings, hence the snapshot. */
+using KindLatencyRule = int (*) (double sampleRate, const Sx1Params& sx1) noexcept;
+
+/** Everything the rack knows about a module kind besides its parameters (BayParamTable.h),
+    its parameter block (RackSlotParams.h) and its engine record (RackSlotState.h): one row
+    per kind, in ModuleKinds.cpp. The texts of the "type" choice and of the rack screen, the
+    dispatch, the bay operations and the latency report all read it. */
+struct ModuleKindInfo
+{
+    const char* choiceText;     // the "type" choice text
+    const char* category;       // the faceplate texts of the rack screen ("VCA COMPRESSOR" / "VC-1");
+    const char* modelCode;      // empty for the empty bay
+    bool dispatched;            // runs through the slot dispatch; the Saturation and the Multiband
+                                // have engines of their own, the empty bay none
+    EngineType engine;          // what the dispatch runs (the VCA compressor for the others)
+    std::uint8_t bays;          // 1, or 2 for the modules two bays wide
+    KindLatencyRule latency;        // the delay the engine adds, or null for none
+    bool runsWhileOut;          // the engine keeps running while the bay is switched out
+};
+
+/** The row of a kind; a kind outside 0..43 gives the empty bay's row. */
+const ModuleKindInfo& moduleKindInfo (int kind) noexcept;
+
 /** The "type" choice text of a kind, in index order "Empty" .. "CM-5511". A kind
     outside 0..43 gives the empty bay's text. */
-const char* moduleKindChoiceText (int kind) noexcept;
+inline const char* moduleKindChoiceText (int kind) noexcept { return moduleKindInfo (kind).choiceText; }
 
 /** Faceplate texts of the rack screen ("VCA COMPRESSOR" / "VC-1" and so on); empty
     texts for kind 0 and for kinds outside 0..43. */
-const char* moduleKindCategory (int kind) noexcept;
-const char* moduleKindModelCode (int kind) noexcept;
+inline const char* moduleKindCategory (int kind) noexcept  { return moduleKindInfo (kind).category; }
+inline const char* moduleKindModelCode (int kind) noexcept { return moduleKindInfo (kind).modelCode; }
 
 /** A bay's kind from the plain value of its "type" parameter: truncated toward zero,
     then clamped to 0..43 (negative and non-finite values read as an empty bay). */
 ModuleKind moduleKindFromValue (float typeValue) noexcept;
 
-/** The Compressor gives 0, kinds 4..43 (its three variants and the hardware-style
-    modules) give kind - 3, everything else 0. */
+/** The engine the dispatch runs for a kind: the Compressor gives the VCA compressor,
+    kinds 4..43 (its three variants and the hardware-style modules) their own, every
+    other value the VCA compressor. */
 EngineType moduleKindToDspType (int kind) noexcept;
+
+/** The dispatched kind that runs an engine (the empty bay for none). */
+ModuleKind moduleKindOfEngine (EngineType) noexcept;
 
 /** True for the kinds that run through the slot dispatch: the Compressor and 4..43. The
     Saturation and the Multiband have engines of their own. */
-bool isDispatchedKind (int kind) noexcept;
+inline bool isDispatchedKind (int kind) noexcept { return moduleKindInfo (kind).dispatched; }
+
+/** Modules two bays wide, one bit per kind. All their parameters, "type" and "on" live
+    on the first bay; the second bay keeps "type" 0 and belongs to the bay on its left. */
+extern const std::uint64_t twoUnitKindMask;
+
+/** Kinds whose engines delay the signal and report latency, one bit per kind. With
+    "Rack Zero Delay" on, a bay of one of these kinds adds nothing to the latency the
+    host is told. */
+extern const std::uint64_t latencyKindMask;
+
+/** Kinds whose engine keeps running while the bay is switched out, so that a bay
+    switched out still passes its dry signal at the module's delay: the latency kinds
+    and the PX-5. Every other kind is skipped once its IN fade reaches 0. */
+extern const std::uint64_t keepsRunningWhileOutMask;
 
 namespace moduleKindsDetail
 {
-    template <std::size_t N>
-    constexpr std::uint64_t maskOf (const int (&kinds)[N])
-    {
-        std::uint64_t mask = 0;
-        for (std::size_t i = 0; i < N; ++i)
-            mask |= std::uint64_t { 1 } << kinds[i];
-        return mask;
-    }
-
-    constexpr bool inMask (std::uint64_t mask, int kind)
+    inline bool inMask (std::uint64_t mask, int kind) noexcept
     {
         return kind >= 0 && kind < moduleKindCount && ((mask >> kind) & 1u) != 0;
     }
 }
 
-/** Modules two bays wide. All their parameters, "type" and "on" live on the first bay;
-    the second bay keeps "type" 0 and belongs to the bay on its left. */
-inline constexpr int twoUnitKinds[] {
-    ModuleKind::multiband, ModuleKind::dualComp, ModuleKind::stardrift, ModuleKind::vodidu, ModuleKind::fc670,
-    ModuleKind::xc8, ModuleKind::nv73, ModuleKind::mg4, ModuleKind::tl17, ModuleKind::tp610, ModuleKind::sx1,
-    ModuleKind::dl88, ModuleKind::hx69, ModuleKind::ax102, ModuleKind::ar4, ModuleKind::te2, ModuleKind::px5,
-    ModuleKind::bt2, ModuleKind::hg2, ModuleKind::cm5511
-};
-inline constexpr int twoUnitKindCount = (int) (sizeof (twoUnitKinds) / sizeof (twoUnitKinds[0]));
-inline constexpr std::uint64_t twoUnitKindMask = moduleKindsDetail::maskOf (twoUnitKinds);
-
-constexpr bool isTwoUnitKind (int kind) noexcept { return moduleKindsDetail::inMask (twoUnitKindMask, kind); }
-
-/** Kinds whose engines delay the signal and report latency. With "Rack Zero Delay" on,
-    a bay of one of these kinds adds nothing to the latency the host is told. */
-inline constexpr int latencyKinds[] {
-    ModuleKind::sk1, ModuleKind::nv73, ModuleKind::mg4, ModuleKind::vs212, ModuleKind::gb4k, ModuleKind::tp610,
-    ModuleKind::sx1, ModuleKind::hx69, ModuleKind::ax102, ModuleKind::ox15, ModuleKind::cl13, ModuleKind::pq1a,
-    ModuleKind::tb252, ModuleKind::ar4, ModuleKind::mm1, ModuleKind::rm1, ModuleKind::te2, ModuleKind::ds1,
-    ModuleKind::cx3, ModuleKind::bt2, ModuleKind::hg2, ModuleKind::cm5511
-};
-inline constexpr int latencyKindCount = (int) (sizeof (latencyKinds) / sizeof (latencyKinds[0]));
-inline constexpr std::uint64_t latencyKindMask = moduleKindsDetail::maskOf (latencyKinds);
-
-constexpr bool isLatencyKind (int kind) noexcept { return moduleKindsDetail::inMask (latencyKindMask, kind); }
-
-/** Kinds whose engine keeps running while the bay is switched out, so that a bay
-    switched out still passes its dry signal at the module's delay: the latency kinds
-    and the PX-5. Every other kind is skipped once its IN fade reaches 0. */
-inline constexpr std::uint64_t keepsRunningWhileOutMask = latencyKindMask | (std::uint64_t { 1 } << ModuleKind::px5);
-
-constexpr bool keepsRunningWhileOut (int kind) noexcept { return moduleKindsDetail::inMask (keepsRunningWhileOutMask, kind); }
+inline bool isTwoUnitKind (int kind) noexcept        { return moduleKindsDetail::inMask (twoUnitKindMask, kind); }
+inline bool isLatencyKind (int kind) noexcept        { return moduleKindsDetail::inMask (latencyKindMask, kind); }
+inline bool keepsRunningWhileOut (int kind) noexcept { return moduleKindsDetail::inMask (keepsRunningWhileOutMask, kind); }
 
 /** Every bay parameter suffix once, in module-kind order: "type", "on", then one group
     per kind from the Compressor's "c_" to the CM-5511's "cm_". The RMS 160 (kind 7) and

@@ -22,7 +22,7 @@ namespace
 
         auto& d = state.standInDelay;
         const int size = (int) d.lines[0].size();
-        const int kind = params.engineType + 3;   // engine types 4..40 are kinds 7..43
+        const int kind = moduleKindOfEngine (params.engineType);
         const int wanted = params.zeroLatency && isLatencyKind (kind)
                              ? 0 : rackKindLatencySamples (kind, state.sampleRate, params.sx1);
         const int delay = std::clamp (wanted, 0, std::max (0, size - 1));
@@ -77,22 +77,24 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     if (channels == nullptr || numSamples <= 0)
         return;
 
+    // Engine types outside the named ones run the nearest mode of the channel compressor.
     const int type = params.engineType;
-    if (type < 0 || type > 40 || type <= 3)
+    if (type < 0 || type > lastEngineType || type <= EngineType::variMuCompressor)
     {
-        processChannelCompressor (state, channels, numChannels, numSamples, params, ramp, std::clamp (type, 0, 3));
+        processChannelCompressor (state, channels, numChannels, numSamples, params, ramp,
+                                  std::clamp (type, (int) EngineType::vcaCompressor, (int) EngineType::variMuCompressor));
         return;
     }
 
     if (runToneEngine (state, channels, numChannels, numSamples, params, ramp))
         return;
 
-    switch (type)
+    switch (params.engineType)
     {
-        case 4:  Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
-        case 7:  Tube1bEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case 13: Sk1Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case 19:
+        case EngineType::rms160:    Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
+        case EngineType::tube1b:    Tube1bEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::sk1:       Sk1Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::gb4k:
         {
             float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
             state.gb4k.process (channels, numChannels, numSamples, params.gb4k, ramp, state.sampleRate,
@@ -100,22 +102,22 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
             storeRackLevels (state, reduction, inPeak, outPeak);
             return;
         }
-        case 5: state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;   // Opto 2A
-        case 6: state.fet76.process (state, channels, numChannels, numSamples, params, ramp); return;    // FET 76
-        case 11: state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;   // FC-670
-        case 20: state.tl17.process (state, channels, numChannels, numSamples, params, ramp); return;   // TL-17
+        case EngineType::opto2a:    state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::fet76:     state.fet76.process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::fc670:     state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::tl17:      state.tl17.process (state, channels, numChannels, numSamples, params, ramp); return;
         default: break;
     }
 
     if (runMasteringEngine (state, channels, numChannels, numSamples, params, ramp))
         return;
 
-    switch (type)
+    switch (params.engineType)
     {
-        case ModuleKind::dualComp - 3:  DualCompEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case ModuleKind::stardrift - 3: StardriftEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case ModuleKind::vodidu - 3:    VodiduEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case ModuleKind::xc8 - 3:       Xc8Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::dualComp:  DualCompEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::stardrift: StardriftEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::vodidu:    VodiduEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::xc8:       Xc8Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
         default: break;
     }
 

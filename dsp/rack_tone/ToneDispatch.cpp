@@ -9,39 +9,39 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
     float inPeak = 0.0f, outPeak = 0.0f;
 
-    switch (params.engineType + 3)
+    switch (params.engineType)
     {
-        case ModuleKind::nv73:
+        case EngineType::nv73:
             tone.nv73.process (channels, numChannels, numSamples, params.nv73, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.nv73.drive);
             return true;
 
-        case ModuleKind::cs4k:
+        case EngineType::cs4k:
             tone.cs4k.process (channels, numChannels, numSamples, params.cs4k, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
-        case ModuleKind::pq1a:
+        case EngineType::pq1a:
             runWrappedEngine (state, tone.pq1a, channels, numChannels, numSamples, params.pq1a, inRamp, params.mix,
                               [] (const Pq1aEngine&) { return 0.0f; });
             return true;
 
-        case ModuleKind::ar4:
+        case EngineType::ar4:
             runWrappedEngine (state, tone.ar4, channels, numChannels, numSamples, params.ar4, inRamp, params.mix,
                               [] (const Ar4Engine&) { return 0.0f; });
             return true;
 
-        case ModuleKind::px5:
+        case EngineType::px5:
             runWrappedEngine (state, tone.px5, channels, numChannels, numSamples, params.px5, inRamp, params.mix,
                               [] (const Px5Engine&) { return 0.0f; });
             return true;
 
-        case ModuleKind::rm1:
+        case EngineType::rm1:
             tone.rm1.process (channels, numChannels, numSamples, params.rm1, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.rm1.compression);
             return true;
 
-        case ModuleKind::mg4:
+        case EngineType::mg4:
         {
             tone.mg4.process (channels, numChannels, numSamples, params.mg4, inRamp, state.sampleRate, inPeak, outPeak, mix);
             const float readout = inPeak > 1.0e-4f ? std::clamp (20.0f * std::log10 (inPeak / std::max (outPeak, 1.0e-9f)), 0.0f, 24.0f) : 0.0f;
@@ -49,7 +49,7 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
-        case ModuleKind::tp610:
+        case EngineType::tp610:
         {
             auto& e = tone.tp610;
             e.process (channels, numChannels, numSamples, params.tp610, inRamp, state.sampleRate, inPeak, outPeak, mix);
@@ -60,58 +60,58 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
-        case ModuleKind::sx1:
+        case EngineType::sx1:
             // No mix: the levels are the whole effect. Its readout is the S activity.
             tone.sx1.process (channels, numChannels, numSamples, params.sx1, inRamp, state.sampleRate, inPeak, outPeak);
             storeToneMeters (state, inPeak, outPeak, (float) (9.0 * tone.sx1.activity));
             return true;
 
-        case ModuleKind::cx3:
+        case EngineType::cx3:
             runWrappedEngine (state, tone.cx3, channels, numChannels, numSamples, params.cx3, inRamp, params.mix,
                               [] (const Cx3Engine& e) { return std::clamp (e.readout, 0.0f, 24.0f); });
             return true;
 
-        case ModuleKind::bt2:
+        case EngineType::bt2:
             runWrappedEngine (state, tone.bt2, channels, numChannels, numSamples, params.bt2, inRamp, params.mix,
                               [] (const Bt2Engine&) { return 0.0f; });
             return true;
 
-        case ModuleKind::hg2:
+        case EngineType::hg2:
             runWrappedEngine (state, tone.hg2, channels, numChannels, numSamples, params.hg2, inRamp, params.mix,
                               [] (const Hg2Engine& e) { return std::clamp (e.compression, 0.0f, 24.0f); });
             return true;
 
-        case ModuleKind::ax102:
+        case EngineType::ax102:
             tone.ax102.process (channels, numChannels, numSamples, params.ax102, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.ax102.gainReadingDb);
             return true;
 
-        case ModuleKind::hx69:
+        case EngineType::hx69:
             tone.hx69.process (channels, numChannels, numSamples, params.hx69, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.hx69.driveReadout);
             return true;
 
-        case ModuleKind::mq4:
+        case EngineType::mq4:
             tone.mq4.process (channels, numChannels, numSamples, params.mq4, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
-        case ModuleKind::fr4:
+        case EngineType::fr4:
             tone.fr4.process (channels, numChannels, numSamples, params.fr4, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
-        case ModuleKind::tb252:
+        case EngineType::tb252:
             tone.tb252.process (channels, numChannels, numSamples, params.tb252, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, 0.0f);
             return true;
 
-        case ModuleKind::te2:
+        case EngineType::te2:
             runWrappedEngine (state, tone.te2, channels, numChannels, numSamples, params.te2, inRamp, params.mix,
                               [] (const Te2Engine&) { return 0.0f; });
             return true;
 
-        case ModuleKind::vs212:
+        case EngineType::vs212:
         {
             auto& e = tone.vs212;
             e.process (channels, numChannels, numSamples, params.vs212, inRamp, state.sampleRate, inPeak, outPeak, mix);
@@ -122,12 +122,12 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
             return true;
         }
 
-        case ModuleKind::dl88:
+        case EngineType::dl88:
             tone.dl88.process (channels, numChannels, numSamples, params.dl88, inRamp, state.sampleRate, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.dl88.gainReductionDb);
             return true;
 
-        case ModuleKind::ox15:
+        case EngineType::ox15:
             tone.ox15.process (channels, numChannels, numSamples, params.ox15, inRamp, inPeak, outPeak, mix);
             storeToneMeters (state, inPeak, outPeak, tone.ox15.saturationDb);
             return true;

@@ -4,6 +4,9 @@
 #include "editor/presets/PresetMenu.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+#include "processor/PresetApply.h"
+#include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "presets/CustomFilterFiles.h"
 #include "presets/PresetFiles.h"
+#include "processor/PresetApply.h"
 
 #include "GestureRecorder.h"
 #include "processor/TAVIAudioProcessor.h"

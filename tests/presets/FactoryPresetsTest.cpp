@@ -1,6 +1,7 @@
 #include "presets/FactoryPresets.h"
 
 #include "parameters/ParameterLayout.h"
+#include "processor/PresetApply.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
 

@@ -1,5 +1,5 @@
-// Band dynamics and spectral parts: the gain computer and its envelopes, the detector
-// designs, and whole renders where a loud band is turned down (or up) by its range.
+// Band dynamics and spectral parts through the processor: whole renders where a loud band
+// is turned down (or up) by its range and its spectral parts tame what stands out.
 
 #include "RenderHelpers.h"
 
@@ -12,92 +12,6 @@ using namespace render;
 namespace
 {
     constexpr double fs = 48000.0;
-
-    double magnitudeAt (const BiquadCoeffs& c, double f, double rate)
-    {
-        BiquadCascade cascade;
-        cascade.count = 1;
-        cascade.sections[0] = c;
-        return std::abs (cascadeAt (cascade, f, rate));
-    }
-}
-
-TEST (BandDynamics, GainComputerIsLimitedByTheRange)
-{
-    EXPECT_EQ (dynGainComputer (0.0, -20.0, 0.0), 0.0);
-    EXPECT_EQ (dynGainComputer (-60.0, -20.0, 12.0), 0.0);            // well below threshold
-    EXPECT_NEAR (dynGainComputer (0.0, -20.0, 12.0), 12.0, 1.0e-9);   // 20 dB over: the whole range
-    const double a = dynGainComputer (-18.0, -20.0, 12.0), b = dynGainComputer (-16.0, -20.0, 12.0);
-    EXPECT_GT (b, a);                                                 // rises with the level
-    EXPECT_NEAR (softKnee (-5.0, 4.0), 0.0, 0.0);
-    EXPECT_NEAR (softKnee (5.0, 4.0), 5.0, 0.0);
-    EXPECT_NEAR (softKnee (0.0, 4.0), 0.5, 1.0e-12);
-}
-
-TEST (BandDynamics, ReleaseFastTimeFollowsItsBreakpoints)
-{
-    struct Point { double x, y; };
-    for (auto pt : { Point { 111.3, 10.1 }, Point { 146.0, 24.5 }, Point { 239.1, 61.1 }, Point { 362.9, 109.9 }, Point { 538.7, 238.5 } })
-        EXPECT_NEAR (releaseFastTime (pt.x), pt.y, 1.0e-9) << pt.x;
-    EXPECT_NEAR (releaseFastTime (55.65), 5.05, 1.0e-9);                // proportional below
-    EXPECT_NEAR (releaseFastTime (1077.4), 477.0, 1.0e-9);              // and above
-    EXPECT_NEAR (releaseFastTime (std::sqrt (146.0 * 239.1)), std::sqrt (24.5 * 61.1), 1.0e-9);   // log-log midpoint
-}
-
-TEST (BandDynamics, DualReleaseAttacksTogetherAndReleasesInTwoStages)
-{
-    double fast = 0.0, slow = 0.0;
-    dualRelease (fast, slow, 10.0, 10.0, 100.0, 0.01);   // one attack time
-    EXPECT_NEAR (slow, 10.0 * (1.0 - std::exp (-1.0)), 1.0e-9);
-    EXPECT_EQ (fast, slow);
-
-    fast = slow = 10.0;
-    dualRelease (fast, slow, 0.0, 10.0, 111.3, 0.0101);   // the fast stage's own time: 10.1 ms
-    EXPECT_NEAR (fast, 10.0 * std::exp (-1.0), 1.0e-9);
-    EXPECT_LT (slow, 10.0);
-    EXPECT_GT (slow, fast);
-}
-
-TEST (BandDynamics, SpectralCurveAndSpeeds)
-{
-    EXPECT_EQ (specCurve (10.0, 0.0), 0.0);
-    EXPECT_EQ (specCurve (-4.0, 6.0), 0.0);
-    EXPECT_NEAR (specCurve (6.0, 6.0), 6.0, 1.0e-12);
-    EXPECT_NEAR (specCurve (3.0, 6.0), 6.0 * 0.5 * 1.5, 1.0e-12);
-    EXPECT_NEAR (specAttackMs (0.0), 50.0, 1.0e-12);
-    EXPECT_NEAR (specAttackMs (1.0), 0.5, 1.0e-12);
-    EXPECT_NEAR (specReleaseMs (1.0), 30.0, 1.0e-9);
-    EXPECT_NEAR (specSensOffset (50.0), 4.0, 1.0e-12);
-}
-
-TEST (BandDynamics, DetectorDesignsListenWhereTheBandActs)
-{
-    LevelFollower f;
-    detectorDesign (f, 0, fs, 1000.0, 2.0);
-    EXPECT_NEAR (magnitudeAt (f.detector, 1000.0, fs), 1.0, 1.0e-9);   // unit peak band pass
-    EXPECT_LT (magnitudeAt (f.detector, 100.0, fs), 0.1);
-    EXPECT_FALSE (f.freeMode);
-
-    detectorDesign (f, 1, fs, 200.0, 1.0);   // a low shelf listens below it
-    EXPECT_NEAR (magnitudeAt (f.detector, 10.0, fs), 1.0, 2.0e-3);
-    EXPECT_LT (magnitudeAt (f.detector, 5000.0, fs), 0.01);
-
-    detectorDesign (f, 7, fs, 1000.0, 1.0);  // tilts listen to everything
-    EXPECT_NEAR (magnitudeAt (f.detector, 17.0, fs), 1.0, 1.0e-12);
-
-    // Frequencies near or past Nyquist are held below 0.45 of the rate.
-    detectorDesign (f, 0, fs, 30000.0, 2.0);
-    EXPECT_NEAR (magnitudeAt (f.detector, 0.45 * fs, fs), 1.0, 1.0e-9);
-
-    detectorDesignFree (f, fs, 500.0, 4000.0);
-    EXPECT_TRUE (f.freeMode);
-    EXPECT_EQ (f.shape, -2);
-    EXPECT_NEAR (magnitudeAt (f.detector, 500.0, fs), std::sqrt (0.5), 1.0e-6);
-    EXPECT_NEAR (magnitudeAt (f.second, 4000.0, fs), std::sqrt (0.5), 1.0e-6);
-
-    resetLevelFollower (f);
-    EXPECT_EQ (f.levelDb, -120.0);
-    EXPECT_EQ (f.meanSquare, 0.0);
 }
 
 TEST (BandDynamics, GainApproachesItsRangeOnALoudBand)

@@ -4,7 +4,10 @@
 
 #include "RenderHelpers.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/BandServices.h"
+#include "processor/ModulationServices.h"
+#include "processor/PhaseModeServices.h"
+#include "processor/RackServices.h"
 #include "dsp/eq/BandFilterDesign.h"
 
 #include <gtest/gtest.h>

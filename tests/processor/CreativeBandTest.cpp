@@ -6,7 +6,9 @@
 #include "RenderHelpers.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/BandCreativeSpec.h"
+#include "processor/BandServices.h"
+#include "processor/ParameterReads.h"
 #include "processor/TimerTables.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"

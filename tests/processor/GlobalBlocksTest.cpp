@@ -5,7 +5,8 @@
 #include "RenderHelpers.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
+#include "processor/ModulationServices.h"
+#include "processor/PhaseModeServices.h"
 
 #include <gtest/gtest.h>
 

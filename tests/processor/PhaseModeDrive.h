@@ -6,7 +6,7 @@
 
 #include "RenderHelpers.h"
 
-#include "processor/ProcessorServices.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TimerTables.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include "RenderHelpers.h"
 
 #include "processor/BandStage.h"
-#include "processor/ProcessorServices.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/StereoDepthBank.h"
 

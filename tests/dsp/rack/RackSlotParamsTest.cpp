@@ -321,7 +321,7 @@ TEST (RackSlotParams, DefaultBlockIsTheVcaCompressor)
 {
     RackSlotParams p;
     p.threshold = 3.0f;
-    p.engineType = 9;
+    p.engineType = EngineType (9);
     p.zeroLatency = true;
     defaultSlotParams (p);
     EXPECT_EQ (p.engineType, 0);

@@ -63,7 +63,7 @@ TEST (SlotDispatch, OutOfRangeEngineTypesRunTheNearestCompressorMode)
     {
         RackSlotState state;
         auto p = paramsFor (1);
-        p.engineType = type;
+        p.engineType = EngineType (type);
         p.threshold = 0.0f;
         Block b (48000, 0.01f);
         b.run (state, p);

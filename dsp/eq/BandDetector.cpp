@@ -1,0 +1,241 @@
+#include "dsp/eq/BandDetector.h"
+
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CookbookPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double sqrtTwo = 1.4142135623730951;
+    constexpr double twoPi = static_cast<double> (2 * 3.141592653589793238L);
+
+    double clampFrequency (double f, double lowest, double rate) noexcept
+    {
+        return std::clamp (f, lowest, 0.45 * rate);
+    }
+
+    /** Second-order low- or high-pass with the given alpha design. */
+    BiquadCoeffs designPass (bool highPass, double rate, double f, double q) noexcept
+    {
+        return designCookbookPass (highPass, rate, f, q);
+    }
+
+    BiquadCoeffs designUnitBandPass (double rate, double f, double q) noexcept
+    {
+        const double w = twoPi * f / rate;
+        const double alpha = std::sin (w) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        return { alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 };
+    }
+
+    double filterDetector (LevelFollower& f, int channel, double x) noexcept
+    {
+        double y = biquadStepDf1 (f.detector, f.detectorStates[(size_t) channel], x);
+        if (f.freeMode)
+            y = biquadStepDf1 (f.second, f.secondStates[(size_t) channel], y);
+        return y;
+    }
+
+    /** The detector's input power at one sample, by the band's placement. */
+    double detectorPower (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int i) noexcept
+    {
+        auto square = [] (double v) { return v * v; };
+        if (numChannels < 2)
+            return square (filterDetector (f, 0, a[i]));
+        switch (place)
+        {
+            case BandPlace::left:  return square (filterDetector (f, 0, a[i]));
+            case BandPlace::right: return square (filterDetector (f, 1, b[i]));
+            case BandPlace::mid:   return square (filterDetector (f, 0, (a[i] + b[i]) * 0.5));
+            case BandPlace::side:  return square (filterDetector (f, 0, (a[i] - b[i]) * 0.5));
+            default: return std::max (square (filterDetector (f, 0, a[i])), square (filterDetector (f, 1, b[i])));
+        }
+    }
+}
+
+//==============================================================================
+double biquadStepDf1 (const BiquadCoeffs& c, Df1State& s, double x) noexcept
+{
+    const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+void resetLevelFollower (LevelFollower& f) noexcept
+{
+    f = LevelFollower {};
+    f.detector = BiquadCoeffs { 0.0, 0.0, 0.0, 0.0, 0.0 };
+    f.second = BiquadCoeffs { 0.0, 0.0, 0.0, 0.0, 0.0 };
+    f.levelDb = -120.0;
+}
+
+void detectorDesign (LevelFollower& f, int shapeCode, double sampleRate, double frequency, double q) noexcept
+{
+    f.freeMode = false;
+    f.shape = shapeCode;
+    f.frequency = frequency;
+    f.q = q;
+
+    if (shapeCode == BandShape::tiltShelf || shapeCode == BandShape::flatTilt)
+    {
+        f.detector = BiquadCoeffs {};
+        return;
+    }
+    if (shapeCode == BandShape::lowShelf || shapeCode == BandShape::highShelf)
+    {
+        const double shelfQ = std::clamp (0.99 * std::pow (std::max (q, 0.025), 0.469), 0.3, 10.0);
+        const double at = shapeCode == BandShape::lowShelf ? frequency * 1.065 : frequency * 0.9389671361502347;
+        f.detector = designPass (shapeCode == BandShape::highShelf, sampleRate, clampFrequency (at, 10.0, sampleRate), shelfQ);
+        return;
+    }
+    f.detector = designUnitBandPass (sampleRate, clampFrequency (frequency, 10.0, sampleRate), std::clamp (q * 1.08, 0.3, 13.0));
+}
+
+void detectorDesignFree (LevelFollower& f, double sampleRate, double low, double high) noexcept
+{
+    const double q = 1.0 / sqrtTwo;
+    f.detector = designPass (true, sampleRate, clampFrequency (low, 5.0, sampleRate), q);
+    f.second = designPass (false, sampleRate, clampFrequency (std::max (low * 1.01, high), 5.0, sampleRate), q);
+    f.freeMode = true;
+    f.freeLow = low;
+    f.freeHigh = high;
+    f.shape = -2;
+}
+
+void followBandShape (LevelFollower& f, int shapeCode, double sampleRate, double frequency, double q) noexcept
+{
+    if (f.freeMode || f.shape != shapeCode || movedBeyond (f.frequency, frequency, 0.002) || movedBeyond (f.q, q, 0.002))
+        detectorDesign (f, shapeCode, sampleRate, frequency, q);
+}
+
+void followFreeRange (LevelFollower& f, double sampleRate, double low, double high) noexcept
+{
+    if (! f.freeMode || low != f.freeLow || high != f.freeHigh)
+        detectorDesignFree (f, sampleRate, low, high);
+}
+
+double detectLevel (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
+                    double frequency, double rate) noexcept
+{
+    if (frequency != f.windowFrequency || rate != f.windowRate)
+    {
+        f.windowCoefficient = std::exp (-1.0 / (std::clamp (1.5 / frequency, 0.002, 0.04) * rate));
+        f.windowFrequency = frequency;
+        f.windowRate = rate;
+    }
+    const double c = f.windowCoefficient;
+    for (int i = 0; i < m; ++i)
+        f.meanSquare += (1.0 - c) * (detectorPower (f, a, b, numChannels, place, i) - f.meanSquare);
+
+    // A detector that ran away starts again rather than holding the band hostage.
+    if (! std::isfinite (f.meanSquare))
+    {
+        f.meanSquare = 0.0;
+        for (auto& s : f.detectorStates) s = {};
+        for (auto& s : f.secondStates) s = {};
+    }
+    f.levelDb = std::max (-120.0, 10.0 * std::log10 (2.0 * f.meanSquare + 1.0e-20));
+    return f.levelDb;
+}
+
+//==============================================================================
+double softKnee (double x, double width) noexcept
+{
+    if (x <= -width * 0.5) return 0.0;
+    if (x >= width * 0.5)  return x;
+    return (x + width * 0.5) * (x + width * 0.5) / (2.0 * width);
+}
+
+double dynGainComputer (double level, double threshold, double range) noexcept
+{
+    if (range <= 0.0)
+        return 0.0;
+    const double over = softKnee (level - threshold - (0.002 * range + 0.03), 4.0 + 0.04667 * range * range);
+    const double limited = range - softKnee (range - over, std::min (0.25 * range, 1.0));
+    return std::clamp (limited, 0.0, range);
+}
+
+namespace
+{
+    /** The fast release's knots (release time to fast release time, in ms) and their
+        logarithms, taken once when the library loads. */
+    struct ReleaseKnots
+    {
+        std::array<double, 5> x { 111.3, 146.0, 239.1, 362.9, 538.7 };
+        std::array<double, 5> y { 10.1, 24.5, 61.1, 109.9, 238.5 };
+        std::array<double, 5> logX {}, logY {};
+
+        ReleaseKnots() noexcept
+        {
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                logX[i] = std::log (x[i]);
+                logY[i] = std::log (y[i]);
+            }
+        }
+    };
+
+    const ReleaseKnots releaseKnots;
+}
+
+double releaseFastTime (double x) noexcept
+{
+    const auto& xs = releaseKnots.x;
+    const auto& ys = releaseKnots.y;
+    if (x <= xs[0]) return x * ys[0] / xs[0];
+    if (x >= xs[4]) return x * ys[4] / xs[4];
+    size_t segment = 0;
+    while (segment < 3 && xs[segment + 1] < x)
+        ++segment;
+    const auto& logX = releaseKnots.logX;
+    const auto& logY = releaseKnots.logY;
+    const double t = (std::log (x) - logX[segment]) / (logX[segment + 1] - logX[segment]);
+    return std::exp (logY[segment] + t * (logY[segment + 1] - logY[segment]));
+}
+
+void dualRelease (double& fast, double& slow, double target, double attackMs, double releaseMs, double seconds) noexcept
+{
+    auto approach = [seconds] (double& value, double goal, double timeMs)
+    {
+        value += (1.0 - std::exp (-seconds / (std::max (timeMs, 0.05) * 0.001))) * (goal - value);
+    };
+    if (target > slow)
+    {
+        double value = slow;
+        approach (value, target, attackMs);
+        fast = slow = value;
+        return;
+    }
+    approach (fast, target, releaseFastTime (releaseMs));
+    approach (slow, fast, releaseMs);
+}
+
+double bandDynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings,
+                         double seconds) noexcept
+{
+    const double range = settings.rangeDb;
+    const double magnitude = std::abs (range);
+
+    double threshold;
+    if (settings.autoThreshold)
+    {
+        // The threshold follows the programme level, quickly up and slowly down.
+        const double power = 2.0 * follower.meanSquare;
+        const double tau = follower.programLevel < power ? 0.1 : 2.64;
+        follower.programLevel += (1.0 - std::exp (-seconds / tau)) * (power - follower.programLevel);
+        threshold = std::max (10.0 * std::log10 (follower.programLevel + 1.0e-20) - magnitude - 0.1, -40.0 - magnitude);
+    }
+    else
+    {
+        threshold = settings.thresholdDb;
+    }
+
+    const double reduction = dynGainComputer (level, threshold, magnitude);
+    dualRelease (follower.fast, follower.slow, reduction, settings.attackMs, settings.releaseMs, seconds);
+    return (range < 0.0 ? -1.0 : 1.0) * roundToHundredth (follower.slow);
+}

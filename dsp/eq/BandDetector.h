@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+
+#include <array>
+#include <cmath>
+
+/** The level detector of a band's dynamics and side-chain source, and of each of its
+    spectral parts, with the gain computer and envelopes of the band's dynamics. Plain
+    records and free functions: the processor reads the band's parameters and hands the
+    values in. */
+
+/** Direct form I history of one detector section of one channel. */
+struct Df1State
+{
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
+
+/** One sample through a section in direct form I: the detectors' filter. */
+double biquadStepDf1 (const BiquadCoeffs& c, Df1State& s, double x) noexcept;
+
+/** A filter around the band, a mean square over about one and a half periods of the
+    band frequency, and the attack and release envelopes. */
+struct LevelFollower
+{
+    BiquadCoeffs detector;
+    std::array<Df1State, 2> detectorStates {};
+    BiquadCoeffs second;                       // the low-pass of free mode
+    std::array<Df1State, 2> secondStates {};
+    bool freeMode = false;
+    double freeLow = 0.0, freeHigh = 0.0;
+    int shape = 0;                             // -2 in free mode
+    double frequency = 0.0, q = 0.0;
+    double levelDb = -120.0;
+    double fast = 0.0, slow = 0.0;             // attack/release envelopes
+    double meanSquare = 0.0;
+    double programLevel = 0.0;                 // the auto threshold's programme level
+
+    // The mean-square window's coefficient for the frequency and rate it was made for.
+    double windowFrequency = -1.0, windowRate = -1.0, windowCoefficient = 0.0;
+};
+
+/** Clears the filter histories, the envelopes and the design, and rests the level at
+    -120 dB; the next use designs the filter anew. */
+void resetLevelFollower (LevelFollower&) noexcept;
+
+/** The detector of a band of this shape code: a unit-peak band pass around the band, a
+    low or high pass below or above a shelf, and the whole signal for the tilts. */
+void detectorDesign (LevelFollower&, int shapeCode, double sampleRate, double frequency, double q) noexcept;
+
+/** The free-range detector of the side chain: a high pass at `low`, a low pass at `high`. */
+void detectorDesignFree (LevelFollower&, double sampleRate, double low, double high) noexcept;
+
+/** Designs the detector anew for the band when its shape changed, it was in free mode, or
+    its frequency or Q moved by more than 0.2 %. */
+void followBandShape (LevelFollower&, int shapeCode, double sampleRate, double frequency, double q) noexcept;
+
+/** Designs the free-range detector anew when it was not in free mode or its range moved. */
+void followFreeRange (LevelFollower&, double sampleRate, double low, double high) noexcept;
+
+/** One sub-block of mean-square detection of m samples of the band's input (a, b; b may
+    equal a with one channel) by its placement, with a window of about 1.5 periods of
+    `frequency`. Returns the level in dB, floored at -120 dB; a detector that ran away
+    starts again. */
+double detectLevel (LevelFollower&, const float* a, const float* b, int numChannels, int place, int m,
+                    double frequency, double sampleRate) noexcept;
+
+/** True when `stored` is not a positive value yet or `value` lies more than `tolerance`
+    (a share of `stored`) away from it: the detectors' redesign test. */
+inline bool movedBeyond (double stored, double value, double tolerance) noexcept
+{
+    return ! (stored > 0.0) || std::abs (value - stored) > tolerance * std::abs (stored);
+}
+
+/** x rounded to a hundredth: gains move in steps the displays can show. */
+inline double roundToHundredth (double x) noexcept { return std::round (x * 100.0) / 100.0; }
+
+double softKnee (double x, double width) noexcept;
+double dynGainComputer (double level, double threshold, double range) noexcept;
+double releaseFastTime (double releaseMs) noexcept;
+void dualRelease (double& fast, double& slow, double target, double attackMs, double releaseMs, double seconds) noexcept;
+
+/** The settings of a band's dynamics for one sub-block, as the parameters give them. */
+struct BandDynamicsSettings
+{
+    double rangeDb = -6.0;          // negative turns the band down, positive up
+    double attackMs = 10.0, releaseMs = 120.0;
+    bool autoThreshold = false;     // the threshold follows the programme level
+    double thresholdDb = -24.0;     // read only without the auto threshold
+};
+
+/** One sub-block of the band's dynamics after `detectLevel`: the threshold (fixed, or
+    following the programme level quickly up and slowly down), the gain computer and the
+    two-stage release. Returns the band's dynamic gain in dB, signed by the range and
+    rounded to a hundredth. */
+double bandDynamicsStep (LevelFollower&, double levelDb, const BandDynamicsSettings&, double seconds) noexcept;

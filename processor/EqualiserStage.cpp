@@ -1,0 +1,153 @@
+#include "processor/ChunkRoad.h"
+
+#include "processor/AutoGain.h"
+
+// The equaliser in sub-blocks of 16 samples: link sums, band control and update, the
+// automatic gain, the band filters (or the whole chunk at once while every band is idle),
+// solo and phase rotation, polarity, the processing crossfade against the dry signal and
+// the output gain with the reconfiguration fade.
+
+using namespace chunkroad;
+
+void ChunkRoad::equaliser() noexcept
+{
+    SubBlockContext context;
+    context.numChannels = numCh;
+    context.transport = &transport;
+
+    // When every band is idle at the chunk's first sub-block, the bands filter the
+    // whole chunk at once and no band needs control work until the next chunk; the
+    // dry signal of the later sub-blocks is then kept aside before filtering.
+    chunkFiltered = false;
+
+    for (int start = 0; start < n; start += subBlockSize)
+    {
+        const int m = juce::jmin (subBlockSize, n - start);
+        context.start = start;
+        context.length = m;
+        float* part[2] { ch[0] + start, ch[1] + start };
+
+        // 1. Sources of this sub-block.
+        globalSource (modsource::envelope) = active[ModuleId::envelope] && envelopeRead ? p.modulation.envelope.valueForSubBlock (start) : 0.0f;
+        globalSource (modsource::link) = juce::jlimit (0.0f, 1.0f,
+            modulated (modtarget::linkDrive, paramValue (p.params.envelope.macro)) * 0.01f);
+        p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
+
+        // 2. Dry copy.
+        const bool dryHeld = road.dryDelaySamples >= 1 || chunkFiltered;
+        for (int c = 0; c < numCh; ++c)
+        {
+            const float* source = dryHeld ? road.dryBuffer.getReadPointer (c) + start : part[c];
+            std::copy (source, source + m, road.dryScratch[c]);
+        }
+        context.dry[0] = road.dryScratch[0];
+        context.dry[1] = road.dryScratch[numCh > 1 ? 1 : 0];
+        context.sideChain[0] = hasSideChain() ? sc[0] + start : nullptr;
+        context.sideChain[1] = hasSideChain() ? sc[1] + start : nullptr;
+
+        // 3. Processing state.
+        const bool fading = road.processFade.isSmoothing();
+        const bool off = ! fading && road.processFade.getTargetValue() == 0.0f;
+
+        // 4.-5. Band control and update.
+        if (! chunkFiltered)   // after an idle chunk's first sub-block no band needs control
+            bandControlAndUpdate (bands, context, start > 0);
+
+        // 6. Automatic gain evaluation.
+        const bool autoGainOn = active[ModuleId::output] && paramOn (p.params.globals.autoGain)
+                                && road.processFade.getTargetValue() != 0.0f;
+        evaluateAutoGain (p, autoGainOn);
+
+        // 7. Filtering, or silence of every band state while the equaliser is off.
+        if (off)
+        {
+            bandStageSilence (bands);
+            if (p.depthBank.anySectionActive())
+                p.depthBank.reset();
+            if (road.dryDelaySamples >= 1)
+                for (int c = 0; c < numCh; ++c)
+                    std::copy (road.dryScratch[c], road.dryScratch[c] + m, part[c]);
+        }
+        else
+        {
+            if (start == 0 && m < n && ! fading && allBandsIdle (p.bandStage))
+                filterIdleChunk (context);
+            if (! chunkFiltered)
+                bandFilter (bands, part, context);
+            if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
+                p.depthBank.process (part[0], part[1], m, bandDepthItems (p.bandStage));
+
+            // 8. Solo and band phase rotation.
+            bandSoloAndRotation (bands, part, context);
+        }
+
+        // 9. Polarity of the equaliser output.
+        const float invertTarget = phaseInvertTarget();
+        if (off)
+            road.phaseInvRamp.setCurrentAndTargetValue (invertTarget);
+        else
+        {
+            road.phaseInvRamp.setTargetValue (invertTarget);
+            if (road.phaseInvRamp.isSmoothing() || road.phaseInvRamp.getTargetValue() < 0.0f)
+            {
+                float gains[subBlockSize];
+                rampValues (road.phaseInvRamp, gains, m);
+                scaleChannels (part, numCh, m, gains);
+            }
+        }
+
+        // 10. Crossfade against the dry signal while processing fades in or out.
+        if (fading)
+        {
+            float f[subBlockSize];
+            rampValues (road.processFade, f, m);
+            for (int c = 0; c < numCh; ++c)
+                for (int i = 0; i < m; ++i)
+                    part[c][i] = (part[c][i] - road.dryScratch[c][i]) * f[i] + road.dryScratch[c][i];
+        }
+
+        // 11. Loudness measurement of the automatic gain.
+        if (autoGainOn && ! off)
+            measureAutoGain (p, part, numCh, m);
+
+        // 12. Output gain, automatic gain and the reconfiguration fade; while none of
+        // them moves the gain is one constant (and nothing at all when it is 1).
+        if (road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing() || road.processGainFade.isSmoothing()
+            || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
+        {
+            float gains[subBlockSize];
+            for (int i = 0; i < m; ++i)
+            {
+                const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
+                const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
+                gains[i] = g * nextReconfigGain();
+            }
+            scaleChannels (part, numCh, m, gains);
+        }
+        else
+        {
+            const float out = road.outGainRamp.getTargetValue() * road.autoGainRamp.getTargetValue();
+            const float g = (out - 1.0f) * road.processGainFade.getTargetValue() + 1.0f;
+            if (g != 1.0f)
+                for (int c = 0; c < numCh; ++c)
+                    for (int i = 0; i < m; ++i)
+                        part[c][i] *= g;
+        }
+    }
+}
+
+/** Filters the whole chunk with the idle bands, keeping the dry signal of the
+    sub-blocks after the first in the dry buffer when no dry delay fills it. */
+void ChunkRoad::filterIdleChunk (const SubBlockContext& first) noexcept
+{
+    if (road.dryBuffer.getNumSamples() < n || road.dryBuffer.getNumChannels() < numCh)
+        return;
+    if (road.dryDelaySamples < 1)
+        for (int c = 0; c < numCh; ++c)
+            std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
+    SubBlockContext whole = first;
+    whole.start = 0;
+    whole.length = n;
+    bandFilterIdleChunk (bands, ch, whole);
+    chunkFiltered = true;
+}

@@ -1,0 +1,151 @@
+#include "processor/ChunkRoad.h"
+
+#include "processor/PhaseModeServices.h"
+
+// The phase-mode engines of the road: the switch fade that changes them (and the
+// tonal/transient engine) without a click, the tonal/transient split, the dry path
+// delayed by their latency, and the natural- and linear-phase convolutions.
+
+using namespace chunkroad;
+
+void ChunkRoad::reconfiguration() noexcept
+{
+    const auto modes = phaseModesInUse (p);
+    const bool linearWanted = modes.linear && p.linearKernelReady.load (std::memory_order_acquire);
+    const bool naturalWanted = modes.natural && p.naturalKernelReady.load (std::memory_order_acquire);
+    const int fft = linearPhaseLength (linearPhaseResolution (p), fs);
+    // A set count matters only while its engine runs (a scan of every band each).
+    const int linearSetsWanted = linearWanted ? phaseModeSets (p, true) : road.linearSets;
+    const int naturalSetsWanted = naturalWanted ? phaseModeSets (p, false) : road.naturalSets;
+    const bool ttWanted = paramOn (p.params.spectral.ttOn);
+    const bool ttZeroWanted = ttWanted && isZeroLatencyMode (p);
+
+    const bool pending = linearWanted != road.linearActive || naturalWanted != road.naturalActive
+                      || road.ttActive != ttWanted || road.ttZeroLatency != ttZeroWanted
+                      || (road.linearActive && linearWanted && (fft != road.linearFftSize || linearSetsWanted != road.linearSets))
+                      || (road.naturalActive && naturalWanted && naturalSetsWanted != road.naturalSets);
+
+    if (pending)
+    {
+        if (road.reconfigState != ReconfigState::fadingOut && road.reconfigLevel > 0.0f)
+            road.reconfigState = ReconfigState::fadingOut;
+
+        if (road.reconfigLevel <= 0.0f)
+        {
+            // The output is silent: the engines can be switched without a click.
+            road.reconfigState = ReconfigState::silentHold;
+            road.reconfigHold = (int) std::lround (fs * 0.008);
+            road.linearActive = linearWanted;
+            road.naturalActive = naturalWanted;
+            road.linearFftSize = linearWanted ? fft : 0;
+            road.linearSets = linearSetsWanted;
+            road.naturalSets = naturalSetsWanted;
+            if (road.ttActive != ttWanted || road.ttZeroLatency != ttZeroWanted)
+            {
+                road.ttActive = ttWanted;
+                road.ttZeroLatency = ttZeroWanted;
+                p.transientFft.reset();
+                p.transientBank.reset();
+                road.splitCurveHash = 0;
+            }
+            p.linearLatch.store (road.linearActive, std::memory_order_release);
+            switchBandsToPhaseMode();
+            p.linearPhaseEngine.reset();
+            p.naturalPhaseEngine.reset();
+            for (auto& line : road.dryDelayLines)
+                std::fill (line.begin(), line.end(), 0.0f);
+            designResetAllBands (bands);
+        }
+    }
+    else if (road.reconfigState == ReconfigState::fadingOut)
+    {
+        road.reconfigState = ReconfigState::fadingIn;
+    }
+
+    if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
+        road.reconfigHold = juce::jmax (road.reconfigHold, 576);
+}
+
+void ChunkRoad::switchBandsToPhaseMode() noexcept
+{
+    bandsFollowPhaseSwitch (bands);
+}
+
+bool ChunkRoad::newKernelsInUse() const noexcept
+{
+    // Until an engine plays a kernel of the new configuration the output stays silent.
+    const int factor = rateFactor (fs);
+    if (road.linearActive && p.linearPhaseEngine.activeIrLength() != (factor * 1024 + road.linearFftSize) * road.linearSets)
+        return false;
+    if (road.naturalActive && p.naturalPhaseEngine.activeIrLength() != 576 * road.naturalSets)
+        return false;
+    return true;
+}
+
+void ChunkRoad::tonalTransientSplit() noexcept
+{
+    if (! road.ttActive)
+    {
+        p.modulation.splitMeter.store (0.0f, std::memory_order_relaxed);
+        globalSource (modsource::tonalTransient) = 0.0f;
+        return;
+    }
+
+    updateSplitGainCurves (bands);
+    const auto& s = p.params.spectral;
+    const bool soloTransient = paramOn (s.ttSoloT), soloTonal = paramOn (s.ttSoloN);
+    TransientSplitParams params;
+    params.separation = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitSeparation, paramValue (s.ttSep, 50.0f))) * 0.01f;
+    params.decay = juce::jlimit (0.0f, 100.0f, modulated (modtarget::splitDecay, paramValue (s.ttDecay, 30.0f))) * 0.01f;
+    params.smoothingMs = 10.0f;
+    params.transientGain = gainAbove (modulated (modtarget::transientOut, paramValue (s.ttOutT)), -100.0f)
+                           * (soloTonal && ! soloTransient ? 0.0f : 1.0f);
+    params.tonalGain = gainAbove (modulated (modtarget::tonalOut, paramValue (s.ttOutN)), -100.0f)
+                       * (soloTransient && ! soloTonal ? 0.0f : 1.0f);
+    params.neutral = bypassed || ! active[ModuleId::tonalTransient] || ! active[ModuleId::processing];
+
+    float activity;
+    if (road.ttZeroLatency)
+    {
+        p.transientBank.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        activity = p.transientBank.transientShare;
+    }
+    else
+    {
+        p.transientFft.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        activity = p.transientFft.transientShare;
+    }
+    p.modulation.splitMeter.store (activity, std::memory_order_relaxed);
+    globalSource (modsource::tonalTransient) = activity;
+}
+
+void ChunkRoad::dryPath() noexcept
+{
+    road.dryDelaySamples = (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
+                         + (road.naturalActive ? 320 * road.naturalSets : 0);
+    if (road.dryDelaySamples < 1)
+        return;
+
+    const int delay = juce::jmin (road.dryDelaySamples, road.dryMask);
+    for (int c = 0; c < numCh; ++c)
+    {
+        auto& line = road.dryDelayLines[c];
+        float* out = road.dryBuffer.getWritePointer (c);
+        int pos = road.dryWritePos;
+        for (int i = 0; i < n; ++i)
+        {
+            line[(size_t) pos] = ch[c][i];
+            out[i] = line[(size_t) ((pos - delay) & road.dryMask)];
+            pos = (pos + 1) & road.dryMask;
+        }
+    }
+    road.dryWritePos = (road.dryWritePos + n) & road.dryMask;
+}
+
+void ChunkRoad::convolution() noexcept
+{
+    if (road.naturalActive)
+        p.naturalPhaseEngine.process (ch, numCh, n);
+    if (road.linearActive)
+        p.linearPhaseEngine.process (ch, numCh, n);
+}

@@ -1,0 +1,113 @@
+#include "processor/ChunkRoad.h"
+
+#include "processor/BandServices.h"
+#include "dsp/eq/BandTypes.h"
+
+// The stereo wideners: each band's own widener (in bands mode), then the global one, and
+// the width scope and width source after them.
+
+using namespace chunkroad;
+
+void ChunkRoad::widenerStage() noexcept
+{
+    if (numCh < 2)
+    {
+        globalSource (modsource::stereoWidener) = 0.0f;
+        return;
+    }
+
+    const auto& w = p.params.widener;
+    const bool globalOn = paramOn (w.on) && ! bypassed && active[ModuleId::processing] && active[ModuleId::widener];
+    const bool bandsMode = paramOn (w.mode);
+    const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
+
+    // While no band asks for its widener and none has a tail left, the band records
+    // (a cache line each) are not visited at all.
+    const bool bandsLook = (globalOn && bandsMode) || ! road.bandWidenersIdle;
+    bool anyBandWidener = false;
+    for (int b = 0; b < (bandsLook ? TAVIAudioProcessor::numBands : 0); ++b)
+    {
+        auto& bandWidener = p.widenerBands[(size_t) b];
+        if (! scratchFits)
+        {
+            bandWidener.active = false;
+            continue;
+        }
+        const auto& band = p.params.bands[(size_t) b];
+        const bool wanted = globalOn && bandsMode && paramOn (band.used) && paramOn (band.on, true);
+        if (! wanted && ! bandWidener.active)
+            continue;
+
+        WidenerParams wp;
+        wp.width = juce::jlimit (0.0f, 3.0f, paramValue (band.width, 100.0f) * 0.01f);
+        wp.rotation = juce::jlimit (-1.0f, 1.0f, paramValue (band.wRot) * 0.01f);
+        wp.pan = juce::jlimit (-1.0f, 1.0f, paramValue (band.wPan) * 0.01f);
+        wp.level = gainAbove (paramValue (band.wLevel), -24.0f);
+        wp.fxOn = paramOn (band.wFx);
+        wp.fxType = paramChoice (band.wFxType, 0, 2, 0);
+        wp.fxMix = juce::jlimit (0.0f, 1.0f, paramValue (band.wMix, 100.0f) * 0.01f);
+        wp.shiftCents = paramValue (band.wShift, 10.27f);
+        wp.tightMs = paramValue (band.wTight, 1000.0f);
+        wp.delayMs = paramValue (band.wDelay, 25.95f);
+        wp.sizeMs = paramValue (band.wSize, 10.0f);
+        wp.warm = paramOn (band.wWarm, true);
+        const bool neutral = wp.width == 1.0f && wp.rotation == 0.0f && wp.pan == 0.0f && wp.level == 1.0f
+                             && (! wp.fxOn || wp.fxMix == 0.0f);
+        const bool needed = wanted && ! neutral;
+
+        if (! bandWidener.active && needed)
+        {
+            bandWidener.reset();
+            bandWidener.active = true;
+        }
+        if (! bandWidener.active)
+            continue;
+
+        const int shape = bandFilterCode (p, b);
+        bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p.bandStage, b),
+                               (float) juce::jmax (bandCurrentQ (p.bandStage, b), 0.025));
+        bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
+        if (! needed && bandWidener.widener.tailLength() == 0)
+            bandWidener.active = false;
+        anyBandWidener = anyBandWidener || bandWidener.active;
+    }
+    if (bandsLook)
+        road.bandWidenersIdle = ! anyBandWidener;
+
+    const bool globalWanted = globalOn && ! bandsMode;
+    if (globalWanted && ! road.globalWidenerActive)
+    {
+        p.widener.reset();
+        road.globalWidenerActive = true;
+    }
+    if (road.globalWidenerActive)
+    {
+        WidenerParams wp;
+        wp.width = juce::jlimit (0.0f, 3.0f, modulated (modtarget::widenerWidth, paramValue (w.width, 100.0f)) * 0.01f);
+        wp.fxOn = paramOn (w.fx);
+        wp.fxType = paramChoice (w.fxType, 0, 2, 0);
+        wp.fxMix = juce::jlimit (0.0f, 1.0f, modulated (modtarget::widenerMix, paramValue (w.mix, 100.0f)) * 0.01f);
+        wp.shiftCents = paramValue (w.shift, 10.27f);
+        wp.tightMs = paramValue (w.tight, 1000.0f);
+        wp.delayMs = paramValue (w.delay, 25.95f);
+        wp.sizeMs = paramValue (w.size, 10.0f);
+        wp.warm = paramOn (w.warm, true);
+        wp.rotation = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerRotate, paramValue (w.rotation)) * 0.01f);
+        wp.pan = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerPan, paramValue (w.pan)) * 0.01f);
+        wp.bassBypass = paramOn (w.bass);
+        wp.bassHz = paramValue (w.bassFreq, 150.0f);
+        wp.bassGain = gainAbove (paramValue (w.bassGain), -24.0f);
+        wp.level = gainAbove (modulated (modtarget::widenerLevel, paramValue (w.level)), -24.0f);
+        p.widener.process (ch[0], ch[1], n, wp, globalWanted ? 1.0f : 0.0f);
+        if (! globalWanted && p.widener.tailLength() == 0)
+            road.globalWidenerActive = false;
+    }
+
+    writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);
+    // The width meter runs while a link reads it; without one it rests at 0.
+    if (linkReads (modsource::stereoWidener))
+        p.modulation.width.process (ch[0], ch[1], n, fs);
+    else
+        p.modulation.width.reset();
+    globalSource (modsource::stereoWidener) = p.modulation.width.widthRatio;
+}

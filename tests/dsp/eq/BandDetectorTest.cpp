@@ -1,0 +1,101 @@
+// The band detector, the gain computer and its envelopes, and the spectral parts' curve
+// and speeds: the pieces band control runs for a band's dynamics.
+
+#include "dsp/eq/BandDetector.h"
+#include "dsp/eq/BandSpectralParts.h"
+#include "dsp/eq/BandTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+
+    double magnitudeAt (const BiquadCoeffs& k, double f, double rate)
+    {
+        const auto z1 = std::polar (1.0, -2.0 * 3.14159265358979323846 * f / rate);
+        const auto z2 = z1 * z1;
+        return std::abs ((k.b0 + k.b1 * z1 + k.b2 * z2) / (1.0 + k.a1 * z1 + k.a2 * z2));
+    }
+}
+
+TEST (BandDetector, GainComputerIsLimitedByTheRange)
+{
+    EXPECT_EQ (dynGainComputer (0.0, -20.0, 0.0), 0.0);
+    EXPECT_EQ (dynGainComputer (-60.0, -20.0, 12.0), 0.0);            // well below threshold
+    EXPECT_NEAR (dynGainComputer (0.0, -20.0, 12.0), 12.0, 1.0e-9);   // 20 dB over: the whole range
+    const double a = dynGainComputer (-18.0, -20.0, 12.0), b = dynGainComputer (-16.0, -20.0, 12.0);
+    EXPECT_GT (b, a);                                                 // rises with the level
+    EXPECT_NEAR (softKnee (-5.0, 4.0), 0.0, 0.0);
+    EXPECT_NEAR (softKnee (5.0, 4.0), 5.0, 0.0);
+    EXPECT_NEAR (softKnee (0.0, 4.0), 0.5, 1.0e-12);
+}
+
+TEST (BandDetector, ReleaseFastTimeFollowsItsBreakpoints)
+{
+    struct Point { double x, y; };
+    for (auto pt : { Point { 111.3, 10.1 }, Point { 146.0, 24.5 }, Point { 239.1, 61.1 }, Point { 362.9, 109.9 }, Point { 538.7, 238.5 } })
+        EXPECT_NEAR (releaseFastTime (pt.x), pt.y, 1.0e-9) << pt.x;
+    EXPECT_NEAR (releaseFastTime (55.65), 5.05, 1.0e-9);                // proportional below
+    EXPECT_NEAR (releaseFastTime (1077.4), 477.0, 1.0e-9);              // and above
+    EXPECT_NEAR (releaseFastTime (std::sqrt (146.0 * 239.1)), std::sqrt (24.5 * 61.1), 1.0e-9);   // log-log midpoint
+}
+
+TEST (BandDetector, DualReleaseAttacksTogetherAndReleasesInTwoStages)
+{
+    double fast = 0.0, slow = 0.0;
+    dualRelease (fast, slow, 10.0, 10.0, 100.0, 0.01);   // one attack time
+    EXPECT_NEAR (slow, 10.0 * (1.0 - std::exp (-1.0)), 1.0e-9);
+    EXPECT_EQ (fast, slow);
+
+    fast = slow = 10.0;
+    dualRelease (fast, slow, 0.0, 10.0, 111.3, 0.0101);   // the fast stage's own time: 10.1 ms
+    EXPECT_NEAR (fast, 10.0 * std::exp (-1.0), 1.0e-9);
+    EXPECT_LT (slow, 10.0);
+    EXPECT_GT (slow, fast);
+}
+
+TEST (BandDetector, SpectralCurveAndSpeeds)
+{
+    EXPECT_EQ (specCurve (10.0, 0.0), 0.0);
+    EXPECT_EQ (specCurve (-4.0, 6.0), 0.0);
+    EXPECT_NEAR (specCurve (6.0, 6.0), 6.0, 1.0e-12);
+    EXPECT_NEAR (specCurve (3.0, 6.0), 6.0 * 0.5 * 1.5, 1.0e-12);
+    EXPECT_NEAR (specAttackMs (0.0), 50.0, 1.0e-12);
+    EXPECT_NEAR (specAttackMs (1.0), 0.5, 1.0e-12);
+    EXPECT_NEAR (specReleaseMs (1.0), 30.0, 1.0e-9);
+    EXPECT_NEAR (specSensOffset (50.0), 4.0, 1.0e-12);
+}
+
+TEST (BandDetector, DetectorDesignsListenWhereTheBandActs)
+{
+    LevelFollower f;
+    detectorDesign (f, BandShape::bell, fs, 1000.0, 2.0);
+    EXPECT_NEAR (magnitudeAt (f.detector, 1000.0, fs), 1.0, 1.0e-9);   // unit peak band pass
+    EXPECT_LT (magnitudeAt (f.detector, 100.0, fs), 0.1);
+    EXPECT_FALSE (f.freeMode);
+
+    detectorDesign (f, BandShape::lowShelf, fs, 200.0, 1.0);   // a low shelf listens below it
+    EXPECT_NEAR (magnitudeAt (f.detector, 10.0, fs), 1.0, 2.0e-3);
+    EXPECT_LT (magnitudeAt (f.detector, 5000.0, fs), 0.01);
+
+    detectorDesign (f, BandShape::tiltShelf, fs, 1000.0, 1.0); // tilts listen to everything
+    EXPECT_NEAR (magnitudeAt (f.detector, 17.0, fs), 1.0, 1.0e-12);
+
+    // Frequencies near or past Nyquist are held below 0.45 of the rate.
+    detectorDesign (f, BandShape::bell, fs, 30000.0, 2.0);
+    EXPECT_NEAR (magnitudeAt (f.detector, 0.45 * fs, fs), 1.0, 1.0e-9);
+
+    detectorDesignFree (f, fs, 500.0, 4000.0);
+    EXPECT_TRUE (f.freeMode);
+    EXPECT_EQ (f.shape, -2);
+    EXPECT_NEAR (magnitudeAt (f.detector, 500.0, fs), std::sqrt (0.5), 1.0e-6);
+    EXPECT_NEAR (magnitudeAt (f.second, 4000.0, fs), std::sqrt (0.5), 1.0e-6);
+
+    resetLevelFollower (f);
+    EXPECT_EQ (f.levelDb, -120.0);
+    EXPECT_EQ (f.meanSquare, 0.0);
+}
