@@ -26,6 +26,8 @@ editor              | editor/shell processor
 standalone          | editor/look editor/shell processor presets parameters platform
 '
 
+status=0
+
 # Every quoted include of the project's folders, checked against the table in one pass.
 # An include path counts as the longest folder with a row that it starts with, so that
 # "editor/look/X.h" counts as editor/look and not as editor.

@@ -12,6 +12,7 @@
 #include "editor/presets/PresetMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "processor/PresetApply.h"
 
 #include <gtest/gtest.h>
 
