@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/look/PopupPress.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -143,7 +145,10 @@ private:
     /** Selects a band and tells the editor. */
     void selectBand (int band);
 
-    // Pointer activities
+    // Pointer activities. Only a press of the display's own starts one: a press that
+    // closed a popup menu, and its drag and release, change nothing.
+    popupPress::Ownership ownPress;
+    bool lastPressClosedPopup = false;
     bool dragMovesGain = false, emptyPressPending = false, shiftOverDisplay = false;
     juce::Point<float> emptyPressAt, dragPoint, lastDragAt;
     double bandCreatedAt = -1.0e9;

@@ -246,6 +246,8 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
 void DisplayInput::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (lastPressClosedPopup)
+        return;   // the second click closed a popup menu
     const auto pos = e.position;
     const int node = nodeAt (pos);
     int textBand = -1;

@@ -34,6 +34,9 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
     const bool right = mods.isRightButtonDown(), middle = mods.isMiddleButtonDown();
     const bool shift = mods.isShiftDown(), ctrl = mods.isCommandDown(), alt = mods.isAltDown();
 
+    lastPressClosedPopup = ! ownPress.begin();
+    if (lastPressClosedPopup)
+        return;   // the click closed a popup menu, and that is all it did
     if (shift)
         shiftUsedWithPointer = true;
     emptyPressPending = false;
@@ -232,6 +235,8 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
     const auto pos = e.position;
     const bool fine = e.mods.isCommandDown();
 
+    if (! ownPress.owns())
+        return;
     if (depthDragBand >= 0)
     {
         // Upwards deepens; Shift moves a tenth as fast.
@@ -351,6 +356,10 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
     const auto pos = e.position;
     const bool dragged = e.mouseWasDraggedSinceMouseDown();
 
+    const bool own = ownPress.owns();
+    ownPress.end();
+    if (! own)
+        return;
     if (depthDragBand >= 0)
     {
         if (auto* depth = model.findBandParameter (depthDragBand, "sdepth"))

@@ -127,7 +127,10 @@ public:
     float bandValue (int band, const char* name) const noexcept { return modelPart.bandValue (band, name); }
     juce::Point<float> nodeAnchor (int band) const noexcept { return modelPart.nodeAnchor (band); }
     int countPickedBands() const noexcept { return modelPart.countPickedBands(); }
-    void placeBandPopup() {}
+    /** Opens the ring for the ring band at its node, ready to take the next click (the
+        band card's stand-in for a band it has no controls for); an unused band only
+        drops the pending right-click. */
+    void placeBandPopup() { ringPart.openSticky(); }
 
     // --- Frame, paint and events -------------------------------------------------------------
     void tick (double nowMs) { framePart.tick (nowMs); }

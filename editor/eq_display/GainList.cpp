@@ -3,6 +3,7 @@
 
 #include "editor/eq_display/GainList.h"
 
+#include "editor/look/PopupPress.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -124,6 +125,8 @@ void GainList::mouseExit (const juce::MouseEvent&)
 
 void GainList::mouseDown (const juce::MouseEvent& e)
 {
+    if (popupPress::pressClosedPopup())
+        return;   // the click closed a popup menu: no row toggles or drags
     const int r = rowAt (e.position);
     if (r < 0 || rowParams[(size_t) r] == nullptr)
         return;

@@ -121,6 +121,13 @@ void RightClickRing::openRing()
     display.needsRepaint = true;
 }
 
+void RightClickRing::openSticky()
+{
+    openRing();
+    // Without a button held the ring has no release to choose on: it waits for a press.
+    ringSticky = ringOpen;
+}
+
 void RightClickRing::closeRing() noexcept
 {
     ringHoverType = ringHoverButton = ringHoverChannel = ringHoverPhase = ringHoverLabel = -1;

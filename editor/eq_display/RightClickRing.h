@@ -21,6 +21,11 @@ public:
     explicit RightClickRing (EqDisplay&);
 
     void openRing();
+    /** Opens the ring for ringBand in its sticky form, at the band's node: it follows the
+        pointer and takes the next press. This is what a right click on a band ends in when
+        the band has no card to show. A band that is not (or no longer) used only drops
+        the pending right-click. */
+    void openSticky();
     void closeRing() noexcept;
     /** Which element lies under the point (ringHover* fields). */
     void ringHover (juce::Point<float>);

@@ -6,13 +6,16 @@
 
 /** Where the editor takes the time and the live keyboard and mouse-button state from.
     Empty functions mean the real sources (JUCE's high-resolution millisecond counter,
-    the real-time modifier flags and KeyPress::isKeyCurrentlyDown); tests fill them so
+    the real-time modifier flags, KeyPress::isKeyCurrentlyDown and the click counter); tests fill them so
     that frames advance on a clock they step and keys read as they say. Message thread. */
 struct EditorSeams
 {
     std::function<double()> nowMs;
     std::function<juce::ModifierKeys()> modifiers;
     std::function<bool (int keyCode)> keyDown;
+    /** The number of presses so far (JUCE's mouse-button click counter when empty): one
+        press is told from the next by it. */
+    std::function<int()> pressCount;
 
     double now() const { return nowMs ? nowMs() : juce::Time::getMillisecondCounterHiRes(); }
     juce::ModifierKeys currentModifiers() const
@@ -22,6 +25,10 @@ struct EditorSeams
     bool isKeyDown (int keyCode) const
     {
         return keyDown ? keyDown (keyCode) : juce::KeyPress::isKeyCurrentlyDown (keyCode);
+    }
+    int pressCounter() const
+    {
+        return pressCount ? pressCount() : juce::Desktop::getInstance().getMouseButtonClickCounter();
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "editor/look/EqLookAndFeel.h"
 
+#include "editor/look/PopupPress.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -231,6 +232,8 @@ void EqLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int w
 
 void EqLookAndFeel::preparePopupMenuWindow (juce::Component& window)
 {
+    // A press that closes the menu must not also act on what lies under it.
+    popupPress::watchMenuWindow (window);
     if (window.getParentComponent() != nullptr)
         window.setOpaque (false);
 }

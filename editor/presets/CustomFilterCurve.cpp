@@ -289,7 +289,7 @@ void CustomFilterPanel::Curve::mouseExit (const juce::MouseEvent&)
 
 void CustomFilterPanel::Curve::mouseDown (const juce::MouseEvent& e)
 {
-    if (! owner.hasBand())
+    if (! ownPress.begin() || ! owner.hasBand())
         return;
     draggedPoint = -1;
     stroking = false;
@@ -322,7 +322,7 @@ void CustomFilterPanel::Curve::mouseDown (const juce::MouseEvent& e)
 
 void CustomFilterPanel::Curve::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! owner.hasBand() || e.mods.isPopupMenu())
+    if (! ownPress.owns() || ! owner.hasBand() || e.mods.isPopupMenu())
         return;
     auto& def = owner.definition;
     const double o = juce::jlimit (-octaveLimit, octaveLimit, std::log2 (frequencyForX (e.position.x) / bandFrequency()));
@@ -347,6 +347,9 @@ void CustomFilterPanel::Curve::mouseDrag (const juce::MouseEvent& e)
 
 void CustomFilterPanel::Curve::mouseUp (const juce::MouseEvent&)
 {
+    if (! ownPress.owns())
+        return;
+    ownPress.end();
     draggedPoint = -1;
     stroking = false;
     strokeBins.clear();

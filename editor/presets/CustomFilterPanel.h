@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/PopupPress.h"
 #include "editor/look/Widgets.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterStore.h"
@@ -78,6 +79,9 @@ public:
         bool isGliding() const { return isTimerRunning(); }
 
         CustomFilterPanel& owner;
+        /** Only the area's own presses draw: a press that closed a popup menu (the
+            library's list opens over the area), and its drag and release, draw nothing. */
+        popupPress::Ownership ownPress;
         int draggedPoint = -1;
         int hoverPoint = -1;
         bool stroking = false;

@@ -211,3 +211,63 @@ TEST (RightClickRing, HeldRingScreenshot)
     EXPECT_LT (image.getPixelAt (other.x, other.y - 14).getBrightness(), 0.25f);
     EXPECT_LT (image.getPixelAt ((int) d.ring().ringCentre.x, (int) d.ring().ringCentre.y + 12).getBrightness(), 0.2f);
 }
+
+TEST (RightClickRing, ThePopupStandInOpensStickyAtTheClampedNodeAndTakesTheNextPress)
+{
+    struct Case { int band; float hz, db; juce::Point<float> centre; };
+    const Case cases[] = {
+        { 0, 1000.0f, 0.0f, {} },                                     // inside: at its node
+        { 5, 12.0f, 25.0f, { 166.0f, 126.0f } },                      // top left corner
+        { 6, 24000.0f, -25.0f, { 980.0f - 270.0f, 460.0f - 198.0f } }, // bottom right corner
+    };
+    for (const auto& c : cases)
+    {
+        RingRig rig;
+        auto& d = rig.d();
+        addBand (rig.p(), c.band, 0, c.hz, c.db, 1.0f);
+        settle (rig);
+        int opened = 0;
+        d.onRingOpened = [&opened] { ++opened; };
+        d.ring().ringHoverType = 3;
+        d.ring().ringChannelRowOpen = true;
+
+        // As the editor asks for it when a right click finds nothing for the band card.
+        d.ring().ringBand = c.band;
+        d.placeBandPopup();
+        d.ring().ringArmed = d.ring().ringOpen;
+        EXPECT_TRUE (d.ring().ringOpen && d.ring().ringSticky) << c.band;
+        EXPECT_EQ (opened, 1);
+        EXPECT_EQ (d.ring().ringHoverType, -1);
+        EXPECT_FALSE (d.ring().ringChannelRowOpen);
+        const auto centre = c.centre.x > 0.0f ? c.centre : d.model().nodeAnchor (c.band);
+        EXPECT_EQ (d.ring().ringCentre, centre) << c.band;
+
+        // No button is held: the ring follows the pointer and the next press chooses.
+        rig.hover (rig.around (216.0f, 100.0f));
+        EXPECT_EQ (d.ring().ringHoverType, 6);
+        rig.press (rig.around (216.0f, 100.0f));
+        EXPECT_FALSE (d.ring().ringOpen);
+        ASSERT_EQ (rig.types.size(), 1);
+        EXPECT_EQ (rig.types[0], std::make_pair (c.band, 5));   // NOTCH
+        rig.release (rig.around (216.0f, 100.0f), false);
+        EXPECT_EQ (rig.types.size(), 1) << "the release after the choosing press chooses nothing";
+        EXPECT_TRUE (rig.rightClicks.isEmpty());
+    }
+}
+
+TEST (RightClickRing, ThePopupStandInForAnUnusedBandOnlyDropsThePendingRightClick)
+{
+    RingRig rig;
+    auto& d = rig.d();
+    int opened = 0;
+    d.onRingOpened = [&opened] { ++opened; };
+    d.ring().ringArmed = true;
+    d.ring().ringBand = 40;
+    d.placeBandPopup();
+    EXPECT_FALSE (d.ring().ringArmed || d.ring().ringOpen || d.ring().ringSticky);
+    EXPECT_EQ (opened, 0);
+    d.ring().ringBand = -1;
+    d.ring().ringArmed = true;
+    d.placeBandPopup();
+    EXPECT_FALSE (d.ring().ringArmed || d.ring().ringOpen);
+}

@@ -5,6 +5,8 @@
 // panel without a band touches nothing; the gliding response; fades, keys and clicks;
 // and a picture of the open panel.
 
+#include "editor/look/EditorSeams.h"
+#include "editor/look/PopupPress.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
@@ -565,4 +567,23 @@ TEST (CustomFilterEditorAlone, OpensOnAUsedBandOverWhatItIsGivenAndFadesOut)
     setUsed (0.0f);
     editor.frame (1.0f / 60.0f, 0);
     EXPECT_FALSE (editor.isOpen());
+}
+
+TEST (CustomFilterPanel, APressThatClosedAMenuDrawsNothing)
+{
+    // The library's list opens over the drawing area: the click that picks from it or
+    // closes it must not also draw there.
+    auto f = openFixture();
+    auto& panel = openPanel (*f);
+    int presses = 1;
+    ScopedEditorSeams seams ({ editorSeams().nowMs, {}, {}, [&presses] { return presses; } });
+
+    popupPress::notePopupClosedByPress();
+    editortest::drag (panel.curve, at (panel, -1.0, 20.0), at (panel, 1.0, 20.0));
+    EXPECT_EQ (panel.definition.pointCount, 0);
+    EXPECT_LT (custValue (*f), 0.5f);
+
+    ++presses;
+    editortest::click (panel.curve, at (panel, 1.0 / 48.0, 6.0));
+    EXPECT_EQ (panel.definition.pointCount, 1);
 }

@@ -352,6 +352,8 @@ TEST (BandHandlers, CardRequests)
     EXPECT_FALSE (e.bandControls.bandCardOpen());
     EXPECT_EQ (e.bandControls.bandCardAlpha(), 0.0f);
     EXPECT_EQ (e.eqDisplay.ring().ringBand, 2);
+    // ... open at its node and waiting for the next click.
+    EXPECT_TRUE (e.eqDisplay.ring().ringOpen && e.eqDisplay.ring().ringSticky);
 
     // A creative band opens the card beside its node.
     makeBand (f, 3, 4);
