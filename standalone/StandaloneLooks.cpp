@@ -1,5 +1,6 @@
 #include "standalone/StandaloneLooks.h"
 
+#include "editor/look/PopupPress.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -154,6 +155,8 @@ namespace taviapp
             g.fillAll (col (0xFF141416));
         drawPopupMenuBackground (g, width, height);
     }
+
+    void TitleLnf::preparePopupMenuWindow (juce::Component& window) { popupPress::watchMenuWindow (window); }
 
     int TitleLnf::getPopupMenuBorderSize() { return 6; }
     juce::Font TitleLnf::getPopupMenuFont() { return makeUiFont (12.5f, 0.02f, false); }

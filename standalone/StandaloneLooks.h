@@ -48,6 +48,9 @@ namespace taviapp
             through its window (no compositor). */
         void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
                                                  const juce::PopupMenu::Options&) override;
+        /** A press that closes the menu by landing beside it is not also a press on the
+            editor below. */
+        void preparePopupMenuWindow (juce::Component&) override;
         void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
