@@ -30,6 +30,31 @@ void TAVIAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const 
         juce::AudioProcessorEditor::mouseWheelMove (e, wheel);
 }
 
+// --- Focus -----------------------------------------------------------------------------------
+
+void TAVIAudioProcessorEditor::keepFocusOffButtonsAndBoxes (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+        {
+            child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+            // A box's text label takes the box's presses: it must not move the focus either.
+            for (auto* part : child->getChildren())
+                part->setMouseClickGrabsKeyboardFocus (false);
+            continue;
+        }
+        keepFocusOffButtonsAndBoxes (*child);
+    }
+}
+
+void TAVIAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    if (eqDisplay.isShowing() && ! eqDisplay.hasKeyboardFocus (false))
+        eqDisplay.grabKeyboardFocus();
+}
+
 // --- Keys ------------------------------------------------------------------------------------
 
 bool TAVIAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

@@ -134,15 +134,13 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     if (guideOverlay.isVisible())
         guideOverlay.tick (now);
 
-    // The tour starts by itself once, in the equaliser product, after the cover is gone.
+    // The tour starts by itself once, in the equaliser product, after the cover is gone;
+    // it counts as seen only once it has really started.
     if (! guideStarted && coverDone && isShowing() && edition == 1)
     {
         guideStarted = true;
-        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen())
-        {
+        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen() && buildGuideSteps())
             setGuideSeen();
-            buildGuideSteps();
-        }
     }
 
     // One off-screen paint of the strip, so that its first real paint is quick.
