@@ -80,6 +80,11 @@ public:
     /** Repaints every visible text button below root without a "glyph" property, and
         those with "flat" only when includeFlat. */
     static void repaintTextButtons (juce::Component& root, bool includeFlat);
+    /** The same, each button only when changed says so. */
+    static void repaintTextButtons (juce::Component& root, bool includeFlat,
+                                    const std::function<bool (juce::Component&)>& changed);
+    /** Whether a box's or button's sheen moved by a visible step since it was drawn. */
+    static bool sheenMoved (juce::Component&);
     /** The one-shot paint of the hidden module strip, 600 ms after opening; true when it
         painted (the editor still exists, the strip is hidden and has a width). */
     static bool warmUpRender (juce::Component::SafePointer<TAVIAudioProcessorEditor>);
