@@ -71,6 +71,8 @@ namespace taviapp
                 {
                     hiddenOptionsButton = button;
                     button->setVisible (false);
+                    button->setWantsKeyboardFocus (false);
+                    button->setMouseClickGrabsKeyboardFocus (false);
                 }
 
         juce::Component::addAndMakeVisible (optionsIconButton);
