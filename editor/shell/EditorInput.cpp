@@ -57,6 +57,15 @@ void TAVIAudioProcessorEditor::focusGained (FocusChangeType)
 
 // --- Keys ------------------------------------------------------------------------------------
 
+bool TAVIAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    // The focused child sees its keys first and keeps those it uses, so the key press
+    // below would never hear of them; a key going down always passes here.
+    if (isKeyDown)
+        taps.ctrlShiftClean = false;
+    return false;
+}
+
 bool TAVIAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     taps.ctrlShiftClean = false;

@@ -40,6 +40,9 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** Every key that goes down anywhere in the editor spoils a pending Ctrl+Shift tap,
+        also one the display or a field takes for itself (Ctrl+Shift+Z, for one). */
+    bool keyStateChanged (bool isKeyDown) override;
     /** The keys belong to the display while it shows: focus that lands on the editor
         itself (a click on a control that takes none, a text field closing, the tour or a
         dialog closing) goes on to it. */

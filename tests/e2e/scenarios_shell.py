@@ -16,10 +16,17 @@ from scenarios import PLOT_EMPTY, wait_for_value
 FLAT_BUTTON = (278, 480)          # Undo, Redo and Flat just under the display
 UNDO_BUTTON = (158, 480)
 SECOND_BAND = (600, 300)          # another empty spot of the plot, about 1 kHz and -6 dB
+PLOT_AREA = (120, 60, 700, 330)            # the curves of both bands
 RANGE_BOX = (823, 24)
 RANGE_MENU_AREA = (784, 40, 80, 90)         # where the range box's menu opens
 RANGE_TIP_AREA = (600, 30, 170, 24)         # left of the pointer over the range box: its tooltip
 OPTIONS_BUTTON = (22, 15)                   # the title bar's options button (window pixels)
+
+
+def chord(ctx, keys):
+    """A key combination pressed and let go at a hand's pace (held for 60 ms), so that the
+    program's frames see it held, as they would a user's."""
+    ctx.display.xdo("keydown", keys, "sleep", 0.06, "keyup", keys)
 
 
 def create_band(ctx, host, at, count):
@@ -34,23 +41,23 @@ def create_band(ctx, host, at, count):
 def undo_redo_keys_after_flat(ctx):
     """Two bands, then a click on Flat switches both off. Ctrl+Z brings them back and
     Ctrl+Shift+Z switches them off again: the keys still reach the editor after the
-    button click. The same after a click on Undo, with Ctrl+Y."""
+    button click. The same after a click on Undo, with Ctrl+Y. Each step waits, as a user
+    does, until the curves have come to rest."""
     host = ctx.host()
     create_band(ctx, host, PLOT_EMPTY, 1)
     create_band(ctx, host, SECOND_BAND, 2)
 
-    ctx.display.click(*ctx.at(host, FLAT_BUTTON))
-    wait_until("Flat switched every band off", lambda: host.used_bands() == 0)
-    ctx.display.key("ctrl+z")
-    wait_until("Ctrl+Z after Flat restores both bands", lambda: host.used_bands() == 2)
-    ctx.display.key("ctrl+shift+z")
-    wait_until("Ctrl+Shift+Z switches them off again", lambda: host.used_bands() == 0)
+    def step(action, count, what):
+        action()
+        wait_until(what, lambda: host.used_bands() == count)
+        ctx.settle(host, PLOT_AREA, what.split()[0].lower())
 
-    ctx.display.click(*ctx.at(host, UNDO_BUTTON))
-    wait_until("the Undo button restores both bands", lambda: host.used_bands() == 2)
-    ctx.display.key("ctrl+y")
-    wait_until("Ctrl+Y after a click on Undo redoes Flat", lambda: host.used_bands() == 0)
-    print("Flat, Ctrl+Z, Ctrl+Shift+Z, Undo, Ctrl+Y: 2, 0, 2, 0 bands as pressed")
+    step(lambda: ctx.display.click(*ctx.at(host, FLAT_BUTTON)), 0, "Flat switched every band off")
+    step(lambda: chord(ctx, "ctrl+z"), 2, "Ctrl+Z after Flat restores both bands")
+    step(lambda: chord(ctx, "ctrl+shift+z"), 0, "Ctrl+Shift+Z switches them off again")
+    step(lambda: ctx.display.click(*ctx.at(host, UNDO_BUTTON)), 2, "the Undo button restores both bands")
+    step(lambda: chord(ctx, "ctrl+y"), 0, "Ctrl+Y after a click on Undo redoes Flat")
+    print("Flat, Ctrl+Z, Ctrl+Shift+Z, Undo, Ctrl+Y: 0, 2, 0, 2, 0 bands as pressed")
 
 
 def right_moves_band_after_header_box(ctx):
