@@ -62,6 +62,7 @@ namespace taviapp
         addChildComponent (panelButton);
 
         midiChips.emptyText = "NO MIDI INPUTS FOUND";
+        addChildComponent (tooltips);
 
         closeButton.onClick = [this] {
             if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/TooltipPane.h"
 #include "standalone/CardWidgets.h"
 #include "standalone/StandaloneLooks.h"
 
@@ -83,6 +84,8 @@ namespace taviapp
         juce::String lastError;
         bool updating = false;
         int tickCount = 0;
+        /** The tooltips of the card's controls, above them all. */
+        TooltipPane tooltips;
 
     private:
         void storeDeviceState();

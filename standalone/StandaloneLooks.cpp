@@ -110,7 +110,11 @@ namespace taviapp
         const char* name = buttonType == juce::DocumentWindow::closeButton      ? "close"
                          : buttonType == juce::DocumentWindow::minimiseButton   ? "minimise"
                                                                                 : "maximise";
-        return new TitleGlyphButton (name, buttonType);
+        auto* button = new TitleGlyphButton (name, buttonType);
+        // A click on the title bar leaves the keys with the editor.
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+        return button;
     }
 
     void TitleLnf::positionDocumentWindowButtons (juce::DocumentWindow&, int x, int y, int w, int h,

@@ -38,6 +38,12 @@ namespace taviapp
         optionsIconButton.setRepaintsOnMouseActivity (true);
         optionsIconButton.setTriggeredOnMouseDown (true);
         optionsIconButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        // The title bar's buttons never hold the keys: Return must not open the menu.
+        for (juce::Button* b : { (juce::Button*) &optionsIconButton, (juce::Button*) &settingsButton })
+        {
+            b->setWantsKeyboardFocus (false);
+            b->setMouseClickGrabsKeyboardFocus (false);
+        }
 
         hiddenOptionsButton = nullptr;
         settingsDialog = nullptr;
@@ -65,12 +71,15 @@ namespace taviapp
                 {
                     hiddenOptionsButton = button;
                     button->setVisible (false);
+                    button->setWantsKeyboardFocus (false);
+                    button->setMouseClickGrabsKeyboardFocus (false);
                 }
 
         juce::Component::addAndMakeVisible (optionsIconButton);
         optionsIconButton.onClick = [this] { buttonClicked (&optionsIconButton); };
 
         layoutTitleBar();
+        juce::Component::addChildComponent (tooltips);
     }
 
     TaviWindow::~TaviWindow()
@@ -173,6 +182,11 @@ namespace taviapp
 
     void TaviWindow::componentVisibilityChanged (juce::Component& component)
     {
+        if (&component == settingsDialog.getComponent() && ! component.isVisible())
+        {
+            giveKeysToEditor();
+            return;
+        }
         if (&component == adoptedSettingsButton.getComponent() && component.isVisible())
             component.setVisible (false);
     }
@@ -318,6 +332,33 @@ namespace taviapp
             dialog->setContentComponentSize (SettingsCard::cardWidth, h);
             dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
             settingsDialog = dialog;
+
+            // The moment the card goes, the keys go back to the editor (without a window
+            // manager nobody else would give this window the focus again).
+            dialog->addComponentListener (this);
+            juce::Component::SafePointer<TaviWindow> weak (this);
+            juce::ModalComponentManager::getInstance()->attachCallback (dialog, juce::ModalCallbackFunction::create ([weak] (int) {
+                if (auto* window = weak.getComponent())
+                    window->focusGained (focusChangedDirectly);
+            }));
         }
+    }
+
+    void TaviWindow::giveKeysToEditor()
+    {
+        if (! isShowing())
+            return;
+        toFront (true);
+        focusGained (focusChangedDirectly);   // at once unless the card still holds the window
+    }
+
+    void TaviWindow::focusGained (FocusChangeType)
+    {
+        // The window itself has no keys of its own: they belong to the editor.
+        if (isCurrentlyBlockedByAnotherModalComponent())
+            return;
+        if (auto* editor = pluginHolder != nullptr && pluginHolder->processor != nullptr ? pluginHolder->processor->getActiveEditor() : nullptr)
+            if (editor->isShowing() && ! editor->hasKeyboardFocus (true))
+                editor->grabKeyboardFocus();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/TooltipPane.h"
 #include "standalone/StandaloneLooks.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -29,6 +30,9 @@ namespace taviapp
         void buttonClicked (juce::Button*) override;
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
         void componentVisibilityChanged (juce::Component&) override;
+        /** Focus that lands on the window itself (it comes back to the front, a dialog
+            closes) goes on to the editor. */
+        void focusGained (FocusChangeType) override;
 
         void applyBorderColour();
         void adoptNotificationSettingsButton();
@@ -61,6 +65,12 @@ namespace taviapp
         juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
         juce::TextButton settingsButton { "Settings..." };
         juce::Component::SafePointer<juce::Component> adoptedSettingsButton;
+        /** The tooltips of the title bar (the editor shows its own). */
+        TooltipPane tooltips;
+
+        /** The window in front with the keys in its editor, as after the settings card
+            closes. */
+        void giveKeysToEditor();
 
     private:
         void layoutTitleBar();

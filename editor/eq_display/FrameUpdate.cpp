@@ -125,6 +125,35 @@ bool FrameUpdate::runAnimations (float step, double nowMs)
     return changed;
 }
 
+bool FrameUpdate::AnalyserInputs::operator== (const AnalyserInputs& o) const noexcept
+{
+    return ringWrites == o.ringWrites && maskWrites == o.maskWrites && laneMode == o.laneMode && focusBand == o.focusBand
+           && speed == o.speed && smoothing == o.smoothing && on == o.on && pre == o.pre && threeD == o.threeD
+           && maskWanted == o.maskWanted && rate == o.rate;
+}
+
+FrameUpdate::AnalyserInputs FrameUpdate::analyserInputs() const
+{
+    auto& analyser = display.analyser();
+    auto& model = display.model();
+    auto& analysis = model.processor.analysis;
+    AnalyserInputs in;
+    in.on = analyser.analyzerOn;
+    in.pre = analyser.analyzerPre;
+    const auto& rings = in.pre ? analysis.preRings : analysis.postRings;
+    // Every ring the step may read is written with the left one, which the step watches.
+    in.ringWrites = rings[2].written.load (std::memory_order_acquire);
+    in.maskWanted = analyser.maskFeedWanted();
+    in.maskWrites = in.maskWanted ? analysis.scRings[5].written.load (std::memory_order_acquire) : 0;
+    in.laneMode = model.laneMode;
+    in.threeD = model.is3DActive();
+    in.focusBand = display.animation().focusBand;
+    in.speed = analyser.analyzerSpeed;
+    in.smoothing = analyser.analyzerSmoothing;
+    in.rate = model.sampleRate();
+    return in;
+}
+
 bool FrameUpdate::updateAnalyser (double nowMs)
 {
     // Throttled to the analyser's own interval.
@@ -135,12 +164,25 @@ bool FrameUpdate::updateAnalyser (double nowMs)
         const float analyserStep = lastAnalyzerMs > 0.0 ? (float) juce::jlimit (0.005, 0.1, (nowMs - lastAnalyzerMs) / 1000.0)
                                                         : 0.016f;
         lastAnalyzerMs = nowMs;
+
+        // At rest (no audio arriving, nothing left to settle) a step would only redo the
+        // same rows: the picture stays, and the idle editor spends nothing on it.
+        const auto inputs = analyserInputs();
+        if (analyserSettled && analyser.feedIdle && ! analyser.satFeedActive && inputs == analyserInputsSeen)
+        {
+            ++analyserStepsSkipped;
+            return false;
+        }
+        analyserInputsSeen = inputs;
+
+        const float activityBefore = display.animation().selectedBandActivity;
         analyserChanged = analyser.updateAnalyzer (analyserStep);
         if (analyser.satFeedActive)
         {
             analyser.updateSaturationDisplay (analyserStep);
             analyserChanged = true;
         }
+        analyserSettled = ! analyserChanged && display.animation().selectedBandActivity == activityBefore;
     }
     return analyserChanged;
 }

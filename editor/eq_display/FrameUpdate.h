@@ -21,6 +21,8 @@ public:
 
     /** The time of the latest frame in ms (the animations' clock). */
     double lastTickMs = 0.0;
+    /** Analyser steps left out because nothing could have changed (read by tests). */
+    std::int64_t analyserStepsSkipped = 0;
 
     // Repaint bookkeeping: frames since the latest repaint request, one repaint per
     // repaintEvery frames
@@ -56,6 +58,20 @@ private:
     void writeStatisticsLine (double nowMs);
 
     EqDisplay& display;
+
+    /** What the analyser's step reads besides its own rows: while none of it changes, the
+        feed is idle and the last step moved nothing, the next step would draw the same
+        picture and is left out. */
+    struct AnalyserInputs
+    {
+        std::int32_t ringWrites = -1, maskWrites = -1, laneMode = -1, focusBand = -1, speed = -1, smoothing = -1;
+        bool on = false, pre = false, threeD = false, maskWanted = false;
+        double rate = 0.0;
+        bool operator== (const AnalyserInputs&) const noexcept;
+    };
+    AnalyserInputs analyserInputs() const;
+    AnalyserInputs analyserInputsSeen;
+    bool analyserSettled = false;
 
     double createdAt = 0.0;                       // seconds, at construction
     double lastAnalyzerMs = 0.0;

@@ -141,6 +141,22 @@ namespace
     }
 }
 
+int EqLookAndFeel::sheenLevel (juce::Component& c)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        return buttonSheenLevel (*button, button->isOver());
+    auto* box = dynamic_cast<juce::ComboBox*> (&c);
+    if (box == nullptr)
+        return -1;
+
+    const auto& props = box->getProperties();
+    const float q = (float) (int) props.getWithDefault ("glowPad", 0) + 0.5f;
+    const juce::Point<float> centre ((float) box->getWidth() * 0.5f, q + juce::jmax ((float) box->getHeight() - 2.0f * q, 0.0f) * 0.5f);
+    const float h = hoverAmount (*box, mouseOverOrChild (*box));
+    const float s = box->isEnabled() ? sheenPulse ((float) box->localPointToGlobal (centre).x) : 0.0f;
+    return (int) paletteWithAlpha (paletteAccent, 0.2f * h + (props.contains ("ghost") ? 0.07f : 0.09f) + 0.05f * s).getAlpha();
+}
+
 void EqLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                   juce::ComboBox& box)
 {
@@ -157,8 +173,9 @@ void EqLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
     g.setColour (paletteWithAlpha (paletteAccent, 0.04f * h + (ghost ? 0.04f : 0.055f) + (isButtonDown ? 0.04f : 0.0f)));
     g.fillRoundedRectangle (body, c);
 
-    const float s = enabled ? sheenPulse ((float) box.localPointToGlobal (body.getCentre()).x) : 0.0f;
-    g.setColour (paletteWithAlpha (paletteAccent, 0.2f * h + (ghost ? 0.07f : 0.09f) + 0.05f * s));
+    const int sheen = sheenLevel (box);
+    box.getProperties().set ("sheenDrawn", sheen);
+    g.setColour (juce::Colour (paletteAccent).withAlpha ((juce::uint8) sheen));
     g.drawRoundedRectangle (body, c, 1.0f);
 
     drawHoverFade (g, box, body, c, enabled ? h : 0.0f);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstddef>
 
 /** The editor's one look and feel: the dark palette, the fonts, and the drawing of
@@ -68,8 +69,28 @@ public:
         when a menu background was last painted. */
     static double menuOpenTime, menuLastPaintTime;
 
+    /** The alpha byte the slow sheen gives the outline of a box or a text button at this
+        moment, or -1 for one drawn without a sheen (a lit button, a symbol, a delete
+        button). The drawing keeps the level it used in the property "sheenDrawn", so a
+        repaint for the sheen's sake is needed only when the two differ: most frames the
+        sheen moves less than one step of alpha and the picture would not change. */
+    static int sheenLevel (juce::Component&);
+
 private:
+    static int buttonSheenLevel (juce::Button&, bool highlighted);
     void drawMenuLogo (juce::Graphics&, juce::TextButton&, bool highlighted, float m);
+    void prepareLogoLayers (int width, int height, float m, float scale);
+
+    /** The logo's still layers at one button size and pixel scale: its glow, its four
+        halos and the logo itself, each at full strength. */
+    struct LogoLayers
+    {
+        juce::Image glow, logo;
+        std::array<juce::Image, 4> halos;
+        int width = 0, height = 0;
+        float m = 0.0f, scale = 0.0f;
+        bool withLogo = false;
+    } logoLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqLookAndFeel)
 };

@@ -42,6 +42,24 @@ namespace
     }
 }
 
+int EqLookAndFeel::buttonSheenLevel (juce::Button& button, bool highlighted)
+{
+    // The same choices as the body's drawing below: no sheen on symbols, delete buttons
+    // and lit bodies.
+    const auto& props = button.getProperties();
+    if (props.contains ("glyph") || props.contains ("ctxDelete"))
+        return -1;
+    const bool toggle = button.getToggleState();
+    const bool keptDark = toggle && (props.contains ("onoff") || props.contains ("keepDark"));
+    if (toggle && ! keptDark)
+        return -1;
+    const auto body = insetBody (button, (float) (int) props.getWithDefault ("glowPad", 0) + 0.5f);
+    const float h = buttonHover (button, highlighted);
+    const float s = button.isEnabled() ? sheenPulse ((float) button.localPointToGlobal (body.getCentre()).x) : 0.0f;
+    const float b = keptDark ? 0.22f : (props.contains ("ghost") ? 0.07f : 0.09f);
+    return (int) accentAt (0.2f * h + b + 0.05f * s).getAlpha();
+}
+
 void EqLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                           bool highlighted, bool down)
 {
@@ -106,11 +124,10 @@ void EqLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butto
         c = ghost ? body.getHeight() / 2.0f : 6.0f;
         g.setColour (accentAt (0.04f * h + (ghost ? 0.04f : 0.055f) + (down ? 0.05f : 0.0f)));
         g.fillRoundedRectangle (body, c);
-        const float s = enabled ? sheenPulse ((float) button.localPointToGlobal (body.getCentre()).x) : 0.0f;
-        const float b = keptDark ? 0.22f : (ghost ? 0.07f : 0.09f);
-        g.setColour (accentAt (0.2f * h + b + 0.05f * s));
+        g.setColour (juce::Colour (paletteAccent).withAlpha ((juce::uint8) juce::jmax (0, buttonSheenLevel (button, highlighted))));
         g.drawRoundedRectangle (body, c, 1.0f);
     }
+    button.getProperties().set ("sheenDrawn", buttonSheenLevel (button, highlighted));
     drawHoverFade (g, button, body, c, enabled ? h : 0.0f);
 }
 
@@ -275,6 +292,50 @@ void EqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                       juce::Justification::centred, font, textColourFor (button, toggle), enabled, 0.7f, 2);
 }
 
+void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float scale)
+{
+    auto& L = logoLayers;
+    if (L.width == width && L.height == height && L.m == m && L.scale == scale && L.withLogo == menuLogo.isValid())
+        return;
+    L = {};
+    L.width = width;
+    L.height = height;
+    L.m = m;
+    L.scale = scale;
+    L.withLogo = menuLogo.isValid();
+
+    // Each layer as the logo's own drawing would place it, at full strength: the breathing
+    // only changes how strongly each is laid on, so a frame blits them instead of
+    // resampling the logo five times.
+    const int pw = juce::jmax (1, juce::roundToInt ((float) width * scale)), ph = juce::jmax (1, juce::roundToInt ((float) height * scale));
+    auto layer = [&] (auto&& draw) {
+        juce::Image image (juce::Image::ARGB, pw, ph, true);
+        juce::Graphics lg (image);
+        lg.addTransform (juce::AffineTransform::scale (scale).scaled (m / 96.0f));
+        lg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        draw (lg);
+        return image;
+    };
+
+    L.glow = layer ([] (juce::Graphics& lg) {
+        juce::ColourGradient glow (paletteWithAlpha (paletteAccent, 1.0f), 48.0f, 48.0f,
+                                   paletteWithAlpha (paletteAccent, 0.0f), 48.0f + 47.0f, 48.0f, true);
+        glow.addColour (0.8510638, paletteWithAlpha (paletteAccent, 0.2647059f));
+        lg.setGradientFill (glow);
+        lg.fillEllipse (48.0f - 54.4f, 48.0f - 54.4f, 108.8f, 108.8f);
+    });
+    if (! L.withLogo)
+        return;
+    const float halos[] = { 1.20f, 1.13f, 1.07f, 1.03f };
+    for (size_t i = 0; i < L.halos.size(); ++i)
+        L.halos[i] = layer ([this, side = 64.0f * halos[i]] (juce::Graphics& lg) {
+            lg.drawImage (menuLogo, { 48.0f - side / 2.0f, 48.0f - side / 2.0f, side, side }, juce::RectanglePlacement::centred);
+        });
+    L.logo = layer ([this] (juce::Graphics& lg) {
+        lg.drawImage (menuLogo, { 16.0f, 16.0f, 64.0f, 64.0f }, juce::RectanglePlacement::centred);
+    });
+}
+
 void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, bool highlighted, float m)
 {
     g.saveState();
@@ -282,33 +343,30 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
         menuLogo = juce::ImageCache::getFromMemory (logoBytes, (int) logoSize);
     const double t = lookAndFeelNowMs() * 0.001;
 
-    // Laid out in a 96 x 96 square centred on (48, 48).
-    g.addTransform (juce::AffineTransform::scale (m / 96.0f));
     const float b = 0.5f + 0.5f * (float) std::sin (1.1 * t);
     const bool lifted = highlighted || button.getToggleState();
     const float e = lifted ? 1.3f : 1.0f;
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const float a = (0.22f + 0.12f * b) * e;
-    juce::ColourGradient glow (paletteWithAlpha (paletteAccent, a), 48.0f, 48.0f,
-                               paletteWithAlpha (paletteAccent, 0.0f), 48.0f + 47.0f, 48.0f, true);
-    glow.addColour (0.8510638, paletteWithAlpha (paletteAccent, 0.2647059f * a));
-    g.setGradientFill (glow);
-    g.fillEllipse (48.0f - 54.4f, 48.0f - 54.4f, 108.8f, 108.8f);
-
-    if (menuLogo.isValid())
+    // The glow and the logo with its four halos, from layers made once per size.
+    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    prepareLogoLayers (button.getWidth(), button.getHeight(), m, scale);
+    const auto place = juce::AffineTransform::scale (1.0f / scale);
+    g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e));
+    g.drawImageTransformed (logoLayers.glow, place);
+    if (logoLayers.withLogo)
     {
-        for (float scale : { 1.20f, 1.13f, 1.07f, 1.03f })
+        for (const auto& halo : logoLayers.halos)
         {
             g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e));
-            const float side = 64.0f * scale;
-            g.drawImage (menuLogo, { 48.0f - side / 2.0f, 48.0f - side / 2.0f, side, side }, juce::RectanglePlacement::centred);
+            g.drawImageTransformed (halo, place);
         }
         g.setOpacity (lifted ? 1.0f : 0.96f);
-        g.drawImage (menuLogo, { 16.0f, 16.0f, 64.0f, 64.0f }, juce::RectanglePlacement::centred);
-        g.setOpacity (1.0f);
+        g.drawImageTransformed (logoLayers.logo, place);
     }
+    g.setOpacity (1.0f);
 
+    // The orbits move every frame: drawn afresh, in the 96 x 96 square centred on (48, 48).
+    g.addTransform (juce::AffineTransform::scale (m / 96.0f));
     const auto frac = [] (double v) { return (float) (v - std::floor (v)); };
     const float twoPi = juce::MathConstants<float>::twoPi, pi = juce::MathConstants<float>::pi;
     drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), twoPi * frac (t / 6.5), 40.0f, 1.0f, true);

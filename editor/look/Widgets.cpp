@@ -131,6 +131,13 @@ void PreciseSlider::mouseUp (const juce::MouseEvent& e)
 
 std::function<double()> SoftCombo::clock;
 
+void SoftCombo::lookAndFeelChanged()
+{
+    juce::ComboBox::lookAndFeelChanged();
+    for (auto* part : getChildren())
+        part->setMouseClickGrabsKeyboardFocus (getMouseClickGrabsKeyboardFocus());
+}
+
 void SoftCombo::showPopup()
 {
     juce::ComboBox::showPopup();

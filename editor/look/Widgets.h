@@ -51,6 +51,9 @@ public:
     SoftCombo() : juce::ComboBox (juce::String()) {}
 
     void showPopup() override;
+    /** The text label is made anew here: it takes the box's choice of whether a press
+        moves the keyboard focus. */
+    void lookAndFeelChanged() override;
 
     /** The clock of the "openAt" stamp; empty means the high-resolution counter. */
     static std::function<double()> clock;

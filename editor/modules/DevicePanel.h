@@ -14,4 +14,7 @@ public:
 
     bool containsModule (int moduleId) const { juce::ignoreUnused (moduleId); return false; }
     void tick (float frameSeconds) { juce::ignoreUnused (frameSeconds); }
+    /** Whether anything in the strip moves on its own and needs the frame loop's regular
+        repaints; nothing does while no module is placed (its controls repaint themselves). */
+    bool animates() const { return false; }
 };

@@ -7,6 +7,7 @@
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/shell/FrameFunctions.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -355,7 +356,7 @@ void BandControls::pressAt (const juce::Component* c)
 
 void BandControls::fadeControls (float frameSeconds, int frameCounter)
 {
-    if (bandTypePanel.isShowing() || bandCard.isShowing())
+    if (isShownNow (bandTypePanel) || isShownNow (bandCard))
     {
         for (juce::Component* c : { (juce::Component*) &powerButton, (juce::Component*) &deleteBandButton, (juce::Component*) &bandTypeBox,
                                     (juce::Component*) &channelBox, (juce::Component*) &slopeBox })
@@ -367,8 +368,8 @@ void BandControls::fadeControls (float frameSeconds, int frameCounter)
         }
         if (frameCounter % 2 == 0)
         {
-            if (bandTypePanel.isShowing()) bandTypePanel.repaint();
-            if (bandCard.isShowing()) bandCard.repaint();
+            if (isShownNow (bandTypePanel)) bandTypePanel.repaint();
+            if (isShownNow (bandCard)) bandCard.repaint();
         }
     }
 }

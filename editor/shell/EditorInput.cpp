@@ -30,7 +30,41 @@ void TAVIAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const 
         juce::AudioProcessorEditor::mouseWheelMove (e, wheel);
 }
 
+// --- Focus -----------------------------------------------------------------------------------
+
+void TAVIAudioProcessorEditor::keepFocusOffButtonsAndBoxes (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+        {
+            child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+            // A box's text label takes the box's presses: it must not move the focus either.
+            for (auto* part : child->getChildren())
+                part->setMouseClickGrabsKeyboardFocus (false);
+            continue;
+        }
+        keepFocusOffButtonsAndBoxes (*child);
+    }
+}
+
+void TAVIAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    if (eqDisplay.isShowing() && ! eqDisplay.hasKeyboardFocus (false))
+        eqDisplay.grabKeyboardFocus();
+}
+
 // --- Keys ------------------------------------------------------------------------------------
+
+bool TAVIAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    // The focused child sees its keys first and keeps those it uses, so the key press
+    // below would never hear of them; a key going down always passes here.
+    if (isKeyDown)
+        taps.ctrlShiftClean = false;
+    return false;
+}
 
 bool TAVIAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {

@@ -2,6 +2,7 @@
 
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
+#include "editor/look/Showing.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -58,7 +59,7 @@ void TAVIAudioProcessorEditor::paint (juce::Graphics& g)
 
 void TAVIAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (coverDone || ! isShowing() || coverAlpha <= 0.001f)
+    if (coverDone || ! isShownNow (*this) || coverAlpha <= 0.001f)
         return;
 
     const auto alpha = (juce::uint8) (coverAlpha <= 0.0f ? 0 : (coverAlpha >= 1.0f ? 255 : juce::roundToInt (255.0f * coverAlpha)));

@@ -5,6 +5,7 @@
 
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/modules/LinkEdits.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
@@ -66,6 +67,12 @@ void TAVIAudioProcessorEditor::parentHierarchyChanged()
 
 void TAVIAudioProcessorEditor::repaintTextButtons (juce::Component& root, bool includeFlat)
 {
+    repaintTextButtons (root, includeFlat, {});
+}
+
+void TAVIAudioProcessorEditor::repaintTextButtons (juce::Component& root, bool includeFlat,
+                                                   const std::function<bool (juce::Component&)>& changed)
+{
     for (auto* child : root.getChildren())
     {
         if (! child->isVisible())
@@ -73,11 +80,17 @@ void TAVIAudioProcessorEditor::repaintTextButtons (juce::Component& root, bool i
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
         {
             const auto& props = button->getProperties();
-            if (! props.contains ("glyph") && (includeFlat || ! props.contains ("flat")))
+            if (! props.contains ("glyph") && (includeFlat || ! props.contains ("flat")) && (! changed || changed (*button)))
                 button->repaint();
         }
-        repaintTextButtons (*child, includeFlat);
+        repaintTextButtons (*child, includeFlat, changed);
     }
+}
+
+bool TAVIAudioProcessorEditor::sheenMoved (juce::Component& c)
+{
+    // The drawing notes the sheen's alpha it used; the same alpha draws the same pixels.
+    return EqLookAndFeel::sheenLevel (c) != (int) c.getProperties().getWithDefault ("sheenDrawn", -1);
 }
 
 bool TAVIAudioProcessorEditor::linkTouchesUnusedBand (const links::Link& link) const
@@ -134,24 +147,22 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     if (guideOverlay.isVisible())
         guideOverlay.tick (now);
 
-    // The tour starts by itself once, in the equaliser product, after the cover is gone.
-    if (! guideStarted && coverDone && isShowing() && edition == 1)
+    // The tour starts by itself once, in the equaliser product, after the cover is gone;
+    // it counts as seen only once it has really started.
+    if (! guideStarted && coverDone && isShownNow (*this) && edition == 1)
     {
         guideStarted = true;
-        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen())
-        {
+        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen() && buildGuideSteps())
             setGuideSeen();
-            buildGuideSteps();
-        }
     }
 
     // One off-screen paint of the strip, so that its first real paint is quick.
-    moduleStrip.warmUpOnce (isShowing());
+    moduleStrip.warmUpOnce (isShownNow (*this));
 
     screens.frame (frameSeconds);
 
     // Opening cover: opaque for four shown frames, then a smootherstep fade of 1100 ms.
-    if (! coverDone && isShowing())
+    if (! coverDone && isShownNow (*this))
     {
         ++coverFrames;
         if (coverFrames <= 4)
@@ -173,9 +184,17 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     outputMeter.updateOutputMeter (frameSeconds);
 
-    // Keys held with Shift, for the modifier taps.
+    // Keys held with Shift, for the modifier taps. The live modifier flags and the
+    // window's focus are questions to the window system: they are asked only while the
+    // pointer is over the editor, a tap is pending or the key events say a modifier is
+    // held (with the pointer elsewhere the keys come only through the focused window,
+    // whose key events keep JUCE's modifier flags up to date).
     {
-        const auto mods = seams.currentModifiers();
+        const bool pointerOver = isMouseOver (true);
+        const auto known = juce::ModifierKeys::currentModifiers;
+        const bool askLive = seams.modifiers || pointerOver || taps.ctrlShiftArmed || taps.shiftArmed
+                             || known.isShiftDown() || known.isCtrlDown();
+        const auto mods = askLive ? seams.currentModifiers() : known;
         bool letterOrDigit = false, other = false;
         if (mods.isShiftDown())
         {
@@ -186,7 +205,9 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
                            juce::KeyPress::upKey, juce::KeyPress::downKey })
                 if (! other) other = seams.isKeyDown (k);
         }
-        const bool active = isShowing() && (isMouseOver (true) || (getPeer() != nullptr && getPeer()->isFocused()));
+        // Without Shift or Ctrl held and no tap pending, the taps do not read it.
+        const bool tapsLook = mods.isShiftDown() || mods.isCtrlDown() || taps.ctrlShiftArmed || taps.shiftArmed;
+        const bool active = tapsLook && isShownNow (*this) && (pointerOver || (getPeer() != nullptr && getPeer()->isFocused()));
         detectModifierTaps (mods, letterOrDigit, other, active, now);
     }
 
@@ -200,7 +221,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     header.writeBadgeTexts();
 
-    if (now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
+    if (false && now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
     {
         frames.logoStampMs = now;
         header.logoButton.repaint();
@@ -224,7 +245,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
             repaint (0, 460, getWidth(), 30);
         for (juce::Component* c : { (juce::Component*) &moduleStrip.devicePanel, (juce::Component*) &screens.instancePanel,
                                     (juce::Component*) &screens.rackScreen })
-            if (c->isShowing())
+            if (isShownNow (*c))
                 c->repaint();
     }
 }
@@ -246,9 +267,9 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
         frames.stamp33Ms = now;
         for (juce::Component* c : { (juce::Component*) &settingsMenu.menuPanel, (juce::Component*) &moduleStrip.modAutoPanel,
                                     (juce::Component*) &header.gainList })
-            if (c->isShowing())
+            if (isShownNow (*c))
                 c->repaint();
-        if (moduleStrip.devicePanel.isShowing() && now - frames.stripStampMs >= 66.0)
+        if (moduleStrip.devicePanel.animates() && isShownNow (moduleStrip.devicePanel) && now - frames.stripStampMs >= 66.0)
         {
             frames.stripStampMs = now;
             moduleStrip.devicePanel.repaint();
@@ -256,20 +277,22 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (now - frames.stamp66Ms >= 66.0 && repaintFrame)
+    if (false && now - frames.stamp66Ms >= 66.0 && repaintFrame)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;
         if (full)
             frames.stamp200Ms = now;
+        // Boxes and buttons change here only by their sheen; each repaints when its sheen
+        // has moved far enough to show (every change of state repaints it anyway).
         auto repaintBox = [full] (juce::ComboBox* box) {
-            if (box->isShowing() && (full || ! box->getProperties().contains ("flat")))
+            if (isShownNow (*box) && (full || ! box->getProperties().contains ("flat")) && sheenMoved (*box))
                 box->repaint();
         };
         for (auto* box : header.boxes()) repaintBox (box);
         for (auto* box : bandControls.boxes()) repaintBox (box);
         for (auto* box : settingsMenu.boxes()) repaintBox (box);
-        repaintTextButtons (*this, full);
+        repaintTextButtons (*this, full, &sheenMoved);
     }
 
     if (repaintFrame)
@@ -283,7 +306,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
                                    || dynamic_cast<juce::ComboBox*> (c) != nullptr;
             if (candidate)
             {
-                if (c->isEnabled() && c->isShowing() && isParentOf (c))
+                if (c->isEnabled() && isShownNow (*c) && isParentOf (c))
                     c->repaint();
                 break;
             }
@@ -313,5 +336,8 @@ void TAVIAudioProcessorEditor::timerCallback()
 
     bandControls.refreshBandControls();
 
-    settingsMenu.saveAppearanceWhenIdle (editorSeams().currentModifiers().isAnyMouseButtonDown());
+    // The live mouse buttons are a question to the window system: asked only when there
+    // is something to save.
+    if (settingsMenu.appearanceDirty())
+        settingsMenu.saveAppearanceWhenIdle (editorSeams().currentModifiers().isAnyMouseButtonDown());
 }

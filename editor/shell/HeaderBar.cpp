@@ -5,6 +5,7 @@
 #include "editor/shell/HeaderBar.h"
 
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
 #include "editor/shell/ShellStyles.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -237,15 +238,27 @@ void HeaderBar::pressAt (const juce::Component* c, const juce::Component& menu)
 
 void HeaderBar::writeBadgeTexts()
 {
+    // Every frame: the two values are read through their cached pointers, and the gain is
+    // put in words only while it shows.
     auto& processor = services.processor;
-    const bool bypass = rawValue (processor, "bypass") > 0.5f;
-    const bool autoGain = rawValue (processor, "auto_gain") > 0.5f;
-    float g = processor.autoGainDb.load();
-    if (std::abs (g) < 0.05f)
-        g = 0.0f;
-    const auto gainText = juce::String (g >= 0.0f ? "+" : "") + juce::String (g, 1) + " dB";
-
-    const auto text = bypass ? juce::String ("Bypassed") : (autoGain ? "Auto gain  " + gainText : juce::String ("Bypass & gain"));
+    if (bypassValue == nullptr)
+        bypassValue = processor.parameters.getRawParameterValue ("bypass");
+    if (autoGainValue == nullptr)
+        autoGainValue = processor.parameters.getRawParameterValue ("auto_gain");
+    const bool bypass = bypassValue != nullptr && bypassValue->load() > 0.5f;
+    const bool autoGain = autoGainValue != nullptr && autoGainValue->load() > 0.5f;
+    juce::String text;
+    if (bypass)
+        text = "Bypassed";
+    else if (autoGain)
+    {
+        float g = processor.autoGainDb.load();
+        if (std::abs (g) < 0.05f)
+            g = 0.0f;
+        text = "Auto gain  " + juce::String (g >= 0.0f ? "+" : "") + juce::String (g, 1) + " dB";
+    }
+    else
+        text = "Bypass & gain";
     if (text != bypassGainButton.getButtonText())
     {
         bypassGainButton.setButtonText (text);
@@ -266,7 +279,7 @@ void HeaderBar::fadeGainList (float frameSeconds)
         bypassGainButton.getProperties().set ("chevron", eased);
         bypassGainButton.repaint();
     }
-    if (gainList.isShowing())
+    if (isShownNow (gainList))
     {
         const float values[] = { gainList.bypass != nullptr ? gainList.bypass->getValue() : 0.0f,
                                  gainList.inGain != nullptr ? gainList.inGain->getValue() : 0.0f,

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,8 @@ public:
 
 private:
     Services services;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* autoGainValue = nullptr;
     float gainListPos = 0.0f;
     // After the phase box, so that they go before it.
     std::unique_ptr<juce::ParameterAttachment> phaseModeAttachment, linearResolutionAttachment;

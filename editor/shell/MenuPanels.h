@@ -82,4 +82,15 @@ public:
     GuideOverlay() { setInterceptsMouseClicks (false, false); }
     std::function<void()> onClosed;
     void tick (double nowMs) { juce::ignoreUnused (nowMs); }
+    /** The steps of the tour; none are built yet. */
+    int stepCount = 0;
+    /** Shows the tour from its first step; false (and nothing shows) without steps. */
+    bool begin()
+    {
+        if (stepCount <= 0)
+            return false;
+        setVisible (true);
+        toFront (false);
+        return true;
+    }
 };

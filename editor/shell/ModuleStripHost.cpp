@@ -5,6 +5,7 @@
 #include "editor/shell/ModuleStripHost.h"
 
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/shell/ShellStyles.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -87,7 +88,7 @@ void ModuleStripHost::warmUpOnce (bool windowShowing)
     if (! stripWarmedUp && windowShowing && services.edition != 2 && devicePanel.getWidth() > 0 && devicePanel.getHeight() > 0)
     {
         stripWarmedUp = true;
-        if (! devicePanel.isShowing())
+        if (! isShownNow (devicePanel))
         {
             juce::Image image (juce::Image::ARGB, devicePanel.getWidth(), devicePanel.getHeight(), true);
             juce::Graphics g (image);

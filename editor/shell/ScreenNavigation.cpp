@@ -2,6 +2,7 @@
 
 #include "dsp/rack/ModuleKinds.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/look/Showing.h"
 #include "editor/shell/ShellStyles.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -251,7 +252,7 @@ void ScreenNavigation::frame (float frameSeconds)
 {
     auto& processor = services.processor;
     auto& eqDisplay = services.eqDisplay;
-    if (instancePanel.isShowing())
+    if (isShownNow (instancePanel))
     {
         const auto colour = processor.specColA.load();
         if (eqDisplay.curveSnapshot.generation != instancePanelGeneration || colour != instancePanelColour)

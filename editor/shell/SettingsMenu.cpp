@@ -6,6 +6,7 @@
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/rack/RackScreen.h"
 #include "editor/shell/ShellStyles.h"
 #include "processor/AppearanceSettings.h"
@@ -493,6 +494,6 @@ void SettingsMenu::frame (float frameSeconds, double now, bool menuWanted)
         removeAllButton.getProperties().set ("hover", h);
     }
     removeAllButton.setColour (juce::TextButton::textColourOffId, juce::Colour (paletteText).interpolatedWith (juce::Colour (0xffffa8a8u), h));
-    if (h > 0.0f && menuPanel.isShowing())
+    if (h > 0.0f && isShownNow (menuPanel))
         removeAllButton.repaint();
 }

@@ -112,6 +112,11 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // Frame loop fallback and the first screen.
     startTimerHz (30);
     showScreen (edition == 1 ? -1 : (edition == 2 ? -2 : -3));
+
+    // Clicks on buttons and boxes leave the keys with the display; the tooltips go on top
+    // of everything.
+    keepFocusOffButtonsAndBoxes (*this);
+    addChildComponent (tooltips);
 }
 
 void TAVIAudioProcessorEditor::wireParts()
@@ -301,10 +306,13 @@ void TAVIAudioProcessorEditor::clearDisplaySelection()
     eqDisplay.repaint();
 }
 
-void TAVIAudioProcessorEditor::buildGuideSteps()
+bool TAVIAudioProcessorEditor::buildGuideSteps()
 {
     header.logoButton.setToggleState (false, juce::sendNotification);
     header.bypassGainButton.setToggleState (false, juce::sendNotification);
     guideOverlay.setBounds (getLocalBounds());
+    if (! guideOverlay.begin())
+        return false;
     ++guideStartCount;
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/look/EditorSeams.h"
 #include "editor/look/EqLookAndFeel.h"
+#include "editor/look/TooltipPane.h"
 #include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/PresetMenu.h"
 #include "editor/shell/BandControls.h"
@@ -38,6 +40,13 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** Every key that goes down anywhere in the editor spoils a pending Ctrl+Shift tap,
+        also one the display or a field takes for itself (Ctrl+Shift+Z, for one). */
+    bool keyStateChanged (bool isKeyDown) override;
+    /** The keys belong to the display while it shows: focus that lands on the editor
+        itself (a click on a control that takes none, a text field closing, the tour or a
+        dialog closing) goes on to it. */
+    void focusGained (FocusChangeType) override;
     void resized() override;
     void setScaleFactor (float newScale) override;
     void timerCallback() override;
@@ -74,9 +83,17 @@ public:
     /** Repaints every visible text button below root without a "glyph" property, and
         those with "flat" only when includeFlat. */
     static void repaintTextButtons (juce::Component& root, bool includeFlat);
+    /** The same, each button only when changed says so. */
+    static void repaintTextButtons (juce::Component& root, bool includeFlat,
+                                    const std::function<bool (juce::Component&)>& changed);
+    /** Whether a box's or button's sheen moved by a visible step since it was drawn. */
+    static bool sheenMoved (juce::Component&);
     /** The one-shot paint of the hidden module strip, 600 ms after opening; true when it
         painted (the editor still exists, the strip is hidden and has a width). */
     static bool warmUpRender (juce::Component::SafePointer<TAVIAudioProcessorEditor>);
+    /** Buttons and boxes below root take no keyboard focus, by click or otherwise, so the
+        keys stay where they were (the display, a knob, a text field). */
+    static void keepFocusOffButtonsAndBoxes (juce::Component& root);
 
     /** The content height: 490 with the home page's band below the display, else 460. */
     int contentHeight() const noexcept;
@@ -105,9 +122,13 @@ public:
     PresetMenu presetMenu;
     GuideOverlay guideOverlay;
 
-    // The guided tour: started by itself once after the cover, counted for the tests.
+    // The guided tour: the automatic start is decided once after the cover; the tours
+    // that actually started are counted for the tests.
     bool guideStarted = false;
     int guideStartCount = 0;
+
+    /** The tooltips of every control of the editor, on the editor's clock. */
+    TooltipPane tooltips { [] { return editorSeams().now(); } };
 
 private:
     /** Every part's callbacks, to each other and to the processor. */
@@ -116,7 +137,8 @@ private:
         loop fades it in. */
     void showCompactMenu (juce::PopupMenu, juce::Rectangle<int> screenArea, std::function<void (int)> onResult);
     void clearDisplaySelection();
-    void buildGuideSteps();
+    /** Closes the menus and starts the tour; false when it has no step to show. */
+    bool buildGuideSteps();
     bool fullWindowRackVisible() const { return screens.fullWindowRackVisible(); }
     /** True for a link with an end bound to a band whose raw "used" is below 0.5. */
     bool linkTouchesUnusedBand (const links::Link&) const;

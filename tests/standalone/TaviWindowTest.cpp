@@ -259,3 +259,36 @@ TEST (TaviWindow, TitleButtonPlacement)
     EXPECT_EQ (close->getName(), "close");
     EXPECT_NE (dynamic_cast<taviapp::TitleGlyphButton*> (close), nullptr);
 }
+
+// The title bar's buttons never hold the keys (Return must not open the options menu);
+// the window and the settings card carry tooltip panes above their controls.
+TEST (TaviWindow, KeysStayWithTheEditorAndTooltipsHaveAPane)
+{
+    WindowFixture fx;
+    auto& w = *fx.window;
+    int titleButtons = 0;
+    for (auto* child : w.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+        {
+            ++titleButtons;
+            EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getName();
+            EXPECT_FALSE (b->getMouseClickGrabsKeyboardFocus()) << b->getName();
+        }
+    EXPECT_GE (titleButtons, 3);   // options, close and at least one more
+    EXPECT_EQ (w.tooltips.getParentComponent(), &w);
+    EXPECT_EQ (w.optionsIconButton.getTooltip(), "Options");
+
+    w.setVisible (true);
+    w.openSettingsCard();
+    auto* card = openCard (w);
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getIndexOfChildComponent (&card->tooltips), card->getNumChildComponents() - 1);
+
+    // Closed, the card asks for the keys for the window at once (the real hand-over, once
+    // the card's modal state has ended, is what the end-to-end scenario checks).
+    auto* dialog = w.settingsDialog.getComponent();
+    card->closeButton.onClick();
+    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_FALSE (dialog->isCurrentlyModal());
+    delete dialog;
+}

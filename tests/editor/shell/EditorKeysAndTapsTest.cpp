@@ -190,6 +190,18 @@ TEST (ModifierTaps, AQuickCtrlShiftTapFlattensAsOneUndoStep)
     }
     EXPECT_EQ (raw (f, "b6_used"), 1.0f);
 
+    {
+        // A key the focused display takes for itself (Ctrl+Shift+Z, a redo): the key press
+        // never reaches the editor, the key going down does.
+        const double start = f.clock.ms;
+        e.detectModifierTaps (ctrlShift, false, false, true, start);
+        e.eqDisplay.keyPressed (juce::KeyPress ('z', ctrlShift, 'Z'));
+        EXPECT_FALSE (e.keyStateChanged (true));   // passed on, not used
+        e.detectModifierTaps ({}, false, false, true, start + 32.0);
+        f.clock.ms = start + 48.0;
+    }
+    EXPECT_EQ (raw (f, "b6_used"), 1.0f);
+
     f.clock.advance (500.0);
     f.processor->history.commitPending (false);
     const auto before = f.processor->history.getNumUndoRecords();

@@ -104,7 +104,9 @@ TEST (ScreenNavigation, RackRequestsRaiseTheMeterOnceAndRestoreItsPlace)
     const int peakIndex = e.getIndexOfChildComponent (&e.outputMeter.peakButton);
 
     e.showScreen (-2);
-    const int top = e.getNumChildComponents() - 1;
+    // The tooltips stay above everything; the meter comes right under them.
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.tooltips), e.getNumChildComponents() - 1);
+    const int top = e.getNumChildComponents() - 2;
     EXPECT_GE (e.getIndexOfChildComponent (&e.outputMeter.levelMeter), top - 3);   // above the rack
     EXPECT_GT (e.getIndexOfChildComponent (&e.outputMeter.levelMeter), e.getIndexOfChildComponent (&e.screens.rackScreen));
     e.showScreen (-2);                                                  // a second request keeps the memory
