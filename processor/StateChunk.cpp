@@ -63,13 +63,14 @@ namespace statechunk
         if (length <= 0)
             return {};
 
-        const int textBytes = juce::jmin (sizeInBytes - 8, (int) length);
         const auto* text = reinterpret_cast<const char*> (bytes + 8);
+        const auto textBytes = statetext::usableXmlLength (text, (size_t) juce::jmin (sizeInBytes - 8, (int) length));
 
-        if (! statetext::xmlNestingWithin (text, (size_t) textBytes, maxXmlDepth))
+        // Checked before JUCE's parser sees it: on some damaged text it never returns.
+        if (textBytes == 0 || ! statetext::isSafeXmlText (text, textBytes, maxXmlDepth))
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) textBytes));
     }
 
     void keepCurrentForNonFiniteValues (juce::ValueTree& newState, juce::AudioProcessorValueTreeState& parameters)

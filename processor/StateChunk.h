@@ -27,8 +27,11 @@ namespace statechunk
     void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest);
 
     /** The XML of a chunk, or null when the chunk is refused: 8 bytes or fewer, a wrong
-        magic, a length of 0 or below, text that is not well-formed XML, or nesting deeper
-        than maxXmlDepth. A length larger than the data reads the bytes that are there. */
+        magic, a length of 0 or below, text that is not well-formed XML, text that JUCE's
+        parser cannot be trusted with (statetext::isSafeXmlText: stray bytes that are not
+        UTF-8, references it misreads, a DTD) or nesting deeper than maxXmlDepth. A length
+        larger than the data reads the bytes that are there; the text ends at its first
+        zero byte, as the parser reads it. */
     std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes);
 
     /** Every parameter child of a new state whose "value" is not a finite number gets
