@@ -219,7 +219,14 @@ namespace statetext
             const std::uint8_t lead = b[i];
             if (lead < 0x80)
             {
+                // Text is mostly ASCII: eight bytes at a time while it is.
                 ++i;
+                for (std::uint64_t word; i + 8 <= numBytes; i += 8)
+                {
+                    std::memcpy (&word, b + i, 8);
+                    if ((word & 0x8080808080808080ull) != 0)
+                        break;
+                }
                 continue;
             }
 
@@ -403,6 +410,8 @@ namespace statetext
                         else
                         {
                             ++i;
+                            while (i < n && text[i] != t && text[i] != '&')
+                                ++i;
                         }
                     }
                     i = std::min (n, i + 1);
