@@ -1,6 +1,7 @@
 #include "platform/StandaloneSettingsFile.h"
 
 #include "platform/AppDataFolder.h"
+#include "platform/StrictText.h"
 
 #include <map>
 #include <memory>
@@ -50,5 +51,34 @@ namespace standalonesettings
     juce::File settingsFile()
     {
         return fileOptions().getDefaultFile();
+    }
+
+    juce::File unreadableCopyOf (const juce::File& settings)
+    {
+        return settings.getSiblingFile (settings.getFileName() + ".unreadable");
+    }
+
+    bool setAsideUnreadableFile (const juce::File& settings)
+    {
+        // A settings file is JUCE's properties XML, a few levels deep; the limit only
+        // has to keep the parser's recursion short.
+        constexpr int maxNesting = 32;
+
+        if (settings.getFullPathName().isEmpty())
+            return false;
+
+        const juce::InterProcessLock::ScopedLockType lock (lockFor (settings));
+        if (! settings.existsAsFile())
+            return false;
+
+        juce::MemoryBlock bytes;
+        if (! settings.loadFileAsData (bytes))
+            return false;
+        if (statetext::isSafeXmlFile (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxNesting))
+            return false;
+
+        const auto aside = unreadableCopyOf (settings);
+        aside.deleteFile();
+        return settings.moveFileTo (aside);
     }
 }

@@ -18,4 +18,15 @@ namespace standalonesettings
 
     /** The settings file those options name. */
     juce::File settingsFile();
+
+    /** Where a settings file that cannot be read safely is kept: "TAVI.settings.unreadable"
+        beside it. */
+    juce::File unreadableCopyOf (const juce::File& settings);
+
+    /** Before anything opens the settings file: when it holds text that JUCE's XML parser
+        cannot be trusted with (stray bytes that are not UTF-8 and the like, see
+        statetext::isSafeXmlFile), on which the program would hang at its start, the file
+        is moved aside (replacing an older copy there) and the program starts with fresh
+        settings. Returns true when it moved the file. */
+    bool setAsideUnreadableFile (const juce::File& settings);
 }

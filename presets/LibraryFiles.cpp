@@ -24,10 +24,11 @@ namespace libraryfiles
             return nullptr;
 
         const auto* text = static_cast<const char*> (bytes.getData());
-        if (! statetext::xmlNestingWithin (text, bytes.getSize(), maxXmlDepth))
+        const auto textBytes = statetext::usableXmlLength (text, bytes.getSize());
+        if (textBytes == 0 || ! statetext::isSafeXmlText (text, textBytes, maxXmlDepth))
             return nullptr;
 
-        return juce::parseXML (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) textBytes));
     }
 
     juce::Array<juce::File> filesWithExtension (const juce::File& folder, const juce::String& extension)

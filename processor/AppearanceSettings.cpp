@@ -34,8 +34,9 @@ namespace
         while (i < n && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (std::uint8_t) text[i]))
             ++i;
 
+        // JUCE's properties file reads the file itself, so the file is checked as JUCE reads it.
         return i < n && text[i] == '<'
-            && statetext::xmlNestingWithin (text + i, n - i, maxFileNesting);
+            && statetext::isSafeXmlFile (text, n, maxFileNesting);
     }
 
     juce::PropertiesFile::Options fileOptions()

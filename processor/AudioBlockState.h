@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/eq/WidenerPaths.h"
+
 #include <array>
 #include <atomic>
 #include <complex>
@@ -81,6 +83,7 @@ struct AudioBlockState
     std::array<std::array<float, numLoudnessPoints>, numBands> bandResponseDb {};
     std::array<bool, numBands> bandResponseDirty {};
 
+    WidenerPaths widenerPaths;       // the chain of band wideners' fade, and the hand-over to the global one
     bool globalWidenerActive = false;
     bool bandWidenersIdle = false;   // no band's widener ran in the last block that looked at them
 

@@ -4,6 +4,8 @@
 #include "processor/PhaseModeServices.h"
 #include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/Biquad.h"
+#include "dsp/eq/CreativeRuntime.h"
 
 #include <cstring>
 
@@ -14,25 +16,6 @@ using namespace bandstage;
 
 namespace
 {
-    /** Whether a new design can glide from the old one section by section: the same
-        number of sections, and every section's poles near its predecessor's. A glide
-        step of a continuous design moves the denominators by far less than the bound;
-        a design that regroups its poles moves some by much more. */
-    bool sectionsFollowOn (const BiquadCascade& from, const BiquadCascade& to) noexcept
-    {
-        if (from.count != to.count)
-            return false;
-        constexpr double largestPoleStep = 0.1;
-        for (int s = 0; s < to.count; ++s)
-        {
-            const auto& a = from.sections[(size_t) s];
-            const auto& b = to.sections[(size_t) s];
-            if (std::abs (a.a1 - b.a1) > largestPoleStep || std::abs (a.a2 - b.a2) > largestPoleStep)
-                return false;
-        }
-        return true;
-    }
-
     /** Every state finite and within what an accepted input can build. */
     //==============================================================================
     struct BandUpdate
@@ -357,8 +340,13 @@ namespace
             // drop or reorder sections with their gain or width) has nothing to glide
             // along: the old states fed to unrelated poles ring far above the signal, so
             // it crossfades like a placement change.
+            // The same holds for a creative runtime's own sections (its branches, its comb
+            // prototype), which the band's cascade does not show.
+            const bool statefulCreative = shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model);
             const bool placeChanged = designed && (place != r.designedPlace
-                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
+                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next))
+                                                   || (! structural && statefulCreative
+                                                       && ! creativeMoveFollowsOn (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff)));
 
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
@@ -387,7 +375,7 @@ namespace
             // 7.-8. The new design.
             const BiquadCascade previous = r.bandCascade;
             r.bandCascade = next;
-            if (shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model))
+            if (statefulCreative)
                 updateCreativeState (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff);
             else
                 r.creativeState.model = 0;

@@ -7,6 +7,7 @@
 #include "processor/ModAutoLane.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
+#include "processor/StateChunkText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -44,7 +45,7 @@ namespace statechunk
         bytes[7] = (std::uint8_t) ((length >> 24) & 0xff);
     }
 
-    std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
+    std::string_view checkedText (const void* data, int sizeInBytes) noexcept
     {
         if (data == nullptr || sizeInBytes <= 8)
             return {};
@@ -63,78 +64,37 @@ namespace statechunk
         if (length <= 0)
             return {};
 
-        const int textBytes = juce::jmin (sizeInBytes - 8, (int) length);
         const auto* text = reinterpret_cast<const char*> (bytes + 8);
+        const auto textBytes = statetext::usableXmlLength (text, (size_t) juce::jmin (sizeInBytes - 8, (int) length));
 
-        if (! statetext::xmlNestingWithin (text, (size_t) textBytes, maxXmlDepth))
+        // Checked before any parser sees it: on some damaged text JUCE's never returns.
+        if (textBytes == 0 || ! statetext::isSafeXmlText (text, textBytes, maxXmlDepth))
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+        return { text, textBytes };
     }
 
-    void keepCurrentForNonFiniteValues (juce::ValueTree& newState, juce::AudioProcessorValueTreeState& parameters)
+    std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
     {
-        // A parameter child that is missing altogether would send the parameter to its
-        // default, so a damaged value is replaced rather than its child removed.
-        for (int i = newState.getNumChildren(); --i >= 0;)
-        {
-            auto child = newState.getChild (i);
-            if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
-                continue;
-
-            double value = 0.0;
-            if (statetext::readFiniteDouble (child, valueKey, value) && std::isfinite ((float) value))
-                continue;
-
-            if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
-                child.setProperty (valueKey, current->load(), nullptr);
-            else
-                newState.removeChild (i, nullptr);
-        }
+        const auto text = checkedText (data, sizeInBytes);
+        if (text.empty())
+            return {};
+        return juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
     }
 
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> plainValuesOf (const juce::ValueTree& newState,
-                                                                               juce::AudioProcessorValueTreeState& parameters)
+    juce::ValueTree readChunkTree (const void* data, int sizeInBytes)
     {
-        std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+        const auto text = checkedText (data, sizeInBytes);
+        if (text.empty())
+            return {};
 
-        for (const auto& child : newState)
-        {
-            double value = 0.0;
-            if (! child.hasType (paramType) || ! statetext::readFiniteDouble (child, valueKey, value))
-                continue;
+        SavedText saved;
+        if (saved.read (text.data(), text.size()))
+            return saved.takeTree();
 
-            if (auto* p = parameters.getParameter (child.getProperty ("id").toString()))
-                values.emplace_back (p, (float) value);
-        }
-
-        return values;
-    }
-
-    void settleExactPlainValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& wanted,
-                                 juce::AudioProcessorValueTreeState& parameters)
-    {
-        for (const auto& [param, value] : wanted)
-        {
-            auto* raw = parameters.getRawParameterValue (param->getParameterID());
-            if (raw == nullptr || raw->load() == value)
-                continue;
-
-            // What the tree's raw value becomes for a normalised value c.
-            auto landsOn = [param] (float c) { return param->convertFrom0to1 (param->convertTo0to1 (param->convertFrom0to1 (c))); };
-
-            const float centre = param->convertTo0to1 (value);
-            float up = centre, down = centre;
-            for (int step = 0; step < 8; ++step)
-            {
-                if (landsOn (up) == value)     { param->setValueNotifyingHost (up); break; }
-                if (landsOn (down) == value)   { param->setValueNotifyingHost (down); break; }
-                up = std::nextafter (up, 2.0f);
-                down = std::nextafter (down, -1.0f);
-                if (up > 1.0f && down < 0.0f)
-                    break;
-            }
-        }
+        if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size())))
+            return juce::ValueTree::fromXml (*xml);
+        return {};
     }
 
     void readModAutoBands (const juce::String& text, std::array<std::atomic<int>, 48>& bands) noexcept
@@ -301,39 +261,71 @@ void TAVIAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         return;
     }
 
-    stateWatch.serialisingThread.store (juce::Thread::getCurrentThreadId());
-    const auto copy = parameters.copyState();
-    stateWatch.serialisingThread.store (nullptr);
+    if (stateTables == nullptr)
+        stateTables = std::make_unique<statechunk::StateTables> (parameters);
 
-    const auto xml = copy.createXml();
-    if (xml == nullptr)
+    // Written from the live tree, each parameter's value as a flush would leave it: the
+    // same bytes as a flushed copy, without flushing or copying a whole song.
+    if (! statechunk::writeLiveChunk (parameters.state, *stateTables, destData))
     {
-        stateChanged.store (true);
-        return;
-    }
+        stateWatch.serialisingThread.store (juce::Thread::getCurrentThreadId());
+        const auto copy = parameters.copyState();
+        stateWatch.serialisingThread.store (nullptr);
 
-    statechunk::writeChunk (*xml, destData);
+        if (! copy.isValid())
+        {
+            stateChanged.store (true);
+            return;
+        }
+        statechunk::writeTreeChunk (copy, destData, &stateTables->numbers);
+    }
     cachedStateChunk = destData;
 }
 
 void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Everything that can refuse the chunk runs before anything is touched.
-    const auto xml = statechunk::readChunk (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    const auto text = statechunk::checkedText (data, sizeInBytes);
+    if (text.empty())
         return;
 
-    auto newState = juce::ValueTree::fromXml (*xml);
-    if (! newState.isValid())
-        return;
+    if (stateTables == nullptr)
+        stateTables = std::make_unique<statechunk::StateTables> (parameters);
 
-    statechunk::keepCurrentForNonFiniteValues (newState, parameters);
-    const auto storedValues = statechunk::plainValuesOf (newState, parameters);
+    statechunk::SavedText saved;
+    juce::ValueTree newState;
+    if (saved.read (text.data(), text.size()))
+    {
+        if (! saved.root().hasType (parameters.state.getType()))
+            return;
+    }
+    else
+    {
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+            return;
+        newState = juce::ValueTree::fromXml (*xml);
+        if (! newState.isValid())
+            return;
+    }
 
     {
+        // A song in the saved form whose parameters match the current tree's is taken
+        // over in place, at the cost of what it changes; anything else replaces the tree.
         ScopedStateAdoption adopting (treeAdoptingState);
-        parameters.replaceState (newState);
-        statechunk::settleExactPlainValues (storedValues, parameters);
+        std::vector<statechunk::StoredValue> storedValues;
+        if (! newState.isValid() && statechunk::adoptInPlace (parameters, saved, stateTables->index, storedValues))
+        {
+            stateChanged.store (true);   // as the replacement's redirect would say
+        }
+        else
+        {
+            if (! newState.isValid())
+                newState = saved.takeTree();
+            storedValues = statechunk::adoptableValues (newState, stateTables->index);
+            parameters.replaceState (newState);
+        }
+        statechunk::settleExactPlainValues (storedValues);
     }
     auto& state = parameters.state;
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,26 +28,22 @@ namespace statechunk
     void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest);
 
     /** The XML of a chunk, or null when the chunk is refused: 8 bytes or fewer, a wrong
-        magic, a length of 0 or below, text that is not well-formed XML, or nesting deeper
-        than maxXmlDepth. A length larger than the data reads the bytes that are there. */
+        magic, a length of 0 or below, text that is not well-formed XML, text that JUCE's
+        parser cannot be trusted with (statetext::isSafeXmlText: stray bytes that are not
+        UTF-8, references it misreads, a DTD) or nesting deeper than maxXmlDepth. A length
+        larger than the data reads the bytes that are there; the text ends at its first
+        zero byte, as the parser reads it. */
     std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes);
 
-    /** Every parameter child of a new state whose "value" is not a finite number gets
-        the parameter's current value instead, so that the parameter keeps it rather than
-        taking a NaN or an infinity. Children of unknown parameters are removed. */
-    void keepCurrentForNonFiniteValues (juce::ValueTree& newState, juce::AudioProcessorValueTreeState& parameters);
+    /** The text of a chunk that passed every check readChunk makes before a parser, or
+        an empty view when the chunk is refused. It points into the data. */
+    std::string_view checkedText (const void* data, int sizeInBytes) noexcept;
 
-    /** The plain value each parameter child of a new state holds, to be settled exactly
-        once the state is in place (see settleExactPlainValues). */
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> plainValuesOf (const juce::ValueTree& newState,
-                                                                               juce::AudioProcessorValueTreeState& parameters);
-
-    /** A parameter reaches its stored value through its normalised form, which for ranges
-        without steps can land one float step away; such parameters are moved to the
-        normalised value that gives back exactly the stored one, so that a song saves
-        again as the very bytes it was loaded from. */
-    void settleExactPlainValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& wanted,
-                                 juce::AudioProcessorValueTreeState& parameters);
+    /** The tree of a chunk, refused (invalid) exactly as readChunk refuses it, and the
+        tree parseXML and ValueTree::fromXml give for the rest: text in the form the save
+        path writes is read straight into the tree (SavedText), anything else goes through
+        JUCE's parser. */
+    juce::ValueTree readChunkTree (const void* data, int sizeInBytes);
 
     /** "modAutoBands" text into the 48 module-band entries (all set to -1 first). Entries
         are module id ":" band; ids outside 0..47, bands outside 0..99, entries without

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
+#include "processor/StateChunkText.h"
 
 TAVIAudioProcessor::TAVIAudioProcessor()
     : juce::AudioProcessor (BusesProperties()

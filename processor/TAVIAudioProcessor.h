@@ -34,6 +34,8 @@
 /** The one audio processor object of a plug-in instance or of the standalone program.
     It owns, for its whole life, the parameter tree and every piece of audio state; the
     editor reads its atomic members in place. Always allocated on the heap. */
+namespace statechunk { struct StateTables; }
+
 class TAVIAudioProcessor : public juce::AudioProcessor,
                            public juce::VST3ClientExtensions,
                            private juce::Timer
@@ -90,6 +92,7 @@ public:
     std::atomic<bool> stateChanged { true };
     juce::MemoryBlock cachedStateChunk;
     juce::CriticalSection stateChunkLock;
+    std::unique_ptr<statechunk::StateTables> stateTables;   // made by the first save or load
 
     /** Tells the save path that something in the state changed since the last save: any
         change of the state tree, any parameter change reported to the processor. */

@@ -21,20 +21,31 @@ void ChunkRoad::widenerStage() noexcept
     const bool bandsMode = paramOn (w.mode);
     const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
 
-    // While no band asks for its widener and none has a tail left, the band records
-    // (a cache line each) are not visited at all.
-    const bool bandsLook = (globalOn && bandsMode) || ! road.bandWidenersIdle;
+    // The band wideners run as one chain that fades as a whole, side by side with
+    // the global widener while both sound (WidenerPaths). While the chain is
+    // silent, the band records (a cache line each) are not visited at all.
+    auto& paths = road.widenerPaths;
+    const bool chainRuns = paths.beginChain (globalOn && bandsMode) && scratchFits;
+    const bool globalWanted = globalOn && ! bandsMode;
+    if (globalWanted && ! road.globalWidenerActive)
+    {
+        p.widener.reset();
+        road.globalWidenerActive = true;
+    }
+    paths.keepInput (ch[0], ch[1], n, road.globalWidenerActive);
+
+    const bool bandsLook = chainRuns || ! road.bandWidenersIdle;
     bool anyBandWidener = false;
     for (int b = 0; b < (bandsLook ? TAVIAudioProcessor::numBands : 0); ++b)
     {
         auto& bandWidener = p.widenerBands[(size_t) b];
-        if (! scratchFits)
+        if (! chainRuns)
         {
             bandWidener.active = false;
             continue;
         }
         const auto& band = p.params.bands[(size_t) b];
-        const bool wanted = globalOn && bandsMode && paramOn (band.used) && paramOn (band.on, true);
+        const bool wanted = paramOn (band.used) && paramOn (band.on, true);
         if (! wanted && ! bandWidener.active)
             continue;
 
@@ -57,8 +68,9 @@ void ChunkRoad::widenerStage() noexcept
 
         if (! bandWidener.active && needed)
         {
-            bandWidener.reset();
+            bandWidener.start (! paths.chainAtFull());
             bandWidener.active = true;
+            paths.bandStarted (wp);
         }
         if (! bandWidener.active)
             continue;
@@ -71,15 +83,17 @@ void ChunkRoad::widenerStage() noexcept
             bandWidener.active = false;
         anyBandWidener = anyBandWidener || bandWidener.active;
     }
+    if (chainRuns)
+        paths.endChain (ch[0], ch[1], n);
+    if (chainRuns && paths.chainSilent())
+    {
+        for (auto& bandWidener : p.widenerBands)
+            bandWidener.active = false;
+        anyBandWidener = false;
+    }
     if (bandsLook)
         road.bandWidenersIdle = ! anyBandWidener;
 
-    const bool globalWanted = globalOn && ! bandsMode;
-    if (globalWanted && ! road.globalWidenerActive)
-    {
-        p.widener.reset();
-        road.globalWidenerActive = true;
-    }
     if (road.globalWidenerActive)
     {
         WidenerParams wp;
@@ -98,8 +112,9 @@ void ChunkRoad::widenerStage() noexcept
         wp.bassHz = paramValue (w.bassFreq, 150.0f);
         wp.bassGain = gainAbove (paramValue (w.bassGain), -24.0f);
         wp.level = gainAbove (modulated (modtarget::widenerLevel, paramValue (w.level)), -24.0f);
-        p.widener.process (ch[0], ch[1], n, wp, globalWanted ? 1.0f : 0.0f);
-        if (! globalWanted && p.widener.tailLength() == 0)
+        const bool globalSounds = globalWanted || paths.holdsGlobal();
+        paths.runGlobal (p.widener, ch[0], ch[1], n, wp, globalSounds ? 1.0f : 0.0f);
+        if (! globalSounds && p.widener.tailLength() == 0)
             road.globalWidenerActive = false;
     }
 

@@ -87,7 +87,9 @@ namespace taviapp
     juce::JUCEApplicationBase* createApplication()
     {
         auto* app = new TaviStandaloneApp();
-        app->appProperties.setStorageParameters (standalonesettings::fileOptions());
+        const auto options = standalonesettings::fileOptions();
+        standalonesettings::setAsideUnreadableFile (options.getDefaultFile());
+        app->appProperties.setStorageParameters (options);
         return app;
     }
 }

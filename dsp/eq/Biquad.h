@@ -45,3 +45,11 @@ Biquad designHighPassBiquad (double frequency, double q, double rate) noexcept;
 
 /** Band-pass with 0 dB at its centre (constant peak gain form). */
 BiquadCoeffs designUnityBandPass (double frequency, double q, double rate) noexcept;
+
+/** Whether a new design can take over the signal state of the old one section by
+    section: the same number of sections, and every section's poles near its
+    predecessor's. A glide step of a continuous design moves the denominators by far
+    less than the bound; a design that regroups, replaces or widely moves its poles moves
+    some by much more, and the old states fed to the new poles ring far above the
+    signal. */
+bool sectionsFollowOn (const BiquadCascade& from, const BiquadCascade& to) noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/eq/CreativeRuntime.h"
 
+#include "dsp/eq/Biquad.h"
 #include "dsp/eq/CreativeDesign.h"
 #include "dsp/eq/DesignConstants.h"
 
@@ -477,6 +478,35 @@ void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& 
         state.outputLevel = std::pow (10.0, 9.0 * t / 20.0);
         state.outputSaturation = std::max (t, 0.0);
     }
+}
+
+bool creativeMoveFollowsOn (const CreativeFilterState& state, const CreativeFilterSpec& specIn, double sampleRate,
+                            double frequencyHz, double gainDb, double q) noexcept
+{
+    if (! state.active || ! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequencyHz)
+        || ! std::isfinite (gainDb) || ! std::isfinite (q))
+        return true;
+
+    const CreativeFilterSpec spec = sanitisedCreativeSpec (specIn);
+    if (spec.model != state.model || sampleRate != state.sampleRate)
+        return true;
+
+    if (isBranchModel (spec.model))
+    {
+        PhaserBranches next;
+        const int k = designPhaserBranches (spec, sampleRate, frequencyHz, q, next);
+        if (k != state.branchCount)
+            return false;
+        for (int j = 0; j < k; ++j)
+            if (! sectionsFollowOn (state.branches[(size_t) j], next[(size_t) j]))
+                return false;
+        return true;
+    }
+
+    if (isComb (spec.model) && spec.model != CreativeModel::combClassic)
+        return sectionsFollowOn (state.combPrototype, designCombFilter (spec, gainDb, q));
+
+    return true;
 }
 
 void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept

@@ -137,6 +137,18 @@ struct CreativeFilterState
 void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& spec, double sampleRate,
                           double frequencyHz, double gainDb, double q) noexcept;
 
+/** Whether updateCreativeState to these settings may keep the state's signal memory:
+    true for the models whose memory is integrator and line values that any coefficients
+    carry on from (ladders, Sallen-Key, Comb Classic), for a state that has not run since
+    its reset, and for a model change (the caller crossfades those anyway); for the branch
+    banks and the comb prototypes, only when every new section continues the section it
+    replaces (sectionsFollowOn: the same counts, poles that move by little). A width,
+    slope or spacing jump regroups or moves their resonant sections, and their old
+    memories fed to the new poles ring many orders of magnitude above the signal: such a
+    move needs a crossfade from the old state instead. */
+bool creativeMoveFollowsOn (const CreativeFilterState& state, const CreativeFilterSpec& spec, double sampleRate,
+                            double frequencyHz, double gainDb, double q) noexcept;
+
 /** Clears the signal state of a state that ran since its last reset (or whose owner
     set resetPending), and its own half of the delay lines when a buffer is given.
     Coefficients stay as they are. */

@@ -37,6 +37,19 @@ WidenerParams sanitised (const WidenerParams& in) noexcept
 }
 } // namespace
 
+double widenerFillSeconds (const WidenerParams& in) noexcept
+{
+    const auto p = sanitised (in);
+    if (! p.fxOn || ! (p.fxMix > 0.0f))
+        return 0.0;
+    switch (std::clamp (p.fxType, 0, 2))
+    {
+        case 1:  return std::min (std::abs ((double) p.delayMs), 250.0) / 1000.0;
+        case 2:  return std::clamp ((double) p.sizeMs, 0.0, 134.0) * expanderRatios[4] / 1000.0;
+        default: return 1.0 / 32.0;   // the shifters start reading 1/32 s back
+    }
+}
+
 void Widener::prepare (double newSampleRate)
 {
     sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : 48000.0;
@@ -398,6 +411,12 @@ void WidenerBand::reset() noexcept
     splitLeft.clearState();
     splitRight.clearState();
     widener.reset();
+}
+
+void WidenerBand::start (bool atFull) noexcept
+{
+    reset();
+    widener.fade = atFull ? 1.0 : 0.0;
 }
 
 void WidenerBand::setFilter (int newRegion, double newFrequency, double q) noexcept

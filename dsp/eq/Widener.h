@@ -26,6 +26,12 @@ struct WidenerParams
     WidenerParams() noexcept = default;
 };
 
+/** How long a widener's effect takes after a reset until its lines hold the signal it
+    reads back: the inter-channel delay, the longest expander tap, or the pitch shifter's
+    first read position; 0 without an effect. Until then its output lacks what the lines
+    will add. */
+double widenerFillSeconds (const WidenerParams& params) noexcept;
+
 /** Widens, rotates and pans the stereo image, with one of three decorrelation effects
     (opposite pitch shifts, an inter-channel delay, a five-tap early-reflection pattern)
     and an optional bypass that keeps the lows in their own image. Everything runs in
@@ -110,4 +116,8 @@ struct WidenerBand
 
     /** Clears the split sections and resets the widener, for a band that starts again. */
     void reset() noexcept;
+
+    /** Resets, then starts from silence (its own fade rises from 0) or at full, for a
+        band whose fade something outside covers. */
+    void start (bool atFull) noexcept;
 };

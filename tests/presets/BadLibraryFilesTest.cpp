@@ -146,3 +146,26 @@ INSTANTIATE_TEST_SUITE_P (Table, BadLibraryFiles, ::testing::ValuesIn (badFiles)
                               return juce::String (param.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzMiB0123456789")
                                          .toStdString();
                           });
+
+// A file with bytes that are not UTF-8 inside a value (JUCE's parser never returned on
+// such text) is left out of the listing like any unreadable file.
+TEST (BadLibraryFileBytes, StrayBytesInAValueLeaveTheFileOut)
+{
+    TempAppData appData;
+    auto put = [] (const juce::File& folder, const juce::String& name, const std::string& bytes)
+    {
+        folder.createDirectory();
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
+    };
+    put (presetFolder(), "Good.tavipreset", goodPreset.toStdString());
+    put (presetFolder(), "Bad.tavipreset", "<TAVIPreset version=\"1\" name=\"x>\xa3\xa6y\"><P id=\"b1_used\" v=\"1\"/></TAVIPreset>");
+    put (customFiltersFolder(), "Good.tavicf", goodFilter.toStdString());
+    put (customFiltersFolder(), "Bad.tavicf", "<CUSTOM name=\"x>\xa3\xa6y\" n=\"0\" pts=\"0:3\" bank=\"\" follow=\"0\"/>");
+
+    const auto presets = listPresetFiles();
+    ASSERT_EQ (presets.size(), 1u);
+    EXPECT_EQ (presets[0].name, juce::String ("Good"));
+    const auto filters = listCustomFilterFiles();
+    ASSERT_EQ (filters.size(), 1u);
+    EXPECT_EQ (filters[0].name, juce::String ("Good"));
+}

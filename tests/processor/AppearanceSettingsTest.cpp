@@ -167,3 +167,23 @@ TEST_F (AppearanceSettings, AFolderInPlaceOfTheFileCountsAsMissing)
     setUiSize (0);                       // cannot be written; nothing breaks
     EXPECT_EQ (getUiSize(), 1);
 }
+
+// Bytes that are not UTF-8 inside a value, on which JUCE's parser never returned: the
+// file reads as missing and the next write replaces it with a good one.
+TEST_F (AppearanceSettings, StrayBytesInAValueMakeTheFileCountAsMissing)
+{
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                              "<VALUE name=\"uiSize\" val=\"2\"/><VALUE name=\"specColA\" val=\"x>\xa3\xa6y\"/></PROPERTIES>\n";
+    const auto file = appearanceSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    EXPECT_EQ (getUiSize(), 1);
+    Look look;
+    loadAppearance (look.colA, look.colB, look.state);
+    EXPECT_EQ (look.colA.load(), 0xffeeeeeeu);
+
+    setUiSize (0);
+    EXPECT_EQ (getUiSize(), 0);
+}
+

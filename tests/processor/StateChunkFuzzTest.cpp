@@ -1,8 +1,12 @@
+#include "platform/StrictText.h"
+#include "processor/StateChunk.h"
+#include "processor/StateChunkIo.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -19,7 +23,7 @@ namespace
         const auto size = block.getSize();
         std::uniform_int_distribution<size_t> anyByte (0, size - 1);
 
-        switch (rng() % 6)
+        switch (rng() % 7)
         {
             case 0: // flip a few bits anywhere, header included
                 for (int i = 0, n = 1 + (int) (rng() % 8); i < n; ++i)
@@ -46,6 +50,20 @@ namespace
             {
                 const auto length = (std::uint32_t) rng();
                 std::memcpy (bytes + 4, &length, 4);
+                break;
+            }
+            case 5: // bytes that are not UTF-8 inside a parameter's value
+            {
+                const char* patterns[] { "\xa3\xa6", "\xa2", "\x80", "\xc0\xa2", "\xe0\x80\xbc", "\xed\xa0\x80",
+                                         "\xe2\x82", "\xf4\x90\x80\x80", "\xfe", "\xff", "&#x" };
+                const char* pattern = patterns[rng() % 11];
+                const std::string text (reinterpret_cast<const char*> (bytes), size);
+                const auto values = std::count_if (text.begin(), text.end(), [] (char c) { return c == '='; });
+                auto at = text.find ("value=\"");
+                for (auto skip = rng() % (size_t) std::max<std::ptrdiff_t> (1, values); skip > 0 && at != std::string::npos; --skip)
+                    at = text.find ("value=\"", at + 1);
+                if (at != std::string::npos)
+                    block.insert (pattern, std::strlen (pattern), at + 7 + rng() % 3);
                 break;
             }
             default: // duplicate a slice, giving repeated children or broken nesting
@@ -105,6 +123,24 @@ TEST (StateChunkFuzz, RandomMutationsAreRefusedOrAppliedSafely)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "round " << round;
+    }
+
+    // The damage fuzzing first found: bytes 0xA3 0xA6 inside a parameter's value, on which
+    // JUCE's parser never returned. The chunk is refused and nothing changes.
+    {
+        const auto before = save (*target);
+        std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+        text.insert (text.find ("value=\"", text.find ("<PARAM")) + 7, "x>\xa3\xa6");
+        juce::MemoryBlock bad;
+        juce::MemoryOutputStream out (bad, false);
+        out.writeInt ((int) statechunk::magic);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        out.flush();
+        ASSERT_FALSE (statetext::isSafeXmlText (static_cast<const char*> (bad.getData()) + 8, text.size(), statechunk::maxXmlDepth));
+        target->setStateInformation (bad.getData(), (int) bad.getSize());
+        EXPECT_EQ (save (*target), before);
     }
 
     // After all that, a good chunk still loads and comes back as it was saved.

@@ -475,6 +475,22 @@ static juce::MemoryBlock injected (const juce::MemoryBlock& good, const std::fun
     return block;
 }
 
+/** The good chunk with raw bytes put at the start of the first parameter's value, as a
+    damaged song file holds them. */
+static juce::MemoryBlock withBytesInAValue (const juce::MemoryBlock& good, const std::string& bytes)
+{
+    std::string text (static_cast<const char*> (good.getData()) + 8, good.getSize() - 9);
+    const auto at = text.find ("value=\"", text.find ("<PARAM"));
+    text.insert (at + 7, bytes);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) statechunk::magic);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
 static juce::String goodText (const juce::MemoryBlock& good)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
@@ -493,6 +509,13 @@ INSTANTIATE_TEST_SUITE_P (Table, BadChunk, ::testing::Values (
     BadChunkCase { "WrongRoot", true,      [] (const juce::MemoryBlock& g) { return injected (g, [] (juce::XmlElement& x) { x.setTagName ("NOTSTATE"); }); } },
     BadChunkCase { "MalformedXml", true,   [] (const juce::MemoryBlock&) { return chunkOfText ("<STATE modIdsV=\"2\"><PARAM id=\"b1_gain\" value=\"3\"></STATE>"); } },
     BadChunkCase { "NotXmlAtAll", true,    [] (const juce::MemoryBlock&) { return chunkOfText ("\xff\xfe garbage \x01\x02 <<<>>>"); } },
+    // Found by fuzzing: JUCE's parser never returned on these bytes inside a value.
+    BadChunkCase { "StrayBytesInAValue", true, [] (const juce::MemoryBlock& g) { return withBytesInAValue (g, "\xa3\xa6"); } },
+    BadChunkCase { "OverlongQuoteInAValue", true, [] (const juce::MemoryBlock& g) { return withBytesInAValue (g, "\xc0\xa2"); } },
+    BadChunkCase { "SurrogateInAValue", true, [] (const juce::MemoryBlock& g) { return withBytesInAValue (g, "\xed\xa0\x80"); } },
+    BadChunkCase { "HexReferenceCutShort", true, [] (const juce::MemoryBlock& g) { return withBytesInAValue (g, "&#x\"/>"); } },
+    BadChunkCase { "SelfNamingEntity", true, [] (const juce::MemoryBlock&) {
+        return chunkOfText ("<!DOCTYPE STATE [<!ENTITY e \"x&e;\">]><STATE modIdsV=\"2\" preset=\"&e;\"/>"); } },
     BadChunkCase { "DeepNesting", true,    [] (const juce::MemoryBlock&) {
         return chunkOfText ("<STATE>" + juce::String::repeatedString ("<a>", 200000)
                             + juce::String::repeatedString ("</a>", 200000) + "</STATE>"); } },

@@ -245,3 +245,33 @@ TEST (StandaloneApp, SettingsFileOptions)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
 }
+
+// A settings file with bytes that are not UTF-8 inside a value would hang the program at
+// its start (JUCE's parser never returns on it): it is moved aside, kept for the user,
+// and the program starts with fresh settings. A readable file stays where it is.
+TEST (StandaloneApp, UnreadableSettingsFileIsSetAside)
+{
+    TempAppData folder;
+    const auto file = standalonesettings::settingsFile();
+    const std::string bad = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                            "<VALUE name=\"windowX\" val=\"x>\xa3\xa6y\"/></PROPERTIES>\n";
+    ASSERT_TRUE (file.replaceWithData (bad.data(), bad.size()));
+
+    ASSERT_TRUE (standalonesettings::setAsideUnreadableFile (file));
+    EXPECT_FALSE (file.existsAsFile());
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (standalonesettings::unreadableCopyOf (file).loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (bad.data(), bad.size()));
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (standalonesettings::fileOptions());
+    ASSERT_NE (properties.getUserSettings(), nullptr);
+    EXPECT_TRUE (properties.getUserSettings()->getAllProperties().size() == 0);
+    properties.getUserSettings()->setValue ("windowX", 12);
+    properties.saveIfNeeded();
+    properties.closeFiles();
+
+    EXPECT_FALSE (standalonesettings::setAsideUnreadableFile (file));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (readSettings()->getIntValue ("windowX"), 12);
+}

@@ -1,0 +1,103 @@
+#include "dsp/eq/WidenerPaths.h"
+
+#include <algorithm>
+#include <cmath>
+
+void WidenerPaths::prepare (double newSampleRate, int maxBlock)
+{
+    const double fs = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    sampleRate = fs;
+    fadeStep = 1.0 / (0.02 * fs);
+    capacity = std::max (1, maxBlock);
+    for (auto* rows : { kept, work })
+        for (int c = 0; c < 2; ++c)
+            rows[c].assign ((size_t) capacity, 0.0f);
+    reset();
+}
+
+void WidenerPaths::reset() noexcept
+{
+    chainFade = chainTarget = 0.0;
+    chainRan = inputKept = false;
+    warmLeft = 0;
+}
+
+bool WidenerPaths::beginChain (bool chainWanted) noexcept
+{
+    chainTarget = chainWanted ? 1.0 : 0.0;
+    chainRan = chainWanted || chainFade > 0.0;
+    inputKept = false;
+    if (! chainWanted)
+        warmLeft = 0;
+    return chainRan;
+}
+
+void WidenerPaths::bandStarted (const WidenerParams& params) noexcept
+{
+    if (chainTarget > 0.0 && chainFade <= 0.0)
+        warmLeft = std::max (warmLeft, (int) std::ceil (widenerFillSeconds (params) * sampleRate));
+}
+
+void WidenerPaths::keepInput (const float* left, const float* right, int n, bool globalRuns) noexcept
+{
+    // A chain at full on its own needs nothing kept: it runs in place as it always did.
+    const bool needed = chainRan && (globalRuns || chainFade < 1.0 || chainTarget < 1.0);
+    inputKept = needed && n <= capacity;
+    if (! inputKept)
+        return;
+    std::copy (left, left + n, kept[0].begin());
+    std::copy (right, right + n, kept[1].begin());
+}
+
+void WidenerPaths::endChain (float* left, float* right, int n) noexcept
+{
+    if (! chainRan)
+        return;
+
+    if (! inputKept)
+    {
+        // Too long a block to keep: the fade jumps rather than going unapplied.
+        chainFade = chainTarget;
+        return;
+    }
+
+    if (chainFade >= 1.0 && chainTarget >= 1.0)
+        return;
+
+    if (holdsGlobal())
+    {
+        // Filling its lines, unheard.
+        std::copy (kept[0].begin(), kept[0].begin() + n, left);
+        std::copy (kept[1].begin(), kept[1].begin() + n, right);
+        warmLeft = std::max (0, warmLeft - n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        chainFade = chainTarget > chainFade ? std::min (chainFade + fadeStep, chainTarget)
+                                            : std::max (chainFade - fadeStep, chainTarget);
+        const float f = (float) chainFade;
+        left[i] = kept[0][(size_t) i] + (left[i] - kept[0][(size_t) i]) * f;
+        right[i] = kept[1][(size_t) i] + (right[i] - kept[1][(size_t) i]) * f;
+    }
+}
+
+void WidenerPaths::runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,
+                              float fadeTarget) noexcept
+{
+    if (! chainRan || ! inputKept)
+    {
+        global.process (left, right, n, params, fadeTarget);
+        return;
+    }
+
+    std::copy (kept[0].begin(), kept[0].begin() + n, work[0].begin());
+    std::copy (kept[1].begin(), kept[1].begin() + n, work[1].begin());
+    global.process (work[0].data(), work[1].data(), n, params, fadeTarget);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += work[0][(size_t) i] - kept[0][(size_t) i];
+        right[i] += work[1][(size_t) i] - kept[1][(size_t) i];
+    }
+}

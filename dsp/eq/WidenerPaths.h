@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dsp/eq/Widener.h"
+
+#include <vector>
+
+/** How the widener stage runs its two paths, the global widener and the chain of band
+    wideners, and hands over between them.
+
+    The band wideners run as one chain, in band order, each on the output of the one
+    before. Each band's widener can lift its part of the image by some 20 dB, so many of
+    them multiply to large gains that their rotations and mid/side weights then largely
+    cancel. Faded in band by band, the chain would pass through partly faded states whose
+    product cancels nothing: switching the bands on would blast the image tens of dB above
+    where it settles. So the chain fades in and out as a whole, against the signal that
+    enters it, and a band widener that starts while the chain fades starts at full.
+
+    A chain that starts from silence first runs unheard until the lines of its effects
+    hold the signal they read back (widenerFillSeconds), since a chain missing those
+    reads cancels less than it will; a global widener that is playing keeps playing
+    until then.
+
+    While both paths run (a switch between global and bands mode, or the tail of one
+    while the other starts), they run side by side on the same input and their changes
+    add; with one fading out while the other fades in, the listener hears a crossfade
+    between the two images, never one path run on the other's output.
+
+    Layout of the kept input (one block of the stage, n samples a row):
+
+        kept[0]   left  as it entered the stage
+        kept[1]   right as it entered the stage
+        work[0]   left  copy the global widener runs on while the chain runs too
+        work[1]   right copy
+*/
+class WidenerPaths
+{
+public:
+    /** Sizes the kept input for blocks of up to maxBlock samples (message thread, audio
+        stopped) and resets. */
+    void prepare (double sampleRate, int maxBlock);
+
+    /** The chain fades from silence next time. */
+    void reset() noexcept;
+
+    /** Start of a block: whether the chain of band wideners should sound. Returns
+        whether the chain runs in this block (wanted, or still fading out). */
+    bool beginChain (bool chainWanted) noexcept;
+
+    /** Whether a band widener that starts now may fade in by itself: only while the
+        chain stands at full. Otherwise it starts at full and the chain's fade covers it. */
+    bool chainAtFull() const noexcept { return chainFade >= 1.0 && chainTarget >= 1.0; }
+
+    /** A band widener started with these settings: a chain that has not begun to fade in
+        waits until its lines are filled. */
+    void bandStarted (const WidenerParams& params) noexcept;
+
+    /** Whether a playing global widener must keep playing: the chain that replaces it is
+        still filling its lines. */
+    bool holdsGlobal() const noexcept { return chainTarget > 0.0 && chainFade <= 0.0 && warmLeft > 0; }
+
+    /** The chain's fade, 0 .. 1. */
+    double chainLevel() const noexcept { return chainFade; }
+
+    /** Before the chain runs on the channels: keeps the stage input when the chain's fade
+        or the global widener needs it. n must not exceed the prepared block size. */
+    void keepInput (const float* left, const float* right, int n, bool globalRuns) noexcept;
+
+    /** After the chain ran on the channels in place: its fade, applied against the input
+        it started from. */
+    void endChain (float* left, float* right, int n) noexcept;
+
+    /** Runs the global widener: on the channels when the chain did not run in this
+        block, else on the kept input, with its change added to the chain's output. */
+    void runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,
+                    float fadeTarget) noexcept;
+
+    /** Whether the chain has faded out, so that its band wideners may all stop. */
+    bool chainSilent() const noexcept { return chainFade <= 0.0 && chainTarget <= 0.0; }
+
+private:
+    double sampleRate = 48000.0;
+    double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade
+    int warmLeft = 0;                           // samples the starting chain still runs unheard
+    double chainFade = 0.0, chainTarget = 0.0;
+    bool chainRan = false, inputKept = false;
+    int capacity = 0;
+    std::vector<float> kept[2], work[2];
+};

@@ -1,0 +1,185 @@
+// Changes a host automates must not blast the output: the peak while a change takes
+// effect stays within 6 dB of the steady levels of the settings before and after it.
+// Each case holds a setting until it is steady, makes one change and holds again; noise
+// at -20 dB full scale plays throughout, different on the two channels.
+
+#include "../processor/RenderHelpers.h"
+
+#include "processor/TimerTables.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace render;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    // A setting's steady level is the peak of 2 s held, after 500 ms to settle: the
+    // widener's pitch shifters realign every 0.1 to 1.5 s, and a widened image beats
+    // with them.
+    constexpr int holdSamples = 120000;
+    constexpr int steadySamples = 96000;
+    constexpr int changeSamples = 24000;   // the 500 ms after a change
+
+    /** Noise at 0.1 on each channel, its own on each, the same in every run. */
+    struct NoisePlayer
+    {
+        explicit NoisePlayer (TAVIAudioProcessor& processor) : p (processor) {}
+
+        /** Plays `length` samples and returns the peak of the output from `from` on. */
+        float play (int length, int from = 0)
+        {
+            auto x = silence (2, length);
+            for (auto& c : x)
+                for (auto& v : c)
+                    v = 0.1f * (2.0f * noise.nextFloat() - 1.0f);
+            const auto y = process (p, x, block);
+            if (std::getenv ("BLOCKPEAKS"))
+            {
+                for (int b = 0; b * block < length; ++b)
+                {
+                    float bp = 0; for (const auto& c : y) for (int i = b * block; i < std::min (length, b * block + block); ++i) bp = std::max (bp, std::abs (c[(size_t) i]));
+                    std::printf ("%.2g ", bp);
+                }
+                std::printf ("\n");
+            }
+            float m = 0.0f;
+            for (const auto& c : y)
+                for (size_t i = (size_t) from; i < c.size(); ++i)
+                    m = std::isfinite (c[i]) ? std::max (m, std::abs (c[i])) : 3.0e38f;
+            return m;
+        }
+
+        TAVIAudioProcessor& p;
+        juce::Random noise { 77 };
+    };
+
+    struct ChangeLevels
+    {
+        float before = 0, during = 0, after = 0;
+        float bound() const { return 2.0f * std::max (before, after) + 1.0e-6f; }
+    };
+
+    std::ostream& operator<< (std::ostream& os, const ChangeLevels& l)
+    {
+        return os << "steady before " << l.before << ", peak during the change " << l.during << ", steady after " << l.after;
+    }
+
+    /** Holds, changes, holds: the three levels. */
+    ChangeLevels measureChange (TAVIAudioProcessor& p, const std::function<void()>& change)
+    {
+        NoisePlayer player (p);
+        ChangeLevels l;
+        runTimerTick (p);
+        l.before = player.play (holdSamples, holdSamples - steadySamples);
+        change();
+        runTimerTick (p);
+        l.during = player.play (changeSamples);
+        l.after = player.play (holdSamples, holdSamples - steadySamples);
+        return l;
+    }
+}
+
+//==============================================================================
+// The band wideners run as a chain, each on the one before's output; with many of them
+// widening, rotating and lifting the whole signal their gains multiply and then largely
+// cancel. Switched on band by band, the partly faded chain cancelled nothing and blasted
+// the image by up to 60 dB (and a reverb in the rack rang with it for seconds).
+struct WidenerSwitchCase
+{
+    const char* name;
+    int seed;
+    float modeBefore, modeAfter, onBefore, onAfter;
+};
+
+void PrintTo (const WidenerSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class WidenerSwitch : public ::testing::TestWithParam<WidenerSwitchCase> {};
+
+TEST_P (WidenerSwitch, TheImageCrossfadesWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    juce::Random rng (c.seed);
+    auto between = [&rng] (float lo, float hi) { return lo + (hi - lo) * rng.nextFloat(); };
+
+    // Forty flat bands over the whole signal, each with a widener of its own.
+    for (int b = 0; b < 40; ++b)
+    {
+        addBand (*p, b, 7, 1000.0f, 0.0f, 1.0f);
+        setBand (*p, b, "width", between (0.0f, 300.0f));
+        setBand (*p, b, "wrot", between (-100.0f, 100.0f));
+        setBand (*p, b, "wpan", between (-100.0f, 100.0f));
+        setBand (*p, b, "wlevel", between (-24.0f, 13.9f));
+        setBand (*p, b, "wfx", rng.nextBool() && ! std::getenv ("NOFX") ? 1.0f : 0.0f);
+        setBand (*p, b, "wfxtype", (float) rng.nextInt (3));
+        setBand (*p, b, "wmix", between (0.0f, 100.0f));
+    }
+    set (*p, "wd_width", between (0.0f, 300.0f));
+    set (*p, "wd_rot", between (-100.0f, 100.0f));
+    set (*p, "wd_level", between (-24.0f, 13.9f));
+    set (*p, "wd_mode", c.modeBefore);
+    set (*p, "wd_on", c.onBefore);
+
+    const auto levels = measureChange (*p, [&] { set (*p, "wd_mode", c.modeAfter); set (*p, "wd_on", c.onAfter); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, WidenerSwitch, ::testing::Values (
+    WidenerSwitchCase { "GlobalToBands", 1, 0.0f, 1.0f, 1.0f, 1.0f },
+    WidenerSwitchCase { "GlobalToBandsOtherSettings", 2, 0.0f, 1.0f, 1.0f, 1.0f },
+    WidenerSwitchCase { "BandsToGlobal", 3, 1.0f, 0.0f, 1.0f, 1.0f },
+    WidenerSwitchCase { "BandsSwitchedOn", 4, 1.0f, 1.0f, 0.0f, 1.0f },
+    WidenerSwitchCase { "BandsSwitchedOnOtherSettings", 5, 1.0f, 1.0f, 0.0f, 1.0f },
+    WidenerSwitchCase { "BandsSwitchedOff", 6, 1.0f, 1.0f, 1.0f, 0.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A creative model that runs its own sections (the phaser's band-pass branches, the
+// combs' prototypes) took a jump of its width, slope, spacing or repeats by swapping
+// coefficients under its memories; resonant sections fed memories of other poles rang
+// orders of magnitude above the signal (18 to 3.2e8 in one block for a Q width move from
+// 97 % to 37 %). Such a jump now crossfades from the old state.
+struct CreativeJumpCase
+{
+    const char* name;
+    int model;
+    float freq, q;
+    const char* id;
+    float from, to;
+    float slope = 48.0f, space = 0.5f;
+    int repeats = 6;
+};
+
+void PrintTo (const CreativeJumpCase& c, std::ostream* os) { *os << c.name; }
+
+class CreativeJump : public ::testing::TestWithParam<CreativeJumpCase> {};
+
+TEST_P (CreativeJump, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 0, 0, c.freq, 0.0f, c.q);
+    setBand (*p, 0, "adv", (float) c.model);
+    setBand (*p, 0, "adv_slope", c.slope);
+    setBand (*p, 0, "adv_space", c.space);
+    setBand (*p, 0, "adv_rep", (float) c.repeats);
+    setBand (*p, 0, c.id, c.from);
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 0, c.id, c.to); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+    EXPECT_GT (levels.after, 1.0e-4f) << "the band passes the noise";
+}
+
+INSTANTIATE_TEST_SUITE_P (Jumps, CreativeJump, ::testing::Values (
+    CreativeJumpCase { "PhaserBandPassWidthNarrows", 20, 190.0f, 9.4f, "adv_width", 97.0f, 37.0f },
+    CreativeJumpCase { "PhaserBandPassWidthWidens", 20, 2560.0f, 9.5f, "adv_width", 24.0f, 89.0f, 1400.0f, 1.2f, 12 },
+    CreativeJumpCase { "PhaserBandPassSteeper", 20, 800.0f, 6.0f, "adv_slope", 24.0f, 300.0f },
+    CreativeJumpCase { "PhaserBandPassSpacing", 20, 800.0f, 6.0f, "adv_space", 0.2f, 2.0f },
+    CreativeJumpCase { "PhaserBandPassFewerRepeats", 20, 335.0f, 2.1f, "adv_rep", 14.0f, 2.0f, 350.0f, 1.9f },
+    CreativeJumpCase { "PhaserMultiResonantWidth", 21, 600.0f, 4.0f, "adv_width", 90.0f, 20.0f },
+    CreativeJumpCase { "CombBandPassWidth", 28, 300.0f, 8.0f, "adv_width", 90.0f, 15.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
