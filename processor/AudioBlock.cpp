@@ -1,4 +1,5 @@
 #include "processor/ChunkRoad.h"
+#include "processor/OutputBound.h"
 
 #include "processor/ModAutoLane.h"
 #include "processor/Transport.h"
@@ -106,7 +107,7 @@ void ChunkRoad::rackStage() noexcept
 void ChunkRoad::finalGuard() noexcept
 {
     for (int c = 0; c < numCh; ++c)
-        samplekernels::zeroBeyondBlock (ch[c], n, FLT_MAX);
+        samplekernels::zeroBeyondBlock (ch[c], n, maxOutputMagnitude);
 }
 
 //==============================================================================

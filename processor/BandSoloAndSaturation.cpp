@@ -99,39 +99,40 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
     }
     const int solo = stage.soloWanted;
     if (solo < 0)
-        stage.soloBand = -1;
+    {
+        if (stage.soloBand >= 0 && stage.solo.canRestart())
+        {
+            stage.solo.design (false, nullptr, 0, true);
+            stage.soloBand = stage.soloType = stage.soloSlope = -1;
+        }
+    }
     else
     {
         const auto& params = view.params.bands[(size_t) solo];
         const int type = truncateToInt (paramValue (params.type));
         const int slope = truncateToInt (paramValue (params.slope, 3.0f));
-        const float freq = paramValue (params.freq, 1000.0f), q = paramValue (params.q, 1.0f);
-        if (solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope || freq != stage.soloFreq || q != stage.soloQ)
+        // The filter follows the band's glides, so that a frequency or Q move is heard as
+        // a move; another band, shape or slope crossfades once the last fade is over. A
+        // band crossfading to a new shape is soloed anew once its crossfade is done: until
+        // then its old filter still passes the region the new solo would open onto, which
+        // would be heard far above where it settles.
+        const auto freq = (float) std::exp (stage.freqGlides[(size_t) solo].current);
+        const auto q = (float) stage.qGlides[(size_t) solo].current;
+        const bool restart = solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope;
+        const bool bandSettling = stage.records[(size_t) solo].bandXfadePos < 1.0f;
+        if ((restart && stage.solo.canRestart() && ! bandSettling) || (! restart && (freq != stage.soloFreq || q != stage.soloQ)))
         {
-            if (solo != stage.soloBand)
-                for (auto& channel : stage.soloStates)
-                    for (auto& s : channel)
-                        s = {};
-            stage.soloCount = soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, stage.soloSections);
+            BiquadCoeffs sections[SoloFilter::maxSections];
+            const int count = soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, sections);
+            stage.solo.design (true, sections, count, restart);
             stage.soloBand = solo;
             stage.soloType = type;
             stage.soloSlope = slope;
             stage.soloFreq = freq;
             stage.soloQ = q;
         }
-        for (int c = 0; c < numChannels; ++c)
-            for (int j = 0; j < m; ++j)
-            {
-                double x = channels[c][j];
-                for (int s = 0; s < stage.soloCount; ++s)
-                    x = processSection (stage.soloSections[s], stage.soloStates[c][s], x);
-                channels[c][j] = std::isfinite (x) ? (float) x : 0.0f;
-            }
-        for (auto& channel : stage.soloStates)
-            for (auto& s : channel)
-                if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
-                    s = {};
     }
+    stage.solo.process (channels, numChannels, m);
 
     // Band phase rotation, with the angles this block's scan decided.
     if (! stage.rotationRuns)
@@ -211,9 +212,12 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
     {
         auto& r = stage.records[(size_t) b];
         const auto& params = view.params.bands[(size_t) b];
-        if (! (modulesOn && paramOn (params.satOn) && bandIsOn (params)))
+        // A saturation that starts or stops fades its mix in or out over the block: its
+        // filters start from rest, and switched in or out at once at its output level the
+        // difference between the band's part and the rest clicks far above the signal.
+        const bool wanted = modulesOn && paramOn (params.satOn) && bandIsOn (params);
+        if (! wanted && ! r.satActive)
         {
-            r.satActive = false;
             stage.satMeters[(size_t) b] = 0.0f;
             continue;
         }
@@ -230,10 +234,13 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         sp.driveDb = view.modulated (b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
         sp.mix = view.modulated (b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
         sp.outputDb = view.modulated (b, modtarget::saturationOutput, paramValue (params.satOut));
+        if (! wanted)
+            sp.mix = 0.0f;
         if (! r.satActive)
         {
             r.saturation.reset();
             r.satPrevParams = sp;
+            r.satPrevParams.mix = 0.0f;
             r.satActive = true;
         }
 
@@ -241,6 +248,13 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, r.satPrevParams, sp, harmonicOut,
                               energy);
         r.satPrevParams = sp;
+        if (! wanted)
+        {
+            r.satActive = false;
+            stage.satMeters[(size_t) b] = 0.0f;
+            view.modulation.source (b, modsource::saturation) = 0.0f;
+            continue;
+        }
         const double harmonicEnergy = energy[0], totalEnergy = energy[1];
 
         const double raw = totalEnergy > 1.0e-12

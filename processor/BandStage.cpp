@@ -95,10 +95,7 @@ void prepareBandStage (const BandStageView& view)
         o = 0.0f;
     stage.soloBand = stage.soloType = stage.soloSlope = -1;
     stage.soloFreq = stage.soloQ = -1.0f;
-    stage.soloCount = 0;
-    for (auto& channel : stage.soloStates)
-        for (auto& s : channel)
-            s = {};
+    stage.solo.prepare (fs);
     stage.depthItems.fill ({});
     stage.satMeters.fill (0.0f);
 }

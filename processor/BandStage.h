@@ -10,6 +10,7 @@
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/ParamGlide.h"
 #include "dsp/eq/SaturationBand.h"
+#include "dsp/eq/SoloFilter.h"
 #include "dsp/eq/StereoDepthBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -123,13 +124,11 @@ struct BandStageState
     int targetBand = -1;
     float targetOffsets[3] {};   // frequency, gain, Q in normalised parameter units
 
-    // Band solo.
+    // Band solo: what its filter was last designed for, and the filter.
     int soloWanted = -1;   // the band the chunk's first sub-block found soloed
     int soloBand = -1, soloType = -1, soloSlope = -1;
     float soloFreq = -1.0f, soloQ = -1.0f;
-    BiquadCoeffs soloSections[8] {};
-    int soloCount = 0;
-    SectionState soloStates[2][8] {};
+    SoloFilter solo;
 
     // The chain that runs consecutive plain bands as one.
     CascadeRuntime chain;

@@ -341,10 +341,15 @@ namespace
             // along: the old states fed to unrelated poles ring far above the signal, so
             // it crossfades like a placement change.
             // The same holds for a creative runtime's own sections (its branches, its comb
-            // prototype), which the band's cascade does not show.
+            // prototype), which the band's cascade does not show. And a creative model's own
+            // settings (width, spacing, repeats, slope and the rest) jump where frequency,
+            // gain and Q glide: a jump of them regroups or moves resonant sections by
+            // octaves, which near the bottom of the range hardly shows in the coefficients.
             const bool statefulCreative = shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model);
+            const bool modelSettingsJumped = designed && shape == r.designedShape && shape >= BandShape::creativeBase
+                                             && shape < BandShape::customFilter && specHash != r.designedSpecHash;
             const bool placeChanged = designed && (place != r.designedPlace
-                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next))
+                                                   || (! structural && (modelSettingsJumped || ! sectionsFollowOn (r.bandCascade, next)))
                                                    || (! structural && statefulCreative
                                                        && ! creativeMoveFollowsOn (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff)));
 

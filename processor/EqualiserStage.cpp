@@ -9,6 +9,21 @@
 
 using namespace chunkroad;
 
+namespace
+{
+    /** The gain after the dry crossfade f·processed + (1 - f)·dry that turns it into
+        f'·gain·processed + (1 - f')·dry with weights summing to 1: gain at f = 1, none at
+        f = 0, and never the output gain on the dry part. */
+    float processedGain (float gain, float f) noexcept
+    {
+        if (f >= 1.0f)
+            return gain;
+        if (f <= 0.0f || ! (gain > 1.0e-6f))
+            return 1.0f + (gain - 1.0f) * juce::jmax (0.0f, f);
+        return gain / (f + gain * (1.0f - f));
+    }
+}
+
 void ChunkRoad::equaliser() noexcept
 {
     SubBlockContext context;
@@ -97,9 +112,9 @@ void ChunkRoad::equaliser() noexcept
         }
 
         // 10. Crossfade against the dry signal while processing fades in or out.
+        float f[subBlockSize];
         if (fading)
         {
-            float f[subBlockSize];
             rampValues (road.processFade, f, m);
             for (int c = 0; c < numCh; ++c)
                 for (int i = 0; i < m; ++i)
@@ -112,15 +127,19 @@ void ChunkRoad::equaliser() noexcept
 
         // 12. Output gain, automatic gain and the reconfiguration fade; while none of
         // them moves the gain is one constant (and nothing at all when it is 1).
+        // While processing fades the gain reaches the processed part alone, weighing
+        // it against the dry part as one crossfade (processedGain): a gain that makes
+        // up for the bands' cuts must not reach the dry signal, or switching the
+        // processing off or on blasts it by as much.
         if (road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing() || road.processGainFade.isSmoothing()
-            || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
+            || fading || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
         {
             float gains[subBlockSize];
             for (int i = 0; i < m; ++i)
             {
                 const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
-                const float g = (out - 1.0f) * road.processGainFade.getNextValue() + 1.0f;
-                gains[i] = g * nextReconfigGain();
+                road.processGainFade.getNextValue();
+                gains[i] = processedGain (out, fading ? f[i] : road.processFade.getTargetValue()) * nextReconfigGain();
             }
             scaleChannels (part, numCh, m, gains);
         }

@@ -121,22 +121,44 @@ namespace statechunk
         class TreeWriter
         {
         public:
-            TreeWriter (TextOut& stream, NumberTexts& numberTexts, const ParameterIndex* parameterIndex)
-                : out (stream), numbers (numberTexts), index (parameterIndex) {}
+            TreeWriter (TextOut& stream, NumberTexts& numberTexts, const ParameterIndex* parameterIndex,
+                        ChildEntries* childEntries)
+                : out (stream), numbers (numberTexts), index (parameterIndex), children (childEntries) {}
 
             /** False when the live values cannot be spoken for (two children of one
                 parameter: only the tree state knows which of them it flushes). */
             bool root (const juce::ValueTree& tree)
             {
-                if (index != nullptr)
-                    index->startPass();
-                return element (tree, true);
+                if (index == nullptr)
+                    return element (tree);
+
+                index->startPass();
+                const auto type = tree.getType().toString();
+                open (tree, type);
+                if (tree.getNumChildren() == 0)
+                {
+                    out.write ("/>", 2);
+                    return true;
+                }
+                out.writeByte ('>');
+                if (children != nullptr)
+                    children->seen.resize ((size_t) tree.getNumChildren());
+                for (int i = 0; i < tree.getNumChildren(); ++i)
+                {
+                    const auto child = tree.getChild (i);
+                    const bool ok = child.hasType (paramType) ? parameter (child, i) : element (child);
+                    if (! ok)
+                        return false;
+                }
+                close (type);
+                return true;
             }
 
         private:
             TextOut& out;
             NumberTexts& numbers;
             const ParameterIndex* index;
+            ChildEntries* children;
 
             void text (const juce::var& v)
             {
@@ -153,62 +175,127 @@ namespace statechunk
                 out.write ("=\"", 2);
             }
 
-            bool element (const juce::ValueTree& tree, bool isRoot)
+            void open (const juce::ValueTree& tree, const juce::String& type)
             {
-                const auto type = tree.getType().toString();
                 out.writeByte ('<');
                 out << type;
-
-                // A parameter child: one of the root's, of the tree state's child type.
-                const ParameterIndex::Entry* entry = nullptr;
-                if (index != nullptr && ! isRoot && tree.hasType (paramType) && ! tree.getParent().getParent().isValid())
-                {
-                    entry = index->find (tree.getProperty (idKey).toString());
-                    if (entry != nullptr && ! index->visit (*entry))
-                        return false;
-                }
-
-                // Whether the flush gives a child without a value one depends on whether its
-                // parameter moved since the last flush, which only the tree state knows.
-                if (entry != nullptr && ! tree.hasProperty (valueKey))
-                    return false;
-
-                const float live = entry != nullptr ? entry->raw->load() : 0.0f;
                 for (int i = 0; i < tree.getNumProperties(); ++i)
                 {
                     const auto name = tree.getPropertyName (i);
-                    const auto& v = tree.getProperty (name);
                     attribute (name);
-                    if (entry != nullptr && name == valueKey && (float) v != live)
-                        writeEscaped (out, numbers.of ((double) live));
-                    else
-                        text (v);
+                    text (tree.getProperty (name));
                     out.writeByte ('"');
                 }
+            }
 
+            void close (const juce::String& type)
+            {
+                out.write ("</", 2);
+                out << type;
+                out.writeByte ('>');
+            }
+
+            bool element (const juce::ValueTree& tree)
+            {
+                const auto type = tree.getType().toString();
+                open (tree, type);
                 if (tree.getNumChildren() == 0)
                 {
                     out.write ("/>", 2);
                     return true;
                 }
-
                 out.writeByte ('>');
                 for (const auto& child : tree)
-                    if (! element (child, false))
+                    if (! element (child))
                         return false;
-                out.write ("</", 2);
-                out << type;
-                out.writeByte ('>');
+                close (type);
+                return true;
+            }
+
+            /** The parameter this child of the root stands for, found where the last save
+                found it when it is the same child with the same ID text. */
+            const ParameterIndex::Entry* entryOf (const juce::ValueTree& child, int position, const juce::String& id)
+            {
+                const char* idText = id.toRawUTF8();
+                if (children != nullptr)
+                {
+                    auto& seen = children->seen[(size_t) position];
+                    if (seen.child == child && seen.idText == idText)
+                        return seen.entry;
+                    seen = { child, idText, index->find (id) };
+                    return seen.entry;
+                }
+                return index->find (id);
+            }
+
+            bool parameter (const juce::ValueTree& child, int position)
+            {
+                const auto* idValue = child.getPropertyPointer (idKey);
+                const auto id = idValue != nullptr ? idValue->toString() : juce::String();
+                const auto* entry = idValue != nullptr ? entryOf (child, position, id) : nullptr;
+                if (entry == nullptr)
+                    return element (child);
+                if (! index->visit (*entry))
+                    return false;
+
+                // Whether the flush gives a child without a value one depends on whether its
+                // parameter moved since the last flush, which only the tree state knows.
+                const auto* value = child.getPropertyPointer (valueKey);
+                if (value == nullptr || child.getNumChildren() != 0)
+                    return false;
+
+                const float live = entry->raw->load();
+                if (child.getNumProperties() == 2 && child.getPropertyName (0) == idKey)
+                {
+                    // The common child, written without looking its names up.
+                    out.write ("<PARAM id=\"", 11);
+                    writeEscaped (out, id);
+                    out.write ("\" value=\"", 9);
+                }
+                else
+                {
+                    out.write ("<PARAM", 6);
+                    for (int i = 0; i < child.getNumProperties(); ++i)
+                    {
+                        const auto name = child.getPropertyName (i);
+                        if (name == valueKey)
+                            break;
+                        attribute (name);
+                        text (child.getProperty (name));
+                        out.writeByte ('"');
+                    }
+                    attribute (valueKey);
+                }
+                if ((float) *value != live)
+                    writeEscaped (out, numbers.of ((double) live));
+                else
+                    text (*value);
+                out.writeByte ('"');
+
+                // Properties after the value.
+                bool after = false;
+                for (int i = 0; i < child.getNumProperties(); ++i)
+                {
+                    const auto name = child.getPropertyName (i);
+                    if (after)
+                    {
+                        attribute (name);
+                        text (child.getProperty (name));
+                        out.writeByte ('"');
+                    }
+                    after = after || name == valueKey;
+                }
+                out.write ("/>", 2);
                 return true;
             }
         };
 
         bool writeChunkOf (const juce::ValueTree& tree, juce::MemoryBlock& dest, NumberTexts& numbers,
-                           const ParameterIndex* index)
+                           const ParameterIndex* index, ChildEntries* children)
         {
             TextOut out (std::max (dest.getSize(), 48 * (size_t) (tree.getNumChildren() + 1)));
             out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
-            TreeWriter writer (out, numbers, index);
+            TreeWriter writer (out, numbers, index, children);
             if (! writer.root (tree))
                 return false;
 
@@ -574,14 +661,14 @@ namespace statechunk
         }
 
         NumberTexts local;
-        writeChunkOf (tree, dest, numbers != nullptr ? *numbers : local, nullptr);
+        writeChunkOf (tree, dest, numbers != nullptr ? *numbers : local, nullptr, nullptr);
     }
 
     bool writeLiveChunk (const juce::ValueTree& state, StateTables& tables, juce::MemoryBlock& dest)
     {
         if (holdsBinaryData (state))
             return false;
-        return writeChunkOf (state, dest, tables.numbers, &tables.index);
+        return writeChunkOf (state, dest, tables.numbers, &tables.index, &tables.children);
     }
 
     //==============================================================================

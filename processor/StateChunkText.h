@@ -59,12 +59,27 @@ namespace statechunk
         mutable std::uint32_t pass = 0;
     };
 
+    /** The parameter children a save met last time, by position: a song's tree keeps its
+        children from one save to the next, so a child found where it was, with the same
+        ID text, needs no lookup by its ID. */
+    struct ChildEntries
+    {
+        struct Seen
+        {
+            juce::ValueTree child;
+            const char* idText = nullptr;   // where the child's ID text lived
+            const ParameterIndex::Entry* entry = nullptr;
+        };
+        std::vector<Seen> seen;
+    };
+
     /** What a processor keeps for its saves and loads. */
     struct StateTables
     {
         explicit StateTables (juce::AudioProcessorValueTreeState&);
         ParameterIndex index;
         NumberTexts numbers;
+        ChildEntries children;
     };
 
     //==============================================================================

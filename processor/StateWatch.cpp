@@ -1,12 +1,17 @@
 #include "processor/TAVIAudioProcessor.h"
 
 // Every change of the song's state marks the next save as needing a fresh chunk. The one
-// exception is the parameter values that a save itself flushes into the tree: their
-// changes were already reported through the processor, and the save includes them.
+// exception is the parameter values flushed into the tree (by a save, or by the tree
+// state's own timer after a save that wrote the live values): every change of a
+// parameter was already reported through the processor, and a save writes it.
 
-void TAVIAudioProcessor::StateWatch::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void TAVIAudioProcessor::StateWatch::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (serialisingThread.load() == juce::Thread::getCurrentThreadId())
+        return;
+
+    static const juce::Identifier parameterType { "PARAM" }, valueKey { "value" };
+    if (property == valueKey && tree.hasType (parameterType) && tree.getParent().getParent() == juce::ValueTree())
         return;
 
     changed->store (true);

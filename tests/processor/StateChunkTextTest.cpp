@@ -337,3 +337,21 @@ INSTANTIATE_TEST_SUITE_P (Histories, LoadInPlace, ::testing::Values (
                    statechunk::writeTreeChunk (tree, block);
                    return block; } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// The live save leaves the tree unflushed; the tree state's own flush of those values
+// later (its timer, or any copy of the state) is no change of the song, and the next save
+// still hands out the cached chunk.
+TEST_F (StateChunkText, TheTreeStatesOwnFlushAfterASaveKeepsTheCachedChunk)
+{
+    auto p = std::make_unique<TAVIAudioProcessor>();
+    setPlain (*p, "b1_gain", 4.5f);
+    const auto first = save (*p);
+    EXPECT_FALSE (p->stateChanged.load());
+
+    p->parameters.copyState();   // flushes b1_gain into the tree, as the timer would
+    EXPECT_FALSE (p->stateChanged.load());
+    EXPECT_EQ (save (*p), first);
+
+    setPlain (*p, "b1_gain", 5.0f);
+    EXPECT_TRUE (p->stateChanged.load());
+}

@@ -37,15 +37,6 @@ namespace
                 for (auto& v : c)
                     v = 0.1f * (2.0f * noise.nextFloat() - 1.0f);
             const auto y = process (p, x, block);
-            if (std::getenv ("BLOCKPEAKS"))
-            {
-                for (int b = 0; b * block < length; ++b)
-                {
-                    float bp = 0; for (const auto& c : y) for (int i = b * block; i < std::min (length, b * block + block); ++i) bp = std::max (bp, std::abs (c[(size_t) i]));
-                    std::printf ("%.2g ", bp);
-                }
-                std::printf ("\n");
-            }
             float m = 0.0f;
             for (const auto& c : y)
                 for (size_t i = (size_t) from; i < c.size(); ++i)
@@ -114,7 +105,7 @@ TEST_P (WidenerSwitch, TheImageCrossfadesWithinTheLevelsOnEitherSide)
         setBand (*p, b, "wrot", between (-100.0f, 100.0f));
         setBand (*p, b, "wpan", between (-100.0f, 100.0f));
         setBand (*p, b, "wlevel", between (-24.0f, 13.9f));
-        setBand (*p, b, "wfx", rng.nextBool() && ! std::getenv ("NOFX") ? 1.0f : 0.0f);
+        setBand (*p, b, "wfx", rng.nextBool() ? 1.0f : 0.0f);
         setBand (*p, b, "wfxtype", (float) rng.nextInt (3));
         setBand (*p, b, "wmix", between (0.0f, 100.0f));
     }
@@ -182,4 +173,112 @@ INSTANTIATE_TEST_SUITE_P (Jumps, CreativeJump, ::testing::Values (
     CreativeJumpCase { "PhaserBandPassFewerRepeats", 20, 335.0f, 2.1f, "adv_rep", 14.0f, 2.0f, 350.0f, 1.9f },
     CreativeJumpCase { "PhaserMultiResonantWidth", 21, 600.0f, 4.0f, "adv_width", 90.0f, 20.0f },
     CreativeJumpCase { "CombBandPassWidth", 28, 300.0f, 8.0f, "adv_width", 90.0f, 15.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The band heard alone switched at once: its filter took a new shape under old memories,
+// a new band opened mid-wave, and a band soloed while it was still fading in or changing
+// its shape opened onto a region its filter did not yet act on. Each clicked or swelled
+// 15 to 35 dB above the levels on either side.
+struct SoloCase
+{
+    const char* name;
+    float probeHz;   // a sine here, inside what is soloed, shows a click as a step
+    std::function<void (TAVIAudioProcessor&)> setting, change;
+};
+
+namespace
+{
+    /** The largest sample-to-sample step of a sine through the road: steady before, in
+        the 100 ms after the change, steady after. A click is a step far above the sine's. */
+    ChangeLevels measureSteps (TAVIAudioProcessor& p, float hz, const std::function<void()>& change)
+    {
+        int at = 0;
+        auto play = [&] (int length, int from)
+        {
+            auto x = silence (2, length);
+            for (int i = 0; i < length; ++i, ++at)
+                x[0][(size_t) i] = x[1][(size_t) i] = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * at / fs);
+            const auto y = process (p, x, block);
+            return std::max (maxStep (y[0], (size_t) from), maxStep (y[1], (size_t) from));
+        };
+        ChangeLevels l;
+        runTimerTick (p);
+        l.before = play (48000, 24000);
+        change();
+        runTimerTick (p);
+        l.during = play (4800, 1);
+        l.after = play (48000, 24000);
+        return l;
+    }
+}
+
+void PrintTo (const SoloCase& c, std::ostream* os) { *os << c.name; }
+
+class SoloChange : public ::testing::TestWithParam<SoloCase> {};
+
+TEST_P (SoloChange, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    c.setting (*p);
+    const auto levels = measureChange (*p, [&] { c.change (*p); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+
+    auto q = makeProcessor (fs, block);
+    c.setting (*q);
+    const auto steps = measureSteps (*q, c.probeHz, [&] { c.change (*q); });
+    EXPECT_LE (steps.during, steps.bound()) << "steps of a " << c.probeHz << " Hz sine: " << steps;
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, SoloChange, ::testing::Values (
+    SoloCase { "SoloOn", 1000.0f,
+               [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 1000.0f, 6.0f, 4.0f); },
+               [] (TAVIAudioProcessor& p) { setBand (p, 0, "solo", 1.0f); } },
+    SoloCase { "QOfASoloedBandPass", 610.0f,
+               [] (TAVIAudioProcessor& p) { addBand (p, 0, 6, 610.0f, 0.0f, 1.0f, 4); setBand (p, 0, "solo", 1.0f); },
+               [] (TAVIAudioProcessor& p) { setBand (p, 0, "q", 11.7f); } },
+    SoloCase { "ShapeOfASoloedBand", 300.0f,
+               [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 86.6f, 0.0f, 1.0f); setBand (p, 0, "solo", 1.0f); },
+               [] (TAVIAudioProcessor& p) { setBand (p, 0, "type", 4.0f); } },
+    SoloCase { "ASoloedBandCreated", 6500.0f,
+               [] (TAVIAudioProcessor& p) { setBand (p, 0, "freq", 6500.0f); setBand (p, 0, "q", 2.8f); setBand (p, 0, "gain", 6.4f);
+                                            setBand (p, 0, "solo", 1.0f); },
+               [] (TAVIAudioProcessor& p) { setBand (p, 0, "used", 1.0f); setBand (p, 0, "on", 1.0f); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Switching the processing off or on crossfades it against the dry signal in 20 ms while
+// the output and automatic gains faded out in 30 ms: for those 10 ms a gain that made up
+// for the bands' cuts reached the dry signal, some 20 dB above both settings.
+struct BypassCase
+{
+    const char* name;
+    float before, after;
+    bool autoGain;
+};
+
+void PrintTo (const BypassCase& c, std::ostream* os) { *os << c.name; }
+
+class BypassSwitch : public ::testing::TestWithParam<BypassCase> {};
+
+TEST_P (BypassSwitch, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    // Two wide cuts the output gain (and the automatic gain) make up for.
+    addBand (*p, 0, 0, 1000.0f, -25.0f, 0.1f);
+    addBand (*p, 1, 0, 4000.0f, -25.0f, 0.1f);
+    set (*p, "out_gain", 12.0f);
+    set (*p, "auto_gain", c.autoGain ? 1.0f : 0.0f);
+    set (*p, "bypass", c.before);
+    const auto levels = measureChange (*p, [&] { set (*p, "bypass", c.after); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, BypassSwitch, ::testing::Values (
+    BypassCase { "Off", 0.0f, 1.0f, false },
+    BypassCase { "On", 1.0f, 0.0f, false },
+    BypassCase { "OffWithAutomaticGain", 0.0f, 1.0f, true },
+    BypassCase { "OnWithAutomaticGain", 1.0f, 0.0f, true }),
     [] (const auto& info) { return std::string (info.param.name); });

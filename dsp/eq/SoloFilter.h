@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/eq/BiquadTypes.h"
+
+/** The band solo's filter as the listener hears it. A change of what is heard alone
+    (solo on or off, another band, another shape or slope) crossfades over 20 ms from the
+    filter that played to the new one, which starts from rest, instead of switching at
+    once: a switch feeds the new sections the old ones' memories, or cuts the signal
+    mid-wave, and clicks far above the music. A move of the same filter (its band's
+    frequency and Q gliding) takes the new sections over the running memories, a small
+    step at a time. A design made before any audio ran since prepare is heard at once.
+
+    Two filters of up to 8 sections, transposed direct form II in double precision, each
+    with a memory per channel and section. */
+class SoloFilter
+{
+public:
+    static constexpr int maxSections = 8;
+
+    /** Fade length for the rate; silent, nothing designed (message thread or prepare). */
+    void prepare (double sampleRate) noexcept;
+
+    /** Whether the next design starts a crossfade rather than waiting: false while one
+        runs (the caller keeps its new design for later). */
+    bool canRestart() const noexcept { return fadeLeft == 0; }
+
+    /** A new filter: `on` false passes the signal. With restart it crossfades from the
+        filter heard so far (when one is heard and a fade may start); otherwise the
+        sections replace the current ones under their memories. */
+    void design (bool on, const BiquadCoeffs* sections, int count, bool restart) noexcept;
+
+    /** In place, on one or two channels; passes the signal while idle. Called for every
+        sub-block, so that it knows when audio runs. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Nothing heard alone and no fade running: process would pass the signal. */
+    bool idle() const noexcept { return ! current.on && fadeLeft == 0; }
+
+private:
+    struct Filter
+    {
+        bool on = false;
+        int count = 0;
+        BiquadCoeffs sections[maxSections] {};
+        SectionState states[2][maxSections] {};
+
+        double run (int channel, double x) noexcept;
+        void clear() noexcept;
+    };
+
+    Filter current, previous;
+    int fadeLeft = 0, fadeLength = 960;
+    bool primed = false;
+};

@@ -1,0 +1,174 @@
+// A host automating the plug-in at random, as a stress test does: every 2 s, 256
+// parameters (taken in turn from a shuffled list of all of them) jump to random values
+// in one block, while noise plays; ten jumps, 20 s of audio a seed. The peak of the half
+// second after each jump stays within 6 dB of the larger steady level of the settings
+// before and after it (each setting's level is the peak of its last half second), and no
+// sample is ever non-finite. Settings can be loud (a hundred bands of +25 dB stack): only
+// the ratio counts. Below -80 dB full scale nothing is heard and nothing is compared.
+// Each seed is a test of its own, so that they run side by side; TAVI_AUTOMATION_SEED
+// and TAVI_AUTOMATION_PRINT replay and print one.
+
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TimerTables.h"
+#include "parameters/ParameterLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int changesPerJump = 256;
+    constexpr int blocksPerJump = 188;        // 2 s held after each jump: releases and tails settle
+    constexpr int transitionBlocks = 47;      // the half second after a jump
+    constexpr int steadyBlocks = 47;          // the last half second, the setting's steady level
+    constexpr float overshootBound = 2.0f;    // 6 dB
+    constexpr float silenceFloor = 1.0e-4f;   // -80 dB full scale: below it a jump is not heard
+
+    int envInt (const char* name, int fallback)
+    {
+        const auto* v = std::getenv (name);
+        return v != nullptr ? std::atoi (v) : fallback;
+    }
+
+    /** Parameters held at their defaults. A level measured over half a second cannot
+        follow a band's LFO, which swings it for seconds at its slowest rates. A band's
+        solo moves what is heard from one band's region to another's, and while the band
+        it follows is itself created or reshaped in the same jump what is heard in between
+        is neither setting; the solo's own switches are measured on their own
+        (AutomationBurstsTest). */
+    bool heldStill (const juce::String& id)
+    {
+        return id.endsWith ("_lfo") || id.endsWith ("_solo");
+    }
+
+    struct Jump
+    {
+        std::vector<std::pair<juce::AudioProcessorParameter*, float>> changes;
+    };
+
+    std::vector<Jump> makeJumps (TAVIAudioProcessor& p, int seed, int count)
+    {
+        std::vector<juce::AudioProcessorParameter*> all;
+        for (auto* param : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (! heldStill (ranged->getParameterID()))
+                    all.push_back (param);
+
+        juce::Random rng (seed);
+        for (size_t i = all.size(); i > 1; --i)
+            std::swap (all[i - 1], all[(size_t) rng.nextInt ((int) i)]);
+
+        std::vector<Jump> jumps ((size_t) count);
+        size_t next = 0;
+        for (auto& j : jumps)
+            for (int k = 0; k < changesPerJump; ++k, ++next)
+                j.changes.emplace_back (all[next % all.size()], rng.nextFloat());
+        return jumps;
+    }
+
+    /** Noise on both channels, each its own; the timer's steps about as often as its 30 Hz. */
+    class Player
+    {
+    public:
+        Player (TAVIAudioProcessor& processor, int seed) : p (processor), noise (seed), buffer (2, block) {}
+
+        /** One block; its peak, or a huge number for a non-finite sample. */
+        float play()
+        {
+            if (blocks++ % 3 == 0)
+            {
+                runTimerTick (p);
+                p.kernelTables.linearWorker.waitUntilIdle();
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, 0.1f * (2.0f * noise.nextFloat() - 1.0f));
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            float peak = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float v = buffer.getSample (c, i);
+                    if (! std::isfinite (v))
+                        return std::numeric_limits<float>::infinity();
+                    peak = std::max (peak, std::abs (v));
+                }
+            return peak;
+        }
+
+    private:
+        TAVIAudioProcessor& p;
+        juce::Random noise;
+        juce::AudioBuffer<float> buffer;
+        int blocks = 0;
+    };
+
+    struct Jumped
+    {
+        float transition = 0.0f, steady = 0.0f;
+    };
+
+    std::vector<Jumped> automate (int seed, int jumpCount)
+    {
+        auto p = std::make_unique<TAVIAudioProcessor>();
+        p->kernelTables.linearWorker.setBackground (false);   // the same run every time
+        p->prepareToPlay (fs, block);
+        const auto jumps = makeJumps (*p, seed, jumpCount);
+        Player player (*p, seed + 1);
+
+        std::vector<Jumped> result ((size_t) jumpCount + 1);
+        for (int b = 0; b < blocksPerJump; ++b)
+        {
+            const float peak = player.play();
+            if (b >= blocksPerJump - steadyBlocks)
+                result[0].steady = std::max (result[0].steady, peak);
+        }
+
+        for (int s = 0; s < jumpCount; ++s)
+        {
+            for (const auto& [param, value] : jumps[(size_t) s].changes)
+                param->setValueNotifyingHost (value);
+            auto& r = result[(size_t) s + 1];
+            for (int b = 0; b < blocksPerJump; ++b)
+            {
+                const float peak = player.play();
+                if (b < transitionBlocks)
+                    r.transition = std::max (r.transition, peak);
+                else if (b >= blocksPerJump - steadyBlocks)
+                    r.steady = std::max (r.steady, peak);
+            }
+        }
+        return result;
+    }
+}
+
+class RandomAutomation : public ::testing::TestWithParam<int> {};
+
+TEST_P (RandomAutomation, EachJumpStaysNearTheLevelsAroundItAndEverySampleIsFinite)
+{
+    const int seed = envInt ("TAVI_AUTOMATION_SEED", GetParam());
+    const int jumpCount = envInt ("TAVI_AUTOMATION_JUMPS", 10);   // 20 s of audio
+    const auto result = automate (seed, jumpCount);
+
+    for (int s = 1; s <= jumpCount; ++s)
+    {
+        const auto& before = result[(size_t) s - 1];
+        const auto& now = result[(size_t) s];
+        ASSERT_TRUE (std::isfinite (now.transition) && std::isfinite (now.steady)) << "jump " << s;
+        const float around = std::max (before.steady, now.steady);
+        if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
+            std::printf ("jump %d: steady before %.3g, jump %.3g, steady after %.3g (%.1f dB)\n", s, before.steady,
+                         now.transition, now.steady, 20.0 * std::log10 (std::max (now.transition, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
+        EXPECT_LE (now.transition, overshootBound * around + silenceFloor)
+            << "jump " << s << ": steady before " << before.steady << ", after " << now.steady;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Seeds, RandomAutomation, ::testing::Values (1, 2, 3, 4, 5, 6, 7, 8));
