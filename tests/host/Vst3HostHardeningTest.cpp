@@ -1,13 +1,16 @@
 // What a host can do to the plug-in that the VST3 contract forbids or that only a real
 // host does: calls longer than the prepared block, automation from another thread while
-// audio runs, its own byte-exact state round trip, and the editor opened and closed
-// while audio runs.
+// audio runs, its own byte-exact state round trip, a damaged song handed back, and the
+// editor opened and closed while audio runs.
 #include "AudioThreadLockCounter.h"
 #include "HostHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <thread>
 
 #include <dlfcn.h>
@@ -74,6 +77,74 @@ TEST (Vst3HostHardening, StateRoundTripIsByteIdentical)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_TRUE (again == saved) << saved.getSize() << " bytes saved, " << again.getSize() << " after the round trip";
+}
+
+// A host's stored song whose text holds bytes that are not UTF-8 inside a parameter's
+// value (JUCE's XML parser never returns on such text). Through the real bundle, the host's
+// load returns, refuses the song and leaves the plug-in exactly as it was.
+TEST (Vst3HostHardening, DamagedSongIsRefusedWithoutHangingTheHost)
+{
+    auto plugin = preparedWithABand();
+    ASSERT_NE (plugin, nullptr);
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+
+    // The host's chunk is its own XML around the component's bytes: the plug-in's chunk
+    // (magic, text length, text, a zero) followed by the client's private data.
+    auto outer = juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize());
+    ASSERT_NE (outer, nullptr);
+    auto* component = outer->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (bytes.fromBase64Encoding (component->getAllSubText()));
+    ASSERT_GT (bytes.getSize(), 8u);
+
+    std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto length = (std::uint32_t) juce::ByteOrder::littleEndianInt (raw.data() + 4);
+    ASSERT_LT ((size_t) length + 8, raw.size());
+    const auto param = raw.find ("<PARAM", 8);
+    ASSERT_NE (param, std::string::npos);
+    const auto value = raw.find ("value=\"", param);
+    ASSERT_LT (value, (size_t) length + 8);
+    const std::string damage ("x>\xa3\xa6");
+    raw.insert (value + 7, damage);
+    const auto newLength = juce::ByteOrder::swapIfBigEndian ((std::uint32_t) (length + damage.size()));
+    std::memcpy (raw.data() + 4, &newLength, 4);
+
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock (raw.data(), raw.size()).toBase64Encoding());
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*outer, damaged);
+
+    // The host loads on its message thread (this one). A watchdog ends the run with a
+    // clear failure should the load never return, instead of holding the whole suite
+    // until its time-out.
+    std::promise<void> loaded;
+    std::thread watchdog ([done = loaded.get_future()]
+    {
+        if (done.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+        {
+            std::fprintf (stderr, "the host's load of a damaged song never returned\n");
+            std::_Exit (1);
+        }
+    });
+    plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    loaded.set_value();
+    watchdog.join();
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_TRUE (after == before) << "a refused song changed the plug-in";
+
+    // And the plug-in still plays what it played before.
+    juce::AudioBuffer<float> buffer (2, prepared);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    plugin->processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < prepared; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
 
 TEST (Vst3HostHardening, ParametersSetFromAnotherThreadWhileAudioRuns)
