@@ -1,0 +1,146 @@
+#include "editor/rack/RackFaceplateLayouts.h"
+
+#include "dsp/rack/BayParamTable.h"
+#include "editor/rack/RackModule.h"
+
+#include <cstring>
+
+namespace
+{
+    using R = juce::Rectangle<float>;
+
+    bool isOneOf (int kind, std::initializer_list<int> kinds)
+    {
+        for (int k : kinds)
+            if (k == kind) return true;
+        return false;
+    }
+
+    /** The display areas of the kind; returns the lowest y they reach. */
+    float placeDisplays (RackModule& m)
+    {
+        const float w = (float) m.width();
+        const int kind = m.kind;
+        float bottom = 48.0f;
+        if (isOneOf (kind, { 1, 12, 15 }))
+            m.displayBounds = { 12.0f, 60.0f, w - 24.0f, 8.0f }, bottom = 77.0f;
+        else if (kind == 3)
+            m.displayBounds = { 0.0f, 58.0f, w, 56.0f }, bottom = 126.0f;
+        else if (kind == 11)
+        {
+            m.displayBounds = { 10.0f, 92.0f, 60.0f, 34.0f };
+            m.display2Bounds = { 90.0f, 92.0f, 60.0f, 34.0f };
+            bottom = 128.0f;
+        }
+        else if (kind == 7)
+        {
+            m.displayBounds = { 10.0f, 52.0f, w - 20.0f, 38.0f };
+            m.lampBounds = { 10.0f, 96.0f, w - 20.0f, 12.0f };
+            bottom = 110.0f;
+        }
+        else if (isOneOf (kind, { 4, 5, 6, 8, 9, 10, 13, 14, 22, 23, 35, 38, 39, 43 }))
+            m.displayBounds = { w * 0.5f - 30.0f, 50.0f, 60.0f, 36.0f }, bottom = 88.0f;
+        else if (isOneOf (kind, { 2, 16, 17, 21, 24, 25, 26, 27, 28, 29, 30, 31, 36 }))
+            m.displayBounds = { w * 0.5f - 8.0f, 56.0f, 16.0f, 16.0f }, bottom = 76.0f;
+
+        if (isOneOf (kind, { 8, 9, 14, 23, 24, 27 }))
+        {
+            m.modelBounds = { w * 0.5f - 26.0f, bottom + 6.0f, 52.0f, 12.0f };
+            bottom += 20.0f;
+        }
+        return bottom;
+    }
+
+    /** The parameter sets of the passive program equaliser: only the normal set is laid
+        out; the set switch moves its knobs between the three. */
+    constexpr const char* px5Bases[] { "lff", "hff", "lfb", "lfa", "hfb", "hfq", "hfa", "hfaf", "pad" };
+
+    bool isPx5SetRow (const char* suffix, juce::String& base)
+    {
+        for (auto* b : px5Bases)
+        {
+            const juce::String s (suffix);
+            if (s == juce::String ("px_") + b) { base = b; return true; }
+            if (s == juce::String ("px_m") + b || s == juce::String ("px_s") + b) { base = {}; return true; }
+        }
+        return false;
+    }
+}
+
+void generalFaceplateLayout (RackModule& m)
+{
+    const float top = placeDisplays (m) + 24.0f;
+    const float w = (float) m.width();
+    const int columns = m.twoUnit ? 4 : 2;
+    const float pitch = w / (float) columns;
+    const float rowPitch = 44.0f;
+    const int rows = juce::jmax (1, (int) ((250.0f - top) / rowPitch) + 1);
+
+    const int kind = m.kind;
+    const auto& table = baytable::kindTable (kind >= 4 && kind <= 6 ? 1 : kind);
+    int cell = 0;
+    for (int i = 0; i < table.count && cell < columns * rows; ++i)
+    {
+        const auto& row = table.rows[i];
+        juce::String base;
+        const bool setRow = kind == 40 && isPx5SetRow (row.suffix, base);
+        if (setRow && base.isEmpty())
+            continue;
+
+        const float x = pitch * ((float) (cell % columns) + 0.5f);
+        const float y = top + rowPitch * (float) (cell / columns);
+        ++cell;
+        juce::String caption = juce::String (row.name).toUpperCase();
+        if (caption.length() > 12)
+            caption = caption.substring (0, 12);
+
+        if (row.control == baytable::Control::toggle)
+        {
+            const juce::String suffix (row.suffix);
+            auto* param = m.findParam (suffix);
+            m.addSwitch ([&m, suffix] { return m.paramValue (suffix) > 0.5f; },
+                         [param] (bool on) {
+                             if (param == nullptr) return;
+                             param->beginChangeGesture();
+                             param->setValueNotifyingHost (on ? 1.0f : 0.0f);
+                             param->endChangeGesture();
+                         },
+                         x, y, caption, {});
+            continue;
+        }
+
+        std::vector<float> snaps;
+        if (row.control == baytable::Control::choice || row.control == baytable::Control::moduleKind)
+            for (int c = 0; c < row.choiceCount; ++c)
+                snaps.push_back ((float) c);
+        auto* knob = m.addKnob (row.suffix, x, y, 24.0f, caption, (cell % 3 == 0) ? 3 : 0, false, snaps);
+        if (setRow)
+            m.variantKnobs.push_back ({ knob, base, snaps });
+    }
+
+    if (kind == 40)
+        m.lastModel = 0;   // the knobs start on the normal set; the first frame moves them to the chosen one
+    if (kind == 9)
+    {
+        m.lastModel = (int) m.paramValue ("f_model");
+        for (auto& e : m.knobEntries)
+            if (e.knob->parameter != nullptr && e.knob->parameter == m.findParam ("f_ratio"))
+                e.scaleLabels = juce::StringArray ("", "", "", "", "");
+        m.applyFetRatioLabels();
+    }
+    if (kind == 23)
+    {
+        m.lastModel = (int) m.paramValue ("u_model");
+        m.applyTubeLimiterLabels();
+    }
+}
+
+FaceplateLayout faceplateLayoutFor (int) noexcept
+{
+    return generalFaceplateLayout;
+}
+
+void RackModule::buildFaceplate()
+{
+    faceplateLayoutFor (kind) (*this);
+}
