@@ -23,9 +23,9 @@ namespace
         const int kind = m.kind;
         float bottom = 48.0f;
         if (isOneOf (kind, { 1, 12, 15 }))
-            m.displayBounds = { 12.0f, 60.0f, w - 24.0f, 8.0f }, bottom = 77.0f;
+            m.displayBounds = { 12.0f, 64.0f, w - 24.0f, 8.0f }, bottom = 81.0f;
         else if (kind == 3)
-            m.displayBounds = { 0.0f, 58.0f, w, 56.0f }, bottom = 126.0f;
+            m.displayBounds = { 0.0f, 58.0f, w, 56.0f }, bottom = 130.0f;
         else if (kind == 11)
         {
             m.displayBounds = { 10.0f, 92.0f, 60.0f, 34.0f };
@@ -34,14 +34,14 @@ namespace
         }
         else if (kind == 7)
         {
-            m.displayBounds = { 10.0f, 52.0f, w - 20.0f, 38.0f };
-            m.lampBounds = { 10.0f, 96.0f, w - 20.0f, 12.0f };
-            bottom = 110.0f;
+            m.displayBounds = { 10.0f, 56.0f, w - 20.0f, 38.0f };
+            m.lampBounds = { 10.0f, 100.0f, w - 20.0f, 12.0f };
+            bottom = 114.0f;
         }
         else if (isOneOf (kind, { 4, 5, 6, 8, 9, 10, 13, 14, 22, 23, 35, 38, 39, 43 }))
-            m.displayBounds = { w * 0.5f - 30.0f, 50.0f, 60.0f, 36.0f }, bottom = 88.0f;
+            m.displayBounds = { w * 0.5f - 30.0f, 54.0f, 60.0f, 36.0f }, bottom = 92.0f;
         else if (isOneOf (kind, { 2, 16, 17, 21, 24, 25, 26, 27, 28, 29, 30, 31, 36 }))
-            m.displayBounds = { w * 0.5f - 8.0f, 56.0f, 16.0f, 16.0f }, bottom = 76.0f;
+            m.displayBounds = { w * 0.5f - 8.0f, 58.0f, 16.0f, 16.0f }, bottom = 78.0f;
 
         if (isOneOf (kind, { 8, 9, 14, 23, 24, 27 }))
         {
@@ -69,19 +69,38 @@ namespace
 
 void generalFaceplateLayout (RackModule& m)
 {
-    const float top = placeDisplays (m) + 24.0f;
+    // The knobs' legends stay clear of the display's per-frame repaint, so that the
+    // meter's repaints never redraw their texts.
+    const float top = placeDisplays (m) + 36.0f;
     const float w = (float) m.width();
     const int columns = m.twoUnit ? 4 : 2;
     const float pitch = w / (float) columns;
-    const float rowPitch = 44.0f;
-    const int rows = juce::jmax (1, (int) ((250.0f - top) / rowPitch) + 1);
-
     const int kind = m.kind;
     const auto& table = baytable::kindTable (kind >= 4 && kind <= 6 ? 1 : kind);
+
+    // Rows 44 px apart, closer (down to 40) when the kind has more controls; the last
+    // row's captions end above the IN row.
+    const float lastRow = 226.0f;
+    const int wanted = (table.count + columns - 1) / columns;
+    const float rowPitch = wanted > 1 ? juce::jlimit (40.0f, 44.0f, (lastRow - top) / (float) (wanted - 1)) : 44.0f;
+    const int rows = juce::jmax (1, (int) ((lastRow - top) / rowPitch) + 1);
+    // The controls whose scales or parameter sets follow a model switch come first, so
+    // that they are on the faceplate whatever else fits.
+    std::vector<int> order;
+    const auto leads = [] (const char* suffix) {
+        for (auto* s : { "f_ratio", "f_model", "u_pos", "u_model", "px_ms" })
+            if (std::strcmp (s, suffix) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < table.count; ++i)
+        if (leads (table.rows[i].suffix)) order.push_back (i);
+    for (int i = 0; i < table.count; ++i)
+        if (! leads (table.rows[i].suffix)) order.push_back (i);
+
     int cell = 0;
-    for (int i = 0; i < table.count && cell < columns * rows; ++i)
+    for (size_t n = 0; n < order.size() && cell < columns * rows; ++n)
     {
-        const auto& row = table.rows[i];
+        const auto& row = table.rows[order[n]];
         juce::String base;
         const bool setRow = kind == 40 && isPx5SetRow (row.suffix, base);
         if (setRow && base.isEmpty())
@@ -105,7 +124,7 @@ void generalFaceplateLayout (RackModule& m)
                              param->setValueNotifyingHost (on ? 1.0f : 0.0f);
                              param->endChangeGesture();
                          },
-                         x, y, caption, {});
+                         x, y - 4.0f, {}, caption);
             continue;
         }
 
