@@ -28,15 +28,16 @@ namespace
             m.displayBounds = { 0.0f, 58.0f, w, 56.0f }, bottom = 130.0f;
         else if (kind == 11)
         {
-            m.displayBounds = { 10.0f, 92.0f, 60.0f, 34.0f };
-            m.display2Bounds = { 90.0f, 92.0f, 60.0f, 34.0f };
-            bottom = 128.0f;
+            // Below the channel captions by more than a repaint's margin.
+            m.displayBounds = { 10.0f, 100.0f, 60.0f, 34.0f };
+            m.display2Bounds = { 90.0f, 100.0f, 60.0f, 34.0f };
+            bottom = 136.0f;
         }
         else if (kind == 7)
         {
             m.displayBounds = { 10.0f, 56.0f, w - 20.0f, 38.0f };
-            m.lampBounds = { 10.0f, 100.0f, w - 20.0f, 12.0f };
-            bottom = 114.0f;
+            m.lampBounds = { 10.0f, 106.0f, w - 20.0f, 12.0f };
+            bottom = 120.0f;
         }
         else if (isOneOf (kind, { 4, 5, 6, 8, 9, 10, 13, 14, 22, 23, 35, 38, 39, 43 }))
             m.displayBounds = { w * 0.5f - 30.0f, 54.0f, 60.0f, 36.0f }, bottom = 92.0f;

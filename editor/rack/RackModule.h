@@ -182,6 +182,16 @@ private:
     } reads;
 
     FrameRepaints frameRepaints;
+
+    /** The faces of the faceplate's meters, drawn once per area and screen scale. */
+    struct MeterFace
+    {
+        juce::Rectangle<float> area;
+        float scale = 0.0f;
+        std::array<juce::Image, 4> layers;
+        std::array<juce::Point<int>, 4> origins;
+    };
+    std::array<MeterFace, 2> meterFaces;
 };
 
 /** The needle position 0..1 of a gain reduction in dB: 1 at rest (no reduction), 0 at

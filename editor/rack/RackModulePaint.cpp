@@ -305,55 +305,122 @@ struct RackModulePainter
               juce::Colour (0xff9a9a9au), rackFont (5.6f, 0.16f));
     }
 
-    void backlitFace (R r)
+    /** The backlit meter's face in four layers: the halo and the wash scale with the
+        light g, the frame and the scale do not. */
+    enum class BacklitLayer { halo, frame, wash, scale };
+
+    void backlitFace (R r, BacklitLayer layer, float glow)
     {
         const NeedleMeter nm (r, 2.5f, 0.55f);
         const auto& I = nm.window;
-        const float glow = juce::jlimit (0.0f, 1.0f, m.lampGlow);
-        if (glow > 0.01f)
-            for (int k = 6; k >= 1; --k)
-            {
-                const float f = 1.0f - (float) k / 6.0f;
-                g.setColour (white (0.075f * glow * f * f + 0.01f * glow));
-                g.fillRoundedRectangle (grown (r, 1.6f * (float) k + 1.2f), 1.6f * (float) k + 3.5f);
-            }
-        g.setColour (black (0.65f));
-        g.fillRoundedRectangle (r.getX() - 1.2f, r.getY(), r.getWidth() + 2.4f, r.getHeight() + 2.4f, 3.5f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3c3cu), 0, r.getY() - 1.0f, juce::Colour (0xff050505u), 0, r.getBottom() + 1.0f, false));
-        g.fillRoundedRectangle (grown (r, 1.2f), 3.5f);
-        g.setColour (juce::Colour (0xff020202u));
-        g.fillRoundedRectangle (grown (I, 1.3f), 2.2f);
         const juce::Point<float> low (I.getCentreX(), I.getBottom() + 0.15f * I.getHeight());
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161616u), low, juce::Colour (0xff050505u), { I.getX() - 4.0f, I.getY() - 4.0f }, true));
-        g.fillRoundedRectangle (I, 1.6f);
-        if (glow > 0.002f)
+        switch (layer)
         {
-            juce::ColourGradient wash (white (0.5f * glow), low, white (0.06f * glow), { I.getX() - 4.0f, I.getY() - 4.0f }, true);
-            wash.addColour (0.5, white (0.24f * glow));
-            g.setGradientFill (wash);
-            g.fillRoundedRectangle (I, 1.6f);
+            case BacklitLayer::halo:
+                for (int k = 6; k >= 1; --k)
+                {
+                    const float f = 1.0f - (float) k / 6.0f;
+                    g.setColour (white (0.075f * glow * f * f + 0.01f * glow));
+                    g.fillRoundedRectangle (grown (r, 1.6f * (float) k + 1.2f), 1.6f * (float) k + 3.5f);
+                }
+                break;
+            case BacklitLayer::frame:
+                g.setColour (black (0.65f));
+                g.fillRoundedRectangle (r.getX() - 1.2f, r.getY(), r.getWidth() + 2.4f, r.getHeight() + 2.4f, 3.5f);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3c3cu), 0, r.getY() - 1.0f, juce::Colour (0xff050505u), 0, r.getBottom() + 1.0f, false));
+                g.fillRoundedRectangle (grown (r, 1.2f), 3.5f);
+                g.setColour (juce::Colour (0xff020202u));
+                g.fillRoundedRectangle (grown (I, 1.3f), 2.2f);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161616u), low, juce::Colour (0xff050505u), { I.getX() - 4.0f, I.getY() - 4.0f }, true));
+                g.fillRoundedRectangle (I, 1.6f);
+                break;
+            case BacklitLayer::wash:
+            {
+                juce::ColourGradient wash (white (0.5f * glow), low, white (0.06f * glow), { I.getX() - 4.0f, I.getY() - 4.0f }, true);
+                wash.addColour (0.5, white (0.24f * glow));
+                g.setGradientFill (wash);
+                g.fillRoundedRectangle (I, 1.6f);
+                break;
+            }
+            case BacklitLayer::scale:
+            {
+                juce::Graphics::ScopedSaveState save (g);
+                g.reduceClipRegion (I.getSmallestIntegerContainer());
+                g.setColour (juce::Colour (0xffe6e6e6u).withAlpha (0.7f));
+                nm.arc (g, 0.84f * nm.length, -0.55f, 0.55f, 0.7f);
+                g.setColour (white (0.9f));
+                nm.arc (g, 0.875f * nm.length, -0.55f, nm.angleOf (grNeedlePosition (10.0f)), 1.8f);
+                g.setFont (rackFont (6.0f, 0.0f));
+                g.setColour (juce::Colour (0xffe6e6e6u));
+                for (int mark : scaleMarks)
+                {
+                    const float a = nm.angleOf (grNeedlePosition ((float) mark));
+                    const bool major = mark == 0 || mark == 10 || mark == 20;
+                    g.drawLine (nm.ray (a, 0.84f * nm.length, (major ? 0.95f : 0.91f) * nm.length), major ? 0.9f : 0.7f);
+                    const auto c = nm.at (a, 1.05f * nm.length);
+                    g.drawText (juce::String (mark), R (c.x - 8.0f, c.y - 4.5f, 16.0f, 9.0f), juce::Justification::centred, false);
+                }
+                text (g, "GR dB", R (I.getX(), I.getY() + 0.58f * I.getHeight(), I.getWidth(), 0.42f * I.getHeight()),
+                      juce::Colour (0xffe6e6e6u).withAlpha (0.8f), rackFont (5.6f, 0.16f));
+                g.setGradientFill (juce::ColourGradient (black (0.0f), { I.getCentreX(), I.getBottom() }, black (0.3f), I.getTopLeft(), true));
+                g.fillRect (I);
+                break;
+            }
+        }
+    }
+
+    /** A meter face from its cached layers, drawn once per area and screen scale: the
+        meters repaint every frame while they move, and their faces do not change. The
+        backlit meter's halo and wash are drawn at full light and laid on with its light. */
+    void meterFace (R r, int index)
+    {
+        const float scale = juce::jlimit (0.5f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        auto& face = m.meterFaces[(size_t) index];
+        const bool backlit = m.kind == ModuleKind::rms160Compressor;
+        if (face.area != r || std::abs (face.scale - scale) > 0.01f || ! face.layers[1].isValid())
+        {
+            face.area = r;
+            face.scale = scale;
+            for (int layer = 0; layer < 4; ++layer)
+            {
+                face.layers[(size_t) layer] = {};
+                if (! backlit && layer != 1)
+                    continue;
+                // Each layer's own extent: the halo reaches 11 px out, the frame's shadow
+                // 2.4 px, the wash and the scale stay inside the window.
+                const auto extent = ! backlit ? grown (r, 3.0f)
+                                  : layer == 0 ? grown (r, 12.0f)
+                                  : layer == 1 ? grown (r, 4.0f)
+                                               : grown (r, -1.5f);
+                const juce::Point<int> origin ((int) std::floor (extent.getX()), (int) std::floor (extent.getY()));
+                const int wide = (int) std::ceil (extent.getRight()) - origin.x;
+                const int high = (int) std::ceil (extent.getBottom()) - origin.y;
+                juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) wide * scale)),
+                                   juce::jmax (1, juce::roundToInt ((float) high * scale)), true);
+                juce::Graphics ig (image);
+                ig.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale));
+                RackModulePainter painter { m, ig, w, { -1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f } };
+                if (backlit)
+                    painter.backlitFace (r, (BacklitLayer) layer, 1.0f);
+                else
+                    painter.needleFace (r);
+                face.layers[(size_t) layer] = image;
+                face.origins[(size_t) layer] = origin;
+            }
         }
 
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (I.getSmallestIntegerContainer());
-        g.setColour (juce::Colour (0xffe6e6e6u).withAlpha (0.7f));
-        nm.arc (g, 0.84f * nm.length, -0.55f, 0.55f, 0.7f);
-        g.setColour (white (0.9f));
-        nm.arc (g, 0.875f * nm.length, -0.55f, nm.angleOf (grNeedlePosition (10.0f)), 1.8f);
-        g.setFont (rackFont (6.0f, 0.0f));
-        g.setColour (juce::Colour (0xffe6e6e6u));
-        for (int mark : scaleMarks)
-        {
-            const float a = nm.angleOf (grNeedlePosition ((float) mark));
-            const bool major = mark == 0 || mark == 10 || mark == 20;
-            g.drawLine (nm.ray (a, 0.84f * nm.length, (major ? 0.95f : 0.91f) * nm.length), major ? 0.9f : 0.7f);
-            const auto c = nm.at (a, 1.05f * nm.length);
-            g.drawText (juce::String (mark), R (c.x - 8.0f, c.y - 4.5f, 16.0f, 9.0f), juce::Justification::centred, false);
-        }
-        text (g, "GR dB", R (I.getX(), I.getY() + 0.58f * I.getHeight(), I.getWidth(), 0.42f * I.getHeight()),
-              juce::Colour (0xffe6e6e6u).withAlpha (0.8f), rackFont (5.6f, 0.16f));
-        g.setGradientFill (juce::ColourGradient (black (0.0f), { I.getCentreX(), I.getBottom() }, black (0.3f), I.getTopLeft(), true));
-        g.fillRect (I);
+        const float glow = juce::jlimit (0.0f, 1.0f, m.lampGlow);
+        const auto lay = [&] (int layer, float opacity) {
+            const auto origin = face.origins[(size_t) layer];
+            g.setOpacity (opacity);
+            g.drawImageTransformed (face.layers[(size_t) layer],
+                                    juce::AffineTransform::scale (1.0f / scale).translated ((float) origin.x, (float) origin.y));
+        };
+        if (backlit && glow > 0.01f) lay (0, glow);
+        lay (1, 1.0f);
+        if (backlit && glow > 0.002f) lay (2, glow);
+        if (backlit) lay (3, 1.0f);
+        g.setOpacity (1.0f);
     }
 
     float knobPositionOfPlain (const FaceplateKnob& e, float plain) const
@@ -426,11 +493,11 @@ struct RackModulePainter
 
         const auto& db = m.displayBounds;
         if (kind == ModuleKind::rms160Compressor && meets (db))
-            backlitFace (db);
+            meterFace (db, 0);
         if (isNeedleKind (kind))
         {
-            if (meets (db)) needleFace (db);
-            if (kind == ModuleKind::dualComp && meets (m.display2Bounds)) needleFace (m.display2Bounds);
+            if (meets (db)) meterFace (db, 0);
+            if (kind == ModuleKind::dualComp && meets (m.display2Bounds)) meterFace (m.display2Bounds, 1);
         }
         if (kind == ModuleKind::cx3 && meets ({ 0, 179, w, 8 }))
             text (g, "MODE:  -  SOLO  MUTE  DIFF", R (0, 179, w, 8), m.labelColour, rackFont (5.0f, 0.1f));
@@ -701,8 +768,20 @@ void RackModule::paint (juce::Graphics& g)
         }
         background.image = image;
     }
-    g.drawImageTransformed (background.image, juce::AffineTransform::scale ((float) background.image.getWidth() > 0 ? w / (float) background.image.getWidth() : 1.0f,
-                                                                            300.0f / (float) background.image.getHeight()));
+    {
+        // Only the part under the repainted area: a frame's small repaints then copy a few
+        // rows of the cached picture instead of clipping the whole of it.
+        const auto& image = background.image;
+        const float sx = (float) image.getWidth() / w, sy = (float) image.getHeight() / 300.0f;
+        const auto area = g.getClipBounds().getIntersection ({ 0, 0, width(), height });
+        const auto source = juce::Rectangle<float> ((float) area.getX() * sx, (float) area.getY() * sy,
+                                                    (float) area.getWidth() * sx, (float) area.getHeight() * sy)
+                                .getSmallestIntegerContainer().getIntersection (image.getBounds());
+        if (! source.isEmpty())
+            g.drawImageTransformed (image.getClippedImage (source),
+                                    juce::AffineTransform::translation ((float) source.getX(), (float) source.getY())
+                                        .scaled (1.0f / sx, 1.0f / sy));
+    }
 
     RackModulePainter painter { *this, g, w, g.getClipBounds().toFloat() };
     painter.legendLayer();

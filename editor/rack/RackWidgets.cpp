@@ -65,7 +65,10 @@ namespace
             g.drawEllipse (k.circle (f * base), 0.5f);
     }
 
-    void paintKnurled (juce::Graphics& g, const KnobGeometry& k, juce::Colour body, bool wide)
+    // Each style in two parts: the body, which does not turn (cached by the knob), and
+    // the pointers, drawn over it at the knob's angle.
+
+    void knurledBody (juce::Graphics& g, const KnobGeometry& k, juce::Colour body)
     {
         const float q = 0.97f * k.r;
         fillCircle (g, k, q, k.vertical (juce::Colour (0xff2c2c2cu), juce::Colour (0xff050505u), q));
@@ -76,10 +79,15 @@ namespace
         g.fillEllipse (k.circle (e));
         g.setColour (white (0.14f));
         g.drawEllipse (k.circle (e), 0.6f);
+    }
+
+    void knurledPointer (juce::Graphics& g, const KnobGeometry& k, bool wide)
+    {
+        const float q = 0.97f * k.r, e = 0.72f * q;
         pointer (g, k, 0.12f * e, 0.94f * q, white (0.95f), juce::jmax ((wide ? 0.07f : 0.06f) * k.s, 1.3f));
     }
 
-    void paintSilverSkirt (juce::Graphics& g, const KnobGeometry& k)
+    void silverSkirtBody (juce::Graphics& g, const KnobGeometry& k)
     {
         const float d = 0.98f * k.r;
         fillCircle (g, k, d, k.vertical (juce::Colour (0xffeeeeeeu), juce::Colour (0xff767676u), d));
@@ -88,6 +96,11 @@ namespace
         fillCircle (g, k, e, k.vertical (juce::Colour (0xff3a3a3au), juce::Colour (0xff070707u), e));
         g.setColour (white (0.1f));
         g.drawEllipse (k.circle (e), 0.6f);
+    }
+
+    void silverSkirtPointers (juce::Graphics& g, const KnobGeometry& k)
+    {
+        const float d = 0.98f * k.r, e = 0.62f * k.r;
         pointer (g, k, 0.2f * e, 0.92f * e, white (0.92f), juce::jmax (0.055f * k.s, 1.2f));
         pointer (g, k, 1.06f * e, 0.96f * d, juce::Colour (0xff111111u), juce::jmax (0.05f * k.s, 1.2f));
     }
@@ -102,6 +115,7 @@ namespace
         shape.quadraticTo (0.0f, 0.62f * r, -0.75f * m, 0.0f);
         shape.closeSubPath();
         shape.applyTransform (juce::AffineTransform::rotation (k.a).translated (k.cx, k.cy));
+        // The circle and the pointer shape run the same way round, so the two fill as one.
         juce::Path bodyPath;
         bodyPath.addEllipse (k.circle (m));
         bodyPath.addPath (shape);
@@ -113,7 +127,7 @@ namespace
         pointer (g, k, 0.6f * m, 0.86f * r, white (0.9f), juce::jmax (0.04f * k.s, 1.0f));
     }
 
-    void paintColouredKnurled (juce::Graphics& g, const KnobGeometry& k, juce::Colour body)
+    void colouredKnurledBody (juce::Graphics& g, const KnobGeometry& k, juce::Colour body)
     {
         const float q = 0.97f * k.r;
         fillCircle (g, k, q, k.vertical (body.brighter (0.25f), body.darker (0.85f), q));
@@ -122,10 +136,15 @@ namespace
         fillCircle (g, k, e, k.vertical (body.brighter (0.15f), body.darker (0.7f), e));
         g.setColour (white (0.16f));
         g.fillEllipse (k.cx - 0.7f * e, k.cy - 0.85f * e, 1.1f * e, 0.6f * e);
+    }
+
+    void colouredKnurledPointer (juce::Graphics& g, const KnobGeometry& k)
+    {
+        const float q = 0.97f * k.r, e = 0.78f * q;
         pointer (g, k, 0.25f * e, 0.92f * q, juce::Colour (0xfff2f2f2u), juce::jmax (0.06f * k.s, 1.4f));
     }
 
-    void paintSilverCap (juce::Graphics& g, const KnobGeometry& k)
+    void silverCapBody (juce::Graphics& g, const KnobGeometry& k)
     {
         const float d = 0.98f * k.r;
         fillCircle (g, k, d, k.vertical (juce::Colour (0xff2e2e2eu), juce::Colour (0xff040404u), d));
@@ -143,8 +162,43 @@ namespace
         g.fillEllipse (k.cx - 0.52f * j, k.cy - 0.62f * j, 0.42f * j, 0.22f * j);
         g.setColour (black (0.4f));
         g.drawEllipse (k.circle (j), 0.7f);
+    }
+
+    void silverCapPointers (juce::Graphics& g, const KnobGeometry& k)
+    {
+        const float d = 0.98f * k.r, j = 0.78f * k.r;
         pointer (g, k, 0.12f * j, 0.94f * j, juce::Colour (0xff111111u), juce::jmax (0.06f * k.s, 1.3f));
         pointer (g, k, 1.04f * j, 0.97f * d, white (0.85f), juce::jmax (0.045f * k.s, 1.0f));
+    }
+
+    void knobShadow (juce::Graphics& g, const KnobGeometry& k)
+    {
+        g.setColour (black (0.45f));
+        g.fillEllipse (k.cx - 0.96f * k.r, k.cy + 0.14f * k.r - 0.96f * k.r, 1.92f * k.r, 1.92f * k.r);
+    }
+
+    void knobBody (juce::Graphics& g, const KnobGeometry& k, int style, juce::Colour body)
+    {
+        knobShadow (g, k);
+        switch (style)
+        {
+            case 1: silverSkirtBody (g, k); break;
+            case 3: colouredKnurledBody (g, k, body); break;
+            case 5: silverCapBody (g, k); break;
+            default: knurledBody (g, k, body); break;
+        }
+    }
+
+    void knobPointers (juce::Graphics& g, const KnobGeometry& k, int style)
+    {
+        switch (style)
+        {
+            case 1: silverSkirtPointers (g, k); break;
+            case 3: colouredKnurledPointer (g, k); break;
+            case 5: silverCapPointers (g, k); break;
+            case 4: knurledPointer (g, k, true); break;
+            default: knurledPointer (g, k, false); break;
+        }
     }
 }
 
@@ -217,18 +271,34 @@ void RackKnob::paint (juce::Graphics& g)
     const float p = (float) getValue();
     const KnobGeometry k { w * 0.5f, h * 0.5f, s, s * 0.5f, p * 1.5f * pi - 0.75f * pi };
 
-    g.setColour (black (0.45f));
-    g.fillEllipse (k.cx - 0.96f * k.r, k.cy + 0.14f * k.r - 0.96f * k.r, 1.92f * k.r, 1.92f * k.r);
-
-    switch (style)
+    if (style == 2)
     {
-        case 1: paintSilverSkirt (g, k); break;
-        case 2: paintPointerKnob (g, k, bodyColour); break;
-        case 3: paintColouredKnurled (g, k, bodyColour); break;
-        case 5: paintSilverCap (g, k); break;
-        case 4: paintKnurled (g, k, bodyColour, true); break;
-        default: paintKnurled (g, k, bodyColour, false); break;
+        // The pointer knob's body turns with it: drawn whole every time.
+        knobShadow (g, k);
+        paintPointerKnob (g, k, bodyColour);
+        return;
     }
+
+    // The body does not turn: it is drawn once per size, style, colour and screen scale,
+    // and only the pointers are drawn each time the knob is painted.
+    const float scale = juce::jlimit (0.5f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    auto& c = bodyCache;
+    if (! c.image.isValid() || std::abs (c.scale - scale) > 0.01f || c.style != style || c.colour != bodyColour
+        || c.width != getWidth() || c.height != getHeight())
+    {
+        c.image = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (w * scale)),
+                               juce::jmax (1, juce::roundToInt (h * scale)), true);
+        juce::Graphics ig (c.image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        knobBody (ig, k, style, bodyColour);
+        c.scale = scale;
+        c.style = style;
+        c.colour = bodyColour;
+        c.width = getWidth();
+        c.height = getHeight();
+    }
+    g.drawImageTransformed (c.image, juce::AffineTransform::scale (w / (float) c.image.getWidth(), h / (float) c.image.getHeight()));
+    knobPointers (g, k, style);
 }
 
 // --- RackSwitch ------------------------------------------------------------------------------

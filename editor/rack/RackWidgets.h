@@ -53,6 +53,16 @@ private:
     void stoppedDragging() override { held = false; }
 
     bool held = false;
+
+    /** The knob's body without its pointers, as last drawn. */
+    struct BodyCache
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        int style = -1;
+        juce::Colour colour;
+        int width = 0, height = 0;
+    } bodyCache;
 };
 
 /** The two-state switch of the faceplates and the IN switch of each bay. Its state comes

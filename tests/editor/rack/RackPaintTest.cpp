@@ -92,10 +92,15 @@ TEST (RackPaint, DisplayRepaintDrawsNoText)
     EXPECT_EQ (racktest::glyphsDrawnIn (*m, display), 0);
     EXPECT_GT (racktest::glyphsDrawnIn (*m, m->getLocalBounds()), 20);
 
-    // The needle meter's repaint draws its own scale, and none of the captions around it.
-    auto needle = rig.faceplate (4);
-    const auto face = needle->displayBounds.expanded (8.0f).getSmallestIntegerContainer();
-    EXPECT_LE (racktest::glyphsDrawnIn (*needle, face), 14);   // "20 10 7 5 3 2 1 0" and "GR dB"
+    // The needle meters' scales are drawn once; their repaints then draw no text either.
+    for (int kind : { 4, 7, 11 })
+    {
+        auto needle = rig.faceplate (kind);
+        racktest::paintWhole (*needle);
+        for (auto r : { needle->displayBounds, needle->display2Bounds })
+            if (! r.isEmpty())
+                EXPECT_EQ (racktest::glyphsDrawnIn (*needle, r.expanded (kind == 7 ? 12.0f : 8.0f).getSmallestIntegerContainer()), 0) << kind;
+    }
 }
 
 TEST (RackPaint, StaticLayerCachedPerScale)
