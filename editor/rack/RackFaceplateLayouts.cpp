@@ -117,14 +117,8 @@ void generalFaceplateLayout (RackModule& m)
         if (row.control == baytable::Control::toggle)
         {
             const juce::String suffix (row.suffix);
-            auto* param = m.findParam (suffix);
             m.addSwitch ([&m, suffix] { return m.paramValue (suffix) > 0.5f; },
-                         [param] (bool on) {
-                             if (param == nullptr) return;
-                             param->beginChangeGesture();
-                             param->setValueNotifyingHost (on ? 1.0f : 0.0f);
-                             param->endChangeGesture();
-                         },
+                         [&m, suffix] (bool on) { m.setParamPlain (suffix, on ? 1.0f : 0.0f); },
                          x, y - 4.0f, {}, caption);
             continue;
         }

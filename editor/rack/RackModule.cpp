@@ -174,6 +174,17 @@ float RackModule::paramValue (const juce::String& suffix) const
     return 0.0f;
 }
 
+void RackModule::setParamPlain (const juce::String& suffix, float plainValue)
+{
+    auto* p = findParam (suffix);
+    if (p == nullptr)
+        return;
+    const auto& range = p->getNormalisableRange();
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    p->endChangeGesture();
+}
+
 // --- Mouse routing -----------------------------------------------------------------------------
 
 void RackModule::mouseDown (const juce::MouseEvent& e)

@@ -79,6 +79,11 @@ public:
     /** The plain value of the bay's parameter of the suffix, 0 when there is none. */
     float paramValue (const juce::String& suffix) const;
 
+    /** Writes a plain value, snapped to a legal value of the parameter's range, to the
+        bay's parameter of the suffix as one host gesture; nothing when there is none. The
+        one way the faceplate's switches write. */
+    void setParamPlain (const juce::String& suffix, float plainValue);
+
     /** The per-frame update: knobs follow their parameters, the accent, model switches,
         meter ballistics, lamps, hover and the repaints they call for. Nothing on a preview. */
     void frameTick (float dt);

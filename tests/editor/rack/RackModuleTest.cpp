@@ -84,6 +84,29 @@ TEST (RackModule, LookupsOfMissingSuffixes)
     EXPECT_EQ (rec.count (GestureRecorder::Kind::value), 0);
 }
 
+TEST (RackModule, SetParamPlainIsOneSnappedGesture)
+{
+    Rig rig;
+    auto m = rig.faceplate (2, 1);
+    GestureRecorder rec (*rig.processor);
+    m->setParamPlain ("s_drive", 12.34f);   // steps of 0.1 dB
+    m->setParamPlain ("no_such", 1.0f);
+    EXPECT_NEAR (m->paramValue ("s_drive"), 12.3f, 1e-4f);
+    EXPECT_EQ (rec.count (GestureRecorder::Kind::begin), 1);
+    EXPECT_EQ (rec.count (GestureRecorder::Kind::value), 1);
+    EXPECT_EQ (rec.count (GestureRecorder::Kind::end), 1);
+    EXPECT_TRUE (rec.valuesInsideGestures());
+    EXPECT_EQ (rec.writeOrder(), juce::StringArray (bayParamId (1, "s_drive")));
+
+    // A switch of the faceplate writes through it.
+    ASSERT_GT (m->switches.size(), 0);
+    auto* sw = m->switches.getFirst();
+    const bool was = sw->getter();
+    editortest::click (*sw, { 8, 12 });
+    EXPECT_NE (sw->getter(), was);
+    EXPECT_TRUE (rec.balanced());
+}
+
 namespace
 {
     enum class Callback { none, edit, remove, menu, press, drag, release };
