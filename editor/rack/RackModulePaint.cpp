@@ -126,6 +126,7 @@ struct RackModulePainter
     juce::Graphics& g;
     float w;
     R clip;
+    juce::Colour accent = rackAccentColour (m.processor);
 
     bool meets (R box) const { return clip.intersects (grown (box, 2.0f)); }
 
@@ -574,8 +575,8 @@ struct RackModulePainter
             const auto t = modelText();
             const auto& mb = m.modelBounds;
             const auto font = rackFont (t.length() < 8 ? 7.6f : 6.6f, 0.06f);
-            text (g, t, R (mb.getX() - 0.6f, mb.getY() + 0.4f, mb.getWidth() + 1.2f, mb.getHeight()), m.accent.withAlpha (0.18f), font);
-            text (g, t, mb, m.accent.withAlpha (0.95f), font);
+            text (g, t, R (mb.getX() - 0.6f, mb.getY() + 0.4f, mb.getWidth() + 1.2f, mb.getHeight()), accent.withAlpha (0.18f), font);
+            text (g, t, mb, accent.withAlpha (0.95f), font);
             g.setColour (white (0.06f));
             g.fillRect (mb.getX() + 1.0f, mb.getY() + 1.0f, mb.getWidth() - 2.0f, 0.42f * mb.getHeight());
         }
@@ -606,9 +607,9 @@ struct RackModulePainter
         const auto r = cell.reduced (1.0f);
         if (lit)
         {
-            const auto bottom = juce::Colour::fromFloatRGBA (m.accent.getFloatRed() * 25.0f / 28.0f, m.accent.getFloatGreen() * 25.0f / 28.0f,
-                                                             m.accent.getFloatBlue() * 25.0f / 28.0f, 1.0f);
-            g.setGradientFill (verticalIn (r, m.accent, bottom));
+            const auto bottom = juce::Colour::fromFloatRGBA (accent.getFloatRed() * 25.0f / 28.0f, accent.getFloatGreen() * 25.0f / 28.0f,
+                                                             accent.getFloatBlue() * 25.0f / 28.0f, 1.0f);
+            g.setGradientFill (verticalIn (r, accent, bottom));
         }
         else
             g.setColour (juce::Colour (0xff1e1e1eu));
@@ -625,10 +626,10 @@ struct RackModulePainter
         const auto line = nm.ray (a, 0.45f * nm.length, 0.98f * nm.length);
         for (int k = 4; k >= 1; --k)
         {
-            g.setColour (m.accent.withAlpha ((1.0f - 0.15f * (float) k) * 0.08f * f));
+            g.setColour (accent.withAlpha ((1.0f - 0.15f * (float) k) * 0.08f * f));
             g.drawLine (line, 1.6f * (float) k + 0.9f);
         }
-        g.setColour (m.accent.withAlpha (0.25f * f + 0.75f));
+        g.setColour (accent.withAlpha (0.25f * f + 0.75f));
         g.drawLine (line, 1.0f);
         const auto& I = nm.window;
         g.setGradientFill (juce::ColourGradient (white (0.1f), 0, I.getY(), white (0.0f), 0, I.getCentreY(), false));
@@ -695,7 +696,7 @@ struct RackModulePainter
         {
             if (kind == ModuleKind::variMuCompressor && in && meets (db))
             {
-                g.setColour (m.accent.withAlpha (juce::jlimit (0.0f, 1.0f, m.gr / 10.0f) * 0.08f + 0.04f));
+                g.setColour (accent.withAlpha (juce::jlimit (0.0f, 1.0f, m.gr / 10.0f) * 0.08f + 0.04f));
                 g.fillRoundedRectangle (db.reduced (2.0f), 2.0f);
             }
             if (meets (db)) needle (db, m.needle);
@@ -711,16 +712,16 @@ struct RackModulePainter
         if (isLampKind (kind) && meets (db))
         {
             const float h = in ? m.heat : 0.0f;
-            const auto centre = juce::Colour (0xff2a2a2au).interpolatedWith (m.accent, h);
-            const auto edgeAccent = juce::Colour::fromFloatRGBA (m.accent.getFloatRed() * 0.625f, m.accent.getFloatGreen() * 0.625f,
-                                                                 m.accent.getFloatBlue() * 0.625f, 1.0f);
+            const auto centre = juce::Colour (0xff2a2a2au).interpolatedWith (accent, h);
+            const auto edgeAccent = juce::Colour::fromFloatRGBA (accent.getFloatRed() * 0.625f, accent.getFloatGreen() * 0.625f,
+                                                                 accent.getFloatBlue() * 0.625f, 1.0f);
             const auto edge = juce::Colour (0xff0a0a0au).interpolatedWith (edgeAccent, h);
             g.setGradientFill (juce::ColourGradient (centre, db.getCentreX(), db.getCentreY() - 3.0f, edge, db.getRight(), db.getBottom(), true));
             g.fillEllipse (db);
             if (h > 0.02f)
                 for (int k = 4; k >= 1; --k)
                 {
-                    g.setColour (m.accent.withAlpha ((1.0f - 0.15f * (float) k) * 0.09f * h));
+                    g.setColour (accent.withAlpha ((1.0f - 0.15f * (float) k) * 0.09f * h));
                     g.fillEllipse (grown (db, 3.0f * (float) k * h));
                 }
             g.setColour (white (0.22f));
@@ -787,7 +788,7 @@ void RackModule::paint (juce::Graphics& g)
     painter.legendLayer();
     painter.valueLayer();
 
-    g.setColour (paramValue ("on") > 0.5f ? accent : juce::Colour (0xff1e1e1eu));
+    g.setColour (paramValue ("on") > 0.5f ? painter.accent : juce::Colour (0xff1e1e1eu));
     g.fillEllipse (12.0f, 274.0f, 8.0f, 8.0f);
     if (hoverEdit)
     {

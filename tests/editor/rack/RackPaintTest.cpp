@@ -17,6 +17,11 @@ TEST (RackPaint, InLampShowsTheBaySwitch)
     rig.set (0, "on", 0.0f);
     ticks (*m, 1);
     editortest::expectPixels (racktest::paintWhole (*m), { { "IN lamp, out", 16, 278, 0xff1e1e1eu, 2 } });
+
+    // A browser picture, which never runs a frame, shows the same accent.
+    rig.set (0, "on", 1.0f);
+    auto preview = rig.faceplate (1, 0, true);
+    editortest::expectPixels (preview->renderSnapshot (1.0f), { { "IN lamp, preview", 16, 278, 0xffff6020u, 2 } });
 }
 
 TEST (RackPaint, LedSegmentAtItsThresholdIsLit)
