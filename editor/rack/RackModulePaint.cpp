@@ -465,12 +465,21 @@ struct RackModulePainter
             }
         }
         else
+        {
+            // The plain scale: the long ticks at both ends and the middle, short ones
+            // between; each set stroked as one path.
+            juce::Path majors, minors;
             for (int i = 0; i <= 10; ++i)
             {
                 const float a = angle ((float) i / 10.0f);
                 const bool major = i == 0 || i == 5 || i == 10;
-                g.drawLine (juce::Line<float> (at (a, r + 2.0f), at (a, major ? r + 5.0f : r + 3.8f)), major ? 1.0f : 0.7f);
+                auto& path = major ? majors : minors;
+                path.startNewSubPath (at (a, r + 2.0f));
+                path.lineTo (at (a, major ? r + 5.0f : r + 3.8f));
             }
+            g.strokePath (majors, juce::PathStrokeType (1.0f));
+            g.strokePath (minors, juce::PathStrokeType (0.7f));
+        }
 
         const auto font = e.labelHeight > 0.0f ? rackFont (e.labelHeight, 0.03f)
                                                : rackFont (e.label.length() < 10 ? 6.4f : 5.4f, 0.08f);
