@@ -42,6 +42,31 @@ TEST (RackPaint, LedSegmentAtItsThresholdIsLit)
     editortest::expectPixels (image, { { "6 dB segment", juce::roundToInt (db.getX() + cell * 4.5f), juce::roundToInt (db.getCentreY()), 0xff1e1e1eu, 2 } });
 }
 
+TEST (RackPaint, RmsCompressorLamps)
+{
+    // BELOW: in, no reduction and a signal above -70 dB; ABOVE: in and reducing.
+    struct Case { bool in; float gr, inDb; bool below, above; };
+    for (const auto& c : { Case { true, 0, -20, true, false }, Case { true, 0, -80, false, false },
+                           Case { true, 3, -20, false, true }, Case { false, 3, -20, false, false } })
+    {
+        Rig rig;
+        auto m = rig.faceplate (7);
+        rig.slot (0).gainReduction = c.gr;
+        rig.slot (0).inputDb = c.inDb;
+        rig.set (0, "on", c.in ? 1.0f : 0.0f);
+        ticks (*m, 2);
+        const auto& lb = m->lampBounds;
+        const int y = juce::roundToInt (lb.getCentreY());
+        const auto image = racktest::paintWhole (*m);
+        const auto below = image.getPixelAt (juce::roundToInt (lb.getX() + 8.0f), y);
+        const auto above = image.getPixelAt (juce::roundToInt (lb.getRight() - 8.0f), y);
+        EXPECT_EQ (below.getBrightness() > 0.75f, c.below) << c.in << " " << c.gr << " " << c.inDb << ": 0x" << below.toDisplayString (true);
+        EXPECT_EQ (above.getBrightness() > 0.9f, c.above) << c.in << " " << c.gr << " " << c.inDb << ": 0x" << above.toDisplayString (true);
+        if (c.below)
+            EXPECT_LE (editortest::channelDistance (below, juce::Colour (0xffcfcfcfu)), 2);
+    }
+}
+
 TEST (RackPaint, WideBubblePinnedAtTheLeftEdge)
 {
     // A value text wider than the faceplate: the bubble starts at x = 1.
