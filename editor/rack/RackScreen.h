@@ -1,18 +1,13 @@
 #pragma once
 
+#include "editor/rack/RackModule.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 class TAVIAudioProcessor;
 struct BackdropTint;
-
-/** One bay's faceplate in the rack. Stand-in. */
-class RackModule : public juce::Component
-{
-public:
-    void frameTick (float frameSeconds) { juce::ignoreUnused (frameSeconds); }
-};
 
 /** The rack's module browser overlay. Stand-in. */
 class RackBrowser : public juce::Component

@@ -1,0 +1,486 @@
+#include "editor/rack/RackModule.h"
+
+#include "editor/rack/RackStyle.h"
+#include "parameters/ParameterLayout.h"
+#include "processor/TAVIAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    /** Face, ink and label of each kind (index = kind); kind 0 and anything else take
+        kind 1's row. */
+    constexpr std::uint32_t kindColours[44][3] {
+        { 0xff383838u, 0xfff6f6f6u, 0xffc6c6c6u }, { 0xff383838u, 0xfff6f6f6u, 0xffc6c6c6u },
+        { 0xff4a4a4au, 0xffffffffu, 0xffd2d2d2u }, { 0xff2c2c2cu, 0xfff4f4f4u, 0xffbdbdbdu },
+        { 0xff121212u, 0xfff2f2f2u, 0xffbdbdbdu }, { 0xffbdbdbdu, 0xff0a0a0au, 0xff2e2e2eu },
+        { 0xff232323u, 0xfff0f0f0u, 0xffbababau }, { 0xff161616u, 0xfff4f4f4u, 0xffbdbdbdu },
+        { 0xffa4a4a4u, 0xff060606u, 0xff222222u }, { 0xff0a0a0au, 0xfff8f8f8u, 0xffc4c4c4u },
+        { 0xff2f2f2fu, 0xfff4f4f4u, 0xffc8c8c8u }, { 0xff262626u, 0xfff4f4f4u, 0xffc0c0c0u },
+        { 0xff141414u, 0xfff6f6f6u, 0xffbcbcbcu }, { 0xff1f1f1fu, 0xfff4f4f4u, 0xffbebebeu },
+        { 0xff2a2a2au, 0xfff2f2f2u, 0xffbdbdbdu }, { 0xff181818u, 0xfff4f4f4u, 0xffbababau },
+        { 0xffd0d0d0u, 0xff0a0a0au, 0xff303030u }, { 0xff5e5e5eu, 0xfff8f8f8u, 0xffd4d4d4u },
+        { 0xffe6e6e6u, 0xff0a0a0au, 0xff3a3a3au }, { 0xff8a8a8au, 0xff060606u, 0xff262626u },
+        { 0xff444444u, 0xfff6f6f6u, 0xffcfcfcfu }, { 0xff6c6c6cu, 0xfffafafau, 0xffdadadau },
+        { 0xff353535u, 0xfff6f6f6u, 0xffc8c8c8u }, { 0xff1f1f1fu, 0xfff4f4f4u, 0xffc2c2c2u },
+        { 0xff767676u, 0xfffafafau, 0xffe0e0e0u }, { 0xff2e2e30u, 0xfff6f6f6u, 0xffc4c4c4u },
+        { 0xff1a1a1cu, 0xfff6f6f6u, 0xffbdbdbdu }, { 0xff3a3b3du, 0xfff8f8f8u, 0xffcacacau },
+        { 0xff2f3a4au, 0xfff4f1e8u, 0xffc9c4b6u }, { 0xff8e9196u, 0xff15171au, 0xff3a3d42u },
+        { 0xff2b2723u, 0xffe9dcc4u, 0xffb3a487u }, { 0xff1e2124u, 0xfff2f2f2u, 0xffb8bcc0u },
+        { 0xff6c7d8eu, 0xfff7f6f0u, 0xffd3d9deu }, { 0xff2d3a33u, 0xfff2efe4u, 0xffbfc6bdu },
+        { 0xff34373cu, 0xfff4f3eeu, 0xffc2c5cau }, { 0xff23262bu, 0xffeef2f6u, 0xffaab4c0u },
+        { 0xff1b1c1eu, 0xffe6c98au, 0xffb09a6cu }, { 0xff9a9fa4u, 0xff17181au, 0xff4a4e53u },
+        { 0xff2a1f3au, 0xfff0ecf8u, 0xffb6a9ccu }, { 0xffe8e8e6u, 0xff1a1a1au, 0xff55585cu },
+        { 0xff1d1e20u, 0xffe6e6e2u, 0xff9a9da1u }, { 0xff2b1a16u, 0xfff2dcc4u, 0xffb78e72u },
+        { 0xff1c1f24u, 0xffe6e2d6u, 0xff9a9fa8u }, { 0xff2f3a40u, 0xfff0ead8u, 0xffaeb6b4u },
+    };
+
+    /** The parameter whose value selects a kind's model or parameter set, if it has one. */
+    const char* modelSuffix (int kind) noexcept
+    {
+        switch ((int) kind)
+        {
+            case 8:  return "o_model";
+            case 9:  return "f_model";
+            case 14: return "k_model";
+            case 23: return "u_model";
+            case 24: return "z_model";
+            case 27: return "y_ir";
+            case 40: return "px_ms";
+            default: return nullptr;
+        }
+    }
+
+    bool hasGainReductionMeter (int kind) noexcept { return kind == 1 || (kind >= 4 && kind <= 43); }
+    bool hasLedBar (int kind) noexcept { return kind == 1 || kind == 12 || kind == 15; }
+
+    /** A meter as the audio thread left it; a value that is not a number (a fault upstream)
+        reads as the meter's rest, so that one bad block cannot stick the needles, the
+        ballistics and the lamps for the faceplate's life. */
+    float meterValue (const std::atomic<float>& meter, float rest) noexcept
+    {
+        const float v = meter.load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : rest;
+    }
+
+    /** Instant attack, 0.12 s release: a reduction shows at once and falls back slowly. */
+    float followReduction (float shown, float target, float dt) noexcept
+    {
+        if (target > shown)
+            return target;
+        return shown + (target - shown) * (1.0f - std::exp (-dt / 0.12f));
+    }
+
+    float heatTarget (int kind, float gr) noexcept
+    {
+        switch ((int) kind)
+        {
+            case 16: case 17: case 26:
+                return juce::jlimit (0.0f, 1.0f, gr / 9.0f);
+            case 21: case 24: case 27: case 28: case 29: case 30: case 31: case 36:
+                return juce::jlimit (0.0f, 1.0f, gr / 3.0f);
+            default:
+                return -1.0f;   // no lamp
+        }
+    }
+
+    juce::Rectangle<int> grownOut (juce::Rectangle<float> r, float n)
+    {
+        const juce::Rectangle<float> g (r.getX() - n, r.getY() - n, juce::jmax (0.0f, r.getWidth() + 2.0f * n),
+                                        juce::jmax (0.0f, r.getHeight() + 2.0f * n));
+        return g.getSmallestIntegerContainer();
+    }
+}
+
+FaceplateColours faceplateColoursFor (int kind) noexcept
+{
+    const auto& row = kindColours[kind >= 1 && kind <= 43 ? kind : 1];
+    return { juce::Colour (row[0]), juce::Colour (row[1]), juce::Colour (row[2]) };
+}
+
+RackModule::RackModule (TAVIAudioProcessor& p, int bayIndex, int kindIndex, bool twoUnitFlag, bool previewFlag)
+    : bay (juce::jlimit (0, 7, bayIndex)),
+      kind ((ModuleKind) juce::jlimit (1, 43, kindIndex)),
+      twoUnit (twoUnitFlag || moduleKindsDetail::inMask (twoUnitKindMask, kindIndex)),
+      preview (previewFlag),
+      processor (p)
+{
+    setSize (width(), height);
+    const auto colours = faceplateColoursFor (kind);
+    faceColour = colours.face;
+    inkColour = colours.ink;
+    labelColour = colours.label;
+
+    const auto raw = [this] (const char* suffix) { return processor.parameters.getRawParameterValue (bayParamId (bay, suffix)); };
+    reads.on = raw ("on");
+    if (auto* suffix = modelSuffix (kind))
+        reads.model = raw (suffix);
+    if (kind == ModuleKind::dualComp)
+    {
+        reads.ms = raw ("d_ms");
+        reads.link = raw ("d_link");
+    }
+    if (kind == ModuleKind::saturation)
+        reads.drive = raw ("s_drive");
+
+    buildFaceplate();
+}
+
+RackKnob* RackModule::addKnob (const juce::String& suffix, float x, float y, float diameter, const juce::String& label,
+                               int style, bool reversed, std::vector<float> snapValues, juce::StringArray scaleLabels)
+{
+    auto* knob = knobs.add (std::make_unique<RackKnob>());
+    knob->style = style;
+    knob->bodyColour = juce::Colour (style == 3 ? 0xff161616u : style == 2 ? 0xff1b1b1bu : 0xff1a1a1au);
+    knob->bindParameter (findParam (suffix), reversed, std::move (snapValues), preview);
+    const float side = diameter + 4.0f;
+    knob->setBounds (juce::roundToInt (x - side * 0.5f), juce::roundToInt (y - side * 0.5f),
+                     juce::roundToInt (side), juce::roundToInt (side));
+    addAndMakeVisible (knob);
+
+    FaceplateKnob entry;
+    entry.knob = knob;
+    entry.x = x;
+    entry.y = y;
+    entry.diameter = diameter;
+    entry.label = label;
+    entry.scaleLabels = std::move (scaleLabels);
+    knobEntries.push_back (std::move (entry));
+    return knob;
+}
+
+RackSwitch* RackModule::addSwitch (std::function<bool()> getter, std::function<void (bool)> setter, float x, float y,
+                                   const juce::String& upperLabel, const juce::String& lowerLabel)
+{
+    auto* sw = switches.add (std::make_unique<RackSwitch>());
+    sw->getter = std::move (getter);
+    if (! preview)
+        sw->setter = std::move (setter);
+    sw->setBounds (juce::roundToInt (x - 8.0f), juce::roundToInt (y - 12.0f), 16, 24);
+    addAndMakeVisible (sw);
+    switchEntries.push_back ({ sw, upperLabel, lowerLabel });
+    return sw;
+}
+
+juce::RangedAudioParameter* RackModule::findParam (const juce::String& suffix) const
+{
+    return processor.parameters.getParameter (bayParamId (bay, suffix));
+}
+
+float RackModule::paramValue (const juce::String& suffix) const
+{
+    if (auto* v = processor.parameters.getRawParameterValue (bayParamId (bay, suffix)))
+        return v->load (std::memory_order_relaxed);
+    return 0.0f;
+}
+
+void RackModule::setParamPlain (const juce::String& suffix, float plainValue)
+{
+    auto* p = findParam (suffix);
+    if (p == nullptr)
+        return;
+    const auto& range = p->getNormalisableRange();
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    p->endChangeGesture();
+}
+
+// --- Mouse routing -----------------------------------------------------------------------------
+
+void RackModule::mouseDown (const juce::MouseEvent& e)
+{
+    if (preview)
+        return;
+    if (e.mods.isRightButtonDown())
+    {
+        if (onMenu) onMenu (bay);
+        return;
+    }
+    const auto at = e.getPosition();
+    if (removeArea().contains (at) || editArea().contains (at))
+        return;
+    if (onPress) onPress (bay, e);
+}
+
+void RackModule::mouseDrag (const juce::MouseEvent& e)
+{
+    if (preview || e.mods.isRightButtonDown())
+        return;
+    if (onDrag) onDrag (bay, e);
+}
+
+void RackModule::mouseUp (const juce::MouseEvent& e)
+{
+    if (preview || e.mods.isRightButtonDown())
+        return;
+    const auto at = e.getPosition();
+    if (! e.mouseWasDraggedSinceMouseDown())
+    {
+        if (removeArea().contains (at)) { if (onRemove) onRemove (bay); return; }
+        if (editArea().contains (at))   { if (onEdit) onEdit (bay); return; }
+    }
+    if (onRelease) onRelease (bay, e);
+}
+
+void RackModule::mouseMove (const juce::MouseEvent& e)
+{
+    if (preview)
+        return;
+    const auto at = e.getPosition();
+    const bool overRemove = removeArea().contains (at), overEdit = editArea().contains (at);
+    if (overRemove != hoverRemove || overEdit != hoverEdit)
+    {
+        hoverRemove = overRemove;
+        hoverEdit = overEdit;
+        repaint();
+    }
+    setMouseCursor (overRemove || overEdit ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::DraggingHandCursor);
+}
+
+void RackModule::mouseExit (const juce::MouseEvent&)
+{
+    if (preview)
+        return;
+    if (hoverRemove || hoverEdit)
+    {
+        hoverRemove = hoverEdit = false;
+        repaint();
+    }
+}
+
+// --- The frame tick ----------------------------------------------------------------------------
+
+void RackModule::request (juce::Rectangle<float> area, float grow)
+{
+    const auto r = grownOut (area, grow);
+    frameRepaints.add (r);
+    repaint (r);
+}
+
+void RackModule::requestWhole()
+{
+    if (! frameRepaints.whole)
+    {
+        frameRepaints.whole = true;
+        frameRepaints.add (getLocalBounds());
+    }
+    repaint();
+}
+
+int RackModule::currentModelValue() const
+{
+    const float v = reads.model != nullptr ? reads.model->load (std::memory_order_relaxed) : 0.0f;
+    if (kind == ModuleKind::dl88)
+        return (int) std::lround (v);
+    if (kind == ModuleKind::px5)
+        return juce::jlimit (0, 2, (int) v);
+    return (int) v;
+}
+
+void RackModule::rebindVariantKnobs (int set)
+{
+    static const char* const sets[] = { "px_", "px_m", "px_s" };
+    for (auto& v : variantKnobs)
+        v.knob->bindParameter (findParam (sets[juce::jlimit (0, 2, set)] + v.baseSuffix), false, v.snapValues, false);
+}
+
+void RackModule::applyModelChange (int model)
+{
+    switch ((int) kind)
+    {
+        case ModuleKind::px5:
+            // A turn of one of the set's knobs keeps its parameter until it ends: rebinding
+            // mid-gesture would send the end to the new parameter and leave the old one's
+            // gesture open in the host. The change is taken at the first frame after release.
+            for (const auto& v : variantKnobs)
+                if (v.knob->isHeld() || v.knob->isMouseButtonDown())
+                    return;
+            lastModel = model;
+            rebindVariantKnobs (model);
+            requestWhole();
+            break;
+        case ModuleKind::fet76:
+            lastModel = model;
+            applyFetRatioLabels();
+            background = {};
+            requestWhole();
+            break;
+        case ModuleKind::tl17:
+            lastModel = model;
+            applyTubeLimiterLabels();
+            background = {};
+            requestWhole();
+            break;
+        case ModuleKind::tp610:
+            lastModel = model;
+            requestWhole();
+            break;
+        default:
+            lastModel = model;
+            request (modelBounds, 2.0f);
+            break;
+    }
+}
+
+void RackModule::frameTick (float dt)
+{
+    if (preview)
+        return;
+    frameRepaints.clear();
+    dt = std::isfinite (dt) ? juce::jmax (0.0f, dt) : 0.0f;
+
+    // 1. Knobs follow their parameters, except one the user is turning.
+    for (auto* knob : knobs)
+    {
+        if (knob->parameter == nullptr || knob->preview || knob->isHeld() || knob->isMouseButtonDown())
+            continue;
+        const double v = knob->parameterValueFor (knob->parameter->getValue());
+        if (std::abs (v - knob->getValue()) > 0.00001)
+            knob->setPositionFromParameter (v);
+    }
+
+    // 2. The accent colour, and switches whose state changed under them.
+    const auto accentNow = rackAccentColour (processor);
+    for (auto* sw : switches)
+    {
+        if (sw->colour != accentNow)
+        {
+            sw->colour = accentNow;
+            sw->repaint();
+        }
+        else if (sw->getter && sw->getter() != sw->lastDrawnState)
+            sw->repaint();
+    }
+    if (accent != accentNow)
+    {
+        accent = accentNow;
+        requestWhole();
+    }
+
+    // 3. Model and set switches.
+    if (reads.model != nullptr)
+    {
+        const int model = currentModelValue();
+        if (model != lastModel)
+            applyModelChange (model);
+    }
+
+    // 4. The bay's IN switch.
+    const bool in = reads.on != nullptr && reads.on->load (std::memory_order_relaxed) > 0.5f;
+    const auto& slot = processor.rack.rackSlots[(size_t) bay];
+    bool displayChanged = false;
+
+    // 5. Gain reduction and the needle.
+    const float k = 1.0f - std::exp (-dt / 0.09f);
+    if (hasGainReductionMeter (kind))
+    {
+        const float t = in ? meterValue (kind == ModuleKind::dualComp ? slot.dualReduction[0] : slot.gainReduction, 0.0f) : 0.0f;
+        gr = followReduction (gr, t, dt);
+        const float before = needle;
+        needle += (grNeedlePosition (gr) - needle) * k;
+        displayChanged = std::abs (needle - before) > 0.001f || hasLedBar (kind);
+    }
+
+    // 6. The second channel of the dual compressor and its link.
+    if (kind == ModuleKind::dualComp)
+    {
+        const float t2 = in ? meterValue (slot.dualReduction[1], 0.0f) : 0.0f;
+        gr2 = followReduction (gr2, t2, dt);
+        const float before = needle2;
+        needle2 += (grNeedlePosition (gr2) - needle2) * k;
+        if (std::abs (needle2 - before) > 0.001f)
+            request (display2Bounds, 8.0f);
+
+        const int ms = reads.ms != nullptr && reads.ms->load (std::memory_order_relaxed) > 0.5f ? 1 : 0;
+        const int link = reads.link != nullptr && reads.link->load (std::memory_order_relaxed) > 0.5f ? 1 : 0;
+        if (ms != lastMs || link != lastLink)
+        {
+            lastMs = ms;
+            lastLink = link;
+            // Linked, the second channel follows the first: its own knobs go faint and
+            // cannot be grabbed.
+            for (auto* knob : knobs)
+                if (knob->getX() >= 80 && knob->getY() < 224)
+                {
+                    knob->setAlpha (link != 0 ? 89.0f / 255.0f : 1.0f);
+                    knob->setInterceptsMouseClicks (link == 0, link == 0);
+                }
+            requestWhole();
+        }
+    }
+
+    // 7. The RMS compressor's backlight.
+    if (kind == ModuleKind::rms160Compressor)
+    {
+        inLevel = meterValue (slot.inputDb, -120.0f);
+        request (lampBounds, 10.0f);
+        const float target = in ? juce::jlimit (0.0f, 1.0f, (inLevel + 48.0f) / 42.0f + juce::jlimit (0.0f, 1.0f, gr / 10.0f) * 0.15f)
+                                : 0.0f;
+        const float T = target > lampGlow ? 0.04f : 0.22f;
+        const float before = lampGlow;
+        lampGlow += (target - lampGlow) * (1.0f - std::exp (-dt / T));
+        displayChanged = displayChanged || std::abs (lampGlow - before) > 0.003f;
+    }
+
+    // 8. The lamp.
+    float h = heatTarget (kind, gr);
+    if (kind == ModuleKind::cs4k)
+        h = in ? juce::jlimit (0.0f, 1.0f, (meterValue (slot.outputDb, -120.0f) + 40.0f) / 40.0f) : 0.0f;
+    if (kind == ModuleKind::saturation)
+    {
+        const float drive = reads.drive != nullptr ? reads.drive->load (std::memory_order_relaxed) : 0.0f;
+        const float peak = meterValue (processor.rack.saturationSlots[(size_t) bay].inputMeter, -120.0f);
+        h = juce::jlimit (0.0f, 1.0f, (drive + peak + 14.0f) / 22.0f);
+    }
+    if (h >= 0.0f)
+    {
+        const float T = h > heat ? 0.05f : 0.35f;
+        const float before = heat;
+        heat += (h - heat) * (1.0f - std::exp (-dt / T));
+        displayChanged = displayChanged || std::abs (heat - before) > 0.002f;
+    }
+
+    // 9. The Multiband's four band bars.
+    if (kind == ModuleKind::multiband)
+    {
+        const auto& unit = processor.rack.bayUnits[(size_t) bay];
+        for (size_t i = 0; i < bandGr.size(); ++i)
+            bandGr[i] = followReduction (bandGr[i], in ? meterValue (unit.bandReduction[i], 0.0f) : 0.0f, dt);
+        displayChanged = true;
+    }
+
+    // 10. The display.
+    if (displayChanged)
+        request (displayBounds, kind == ModuleKind::rms160Compressor ? 12.0f : 8.0f);
+
+    // 11. Hover: the remove button and the value bubbles show while the pointer is over.
+    const bool over = isMouseOver (true);
+    bool hot = false;
+    for (auto* knob : knobs)
+        hot = hot || knob->isHeld() || knob->isMouseOverOrDragging();
+    if (over != mouseOver)
+    {
+        mouseOver = over;
+        if (! over)
+            hoverRemove = hoverEdit = false;
+        requestWhole();
+    }
+    else if (hot || mouseOver)
+        requestWhole();
+
+    // 12. The IN lamp.
+    request ({ 2.0f, 264.0f, 28.0f, 28.0f }, 0.0f);
+}
+
+// --- The snapshot ------------------------------------------------------------------------------
+
+juce::Image RackModule::renderSnapshot (float scale)
+{
+    const int w = juce::jmax (1, juce::roundToInt ((float) width() * scale));
+    const int h = juce::jmax (1, juce::roundToInt ((float) height * scale));
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintEntireComponent (g, true);
+    return image;
+}
