@@ -37,6 +37,8 @@ public:
     /** The rasteriser, made at the first 3D frame (its pool starts with it). */
     terrain::Raster& raster();
     bool hasRaster() const noexcept { return rasterPart != nullptr; }
+    /** Makes the rasteriser anew with a pool of that many threads (benchmarks). */
+    void useRasterThreads (int threads) { rasterPart = std::make_unique<terrain::Raster> (threads); }
 
     // --- The terrain mesh ----------------------------------------------------------------
     /** What one frame's mesh is built from. */
