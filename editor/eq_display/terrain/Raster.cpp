@@ -36,6 +36,17 @@ namespace terrain
             return std::min ((int) std::min (v, 255.0), alphaByte);
         }
 
+        /** The integer nearest to a value, halves away from zero (without a library call:
+            this runs for every lined pixel). Values beyond 2^52 are whole already. */
+        double nearestWhole (double v) noexcept
+        {
+            if (! (std::abs (v) < 4.0e15))
+                return v;
+            const double t = (double) (long long) v;           // towards zero
+            const double f = v - t;
+            return f >= 0.5 ? t + 1.0 : f <= -0.5 ? t - 1.0 : t;
+        }
+
         int alphaByteOf (double a) noexcept
         {
             const double v = a * 255.0 + 0.5;
@@ -379,7 +390,7 @@ namespace terrain
                     const double a = q[4];
                     if (lines && q[6] > 0.001)
                     {
-                        const double t = std::clamp (1.0 - std::abs (q[5] - std::round (q[5])) * widthFactor, 0.0, 1.0) * q[6] * fade * a;
+                        const double t = std::clamp (1.0 - std::abs (q[5] - nearestWhole (q[5])) * widthFactor, 0.0, 1.0) * q[6] * fade * a;
                         r += t * lineColour[0];
                         g += t * lineColour[1];
                         b += t * lineColour[2];
