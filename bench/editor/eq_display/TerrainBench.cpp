@@ -141,12 +141,15 @@ namespace
         in.history = &rig.display->terrain();
         juce::Image target;
         int triangles = 0;
+        double takenBack = 0.0;
         for (auto _ : state)
         {
             raster.beginFrame (980, 460, 2);
             triangles = scene.addTerrainMesh (in, raster);
             raster.render (target);
+            takenBack += raster.bandsTakenBack();
         }
+        state.counters["bands_taken_back"] = takenBack / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
         state.counters["triangles_per_ms"] = benchmark::Counter ((double) state.iterations() * (double) triangles / 1000.0, benchmark::Counter::kIsRate);
     }
 }
