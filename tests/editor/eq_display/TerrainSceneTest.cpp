@@ -111,6 +111,24 @@ TEST (TerrainHistory, RowsEndAtTheNyquistFrequency)
     }
 }
 
+TEST (TerrainHistory, ADisplayNoWiderThanItsMarginsStillRecordsFiniteRows)
+{
+    for (int width : { 124, 100, 125 })
+    {
+        SceneRig rig;
+        rig.d().setSize (width, 300);
+        rig.feedSpectrum (0.0f);
+        auto& h = rig.d().terrain();
+        h.recordTerrainHistory (1000.0);
+        h.recordTerrainHistory (1080.0);
+        ASSERT_EQ (h.terrainRowCount, 1) << width;
+        EXPECT_GE (h.terrainRowLength, 1) << width;
+        for (int i = 0; i < h.terrainRowLength; ++i)
+            ASSERT_TRUE (std::isfinite (h.historyRow (1)[(size_t) i])) << width << " column " << i;
+        rig.paint();   // and the frame draws without a fault
+    }
+}
+
 TEST (TerrainHistory, SilenceRecordsFlatRowsAndTheTiltMapsLevelsToHeights)
 {
     SceneRig rig;
