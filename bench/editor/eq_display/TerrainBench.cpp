@@ -67,9 +67,10 @@ namespace
         std::unique_ptr<EqDisplay> display = std::make_unique<EqDisplay> (*processor);
     };
 
-    void paintFrames (benchmark::State& state, float scale, int threads = 0)
+    void paintFrames (benchmark::State& state, float scale, int threads = 0, bool analyser = true)
     {
         SceneRig rig (threads);
+        rig.display->setAnalyzerOn (analyser);
         juce::Image image (juce::Image::ARGB, (int) std::ceil (980 * scale), (int) std::ceil (460 * scale), true, juce::SoftwareImageType());
         for (auto _ : state)
         {
@@ -86,6 +87,8 @@ namespace
     void BM_Terrain3DFrameScale1 (benchmark::State& state) { paintFrames (state, 1.0f); }
     /** The same at scale 2 (no supersample, 1960 x 920 rendered directly). */
     void BM_Terrain3DFrameScale2 (benchmark::State& state) { paintFrames (state, 2.0f); }
+    /** The scene without the terrain: box, curtains, sum, nodes, labels and buttons. */
+    void BM_Scene3DFrameAnalyserOff (benchmark::State& state) { paintFrames (state, 1.0f, 0, false); }
     /** Scale 2 with one pool thread (two bands: one on the pool, one on the caller). */
     void BM_Terrain3DFrameScale2OneThread (benchmark::State& state) { paintFrames (state, 2.0f, 1); }
 
@@ -157,5 +160,6 @@ namespace
 BENCHMARK (BM_Terrain3DFrameScale1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Terrain3DFrameScale2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Terrain3DFrameScale2OneThread)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Scene3DFrameAnalyserOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RasterRandomTriangles)->Arg (1)->Arg (7)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RasterTerrainMesh)->Arg (1)->Arg (7)->Unit (benchmark::kMillisecond);
