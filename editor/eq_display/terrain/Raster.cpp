@@ -17,9 +17,26 @@ namespace terrain
             return std::clamp (juce::SystemStats::getNumCpus() - 1, 1, 8);
         }
 
-        /** floor or ceil of a finite value, kept inside lo..hi before it becomes an int. */
-        int clampedFloor (double v, int lo, int hi) noexcept { return (int) std::clamp (std::floor (v), (double) lo, (double) hi); }
-        int clampedCeil (double v, int lo, int hi) noexcept { return (int) std::clamp (std::ceil (v), (double) lo, (double) hi); }
+        /** floor or ceil of a value, kept inside lo..hi before it becomes an int (not a
+            number gives lo). Inline: this runs for every row of every triangle. */
+        int clampedFloor (double v, int lo, int hi) noexcept
+        {
+            if (! (v > (double) lo))
+                return lo;
+            if (! (v < (double) hi))
+                return hi;
+            const int t = (int) v;                       // towards zero
+            return (double) t > v ? t - 1 : t;
+        }
+        int clampedCeil (double v, int lo, int hi) noexcept
+        {
+            if (! (v > (double) lo))
+                return lo;
+            if (! (v < (double) hi))
+                return hi;
+            const int t = (int) v;
+            return (double) t < v ? t + 1 : t;
+        }
 
         bool finite (const Vertex& v) noexcept
         {

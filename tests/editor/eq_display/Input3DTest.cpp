@@ -196,3 +196,30 @@ TEST (Input3D, ADoubleClickOnTheFloorSeenFromAboveMakesAZeroDecibelBellAtThatDep
     rig.d().mouseDoubleClick (rig.event (rig.d().scene().cameraButtonAreas[1].getCentre(), left));
     EXPECT_EQ (rig.d().model().selectedBand, -1);
 }
+
+TEST (Input3D, NodesAreHitRingedAndCardedWhereTheSceneDrawsThem)
+{
+    Rig3D rig;
+    rig.addSceneBand (0, 1200.0f, 6.0f, 60.0f);
+    rig.frame();
+    auto& model = rig.d().model();
+    const auto projected = rig.d().camera().nodeAnchor3D (0);
+    EXPECT_EQ (model.nodePosition (0), projected);
+    EXPECT_EQ (model.nodeAnchor (0), projected);
+    const juce::Point<float> flat (model.frequencyToX (1200.0f), model.gainToY (6.0f, -1));
+    ASSERT_GT (flat.getDistanceFrom (projected), 30.0f);
+    EXPECT_EQ (rig.d().input().nodeAt (projected), 0);
+    EXPECT_EQ (rig.d().input().nodeAt (flat), -1);
+
+    // The readout card stands by the drawn node.
+    juce::Rectangle<float> card;
+    std::array<ReadoutCell, 4> cells;
+    ASSERT_GT (model.buildBandReadout (0, card, cells), 0);
+    EXPECT_LT (card.getCentre().getDistanceFrom (projected), 80.0f);
+
+    // A right press there arms the ring for the band.
+    rig.press (projected, right);
+    EXPECT_TRUE (rig.d().ring().ringArmed);
+    EXPECT_EQ (rig.d().ring().ringBand, 0);
+    rig.release (projected, false, right);
+}
