@@ -114,6 +114,8 @@ public:
 
     // --- State others read -------------------------------------------------------------
     std::int32_t dragBand = -1, hoverBand = -1;
+    /** The band whose depth is being dragged (-1 none); the depth hint lights meanwhile. */
+    std::int32_t depthDragBand = -1;
     bool pointerInside = false;
     /** A drag moved since the last frame; the frame update applies it. */
     bool dragApplyPending = false;
@@ -167,14 +169,22 @@ private:
 
     // The 3D view's drags and the dB scale's wheel
     struct CameraDrag { bool active = false, moved = false; juce::Point<float> last; } cameraDrag;
-    struct NodeDrag3D { bool active = false; juce::Point<float> offset; } nodeDrag3D;
-    std::int32_t depthDragBand = -1;
+    struct NodeDrag3D { bool active = false, depthGesture = false; juce::Point<float> offset; } nodeDrag3D;
     struct DepthDrag
     {
         float startY = 0.0f, depth = 0.0f;
         bool mode3D = false;
-        juce::Point<float> last;
+        float sceneX = 0.0f, sceneY = 0.0f;       // the node in the scene (3D mode)
+        juce::Point<float> accumulated, last;
     } depthDrag;
+
+    // The 3D view's pointer rules (DisplayInput3D.cpp): each true when it took the event.
+    bool press3D (juce::Point<float>, const juce::ModifierKeys&, int band);
+    void beginDepthDrag (int band, juce::Point<float>, bool inScene);
+    bool drag3D (juce::Point<float>, const juce::ModifierKeys&);
+    bool release3D (const juce::MouseEvent&);
+    void zoomCamera (juce::Point<float>, float dy);
+    void createBandOnPlane (juce::Point<float>);
     float rangeWheelAccum = 0.0f;
 
     // The marks' own fades

@@ -171,9 +171,8 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     if (model.is3DActive() && mods.isCommandDown())
     {
-        // Zooming about the pointer comes with the 3D camera; the target is kept here.
-        model.cameraZoomTarget = juce::jlimit (0.5f, 4.0f, model.cameraZoomTarget * std::exp (0.6f * dy));
-        display.needsRepaint = true;
+        // Zooms the 3D camera about the pointer, even over a node.
+        zoomCamera (pos, dy);
         return;
     }
 
@@ -255,9 +254,7 @@ void DisplayInput::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (model.is3DActive() && node < 0 && kind < 0)
     {
-        // Creating a band on the floor or the front plane of the scene comes with the
-        // 3D view.
-        display.needsRepaint = true;
+        createBandOnPlane (pos);
         return;
     }
 

@@ -37,11 +37,7 @@ double DisplayInput::inputNowMs() const
 
 int DisplayInput::nodeAt (juce::Point<float> p) const noexcept
 {
-    // In the turning 3D view nodes are hit through their projection into the scene,
-    // which comes with the 3D view; the flat view uses the plot.
-    if (model.is3DActive())
-        return -1;
-
+    // In the 3D view the nodes are hit where the scene puts them (nodePosition).
     int best = -1;
     float bestDistance = nodeHitRadius * nodeHitRadius;
     for (int b = 0; b < numBands; ++b)

@@ -78,34 +78,9 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
     int band = nodeAt (pos);
 
     // The camera buttons, the camera turn, the node drag in the scene and the depth drag
-    // along the view ray belong to the turning 3D view. There only a press on the value
-    // readout and a right press on a node act.
-    if (model.is3DActive())
-    {
-        const bool panelPress = band < 0 && ! right && ! shift && ! middle && readoutPanelContains (pos);
-        if (! panelPress && ! (right && band >= 0))
-            return;
-    }
-    else if (model.view3D && band >= 0 && (ctrl || alt) && ! right)
-    {
-        // The flat 3D view: Ctrl or Alt on a node drags its depth.
-        if (auto* depth = model.findBandParameter (band, "sdepth"))
-        {
-            depthDragBand = band;
-            depthDrag.startY = pos.y;
-            depthDrag.depth = model.depthValue (band);
-            depthDrag.mode3D = false;
-            depthDrag.last = pos;
-            depth->beginChangeGesture();
-            if (band != model.selectedBand)
-            {
-                model.selectedBand = band;
-                model.picked.fill (false);
-            }
-            display.needsRepaint = true;
-        }
+    // belong to the 3D view (DisplayInput3D.cpp).
+    if (press3D (pos, mods, band))
         return;
-    }
 
     if (shift && ! ctrl && ! alt && ! right)
     {
@@ -237,16 +212,8 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
 
     if (! ownPress.owns())
         return;
-    if (depthDragBand >= 0)
-    {
-        // Upwards deepens; Shift moves a tenth as fast.
-        const float f = e.mods.isShiftDown() ? 0.1f : 1.0f;
-        depthDrag.depth = juce::jlimit (0.0f, 100.0f, depthDrag.depth - f * (pos.y - depthDrag.last.y) * (2.0f / 3.0f));
-        depthDrag.last = pos;
-        model.setBandParameter (depthDragBand, "sdepth", depthDrag.depth);
-        display.needsRepaint = true;
+    if (drag3D (pos, e.mods))
         return;
-    }
 
     if (boxActive)
     {
@@ -360,14 +327,8 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
     ownPress.end();
     if (! own)
         return;
-    if (depthDragBand >= 0)
-    {
-        if (auto* depth = model.findBandParameter (depthDragBand, "sdepth"))
-            depth->endChangeGesture();
-        depthDragBand = -1;
-        display.needsRepaint = true;
+    if (release3D (e))
         return;
-    }
 
     if (ring.ringSticky)
         return;   // the sticky ring acts on presses

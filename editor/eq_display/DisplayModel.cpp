@@ -8,6 +8,7 @@
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/SceneCamera.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
@@ -117,11 +118,6 @@ void DisplayModel::initialiseNode (int b) noexcept
 }
 
 // --- View -------------------------------------------------------------------------------
-
-bool DisplayModel::isSideView() const noexcept
-{
-    return is3DActive() && std::abs (cameraYaw) > 1.0f && cameraPitch <= 1.0f;
-}
 
 double DisplayModel::sampleRate() const noexcept
 {
@@ -421,11 +417,15 @@ float DisplayModel::nodeY (int band) const noexcept
 
 juce::Point<float> DisplayModel::nodePosition (int band) const noexcept
 {
+    if (camera != nullptr && is3DActive())
+        return camera->nodeAnchor3D (band);
     return { bandX (band), nodeY (band) };
 }
 
 juce::Point<float> DisplayModel::nodeAnchor (int band) const noexcept
 {
+    if (camera != nullptr && is3DActive())
+        return camera->nodeAnchor3D (band);
     return { frequencyToX (nodeFrequency[(size_t) band]), nodeY (band) };
 }
 

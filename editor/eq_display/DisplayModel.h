@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+class SceneCamera;
 class TAVIAudioProcessor;
 
 /** One line of a band's value readout: its area, text and kind (0 frequency, 1 gain,
@@ -44,17 +45,15 @@ public:
     // --- View and lanes --------------------------------------------------------------------
     std::int32_t laneMode = 0;                    // 0 Stereo, 1 Mid / Side, 2 L / R
     bool view3D = false;
-    bool view3DFlat = true;                       // the 3D view has eased flat, or was left
-    std::int32_t cameraPreset = 0;
-    float cameraYaw = 0.0f, cameraPitch = 0.0f, cameraZoom = 1.0f;
-    float cameraYawTarget = 0.0f, cameraPitchTarget = 0.0f, cameraZoomTarget = 1.0f;
-    float cameraEaseA = 0.0f, cameraEaseB = 0.0f;
-    bool altHeld3D = false;
+    bool view3DFlat = true;                       // the 3D camera is parked (a 2D view, or not yet turned)
+    bool altHeld3D = false;                       // Alt is down in the 3D view (the depth hint lights)
+    /** The 3D view's camera, which places the nodes while the 3D view is active; set by
+        the display. */
+    const SceneCamera* camera = nullptr;
 
     int currentView() const noexcept { return view3D ? 3 : laneMode; }
     bool hasTwoLanes() const noexcept { return laneMode == 1 || laneMode == 2; }
     bool is3DActive() const noexcept { return view3D && ! view3DFlat; }
-    bool isSideView() const noexcept;
     double sampleRate() const noexcept;
     juce::uint32 analyzerColour() const noexcept;
     juce::uint32 analyzerColourDim() const noexcept;
@@ -154,7 +153,10 @@ public:
     bool laneIsOff (int lane) const noexcept;
     bool bandLaneIsOff (int band) const noexcept;
     float nodeY (int band) const noexcept;
+    /** The node on screen: on the plot (x clamped to it), or in the active 3D view its
+        projection into the scene. */
     juce::Point<float> nodePosition (int band) const noexcept;
+    /** The same with the plot's x unclamped. */
     juce::Point<float> nodeAnchor (int band) const noexcept;
 
     // --- Readout card ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The layers whose displays are still to come: the comparison trace and its overlay, the
 // focus highlight, the harmonic, resonance and unmask overlays and markers, the summed
-// response and the phase view's curves and overlay, the SOLO chip and the 3D scene with
-// its camera buttons. Each draws nothing yet; the paint calls them in their places.
+// response and the phase view's curves and overlay and the SOLO chip. Each draws nothing
+// yet; the paint calls them in their places. The 3D scene and its camera buttons are
+// handed to the scene painter.
 
 #include "editor/eq_display/DisplayPainter.h"
 
@@ -34,6 +35,7 @@ void DisplayPainter::drawPhaseOverlay (juce::Graphics&, double, bool) {}
 void DisplayPainter::drawHarmonicMarkers (juce::Graphics&) {}
 void DisplayPainter::drawResonanceFixMarker (juce::Graphics&) {}
 void DisplayPainter::drawSoloChip (juce::Graphics&) {}
-void DisplayPainter::drawTerrain3D (juce::Graphics&) {}
-void DisplayPainter::drawCameraPresetButtons (juce::Graphics&) {}
-void DisplayPainter::drawDepthHint (juce::Graphics&) {}
+// The 3D view's frame and controls are the scene painter's.
+void DisplayPainter::drawTerrain3D (juce::Graphics& g) { display.scene().drawTerrain3D (g); }
+void DisplayPainter::drawCameraPresetButtons (juce::Graphics& g) { display.scene().drawCameraPresetButtons (g); }
+void DisplayPainter::drawDepthHint (juce::Graphics& g) { display.scene().drawDepthHint (g); }

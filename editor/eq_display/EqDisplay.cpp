@@ -8,9 +8,11 @@
 #include <algorithm>
 
 EqDisplay::EqDisplay (TAVIAudioProcessor& p)
-    : modelPart (p), curvesPart (modelPart), analyserPart (*this), nodeAnimationPart (*this), animationPart (*this),
-      ringPart (*this), entryPart (*this), inputPart (*this), framePart (*this), painterPart (*this)
+    : modelPart (p), cameraPart (modelPart), curvesPart (modelPart), analyserPart (*this), terrainPart (modelPart, analyserPart),
+      nodeAnimationPart (*this), animationPart (*this), ringPart (*this), entryPart (*this), inputPart (*this), framePart (*this),
+      painterPart (*this), scenePart (*this)
 {
+    modelPart.camera = &cameraPart;
     setOpaque (true);
     setWantsKeyboardFocus (true);
     analyserPart.configureAnalyzer (modelPart.sampleRate());
@@ -32,7 +34,8 @@ void EqDisplay::setView (int view)
     if (! m.view3D)
     {
         m.view3DFlat = true;
-        m.cameraEaseA = m.cameraEaseB = 0.0f;
+        cameraPart.zoomVelocity = 0.0f;
+        cameraPart.zoomAnchored = false;
     }
     // The lane solos belong to their own views.
     auto& processor = m.processor;
@@ -103,8 +106,8 @@ void EqDisplay::setAnalyzerSmoothing (int mode)
 
 void EqDisplay::setCameraPreset (int preset)
 {
-    modelPart.cameraPreset = std::clamp (preset, 0, 4);
-    needsRepaint = true;
+    cameraPart.setPreset (preset);
+    needsRepaint = layersDirty = true;
 }
 
 void EqDisplay::resized()

@@ -6,6 +6,7 @@
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/BandCurves.h"
 #include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/CurveSnapshot.h"
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayCurves.h"
 #include "editor/eq_display/DisplayInput.h"
@@ -15,6 +16,9 @@
 #include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/NodeAnimation.h"
 #include "editor/eq_display/RightClickRing.h"
+#include "editor/eq_display/SceneCamera.h"
+#include "editor/eq_display/ScenePainter.h"
+#include "editor/eq_display/TerrainHistory.h"
 
 #include <array>
 #include <atomic>
@@ -44,7 +48,9 @@ struct DisplayBackgroundMedia
     - nodeAnimation and animation: the nodes' motion and the interaction animations;
     - input, ring and entry: pointer, keys and wheel, the right-click ring, the value field;
     - frame: the frame update (`tick`) and the repaint rate;
-    - painter: the layers `paint` draws in order, with their caches.
+    - painter: the layers `paint` draws in order, with their caches;
+    - camera, terrain and scene: the 3D view's orbit camera, its analyser history and its
+      frame (the rasterised terrain, the scene overlays and the camera buttons).
 
     The object is several megabytes of inline arrays: allocate it on the heap. Everything
     runs on the message thread. */
@@ -70,6 +76,10 @@ public:
     BandValueEntry& entry() noexcept { return entryPart; }
     FrameUpdate& frame() noexcept { return framePart; }
     DisplayPainter& painter() noexcept { return painterPart; }
+    SceneCamera& camera() noexcept { return cameraPart; }
+    const SceneCamera& camera() const noexcept { return cameraPart; }
+    TerrainHistory& terrain() noexcept { return terrainPart; }
+    ScenePainter& scene() noexcept { return scenePart; }
 
     // --- Callbacks set by the editor; each is called only when set -----------------------
     std::function<void (int)> onBandSelected;
@@ -93,6 +103,8 @@ public:
     void setAnalyzerPre (bool);
     void setAnalyzerSpeed (int speed);
     void setAnalyzerSmoothing (int mode);
+    /** Chooses a camera preset (0, 1, 3, 4; others change nothing); from the parked
+        camera the scene first starts at the front view. */
     void setCameraPreset (int preset);
 
     /** Some state changed and the next frame must repaint; the cached layers must be
@@ -108,17 +120,10 @@ public:
     float backdropAmount = 0.6f;
 
     /** The curve snapshot that the home page and the INSTANCES panel draw from. */
-    struct Thumb
-    {
-        std::uint64_t generation = 0;
-        bool hasSpectrum = false;
-        int usedCount = 0;
-        std::array<float, BandCurveTables::columns> spectrum {}, curveX {}, curveY {};
-        float zeroDbY = 0.5f;
-    };
+    using Thumb = CurveThumb;
     Thumb curveSnapshot;
-    /** Takes a fresh snapshot of the curves while the display itself is hidden. */
-    void captureCurveSnapshot() { ++curveSnapshot.generation; }
+    /** Takes a fresh snapshot of the curves (and the band curves the 3D view draws). */
+    void captureCurveSnapshot() { ::captureCurveSnapshot (*this); }
 
     // --- Queries -------------------------------------------------------------------------
     int currentView() const noexcept { return modelPart.currentView(); }
@@ -147,8 +152,10 @@ public:
 
 private:
     DisplayModel modelPart;
+    SceneCamera cameraPart;
     DisplayCurves curvesPart;
     DisplayAnalyser analyserPart;
+    TerrainHistory terrainPart;
     NodeAnimation nodeAnimationPart;
     InteractionAnimation animationPart;
     RightClickRing ringPart;
@@ -156,6 +163,7 @@ private:
     DisplayInput inputPart;
     FrameUpdate framePart;
     DisplayPainter painterPart;
+    ScenePainter scenePart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

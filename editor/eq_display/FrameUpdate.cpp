@@ -118,7 +118,7 @@ bool FrameUpdate::runAnimations (float step, double nowMs)
         changed = true;
         ++perfCounters[2];
     }
-    if (animateCamera (step))
+    if (display.camera().animate (step))
         changed = true;
     if (updateBackdrop (step, nowMs))
         changed = true;
@@ -191,7 +191,7 @@ bool FrameUpdate::update3DView (double nowMs)
 {
     auto& model = display.model();
     bool changed = false;
-    if (model.view3D && ! model.view3DFlat && recordTerrainHistory (nowMs))
+    if (model.view3D && ! model.view3DFlat && display.terrain().recordTerrainHistory (nowMs))
         changed = true;
     const bool alt = model.view3D && juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
     if (alt != model.altHeld3D)

@@ -36,9 +36,7 @@ public:
     std::int32_t perfTicks = 0;
 
     // Steps of the frame update whose displays are not built yet: they report no change.
-    bool animateCamera (float) { return false; }
     bool updateBackdrop (float, double) { return false; }
-    bool recordTerrainHistory (double) { return false; }
     bool updateHarmonics (double, float) { return false; }
     bool updateResonanceMarks (float) { return false; }
     bool updateMaskOverlay (float) { return false; }

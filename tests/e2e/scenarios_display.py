@@ -1,6 +1,6 @@
 """End-to-end scenarios of the equaliser display and the popups over it: the quick right
-click that opens the band ring, and clicks that close a popup menu without acting on the
-plot under it.
+click that opens the band ring, clicks that close a popup menu without acting on the
+plot under it, and the 3D view turned by a drag.
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py, whose Context and helpers these use.
@@ -117,8 +117,45 @@ def closing_menus_on_the_plot_creates_no_band(ctx):
     print("closing the view and preset menus on the plot created no band; the next click did")
 
 
+VIEW_3D_ITEM = (160, 120)            # the fourth item of the view menu: "3D"
+SCENE_AREA = (100, 90, 760, 360)     # the display's scene, clear of the logo and the dB scale
+ORBIT_FROM, ORBIT_TO = (300, 130), (420, 160)   # empty sky of the scene: a drag there turns the camera
+UNTOUCHED = ["Bypass"] + [f"Band {b} {what}" for b in (1, 2) for what in ("Created", "Frequency", "Gain", "Depth")]
+
+
+def three_d_view_orbits_without_writing(ctx):
+    """The view menu's "3D" swings the display into its scene; a drag across the empty
+    scene turns the camera, and the picture follows. Neither writes a parameter: no band
+    is made and every value stays as it was."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    values = {name: host.value(name) for name in UNTOUCHED}
+    flat = ctx.settle(host, SCENE_AREA, "flat")
+
+    before = open_menu(ctx, host, VIEW_BOX, VIEW_MENU_AREA, "view")
+    ctx.display.click(*ctx.at(host, VIEW_3D_ITEM))
+    wait_menu_closed(ctx, host, before, VIEW_MENU_AREA, "view")
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    # The scene's box, grid and labels change about 14,000 pixels of the area.
+    wait_until("the 3D scene", lambda: ctx.changed(host, flat, "entering-3d", SCENE_AREA) > 8000)
+    scene = ctx.settle(host, SCENE_AREA, "3d")
+
+    ctx.display.drag(*ctx.at(host, ORBIT_FROM), *ctx.at(host, ORBIT_TO))
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    wait_until("the turned camera", lambda: ctx.changed(host, scene, "orbiting", SCENE_AREA) > 3000)
+    ctx.settle(host, SCENE_AREA, "orbited")
+
+    if host.used_bands() != 0:
+        raise Failure(f"entering 3D and turning the camera made {host.used_bands()} bands")
+    for name, value in values.items():
+        if host.value(name) != value:
+            raise Failure(f"entering 3D and turning the camera changed {name}: {value} -> {host.value(name)}")
+    print("the 3D view swung in, a drag turned its camera, and no parameter was written")
+
+
 SCENARIOS = {
     "quick_right_click_opens_ring": quick_right_click_opens_ring,
+    "three_d_view_orbits_without_writing": three_d_view_orbits_without_writing,
 }
 
 # Not in the table yet: on this bare X display a click beside an open menu is now and then

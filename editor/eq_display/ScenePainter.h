@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "editor/eq_display/SceneCamera.h"
+#include "editor/eq_display/TerrainHistory.h"
+#include "editor/eq_display/terrain/Raster.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class EqDisplay;
+
+/** The 3D view's frame: the scene box with its frequency and gain grid, the analyser
+    terrain (the live spectrum in front, its history receding, lit and fogged, rendered
+    by the software rasteriser and drawn 1:1 on physical pixels), its floor glow and
+    bright front outline, the band curtains deepest first, the summed response, the nodes
+    with their depth and drop lines, the labels; and over the display the row of camera
+    buttons and the hint about band depth. Message thread. */
+class ScenePainter
+{
+public:
+    explicit ScenePainter (EqDisplay&);
+    ~ScenePainter();
+
+    void drawTerrain3D (juce::Graphics&);
+    void drawCameraPresetButtons (juce::Graphics&);
+    void drawDepthHint (juce::Graphics&);
+
+    /** The camera buttons' rectangles as last drawn (presets 0, 1, 3, 4 in order). */
+    std::array<juce::Rectangle<float>, 4> cameraButtonAreas {};
+    static constexpr std::array<int, 4> buttonPresets { 0, 1, 3, 4 };
+    /** Lays the buttons out for a display size (what drawCameraPresetButtons stores). */
+    static std::array<juce::Rectangle<float>, 4> buttonAreasFor (float width, float height) noexcept;
+
+    /** The rasteriser, made at the first 3D frame (its pool starts with it). */
+    terrain::Raster& raster();
+    bool hasRaster() const noexcept { return rasterPart != nullptr; }
+    /** Makes the rasteriser anew with a pool of that many threads (benchmarks). */
+    void useRasterThreads (int threads) { rasterPart = std::make_unique<terrain::Raster> (threads); }
+
+    // --- The terrain mesh ----------------------------------------------------------------
+    /** What one frame's mesh is built from. */
+    struct MeshInput
+    {
+        const Camera3D* camera = nullptr;
+        float sceneHeight = 1.0f;
+        float vertexScale = 1.0f;                 // scene screen pixels to buffer pixels
+        std::array<float, 3> light {}, dark {};  // 0..1
+        const TerrainHistory::Row* live = nullptr;
+        int liveLength = 0;
+        const TerrainHistory* history = nullptr;
+    };
+    /** Builds the mesh and its skirts and offers their triangles to the raster; returns
+        how many it offered. */
+    int addTerrainMesh (const MeshInput&, terrain::Raster&);
+
+    /** One terrain vertex: projection, fog and the premultiplied colour; false when it
+        lies behind or too near the camera (depth below 0.06). */
+    static bool terrainVertex (const Camera3D&, const std::array<float, 3>& position, float shade, float alpha, float gridU,
+                               float weight, float vertexScale, const std::array<float, 3>& light,
+                               const std::array<float, 3>& dark, terrain::Vertex& out) noexcept;
+
+    // --- What the last frame did (tests) ------------------------------------------------
+    int trianglesOffered = 0;
+    bool outlineDrawn = false, terrainDrawn = false;
+    juce::Rectangle<int> terrainWritten;
+    /** When set, the frame names the parts it draws, in order ("walls", "gainGrid",
+        "curtain 3", "gainLabel +6", ...). */
+    std::vector<juce::String>* sceneTrace = nullptr;
+
+private:
+    void trace (const juce::String&) const;
+    void drawSceneLine (juce::Graphics&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness) const;
+    void drawGridAndBox (juce::Graphics&, const Camera3D&, float A) const;
+    void drawTerrain (juce::Graphics&, const Camera3D&, float A, double nyquist);
+    void drawCurtainsAndNodes (juce::Graphics&, const Camera3D&, float A, bool bypassed);
+    void drawLabels (juce::Graphics&, const Camera3D&, float A) const;
+    /** The gain grid's step and values for the display range. */
+    static float gainStep (float range) noexcept;
+
+    EqDisplay& display;
+    std::unique_ptr<terrain::Raster> rasterPart;
+    juce::Image terrainImage;
+    TerrainHistory::Row liveRow {};
+    std::vector<float> meshHeights, meshDepth;
+    std::vector<terrain::Vertex> meshVertices;
+    std::vector<char> meshValid;
+    std::vector<int> bandOrder;
+};

@@ -1,0 +1,424 @@
+// The terrain's triangle rasteriser: the frame's buffers and dirty box, the triangle
+// filler with its grid lines, the bands of rows on the pool (which the caller takes back
+// when the pool is slow to start them) and the 2x box filter.
+
+#include "editor/eq_display/terrain/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace terrain
+{
+    namespace
+    {
+        int defaultPoolThreads()
+        {
+            return std::clamp (juce::SystemStats::getNumCpus() - 1, 1, 8);
+        }
+
+        /** floor or ceil of a value, kept inside lo..hi before it becomes an int (not a
+            number gives lo). Inline: this runs for every row of every triangle. */
+        int clampedFloor (double v, int lo, int hi) noexcept
+        {
+            if (! (v > (double) lo))
+                return lo;
+            if (! (v < (double) hi))
+                return hi;
+            const int t = (int) v;                       // towards zero
+            return (double) t > v ? t - 1 : t;
+        }
+        int clampedCeil (double v, int lo, int hi) noexcept
+        {
+            if (! (v > (double) lo))
+                return lo;
+            if (! (v < (double) hi))
+                return hi;
+            const int t = (int) v;
+            return (double) t < v ? t + 1 : t;
+        }
+
+        bool finite (const Vertex& v) noexcept
+        {
+            return std::isfinite (v.x) && std::isfinite (v.y) && std::isfinite (v.depth);
+        }
+
+        /** A colour channel as a byte: rounded, 0 when negative (or not a number), never
+            above the alpha byte, so the pixel stays validly premultiplied. */
+        int channelByte (double c, int alphaByte) noexcept
+        {
+            const double v = c * 255.0 + 0.5;
+            if (! (v >= 0.0))
+                return 0;
+            return std::min ((int) std::min (v, 255.0), alphaByte);
+        }
+
+        /** The integer nearest to a value, halves away from zero (without a library call:
+            this runs for every lined pixel). Values beyond 2^52 are whole already. */
+        double nearestWhole (double v) noexcept
+        {
+            if (! (std::abs (v) < 4.0e15))
+                return v;
+            const double t = (double) (long long) v;           // towards zero
+            const double f = v - t;
+            return f >= 0.5 ? t + 1.0 : f <= -0.5 ? t - 1.0 : t;
+        }
+
+        int alphaByteOf (double a) noexcept
+        {
+            const double v = a * 255.0 + 0.5;
+            if (! (v >= 0.0))
+                return 0;
+            return (int) std::min (v, 255.0);
+        }
+    }
+
+    // --- Band jobs ---------------------------------------------------------------------------
+
+    /** One band of rows on the pool. Whoever claims the band first renders it: a pool
+        thread, or the caller once its own band is done. */
+    class Raster::BandJob : public juce::ThreadPoolJob
+    {
+    public:
+        BandJob (Raster& r, int first, int end) : juce::ThreadPoolJob ("terrain"), raster (r), firstRow (first), endRow (end) {}
+
+        JobStatus runJob() override
+        {
+            renderIfUnclaimed();
+            return jobHasFinished;
+        }
+
+        /** Renders the band unless someone else claimed it; true when this call did. */
+        bool renderIfUnclaimed() noexcept
+        {
+            bool expected = false;
+            if (! claimed.compare_exchange_strong (expected, true))
+                return false;
+            raster.renderRows (firstRow, endRow);
+            raster.pending.fetch_sub (1);
+            return true;
+        }
+
+        Raster& raster;
+        const int firstRow, endRow;
+        std::atomic<bool> claimed { false };
+    };
+
+    namespace
+    {
+        /** Keeps one pool thread busy while the stall flag is set (tests). */
+        class StallJob : public juce::ThreadPoolJob
+        {
+        public:
+            StallJob (std::atomic<bool>& f, std::atomic<int>& s) : juce::ThreadPoolJob ("stall"), flag (f), started (s) {}
+            JobStatus runJob() override
+            {
+                started.fetch_add (1);
+                while (flag.load())
+                    juce::Thread::sleep (1);
+                return jobHasFinished;
+            }
+            std::atomic<bool>& flag;
+            std::atomic<int>& started;
+        };
+    }
+
+    // --- Life ---------------------------------------------------------------------------------
+
+    Raster::Raster() : Raster (defaultPoolThreads()) {}
+
+    Raster::Raster (int poolThreads)
+        : pool (std::make_unique<juce::ThreadPool> (std::clamp (poolThreads, 1, 8)))
+    {
+    }
+
+    Raster::~Raster()
+    {
+        stalled.store (false);
+        pool->removeAllJobs (true, 2000);
+        pool.reset();
+    }
+
+    void Raster::stallPoolForTesting (bool stall)
+    {
+        static std::atomic<int> started { 0 };
+        if (stall == stalled.load())
+            return;
+        stalled.store (stall);
+        if (! stall)
+            return;
+        started.store (0);
+        const int n = pool->getNumThreads();
+        for (int i = 0; i < n; ++i)
+            pool->addJob (new StallJob (stalled, started), true);
+        while (started.load() < n)
+            juce::Thread::yield();
+    }
+
+    // --- Frame ----------------------------------------------------------------------------------
+
+    void Raster::beginFrame (int width, int height, int supersample)
+    {
+        const int f = supersample >= 2 ? 2 : 1;
+        const int bw = std::max (1, width * f), bh = std::max (1, height * f);
+        if (bw != bufferW || bh != bufferH || f != factor)
+        {
+            bufferW = bw;
+            bufferH = bh;
+            depthBuffer.assign ((size_t) bw * (size_t) bh, 0.0f);
+            if (f == 2)
+                colourBuffer.assign ((size_t) bw * (size_t) bh, 0u);
+            else
+                std::vector<std::uint32_t>().swap (colourBuffer);
+            previousFrame = {};
+            written = {};
+        }
+        else if (! previousFrame.isEmpty())
+        {
+            for (int y = previousFrame.getY(); y < previousFrame.getBottom(); ++y)
+            {
+                const size_t row = (size_t) y * (size_t) bufferW + (size_t) previousFrame.getX();
+                std::fill_n (depthBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0.0f);
+                if (f == 2)
+                    std::fill_n (colourBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0u);
+            }
+        }
+        targetW = std::max (1, width);
+        targetH = std::max (1, height);
+        factor = f;
+        triangles.clear();
+        dirty = { bufferW, bufferH, -1, -1 };
+    }
+
+    void Raster::addTriangle (const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        // A position that is not a number passes every test below: drop it first.
+        if (! finite (a) || ! finite (b) || ! finite (c))
+            return;
+        const double area = ((double) c.y - a.y) * ((double) b.x - a.x) - ((double) b.y - a.y) * ((double) c.x - a.x);
+        if (! (std::abs (area) >= 1.0e-6))
+            return;
+        const double minX = std::min ({ a.x, b.x, c.x }), maxX = std::max ({ a.x, b.x, c.x });
+        const double minY = std::min ({ a.y, b.y, c.y }), maxY = std::max ({ a.y, b.y, c.y });
+        if (maxX < 0.0 || maxY < 0.0 || minX > bufferW || minY > bufferH)
+            return;
+        triangles.push_back (a);
+        triangles.push_back (b);
+        triangles.push_back (c);
+        dirty.minX = std::min (dirty.minX, clampedFloor (minX, 0, bufferW - 1));
+        dirty.maxX = std::max (dirty.maxX, clampedCeil (maxX, 0, bufferW - 1));
+        dirty.minY = std::min (dirty.minY, clampedFloor (minY, 0, bufferH - 1));
+        dirty.maxY = std::max (dirty.maxY, clampedCeil (maxY, 0, bufferH - 1));
+    }
+
+    juce::Rectangle<int> Raster::render (juce::Image& target)
+    {
+        if (! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getWidth() != targetW || target.getHeight() != targetH)
+        {
+            target = juce::Image (juce::Image::ARGB, targetW, targetH, true, juce::SoftwareImageType());
+            written = {};
+        }
+
+        const juce::Rectangle<int> frame = dirty.maxY < dirty.minY || dirty.maxX < dirty.minX
+            ? juce::Rectangle<int>()
+            : juce::Rectangle<int> (dirty.minX, dirty.minY, dirty.maxX - dirty.minX + 1, dirty.maxY - dirty.minY + 1);
+        previousFrame = frame;
+
+        juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+        const auto clip = written.getIntersection ({ 0, 0, targetW, targetH });
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+            std::memset (pixels.getPixelPointer (clip.getX(), y), 0, (size_t) clip.getWidth() * 4);
+        written = {};
+
+        if (factor == 1)
+        {
+            colourTarget = reinterpret_cast<std::uint32_t*> (pixels.data);
+            colourStride = pixels.lineStride / 4;
+        }
+        else
+        {
+            colourTarget = colourBuffer.data();
+            colourStride = bufferW;
+        }
+
+        takenBack = 0;
+        if (! frame.isEmpty())
+        {
+            const int threads = pool->getNumThreads();
+            const int bands = std::clamp (threads + 1, 1, 16);
+            const int rowsPerBand = (frame.getHeight() + bands - 1) / bands;
+            for (int i = 1; i < bands; ++i)
+            {
+                const int first = frame.getY() + i * rowsPerBand;
+                const int end = std::min (frame.getY() + (i + 1) * rowsPerBand, frame.getBottom());
+                if (end <= first)
+                    continue;
+                pending.fetch_add (1);
+                jobs.push_back (std::make_unique<BandJob> (*this, first, end));
+                pool->addJob (jobs.back().get(), false);
+            }
+
+            renderRows (frame.getY(), frame.getY() + std::min (rowsPerBand, frame.getHeight()));
+
+            // Bands the pool has not started by now are the caller's: a busy or stalled
+            // pool delays nothing and the picture is the same.
+            for (auto& job : jobs)
+                if (job->renderIfUnclaimed())
+                    ++takenBack;
+            while (pending.load() > 0)
+                juce::Thread::yield();
+            // A job is freed only once the pool has let go of it.
+            for (auto& job : jobs)
+                while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
+                    juce::Thread::yield();
+            jobs.clear();
+        }
+
+        if (factor == 1)
+            written = frame;
+        else
+            downFilter (frame, pixels);
+
+        colourTarget = nullptr;
+        return written;
+    }
+
+    void Raster::downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData& pixels) noexcept
+    {
+        if (frame.isEmpty())
+            return;
+        // Odd positions and sizes round outwards to whole target pixels.
+        const int x0 = std::max (0, frame.getX() / 2), y0 = std::max (0, frame.getY() / 2);
+        const int x1 = std::min (targetW, (frame.getRight() + 1) / 2), y1 = std::min (targetH, (frame.getBottom() + 1) / 2);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        written = { x0, y0, x1 - x0, y1 - y0 };
+        for (int i = y0; i < y1; ++i)
+        {
+            const std::uint32_t* top = colourBuffer.data() + (size_t) (2 * i) * (size_t) bufferW;
+            const std::uint32_t* bottom = top + bufferW;
+            auto* out = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (i));
+            for (int j = x0; j < x1; ++j)
+            {
+                const std::uint32_t p[4] { top[2 * j], top[2 * j + 1], bottom[2 * j], bottom[2 * j + 1] };
+                std::uint32_t word = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    const std::uint32_t sum = ((p[0] >> shift) & 0xffu) + ((p[1] >> shift) & 0xffu)
+                                            + ((p[2] >> shift) & 0xffu) + ((p[3] >> shift) & 0xffu);
+                    word |= ((sum + 2u) / 4u) << shift;
+                }
+                out[j] = word;
+            }
+        }
+    }
+
+    // --- Rows -----------------------------------------------------------------------------------
+
+    void Raster::renderRows (int firstRow, int endRow) noexcept
+    {
+        const size_t n = triangles.size();
+        for (size_t i = 0; i + 2 < n; i += 3)
+            rasteriseTriangle (triangles[i], triangles[i + 1], triangles[i + 2], firstRow, endRow);
+    }
+
+    void Raster::rasteriseTriangle (const Vertex& v0, const Vertex& v1, const Vertex& v2, int firstRow, int endRow) noexcept
+    {
+        if (colourTarget == nullptr)
+            return;
+        const double minY = std::min ({ v0.y, v1.y, v2.y }), maxY = std::max ({ v0.y, v1.y, v2.y });
+        const int r0 = std::max ({ firstRow, 0, clampedCeil (minY - 0.5, -1, bufferH) });
+        const int r1 = std::min ({ endRow - 1, bufferH - 1, clampedFloor (maxY - 0.5, -1, bufferH) });
+        if (r1 < r0)
+            return;
+
+        const double x0 = v0.x, y0 = v0.y;
+        const double ax = (double) v1.x - x0, ay = (double) v1.y - y0, bx = (double) v2.x - x0, by = (double) v2.y - y0;
+        const double area = by * ax - ay * bx;
+        if (! std::isfinite (area) || area == 0.0)
+            return;
+
+        // Screen-space gradients of the attributes.
+        constexpr int numAttr = 7;
+        const double q0[numAttr] { v0.depth, v0.red, v0.green, v0.blue, v0.alpha, v0.gridU, v0.lineWeight };
+        const double q1[numAttr] { v1.depth, v1.red, v1.green, v1.blue, v1.alpha, v1.gridU, v1.lineWeight };
+        const double q2[numAttr] { v2.depth, v2.red, v2.green, v2.blue, v2.alpha, v2.gridU, v2.lineWeight };
+        double ddx[numAttr], ddy[numAttr];
+        for (int k = 0; k < numAttr; ++k)
+        {
+            ddx[k] = (by * (q1[k] - q0[k]) - ay * (q2[k] - q0[k])) / area;
+            ddy[k] = (ax * (q2[k] - q0[k]) - bx * (q1[k] - q0[k])) / area;
+        }
+
+        // Grid lines fade as they crowd together and vanish from 0.42 grid units a pixel.
+        const double spread = std::abs (ddx[5]) + std::abs (ddy[5]);
+        const double fade = std::clamp ((0.42 - spread) / 0.22, 0.0, 1.0);
+        const double widthFactor = spread > 1.0e-6 ? 1.0 / (1.1 * spread) : 0.0;
+        const bool lines = fade > 0.0 && std::max ({ v0.lineWeight, v1.lineWeight, v2.lineWeight }) > 0.001f;
+
+        // Edge functions E(x, y) = kx * x + ky * y + c, inside when all are >= 0.
+        const double s = area > 0.0 ? 1.0 : -1.0;
+        const Vertex* ends[3][2] { { &v1, &v2 }, { &v2, &v0 }, { &v0, &v1 } };
+        double kx[3], ky[3], kc[3];
+        for (int e = 0; e < 3; ++e)
+        {
+            const double px = ends[e][0]->x, py = ends[e][0]->y, qx = ends[e][1]->x, qy = ends[e][1]->y;
+            kx[e] = s * (py - qy);
+            ky[e] = s * (qx - px);
+            kc[e] = -(kx[e] * px + ky[e] * py);
+        }
+
+        for (int i = r0; i <= r1; ++i)
+        {
+            const double y = i + 0.5;
+            double left = -1.0e30, right = 1.0e30;
+            bool open = true;
+            for (int e = 0; e < 3; ++e)
+            {
+                const double e0 = ky[e] * y + kc[e];
+                if (kx[e] > 1.0e-12)
+                    left = std::max (left, -e0 / kx[e]);
+                else if (kx[e] < -1.0e-12)
+                    right = std::min (right, -e0 / kx[e]);
+                else if (e0 < 0.0)
+                    open = false;
+            }
+            if (! open)
+                continue;
+            const int j0 = clampedCeil (left - 0.5 - 1.0e-4, 0, bufferW);
+            const int j1 = clampedFloor (right - 0.5 + 1.0e-4, -1, bufferW - 1);
+            if (j1 < j0)
+                continue;
+
+            const double fx = j0 + 0.5 - x0, fy = y - y0;
+            double q[numAttr];
+            for (int k = 0; k < numAttr; ++k)
+                q[k] = q0[k] + ddx[k] * fx + ddy[k] * fy;
+
+            float* depthRow = depthBuffer.data() + (size_t) i * (size_t) bufferW;
+            std::uint32_t* colourRow = colourTarget + (size_t) i * (size_t) colourStride;
+            for (int j = j0; j <= j1; ++j)
+            {
+                const float depth = (float) q[0];
+                if (depth > depthRow[j])
+                {
+                    depthRow[j] = depth;
+                    double r = q[1], g = q[2], b = q[3];
+                    const double a = q[4];
+                    if (lines && q[6] > 0.001)
+                    {
+                        const double t = std::clamp (1.0 - std::abs (q[5] - nearestWhole (q[5])) * widthFactor, 0.0, 1.0) * q[6] * fade * a;
+                        r += t * lineColour[0];
+                        g += t * lineColour[1];
+                        b += t * lineColour[2];
+                    }
+                    const int ab = alphaByteOf (a);
+                    colourRow[j] = ((std::uint32_t) ab << 24) | ((std::uint32_t) channelByte (r, ab) << 16)
+                                 | ((std::uint32_t) channelByte (g, ab) << 8) | (std::uint32_t) channelByte (b, ab);
+                }
+                for (int k = 0; k < numAttr; ++k)
+                    q[k] += ddx[k];
+            }
+        }
+    }
+}

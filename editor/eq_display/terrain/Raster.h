@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace terrain
+{
+    /** One corner of a terrain triangle, in buffer pixels (pixel centres at integer + 0.5,
+        y downwards). `depth` grows towards the viewer (the reciprocal of the camera
+        distance); the colour is premultiplied by `alpha`; grid lines run where `gridU`
+        crosses an integer, as strong as `lineWeight` (0 switches them off). */
+    struct Vertex
+    {
+        float x = 0.0f, y = 0.0f, depth = 0.0f;
+        float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
+        float gridU = 0.0f, lineWeight = 0.0f;
+    };
+
+    /** A small CPU triangle rasteriser for the 3D terrain: a depth buffer, colours and depth
+        interpolated linearly in screen space, anti-aliased grid lines along `gridU`, an
+        optional 2x supersample with a box filter down, and the rows of each frame split
+        over a pool of its own. Only the clear of the region last drawn and the rows of the
+        frame's dirty box are touched.
+
+        Per frame, on one thread (the message thread): beginFrame, set lineColour, any
+        number of addTriangle, one render. The pool threads only run inside render, each on
+        rows of its own. */
+    class Raster
+    {
+    public:
+        /** The pool gets clamp(logical CPUs - 1, 1, 8) threads unless a count is given. */
+        Raster();
+        explicit Raster (int poolThreads);
+        ~Raster();
+
+        void beginFrame (int width, int height, int supersample);
+        /** Stores the triangle unless it is degenerate, off the buffer or not finite
+            (either winding fills). */
+        void addTriangle (const Vertex& a, const Vertex& b, const Vertex& c);
+        /** Rasterises the frame's triangles into the target (replaced when it is not an
+            ARGB image of the target size) and returns the region of the target the frame
+            wrote; the region written by the previous frame is cleared first. */
+        juce::Rectangle<int> render (juce::Image& target);
+
+        /** Every stored triangle, restricted to buffer rows firstRow .. endRow - 1. */
+        void renderRows (int firstRow, int endRow) noexcept;
+        void rasteriseTriangle (const Vertex& a, const Vertex& b, const Vertex& c, int firstRow, int endRow) noexcept;
+
+        float lineColour[3] { 1.0f, 1.0f, 1.0f };
+
+        // --- Read by tests and the caller -----------------------------------------------
+        int bufferWidth() const noexcept { return bufferW; }
+        int bufferHeight() const noexcept { return bufferH; }
+        int supersampleFactor() const noexcept { return factor; }
+        int poolThreads() const noexcept { return pool != nullptr ? pool->getNumThreads() : 0; }
+        size_t triangleCount() const noexcept { return triangles.size() / 3; }
+        /** The dirty box in buffer pixels; empty when maxY < minY. */
+        struct Box { int minX = 0, minY = 0, maxX = -1, maxY = -1; };
+        Box dirtyBox() const noexcept { return dirty; }
+        /** Bands the caller took back from the pool and rendered itself in the last render
+            (the pool had not started them by the time the caller's own band was done). */
+        int bandsTakenBack() const noexcept { return takenBack; }
+
+        /** Holds the pool's threads away from band jobs (tests: a stalled pool). */
+        void stallPoolForTesting (bool stalled);
+
+    private:
+        class BandJob;
+
+        void downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData&) noexcept;
+
+        int bufferW = 0, bufferH = 0, targetW = 0, targetH = 0, factor = 1;
+        Box dirty;
+        juce::Rectangle<int> previousFrame, written;
+        std::vector<float> depthBuffer;
+        std::vector<std::uint32_t> colourBuffer;
+        std::uint32_t* colourTarget = nullptr;
+        int colourStride = 0;
+        std::vector<Vertex> triangles;
+        std::vector<std::unique_ptr<BandJob>> jobs;
+        std::atomic<int> pending { 0 };
+        std::atomic<bool> stalled { false };
+        int takenBack = 0;
+        std::unique_ptr<juce::ThreadPool> pool;
+
+        JUCE_DECLARE_NON_COPYABLE (Raster)
+    };
+}
