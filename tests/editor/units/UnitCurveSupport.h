@@ -96,3 +96,41 @@ namespace unitcurvetest
         return 20.0 * std::log10 (std::max (peak, 1.0e-12));
     }
 }
+
+namespace unitcurvetest
+{
+    /** The gain in dB at `hz` of the bay's engine at 48 kHz for a settled -60 dBFS sine:
+        the output's component at that frequency over whole periods against the input's. */
+    inline double engineGainDb (const FakeBay& bay, double hz)
+    {
+        constexpr double rate = 48000.0, amplitude = 0.001;
+        auto state = std::make_unique<RackSlotState>();
+        state->sampleRate = rate;
+        prepareSlotDelay (*state, rate);
+        prepareSlotEngines (*state, rate);
+        resetSlotEngines (*state);
+        RackSlotParams params;
+        defaultSlotParams (params);
+        fillSlotParams (params, bay.kind, bay.view, false);
+
+        const int block = 480, settle = 14400, measure = 4800;   // 0.3 s, then 0.1 s of whole periods
+        std::vector<float> l ((size_t) block), r ((size_t) block), ramp ((size_t) block, 1.0f);
+        double re = 0.0, im = 0.0;
+        for (int start = 0; start < settle + measure; start += block)
+        {
+            for (int n = 0; n < block; ++n)
+                l[(size_t) n] = r[(size_t) n] = (float) (amplitude * std::sin (2.0 * pi * hz * (start + n) / rate));
+            float* ch[] { l.data(), r.data() };
+            runSlotEngine (*state, ch, 2, block, params, ramp.data());
+            if (start >= settle)
+                for (int n = 0; n < block; ++n)
+                {
+                    const double w = 2.0 * pi * hz * (start + n) / rate;
+                    re += l[(size_t) n] * std::cos (w);
+                    im += l[(size_t) n] * std::sin (w);
+                }
+        }
+        const double a = 2.0 * std::sqrt (re * re + im * im) / measure;
+        return 20.0 * std::log10 (std::max (a / amplitude, 1.0e-12));
+    }
+}

@@ -1,0 +1,82 @@
+// The response graph against the sound: each response kind with three settings, its
+// engine fed settled -60 dBFS sines from 30 Hz to 16 kHz (a stepped sweep), the measured
+// gain within 0.5 dB of the curve (relative kinds both taken against 1 kHz).
+
+#include "editor/units/UnitCurveSupport.h"
+#include "editor/units/UnitResponses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace unitcurvetest;
+
+namespace
+{
+    struct ResponseCase
+    {
+        const char* name;
+        int kind;
+        std::vector<std::pair<const char*, float>> settings;
+        double toleranceDb = 0.5;
+    };
+
+    std::string caseName (const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; }
+
+    class ResponseAgainstEngine : public ::testing::TestWithParam<ResponseCase> {};
+
+    constexpr double sweep[] { 30, 60, 120, 250, 500, 1000, 2000, 4000, 8000, 12000, 16000 };
+}
+
+TEST_P (ResponseAgainstEngine, SteppedSweepFollowsTheCurve)
+{
+    const auto& c = GetParam();
+    FakeBay bay (c.kind);
+    for (const auto& [suffix, value] : c.settings)
+        bay.set (suffix, value);
+    const auto snapshot = bay.snapshot (48000.0, 48000.0);
+    unitcurves::EngineMirror mirror;
+    mirror.update (snapshot);
+
+    const bool relative = unitcurves::isRelativeKind (c.kind);
+    const double curveRef = relative ? unitcurves::absoluteResponseDb (snapshot, mirror, 1000.0) : 0.0;
+    const double measuredRef = relative ? engineGainDb (bay, 1000.0) : 0.0;
+    for (double hz : sweep)
+    {
+        const double curve = unitcurves::absoluteResponseDb (snapshot, mirror, hz) - curveRef;
+        const double measured = engineGainDb (bay, hz) - measuredRef;
+        EXPECT_NEAR (measured, curve, c.toleranceDb) << c.name << " at " << hz << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, ResponseAgainstEngine, ::testing::Values (
+    ResponseCase { "Mq4Default", 18, {} },
+    ResponseCase { "Mq4Boosts", 18, { { "q_sub", 0.9f }, { "q_650", 0.2f }, { "q_2k5", 0.8f }, { "q_airf", 3.0f }, { "q_air", 0.7f } } },
+    ResponseCase { "Mq4Trimmed", 18, { { "q_40", 0.75f }, { "q_160", 0.3f }, { "q_trim", 0.8f } } },
+    ResponseCase { "Fr4Flat", 19, {} },
+    ResponseCase { "Fr4Boosts", 19, { { "r_40", 0.8f }, { "r_16k", 0.7f }, { "r_out", 0.6f } } },
+    ResponseCase { "Fr4Cuts", 19, { { "r_150", 0.2f }, { "r_1k8", 0.3f }, { "r_16k", 0.9f } } },
+    ResponseCase { "Vs212Default", 21, {} },
+    ResponseCase { "Vs212Mic", 21, { { "p_input", 1.0f }, { "p_cut", 1.0f } } },
+    ResponseCase { "Vs212Legacy", 21, { { "p_model", 1.0f } } },
+    ResponseCase { "Tp610Default", 24, {} },
+    ResponseCase { "Tp610Shelves", 24, { { "z_lo", 3.0f }, { "z_hi", 4.0f } } },
+    ResponseCase { "Tp610ChannelB", 24, { { "z_model", 1.0f }, { "z_hi", 2.0f } } },
+    ResponseCase { "Cs4kDefault", 25, {} },
+    ResponseCase { "Cs4kHot", 25, { { "j_in", 12.0f } } },
+    ResponseCase { "Cs4kPhase", 25, { { "j_in", -6.0f }, { "j_phase", 1.0f } } },
+    ResponseCase { "Pq1aDefault", 32, {} },
+    ResponseCase { "Pq1aBoosts", 32, { { "pq_lfb", 6.0f }, { "pq_hfb", 5.0f }, { "pq_hff", 4.0f } } },
+    ResponseCase { "Pq1aOut", 32, { { "pq_in", 0.0f } } },
+    ResponseCase { "Tb252Flat", 33, {} },
+    ResponseCase { "Tb252Smile", 33, { { "tb_50", 6.0f }, { "tb_800", -4.0f }, { "tb_12k", 5.0f } } },
+    ResponseCase { "Tb252Mids", 33, { { "tb_320", 3.0f }, { "tb_2k", -6.0f }, { "tb_5k", 2.5f } } },
+    ResponseCase { "Px5Default", 40, {} },
+    ResponseCase { "Px5Low", 40, { { "px_lfb", 0.6f }, { "px_lff", 1.0f } } },
+    ResponseCase { "Px5High", 40, { { "px_hfb", 0.5f }, { "px_hff", 3.0f }, { "px_hfa", 0.4f }, { "px_pad", -6.0f } } },
+    ResponseCase { "Bt2Default", 41, {} },
+    ResponseCase { "Bt2Tones", 41, { { "bt_pre", 6.0f }, { "bt_post", -4.0f } } },
+    ResponseCase { "Bt2Relief", 41, { { "bt_relief", 60.0f }, { "bt_xfmr", 1.0f } } }),
+    caseName);
