@@ -170,13 +170,13 @@ double px5Response (const Px5Bank& b, bool analog, double frequency, double rate
     return dbOf (m, 1.0e-9);
 }
 
-std::vector<double> ox15BuildResponseTable (int variant, const std::vector<double>& frequencies)
+std::vector<double> ox15BuildResponseTable (int variant, const std::vector<double>& frequencies, int rateSet)
 {
     std::vector<double> out (frequencies.size(), 0.0);
     const auto& t = oxtbTables();
-    if (! t.valid || t.rateSetCount < 2)
+    if (! t.valid || rateSet < 0 || rateSet >= t.rateSetCount)
         return out;
-    const auto& set = t.sets[1];
+    const auto& set = t.sets[rateSet];
     const int v = std::clamp (variant, 0, 4);
     const float* a = set.firstIr[v];
     const float* b = v <= 3 ? set.secondIr[v] : nullptr;

@@ -38,8 +38,10 @@ namespace rackresponse
     double px5Response (const Px5Bank& bank, bool analog, double frequency, double rate) noexcept;
 
     /** OX-15: one dB value per frequency for variant 0..4 (15 IPS NAB, 15 IPS CCIR, 7.5 IPS
-        NAB, 7.5 IPS CCIR, the input path), 0 dB at 1 kHz; all 0 without valid tables. */
-    std::vector<double> ox15BuildResponseTable (int variant, const std::vector<double>& frequencies);
+        NAB, 7.5 IPS CCIR, the input path), 0 dB at 1 kHz, from the kernels of one rate set
+        of the tables (the engine plays the set nearest its core rate; the second set by
+        default); all 0 without valid tables. */
+    std::vector<double> ox15BuildResponseTable (int variant, const std::vector<double>& frequencies, int rateSet = 1);
     /** DL-88: one complex response per frequency of library response `ir` at the rate;
         all 1 + 0j without a library or a positive rate. */
     std::vector<Complex> dl88BuildResponseTable (int ir, double rate, const std::vector<double>& frequencies);

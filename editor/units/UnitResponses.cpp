@@ -21,7 +21,7 @@ namespace
         {
             case ModuleKind::mq4: case ModuleKind::fr4: case ModuleKind::mg4: case ModuleKind::vs212:
             case ModuleKind::tp610: case ModuleKind::cs4k: case ModuleKind::dl88: case ModuleKind::rm1:
-            case ModuleKind::hg2:
+            case ModuleKind::hg2: case ModuleKind::ox15:
                 return true;
             default:
                 return false;
@@ -32,7 +32,7 @@ namespace
 
     struct Ox15Cache
     {
-        int variant = -1;
+        int variant = -1, rateSet = -1;
         std::vector<double> values;
         int builds = 0;
     };
@@ -128,14 +128,20 @@ int ResponseCaches::ox15Variant (const Snapshot& s) noexcept
     return (bayvalue::on (s.value ("ox_eq")) ? 1 : 0) + (bayvalue::on (s.value ("ox_ips")) ? 0 : 2);
 }
 
-const std::vector<double>& ResponseCaches::ox15 (int variant)
+int ResponseCaches::ox15RateSet (const EngineMirror& mirror) noexcept
+{
+    return mirror.preparedRate() > 0.0 ? mirror.bay().tone.ox15.rateSet : 1;
+}
+
+const std::vector<double>& ResponseCaches::ox15 (int variant, int rateSet)
 {
     auto& c = ox15Cache();
     const int v = std::clamp (variant, 0, 4);
-    if (v != c.variant)
+    if (v != c.variant || rateSet != c.rateSet)
     {
-        c.values = rackresponse::ox15BuildResponseTable (v, gridFrequencies());
+        c.values = rackresponse::ox15BuildResponseTable (v, gridFrequencies(), rateSet);
         c.variant = v;
+        c.rateSet = rateSet;
         ++c.builds;
     }
     return c.values;
@@ -196,6 +202,13 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
         }
         case ModuleKind::px5:   return rackresponse::px5Response (p.px5.main, p.px5.px_analog, f, s.rate);
         case ModuleKind::bt2:   return rackresponse::bt2Response (p.bt2, f);
+        case ModuleKind::ox15:
+            return rackresponse::ox15BuildResponseTable (ResponseCaches::ox15Variant (s), { f }, ResponseCaches::ox15RateSet (mirror))[0];
+        case ModuleKind::dl88:
+        {
+            const int ir = (int) std::lround (std::clamp (s.value ("y_ir"), -1.0e6f, 1.0e6f));
+            return dl88ResponseAt (rackresponse::dl88BuildResponseTable (ir, s.rate, { f }), 0, s.value ("y_blend") * 0.01, mirror, f);
+        }
         default:                return 0.0;
     }
 }
@@ -209,7 +222,7 @@ double responseDbAt (const Snapshot& s, const EngineMirror& mirror, int k)
     {
         case ModuleKind::ox15:
         {
-            const auto& t = ResponseCaches::ox15 (ResponseCaches::ox15Variant (s));
+            const auto& t = ResponseCaches::ox15 (ResponseCaches::ox15Variant (s), ResponseCaches::ox15RateSet (mirror));
             out = (size_t) kk < t.size() ? t[(size_t) kk] : 0.0;
             break;
         }

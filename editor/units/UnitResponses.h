@@ -57,7 +57,8 @@ namespace unitcurves
     std::array<double, responsePoints> responseCurve (const Snapshot& snapshot, const EngineMirror& mirror);
 
     /** The level in dB at any frequency, before the 1 kHz reference of the relative kinds
-        is taken off (the OX-15 and DL-88 read their cached tables at grid points only). */
+        is taken off. The OX-15 and DL-88 evaluate their tables afresh here, uncached: the
+        screen's curve reads them through responseDbAt. */
     double absoluteResponseDb (const Snapshot& snapshot, const EngineMirror& mirror, double frequency);
 
     /** The process-wide response tables: built on first use after a key change and shared
@@ -66,8 +67,12 @@ namespace unitcurves
     {
         /** The OX-15 variant of a snapshot: 4 for the input path, else 0..3. */
         static int ox15Variant (const Snapshot& snapshot) noexcept;
-        /** The cached OX-15 table for a variant, rebuilt only when the variant changed. */
-        static const std::vector<double>& ox15 (int variant);
+        /** The kernel set the bay's OX-15 plays (from the mirror; the second set while the
+            bay is unprepared). */
+        static int ox15RateSet (const EngineMirror& mirror) noexcept;
+        /** The cached OX-15 table for a variant and kernel set, rebuilt only when either
+            changed. */
+        static const std::vector<double>& ox15 (int variant, int rateSet = 1);
         /** The cached DL-88 table for a response and rate, rebuilt only when either changed. */
         static const std::vector<std::complex<double>>& dl88 (int ir, double rate);
         /** How many times each table was built in this process. */

@@ -78,5 +78,13 @@ INSTANTIATE_TEST_SUITE_P (Kinds, ResponseAgainstEngine, ::testing::Values (
     ResponseCase { "Px5High", 40, { { "px_hfb", 0.5f }, { "px_hff", 3.0f }, { "px_hfa", 0.4f }, { "px_pad", -6.0f } } },
     ResponseCase { "Bt2Default", 41, {} },
     ResponseCase { "Bt2Tones", 41, { { "bt_pre", 6.0f }, { "bt_post", -4.0f } } },
-    ResponseCase { "Bt2Relief", 41, { { "bt_relief", 60.0f }, { "bt_xfmr", 1.0f } } }),
+    ResponseCase { "Bt2Relief", 41, { { "bt_relief", 60.0f }, { "bt_xfmr", 1.0f } } },
+    ResponseCase { "Ox15Default", 30, {} },
+    ResponseCase { "Ox15Input", 30, { { "ox_path", 0.0f } } },
+    ResponseCase { "Ox15SlowCcir", 30, { { "ox_ips", 0.0f }, { "ox_eq", 1.0f } } },
+    // The DL-88's graph is its tone: the library response blended in and the two tilts. Its
+    // drive, dirt, degrade and limiter stages change with the level and stay out of it.
+    ResponseCase { "Dl88Plain", 27, { { "y_in", 0.0f }, { "y_out", 0.0f }, { "y_dirt", 0.0f }, { "y_sat", 0.0f }, { "y_deg", 0.0f }, { "y_lim", 0.0f }, { "y_hum", 0.0f }, { "y_hiss", 0.0f } } },
+    ResponseCase { "Dl88Tilted", 27, { { "y_in", 0.0f }, { "y_out", 0.0f }, { "y_dirt", 0.0f }, { "y_sat", 0.0f }, { "y_deg", 0.0f }, { "y_lim", 0.0f }, { "y_hum", 0.0f }, { "y_hiss", 0.0f }, { "y_lf", 4.0f }, { "y_hf", -3.0f }, { "y_blend", 0.0f } } },
+    ResponseCase { "Dl88OtherIr", 27, { { "y_in", 0.0f }, { "y_out", 0.0f }, { "y_dirt", 0.0f }, { "y_sat", 0.0f }, { "y_deg", 0.0f }, { "y_lim", 0.0f }, { "y_hum", 0.0f }, { "y_hiss", 0.0f }, { "y_ir", 12.0f }, { "y_blend", 70.0f } } }),
     caseName);
