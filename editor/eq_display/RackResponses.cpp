@@ -9,6 +9,7 @@
 #include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Pq1aNetwork.h"
 #include "dsp/rack_tone/Px5Engine.h"
+#include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Tb252Engine.h"
 
 #include <algorithm>
@@ -120,6 +121,27 @@ double cs4kResponse (const Cs4kEngine& e, const Cs4kParams& p, double frequency)
     const Complex b1 = biquadResponseAt (ToneBiquad { e.hpB0, e.hpB1, e.hpB2, e.hpA1, e.hpA2 }, z1);
     const Complex b2 = biquadResponseAt (ToneBiquad { e.shB0, e.shB1, 0.0, e.shA1, 0.0 }, z1);
     return dbOf (std::abs (b1 * b2 * g), 1.0e-12);
+}
+
+double rm1Response (const Rm1Engine& e, double frequency) noexcept
+{
+    if (! (e.hostRate > 0.0) || e.linearKernel == nullptr)
+        return 0.0;
+    const Complex z1 = unitDelay (frequency, e.hostRate);
+    const double g = e.coreCoeff;
+    Complex h = safeRatio (1.0 - z1, (1.0 - z1) + g * (1.0 + z1));
+    if (e.lowCutOn)
+        h *= e.lcB0 * safeRatio (1.0 - z1, 1.0 + e.lcA1 * z1);
+    h *= biquadResponseAt (ToneBiquad { e.hpB0, e.hpB1, e.hpB2, e.hpA1, e.hpA2 }, z1);
+    h *= safeRatio (e.shB0 + e.shB1 * z1, 1.0 + e.shA1 * z1);
+    Complex fir = 0.0, power = 1.0;
+    for (int t = 0; t < e.kernelLength; ++t)
+    {
+        fir += e.linearKernel[t] * power;
+        power *= z1;
+    }
+    h *= fir;
+    return dbOf (std::abs (h), 1.0e-9);
 }
 
 double tb252Response (const float (&gains)[7], double frequency, double rate) noexcept

@@ -10,6 +10,7 @@ struct Mq4Engine;
 struct Fr4Engine;
 struct Cs4kEngine;
 struct Dl88Shelf;
+struct Rm1Engine;
 
 /** Frequency responses of the rack's tone modules for the unit screen: each returns the
     module's gain in dB at one frequency from an engine record designed for the bay's
@@ -30,6 +31,11 @@ namespace rackresponse
     double mq4Response (const Mq4Engine& engine, const Mq4Params& params, double frequency) noexcept;
     double fr4Response (const Fr4Engine& engine, const Fr4Params& params, double frequency) noexcept;
     double cs4kResponse (const Cs4kEngine& engine, const Cs4kParams& params, double frequency) noexcept;
+
+    /** RM-1: its input transformer's small-signal high-pass, low cut, coupling sections and
+        output correction kernel; the unit screen draws it relative to 1 kHz, so the
+        settings' flat gains do not show. */
+    double rm1Response (const Rm1Engine& engine, double frequency) noexcept;
 
     /** TB-252: the seven band gains (dB) evaluated at twice the current rate. */
     double tb252Response (const float (&gains)[7], double frequency, double rate) noexcept;

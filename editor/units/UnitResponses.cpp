@@ -193,6 +193,7 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
         case ModuleKind::vs212: return prepared ? finiteOr0 (tone.vs212.gainDbAt (f)) : 0.0;
         case ModuleKind::tp610: return prepared ? finiteOr0 (tone.tp610.gainDbAt (f)) : 0.0;
         case ModuleKind::cs4k:  return prepared ? rackresponse::cs4kResponse (tone.cs4k, p.cs4k, f) : 0.0;
+        case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone.rm1, f) : 0.0;
         case ModuleKind::pq1a:  return rackresponse::pq1aResponse (p.pq1a, f, 192000.0);
         case ModuleKind::tb252:
         {
