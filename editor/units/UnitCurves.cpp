@@ -178,10 +178,12 @@ Snapshot takeSnapshot (const BayParamValues& bay, int kind, double currentRate, 
 
 Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay)
 {
+    // The rate comes from the bay's published prepare, never from the plain doubles a
+    // prepare on another thread rewrites.
     if (bay < 0 || bay > 7)
-        return takeSnapshot (BayParamValues {}, 0, processor.getSampleRate(), 0.0);
-    return takeSnapshot (processor.rack.params.bays[(size_t) bay], getBayKind (processor, bay), processor.getSampleRate(),
-                         processor.rack.rackSlots[(size_t) bay].sampleRate);
+        return takeSnapshot (BayParamValues {}, 0, 0.0, 0.0);
+    const double rate = processor.rack.rackSlots[(size_t) bay].preparedRate.load (std::memory_order_acquire);
+    return takeSnapshot (processor.rack.params.bays[(size_t) bay], getBayKind (processor, bay), rate, rate);
 }
 
 double levelCurveAt (const Snapshot& s, double inputDb) noexcept
