@@ -4,7 +4,7 @@
     through the engine at 48 kHz, for 21 saturation amounts (0, 0.05, ..., 1) by 25 input
     levels (-60, -57, ..., +12 dB peak). It is measured from the engine itself, so a curve
     drawn from it agrees with what the bay plays. Built once per process on first use
-    (about 0.3 s of engine time); the call that builds it allocates, so it belongs on the
+    (about 0.3 s of engine time, two levels a run); the call that builds it allocates, so it belongs on the
     message thread, never on the audio thread. */
 struct Sk1LevelTable
 {

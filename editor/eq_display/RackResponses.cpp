@@ -204,11 +204,19 @@ std::vector<double> ox15BuildResponseTable (int variant, const std::vector<doubl
     const float* b = v <= 3 ? set.secondIr[v] : nullptr;
     if (a == nullptr || ! (set.rate > 0.0) || set.irLength <= 0)
         return out;
+    // The magnitude does not depend on where the centre tap sits, so the phasor starts at
+    // tap 0 and turns by one step per tap, set back onto the unit circle every 1024 taps.
     const auto firMagnitudeAt = [&] (const float* h, double f)
     {
-        Complex sum = 0.0;
+        const Complex step = std::polar (1.0, -2.0 * pi * f / set.rate);
+        Complex sum = 0.0, phasor = 1.0;
         for (int i = 0; i < set.irLength; ++i)
-            sum += (double) h[i] * std::polar (1.0, -2.0 * pi * f * (i - set.bulkDelay) / set.rate);
+        {
+            sum += (double) h[i] * phasor;
+            phasor *= step;
+            if (i % 1024 == 1023)
+                phasor /= std::abs (phasor);
+        }
         return std::abs (sum);
     };
     const auto magnitude = [&] (double f) { return firMagnitudeAt (a, f) * (b != nullptr ? firMagnitudeAt (b, f) : 1.0); };

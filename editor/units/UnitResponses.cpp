@@ -100,18 +100,39 @@ void EngineMirror::update (const Snapshot& s)
             state = std::make_unique<RackSlotState>();
             rate = 0.0;
         }
+        designedKind = -1;
         return;
     }
     if (s.bayRate != rate)
     {
         state->sampleRate = s.bayRate;
         prepareSlotDelay (*state, s.bayRate);
-        prepareSlotEngines (*state, s.bayRate);
         rate = s.bayRate;
+        designedKind = -1;
     }
-    // From silence, every engine starts its first block at its settings' targets, so one
+    if (s.kind == designedKind && s.values == designedValues)
+        return;
+    designedKind = s.kind;
+    designedValues = s.values;
+    if (s.kind == ModuleKind::ox15)
+        return;   // its curve needs only the kernel set its prepare chose
+
+    // From silence, the engine starts its first block at its settings' targets, so one
     // short block designs what the bay plays once its glides settle.
-    resetSlotEngines (*state);
+    auto& tone = state->tone;
+    switch (s.kind)
+    {
+        case ModuleKind::mq4:   tone.mq4.reset(); break;
+        case ModuleKind::fr4:   tone.fr4.reset(); break;
+        case ModuleKind::mg4:   tone.mg4.reset(); break;
+        case ModuleKind::vs212: tone.vs212.reset(); break;
+        case ModuleKind::tp610: tone.tp610.reset(); break;
+        case ModuleKind::cs4k:  tone.cs4k.reset(); break;
+        case ModuleKind::dl88:  tone.dl88.reset(); break;
+        case ModuleKind::rm1:   tone.rm1.reset(); break;
+        case ModuleKind::hg2:   tone.hg2.reset(); break;
+        default:                resetSlotEngines (*state); break;
+    }
     RackSlotParams params = s.params;
     params.engineType = moduleKindToDspType (s.kind);
     constexpr int n = 32;
@@ -246,14 +267,30 @@ double responseDbAt (const Snapshot& s, const EngineMirror& mirror, int k)
 std::array<double, responsePoints> responseCurve (const Snapshot& s, const EngineMirror& mirror)
 {
     std::array<double, responsePoints> out {};
+    const auto& f = gridFrequencies();
+    if (s.kind == ModuleKind::ox15)
+    {
+        const auto& t = ResponseCaches::ox15 (ResponseCaches::ox15Variant (s), ResponseCaches::ox15RateSet (mirror));
+        for (int k = 0; k < responsePoints; ++k)
+            out[(size_t) k] = (size_t) k < t.size() && std::isfinite (t[(size_t) k]) ? t[(size_t) k] : 0.0;
+        return out;
+    }
+    if (s.kind == ModuleKind::dl88)
+    {
+        const int ir = (int) std::lround (std::clamp (s.value ("y_ir"), -1.0e6f, 1.0e6f));
+        const auto& t = ResponseCaches::dl88 (ir, s.rate);
+        const double blend = s.value ("y_blend") * 0.01;
+        for (int k = 0; k < responsePoints; ++k)
+        {
+            const double v = dl88ResponseAt (t, k, blend, mirror, f[(size_t) k]);
+            out[(size_t) k] = std::isfinite (v) ? v : 0.0;
+        }
+        return out;
+    }
     const double reference = isRelativeKind (s.kind) ? absoluteResponseDb (s, mirror, 1000.0) : 0.0;
     for (int k = 0; k < responsePoints; ++k)
     {
-        double v;
-        if (s.kind == ModuleKind::ox15 || s.kind == ModuleKind::dl88)
-            v = responseDbAt (s, mirror, k);
-        else
-            v = absoluteResponseDb (s, mirror, gridFrequency (k)) - reference;
+        const double v = absoluteResponseDb (s, mirror, f[(size_t) k]) - reference;
         out[(size_t) k] = std::isfinite (v) ? v : 0.0;
     }
     return out;

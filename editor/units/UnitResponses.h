@@ -37,8 +37,9 @@ namespace unitcurves
         ~EngineMirror();
 
         /** Designs the mirror's engine of the snapshot's kind for its settings, preparing
-            the mirror first when the bay's rate changed. A bay never prepared (rate 0)
-            leaves the mirror unprepared: its curves are flat. */
+            the mirror first when the bay's rate changed; settings unchanged since the last
+            update cost nothing. A bay never prepared (rate 0) leaves the mirror
+            unprepared: its curves are flat. */
         void update (const Snapshot& snapshot);
 
         const RackSlotState& bay() const noexcept { return *state; }
@@ -47,6 +48,9 @@ namespace unitcurves
     private:
         std::unique_ptr<RackSlotState> state;
         double rate = 0.0;
+        // What the mirror was last designed from: a repaint with the same settings skips it.
+        int designedKind = -1;
+        std::array<float, bayParamSuffixCount> designedValues {};
     };
 
     /** The level in dB of the snapshot's kind at grid point k (0..240), relative kinds less

@@ -43,6 +43,18 @@ namespace
         state.SetLabel (moduleKindChoiceText ((int) state.range (0)));
     }
 
+    /** The curve alone, the mirror designed once: what the evaluators cost. */
+    void responseEvaluation (benchmark::State& state)
+    {
+        const unitcurvetest::FakeBay bay ((int) state.range (0));
+        const auto s = bay.snapshot();
+        unitcurves::EngineMirror mirror;
+        mirror.update (s);
+        for (auto _ : state)
+            benchmark::DoNotOptimize (unitcurves::responseCurve (s, mirror));
+        state.SetLabel (moduleKindChoiceText ((int) state.range (0)));
+    }
+
     void multibandCurves (benchmark::State& state)
     {
         const unitcurvetest::FakeBay bay (ModuleKind::multiband);
@@ -93,6 +105,7 @@ BENCHMARK (levelCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (22)->Arg (23)->Arg (31)->Arg (43);
 BENCHMARK (responseCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (36)->Arg (40)->Arg (41);
+BENCHMARK (responseEvaluation)->Unit (benchmark::kMicrosecond)->Arg (21)->Arg (24)->Arg (32)->Arg (18);
 BENCHMARK (multibandCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saturationCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ox15Rebuild)->Unit (benchmark::kMillisecond)->DenseRange (0, 4);
