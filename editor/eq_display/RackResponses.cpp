@@ -11,6 +11,8 @@
 #include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
 #include "dsp/rack_tone/Tb252Engine.h"
+#include "dsp/rack_tone/Te2Engine.h"
+#include "dsp/rack_tone/Te2Network.h"
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +378,65 @@ double pq1aResponse (const Pq1aParams& p, double frequency, double rate) noexcep
     const Complex v4 = solvePassiveNetwork (pq1aNetwork, v, s);
     const Complex h = 15.0 * v4 * safeRatio (2.1067529655156334 + 1.3515338835959863 * z1, 1.0 + 0.0701110450306673 * z1);
     return dbOf (std::abs (h), 1.0e-12);
+}
+
+namespace
+{
+    // The TE-2's switched parts: HF capacitor, inductor and resistor ("1 kHz" .. "16 kHz"),
+    // LF capacitor ("20 Hz" .. "100 Hz"), HF attenuation capacitor ("5 kHz", "10 kHz",
+    // "20 kHz") and LF boost capacitor.
+    constexpr double teChf[10] { 7.198173702e-08, 3.316503722e-08, 3.424588447e-08, 1.555517514e-08, 1.643148749e-08,
+                                 1.015822312e-08, 7.572010982e-09, 4.687548907e-09, 4.670019005e-09, 2.449145179e-09 };
+    constexpr double teLhf[10] { 0.3360560922, 0.3366733401, 0.1756571229, 0.1941076016, 0.09976186346, 0.1057234628,
+                                 0.05442399276, 0.05610779482, 0.03922506144, 0.04215318115 };
+    constexpr double teRhf[10] { 231.0735849, 226.0918268, 245.3769351, 270.9365659, 274.3857818, 326.2343817,
+                                 340.2400677, 400.8014089, 389.1039105, 506.9747967 };
+    constexpr double teClf[4] { 2.529023833e-07, 1.191081029e-07, 5.616884226e-08, 3.839362147e-08 };
+    constexpr double teCha[3] { 2.248626117e-07, 1.014993549e-07, 4.672556552e-08 };
+    constexpr double teClb[4] { 6.380926973e-06, 2.90440733e-06, 1.377435607e-06, 9.630862196e-07 };
+
+    Complex rowAt (const double* c, Complex z1) noexcept
+    {
+        return safeRatio (c[0] + c[1] * z1 + c[2] * z1 * z1, 1.0 + c[3] * z1 + c[4] * z1 * z1);
+    }
+}
+
+double te2Response (const Te2Engine& e, const Te2Params& p, double frequency) noexcept
+{
+    const double R = e.internalRate;
+    if (! (e.sampleRate > 0.0) || ! (R > 0.0))
+        return 0.0;
+    const double f = std::isfinite (frequency) ? std::clamp (frequency, 0.0, 0.4999 * R) : 1000.0;
+    const Complex z1 = std::polar (1.0, -2.0 * pi * f / R);
+    const auto bank = [&] (int b)
+    {
+        Complex h = 1.0;
+        for (int k = 0; k < e.banks[b].count; ++k)
+            h *= rowAt (e.banks[b].coeffs[k], z1);
+        return h;
+    };
+
+    Complex x = 1.0;
+    if (p.te_pin)
+    {
+        const auto knob = [] (float v) { return finiteKnob (v, 0.0, 1.0, 0.0); };
+        const int hf = std::clamp (p.te_hff, 0, 9), lf = std::clamp (p.te_lff, 0, 3), at = std::clamp (p.te_hfaf, 0, 2);
+        const NetworkSetting v { te2PotFraction (te2LowBoost, knob (p.te_lfb)), te2PotFraction (te2LowAtten, knob (p.te_lfa)),
+                                 te2PotFraction (te2HighBoost, knob (p.te_hfb)), te2PotFraction (te2HighBandwidth, knob (p.te_hfq)),
+                                 te2PotFraction (te2HighAtten, knob (p.te_hfa)),
+                                 teChf[hf], teLhf[hf], teRhf[hf], teClf[lf], teCha[at], teClb[lf] };
+        const Complex s (0.0, 2.0 * R * std::tan (pi * f / R));
+        x = 102.9 * solvePassiveNetwork (te2Network, v, s) * bank (0) * e.programScale;
+    }
+    if (p.te_min)
+    {
+        const auto& m = e.midCoeffs[e.active];
+        const Complex b1 = rowAt (m[0], z1), b2 = rowAt (m[1], z1), b3 = rowAt (m[2], z1);
+        const Complex interaction = 1.0 - 0.1014399 * (b1 - 1.0) * (b2 - 1.0) - 0.05150096 * (b2 - 1.0) * (b3 - 1.0);
+        x *= bank (1) * interaction * b1 * b2 * b3 * e.midScale;
+    }
+    x *= bank (2) * e.outputScale;
+    return dbOf (std::abs (x), 1.0e-12);
 }
 
 double bt2Response (const Bt2Params& p, double frequency) noexcept

@@ -11,6 +11,7 @@ struct Fr4Engine;
 struct Cs4kEngine;
 struct Dl88Shelf;
 struct Rm1Engine;
+struct Te2Engine;
 
 /** Frequency responses of the rack's tone modules for the unit screen: each returns the
     module's gain in dB at one frequency from an engine record designed for the bay's
@@ -73,6 +74,11 @@ namespace rackresponse
     };
     /** The voltage of node 4 at s, by Gaussian elimination with partial pivoting on the stack. */
     Complex solvePassiveNetwork (const PassiveNetwork& n, const NetworkSetting& v, Complex s) noexcept;
+
+    /** TE-2: the program network (TE-2 values) with the colouration banks, gains and mid
+        sections of an engine record designed for the settings, at the record's internal
+        rate; 0 dB for a record never prepared. */
+    double te2Response (const Te2Engine& engine, const Te2Params& params, double frequency) noexcept;
 
     /** BT-2: coupling high-passes, the optional transformer, the two tone shelves and the
         bass relief, as analog prototypes. */

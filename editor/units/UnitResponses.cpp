@@ -21,7 +21,7 @@ namespace
         {
             case ModuleKind::mq4: case ModuleKind::fr4: case ModuleKind::mg4: case ModuleKind::vs212:
             case ModuleKind::tp610: case ModuleKind::cs4k: case ModuleKind::dl88: case ModuleKind::rm1:
-            case ModuleKind::hg2: case ModuleKind::ox15:
+            case ModuleKind::hg2: case ModuleKind::ox15: case ModuleKind::te2:
                 return true;
             default:
                 return false;
@@ -131,6 +131,7 @@ void EngineMirror::update (const Snapshot& s)
         case ModuleKind::dl88:  tone.dl88.reset(); break;
         case ModuleKind::rm1:   tone.rm1.reset(); break;
         case ModuleKind::hg2:   tone.hg2.reset(); break;
+        case ModuleKind::te2:   tone.te2.reset(); break;
         default:                resetSlotEngines (*state); break;
     }
     RackSlotParams params = s.params;
@@ -215,6 +216,7 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
         case ModuleKind::tp610: return prepared ? finiteOr0 (tone.tp610.gainDbAt (f)) : 0.0;
         case ModuleKind::cs4k:  return prepared ? rackresponse::cs4kResponse (tone.cs4k, p.cs4k, f) : 0.0;
         case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone.rm1, f) : 0.0;
+        case ModuleKind::te2:   return prepared ? rackresponse::te2Response (tone.te2, p.te2, f) : 0.0;
         case ModuleKind::pq1a:  return rackresponse::pq1aResponse (p.pq1a, f, 192000.0);
         case ModuleKind::tb252:
         {

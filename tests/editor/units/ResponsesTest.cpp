@@ -7,6 +7,7 @@
 
 #include "dsp/rack_tone/Mq4Engine.h"
 #include "dsp/rack_tone/Tb252Engine.h"
+#include "dsp/rack_tone/Te2Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -236,5 +237,16 @@ TEST (Responses, EveryKindFiniteForHostileValues)
                     ASSERT_TRUE (std::isfinite (unitcurves::multibandBandLevelDb (s, band, 1000.0, h))) << kind;
             }
         }
+    }
+}
+
+TEST (Responses, Te2EvaluatesAtItsInternalRate)
+{
+    struct Case { double rate, internal; };
+    for (const auto c : { Case { 44100.0, 176400.0 }, Case { 48000.0, 192000.0 }, Case { 96000.0, 192000.0 }, Case { 176400.0, 176400.0 } })
+    {
+        Drawn d (FakeBay (ModuleKind::te2), c.rate, c.rate);
+        EXPECT_DOUBLE_EQ (d.mirror.bay().tone.te2.internalRate, c.internal) << c.rate;
+        EXPECT_TRUE (std::isfinite (d.at (15000.0)));
     }
 }
