@@ -1,5 +1,6 @@
 #include "editor/eq_display/RackResponses.h"
 
+#include "dsp/rack_tone/Ar4Engine.h"
 #include "dsp/rack_tone/Bt2Tables.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Dl88Engine.h"
@@ -437,6 +438,83 @@ double te2Response (const Te2Engine& e, const Te2Params& p, double frequency) no
     }
     x *= bank (2) * e.outputScale;
     return dbOf (std::abs (x), 1.0e-12);
+}
+
+namespace
+{
+    /** C (zI - A)^-1 B + D of an order-N state-space section at z, solved on the stack. */
+    template <int N>
+    Complex stateSpaceAt (const double (&A)[N][N], const double (&B)[N], const double (&C)[N], double D, Complex z) noexcept
+    {
+        Complex m[N][N], v[N];
+        for (int r = 0; r < N; ++r)
+        {
+            for (int c = 0; c < N; ++c)
+                m[r][c] = (r == c ? z : Complex (0.0, 0.0)) - A[r][c];
+            v[r] = B[r];
+        }
+        for (int c = 0; c < N; ++c)
+        {
+            int pivot = c;
+            for (int r = c + 1; r < N; ++r)
+                if (std::abs (m[r][c]) > std::abs (m[pivot][c]))
+                    pivot = r;
+            for (int k = 0; k < N; ++k)
+                std::swap (m[c][k], m[pivot][k]);
+            std::swap (v[c], v[pivot]);
+            if (std::abs (m[c][c]) < 1.0e-300)
+                continue;
+            for (int r = c + 1; r < N; ++r)
+            {
+                const Complex f = m[r][c] / m[c][c];
+                for (int k = c; k < N; ++k)
+                    m[r][k] -= f * m[c][k];
+                v[r] -= f * v[c];
+            }
+        }
+        Complex x[N];
+        for (int r = N - 1; r >= 0; --r)
+        {
+            Complex sum = v[r];
+            for (int k = r + 1; k < N; ++k)
+                sum -= m[r][k] * x[k];
+            x[r] = safeRatio (sum, m[r][r]);
+        }
+        Complex y = D;
+        for (int r = 0; r < N; ++r)
+            y += C[r] * x[r];
+        return y;
+    }
+
+    Complex cascadeAt (const Ar4Biquad* s, int count, Complex z1) noexcept
+    {
+        Complex h = 1.0;
+        for (int i = 0; i < count; ++i)
+            h *= rowAt (&s[i].b0, z1);
+        return h;
+    }
+}
+
+double ar4Response (const Ar4Engine& e, const Ar4Params& p, double frequency) noexcept
+{
+    if (! p.ar_in)
+        return 0.0;
+    const double R = e.oversampledRate;
+    if (! (e.sampleRate > 0.0) || ! (R > 0.0))
+        return 0.0;
+    const double f = std::isfinite (frequency) ? std::clamp (frequency, 0.0, 0.4999 * R) : 1000.0;
+    const Complex z = std::polar (1.0, 2.0 * pi * f / R), z1 = 1.0 / z;
+    const auto& d = e.design[e.active];
+    const auto& tables = ar4SwitchTables[std::clamp (e.tableSet, 0, 1)];
+    const auto& hp = tables.hp[std::clamp (d.highPassCode, 0, 7)];
+    Complex h = hp.gain * cascadeAt (hp.s, hp.count, z1);
+    const auto& lp = tables.lp[std::clamp (d.lowPassCode, 0, 7)];
+    if (d.lowPassCode != 0)
+        h *= lp.gain * cascadeAt (lp.s, lp.count, z1);
+    h *= stateSpaceAt<3> (d.a.Ad, d.a.Bd, d.a.Cd, d.a.Dd, z);
+    h *= stateSpaceAt<4> (d.b.Ad, d.b.Bd, d.b.Cd, d.b.Dd, z);
+    h *= ar4OutputGain (p.ar_out);
+    return dbOf (std::abs (h), 1.0e-12);
 }
 
 double bt2Response (const Bt2Params& p, double frequency) noexcept

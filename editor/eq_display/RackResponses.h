@@ -12,6 +12,7 @@ struct Cs4kEngine;
 struct Dl88Shelf;
 struct Rm1Engine;
 struct Te2Engine;
+struct Ar4Engine;
 
 /** Frequency responses of the rack's tone modules for the unit screen: each returns the
     module's gain in dB at one frequency from an engine record designed for the bay's
@@ -79,6 +80,11 @@ namespace rackresponse
         sections of an engine record designed for the settings, at the record's internal
         rate; 0 dB for a record never prepared. */
     double te2Response (const Te2Engine& engine, const Te2Params& params, double frequency) noexcept;
+
+    /** AR-4: the switch cascades and the two band sections of an engine record designed for
+        the settings, at its oversampled rate, times the output level; 0 dB with "EQ In" off
+        or a record never prepared. */
+    double ar4Response (const Ar4Engine& engine, const Ar4Params& params, double frequency) noexcept;
 
     /** BT-2: coupling high-passes, the optional transformer, the two tone shelves and the
         bass relief, as analog prototypes. */

@@ -21,7 +21,7 @@ namespace
         {
             case ModuleKind::mq4: case ModuleKind::fr4: case ModuleKind::mg4: case ModuleKind::vs212:
             case ModuleKind::tp610: case ModuleKind::cs4k: case ModuleKind::dl88: case ModuleKind::rm1:
-            case ModuleKind::hg2: case ModuleKind::ox15: case ModuleKind::te2:
+            case ModuleKind::hg2: case ModuleKind::ox15: case ModuleKind::te2: case ModuleKind::ar4:
                 return true;
             default:
                 return false;
@@ -132,6 +132,7 @@ void EngineMirror::update (const Snapshot& s)
         case ModuleKind::rm1:   tone.rm1.reset(); break;
         case ModuleKind::hg2:   tone.hg2.reset(); break;
         case ModuleKind::te2:   tone.te2.reset(); break;
+        case ModuleKind::ar4:   tone.ar4.reset(); break;
         default:                resetSlotEngines (*state); break;
     }
     RackSlotParams params = s.params;
@@ -217,6 +218,7 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
         case ModuleKind::cs4k:  return prepared ? rackresponse::cs4kResponse (tone.cs4k, p.cs4k, f) : 0.0;
         case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone.rm1, f) : 0.0;
         case ModuleKind::te2:   return prepared ? rackresponse::te2Response (tone.te2, p.te2, f) : 0.0;
+        case ModuleKind::ar4:   return prepared ? rackresponse::ar4Response (tone.ar4, p.ar4, f) : 0.0;
         case ModuleKind::pq1a:  return rackresponse::pq1aResponse (p.pq1a, f, 192000.0);
         case ModuleKind::tb252:
         {
