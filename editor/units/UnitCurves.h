@@ -40,6 +40,10 @@ namespace unitcurves
     /** The snapshot of a processor's bay (0..7; others give an empty bay). */
     Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay);
 
+    /** False for the NV-73, whose preamp curve is not modelled yet: it reads as the
+        identity line. */
+    bool hasLevelCurveModel (int kind) noexcept;
+
     /** The output level in dB for an input level in dB of the kind's static curve. */
     double levelCurveAt (const Snapshot& snapshot, double inputDb) noexcept;
 

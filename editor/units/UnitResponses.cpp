@@ -79,6 +79,12 @@ bool isResponseKind (int kind) noexcept
     }
 }
 
+bool hasResponseModel (int kind) noexcept
+{
+    return isResponseKind (kind) && kind != ModuleKind::mg4 && kind != ModuleKind::hx69 && kind != ModuleKind::ax102
+        && kind != ModuleKind::hg2;
+}
+
 bool isRelativeKind (int kind) noexcept
 {
     return kind == ModuleKind::vs212 || kind == ModuleKind::tp610 || kind == ModuleKind::cs4k
