@@ -30,6 +30,8 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'MasteringTimerVsAudio' tavi_tests_dsp_rack || status=1
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || status=1
 fi
 
 # Every test of the normal build, last, so its summary closes the run.

@@ -16,6 +16,7 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
     state.standInDelay.writePos = 0;
     state.standInDelay.delay = 0;
     prepareSlotEngines (state, sampleRate);
+    state.preparedRate.store (sampleRate, std::memory_order_release);
 }
 
 void prepareSlotEngines (RackSlotState& state, double sampleRate)

@@ -57,6 +57,11 @@ struct RackSlotState
     /** The rate the bay's engines run at; the processor's prepare sets it. */
     double sampleRate = 48000.0;
 
+    /** The rate the bay was last prepared at (prepareSlotDelay), 0 before the first
+        prepare. The unit screen reads it from the message thread while a host may prepare
+        again on another. */
+    std::atomic<double> preparedRate { 0.0 };
+
     ChannelCompState channelComp;
     Rms160Engine rms160;
     Sk1Engine sk1;
