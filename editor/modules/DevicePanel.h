@@ -143,7 +143,8 @@ private:
     void dragCardTo (float pointerX);
     void updateHover (juce::Point<float>);
 
-    void renderBackdrop (juce::Graphics&, int width, int height, double seconds) const;
+    void renderBackdrop (juce::Graphics&, int width, int height, double seconds);
+    void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
     void paintCards (juce::Graphics&);
     void paintCard (juce::Graphics&, int moduleId);
     void paintAddSlot (juce::Graphics&);
@@ -162,6 +163,7 @@ private:
     std::int64_t backgroundKey = 0;
     float backgroundScale = 0.0f;
     bool backgroundNative = false;
+    juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image leftShade, rightShade;
     int shadeHeight = -1;
 

@@ -78,66 +78,32 @@ void DevicePanel::paint (juce::Graphics& g)
     paintCards (g);
 }
 
-void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, double seconds) const
+void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, double seconds)
 {
     const float W = (float) width, H = (float) height;
-    const auto ts = (float) seconds;
     const BackdropTint neutral;
     const auto& tint = backdrop != nullptr ? *backdrop : neutral;
 
     g.fillAll (tint.tint (0xff050505u));
     tint.drawImage (g, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
 
-    auto base = juce::Colours::white;
-    if (tint.strength > 0.001f)
-        base = juce::Colours::white.interpolatedWith (
-            juce::Colour::fromHSV (tint.hue, juce::jmin (juce::jmax (tint.saturation * 1.2f, 0.0f), 0.7f), 1.0f, 1.0f),
-            tint.strength);
-    auto baseAt = [base] (float alphaByte) {
-        return base.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (alphaByte)));
-    };
-
+    // The glows, the light band, the vignette and the floor shade change over tens of
+    // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
+    // keeps a render well within its share of a frame.
+    const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
+    if (glowLayer.getWidth() != sw || glowLayer.getHeight() != sh)
+        glowLayer = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
+    else
+        glowLayer.clear (glowLayer.getBounds());
+    {
+        juce::Graphics small (glowLayer);
+        small.addTransform (juce::AffineTransform::scale ((float) sw / W, (float) sh / H));
+        paintGlows (small, W, H, (float) seconds, tint);
+    }
     {
         juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (0, 0, width, height);
-
-        struct Glow { float cx, cy, phaseA, phaseB, speed, size, alpha; };
-        static constexpr Glow glows[] = {
-            { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },   { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
-            { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },   { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
-            { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f },  { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f },
-        };
-        for (const auto& glow : glows)
-        {
-            const float o = ts * glow.speed * juce::MathConstants<float>::twoPi;
-            const float x = (glow.cx + 0.22f * std::sin (glow.phaseA + o) + 0.06f * std::sin (2.3f * o + glow.phaseB)) * W;
-            const float y = (glow.cy + 0.35f * std::sin (1.3f * o + glow.phaseB)) * H;
-            const float r = (0.9f + 0.1f * std::sin (1.7f * o + glow.phaseA)) * W * glow.size;
-            const float k = 0.75f + 0.25f * std::sin (2.0f * glow.phaseB + 1.9f * o);
-            const float a = k * glow.alpha * 255.0f;
-            juce::ColourGradient gradient (baseAt (a), x, y, baseAt (0.0f), x + r, y, true);
-            gradient.addColour (0.45, baseAt (a * 0.45f));
-            g.setGradientFill (gradient);
-            g.fillEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
-        }
-
-        // A light band wandering across.
-        const float c = (0.5f + 0.7f * std::sin (0.045f * ts)) * W;
-        juce::ColourGradient band (baseAt (0.0f), c - 0.25f * W, 0.0f, baseAt (0.0f), c + 0.25f * W, 0.0f, false);
-        band.addColour (0.5, baseAt (15.0f));
-        g.setGradientFill (band);
-        g.fillAll();
-
-        // Vignette and floor shade.
-        juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.5f * W, 0.5f * H,
-                                       juce::Colours::black.withAlpha ((juce::uint8) 128), 0.5f * W + 0.62f * W, 0.5f * H, true);
-        vignette.addColour (0.65, juce::Colours::black.withAlpha ((juce::uint8) 26));
-        g.setGradientFill (vignette);
-        g.fillAll();
-
-        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.0f, 0.6f * H,
-                                                 juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, H, false));
-        g.fillAll();
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (glowLayer, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
     }
 
     // The top fade into the display above.
@@ -158,6 +124,56 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, doub
             tint.drawImage (g, strip, backdropOriginY + 2.0f * (float) i, backdropOriginX, backdropWidth, 0.9f * f);
         }
     }
+}
+
+void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, const BackdropTint& tint) const
+{
+    auto base = juce::Colours::white;
+    if (tint.strength > 0.001f)
+        base = juce::Colours::white.interpolatedWith (
+            juce::Colour::fromHSV (tint.hue, juce::jmin (juce::jmax (tint.saturation * 1.2f, 0.0f), 0.7f), 1.0f, 1.0f),
+            tint.strength);
+    auto baseAt = [base] (float alphaByte) {
+        return base.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (alphaByte)));
+    };
+
+    struct Glow { float cx, cy, phaseA, phaseB, speed, size, alpha; };
+    static constexpr Glow glows[] = {
+        { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },   { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+        { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },   { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+        { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f },  { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f },
+    };
+    for (const auto& glow : glows)
+    {
+        const float o = ts * glow.speed * juce::MathConstants<float>::twoPi;
+        const float x = (glow.cx + 0.22f * std::sin (glow.phaseA + o) + 0.06f * std::sin (2.3f * o + glow.phaseB)) * W;
+        const float y = (glow.cy + 0.35f * std::sin (1.3f * o + glow.phaseB)) * H;
+        const float r = (0.9f + 0.1f * std::sin (1.7f * o + glow.phaseA)) * W * glow.size;
+        const float k = 0.75f + 0.25f * std::sin (2.0f * glow.phaseB + 1.9f * o);
+        const float a = k * glow.alpha * 255.0f;
+        juce::ColourGradient gradient (baseAt (a), x, y, baseAt (0.0f), x + r, y, true);
+        gradient.addColour (0.45, baseAt (a * 0.45f));
+        g.setGradientFill (gradient);
+        g.fillEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
+    }
+
+    // A light band wandering across.
+    const float c = (0.5f + 0.7f * std::sin (0.045f * ts)) * W;
+    juce::ColourGradient band (baseAt (0.0f), c - 0.25f * W, 0.0f, baseAt (0.0f), c + 0.25f * W, 0.0f, false);
+    band.addColour (0.5, baseAt (15.0f));
+    g.setGradientFill (band);
+    g.fillRect (0.0f, 0.0f, W, H);
+
+    // Vignette and floor shade.
+    juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.5f * W, 0.5f * H,
+                                   juce::Colours::black.withAlpha ((juce::uint8) 128), 0.5f * W + 0.62f * W, 0.5f * H, true);
+    vignette.addColour (0.65, juce::Colours::black.withAlpha ((juce::uint8) 26));
+    g.setGradientFill (vignette);
+    g.fillRect (0.0f, 0.0f, W, H);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.0f, 0.6f * H,
+                                             juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, H, false));
+    g.fillRect (0.0f, 0.0f, W, H);
 }
 
 void DevicePanel::paintCards (juce::Graphics& g)
