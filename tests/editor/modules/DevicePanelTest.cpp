@@ -266,6 +266,15 @@ TEST (DevicePanel, PanFlingWheelAndBarScroll)
     EXPECT_FLOAT_EQ (s.targetScroll, 20.0f);
     EXPECT_FLOAT_EQ (s.scrollVelocity, 0.0f);
 
+    // So does one slower than 60 px/s, however fresh its last movement.
+    s.scrollTo (0.0f, false);
+    s.mouseDown (at (s, down));
+    rig.clock.advance (100.0);
+    s.mouseDrag (editortest::mouseEvent (s, down - juce::Point<float> (2.0f, 0.0f), moving, down));   // 20 px/s
+    s.mouseUp (at (s, down - juce::Point<float> (2.0f, 0.0f)));
+    EXPECT_FLOAT_EQ (s.targetScroll, 2.0f);
+    EXPECT_FLOAT_EQ (s.scrollVelocity, 0.0f);
+
     // The wheel: 380 px a unit, 260 for a smooth wheel; sideways swipes move it alike.
     s.scrollTo (0.0f, false);
     s.mouseWheelMove (at (s, down), wheelUnits (0.0f, -0.25f));

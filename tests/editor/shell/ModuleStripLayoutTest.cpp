@@ -245,6 +245,12 @@ TEST (InstancePanelParts, CardAreasAndTheAddUnitAction)
     TempAppData appData;
     auto processor = std::make_unique<TAVIAudioProcessor>();
     InstancePanel panel (*processor);
+    EXPECT_FLOAT_EQ (panel.firstCardX, 4.0f);
+    EXPECT_FLOAT_EQ (panel.secondCardX, 445.0f);
+    EXPECT_FLOAT_EQ (panel.scroll, 0.0f);
+    EXPECT_FLOAT_EQ (panel.targetScroll, 0.0f);
+    EXPECT_EQ (panel.shownScreen, -1);
+    EXPECT_FALSE (panel.onOpen || panel.onAddUnit || panel.thumbSource);
     panel.setSize (980, 90);
     EXPECT_EQ (panel.cardRepaintArea (0), juce::Rectangle<int> (1, 5, 435, 78));
     EXPECT_EQ (panel.cardRepaintArea (2), juce::Rectangle<int> (883, 5, 435, 78));
