@@ -143,7 +143,7 @@ private:
     void dragCardTo (float pointerX);
     void updateHover (juce::Point<float>);
 
-    void renderBackdrop (juce::Graphics&, int width, int height, double seconds);
+    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
     void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
     void paintCards (juce::Graphics&);
     void paintCard (juce::Graphics&, int moduleId);
@@ -164,6 +164,7 @@ private:
     float backgroundScale = 0.0f;
     bool backgroundNative = false;
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
+    juce::Image glowFull;    // the same stretched to the backdrop's pixels
     juce::Image leftShade, rightShade;
     int shadeHeight = -1;
 

@@ -10,6 +10,7 @@
 #include "editor/look/UiFont.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -26,6 +27,52 @@ namespace
             return juce::isPositiveAndBelow (index, engines.size()) && engines[index] == "Software Renderer";
         }
         return false;
+    }
+
+    /** The small image stretched over the large one, each pixel the bilinear mix of the
+        four nearest (premultiplied, so the edges of see-through areas stay clean): rows
+        mixed first, then columns, in fixed point. */
+    void upscaleBilinear (const juce::Image& from, juce::Image& to)
+    {
+        const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+        const int sw = from.getWidth(), sh = from.getHeight(), dw = to.getWidth(), dh = to.getHeight();
+
+        struct Tap { int i0, i1, w; };
+        auto tap = [] (int d, int size, int sourceSize) {
+            const float f = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) d + 0.5f) * (float) sourceSize / (float) size - 0.5f);
+            const int i0 = (int) f;
+            return Tap { i0, juce::jmin (i0 + 1, sourceSize - 1), juce::roundToInt ((f - (float) i0) * 256.0f) };
+        };
+        std::vector<Tap> columns ((size_t) dw);
+        for (int x = 0; x < dw; ++x)
+            columns[(size_t) x] = tap (x, dw, sw);
+        std::vector<int> mixed ((size_t) sw * 4);
+
+        for (int y = 0; y < dh; ++y)
+        {
+            const auto row = tap (y, dh, sh);
+            const auto* a = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (row.i0));
+            const auto* b = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (row.i1));
+            for (int x = 0; x < sw; ++x)
+            {
+                int* m = mixed.data() + 4 * x;
+                m[0] = a[x].getAlpha() * (256 - row.w) + b[x].getAlpha() * row.w;
+                m[1] = a[x].getRed() * (256 - row.w) + b[x].getRed() * row.w;
+                m[2] = a[x].getGreen() * (256 - row.w) + b[x].getGreen() * row.w;
+                m[3] = a[x].getBlue() * (256 - row.w) + b[x].getBlue() * row.w;
+            }
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            for (int x = 0; x < dw; ++x)
+            {
+                const auto& c = columns[(size_t) x];
+                const int* p = mixed.data() + 4 * c.i0;
+                const int* q = mixed.data() + 4 * c.i1;
+                const int wl = 256 - c.w, wr = c.w;
+                out[x].setARGB ((juce::uint8) ((p[0] * wl + q[0] * wr + 32768) >> 16), (juce::uint8) ((p[1] * wl + q[1] * wr + 32768) >> 16),
+                                (juce::uint8) ((p[2] * wl + q[2] * wr + 32768) >> 16), (juce::uint8) ((p[3] * wl + q[3] * wr + 32768) >> 16));
+            }
+        }
     }
 
     void dashedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, float on, float off)
@@ -60,7 +107,7 @@ void DevicePanel::paint (juce::Graphics& g)
                                              : (const juce::ImageType&) juce::SoftwareImageType());
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (m));
-        renderBackdrop (bg, getWidth(), getHeight(), (double) t / 15.0);
+        renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0);
         backgroundKey = key;
         backgroundScale = m;
         backgroundNative = native;
@@ -78,7 +125,7 @@ void DevicePanel::paint (juce::Graphics& g)
     paintCards (g);
 }
 
-void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, double seconds)
+void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds)
 {
     const float W = (float) width, H = (float) height;
     const BackdropTint neutral;
@@ -101,9 +148,14 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, doub
         paintGlows (small, W, H, (float) seconds, tint);
     }
     {
+        const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
+        if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)
+            glowFull = juce::Image (juce::Image::ARGB, fw, fh, false, juce::SoftwareImageType());
+        upscaleBilinear (glowLayer, glowFull);
         juce::Graphics::ScopedSaveState save (g);
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (glowLayer, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+        if (scale != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.drawImageAt (glowFull, 0, 0);
     }
 
     // The top fade into the display above.
