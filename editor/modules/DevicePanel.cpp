@@ -449,6 +449,11 @@ void DevicePanel::mouseDrag (const juce::MouseEvent& e)
 
 void DevicePanel::mouseUp (const juce::MouseEvent&)
 {
+    endPress();
+}
+
+void DevicePanel::endPress()
+{
     if (panning && editorSeams().now() - panLastTimeMs < 80.0 && std::abs (panVelocity) > 60.0f)
     {
         scrollVelocity = panVelocity;
@@ -486,6 +491,15 @@ bool DevicePanel::tick (float dt)
     bool changed = draggedId >= 0;
     const float m = maxScroll();
     const double now = editorSeams().now();
+
+    // A press whose release never arrived (a window system under load can lose it) ends
+    // with the first frame that finds no button held, as its release would have ended it:
+    // no card stays lifted under a pointer that let go.
+    if ((draggedId >= 0 || panning || barDragging) && ! editorSeams().currentModifiers().isAnyMouseButtonDown())
+    {
+        endPress();
+        changed = true;
+    }
 
     // The card dragged near an edge scrolls the strip under it.
     if (draggedId >= 0 && m > 0.0f)

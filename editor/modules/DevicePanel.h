@@ -140,6 +140,9 @@ private:
     bool inCatalogue (int moduleId) const { return moduleId >= 0 && moduleId < (int) catalogue.size(); }
     int statusOf (int moduleId) const { return moduleStatus ? moduleStatus (moduleId) : 0; }
     void removeCard (int moduleId);
+    /** What a release ends: a fling after a quick pan, the bar drag, a card drag (its new
+        order told when it changed). */
+    void endPress();
     void dragCardTo (float pointerX);
     void updateHover (juce::Point<float>);
 

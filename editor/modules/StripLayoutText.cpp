@@ -8,8 +8,8 @@ namespace striplayout
     {
         bool contains (const std::vector<int>& v, int id) { return std::find (v.begin(), v.end(), id) != v.end(); }
 
-        // A piece as a decimal integer, as the old texts were read: an empty piece is 0.
-        int readPiece (const juce::String& piece) { return piece.trim().getIntValue(); }
+        // A token as a decimal integer, as the old texts were read: an empty token is 0.
+        int readToken (const juce::String& token) { return token.trim().getIntValue(); }
     }
 
     juce::String write (const std::vector<int>& placed, int catalogueSize)
@@ -34,9 +34,9 @@ namespace striplayout
 
         std::vector<int> placed;
         bool valid = true;
-        for (const auto& piece : juce::StringArray::fromTokens (placedPart, ",", ""))
+        for (const auto& token : juce::StringArray::fromTokens (placedPart, ",", ""))
         {
-            const int id = readPiece (piece);
+            const int id = readToken (token);
             if (! inCatalogue (id) || contains (placed, id))
             {
                 valid = false;
@@ -48,9 +48,9 @@ namespace striplayout
         if (valid && bar >= 0)
         {
             std::vector<int> rest;
-            for (const auto& piece : juce::StringArray::fromTokens (text.substring (bar + 1), ",", ""))
-                if (piece.isNotEmpty())
-                    rest.push_back (readPiece (piece));
+            for (const auto& token : juce::StringArray::fromTokens (text.substring (bar + 1), ",", ""))
+                if (token.isNotEmpty())
+                    rest.push_back (readToken (token));
             std::sort (rest.begin(), rest.end());
             for (size_t i = 0; i < rest.size() && valid; ++i)
                 valid = inCatalogue (rest[i]) && (i == 0 || rest[i] != rest[i - 1]);

@@ -211,6 +211,7 @@ TEST (DevicePanel, DraggedCardNearAnEdgeScrollsTheStrip)
     StripRig rig;
     auto& s = rig.strip;
     s.scrollTo (100.0f, false);
+    rig.held = juce::ModifierKeys::leftButtonModifier;
 
     // SIDE CHAIN (790..970 in content, 690..870 on screen) pulled until its right edge is
     // 20 px inside the right zone: 20 px x 12 px/s per px.
@@ -368,4 +369,41 @@ TEST (DevicePanel, AddingAppendsScrollsAndComesToRest)
     rig.clock.advance (2000.0);
     rig.settle();
     EXPECT_FLOAT_EQ (s.barAlpha, 0.0f);   // faded out after the scrolling ended
+}
+
+TEST (DevicePanel, ADragWhoseReleaseWasLostEndsWithTheNextFrame)
+{
+    StripRig rig;
+    auto& s = rig.strip;
+    int layouts = 0;
+    s.onLayoutChanged = [&] { ++layouts; };
+
+    const auto grab = rig.headerPoint (12, 50.0f);
+    s.mouseDown (editortest::mouseEvent (s, grab));
+    editortest::Click moving;
+    moving.dragged = true;
+    s.mouseDrag (editortest::mouseEvent (s, { 60.0f, grab.y }, moving, grab));
+    ASSERT_EQ (rig.placed(), (std::vector<int> { 12, 11, 0, 15, 1 }));
+
+    // While the button is held, frames leave the drag alone.
+    rig.held = juce::ModifierKeys::leftButtonModifier;
+    s.tick (0.016f);
+    EXPECT_EQ (s.draggedId, 12);
+    EXPECT_EQ (layouts, 0);
+
+    // The release never comes, but the button is up: the next frame drops the card.
+    rig.held = {};
+    s.tick (0.016f);
+    EXPECT_EQ (s.draggedId, -1);
+    EXPECT_EQ (layouts, 1);
+    EXPECT_EQ (s.layoutString(), "12,11,0,15,1|2,3,4,5,6,7,8,9,10,13,14");
+    rig.settle();
+    EXPECT_FLOAT_EQ (s.catalogue[12].x, 10.0f);
+    EXPECT_FLOAT_EQ (s.catalogue[12].lift, 0.0f);
+
+    // The same for a pan.
+    s.mouseDown (editortest::mouseEvent (s, { 600.0f, 146.0f }));
+    ASSERT_TRUE (s.panning);
+    s.tick (0.016f);
+    EXPECT_FALSE (s.panning);
 }

@@ -56,7 +56,8 @@ namespace editortest
         std::vector<int> placed() const { return strip.placedModules(); }
 
         FakeClock clock;
-        ScopedEditorSeams seams { { [this] { return clock.ms; }, {}, {}, {} } };
+        juce::ModifierKeys held;   // the buttons the live state says are down
+        ScopedEditorSeams seams { { [this] { return clock.ms; }, [this] { return held; }, {}, {} } };
         juce::Component host;
         juce::TextButton phase { "Phase shift" };
         ModuleCardControls controls;
