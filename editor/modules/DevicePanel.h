@@ -2,19 +2,174 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
 struct BackdropTint;
 
-/** The per-band module strip below the display. Stand-in: no modules are placed yet. */
+/** One card kind of the module strip: what the strip draws of it and where its controls
+    sit. The controls belong to the editor; the strip only places and shows them. */
+struct ModuleSpec
+{
+    struct Control
+    {
+        juce::Component* component = nullptr;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    juce::String title, description;
+    int width = 0;
+    std::vector<Control> controls;
+    std::vector<std::pair<juce::String, juce::String>> rows;
+    float x = 0.0f;      // left edge in content coordinates (animated)
+    float lift = 0.0f;   // 1 while dragged (animated)
+    int descriptionTop = 54;
+    bool offered = true, removable = true, repeatable = false;
+};
+
+/** The band module strip below the display: a sideways scrolling row of module cards
+    over a slowly drifting backdrop, with an add slot at the end. Headers drag to reorder,
+    close buttons remove a card, the wheel, a background drag (with a fling) and a thin
+    fading bar scroll. The strip owns the order, the cards' positions and animations and
+    their painting; the editor owns the cards' controls and says where they sit. Message
+    thread only. */
 class DevicePanel : public juce::Component
 {
 public:
-    DevicePanel() = default;
+    /** Holds the cards' controls; clicks on itself pass to the strip. */
+    class Row : public juce::Component
+    {
+    public:
+        std::function<void (juce::Graphics&)> paintOver;
+        void paintOverChildren (juce::Graphics& g) override { if (paintOver) paintOver (g); }
+    };
 
+    /** Sends a right-click on any card control to the strip. */
+    class RightClicks : public juce::MouseListener
+    {
+    public:
+        DevicePanel* panel = nullptr;
+        void mouseDown (const juce::MouseEvent&) override;
+    };
+
+    DevicePanel();
+    ~DevicePanel() override;
+
+    // --- Set by the editor's layout --------------------------------------------------------
+    std::vector<ModuleSpec> catalogue;
+    std::vector<int> defaultOrder;
+    int cardTop = 8, cardHeight = 140, visibleWidth = 900;
     BackdropTint* backdrop = nullptr;
+    float backdropOriginY = 30.0f, backdropOriginX = 0.0f, backdropWidth = 980.0f;
+    Row row;
+    RightClicks rightClicks;
 
-    bool containsModule (int moduleId) const { juce::ignoreUnused (moduleId); return false; }
-    void tick (float frameSeconds) { juce::ignoreUnused (frameSeconds); }
-    /** Whether anything in the strip moves on its own and needs the frame loop's regular
-        repaints; nothing does while no module is placed (its controls repaint themselves). */
-    bool animates() const { return false; }
+    std::function<void()> onLayoutChanged;
+    std::function<void (int moduleId)> onModuleRemoved;
+    std::function<void (juce::Rectangle<int> addSlot)> onAddClicked;
+    std::function<void (int moduleId)> onCardRightClick;
+    /** 0 none, 1 the card shows "AUTO", 2 it shows "OFF". */
+    std::function<int (int moduleId)> moduleStatus;
+    /** A further card of a repeatable module: its id, or negative when none can be made. */
+    std::function<int (int moduleId)> duplicateModule;
+
+    // --- Queries ---------------------------------------------------------------------------
+    const std::vector<int>& placedModules() const noexcept { return placed; }
+    bool containsModule (int moduleId) const;
+    bool canAddModule (int moduleId) const;
+    bool canAddAny() const;
+    float slotX (int n) const;
+    float contentWidth() const;
+    float maxScroll() const;
+    juce::String layoutString() const;
+    /** Where the add slot stands now, as wide as the module's card: where it will land. */
+    juce::Rectangle<float> landingBounds (int moduleId) const;
+    juce::Rectangle<float> scrollThumbBounds() const;
+    /** Whether anything moves on its own and needs the frame loop's repaints. */
+    bool animates() const;
+
+    // --- Operations ------------------------------------------------------------------------
+    void addModule (int moduleId);
+    void restoreLayout (const juce::String& text);
+    /** Each placed card at its slot and the add slot after them, at once. */
+    void placeCardsAtSlots();
+    void scrollTo (float x, bool animated);
+    void positionCards();
+    /** One frame of animation; true when anything moved. */
+    bool tick (float frameSeconds);
+    void rightClickAt (juce::Point<float>);
+    void setAddSlotHovered (bool);
+    /** Makes the row a child (once): it lets clicks on itself through to the strip, its
+        children's right-clicks reach the strip, and over the cards it draws the OFF
+        shading and the edge shades. */
+    void attachRow();
+
+    // --- Painting --------------------------------------------------------------------------
+    void paintEdgeShades (juce::Graphics&);
+    /** The body of every card whose module is OFF, darkened. */
+    void paintOffShades (juce::Graphics&);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // --- State tests and benchmarks read ---------------------------------------------------
+    float drawnScroll = 0.0f, smoothScroll = 0.0f, targetScroll = 0.0f, scrollVelocity = 0.0f;
+    float barAlpha = 0.0f, barHover = 0.0f;
+    float addSlotX = 0.0f;
+    int hoveredHeader = -1, hoveredClose = -1, draggedId = -1;
+    bool addSlotHovered = false, barHovered = false, panning = false, barDragging = false;
+    /** Backdrop renders so far (each one a full render of the drifting background). */
+    int backgroundRenders = 0;
+
+    // Hit tests, strip coordinates.
+    int headerAt (juce::Point<float>) const;
+    int closeButtonAt (juce::Point<float>) const;
+    bool onAddSlot (juce::Point<float>) const;
+    bool inScrollBarZone (juce::Point<float>) const;
+
+private:
+    int indexOf (int moduleId) const;
+    bool inCatalogue (int moduleId) const { return moduleId >= 0 && moduleId < (int) catalogue.size(); }
+    int statusOf (int moduleId) const { return moduleStatus ? moduleStatus (moduleId) : 0; }
+    void removeCard (int moduleId);
+    /** What a release ends: a fling after a quick pan, the bar drag, a card drag (its new
+        order told when it changed). */
+    void endPress();
+    void dragCardTo (float pointerX);
+    void updateHover (juce::Point<float>);
+
+    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
+    void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
+    void paintCards (juce::Graphics&);
+    void paintCard (juce::Graphics&, int moduleId);
+    void paintAddSlot (juce::Graphics&);
+    void paintScrollBar (juce::Graphics&);
+
+    std::vector<int> placed;
+
+    float panStartScroll = 0.0f, panLastX = 0.0f, panVelocity = 0.0f, panDownX = 0.0f;
+    double panLastTimeMs = 0.0;
+    float barGrabOffset = 0.0f;
+    double lastScrollActivityMs = -1e9;
+    float dragGrabOffset = 0.0f;
+    juce::String layoutAtDragStart;
+
+    juce::Image background;
+    std::int64_t backgroundKey = 0;
+    float backgroundScale = 0.0f;
+    bool backgroundNative = false;
+    juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
+    juce::Image glowFull;    // the same stretched to the backdrop's pixels
+    juce::Image leftShade, rightShade;
+    int shadeHeight = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (DevicePanel)
 };

@@ -19,7 +19,7 @@ void TAVIAudioProcessorEditor::resized()
     outputMeter.layout (W);
     guideOverlay.setBounds (getLocalBounds());
     moduleStrip.modulePicker.setBounds (getLocalBounds());
-    moduleStrip.layoutModuleStrip (contentHeight(), W, lowerY);
+    moduleStrip.layoutModuleStrip (contentHeight(), W, lowerY, display);
 
     // The rack that fills the window leaves no room for the meter and the lower strip.
     const bool fullRack = fullWindowRackVisible();

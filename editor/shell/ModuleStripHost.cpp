@@ -1,13 +1,20 @@
-// The module strip's place in the editor. The strip's pages are not built yet: the
-// per-frame steps that will drive them (roll, refresh, band sync, the automation popup's
-// place) keep the editor consistent without drawing or writing anything of their own.
+// The module strip's place in the editor: the strip and its popups put into the window,
+// the strip's layout and catalogue, the song's order, what a removal switches off, the
+// roll cover. The cards' own controls get their behaviour elsewhere; the per-frame steps
+// that will drive them (roll, refresh, band sync, the automation popup's place) keep the
+// editor consistent without drawing or writing anything of their own.
 
 #include "editor/shell/ModuleStripHost.h"
 
+#include "editor/eq_display/BackdropTint.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
+#include "editor/modules/ModuleRemoval.h"
 #include "editor/shell/ShellStyles.h"
+#include "processor/AppearanceSettings.h"
 #include "processor/TAVIAudioProcessor.h"
+
+#include <mutex>
 
 namespace
 {
@@ -15,6 +22,20 @@ namespace
     {
         return c != nullptr && (c == &area || area.isParentOf (c));
     }
+}
+
+float smootherStep (float x) noexcept
+{
+    const float t = juce::jlimit (0.0f, 1.0f, x);
+    return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
+}
+
+bool rollInsideEnabled (bool rackOnlyLayout)
+{
+    static std::once_flag once;
+    static bool set = false;
+    std::call_once (once, [] { set = juce::SystemStats::getEnvironmentVariable ("TAVI_ROLL_INSIDE", {}).isNotEmpty(); });
+    return set && ! rackOnlyLayout;
 }
 
 ModuleStripHost::ModuleStripHost (Services s)
@@ -25,11 +46,18 @@ ModuleStripHost::ModuleStripHost (Services s)
     devicePanel.backdrop = s.backdrop;
 }
 
+ModuleStripHost::~ModuleStripHost()
+{
+    // The cards' controls live here, not in the strip's row: take them out before either goes.
+    devicePanel.row.removeAllChildren();
+}
+
 void ModuleStripHost::buildModuleControls (juce::Component& host)
 {
+    hostComponent = &host;
     host.addChildComponent (devicePanel);
     devicePanel.addChildComponent (linkLayer);
-    devicePanel.addChildComponent (rollCover);
+    host.addChildComponent (rollCover);
     host.addChildComponent (modulePicker);
     host.addChildComponent (modAutoPanel);
 
@@ -44,7 +72,6 @@ void ModuleStripHost::buildModuleControls (juce::Component& host)
     };
     phaseShiftToggle.setToggleState ((bool) services.processor.parameters.state.getProperty ("phaseView", false),
                                      juce::dontSendNotification);
-    devicePanel.addAndMakeVisible (phaseShiftToggle);
 }
 
 void ModuleStripHost::addAdvancedButtonTo (juce::Component& host)
@@ -63,11 +90,109 @@ void ModuleStripHost::openAtStart (bool open)
     devicePanel.setAlpha (1.0f);
 }
 
-void ModuleStripHost::layoutModuleStrip (int top, int width, int lowerStripY)
+// --- Layout ------------------------------------------------------------------------------
+
+void ModuleStripHost::layoutModuleStrip (int top, int width, int lowerStripY, juce::Rectangle<int> display)
 {
     advancedButton.setBounds (6, lowerStripY, 118, 28);
-    devicePanel.setBounds (0, top, width, 158);
-    phaseShiftToggle.setBounds (devicePanel.getWidth() - 128, 8, 120, 24);
+
+    auto& strip = devicePanel;
+    strip.backdropOriginY = (float) (top - display.getBottom());
+    strip.backdropOriginX = (float) (display.getX() - 0);
+    strip.backdropWidth = (float) display.getWidth();
+    strip.cardTop = 8;
+    strip.cardHeight = 140;
+    strip.visibleWidth = width;
+    strip.setBounds (0, top, width, 158);
+
+    if (strip.row.getParentComponent() != &strip)
+    {
+        strip.attachRow();
+        linkLayer.toFront (false);   // the cables lie over the cards
+    }
+    strip.row.setBounds (0, 0, width, 158);
+    linkLayer.setBounds (strip.row.getBounds());
+
+    if (strip.catalogue.empty())
+    {
+        buildCatalogue();
+        strip.placeCardsAtSlots();
+    }
+    else
+    {
+        strip.positionCards();
+    }
+}
+
+void ModuleStripHost::buildCatalogue()
+{
+    ++catalogueBuildCount;
+    auto& strip = devicePanel;
+    strip.catalogue = cardControls.buildCatalogue (phaseShiftToggle);
+    strip.defaultOrder = ModuleCardControls::defaultOrder();
+    strip.onModuleRemoved = [this] (int id) { moduleRemoved (id); };
+    strip.onLayoutChanged = [this] { layoutChanged(); };
+    // Opens the picker over the whole editor, anchored at the add slot.
+    strip.onAddClicked = [this] (juce::Rectangle<int> slot) {
+        if (hostComponent != nullptr)
+            modulePicker.setBounds (hostComponent->getLocalBounds());
+        modulePicker.openForStrip ((slot + devicePanel.getPosition()).toFloat());
+    };
+    restoreModuleLayout();
+}
+
+void ModuleStripHost::layoutChanged()
+{
+    auto& state = services.processor.parameters.state;
+    state.setProperty ("advLayout2", devicePanel.layoutString(), nullptr);
+    saveAppearance (services.processor);
+    saveModuleLayout();
+}
+
+void ModuleStripHost::saveModuleLayout()
+{
+    auto& state = services.processor.parameters.state;
+    if (state.isValid())
+        state.setProperty ("advLayoutInst", devicePanel.layoutString(), nullptr);
+}
+
+void ModuleStripHost::restoreModuleLayout()
+{
+    devicePanel.restoreLayout (services.processor.parameters.state.getProperty ("advLayoutInst", juce::String()).toString());
+}
+
+void ModuleStripHost::moduleRemoved (int moduleId)
+{
+    EqHistory::ScopedTransaction oneStep (services.processor.history);
+    ModuleRemoval removal { services.processor.parameters,
+                            [this] { return phaseShiftToggle.getToggleState(); },
+                            [this] {
+                                phaseShiftToggle.setToggleState (false, juce::dontSendNotification);
+                                if (phaseShiftToggle.onClick)
+                                    phaseShiftToggle.onClick();
+                            } };
+    removal.moduleRemoved (moduleId);
+}
+
+void ModuleStripHost::placeRollCover (int reveal, int editorWidth, int editorHeight, int contentHeight)
+{
+    if (reveal < 158 && editorHeight > contentHeight)
+    {
+        const BackdropTint neutral;
+        rollCover.colour = (services.backdrop != nullptr ? *services.backdrop : neutral).tint (0xff040404u);
+        const int y = contentHeight + juce::jmax (reveal, 0);
+        const int bottom = services.edition == 0 ? 648 : 618;
+        rollCover.setBounds (0, y, editorWidth, bottom - y);
+        if (! rollCover.isVisible())
+        {
+            rollCover.setVisible (true);
+            rollCover.toFront (false);
+        }
+    }
+    else if (rollCover.isVisible())
+    {
+        rollCover.setVisible (false);
+    }
 }
 
 void ModuleStripHost::screenShown (bool equaliser)
@@ -128,8 +253,16 @@ void ModuleStripHost::tickPicker (float frameSeconds)
 {
     if (modulePicker.isVisible())
     {
-        if (devicePanel.isVisible()) modulePicker.tick (frameSeconds);
-        else modulePicker.setVisible (false);
+        if (devicePanel.isVisible())
+        {
+            modulePicker.tick (frameSeconds);
+        }
+        else
+        {
+            // The strip went: the picker goes at once and adds nothing.
+            modulePicker.setVisible (false);
+            devicePanel.setAddSlotHovered (false);
+        }
     }
 }
 

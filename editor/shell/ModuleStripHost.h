@@ -3,6 +3,7 @@
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkLayer.h"
 #include "editor/modules/ModAutoPanel.h"
+#include "editor/modules/ModuleCardControls.h"
 #include "editor/modules/ModulePicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,42 +13,66 @@
 class TAVIAudioProcessor;
 struct BackdropTint;
 
-/** The place of the per-band module strip below the display: the strip itself with its
-    link cable overlay and roll cover, the card picker and the automation lanes popup
-    over the window, the "Advanced" button that opens the strip, the "Phase shift"
-    switch on the strip, and the strip's roll. The strip's own pages are not built yet:
-    this part lays the strip out, follows the selected band, ticks the popups while they
-    show and closes them on a press elsewhere. Message thread only. */
+/** 0 at 0, 1 at 1, flat at both ends: t^3 (t (6t - 15) + 10) of x clamped to 0..1. */
+float smootherStep (float x) noexcept;
+
+/** Whether the lower strip rolls behind a cover inside the window instead of resizing it:
+    "TAVI_ROLL_INSIDE" is non-empty (read once per process) and the editor is not the
+    rack-only one. */
+bool rollInsideEnabled (bool rackOnlyLayout);
+
+/** The place of the per-band module strip below the display: the strip with its cards,
+    their link cable overlay and the strip's roll cover, the card picker and the
+    automation lanes popup over the window, the "Advanced" button that opens the strip and
+    the "Phase shift" switch on the PHASE card. On its first layout it builds the strip's
+    catalogue and restores the song's order; a change of the order is written into the
+    song and the appearance file; removing a card switches its module off. Message thread
+    only. */
 class ModuleStripHost
 {
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;   // the strip's popups, the "phaseView" state property
+        TAVIAudioProcessor& processor;   // the strip's popups, the song's order, the switches a removal turns off
         BackdropTint* backdrop = nullptr;
         int edition = 1;
     };
 
-    /** Cover of the strip's roll area. */
+    /** Cover of the part of the lower strip that is not rolled open yet. */
     class RollCover : public juce::Component
     {
     public:
-        RollCover() { setInterceptsMouseClicks (false, false); }
+        RollCover()
+        {
+            setOpaque (true);
+            setInterceptsMouseClicks (false, false);
+        }
         juce::Colour colour { 0xff040404u };
-        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        void paint (juce::Graphics& g) override
+        {
+            if (! colour.isTransparent())
+                g.fillAll (colour);
+        }
     };
 
     explicit ModuleStripHost (Services);
+    ~ModuleStripHost();
 
-    /** The hidden strip (with its link layer, roll cover and phase switch), the picker and
-        the automation popup. */
+    /** The hidden strip (with its link layer and the card controls' row), the roll cover,
+        the picker and the automation popup. */
     void buildModuleControls (juce::Component& host);
     void addAdvancedButtonTo (juce::Component& host);
     /** The opening state: the strip open and shown (the equaliser and rack products) or
         closed and hidden (the home page product). */
     void openAtStart (bool open);
-    /** The strip below the content, the full width, 158 px high; "Advanced" on the lower strip row. */
-    void layoutModuleStrip (int top, int width, int lowerStripY);
+    /** The strip below the content, the full width, 158 px high, its backdrop lined up
+        with the display's; "Advanced" on the lower strip row. The first call builds the
+        catalogue and restores the song's order; later ones only move the cards. */
+    void layoutModuleStrip (int top, int width, int lowerStripY, juce::Rectangle<int> display);
+
+    /** The cover over the lower strip below the content, reveal px of the 158 open; hidden
+        once all of it is open or when the window is no taller than the content. */
+    void placeRollCover (int reveal, int editorWidth, int editorHeight, int contentHeight);
 
     /** "Phase shift" switched: the phase curves shown or not (the part then writes "phaseView"). */
     std::function<void (bool on)> onPhaseShiftToggled;
@@ -68,7 +93,13 @@ public:
     /** A press outside the automation popup closes it, once it has shown for 250 ms. */
     void pressAt (const juce::Component* pressed, double nowMs);
 
+    /** The strip's order into the song ("advLayoutInst"); the order back from it. */
+    void saveModuleLayout();
+    void restoreModuleLayout();
+
     float moduleStripRoll() const noexcept { return roll; }
+    /** How many times the catalogue was built (once per editor). */
+    int catalogueBuilds() const noexcept { return catalogueBuildCount; }
 
     DevicePanel devicePanel;
     RollCover rollCover;
@@ -77,18 +108,24 @@ public:
     ModAutoPanel modAutoPanel;
     juce::TextButton advancedButton { "Advanced" };
     juce::TextButton phaseShiftToggle { "Phase shift" };
+    ModuleCardControls cardControls;
 
 private:
+    void buildCatalogue();
+    void moduleRemoved (int moduleId);
+    void layoutChanged();
     void rollModuleStrip (float frameSeconds, double nowMs);
     void refreshModuleStrip();
     void syncModuleBands();
     void positionModAutoPanel();
 
     Services services;
+    juce::Component* hostComponent = nullptr;
     float roll = 0.0f;
     double stripRollStartMs = 0.0;
     float stripRollSpeed = 2.0f;
     bool stripWarmedUp = false;
+    int catalogueBuildCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ModuleStripHost)
 };

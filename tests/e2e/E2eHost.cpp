@@ -6,6 +6,10 @@
 //   get <parameter name>    -> "value <name>=<normalised value> <text>"
 //   used                    -> "used <n>" (bands whose "Band N Created" is on)
 //   window                  -> "window <x> <y> <w> <h>" (the editor's area on screen)
+//   state <property>        -> "state <property>=<text>" (a property of the song's state tree)
+//   reopen                  -> the editor closed and opened again, as a host's window
+//   reload                  -> the song saved, a new plug-in instance made, the song loaded
+//                              into it and its editor opened
 //   quit                    -> the host closes the editor and ends
 //
 // Every answer ends with a line "ok" (or "error <why>").
@@ -105,7 +109,7 @@ namespace
         const juce::String getApplicationVersion() override { return "1"; }
         bool moreThanOneInstanceAllowed() override { return true; }
 
-        void initialise (const juce::String&) override
+        bool createPlugin()
         {
             juce::VST3PluginFormat format;
             juce::OwnedArray<juce::PluginDescription> found;
@@ -116,12 +120,21 @@ namespace
             if (plugin == nullptr)
             {
                 std::cout << "error no plug-in: " << error << std::endl;
+                return false;
+            }
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (48000.0, 512);
+            return true;
+        }
+
+        void initialise (const juce::String&) override
+        {
+            if (! createPlugin())
+            {
                 setApplicationReturnValue (1);
                 quit();
                 return;
             }
-            plugin->enableAllBuses();
-            plugin->prepareToPlay (48000.0, 512);
             window = std::make_unique<HostWindow> (*plugin);
             reader = std::make_unique<CommandReader> ([this] (juce::String line) { handle (line); });
             reader->startThread();
@@ -152,6 +165,25 @@ namespace
             return nullptr;
         }
 
+        /** The plug-in's own state tree: JUCE's VST3 hosting wraps the component's chunk
+            in XML of its own, with the chunk in base 64. */
+        std::unique_ptr<juce::XmlElement> songState() const
+        {
+            juce::MemoryBlock chunk;
+            plugin->getStateInformation (chunk);
+            auto outer = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            if (outer == nullptr)
+                outer = juce::parseXML (chunk.toString());
+            if (outer != nullptr && outer->hasTagName ("VST3PluginState"))
+                if (auto* component = outer->getChildByName ("IComponent"))
+                {
+                    juce::MemoryBlock inner;
+                    if (inner.fromBase64Encoding (component->getAllSubText().trim()))
+                        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+                }
+            return outer;
+        }
+
         void handle (const juce::String& line)
         {
             if (line == "quit")
@@ -180,6 +212,33 @@ namespace
                 const auto r = window->editorArea();
                 answer ("window " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
                         + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+            }
+            else if (line.startsWith ("state "))
+            {
+                const auto name = line.fromFirstOccurrenceOf ("state ", false, false).trim();
+                if (auto xml = songState())
+                    answer ("state " + name + "=" + xml->getStringAttribute (name));
+                else
+                    std::cout << "error unreadable state" << std::endl;
+            }
+            else if (line == "reopen")
+            {
+                window.reset();
+                window = std::make_unique<HostWindow> (*plugin);
+                answer ("reopened");
+            }
+            else if (line == "reload")
+            {
+                juce::MemoryBlock chunk;
+                plugin->getStateInformation (chunk);
+                window.reset();
+                plugin->releaseResources();
+                plugin.reset();
+                if (! createPlugin())
+                    return;   // its error line is the answer
+                plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                window = std::make_unique<HostWindow> (*plugin);
+                answer ("reloaded");
             }
             else
             {

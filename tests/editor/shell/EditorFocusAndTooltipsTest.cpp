@@ -114,6 +114,10 @@ TEST (EditorFocus, ClicksOnButtonsAndBoxesLeaveTheKeysWithTheDisplay)
     e.eqDisplay.grabKeyboardFocus();
     if (! e.eqDisplay.hasKeyboardFocus (false))
         GTEST_SKIP() << "the virtual display gave no focus";
+    // The phase switch sits on the PHASE card: placed and in view.
+    e.moduleStrip.devicePanel.addModule (2);
+    e.moduleStrip.devicePanel.scrollTo (e.moduleStrip.devicePanel.maxScroll(), false);
+    ASSERT_TRUE (e.moduleStrip.phaseShiftToggle.isShowing());
 
     juce::Component* controls[] = { &e.screens.undoButton, &e.screens.redoButton, &e.screens.flatButton,
                                     &e.moduleStrip.phaseShiftToggle, &e.header.viewBox, &e.header.rangeBox,

@@ -30,8 +30,11 @@ TEST (EditorScreens, EqualiserProductOpensOnTheEqualiser)
     EXPECT_EQ (image.getHeight(), 618);
     editortest::expectPixels (image, {
         { "display plot (its backdrop)", 500, 300, 0xff121213 },
-        { "below the display, the module strip", 500, 600, 0xff050505 },
     });
+    // Below the display, the module strip: its dark backdrop between the cards, the
+    // cards' titles.
+    EXPECT_LT (image.getPixelAt (265, 600).getBrightness(), 0.12f);
+    EXPECT_GT (editortest::countBright (image, { 10, 468, 240, 16 }, 0.3f), 20);
     // Header controls and the peak read-out draw over the display.
     EXPECT_GT (editortest::countBright (image, e.header.presetBox.getBounds(), 0.15f), 50);
     EXPECT_GT (editortest::countBright (image, e.outputMeter.peakButton.getBounds(), 0.5f), 10);

@@ -17,12 +17,12 @@ TEST (ModuleStripHostAlone, OpensLaysOutAndSwitchesThePhaseView)
     strip.buildModuleControls (host);
     strip.addAdvancedButtonTo (host);
 
-    // The strip holds the link layer, the roll cover and the phase switch; the picker and
-    // the automation popup lie over the host.
+    // The strip holds the link layer; the roll cover (over the host's lower strip), the
+    // picker and the automation popup lie over the host.
     EXPECT_EQ (strip.devicePanel.getParentComponent(), &host);
     EXPECT_EQ (strip.devicePanel.getIndexOfChildComponent (&strip.linkLayer), 0);
-    EXPECT_EQ (strip.devicePanel.getIndexOfChildComponent (&strip.rollCover), 1);
-    EXPECT_EQ (strip.devicePanel.getIndexOfChildComponent (&strip.phaseShiftToggle), 2);
+    EXPECT_EQ (strip.rollCover.getParentComponent(), &host);
+    EXPECT_FALSE (strip.rollCover.isVisible());
     EXPECT_EQ (strip.modulePicker.getParentComponent(), &host);
     EXPECT_FALSE (strip.devicePanel.isVisible());
     EXPECT_FALSE (strip.modAutoPanel.isVisible());
@@ -31,10 +31,23 @@ TEST (ModuleStripHostAlone, OpensLaysOutAndSwitchesThePhaseView)
     EXPECT_TRUE (strip.devicePanel.isVisible());
     EXPECT_TRUE (strip.advancedButton.getToggleState());
     EXPECT_FLOAT_EQ (strip.moduleStripRoll(), 1.0f);
-    strip.layoutModuleStrip (460, 980, 446);
+    strip.layoutModuleStrip (460, 980, 446, { 0, 0, 904, 460 });
     EXPECT_EQ (strip.devicePanel.getBounds(), juce::Rectangle<int> (0, 460, 980, 158));
-    EXPECT_EQ (strip.phaseShiftToggle.getBounds(), juce::Rectangle<int> (852, 8, 120, 24));
+    EXPECT_EQ (strip.devicePanel.row.getBounds(), juce::Rectangle<int> (0, 0, 980, 158));
+    EXPECT_EQ (strip.linkLayer.getBounds(), strip.devicePanel.row.getBounds());
     EXPECT_EQ (strip.advancedButton.getBounds(), juce::Rectangle<int> (6, 446, 118, 28));
+    // The backdrop lines up with the display's: the gap below it, its x and width.
+    EXPECT_FLOAT_EQ (strip.devicePanel.backdropOriginY, 0.0f);
+    EXPECT_FLOAT_EQ (strip.devicePanel.backdropWidth, 904.0f);
+    // The phase switch sits on the PHASE card, once that card is placed.
+    EXPECT_EQ (strip.phaseShiftToggle.getParentComponent(), &strip.devicePanel.row);
+    EXPECT_FALSE (strip.phaseShiftToggle.isVisible());
+    strip.devicePanel.addModule (2);
+    strip.devicePanel.scrollTo (0.0f, false);
+    EXPECT_FALSE (strip.phaseShiftToggle.isVisible());   // its card starts right of the view
+    strip.devicePanel.scrollTo (200.0f, false);
+    EXPECT_TRUE (strip.phaseShiftToggle.isVisible());
+    EXPECT_EQ (strip.phaseShiftToggle.getBounds(), juce::Rectangle<int> (790, 34, 150, 18));
 
     // The phase switch tells its owner, then writes the song's "phaseView".
     bool told = false, stateWhenTold = true;

@@ -1,0 +1,114 @@
+#include "editor/look/EditorSeams.h"
+#include "editor/modules/DevicePanel.h"
+#include "editor/modules/ModuleCardControls.h"
+#include "editor/modules/ModulePicker.h"
+
+#include <benchmark/benchmark.h>
+
+// The module strip's costs: one paint of the 980 x 158 strip with the default cards, from
+// the cached backdrop and with a backdrop render (a new 1/15 s step every paint), at 1x
+// and 2x; a tick at rest; the picker opening (its pictures) and one frame of a flight.
+
+namespace
+{
+    struct StripBenchRig
+    {
+        StripBenchRig()
+        {
+            host.setBounds (0, 0, 980, 618);
+            host.addAndMakeVisible (strip);
+            strip.catalogue = controls.buildCatalogue (phase);
+            strip.defaultOrder = ModuleCardControls::defaultOrder();
+            strip.visibleWidth = 980;
+            strip.setBounds (0, 460, 980, 158);
+            strip.attachRow();
+            strip.restoreLayout ({});
+            strip.placeCardsAtSlots();
+            host.addChildComponent (picker);
+            picker.setBounds (host.getLocalBounds());
+        }
+        ~StripBenchRig() { strip.row.removeAllChildren(); }
+
+        void paint (float scale)
+        {
+            juce::Graphics g (target (scale));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            strip.paintEntireComponent (g, true);
+        }
+
+        juce::Image& target (float scale)
+        {
+            auto& image = scale > 1.0f ? image2x : image1x;
+            if (! image.isValid())
+                image = juce::Image (juce::Image::ARGB, juce::roundToInt (980 * scale), juce::roundToInt (158 * scale), true);
+            return image;
+        }
+
+        double clockMs = 100000.0;
+        ScopedEditorSeams seams { { [this] { return clockMs; }, {}, {}, {} } };
+        juce::Component host;
+        juce::TextButton phase { "Phase shift" };
+        ModuleCardControls controls;
+        DevicePanel strip;
+        ModulePicker picker { strip };
+        juce::Image image1x, image2x;
+    };
+
+    void stripPaint (benchmark::State& state, float scale, bool newStep)
+    {
+        StripBenchRig rig;
+        rig.paint (scale);
+        for (auto _ : state)
+        {
+            if (newStep)
+                rig.clockMs += 1000.0 / 15.0;
+            rig.paint (scale);
+        }
+        state.counters["renders"] = (double) rig.strip.backgroundRenders;
+    }
+
+    void BM_StripPaintCached1x (benchmark::State& s) { stripPaint (s, 1.0f, false); }
+    void BM_StripPaintWithBackdrop1x (benchmark::State& s) { stripPaint (s, 1.0f, true); }
+    void BM_StripPaintCached2x (benchmark::State& s) { stripPaint (s, 2.0f, false); }
+    void BM_StripPaintWithBackdrop2x (benchmark::State& s) { stripPaint (s, 2.0f, true); }
+
+    void BM_StripTickAtRest (benchmark::State& state)
+    {
+        StripBenchRig rig;
+        for (int i = 0; i < 100; ++i)
+            rig.strip.tick (0.016f);
+        for (auto _ : state)
+            benchmark::DoNotOptimize (rig.strip.tick (0.016f));
+    }
+
+    void BM_PickerOpen (benchmark::State& state)
+    {
+        StripBenchRig rig;
+        const juce::Rectangle<float> anchor { 980.0f, 468.0f, 140.0f, 140.0f };
+        for (auto _ : state)
+            rig.picker.openForStrip (anchor);
+    }
+
+    void BM_PickerFlightFrame (benchmark::State& state)
+    {
+        StripBenchRig rig;
+        rig.picker.openForStrip ({ 980.0f, 468.0f, 140.0f, 140.0f });
+        rig.picker.tick (0.3f);
+        rig.picker.confirm (1);
+        rig.picker.flash = 0.5f;
+        juce::Image image (juce::Image::ARGB, 980, 618, true);
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            rig.picker.paintEntireComponent (g, true);
+        }
+    }
+}
+
+BENCHMARK (BM_StripPaintCached1x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StripPaintWithBackdrop1x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StripPaintCached2x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StripPaintWithBackdrop2x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StripTickAtRest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PickerOpen)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PickerFlightFrame)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "editor/look/Widgets.h"
+#include "editor/modules/DevicePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** Every control on the module strip's cards, one member per control, and the catalogue
+    of the sixteen built-in cards: titles, widths, flags, descriptions and where each
+    control sits on its card, as one table. The members are made here plain; labels,
+    help texts, parameters and callbacks are given them by whoever builds the cards'
+    behaviour. The displays and holders are plain components until then. Message thread. */
+struct ModuleCardControls
+{
+    ModuleCardControls();
+
+    // DYNAMICS
+    juce::TextButton dynamicSwitch, autoThresholdSwitch;
+    PreciseSlider dynRange, dynThreshold, dynAttack, dynRelease;
+    // SIDE CHAIN
+    SegSwitch sideChainSource { "THIS TRACK", "SIDE CHAIN" }, sideChainFilter { "AROUND BAND", "CUSTOM" };
+    PreciseSlider sideChainLow, sideChainHigh;
+    juce::Component sideChainView;
+    // SPECTRAL
+    juce::TextButton spectralSwitch;
+    PreciseSlider spectralAmount, spectralSensitivity, spectralSpeed, spectralDetail;
+    // BAND
+    PreciseSlider bandFreq, bandGain, bandQ;
+    // OUTPUT
+    PreciseSlider outGain;
+    juce::TextButton autoGainSwitch, bypassSwitch;
+    // AUTOMATION
+    juce::TextButton automationSwitch, syncSwitch;
+    SoftCombo lfoTarget, lfoShape, lfoSyncLength;
+    juce::Component lfoRateHolder, lfoPreview;
+    PreciseSlider lfoRate, lfoDepth;
+    // HARMONICS
+    juce::TextButton harmonicsSwitch;
+    // RESONANCE CONTROL
+    juce::TextButton resonanceSwitch, resonanceAuto;
+    PreciseSlider resonanceAmount, resonanceAttack, resonanceRelease;
+    juce::Component resonanceRange;
+    SegChoice resonanceMode { { "STEREO", "MID", "SIDE", "L", "R" } };
+    juce::Label resonanceLabel;
+    // UNMASK
+    juce::TextButton unmaskSwitch, unmaskAuto;
+    PreciseSlider unmaskAmount, unmaskAttack, unmaskRelease;
+    juce::Component unmaskRange;
+    SegChoice unmaskMode { { "STEREO", "MID", "SIDE", "L", "R" } };
+    juce::Label unmaskLabel;
+    // TONAL / TRANSIENT
+    juce::TextButton splitSwitch, soloTransient, soloTonal;
+    PreciseSlider separation, decay, transientOut, tonalOut, transientLevel, tonalLevel;
+    juce::Label splitLabel;
+    SegChoice splitListen { { "ALL", "TRANSIENT", "TONAL" } };
+    // ENVELOPE FOLLOWER
+    juce::Component envelopeRange, envelopeMeter;
+    PreciseSlider envelopeAttack, envelopeRelease, envelopeSensitivity;
+    // TARGET
+    SoftCombo targetBand;
+    PreciseSlider targetFreq, targetGain, targetQ;
+    // SATURATION
+    juce::TextButton saturationSwitch;
+    SoftCombo saturationModel;
+    PreciseSlider saturationDrive, saturationMix, saturationOutput;
+    // STEREO WIDENER
+    juce::TextButton widenerSwitch, widenerFx, widenerBass;
+    SoftCombo widenerMode, widenerFxType;
+    PreciseSlider widenerWidth, widenerRotate, widenerPan, widenerLevel, widenerMix, widenerBassFreq, widenerBassGain;
+    juce::Component widenerHolderA, widenerHolderB, widenerScope;
+
+    /** The sixteen built-in cards in module id order, each with its controls' places. The
+        PHASE card carries the strip's "Phase shift" switch, which its owner keeps. */
+    std::vector<ModuleSpec> buildCatalogue (juce::Component& phaseShiftSwitch);
+
+    /** The cards that are always there, in the order a new strip shows them. */
+    static std::vector<int> defaultOrder() { return { 11, 12, 0, 15, 1 }; }
+
+    JUCE_DECLARE_NON_COPYABLE (ModuleCardControls)
+};

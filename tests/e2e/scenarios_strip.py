@@ -1,0 +1,65 @@
+"""End-to-end scenario of the module strip below the display: a card's header dragged to
+another place reorders the strip, the song keeps the order, and it survives the editor
+being closed and opened again and the song being loaded into a new instance.
+
+Positions are in the editor's own pixels at its normal size (980 x 618), as in
+scenarios.py.
+"""
+
+import e2e
+from e2e import Failure, wait_until
+
+TARGET_HEADER = (380, 476)          # TARGET's header, the second card (270..440), clear of Flat
+FRONT = (80, 476)                   # far enough left that the card drops into the first slot
+TITLE_BAND = (0, 466, 980, 20)      # the row of card titles
+AWAY = (500, 300)                   # a spot of the plot, away from the strip
+DEFAULT_ORDER = "11,12,0,15,1|2,3,4,5,6,7,8,9,10,13,14"
+REORDERED = "12,11,0,15,1|2,3,4,5,6,7,8,9,10,13,14"
+
+
+def strip_order_survives_reopen_and_reload(ctx):
+    """TARGET dragged by its header in front of ENVELOPE FOLLOWER: the song's layout text
+    follows, the titles show the new order, and both stay after the editor is reopened
+    and after the song is reloaded into a new plug-in instance."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY))
+    layout = lambda: host.ask("state advLayoutInst").split("=", 1)[1]
+    before = layout()
+    if before not in ("", DEFAULT_ORDER):
+        raise Failure(f"a fresh song holds the strip order {before!r}")
+    default = ctx.settle(host, TITLE_BAND, "default-titles")
+
+    x0, y0 = ctx.at(host, TARGET_HEADER)
+    x1, y1 = ctx.at(host, FRONT)
+    ctx.display.drag(x0, y0, x1, y1, steps=16, step_ms=20)
+    try:
+        wait_until("the song's strip order after the drag", lambda: layout() == REORDERED)
+    except Failure as failure:
+        raise Failure(f"{failure}; the song holds {layout()!r}")
+    ctx.display.move(*ctx.at(host, AWAY))   # the pointer off the card, so its title is not lit
+    reordered = ctx.settle(host, TITLE_BAND, "reordered-titles")
+    moved = e2e.changed_pixels(default, reordered)
+    if moved < 300:
+        raise Failure(f"the titles hardly changed after the drag ({moved} pixels)")
+
+    def same_order(label):
+        ctx.ready(host)
+        shown = ctx.settle(host, TITLE_BAND, label)
+        near, far = e2e.changed_pixels(reordered, shown), e2e.changed_pixels(default, shown)
+        if near * 4 > far:
+            raise Failure(f"{label}: the titles look like the default order ({near} pixels from the reordered "
+                          f"strip, {far} from the default one)")
+        if layout() != REORDERED:
+            raise Failure(f"{label}: the song's strip order is {layout()!r}")
+        return near, far
+
+    host.ask("reopen")
+    reopened = same_order("reopened-titles")
+    host.ask("reload")
+    reloaded = same_order("reloaded-titles")
+    print(f"drag moved {moved} title pixels; reopened {reopened}, reloaded {reloaded} (from reordered, from default)")
+
+
+SCENARIOS = {
+    "strip_order_survives_reopen_and_reload": strip_order_survives_reopen_and_reload,
+}
