@@ -109,12 +109,23 @@ void ScreenNavigation::layout (juce::Rectangle<int> window, int contentHeight, i
     homePage.setBounds (0, 0, W, contentHeight);
 
     homeButton.setBounds (W - 80, lowerY, 72, 28);
-    // Undo, Redo and Flat have no place of their own yet: they sit on the lower-strip row,
-    // and in the equaliser product just under the display, clear of its frequency scale.
-    const int historyY = services.edition == 0 ? lowerY : 466;
-    undoButton.setBounds (130, historyY, 56, 28);
-    redoButton.setBounds (190, historyY, 56, 28);
-    flatButton.setBounds (250, historyY, 56, 28);
+    // Undo, Redo and Flat have no place of their own. In the home-page product they sit on
+    // the lower-strip row between the display and the strip; where the module strip starts
+    // right under the display they sit at the plot's top left, under the header boxes,
+    // where no scale or strip card lies beneath them.
+    if (services.edition == 0)
+    {
+        undoButton.setBounds (130, lowerY, 56, 28);
+        redoButton.setBounds (190, lowerY, 56, 28);
+        flatButton.setBounds (250, lowerY, 56, 28);
+    }
+    else
+    {
+        const int x = display.getX() + 128, y = display.getY() + 42;
+        undoButton.setBounds (x, y, 52, 22);
+        redoButton.setBounds (x + 56, y, 52, 22);
+        flatButton.setBounds (x + 112, y, 52, 22);
+    }
 
     instanceScreen.setBounds (display.withWidth (juce::jmax (display.getWidth() - 76, 0)));
     rackScreen.setBounds (rackScreen.fillsEditor ? window : display);

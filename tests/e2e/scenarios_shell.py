@@ -13,8 +13,8 @@ import e2e
 from e2e import Failure, wait_until
 from scenarios import PLOT_EMPTY, wait_for_value
 
-FLAT_BUTTON = (278, 480)          # Undo, Redo and Flat just under the display
-UNDO_BUTTON = (158, 480)
+FLAT_BUTTON = (266, 53)           # Undo, Redo and Flat at the plot's top left
+UNDO_BUTTON = (154, 53)
 SECOND_BAND = (600, 300)          # another empty spot of the plot, about 1 kHz and -6 dB
 PLOT_AREA = (120, 60, 700, 330)            # the curves of both bands
 RANGE_BOX = (823, 24)

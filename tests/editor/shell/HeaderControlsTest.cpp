@@ -208,6 +208,29 @@ TEST (HeaderLowerStrip, ProvisionalUndoRedoFlatOnTheEqualiserScreenOnly)
     EXPECT_FALSE (e.screens.undoButton.isVisible());
 }
 
+TEST (HeaderLowerStrip, UndoRedoFlatStayClearOfTheModuleStrip)
+{
+    // In the product whose module strip starts right under the display, the three buttons
+    // sit on the plot under the header boxes: inside the display, below every header box,
+    // and over no strip card.
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    e.showScreen (-1);
+    const auto display = e.eqDisplay.getBounds();
+    for (auto* b : { &e.screens.undoButton, &e.screens.redoButton, &e.screens.flatButton })
+    {
+        ASSERT_TRUE (b->isVisible());
+        const auto r = b->getBounds();
+        EXPECT_TRUE (display.contains (r)) << r.toString();
+        EXPECT_GE (r.getY(), 40) << r.toString();
+        EXPECT_LT (r.getBottom(), display.getBottom() - 100) << r.toString();
+        for (auto* c : e.getChildren())
+            if (c != b && c->isVisible() && c->getBottom() < 40 && c->getBounds().intersects (r))
+                ADD_FAILURE() << "over the header control at " << c->getBounds().toString();
+    }
+    EXPECT_EQ (e.screens.redoButton.getX() - e.screens.undoButton.getRight(), 4);
+}
+
 TEST (HeaderPeak, ResetShowsMinusInfInTheTextColour)
 {
     EditorFixture f (1);
