@@ -152,8 +152,10 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.splitInput.assign ((size_t) juce::jmax (512, hostBlock), 0.0f);
     analysis.prepare (hostBlock);
 
-    // Every bay is prepared, occupied or not, so a unit inserted while playing sounds at once.
-    // The timer loads the bays' zero-delay kernels under the same lock.
+    // Each bay's record at the new rate, and the engines of the kind it holds: a song's
+    // units sound from the first block, and an empty bay keeps no engine buffers (a unit
+    // put in later gets its engines from the timer). The timer loads the bays'
+    // zero-delay kernels under the same lock.
     prepareToneKernels();   // once per process: a zero-delay switch then builds nothing on the audio thread
     {
         const juce::ScopedLock lock (convLock);

@@ -363,4 +363,11 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     linkSet.loadLinksFromState();
     customFilters.loadFromState (parameters.state);
+
+    // The bays' engines for the song's kinds, made here rather than at the next timer
+    // tick while the host plays on; a bay the audio thread is inside of waits for the tick.
+    {
+        const juce::ScopedLock lock (convLock);
+        rack.serviceBays();
+    }
 }

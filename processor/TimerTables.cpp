@@ -371,20 +371,22 @@ void buildMm1ZeroDelayKernels (TAVIAudioProcessor& p)
     // on the next tick, and the engine takes the zero-delay path once all three are in.
     auto& rack = p.rack;
     for (int bay = 0; bay < RackStage::numBays; ++bay)
-        if (rack.bayPrepared[(size_t) bay] && rack.bayKindNow (bay) == ModuleKind::mm1)
+        if (rack.bayPrepared[(size_t) bay] && rack.bayKindNow (bay) == ModuleKind::mm1 && rack.bayEnginesReady (bay))
             mm1LoadZeroDelayKernels (rack.rackSlots[(size_t) bay].mm1);
 }
 
-/** The rack engines' message-thread work: a preparation that an engine asked for when it
-    met a rate it was not prepared for, and the de-esser's split kernels as "High-Pass"
-    moves. Under convLock, so it never meets prepareToPlay's preparation of the bays. */
+/** The rack engines' message-thread work: the engines of a kind that arrived in a bay
+    (the old kind's given back), a preparation that an engine asked for when it met a
+    rate it was not prepared for, and the de-esser's split kernels as "High-Pass" moves.
+    Under convLock, so it never meets prepareToPlay's preparation of the bays. */
 static void serviceRackBays (TAVIAudioProcessor& p)
 {
     auto& rack = p.rack;
+    rack.serviceBays();
     for (int bay = 0; bay < RackStage::numBays; ++bay)
     {
         const auto b = (size_t) bay;
-        if (! rack.bayPrepared[b])
+        if (! rack.bayPrepared[b] || ! rack.bayEnginesReady (bay))
             continue;
         const int kind = rack.bayKindNow (bay);
         RackSlotParams block;

@@ -101,6 +101,16 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate);
     prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
 void prepareSlotEngines (RackSlotState& state, double sampleRate);
 
+/** Designs and sizes, for the rate, only what the engines of one kind need before their
+    first block (the part of prepareSlotEngines that kind uses). A bay that holds the kind
+    runs no other engine, so the others keep no buffers. Message thread; allocates. */
+void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRate);
+
+/** Returns every engine of the bay to its state as constructed, giving back the buffers
+    its preparations took; the bay's meters, rate and stand-in delay stay. Message thread,
+    while the audio thread runs none of the bay's engines. */
+void releaseSlotEngines (RackSlotState& state);
+
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and
     -120 dB levels. Runs on every kind change of the bay, every change of "Rack Zero Delay"
