@@ -8,6 +8,7 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
 #include "processor/StateChunkText.h"
+#include "processor/TimerTables.h"
 
 #include <cerrno>
 #include <cmath>
@@ -369,5 +370,6 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const juce::ScopedLock lock (convLock);
         rack.serviceBays();
+        serviceBandWideners (*this, true);
     }
 }

@@ -420,6 +420,41 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
     }
 }
 
+bool bandWidenersWanted (const TAVIAudioProcessor& p) noexcept
+{
+    return paramOn (p.params.widener.on) && paramOn (p.params.widener.mode);
+}
+
+void serviceBandWideners (TAVIAudioProcessor& p, bool atOnce)
+{
+    if (! p.phaseEnginesPrepared)
+        return;   // nothing is prepared yet: prepareToPlay takes them if they are wanted
+    constexpr int releaseAfterTicks = 10;
+
+    if (bandWidenersWanted (p))
+    {
+        p.bandWidenersUnwantedTicks = 0;
+        if (! p.bandWidenersHeld)
+        {
+            // The audio thread leaves the band wideners alone until the flag is raised.
+            for (auto& band : p.widenerBands)
+                band.widener.prepare (p.sampleRate);
+            p.bandWidenersHeld = true;
+            p.bandWidenersReady.store (true, std::memory_order_seq_cst);
+        }
+        return;
+    }
+    if (! p.bandWidenersHeld || (! atOnce && ++p.bandWidenersUnwantedTicks < releaseAfterTicks))
+        return;
+
+    p.bandWidenersReady.store (false, std::memory_order_seq_cst);
+    if (p.bandWidenersBusy.load (std::memory_order_seq_cst))
+        return;   // a block is inside them: the next call gives them back
+    for (auto& band : p.widenerBands)
+        band.widener.releaseLines();
+    p.bandWidenersHeld = false;
+}
+
 void runTimerTick (TAVIAudioProcessor& p)
 {
     p.history.noteMessageThread();
@@ -436,6 +471,7 @@ void runTimerTick (TAVIAudioProcessor& p)
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);
         serviceRackBays (p);
+        serviceBandWideners (p);
         if (paramOn (p.params.globals.rackZero))
             buildMm1ZeroDelayKernels (p);
         buildCreativeDelayBuffers (p);

@@ -54,6 +54,10 @@ void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRat
         case EngineType::cx3:    tone.cx3.prepare (sampleRate); break;
         case EngineType::bt2:    tone.bt2.prepare (sampleRate); break;
         case EngineType::hg2:    tone.hg2.prepare (sampleRate); break;
+        // These would size their resonator banks in their first block, on the audio thread.
+        case EngineType::mg4:    tone.mg4.prepare (sampleRate); break;
+        case EngineType::vs212:  tone.vs212.prepare (sampleRate); break;
+        case EngineType::tp610:  tone.tp610.prepare (sampleRate); break;
         case EngineType::cl13:   cl13Prepare (state.cl13, sampleRate); break;
         case EngineType::ds1:    ds1Prepare (state.ds1, sampleRate); break;
         case EngineType::cm5511: cm5511Prepare (state.cm5511, sampleRate); break;
