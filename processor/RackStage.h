@@ -79,7 +79,11 @@ struct RackStage
     Sx1Params readSx1Params (int bay) const noexcept;
 
     // --- Records ------------------------------------------------------------------------
-    std::array<RackSlotState, numBays> rackSlots;
+    using NoTone = RackSlotState::WithoutToneEngines;
+    std::array<RackSlotState, numBays> rackSlots { RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}) };
     std::array<SaturationSlotState, numBays> saturationSlots;
     std::array<MultibandSlotState, numBays> bayUnits;
     std::array<bool, numBays> bayPrepared {};      // the bay's record is at the prepared rate

@@ -39,15 +39,41 @@ void prepareSlotEngines (RackSlotState& state, double sampleRate)
     prepareMasteringEngines (state, sampleRate);
 }
 
+namespace
+{
+    void prepareOtherEngines (RackSlotState& state, EngineType type, double sampleRate)
+    {
+        switch (type)
+        {
+            case EngineType::rms160: state.rms160.prepare (sampleRate); break;
+            case EngineType::gb4k:   state.gb4k.resolveKernels(); break;
+            case EngineType::cl13:   cl13Prepare (state.cl13, sampleRate); break;
+            case EngineType::ds1:    ds1Prepare (state.ds1, sampleRate); break;
+            case EngineType::cm5511: cm5511Prepare (state.cm5511, sampleRate); break;
+            case EngineType::mm1:    mm1Prepare (state.mm1, sampleRate); break;
+            default: break;   // the others prepare themselves at their first block, in place
+        }
+    }
+}
+
 void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRate)
 {
     if (! isDispatchedKind (kind))
-        return;
-    auto& tone = state.tone;
-    switch (moduleKindToDspType (kind))
     {
-        case EngineType::rms160: state.rms160.prepare (sampleRate); break;
-        case EngineType::gb4k:   state.gb4k.resolveKernels(); break;
+        state.tone.release();
+        return;
+    }
+    const auto type = moduleKindToDspType (kind);
+    if (! isToneEngineType (type))
+    {
+        state.tone.release();   // a bay of another kind carries no tone engine state
+        prepareOtherEngines (state, type, sampleRate);
+        return;
+    }
+    state.tone.make();
+    auto& tone = *state.tone;
+    switch (type)
+    {
         case EngineType::dl88:   tone.dl88.prepare (sampleRate); break;
         case EngineType::ox15:   tone.ox15.prepare (sampleRate); break;
         case EngineType::sx1:    tone.sx1.prepare (sampleRate); break;
@@ -58,10 +84,6 @@ void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRat
         case EngineType::mg4:    tone.mg4.prepare (sampleRate); break;
         case EngineType::vs212:  tone.vs212.prepare (sampleRate); break;
         case EngineType::tp610:  tone.tp610.prepare (sampleRate); break;
-        case EngineType::cl13:   cl13Prepare (state.cl13, sampleRate); break;
-        case EngineType::ds1:    ds1Prepare (state.ds1, sampleRate); break;
-        case EngineType::cm5511: cm5511Prepare (state.cm5511, sampleRate); break;
-        case EngineType::mm1:    mm1Prepare (state.mm1, sampleRate); break;
         default: break;   // the others prepare themselves at their first block, in place
     }
 }
@@ -77,7 +99,7 @@ void releaseSlotEngines (RackSlotState& state)
     renew (state.fc670);
     renew (state.fet76);
     renew (state.tl17);
-    renew (state.tone);
+    state.tone.release();
     renew (state.cl13);
     renew (state.ds1);
     renew (state.cm5511);

@@ -36,7 +36,10 @@
     those kinds pass their audio through unchanged. */
 struct RackSlotState
 {
-    RackSlotState() noexcept = default;
+    RackSlotState() = default;
+    /** A record whose tone engines are made only when its bay holds a tone kind. */
+    struct WithoutToneEngines {};
+    explicit RackSlotState (WithoutToneEngines) noexcept : tone (ToneEnginesHolder::Empty {}) {}
     RackSlotState (const RackSlotState&) = delete;
     RackSlotState& operator= (const RackSlotState&) = delete;
 
@@ -66,8 +69,8 @@ struct RackSlotState
     Fet76Engine fet76;
     Tl17Engine tl17;
 
-    /** The tone kinds' engines (dsp/rack_tone). */
-    ToneEngines tone;
+    /** The tone kinds' engines (dsp/rack_tone), while the bay may run one. */
+    ToneEnginesHolder tone;
     Cl13Engine cl13;
     Ds1Engine ds1;
     Cm5511Engine cm5511;

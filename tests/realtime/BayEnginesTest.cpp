@@ -178,7 +178,7 @@ TEST (BayEngines, ASongLoadedWhilePlayingHasItsEnginesAtOnce)
     runTimerTick (*p);
     for (int bay = 0; bay < 8; ++bay)
         EXPECT_TRUE (p->rack.bayEnginesReady (bay)) << bay;
-    EXPECT_EQ (p->rack.rackSlots[0].tone.dl88.convolver.partitions(), 0);
+    EXPECT_FALSE (p->rack.rackSlots[0].tone);   // the DL-88's engines and their convolver are gone
 }
 
 TEST (BandWideners, LinesAreTakenWhenBandsModeIsSwitchedOnAndGivenBackAfterItGoesOff)
