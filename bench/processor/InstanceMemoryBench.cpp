@@ -16,7 +16,7 @@ static void InstanceMemory (benchmark::State& state)
     const double rate = (double) state.range (1);
     double mb = 0.0;
     for (auto _ : state)
-        mb = instancememory::bytesPerAddedInstance (song, rate) / (1024.0 * 1024.0);
+        mb = instancememory::bytesPerAddedInstanceAlone (song, rate) / (1024.0 * 1024.0);
     state.counters["MB"] = mb;
     state.SetLabel (instancememory::songName (song));
 }
@@ -31,7 +31,7 @@ static void BayKindExchange (benchmark::State& state)
     const double rate = (double) state.range (1);
     auto bay = std::make_unique<RackSlotState>();
     bay->sampleRate = rate;
-    double longest = 0.0;
+    double first = -1.0, again = 1.0e9;
     for (auto _ : state)
     {
         releaseSlotEngines (*bay);
@@ -39,9 +39,13 @@ static void BayKindExchange (benchmark::State& state)
         releaseSlotEngines (*bay);
         prepareSlotEnginesForKind (*bay, kind, rate);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        longest = std::max (longest, took.count());
+        if (first < 0.0)
+            first = took.count();   // includes tables made once per process at this rate
+        else
+            again = std::min (again, took.count());
     }
-    state.counters["ms"] = longest;
+    state.counters["first_ms"] = first;
+    state.counters["ms"] = again;
     state.SetLabel (moduleKindModelCode (kind));
 }
 BENCHMARK (BayKindExchange)->ArgsProduct ({ { 26, 27, 29, 30, 35, 38, 39, 41, 42, 43 }, { 48000, 192000 } })

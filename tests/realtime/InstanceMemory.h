@@ -12,6 +12,7 @@
 #include "parameters/ParameterLayout.h"
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,5 +131,31 @@ namespace instancememory
             instances.push_back (makePlayingInstance (song, rate));
         const auto after = residentBytes();
         return ((double) after - (double) before) / added;
+    }
+
+    /** The same, measured in a child process of its own, so what earlier work left in this
+        process's heap cannot hide or inflate the figure. -1 when the child failed. */
+    inline double bytesPerAddedInstanceAlone (Song song, double rate, int added = 3)
+    {
+        int fds[2];
+        if (pipe (fds) != 0)
+            return -1.0;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close (fds[0]);
+            const double bytes = bytesPerAddedInstance (song, rate, added);
+            const auto written = write (fds[1], &bytes, sizeof (bytes));
+            _exit (written == (ssize_t) sizeof (bytes) ? 0 : 1);
+        }
+        close (fds[1]);
+        double bytes = -1.0;
+        if (child < 0 || read (fds[0], &bytes, sizeof (bytes)) != (ssize_t) sizeof (bytes))
+            bytes = -1.0;
+        close (fds[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid (child, &status, 0);
+        return bytes;
     }
 }

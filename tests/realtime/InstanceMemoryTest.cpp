@@ -26,16 +26,20 @@ namespace
 TEST_P (InstanceMemory, AnAddedInstanceStaysWithinItsBound)
 {
     const auto c = GetParam();
-    const double mb = bytesPerAddedInstance (c.song, c.rate) / (1024.0 * 1024.0);
+    const double bytes = bytesPerAddedInstanceAlone (c.song, c.rate);
+    ASSERT_GT (bytes, -1.0) << "the measuring process failed";
+    const double mb = bytes / (1024.0 * 1024.0);
     std::cout << songName (c.song) << " at " << c.rate << " Hz: " << mb << " MB per added instance\n";
     RecordProperty ("megabytes", std::to_string (mb));
     EXPECT_LE (mb, c.boundMb) << songName (c.song) << " at " << c.rate << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Songs, InstanceMemory, ::testing::Values (
+    // Most of a session: at most 25 MB an instance at 48 kHz.
     MemoryCase { Song::defaultState, 48000.0, 25.0 },
-    MemoryCase { Song::defaultState, 96000.0, 40.0 },
-    MemoryCase { Song::mixedBands, 48000.0, 1000.0 },
-    MemoryCase { Song::mixedBands, 96000.0, 1000.0 },
-    MemoryCase { Song::fullRack, 48000.0, 1000.0 },
-    MemoryCase { Song::fullRack, 96000.0, 1000.0 }), caseName);
+    MemoryCase { Song::defaultState, 96000.0, 32.0 },
+    // What the songs' bands, phase engine and units take, with some room.
+    MemoryCase { Song::mixedBands, 48000.0, 35.0 },
+    MemoryCase { Song::mixedBands, 96000.0, 45.0 },
+    MemoryCase { Song::fullRack, 48000.0, 40.0 },
+    MemoryCase { Song::fullRack, 96000.0, 55.0 }), caseName);
