@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace render;
 
@@ -59,7 +61,7 @@ namespace
         return std::sqrt (sum / (double) std::max<size_t> (count, 1));
     }
 
-    struct KindCase { int kind; double rate; };
+    struct KindCase { int kind; double rate; bool zeroDelay = false; };
 
     class KindByAutomation : public ::testing::TestWithParam<KindCase> {};
 
@@ -72,7 +74,8 @@ namespace
         for (char c : name)
             if (std::isalnum ((unsigned char) c))
                 clean += c;
-        return "Kind" + std::to_string (info.param.kind) + clean + "At" + std::to_string ((int) (info.param.rate / 1000.0)) + "k";
+        return "Kind" + std::to_string (info.param.kind) + clean + "At" + std::to_string ((int) (info.param.rate / 1000.0)) + "k"
+             + (info.param.zeroDelay ? "ZeroDelay" : "");
     }
 
     std::vector<KindCase> everyDispatchedKind()
@@ -82,6 +85,9 @@ namespace
             for (int kind = 1; kind <= lastModuleKind; ++kind)
                 if (isDispatchedKind (kind))
                     cases.push_back ({ kind, rate });
+        for (int kind = 1; kind <= lastModuleKind; ++kind)
+            if (isDispatchedKind (kind) && isLatencyKind (kind))
+                cases.push_back ({ kind, 48000.0, true });   // "Rack Zero Delay" on
         return cases;
     }
 }
@@ -90,6 +96,7 @@ TEST_P (KindByAutomation, PassesItsInputUntilReadyThenSoundsWithoutAllocating)
 {
     const auto c = GetParam();
     auto p = makeProcessor (c.rate, block);   // every bay empty: no engine holds a buffer
+    set (*p, "rack_zero", c.zeroDelay ? 1.0f : 0.0f);
     long allocations = 0;
     playCounted (*p, stereoNoise (8 * block, 1), allocations);
 
@@ -100,7 +107,7 @@ TEST_P (KindByAutomation, PassesItsInputUntilReadyThenSoundsWithoutAllocating)
     // Until the timer brings the engines, the bay plays its input on the kind's latency.
     const auto waitingIn = stereoNoise (6 * block, 2);
     const auto waitingOut = playCounted (*p, waitingIn, allocations);
-    const int delay = rackKindLatencySamples (c.kind, c.rate, Sx1Params {});
+    const int delay = p->rack.latencySamples();   // what the host is told the bay adds
     for (int ch = 0; ch < 2; ++ch)
         for (size_t i = (size_t) delay; i < waitingOut[(size_t) ch].size(); ++i)
             ASSERT_EQ (waitingOut[(size_t) ch][i], waitingIn[(size_t) ch][i - (size_t) delay]) << "channel " << ch << " sample " << i;
@@ -116,8 +123,10 @@ TEST_P (KindByAutomation, PassesItsInputUntilReadyThenSoundsWithoutAllocating)
     EXPECT_EQ (allocations, 0) << "allocations on the audio thread";
 
     auto reference = makeProcessor (c.rate, block);
+    set (*reference, "rack_zero", c.zeroDelay ? 1.0f : 0.0f);
     set (*reference, bayParamId (0, "type"), (float) c.kind);
     reference->prepareToPlay (c.rate, block);
+    runTimerTick (*reference);   // what the timer builds for zero-delay units, as it did for p
     long referenceAllocations = 0;
     playCounted (*reference, stereoNoise (14 * block, 1), referenceAllocations);
     const auto expected = playCounted (*reference, in, referenceAllocations);
@@ -212,4 +221,66 @@ TEST (BandWideners, LinesAreTakenWhenBandsModeIsSwitchedOnAndGivenBackAfterItGoe
     EXPECT_EQ (allocations, 0);
     EXPECT_FALSE (p->bandWidenersReady.load());
     EXPECT_TRUE (p->widenerBands[0].widener.delayL.empty());
+}
+
+TEST (BayEngines, KindsExchangedWhileTheAudioThreadPlaysNeverMeetIt)
+{
+    // The host's audio thread plays on while the message thread's timer exchanges the
+    // bays' engines for kinds that change under it: the audio thread allocates nothing,
+    // plays only finite samples, and every exchange completes once the kinds hold still.
+    constexpr int smallBlock = 64;
+    auto p = makeProcessor (48000.0, smallBlock);
+    std::atomic<bool> stop { false };
+    std::atomic<long> audioAllocations { 0 }, blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, smallBlock);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        while (! stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < smallBlock; ++i)
+                    buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            allocationcount::start();
+            p->processBlock (buffer, midi);
+            audioAllocations += allocationcount::stop();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < smallBlock; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite = false;
+            ++blocks;
+        }
+    });
+
+    constexpr int kinds[] { ModuleKind::dl88, ModuleKind::ox15, ModuleKind::sx1, ModuleKind::empty,
+                            ModuleKind::compressor, ModuleKind::cx3, ModuleKind::mg4, ModuleKind::hg2 };
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int bay = 0; bay < 4; ++bay)
+            set (*p, bayParamId (bay, "type"), (float) kinds[(round + 3 * bay) % 8]);
+        const long seen = blocks.load();
+        while (blocks.load() < seen + 2)
+            std::this_thread::yield();   // let the audio thread meet the new kinds
+        runTimerTick (*p);
+    }
+    for (int tries = 0; tries < 100; ++tries)
+    {
+        runTimerTick (*p);
+        bool ready = true;
+        for (int bay = 0; bay < 8; ++bay)
+            ready = ready && p->rack.bayEnginesReady (bay);
+        if (ready)
+            break;
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (audioAllocations.load(), 0);
+    EXPECT_TRUE (finite.load());
+    for (int bay = 0; bay < 8; ++bay)
+        EXPECT_TRUE (p->rack.bayEnginesReady (bay)) << bay;
 }
