@@ -22,6 +22,19 @@ static void InstanceMemory (benchmark::State& state)
 }
 BENCHMARK (InstanceMemory)->ArgsProduct ({ { 0, 1, 2 }, { 48000, 96000 } })->Unit (benchmark::kMillisecond)->Iterations (1);
 
+// The same after eight seconds of playing, once every line the song writes has come
+// round once (the analyser rings, the phase-mode engine's spectra line).
+static void InstanceMemorySteady (benchmark::State& state)
+{
+    const auto song = (instancememory::Song) state.range (0);
+    double mb = 0.0;
+    for (auto _ : state)
+        mb = instancememory::bytesPerAddedInstanceAlone (song, 48000.0, 8.0) / (1024.0 * 1024.0);
+    state.counters["MB"] = mb;
+    state.SetLabel (instancememory::songName (song));
+}
+BENCHMARK (InstanceMemorySteady)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Iterations (1);
+
 // How long the message thread takes to give a bay the engines of a kind a host has just
 // automated into it ("ms"): the bay sounds at the next timer tick (within 33 ms) plus
 // this, then fades in over 20 ms. The heaviest kinds, at 48 and 192 kHz.

@@ -93,8 +93,8 @@ namespace instancememory
         }
     }
 
-    /** A processor as a host leaves it after its first second of playing a song. */
-    inline std::unique_ptr<TAVIAudioProcessor> makePlayingInstance (Song song, double rate, int block = 512)
+    /** A processor as a host leaves it after its first `seconds` of playing a song. */
+    inline std::unique_ptr<TAVIAudioProcessor> makePlayingInstance (Song song, double rate, double seconds = 1.0, int block = 512)
     {
         auto p = std::make_unique<TAVIAudioProcessor>();
         applySong (*p, song);
@@ -103,7 +103,7 @@ namespace instancememory
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         juce::Random random (7);
-        const int blocks = (int) std::ceil (rate / block);
+        const int blocks = (int) std::ceil (seconds * rate / block);
         const int blocksPerTick = juce::jmax (1, (int) std::lround (rate / block / 30.0));
         for (int i = 0; i < blocks; ++i)
         {
@@ -122,20 +122,20 @@ namespace instancememory
     }
 
     /** Resident bytes per added instance of a song at a rate, over `added` instances. */
-    inline double bytesPerAddedInstance (Song song, double rate, int added = 3)
+    inline double bytesPerAddedInstance (Song song, double rate, double seconds = 1.0, int added = 3)
     {
         std::vector<std::unique_ptr<TAVIAudioProcessor>> instances;
-        instances.push_back (makePlayingInstance (song, rate));
+        instances.push_back (makePlayingInstance (song, rate, seconds));
         const auto before = residentBytes();
         for (int i = 0; i < added; ++i)
-            instances.push_back (makePlayingInstance (song, rate));
+            instances.push_back (makePlayingInstance (song, rate, seconds));
         const auto after = residentBytes();
         return ((double) after - (double) before) / added;
     }
 
     /** The same, measured in a child process of its own, so what earlier work left in this
         process's heap cannot hide or inflate the figure. -1 when the child failed. */
-    inline double bytesPerAddedInstanceAlone (Song song, double rate, int added = 3)
+    inline double bytesPerAddedInstanceAlone (Song song, double rate, double seconds = 1.0, int added = 3)
     {
         int fds[2];
         if (pipe (fds) != 0)
@@ -144,7 +144,7 @@ namespace instancememory
         if (child == 0)
         {
             close (fds[0]);
-            const double bytes = bytesPerAddedInstance (song, rate, added);
+            const double bytes = bytesPerAddedInstance (song, rate, seconds, added);
             const auto written = write (fds[1], &bytes, sizeof (bytes));
             _exit (written == (ssize_t) sizeof (bytes) ? 0 : 1);
         }
