@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -109,6 +112,29 @@ namespace
         while (! target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
         {}
     }
+}
+
+RingSamples::RingSamples()
+{
+    // calloc's zeroed pages stay uncommitted until written; 16 spare floats align the start.
+    block = std::calloc ((std::size_t) size + 16, sizeof (float));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const auto address = reinterpret_cast<std::uintptr_t> (block);
+    start = reinterpret_cast<float*> ((address + 63) & ~std::uintptr_t (63));
+}
+
+RingSamples::~RingSamples()
+{
+    std::free (block);
+}
+
+void RingSamples::fill (float value) noexcept
+{
+    if (value == 0.0f && ! written)
+        return;
+    std::fill (start, start + size, value);
+    written = true;
 }
 
 void ringClear (AnalysisRing& ring) noexcept

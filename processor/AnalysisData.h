@@ -2,18 +2,46 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 /** A long ring of samples that the editor reads in place. The audio thread writes whole
     blocks and then adds their length to `written`; the editor compares `written` with the
     count it saw last to know whether new data arrived. */
+/** The samples of one ring: zeroed storage the system commits page by page as it is
+    first written, so a ring whose view never runs costs the process no memory. Indexed
+    and filled like an array of `size` floats; made at construction, never reallocated. */
+class RingSamples
+{
+public:
+    static constexpr int size = 131072;
+
+    RingSamples();
+    ~RingSamples();
+    RingSamples (const RingSamples&) = delete;
+    RingSamples& operator= (const RingSamples&) = delete;
+
+    float& operator[] (std::size_t i) noexcept            { written = true; return start[i]; }
+    const float& operator[] (std::size_t i) const noexcept { return start[i]; }
+    float* data() noexcept                                  { written = true; return start; }
+    const float* data() const noexcept                      { return start; }
+
+    /** Sets every sample; zeroes leave a ring that was never written untouched. */
+    void fill (float value) noexcept;
+
+private:
+    void* block = nullptr;     // as the allocator gave it
+    float* start = nullptr;    // 64-byte aligned within it
+    bool written = false;
+};
+
 struct AnalysisRing
 {
-    static constexpr int size = 131072;
+    static constexpr int size = RingSamples::size;
     static constexpr int mask = size - 1;
 
-    alignas (64) std::array<float, size> samples {};
+    RingSamples samples;
     int writeIndex = 0;
     std::atomic<int> written { 0 };
 };

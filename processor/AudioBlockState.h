@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/ZeroedBuffer.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "dsp/eq/WidenerPaths.h"
@@ -63,7 +64,7 @@ struct AudioBlockState
 
     // Dry path: the input delayed by the phase-mode engines' latency.
     int dryDelaySamples = 0;
-    std::vector<float> dryDelayLines[2];
+    ZeroedBuffer<float> dryDelayLines[2];   // committed only as a phase mode's dry path writes them
     int dryWritePos = 0, dryMask = 0;
     juce::AudioBuffer<float> dryBuffer;
 

@@ -53,7 +53,7 @@ void ChunkRoad::reconfiguration() noexcept
             p.linearPhaseEngine.reset();
             p.naturalPhaseEngine.reset();
             for (auto& line : road.dryDelayLines)
-                std::fill (line.begin(), line.end(), 0.0f);
+                line.zero();
             designResetAllBands (bands);
         }
     }

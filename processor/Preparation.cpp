@@ -3,6 +3,7 @@
 #include "processor/BandStage.h"
 #include "processor/ParameterReads.h"
 #include "processor/PhaseModeServices.h"
+#include "processor/TimerTables.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <cmath>
@@ -120,7 +121,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         road.dryBuffer.setSize (2, hostBlock, false, true, false);
         const int lineLength = nextPowerOfTwo (juce::jmax (8192, 2 * hostBlock) + rateFactor (fs) * 133120 + 640);
         for (auto& line : road.dryDelayLines)
-            line.assign ((size_t) lineLength, 0.0f);
+            line.assign ((size_t) lineLength);
         road.dryMask = lineLength - 1;
         road.dryWritePos = 0;
         road.dryDelaySamples = 0;
@@ -138,8 +139,15 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     for (auto& r : resonance)
         r.prepare (fs);
     widener.prepare (fs);
+    // The band wideners' lines only while the widener runs in bands mode (the timer takes
+    // them when it is switched on later); the global widener keeps its lines, so its
+    // switch sounds at once.
+    const bool bandLines = bandWidenersWanted (*this);
     for (auto& band : widenerBands)
-        band.prepare (fs);
+        band.prepare (fs, bandLines);
+    bandWidenersHeld = bandLines;
+    bandWidenersUnwantedTicks = 0;
+    bandWidenersReady.store (bandLines);
     for (auto& rotator : phaseRotators)
         rotator.prepare (fs);
 
@@ -152,8 +160,10 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.splitInput.assign ((size_t) juce::jmax (512, hostBlock), 0.0f);
     analysis.prepare (hostBlock);
 
-    // Every bay is prepared, occupied or not, so a unit inserted while playing sounds at once.
-    // The timer loads the bays' zero-delay kernels under the same lock.
+    // Each bay's record at the new rate, and the engines of the kind it holds: a song's
+    // units sound from the first block, and an empty bay keeps no engine buffers (a unit
+    // put in later gets its engines from the timer). The timer loads the bays'
+    // zero-delay kernels under the same lock.
     prepareToneKernels();   // once per process: a zero-delay switch then builds nothing on the audio thread
     {
         const juce::ScopedLock lock (convLock);

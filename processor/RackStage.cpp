@@ -56,6 +56,19 @@ bool RackStage::rackZeroOn() const noexcept
     return params.rackZero != nullptr && params.rackZero->load (std::memory_order_relaxed) > 0.5f;
 }
 
+int RackStage::engineKindFor (int kind) noexcept
+{
+    // The Saturation and the Multiband run on records of their own, prepared for every bay.
+    return isDispatchedKind (kind) ? kind : (int) ModuleKind::empty;
+}
+
+void RackStage::prepareBayEngines (int bay, int kind)
+{
+    auto& state = rackSlots[(size_t) bay];
+    releaseSlotEngines (state);
+    prepareSlotEnginesForKind (state, kind, state.sampleRate);
+}
+
 void RackStage::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
@@ -69,11 +82,16 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         const auto b = (size_t) bay;
         const int kind = bayKindNow (bay);
 
-        // Every bay, occupied or not: a module put into an empty bay later must find its
-        // engines ready at this rate, and the latency reported for it must be what plays.
+        // Every bay's record is at this rate, so its stand-in delay covers whatever kind
+        // arrives later; only the kind it holds now has its engines prepared (the others
+        // give their buffers back), so an occupied bay sounds from the first block.
         rackSlots[b].sampleRate = rate;
         prepareSlotDelay (rackSlots[b], rate);
+        const int engines = engineKindFor (kind);
+        prepareBayEngines (bay, engines);
         resetSlotEngines (rackSlots[b]);
+        engineKind[b].store (engines, std::memory_order_seq_cst);
+        engineRestart[b] = false;
         bayKinds[b] = kind;
         bayPrepared[b] = true;
 
@@ -86,10 +104,45 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     }
 }
 
+bool RackStage::serviceBays()
+{
+    bool allReady = true;
+    for (int bay = 0; bay < numBays; ++bay)
+    {
+        const auto b = (size_t) bay;
+        if (! bayPrepared[b])
+            continue;
+        const int wanted = engineKindFor (bayKindNow (bay));
+        if (engineKind[b].load (std::memory_order_seq_cst) == wanted)
+            continue;
+
+        // Withdraw the engines first, then look whether the audio thread is inside them:
+        // a block that starts after the withdrawal passes its input and leaves them alone.
+        engineKind[b].store (-1, std::memory_order_seq_cst);
+        if (engineBusy[b].load (std::memory_order_seq_cst))
+        {
+            allReady = false;   // still playing the old engines: the next call exchanges them
+            continue;
+        }
+        prepareBayEngines (bay, wanted);
+        engineKind[b].store (wanted, std::memory_order_seq_cst);
+    }
+    return allReady;
+}
+
+bool RackStage::bayEnginesReady (int bay) const noexcept
+{
+    if (bay < 0 || bay >= numBays)
+        return true;
+    return engineKind[(size_t) bay].load (std::memory_order_acquire) == engineKindFor (bayKindNow (bay));
+}
+
 void RackStage::resetBayForNewKind (int bay) noexcept
 {
     const auto b = (size_t) bay;
-    resetSlotEngines (rackSlots[b]);
+    // The engines restart from silence when the audio thread next holds them: they may be
+    // the message thread's now, being exchanged for the new kind's.
+    engineRestart[b] = true;
     resetSaturationSlot (saturationSlots[b]);
     resetMultibandState (bayUnits[b]);
     bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence
@@ -169,7 +222,26 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         {
             RackSlotParams block;
             fillSlotParams (block, kind, values, zeroDelay);
-            runSlotEngine (rackSlots[b], channels, numChannels, numSamples, block, ramp);
+            auto& state = rackSlots[b];
+            engineBusy[b].store (true, std::memory_order_seq_cst);
+            if (engineKind[b].load (std::memory_order_seq_cst) == kind)
+            {
+                if (engineRestart[b])
+                {
+                    resetSlotEngines (state);
+                    engineRestart[b] = false;
+                }
+                runSlotEngine (state, channels, numChannels, numSamples, block, ramp);
+            }
+            else
+            {
+                // The kind's engines are still being prepared: the input passes, on the
+                // kind's latency, and the unit fades in from silence once they are here.
+                runSlotStandIn (state, channels, numChannels, numSamples, block);
+                fade.setCurrentAndTargetValue (0.0f);
+                fade.setTargetValue (target);
+            }
+            engineBusy[b].store (false, std::memory_order_release);
         }
     }
 }

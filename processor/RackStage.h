@@ -18,8 +18,16 @@
     linear 20 ms fade, also driven by the global "bypass" and by a solo bay), builds the
     bay's parameter block and runs the kind's engine in place.
 
+    A bay's engines take memory only for the kind it holds: prepare sizes the engines of
+    each occupied bay's kind, and when a kind changes while audio runs, serviceBays (the
+    processor's timer, a state load) gives the old engines' buffers back and prepares the
+    new kind's on the message thread, then hands them to the audio thread. Until then the
+    bay passes its input delayed by its kind's latency, so what plays always lines up
+    with the latency reported to the host.
+
     The processor owns one RackStage by value. bind and prepare run on the message thread
-    while no block is processed; process runs on the audio thread and never allocates.
+    while no block is processed; serviceBays runs on the message thread while audio may
+    run; process runs on the audio thread and never allocates, locks or waits.
     The editor reads the bays' meters (atomics inside the three record arrays) directly. */
 struct RackStage
 {
@@ -35,11 +43,24 @@ struct RackStage
         tree lacks stays null and keeps its default behaviour. */
     void bind (juce::AudioProcessorValueTreeState& tree);
 
-    /** Prepares every bay at the host rate (48000 when not above 0), whatever it holds now,
-        so that a module inserted during playback sounds at once; resets the engines and
-        sets each IN fade at once to its switch. The ramp buffer holds
-        max (512, maxBlockSize) samples; longer blocks are processed in pieces of that size. */
+    /** Prepares every bay's record at the host rate (48000 when not above 0) and the
+        engines of the kind each bay holds now (an empty bay's engines keep no buffers);
+        resets the engines and sets each IN fade at once to its switch. The ramp buffer
+        holds max (512, maxBlockSize) samples; longer blocks are processed in pieces of
+        that size. */
     void prepare (double sampleRate, int maxBlockSize);
+
+    /** Message thread, while audio may run: for each bay whose kind no longer matches the
+        engines it holds, gives those engines' buffers back and prepares the kind's
+        engines at the prepared rate, then hands them to the audio thread. A bay whose
+        engines the audio thread is inside of at that moment is left for the next call.
+        Does nothing before the first prepare. Returns true when every bay's engines
+        match its kind. */
+    bool serviceBays();
+
+    /** Whether the bay's engines are ready for the kind it holds now (always true for
+        the empty bay and the kinds with records of their own). */
+    bool bayEnginesReady (int bay) const noexcept;
 
     /** Runs the eight bays in place on the first one or two channels. soloBay is the bay
         heard alone (-1 for none; an empty or out-of-range bay counts as none). Does nothing
@@ -58,10 +79,24 @@ struct RackStage
     Sx1Params readSx1Params (int bay) const noexcept;
 
     // --- Records ------------------------------------------------------------------------
-    std::array<RackSlotState, numBays> rackSlots;
+    using NoTone = RackSlotState::WithoutToneEngines;
+    std::array<RackSlotState, numBays> rackSlots { RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}),
+                                                   RackSlotState (NoTone {}), RackSlotState (NoTone {}) };
     std::array<SaturationSlotState, numBays> saturationSlots;
     std::array<MultibandSlotState, numBays> bayUnits;
-    std::array<bool, numBays> bayPrepared {};
+    std::array<bool, numBays> bayPrepared {};      // the bay's record is at the prepared rate
+    /** The kind whose engines each bay's record holds ready at the prepared rate: 0 for
+        none (an empty bay, or the kinds with records of their own), -1 while they are
+        being exchanged. The message thread writes it; the audio thread runs a bay's
+        engines only while it names the bay's kind. */
+    std::array<std::atomic<int>, numBays> engineKind {};
+    /** Raised by the audio thread while it is inside a bay's engines; the message thread
+        exchanges a bay's engines only while it is down. */
+    std::array<std::atomic<bool>, numBays> engineBusy {};
+    /** Audio thread: the bay's kind changed since its engines last started from silence. */
+    std::array<bool, numBays> engineRestart {};
     std::array<int, numBays> bayKinds {};          // the kind seen by the last pass or prepare
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> bayInRamps;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
@@ -78,5 +113,7 @@ struct RackStage
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
     void resetBayForNewKind (int bay) noexcept;
+    void prepareBayEngines (int bay, int kind);
+    static int engineKindFor (int kind) noexcept;
     bool rackZeroOn() const noexcept;
 };

@@ -8,6 +8,7 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
 #include "processor/StateChunkText.h"
+#include "processor/TimerTables.h"
 
 #include <cerrno>
 #include <cmath>
@@ -363,4 +364,12 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     linkSet.loadLinksFromState();
     customFilters.loadFromState (parameters.state);
+
+    // The bays' engines for the song's kinds, made here rather than at the next timer
+    // tick while the host plays on; a bay the audio thread is inside of waits for the tick.
+    {
+        const juce::ScopedLock lock (convLock);
+        rack.serviceBays();
+        serviceBandWideners (*this, true);
+    }
 }

@@ -142,6 +142,13 @@ public:
     TransientSplitBank transientBank;
     Widener widener;
     std::array<WidenerBand, numBands> widenerBands;
+    // The band wideners' delay lines exist only while the widener runs in bands mode: the
+    // message thread takes them (serviceBandWideners) and hands them over through
+    // bandWidenersReady; the audio thread runs the band wideners only while it is set and
+    // holds bandWidenersBusy while it does, so the lines are never given back under it.
+    std::atomic<bool> bandWidenersReady { false }, bandWidenersBusy { false };
+    bool bandWidenersHeld = false;      // message thread: the lines are taken
+    int bandWidenersUnwantedTicks = 0;  // message thread: timer ticks since bands mode went off
     std::array<PhaseRotator, numBands> phaseRotators;
     StereoDepthBank depthBank;
     AudioBlockState road;             // global ramps, phase-mode switch fade, dry path, auto gain

@@ -371,20 +371,22 @@ void buildMm1ZeroDelayKernels (TAVIAudioProcessor& p)
     // on the next tick, and the engine takes the zero-delay path once all three are in.
     auto& rack = p.rack;
     for (int bay = 0; bay < RackStage::numBays; ++bay)
-        if (rack.bayPrepared[(size_t) bay] && rack.bayKindNow (bay) == ModuleKind::mm1)
+        if (rack.bayPrepared[(size_t) bay] && rack.bayKindNow (bay) == ModuleKind::mm1 && rack.bayEnginesReady (bay))
             mm1LoadZeroDelayKernels (rack.rackSlots[(size_t) bay].mm1);
 }
 
-/** The rack engines' message-thread work: a preparation that an engine asked for when it
-    met a rate it was not prepared for, and the de-esser's split kernels as "High-Pass"
-    moves. Under convLock, so it never meets prepareToPlay's preparation of the bays. */
+/** The rack engines' message-thread work: the engines of a kind that arrived in a bay
+    (the old kind's given back), a preparation that an engine asked for when it met a
+    rate it was not prepared for, and the de-esser's split kernels as "High-Pass" moves.
+    Under convLock, so it never meets prepareToPlay's preparation of the bays. */
 static void serviceRackBays (TAVIAudioProcessor& p)
 {
     auto& rack = p.rack;
+    rack.serviceBays();
     for (int bay = 0; bay < RackStage::numBays; ++bay)
     {
         const auto b = (size_t) bay;
-        if (! rack.bayPrepared[b])
+        if (! rack.bayPrepared[b] || ! rack.bayEnginesReady (bay))
             continue;
         const int kind = rack.bayKindNow (bay);
         RackSlotParams block;
@@ -418,6 +420,41 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
     }
 }
 
+bool bandWidenersWanted (const TAVIAudioProcessor& p) noexcept
+{
+    return paramOn (p.params.widener.on) && paramOn (p.params.widener.mode);
+}
+
+void serviceBandWideners (TAVIAudioProcessor& p, bool atOnce)
+{
+    if (! p.phaseEnginesPrepared)
+        return;   // nothing is prepared yet: prepareToPlay takes them if they are wanted
+    constexpr int releaseAfterTicks = 10;
+
+    if (bandWidenersWanted (p))
+    {
+        p.bandWidenersUnwantedTicks = 0;
+        if (! p.bandWidenersHeld)
+        {
+            // The audio thread leaves the band wideners alone until the flag is raised.
+            for (auto& band : p.widenerBands)
+                band.widener.prepare (p.sampleRate);
+            p.bandWidenersHeld = true;
+            p.bandWidenersReady.store (true, std::memory_order_seq_cst);
+        }
+        return;
+    }
+    if (! p.bandWidenersHeld || (! atOnce && ++p.bandWidenersUnwantedTicks < releaseAfterTicks))
+        return;
+
+    p.bandWidenersReady.store (false, std::memory_order_seq_cst);
+    if (p.bandWidenersBusy.load (std::memory_order_seq_cst))
+        return;   // a block is inside them: the next call gives them back
+    for (auto& band : p.widenerBands)
+        band.widener.releaseLines();
+    p.bandWidenersHeld = false;
+}
+
 void runTimerTick (TAVIAudioProcessor& p)
 {
     p.history.noteMessageThread();
@@ -434,6 +471,7 @@ void runTimerTick (TAVIAudioProcessor& p)
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);
         serviceRackBays (p);
+        serviceBandWideners (p);
         if (paramOn (p.params.globals.rackZero))
             buildMm1ZeroDelayKernels (p);
         buildCreativeDelayBuffers (p);

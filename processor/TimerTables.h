@@ -62,6 +62,15 @@ void updateLinearPhaseKernel (TAVIAudioProcessor&, bool wanted);
 /** Step 6: the same for the natural-phase correction. */
 void updateNaturalPhaseCorrection (TAVIAudioProcessor&, bool wanted);
 
+/** The band wideners' delay lines while the widener runs in bands mode: taken for the
+    prepared rate when it is switched on, given back a third of a second after it went
+    off (at once when `atOnce`, for a state load), so their fade and tails play out. A
+    release the audio thread is inside of waits for the next call. Message thread. */
+void serviceBandWideners (TAVIAudioProcessor&, bool atOnce = false);
+
+/** Whether the widener runs in bands mode as the parameters stand. */
+bool bandWidenersWanted (const TAVIAudioProcessor&) noexcept;
+
 /** Step 7 (also prepareToPlay's last step): the host hears of a latency change once. */
 void updateReportedLatency (TAVIAudioProcessor&);
 

@@ -25,7 +25,11 @@ void ChunkRoad::widenerStage() noexcept
     // the global widener while both sound (WidenerPaths). While the chain is
     // silent, the band records (a cache line each) are not visited at all.
     auto& paths = road.widenerPaths;
-    const bool chainRuns = paths.beginChain (globalOn && bandsMode) && scratchFits;
+    // The band wideners' lines come from the message thread when bands mode is switched
+    // on; until they are here, the bands pass unwidened.
+    p.bandWidenersBusy.store (true, std::memory_order_seq_cst);
+    const bool linesReady = p.bandWidenersReady.load (std::memory_order_seq_cst);
+    const bool chainRuns = paths.beginChain (globalOn && bandsMode && linesReady) && scratchFits && linesReady;
     const bool globalWanted = globalOn && ! bandsMode;
     if (globalWanted && ! road.globalWidenerActive)
     {
@@ -93,6 +97,7 @@ void ChunkRoad::widenerStage() noexcept
     }
     if (bandsLook)
         road.bandWidenersIdle = ! anyBandWidener;
+    p.bandWidenersBusy.store (false, std::memory_order_release);
 
     if (road.globalWidenerActive)
     {

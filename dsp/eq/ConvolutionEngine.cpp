@@ -126,7 +126,7 @@ void ConvolutionEngine::prepare (int maxImpulseLength)
 
     for (auto& ch : channelStates)
     {
-        ch.delayLine.assign (static_cast<size_t> (partitions) * B, {});
+        ch.delayLine.assign (static_cast<size_t> (partitions) * B);
         ch.inputFrame.assign (transformSize, 0.0f);
         ch.tailOutput.assign (L, 0.0f);
         ch.fadingTailOutput.assign (L, 0.0f);
@@ -156,7 +156,7 @@ void ConvolutionEngine::reset() noexcept
 {
     for (auto& ch : channelStates)
     {
-        zeroVector (ch.delayLine);
+        ch.delayLine.zero();
         zeroVector (ch.inputFrame);
         zeroVector (ch.delayedOutput);
         zeroVector (ch.tailOutput);

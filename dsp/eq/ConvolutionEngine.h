@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/ZeroedBuffer.h"
 #include "RealFft.h"
 
 #include <array>
@@ -115,7 +116,9 @@ private:
 
     struct ChannelState
     {
-        std::vector<std::complex<float>> delayLine;   // partitions x 513 bins
+        // Partitions x 513 bins, sized for the longest response: the system commits what
+        // the engine's running writes, nothing while it does not run.
+        ZeroedBuffer<std::complex<float>> delayLine;
         std::vector<float> directRing;                // 1024: newest sample first from ringPosition
         std::vector<float> inputFrame;                // 1024: previous partition, then current one
         std::vector<float> delayedOutput;             // 512

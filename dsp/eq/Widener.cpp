@@ -61,6 +61,15 @@ void Widener::prepare (double newSampleRate)
     reset();
 }
 
+void Widener::releaseLines()
+{
+    size = mask = writeIndex = 0;
+    std::vector<float>().swap (delayL);
+    std::vector<float>().swap (delayR);
+    std::vector<float>().swap (searchScratch);
+    reset();
+}
+
 void Widener::reset() noexcept
 {
     std::fill (delayL.begin(), delayL.end(), 0.0f);
@@ -394,10 +403,13 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     }
 }
 
-void WidenerBand::prepare (double newSampleRate)
+void WidenerBand::prepare (double newSampleRate, bool withLines)
 {
     sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : 48000.0;
-    widener.prepare (sampleRate);
+    if (withLines)
+        widener.prepare (sampleRate);
+    else
+        widener.releaseLines();
     region = -1;
     frequency = -1.0;
     Q = -1.0;

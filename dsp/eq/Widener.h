@@ -67,6 +67,10 @@ struct Widener
     /** Sizes the delay lines for the rate (message thread, audio stopped), then resets. */
     void prepare (double newSampleRate);
 
+    /** Gives the delay lines back; process then passes its input until the next prepare.
+        Message thread, while the audio thread runs no block of this widener. */
+    void releaseLines();
+
     /** Clears lines and memories; the fade keeps its value. */
     void reset() noexcept;
 
@@ -104,8 +108,9 @@ struct WidenerBand
     Widener widener;
     bool active = false;   // kept by the processor: whether the band's widener runs
 
-    /** Rate for the split and the widener, a forced redesign, inactive. */
-    void prepare (double newSampleRate);
+    /** Rate for the split and the widener, a forced redesign, inactive. Without lines the
+        widener keeps no delay lines (releaseLines) until a prepare with them. */
+    void prepare (double newSampleRate, bool withLines = true);
 
     /** Region 0 the whole signal, 1 the band (band-pass), 2 below it, 3 above it. */
     void setFilter (int newRegion, double newFrequency, double q) noexcept;

@@ -36,7 +36,10 @@
     those kinds pass their audio through unchanged. */
 struct RackSlotState
 {
-    RackSlotState() noexcept = default;
+    RackSlotState() = default;
+    /** A record whose tone engines are made only when its bay holds a tone kind. */
+    struct WithoutToneEngines {};
+    explicit RackSlotState (WithoutToneEngines) noexcept : tone (ToneEnginesHolder::Empty {}) {}
     RackSlotState (const RackSlotState&) = delete;
     RackSlotState& operator= (const RackSlotState&) = delete;
 
@@ -71,8 +74,8 @@ struct RackSlotState
     Fet76Engine fet76;
     Tl17Engine tl17;
 
-    /** The tone kinds' engines (dsp/rack_tone). */
-    ToneEngines tone;
+    /** The tone kinds' engines (dsp/rack_tone), while the bay may run one. */
+    ToneEnginesHolder tone;
     Cl13Engine cl13;
     Ds1Engine ds1;
     Cm5511Engine cm5511;
@@ -105,6 +108,16 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate);
     convolvers (prepareToneEngines). Message thread; the processor's
     prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
 void prepareSlotEngines (RackSlotState& state, double sampleRate);
+
+/** Designs and sizes, for the rate, only what the engines of one kind need before their
+    first block (the part of prepareSlotEngines that kind uses). A bay that holds the kind
+    runs no other engine, so the others keep no buffers. Message thread; allocates. */
+void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRate);
+
+/** Returns every engine of the bay to its state as constructed, giving back the buffers
+    its preparations took; the bay's meters, rate and stand-in delay stay. Message thread,
+    while the audio thread runs none of the bay's engines. */
+void releaseSlotEngines (RackSlotState& state);
 
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and

@@ -123,3 +123,10 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
 
     passThrough (state, channels, numChannels, numSamples, params);
 }
+
+void runSlotStandIn (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                     const RackSlotParams& params) noexcept
+{
+    if (channels != nullptr && numSamples > 0)
+        passThrough (state, channels, numChannels, numSamples, params);
+}

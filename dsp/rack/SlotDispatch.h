@@ -13,3 +13,10 @@
     level meters still follow the block. */
 void runSlotEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                     const RackSlotParams& params, const float* ramp) noexcept;
+
+/** What a bay plays while its engines are not ready for its kind: the input, delayed by
+    the latency the bay reports for the kind (none with "Rack Zero Delay" on for the kinds
+    that have a zero-delay path), through the bay's stand-in delay; the level meters
+    follow it. Touches nothing of the bay's engines. */
+void runSlotStandIn (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+                     const RackSlotParams& params) noexcept;

@@ -5,7 +5,9 @@
 bool runToneEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                     const RackSlotParams& params, const float* inRamp) noexcept
 {
-    auto& tone = state.tone;
+    if (! state.tone)
+        return false;   // a record without tone engines: the caller stands in
+    auto& tone = *state.tone;
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
     float inPeak = 0.0f, outPeak = 0.0f;
 
@@ -137,62 +139,83 @@ bool runToneEngine (RackSlotState& state, float* const* channels, int numChannel
     }
 }
 
+bool isToneEngineType (int engineType) noexcept
+{
+    switch (engineType)
+    {
+        case EngineType::nv73: case EngineType::cs4k: case EngineType::pq1a: case EngineType::ar4:
+        case EngineType::px5: case EngineType::rm1: case EngineType::mg4: case EngineType::tp610:
+        case EngineType::sx1: case EngineType::cx3: case EngineType::bt2: case EngineType::hg2:
+        case EngineType::ax102: case EngineType::hx69: case EngineType::mq4: case EngineType::fr4:
+        case EngineType::tb252: case EngineType::te2: case EngineType::vs212: case EngineType::dl88:
+        case EngineType::ox15:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
 {
-    state.tone.nv73.zeroLatency = zeroLatency;
-    state.tone.pq1a.zeroLatency = zeroLatency;
-    state.tone.rm1.zeroLatency = zeroLatency;
-    state.tone.tp610.zeroLatency = zeroLatency;
-    state.tone.mg4.zeroLatency = zeroLatency;
-    state.tone.sx1.zeroLatency = zeroLatency;
-    state.tone.cx3.zeroLatency = zeroLatency;
-    state.tone.bt2.zeroLatency = zeroLatency;
-    state.tone.hg2.zeroLatency = zeroLatency;
-    state.tone.ax102.zeroLatency = zeroLatency;
-    state.tone.hx69.zeroLatency = zeroLatency;
-    state.tone.tb252.zeroLatency = zeroLatency;
-    state.tone.vs212.zeroLatency = zeroLatency;
-    state.tone.te2.zeroLatency = zeroLatency;
-    state.tone.ar4.zeroLatency = zeroLatency;
-    state.tone.ox15.setZeroLatency (zeroLatency);
+    if (! state.tone)
+        return;
+    state.tone->nv73.zeroLatency = zeroLatency;
+    state.tone->pq1a.zeroLatency = zeroLatency;
+    state.tone->rm1.zeroLatency = zeroLatency;
+    state.tone->tp610.zeroLatency = zeroLatency;
+    state.tone->mg4.zeroLatency = zeroLatency;
+    state.tone->sx1.zeroLatency = zeroLatency;
+    state.tone->cx3.zeroLatency = zeroLatency;
+    state.tone->bt2.zeroLatency = zeroLatency;
+    state.tone->hg2.zeroLatency = zeroLatency;
+    state.tone->ax102.zeroLatency = zeroLatency;
+    state.tone->hx69.zeroLatency = zeroLatency;
+    state.tone->tb252.zeroLatency = zeroLatency;
+    state.tone->vs212.zeroLatency = zeroLatency;
+    state.tone->te2.zeroLatency = zeroLatency;
+    state.tone->ar4.zeroLatency = zeroLatency;
+    state.tone->ox15.setZeroLatency (zeroLatency);
 }
 
 void resetToneEngines (RackSlotState& state) noexcept
 {
-    state.tone.nv73.reset();
-    state.tone.cs4k.reset();
-    if (state.tone.pq1a.sampleRate > 0.0)
-        state.tone.pq1a.reset();
-    state.tone.rm1.reset();
-    state.tone.tp610.reset();
-    state.tone.mg4.reset();
-    state.tone.sx1.reset();
-    state.tone.cx3.reset();
-    state.tone.bt2.reset();
-    state.tone.hg2.reset();
-    state.tone.ax102.reset();
-    state.tone.hx69.reset();
-    state.tone.mq4.reset();
-    state.tone.fr4.reset();
-    state.tone.tb252.reset();
-    state.tone.vs212.reset();
-    if (state.tone.te2.sampleRate > 0.0)
-        state.tone.te2.reset();
-    if (state.tone.ar4.sampleRate > 0.0)
-        state.tone.ar4.reset();
-    if (state.tone.px5.sampleRate > 0.0)
-        state.tone.px5.reset();
-    state.tone.dl88.reset();
-    state.tone.ox15.reset();
+    if (! state.tone)
+        return;
+    state.tone->nv73.reset();
+    state.tone->cs4k.reset();
+    if (state.tone->pq1a.sampleRate > 0.0)
+        state.tone->pq1a.reset();
+    state.tone->rm1.reset();
+    state.tone->tp610.reset();
+    state.tone->mg4.reset();
+    state.tone->sx1.reset();
+    state.tone->cx3.reset();
+    state.tone->bt2.reset();
+    state.tone->hg2.reset();
+    state.tone->ax102.reset();
+    state.tone->hx69.reset();
+    state.tone->mq4.reset();
+    state.tone->fr4.reset();
+    state.tone->tb252.reset();
+    state.tone->vs212.reset();
+    if (state.tone->te2.sampleRate > 0.0)
+        state.tone->te2.reset();
+    if (state.tone->ar4.sampleRate > 0.0)
+        state.tone->ar4.reset();
+    if (state.tone->px5.sampleRate > 0.0)
+        state.tone->px5.reset();
+    state.tone->dl88.reset();
+    state.tone->ox15.reset();
 }
 
 void prepareToneEngines (RackSlotState& state, double sampleRate)
 {
+    state.tone.make();
     // These size their buffers here, so an audio-thread prepare at the same rate reuses them.
-    state.tone.dl88.prepare (sampleRate);
-    state.tone.ox15.prepare (sampleRate);
-    state.tone.sx1.prepare (sampleRate);
-    state.tone.cx3.prepare (sampleRate);
-    state.tone.bt2.prepare (sampleRate);
-    state.tone.hg2.prepare (sampleRate);
+    state.tone->dl88.prepare (sampleRate);
+    state.tone->ox15.prepare (sampleRate);
+    state.tone->sx1.prepare (sampleRate);
+    state.tone->cx3.prepare (sampleRate);
+    state.tone->bt2.prepare (sampleRate);
+    state.tone->hg2.prepare (sampleRate);
 }

@@ -13,6 +13,10 @@
 bool runToneEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                     const RackSlotParams& params, const float* inRamp) noexcept;
 
+/** Whether an engine type is one of the tone engines (ToneEngines), which a bay holds
+    only while it holds a tone kind. */
+bool isToneEngineType (int engineType) noexcept;
+
 /** Hands a changed "Rack Zero Delay" to every tone engine that has a zero-delay path
     (the caller then resets the bay). */
 void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;

@@ -22,6 +22,8 @@
 #include "dsp/rack_tone/Tp610Engine.h"
 #include "dsp/rack_tone/Vs212Engine.h"
 
+#include <memory>
+
 /** The tone engine records of one bay, held by value in its RackSlotState. Each kind's
     engine joins here as it is built. */
 struct ToneEngines
@@ -47,4 +49,35 @@ struct ToneEngines
     Px5Engine px5;
     Dl88Engine dl88;
     Ox15Engine ox15;
+};
+
+/** A bay's tone engines, held apart from its record: together they are some hundreds of
+    kilobytes of filter state, which only a bay that holds a tone kind needs. A record made
+    on its own has them from the start; the rack's records make them on the message thread
+    for a tone kind and give them back for any other (RackSlotState's "without tone
+    engines" form). While there are none, the tone dispatch stands in for the kind. */
+class ToneEnginesHolder
+{
+public:
+    struct Empty {};
+
+    ToneEnginesHolder() : engines (std::make_unique<ToneEngines>()) {}
+    explicit ToneEnginesHolder (Empty) noexcept {}
+
+    /** Makes them, each as constructed, when there are none (message thread; allocates). */
+    void make()
+    {
+        if (engines == nullptr)
+            engines = std::make_unique<ToneEngines>();
+    }
+    /** Gives them back (message thread, while the audio thread runs none of them). */
+    void release() noexcept { engines.reset(); }
+
+    explicit operator bool() const noexcept { return engines != nullptr; }
+    ToneEngines* operator->() noexcept { return engines.get(); }
+    const ToneEngines* operator->() const noexcept { return engines.get(); }
+    ToneEngines& operator*() noexcept { return *engines; }
+
+private:
+    std::unique_ptr<ToneEngines> engines;
 };

@@ -128,17 +128,17 @@ void EngineMirror::update (const Snapshot& s)
     auto& tone = state->tone;
     switch (s.kind)
     {
-        case ModuleKind::mq4:   tone.mq4.reset(); break;
-        case ModuleKind::fr4:   tone.fr4.reset(); break;
-        case ModuleKind::mg4:   tone.mg4.reset(); break;
-        case ModuleKind::vs212: tone.vs212.reset(); break;
-        case ModuleKind::tp610: tone.tp610.reset(); break;
-        case ModuleKind::cs4k:  tone.cs4k.reset(); break;
-        case ModuleKind::dl88:  tone.dl88.reset(); break;
-        case ModuleKind::rm1:   tone.rm1.reset(); break;
-        case ModuleKind::hg2:   tone.hg2.reset(); break;
-        case ModuleKind::te2:   tone.te2.reset(); break;
-        case ModuleKind::ar4:   tone.ar4.reset(); break;
+        case ModuleKind::mq4:   tone->mq4.reset(); break;
+        case ModuleKind::fr4:   tone->fr4.reset(); break;
+        case ModuleKind::mg4:   tone->mg4.reset(); break;
+        case ModuleKind::vs212: tone->vs212.reset(); break;
+        case ModuleKind::tp610: tone->tp610.reset(); break;
+        case ModuleKind::cs4k:  tone->cs4k.reset(); break;
+        case ModuleKind::dl88:  tone->dl88.reset(); break;
+        case ModuleKind::rm1:   tone->rm1.reset(); break;
+        case ModuleKind::hg2:   tone->hg2.reset(); break;
+        case ModuleKind::te2:   tone->te2.reset(); break;
+        case ModuleKind::ar4:   tone->ar4.reset(); break;
         default:                resetSlotEngines (*state); break;
     }
     RackSlotParams params = s.params;
@@ -159,7 +159,7 @@ int ResponseCaches::ox15Variant (const Snapshot& s) noexcept
 
 int ResponseCaches::ox15RateSet (const EngineMirror& mirror) noexcept
 {
-    return mirror.preparedRate() > 0.0 ? mirror.bay().tone.ox15.rateSet : 1;
+    return mirror.preparedRate() > 0.0 ? mirror.bay().tone->ox15.rateSet : 1;
 }
 
 const std::vector<double>& ResponseCaches::ox15 (int variant, int rateSet)
@@ -198,12 +198,12 @@ double dl88ResponseAt (const std::vector<std::complex<double>>& table, int k, do
     const std::complex<double> h = k >= 0 && (size_t) k < table.size() ? table[(size_t) k] : std::complex<double> (1.0, 0.0);
     const double b = std::isfinite (blend) ? blend : 0.0;
     const double mix = 20.0 * std::log10 (std::max (1.0e-9, std::abs ((1.0 - b) + b * h)));
-    const double s = mirror.bay().tone.dl88.rate;
+    const double s = mirror.bay().tone->dl88.rate;
     double tilt = 0.0;
     if (s > 0.0 && mirror.preparedRate() > 0.0)
     {
         const auto z = std::polar (1.0, -2.0 * pi * frequency / s);
-        const auto& e = mirror.bay().tone.dl88;
+        const auto& e = mirror.bay().tone->dl88;
         tilt = 20.0 * std::log10 (std::max (1.0e-12, std::abs (rackresponse::bayBiquadResponse (z, e.lfShelf)
                                                               * rackresponse::bayBiquadResponse (z, e.hfShelf))));
     }
@@ -217,14 +217,14 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
     const bool prepared = mirror.preparedRate() > 0.0;
     switch (s.kind)
     {
-        case ModuleKind::mq4:   return prepared ? rackresponse::mq4Response (tone.mq4, p.mq4, f) : 0.0;
-        case ModuleKind::fr4:   return prepared ? rackresponse::fr4Response (tone.fr4, p.fr4, f) : 0.0;
-        case ModuleKind::vs212: return prepared ? finiteOr0 (tone.vs212.gainDbAt (f)) : 0.0;
-        case ModuleKind::tp610: return prepared ? finiteOr0 (tone.tp610.gainDbAt (f)) : 0.0;
-        case ModuleKind::cs4k:  return prepared ? rackresponse::cs4kResponse (tone.cs4k, p.cs4k, f) : 0.0;
-        case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone.rm1, f) : 0.0;
-        case ModuleKind::te2:   return prepared ? rackresponse::te2Response (tone.te2, p.te2, f) : 0.0;
-        case ModuleKind::ar4:   return prepared ? rackresponse::ar4Response (tone.ar4, p.ar4, f) : 0.0;
+        case ModuleKind::mq4:   return prepared ? rackresponse::mq4Response (tone->mq4, p.mq4, f) : 0.0;
+        case ModuleKind::fr4:   return prepared ? rackresponse::fr4Response (tone->fr4, p.fr4, f) : 0.0;
+        case ModuleKind::vs212: return prepared ? finiteOr0 (tone->vs212.gainDbAt (f)) : 0.0;
+        case ModuleKind::tp610: return prepared ? finiteOr0 (tone->tp610.gainDbAt (f)) : 0.0;
+        case ModuleKind::cs4k:  return prepared ? rackresponse::cs4kResponse (tone->cs4k, p.cs4k, f) : 0.0;
+        case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone->rm1, f) : 0.0;
+        case ModuleKind::te2:   return prepared ? rackresponse::te2Response (tone->te2, p.te2, f) : 0.0;
+        case ModuleKind::ar4:   return prepared ? rackresponse::ar4Response (tone->ar4, p.ar4, f) : 0.0;
         case ModuleKind::pq1a:  return rackresponse::pq1aResponse (p.pq1a, f, 192000.0);
         case ModuleKind::tb252:
         {

@@ -175,16 +175,24 @@ TEST_F (RackStageTest, KindChangeResetsTheBayAndFadesItInFromSilence)
     EXPECT_GT (stage->rackSlots[0].gainReduction.load(), 0.0f);
 
     setBay (0, "type", 4.0f);   // the FET variant with the same settings
+    EXPECT_TRUE (stage->serviceBays());   // the timer's exchange of the bay's engines
     const auto out = run (constant (1024));
     EXPECT_EQ (stage->bayKinds[0], 4);
     EXPECT_NEAR (out[0], 0.1f * (1.0f + (g - 1.0f) / fadeSamples), 1e-3f);
     EXPECT_GT (out[1023], 0.1f * (1.0f + 0.9f * (g - 1.0f)));
 }
 
-TEST_F (RackStageTest, ModuleInsertedAfterPrepareSoundsAtOnce)
+TEST_F (RackStageTest, ModuleInsertedAfterPrepareSoundsOnceItsEnginesAreHere)
 {
     stage->prepare (fs, 512);   // every bay empty now
     gainBay (5, 6.0f);
+    EXPECT_FALSE (stage->bayEnginesReady (5));
+    const auto waiting = run (constant (512));
+    for (float v : waiting)
+        ASSERT_EQ (v, 0.1f);   // the input passes until the message thread brings the engines
+
+    EXPECT_TRUE (stage->serviceBays());
+    EXPECT_TRUE (stage->bayEnginesReady (5));
     const auto out = run (constant (1536));
     EXPECT_NEAR (out[1535], 0.1f * gainOf (6.0f), 1e-6f);
     EXPECT_NEAR ((out[479] / 0.1f - 1.0f) / (gainOf (6.0f) - 1.0f), 0.5f, 2e-5f);

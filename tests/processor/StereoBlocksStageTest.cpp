@@ -10,6 +10,8 @@
 #include "dsp/eq/Widener.h"
 #include "processor/BandStage.h"
 
+#include "processor/TimerTables.h"
+
 #include <gtest/gtest.h>
 
 using namespace render;
@@ -182,6 +184,7 @@ TEST (StereoBlocksStage, BandWidenersStopAfterTheirFadeAndStartAgain)
     setBand (*p, 0, "width", 250.0f);
     set (*p, "wd_mode", 1.0f);
     set (*p, "wd_on", 1.0f);
+    runTimerTick (*p);   // the timer takes the band wideners' lines for bands mode
 
     const auto in = noise (2, 4 * hostBlock, 9);
     auto differs = [&]

@@ -147,7 +147,7 @@ TEST (Ox15Engine, InputMonitorPlaysBackThroughAPureDelayAndClipsOnlyFrom1point2)
         ASSERT_TRUE (silence[i] == 0.0f && right[i] == 0.0f) << i;
 
     // The playback side holds a unit impulse at the bulk delay.
-    Dl88Convolver playback = bay.state->tone.ox15.convolvers[1];
+    Dl88Convolver playback = bay.state->tone->ox15.convolvers[1];
     playback.reset();
     for (int i = 0; i < 300; ++i)
     {
@@ -207,7 +207,7 @@ TEST (Ox15Engine, NoiseReductionSilencesTheHissAndWithoutItTheSpreadFollowsTheMi
     {
         Bay bay (48000.0);
         bay.params.ox15 = tape (true, v < 2, v % 2 == 1, false);
-        const std::uint32_t before[2] { bay.state->tone.ox15.noiseState[0], bay.state->tone.ox15.noiseState[1] };
+        const std::uint32_t before[2] { bay.state->tone->ox15.noiseState[0], bay.state->tone->ox15.noiseState[1] };
         std::vector<float> l (96000, 0.0f), r = l;
         bay.run (l, r);
         const auto& g = t.sets[1].noise[v];
@@ -219,10 +219,10 @@ TEST (Ox15Engine, NoiseReductionSilencesTheHissAndWithoutItTheSpreadFollowsTheMi
         EXPECT_GT (power, 0.0) << v;
 
         // A reset leaves the generators where they are: the hiss goes on, it does not repeat.
-        const std::uint32_t now = bay.state->tone.ox15.noiseState[0];
+        const std::uint32_t now = bay.state->tone->ox15.noiseState[0];
         EXPECT_NE (now, before[0]);
         resetSlotEngines (*bay.state);
-        EXPECT_EQ (bay.state->tone.ox15.noiseState[0], now);
+        EXPECT_EQ (bay.state->tone->ox15.noiseState[0], now);
     }
 
     double sum = 0.0, squares = 0.0;
@@ -261,7 +261,7 @@ TEST (Ox15Engine, PathSpeedAndEqChangesCrossfadeWithoutClicks)
         bay.params.ox15.ox_eq = c.to.ox_eq;
         auto second = sine (after, 100.0, fs, 0.5f, settle), secondRight = second;
         bay.run (second, secondRight, 2, 64);
-        EXPECT_TRUE (bay.state->tone.ox15.variant == (c.to.ox_path ? (c.to.ox_eq ? 1 : 0) + (c.to.ox_ips ? 0 : 2) : 4));
+        EXPECT_TRUE (bay.state->tone->ox15.variant == (c.to.ox_path ? (c.to.ox_eq ? 1 : 0) + (c.to.ox_ips ? 0 : 2) : 4));
 
         // Largest sample-to-sample step: the steady tone before and after, and the change.
         auto maxStep = [] (const std::vector<float>& v, size_t from, size_t to, float prev) {
@@ -341,7 +341,7 @@ TEST (Ox15Engine, ZeroDelayPathHasNoLatencyAndNoDryDelay)
         monitor.params.ox15 = tape (false);
         std::vector<float> l (512, 0.0f), r = l;
         monitor.run (l, r);
-        Dl88Convolver playback = monitor.state->tone.ox15.convolvers[1];
+        Dl88Convolver playback = monitor.state->tone->ox15.convolvers[1];
         playback.reset();
         EXPECT_EQ (playback.processSample (0, 1.0f), 1.0f) << fs;
 

@@ -397,14 +397,14 @@ TEST (ToneDispatch, RackZeroChangeReachesTheEngineAndResetsIt)
     std::vector<float> left (512, 0.3f), right (512, 0.3f), ramp (512, 1.0f);
     float* ch[] { left.data(), right.data() };
     runSlotEngine (state, ch, 2, 512, params, ramp.data());
-    EXPECT_TRUE (state.tone.nv73.built);
-    EXPECT_FALSE (state.tone.nv73.zeroLatency);
+    EXPECT_TRUE (state.tone->nv73.built);
+    EXPECT_FALSE (state.tone->nv73.zeroLatency);
 
     params.zeroLatency = true;
     runSlotEngine (state, ch, 2, 0, params, ramp.data());
-    EXPECT_TRUE (state.tone.nv73.zeroLatency);
-    EXPECT_FALSE (state.tone.nv73.built);        // the bay was reset
-    EXPECT_EQ (state.tone.nv73.channel[0].transformer, 0.0);
+    EXPECT_TRUE (state.tone->nv73.zeroLatency);
+    EXPECT_FALSE (state.tone->nv73.built);        // the bay was reset
+    EXPECT_EQ (state.tone->nv73.channel[0].transformer, 0.0);
 }
 
 TEST (ToneKernels, AfterTheProcessWidePrepareAZeroDelayEnginePrepareAllocatesNothing)

@@ -163,7 +163,7 @@ TEST (Tp610Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
     {
         auto left = sine (512 * 40, 1000.0, 48000.0, amplitude), right = left;
         toneTest::runSlotInBlocks (state, params, left, right);
-        const double expected = std::clamp ((double) state.inputDb.load() + state.tone.tp610.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
+        const double expected = std::clamp ((double) state.inputDb.load() + state.tone->tp610.gainDbAt (1000.0) - (double) state.outputDb.load(), 0.0, 24.0);
         EXPECT_NEAR (state.gainReduction.load(), expected, 1e-3);
         if (amplitude > 0.1f)
             EXPECT_GT (state.gainReduction.load(), 3.0f);

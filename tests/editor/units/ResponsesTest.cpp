@@ -50,7 +50,7 @@ TEST (Responses, Mq4CentredKnobsDrawTheMainPath)
         b.set (s, 0.5f);
     b.set ("q_airf", 0.0f).set ("q_trim", 1.0f).set ("q_in", 1.0f);
     Drawn d (std::move (b));
-    const auto& e = d.mirror.bay().tone.mq4;
+    const auto& e = d.mirror.bay().tone->mq4;
     for (double hz : { 30.0, 400.0, 3000.0, 15000.0 })
     {
         std::complex<double> h = 1.0;
@@ -162,7 +162,7 @@ TEST (Responses, ShortTablesReadFlat)
     b.set ("y_lf", 6.0f).set ("y_hf", -4.0f).set ("y_blend", 0.0f);
     Drawn d (std::move (b));
     const std::vector<std::complex<double>> wild (241, std::complex<double> (3.0, -2.0));
-    const auto& e = d.mirror.bay().tone.dl88;
+    const auto& e = d.mirror.bay().tone->dl88;
     for (int k : { 0, 100, 240 })
     {
         const double f = unitcurves::gridFrequency (k);
@@ -246,7 +246,7 @@ TEST (Responses, Te2EvaluatesAtItsInternalRate)
     for (const auto c : { Case { 44100.0, 176400.0 }, Case { 48000.0, 192000.0 }, Case { 96000.0, 192000.0 }, Case { 176400.0, 176400.0 } })
     {
         Drawn d (FakeBay (ModuleKind::te2), c.rate, c.rate);
-        EXPECT_DOUBLE_EQ (d.mirror.bay().tone.te2.internalRate, c.internal) << c.rate;
+        EXPECT_DOUBLE_EQ (d.mirror.bay().tone->te2.internalRate, c.internal) << c.rate;
         EXPECT_TRUE (std::isfinite (d.at (15000.0)));
     }
 }

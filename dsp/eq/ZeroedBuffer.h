@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+/** A buffer of zeroed elements that costs the process memory only as it is written: its
+    storage comes zeroed from the system, which commits each page when it is first
+    touched, and clearing a buffer that was never written touches nothing. For long
+    lines sized for the most an engine may ever hold, while the engine runs shorter
+    responses or does not run at all. */
+template <typename T>
+class ZeroedBuffer
+{
+    static_assert (std::is_trivially_copyable_v<T>, "the elements start as zero bytes");
+
+public:
+    ZeroedBuffer() = default;
+    ~ZeroedBuffer() { std::free (elements); }
+    ZeroedBuffer (const ZeroedBuffer&) = delete;
+    ZeroedBuffer& operator= (const ZeroedBuffer&) = delete;
+
+    /** n zeroed elements in place of the old ones. Allocates: message thread. */
+    void assign (std::size_t n)
+    {
+        std::free (elements);
+        elements = nullptr;
+        count = 0;
+        written = false;
+        if (n == 0)
+            return;
+        elements = static_cast<T*> (std::calloc (n, sizeof (T)));
+        if (elements == nullptr)
+            throw std::bad_alloc();
+        count = n;
+    }
+
+    /** Every element back to zero; a buffer never written stays untouched. */
+    void zero() noexcept
+    {
+        if (written)
+            std::fill (elements, elements + count, T {});
+    }
+
+    T* data() noexcept                                  { written = true; return elements; }
+    const T* data() const noexcept                      { return elements; }
+    T* begin() noexcept                                 { return data(); }
+    T& operator[] (std::size_t i) noexcept              { written = true; return elements[i]; }
+    const T& operator[] (std::size_t i) const noexcept { return elements[i]; }
+    std::size_t size() const noexcept                   { return count; }
+
+private:
+    T* elements = nullptr;
+    std::size_t count = 0;
+    bool written = false;
+};
