@@ -70,7 +70,16 @@ namespace bandstage
     }
 
 
+    /** What of a band's crossfade one visit runs. A placement change between the
+        Left/Right/Stereo bands and the Mid/Side bands moves the band to the other pass of
+        band filtering, past the bands between: the old filter then fades out where it
+        was and the new one fades in where it now is (`fadingOut`, `fadingIn`), so that
+        no band's filter is fed a signal from another place in the order than the one
+        its memories hold. */
+    enum class BandVisit { whole, fadingOut, fadingIn };
+
     /** One band over the sub-block (or a piece of a settled chunk) through the reference
         path: its input pair in double, its design, crossfade, stereo depth, on/off fade. */
-    void filterOneBand (const BandStageView&, int band, float* const* channels, const SubBlockContext&) noexcept;
+    void filterOneBand (const BandStageView&, int band, float* const* channels, const SubBlockContext&,
+                        BandVisit visit = BandVisit::whole) noexcept;
 }

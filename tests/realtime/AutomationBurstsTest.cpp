@@ -282,3 +282,45 @@ INSTANTIATE_TEST_SUITE_P (Switches, BypassSwitch, ::testing::Values (
     BypassCase { "OffWithAutomaticGain", 0.0f, 1.0f, true },
     BypassCase { "OnWithAutomaticGain", 1.0f, 0.0f, true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The Mid and Side bands filter after all the Left, Right and Stereo bands. A band whose
+// placement moved it between the two ran its crossfade at its new place in the order:
+// the old filter, whose memories held the loud signal before a cut further on, rang out
+// past that cut, and the cut was fed the signal from before the moved band (a click 15 dB
+// above the levels on either side). Such a move now fades the old filter out where it was
+// and the new one in where it now is.
+struct PlacementCase
+{
+    const char* name;
+    float before, after;
+    bool spectral;
+};
+
+void PrintTo (const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementAcrossPasses : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P (PlacementAcrossPasses, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    // A tilt that leaves mostly the highs, a resonant notch over them and a high cut after
+    // it that takes the highs away again: what is heard is what the cut lets through.
+    addBand (*p, 17, 0, 1000.0f, -21.2f, 1.0f);
+    setBand (*p, 17, "adv", 23.0f);                 // Phaser Tilt EQ
+    addBand (*p, 26, 0, 1000.0f, 0.0f, 1.0f, (int) c.before);
+    setBand (*p, 26, "adv", 19.0f);                 // Phaser Notch Multi Resonant
+    setBand (*p, 26, "spec", c.spectral ? 1.0f : 0.0f);
+    addBand (*p, 35, 4, 1000.0f, 0.0f, 1.0f);       // High cut
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 26, "place", c.after); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Moves, PlacementAcrossPasses, ::testing::Values (
+    PlacementCase { "StereoToSide", 2.0f, 4.0f, false },
+    PlacementCase { "StereoToMid", 2.0f, 3.0f, false },
+    PlacementCase { "StereoToSideSpectral", 2.0f, 4.0f, true },
+    PlacementCase { "MidToStereo", 3.0f, 2.0f, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
