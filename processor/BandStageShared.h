@@ -21,6 +21,7 @@ namespace bandstage
     inline constexpr int numBands = BandStageState::numBands;
     inline constexpr double structuralFadeSeconds = 0.05;   // old filter alone, then a crossfade of the same length
     inline constexpr double placementFadeSeconds = 0.02;
+    inline constexpr double longestCreativeWarmUpSeconds = 0.5;   // a restarted creative model's longest time unheard
     inline constexpr double bandFadeSeconds = 0.02;
 
     // The creative filter spec of a band that runs no creative model, made once before any audio runs.

@@ -175,6 +175,23 @@ INSTANTIATE_TEST_SUITE_P (Jumps, CreativeJump, ::testing::Values (
     CreativeJumpCase { "CombBandPassWidth", 28, 300.0f, 8.0f, "adv_width", 90.0f, 15.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A creative model started afresh rings at its own resonances with the level of all the
+// signal it is given, however little of it the model passes: behind a band pass at 17 Hz,
+// a band pass far above it whose spacing jumped so that its lowest branches reach down
+// there rang for half a second some 50 dB above both steady levels. The new model now
+// rings out unheard, for as long as its slowest resonance takes, before the crossfade.
+TEST (CreativeJump, ARestartedModelRingsOutUnheard)
+{
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 59, 0, 17.4f, 0.0f, 1.0f);
+    setBand (*p, 59, "adv", 21.0f);   // Phaser Band Pass Multi Resonant
+    addBand (*p, 75, 0, 3690.0f, 0.0f, 1.0f);
+    setBand (*p, 75, "adv", 21.0f);
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 75, "adv_space", 3.1f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
 //==============================================================================
 // The band heard alone switched at once: its filter took a new shape under old memories,
 // a new band opened mid-wave, and a band soloed while it was still fading in or changing
