@@ -193,6 +193,27 @@ TEST (CreativeJump, ARestartedModelRingsOutUnheard)
 }
 
 //==============================================================================
+// The tape machine's record level drives the tape and, with its automatic gain, makes the
+// level up again after the transport's wow line. Made up at the line's output, the samples
+// already on the line at the old level came off at the new make-up gain: a jump of the
+// record level 20 dB down put out 10 ms some 20 dB above both steady levels.
+TEST (TapeRecordLevel, AJumpStaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    auto* kind = dynamic_cast<juce::AudioParameterChoice*> (p->parameters.getParameter ("ins2_type"));
+    ASSERT_NE (kind, nullptr);
+    const int tape = kind->choices.indexOf ("AX-102");
+    ASSERT_GE (tape, 0);
+    set (*p, "ins2_type", (float) tape);
+    auto* rec = p->parameters.getParameter ("ins2_l_rec");
+    ASSERT_NE (rec, nullptr);
+
+    const auto levels = measureChange (*p, [&] { rec->setValueNotifyingHost (0.093f); });   // -29.8 dB
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+    EXPECT_GT (levels.after, 0.05f) << "the tape passes the noise";
+}
+
+//==============================================================================
 // The band heard alone switched at once: its filter took a new shape under old memories,
 // a new band opened mid-wave, and a band soloed while it was still fading in or changing
 // its shape opened onto a region its filter did not yet act on. Each clicked or swelled
