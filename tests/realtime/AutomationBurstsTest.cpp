@@ -197,14 +197,24 @@ TEST (CreativeJump, ARestartedModelRingsOutUnheard)
 // level up again after the transport's wow line. Made up at the line's output, the samples
 // already on the line at the old level came off at the new make-up gain: a jump of the
 // record level 20 dB down put out 10 ms some 20 dB above both steady levels.
+namespace
+{
+    /** Puts a module kind, by its choice text, into a bay. */
+    void putModule (TAVIAudioProcessor& p, int bay, const juce::String& name)
+    {
+        const auto id = "ins" + juce::String (bay) + "_type";
+        auto* kind = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (id));
+        ASSERT_NE (kind, nullptr);
+        const int index = kind->choices.indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        set (p, id, (float) index);
+    }
+}
+
 TEST (TapeRecordLevel, AJumpStaysWithinTheLevelsOnEitherSide)
 {
     auto p = makeProcessor (fs, block);
-    auto* kind = dynamic_cast<juce::AudioParameterChoice*> (p->parameters.getParameter ("ins2_type"));
-    ASSERT_NE (kind, nullptr);
-    const int tape = kind->choices.indexOf ("AX-102");
-    ASSERT_GE (tape, 0);
-    set (*p, "ins2_type", (float) tape);
+    putModule (*p, 2, "AX-102");
     auto* rec = p->parameters.getParameter ("ins2_l_rec");
     ASSERT_NE (rec, nullptr);
 
@@ -212,6 +222,25 @@ TEST (TapeRecordLevel, AJumpStaysWithinTheLevelsOnEitherSide)
     EXPECT_LE (levels.during, levels.bound()) << levels;
     EXPECT_GT (levels.after, 0.05f) << "the tape passes the noise";
 }
+
+// The tube saturator raises its drive and lowers its make-up together as its saturation
+// turns up. Glided as plain gains, their product swelled mid-way: a jump from no
+// saturation to full put out 60 ms some 30 dB above both steady levels.
+class TubeSaturationJump : public ::testing::TestWithParam<float> {};
+
+TEST_P (TubeSaturationJump, StaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    putModule (*p, 4, "SK-1");
+    auto* saturation = p->parameters.getParameter ("ins4_n_sat");
+    ASSERT_NE (saturation, nullptr);
+    saturation->setValueNotifyingHost (0.0f);
+
+    const auto levels = measureChange (*p, [&] { saturation->setValueNotifyingHost (GetParam()); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (FromNone, TubeSaturationJump, ::testing::Values (0.13f, 0.4f, 1.0f));
 
 //==============================================================================
 // The band heard alone switched at once: its filter took a new shape under old memories,
