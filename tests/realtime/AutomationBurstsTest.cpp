@@ -350,6 +350,27 @@ INSTANTIATE_TEST_SUITE_P (Switches, BypassSwitch, ::testing::Values (
     BypassCase { "OnWithAutomaticGain", 1.0f, 0.0f, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A band's saturation runs after the equaliser's crossfade with the dry signal. Stopped
+// at once by the switch while the crossfade still ran, it no longer held down a boost
+// that its output level made up for: the boost reached the output some 10 dB above both
+// settings.
+TEST (BypassSwitch, ASaturationHoldingABoostDownStaysUntilTheCrossfadeEnds)
+{
+    for (const float before : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (before);
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 35, 0, 230.0f, 25.0f, 0.3f);
+        addBand (*p, 98, 0, 20000.0f, 0.0f, 1.0f);
+        setBand (*p, 98, "adv", 35.0f);   // a creative model: its saturation takes the whole signal
+        setBand (*p, 98, "sat_on", 1.0f);
+        setBand (*p, 98, "sat_out", -24.0f);
+        set (*p, "bypass", before);
+        const auto levels = measureChange (*p, [&] { set (*p, "bypass", 1.0f - before); });
+        EXPECT_LE (levels.during, levels.bound()) << levels;
+    }
+}
+
 //==============================================================================
 // The Mid and Side bands filter after all the Left, Right and Stereo bands. A band whose
 // placement moved it between the two ran its crossfade at its new place in the order:
