@@ -243,6 +243,38 @@ TEST_P (TubeSaturationJump, StaysWithinTheLevelsOnEitherSide)
 INSTANTIATE_TEST_SUITE_P (FromNone, TubeSaturationJump, ::testing::Values (0.13f, 0.4f, 1.0f));
 
 //==============================================================================
+// A band's saturation takes its region of the spectrum through a filter that follows the
+// band's frequency glide, block by block. A large jump, which the glide makes within two
+// or three blocks, fed that filter's old memories to poles far from the old ones; the
+// ringing, saturated, came out 30 dB above both steady levels.
+struct SaturatedMoveCase
+{
+    const char* name;
+    int type;
+    float from, to;
+};
+
+void PrintTo (const SaturatedMoveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaturatedBandMove : public ::testing::TestWithParam<SaturatedMoveCase> {};
+
+TEST_P (SaturatedBandMove, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 96, c.type, c.from, 0.0f, 1.0f);
+    setBand (*p, 96, "sat_on", 1.0f);
+    const auto levels = measureChange (*p, [&] { setBand (*p, 96, "freq", c.to); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Jumps, SaturatedBandMove, ::testing::Values (
+    SaturatedMoveCase { "BellDown", 0, 16200.0f, 19.1f },
+    SaturatedMoveCase { "BellUp", 0, 19.1f, 16200.0f },
+    SaturatedMoveCase { "LowShelfDown", 1, 12000.0f, 30.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // The band heard alone switched at once: its filter took a new shape under old memories,
 // a new band opened mid-wave, and a band soloed while it was still fading in or changing
 // its shape opened onto a region its filter did not yet act on. Each clicked or swelled
