@@ -128,6 +128,24 @@ INSTANTIATE_TEST_SUITE_P (Switches, WidenerSwitch, ::testing::Values (
     WidenerSwitchCase { "BandsSwitchedOff", 6, 1.0f, 1.0f, 1.0f, 0.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A band's own widener takes its region through a split filter that follows the band's
+// frequency glide block by block; a large jump fed the split's old memories to poles far
+// from the old ones (some 20 dB above both steady levels).
+TEST (WidenerSwitch, ABandWidenersSplitFollowsAFrequencyJump)
+{
+    for (const auto& [from, to] : { std::pair { 6600.0f, 44.9f }, std::pair { 44.9f, 6600.0f } })
+    {
+        SCOPED_TRACE (from);
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 83, 0, from, 0.0f, 1.0f);
+        setBand (*p, 83, "wfx", 1.0f);
+        set (*p, "wd_mode", 1.0f);
+        set (*p, "wd_on", 1.0f);
+        const auto levels = measureChange (*p, [&, to = to] { setBand (*p, 83, "freq", to); });
+        EXPECT_LE (levels.during, levels.bound()) << levels;
+    }
+}
+
 //==============================================================================
 // A creative model that runs its own sections (the phaser's band-pass branches, the
 // combs' prototypes) took a jump of its width, slope, spacing or repeats by swapping
