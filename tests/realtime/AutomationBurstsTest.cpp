@@ -260,6 +260,21 @@ TEST_P (TubeSaturationJump, StaysWithinTheLevelsOnEitherSide)
 
 INSTANTIATE_TEST_SUITE_P (FromNone, TubeSaturationJump, ::testing::Values (0.13f, 0.4f, 1.0f));
 
+// The tube preamplifier raises its input gain and lowers its output's make-up together
+// when its input switches to a microphone. Glided as plain gains, their product swelled
+// mid-way: 50 ms some 14 dB above the level before, 8 dB above the level after.
+TEST (PreampInput, ASwitchToAMicrophoneStaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    putModule (*p, 6, "TP-610");
+    auto* input = p->parameters.getParameter ("ins6_z_input");
+    ASSERT_NE (input, nullptr);
+    input->setValueNotifyingHost (0.0f);
+
+    const auto levels = measureChange (*p, [&] { input->setValueNotifyingHost (1.0f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
 //==============================================================================
 // A band's saturation takes its region of the spectrum through a filter that follows the
 // band's frequency glide, block by block. A large jump, which the glide makes within two
