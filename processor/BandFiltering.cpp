@@ -119,7 +119,8 @@ namespace
 
 namespace bandstage
 {
-    void filterOneBand (const BandStageView& view, int band, float* const* channels, const SubBlockContext& context) noexcept
+    void filterOneBand (const BandStageView& view, int band, float* const* channels, const SubBlockContext& context,
+                        BandVisit visit) noexcept
     {
         auto& stage = view.stage;
         auto& r = stage.records[(size_t) band];
@@ -142,36 +143,54 @@ namespace bandstage
                 input[c][j] = channels[c][j];
         const PathInput in { { input[0], input[numChannels > 1 ? 1 : 0] }, numChannels, m };
 
+        auto crossfadeAt = [&r] (int j) { return juce::jlimit (0.0, 1.0, (double) r.bandXfadePos + j * (double) r.bandXfadeStep); };
+        const bool runsNew = visit != BandVisit::fadingOut;
+        const bool runsOld = r.bandXfadePos < 1.0f && visit != BandVisit::fadingIn;
+
         double processed[2][BandRecord::subBlock];
-        runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
-                 r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
+        if (runsNew)
+        {
+            runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
+                     r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
 
-        // Stereo depth keeps the band's effect on the side and lessens it on the mid.
-        const float depthAmount = stage.depthAmounts[(size_t) band];
-        if (r.designedPlace == BandPlace::stereo && numChannels == 2 && depthAmount > 0.0f)
-            for (int j = 0; j < m; ++j)
-            {
-                const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
-                processed[0][j] += c;
-                processed[1][j] += c;
-            }
+            // Stereo depth keeps the band's effect on the side and lessens it on the mid.
+            const float depthAmount = stage.depthAmounts[(size_t) band];
+            if (r.designedPlace == BandPlace::stereo && numChannels == 2 && depthAmount > 0.0f)
+                for (int j = 0; j < m; ++j)
+                {
+                    const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
+                    processed[0][j] += c;
+                    processed[1][j] += c;
+                }
+        }
 
-        if (r.bandXfadePos < 1.0f)
+        if (runsOld)
         {
             double old[2][BandRecord::subBlock];
             runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
                      runningCreative (r.oldCreativeState), lines, old);
+            // Over the whole band the old filter crossfades into the new; where each has a
+            // place of its own, each fades against the signal it is given.
+            const double (&to)[2][BandRecord::subBlock] = runsNew ? processed : input;
             for (int c = 0; c < numChannels; ++c)
                 for (int j = 0; j < m; ++j)
-                {
-                    const double w = juce::jlimit (0.0, 1.0, (double) r.bandXfadePos + j * (double) r.bandXfadeStep);
-                    processed[c][j] = old[c][j] + (processed[c][j] - old[c][j]) * w;
-                }
+                    processed[c][j] = old[c][j] + (to[c][j] - old[c][j]) * crossfadeAt (j);
+        }
+        else if (visit == BandVisit::fadingIn)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int j = 0; j < m; ++j)
+                    processed[c][j] = input[c][j] + (processed[c][j] - input[c][j]) * crossfadeAt (j);
+        }
+        else if (! runsNew)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                std::copy (input[c], input[c] + m, processed[c]);
         }
 
         // A filter that ran away is cleared and the band passes its input for this sub-block.
-        if (! statesFinite (r.cascadeStates, r.bandCascade.count)
-            || (r.bandXfadePos < 1.0f && ! statesFinite (r.oldCascadeStates, r.bandOldCascade.count)))
+        if ((runsNew && ! statesFinite (r.cascadeStates, r.bandCascade.count))
+            || (runsOld && ! statesFinite (r.oldCascadeStates, r.bandOldCascade.count)))
         {
             clearStates (r.cascadeStates);
             clearStates (r.oldCascadeStates);
@@ -313,7 +332,7 @@ namespace
 
     /** One band through the reference path in pieces of at most `piece` samples. */
     void filterInPieces (const BandStageView& view, int band, float* const* channels, const SubBlockContext& context,
-                         int piece) noexcept
+                         int piece, BandVisit visit) noexcept
     {
         SubBlockContext part = context;
         for (int start = 0; start < context.length; start += piece)
@@ -321,7 +340,7 @@ namespace
             part.start = context.start + start;
             part.length = juce::jmin (piece, context.length - start);
             float* at[2] { channels[0] + start, channels[1] + start };
-            filterOneBand (view, band, at, part);
+            filterOneBand (view, band, at, part, visit);
         }
     }
 
@@ -347,15 +366,19 @@ namespace
                 const int b = stage.activeBands[(size_t) i];
                 const auto& r = stage.records[(size_t) b];
                 const bool midSide = isMidSidePlace (r.designedPlace);
-                if (midSide != (pass == 1))
+                const bool wasMidSide = r.bandXfadePos < 1.0f ? isMidSidePlace (r.bandOldPlace) : midSide;
+                BandVisit visit = BandVisit::whole;
+                if (midSide != wasMidSide)
+                    visit = midSide == (pass == 1) ? BandVisit::fadingIn : BandVisit::fadingOut;
+                else if (midSide != (pass == 1))
                     continue;
-                if (chainable (view, r, b, context.numChannels))
+                if (visit == BandVisit::whole && chainable (view, r, b, context.numChannels))
                 {
                     group[grouped++] = b;
                     continue;
                 }
-                flush (midSide);
-                filterInPieces (view, b, channels, context, piece);
+                flush (pass == 1);
+                filterInPieces (view, b, channels, context, piece, visit);
             }
             flush (pass == 1);
         }

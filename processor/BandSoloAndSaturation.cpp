@@ -197,7 +197,15 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
                        float* const* harmonicOut) noexcept
 {
     auto& stage = view.stage;
-    if (paramOn (view.params.globals.bypass))
+    // While the processing crossfades to the dry signal the saturations stay as they are,
+    // and fade out (over a block, as any saturation that stops) once it has: stopped at
+    // once while the equaliser still faded out, the bands' boosts that a saturation's
+    // output level held down reached the output some 10 dB above both settings.
+    const bool processingOff = paramOn (view.params.globals.bypass) && view.road.processFade.getCurrentValue() == 0.0f;
+    bool anyActive = false;
+    for (int b = 0; b < numBands && ! anyActive; ++b)
+        anyActive = stage.records[(size_t) b].satActive;
+    if (processingOff && ! anyActive)
     {
         for (int b = 0; b < numBands; ++b)
         {
@@ -215,7 +223,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // A saturation that starts or stops fades its mix in or out over the block: its
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
-        const bool wanted = modulesOn && paramOn (params.satOn) && bandIsOn (params);
+        const bool wanted = ! processingOff && modulesOn && paramOn (params.satOn) && bandIsOn (params);
         if (! wanted && ! r.satActive)
         {
             stage.satMeters[(size_t) b] = 0.0f;

@@ -21,6 +21,7 @@ namespace bandstage
     inline constexpr int numBands = BandStageState::numBands;
     inline constexpr double structuralFadeSeconds = 0.05;   // old filter alone, then a crossfade of the same length
     inline constexpr double placementFadeSeconds = 0.02;
+    inline constexpr double longestCreativeWarmUpSeconds = 0.5;   // a restarted creative model's longest time unheard
     inline constexpr double bandFadeSeconds = 0.02;
 
     // The creative filter spec of a band that runs no creative model, made once before any audio runs.
@@ -70,7 +71,16 @@ namespace bandstage
     }
 
 
+    /** What of a band's crossfade one visit runs. A placement change between the
+        Left/Right/Stereo bands and the Mid/Side bands moves the band to the other pass of
+        band filtering, past the bands between: the old filter then fades out where it
+        was and the new one fades in where it now is (`fadingOut`, `fadingIn`), so that
+        no band's filter is fed a signal from another place in the order than the one
+        its memories hold. */
+    enum class BandVisit { whole, fadingOut, fadingIn };
+
     /** One band over the sub-block (or a piece of a settled chunk) through the reference
         path: its input pair in double, its design, crossfade, stereo depth, on/off fade. */
-    void filterOneBand (const BandStageView&, int band, float* const* channels, const SubBlockContext&) noexcept;
+    void filterOneBand (const BandStageView&, int band, float* const* channels, const SubBlockContext&,
+                        BandVisit visit = BandVisit::whole) noexcept;
 }

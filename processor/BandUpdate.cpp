@@ -348,10 +348,17 @@ namespace
             const bool statefulCreative = shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model);
             const bool modelSettingsJumped = designed && shape == r.designedShape && shape >= BandShape::creativeBase
                                              && shape < BandShape::customFilter && specHash != r.designedSpecHash;
-            const bool placeChanged = designed && (place != r.designedPlace
-                                                   || (! structural && (modelSettingsJumped || ! sectionsFollowOn (r.bandCascade, next)))
-                                                   || (! structural && statefulCreative
-                                                       && ! creativeMoveFollowsOn (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff)));
+            const bool creativeRestarts = designed && ! structural
+                                          && (modelSettingsJumped
+                                              || (statefulCreative
+                                                  && ! creativeMoveFollowsOn (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff)));
+            const bool placeChanged = designed && (place != r.designedPlace || creativeRestarts
+                                                   || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
+            // A creative model's resonant sections started afresh ring at their own
+            // frequencies with the level of the whole signal they are given, however little
+            // of it they pass: like a new shape, the new model runs unheard first and its
+            // start rings out under the old one before the crossfade.
+            const bool warmsUp = structural || creativeRestarts;
 
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
@@ -372,8 +379,8 @@ namespace
                         r.oldCascadeStates[c][s] = r.cascadeStates[c][s];
                         r.cascadeStates[c][s] = {};
                     }
-                r.bandXfadePos = structural ? -1.0f : 0.0f;
-                r.bandXfadeStep = (float) (1.0 / ((structural ? structuralFadeSeconds : placementFadeSeconds) * view.sampleRate));
+                r.bandXfadePos = warmsUp ? -1.0f : 0.0f;
+                r.bandXfadeStep = (float) (1.0 / ((warmsUp ? structuralFadeSeconds : placementFadeSeconds) * view.sampleRate));
                 fadeStarted = true;
             }
 
@@ -384,6 +391,13 @@ namespace
                 updateCreativeState (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff);
             else
                 r.creativeState.model = 0;
+            // A restarted model stays unheard until its start has rung down by some 40 dB.
+            if (fadeStarted && creativeRestarts && statefulCreative)
+            {
+                const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
+                                                     4.6 * creativeRingSeconds (r.creativeState));
+                r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
+            }
 
             // 9.-10. A continuous move interpolates the coefficients across the sub-block.
             // This also holds while a crossfade runs: its new filter moves smoothly too.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -507,6 +508,42 @@ bool creativeMoveFollowsOn (const CreativeFilterState& state, const CreativeFilt
         return sectionsFollowOn (state.combPrototype, designCombFilter (spec, gainDb, q));
 
     return true;
+}
+
+namespace
+{
+    /** The largest pole radius of a cascade's sections. */
+    double largestPoleRadius (const BiquadCascade& cascade) noexcept
+    {
+        double largest = 0.0;
+        for (int i = 0; i < cascade.count && i < BiquadCascade::maxSections; ++i)
+        {
+            const auto& s = cascade.sections[(size_t) i];
+            const double d = s.a1 * s.a1 - 4.0 * s.a2;
+            const double r = d < 0.0 ? std::sqrt (std::max (0.0, s.a2))
+                                     : 0.5 * (std::abs (s.a1) + std::sqrt (d));
+            if (std::isfinite (r))
+                largest = std::max (largest, r);
+        }
+        return largest;
+    }
+}
+
+double creativeRingSeconds (const CreativeFilterState& state) noexcept
+{
+    if (! (state.sampleRate > 0.0))
+        return 0.0;
+    double radius = 0.0;
+    if (isBranchModel (state.model))
+        for (int j = 0; j < state.branchCount && j < maxPhaserBranches; ++j)
+            radius = std::max (radius, largestPoleRadius (state.branches[(size_t) j]));
+    else if (isComb (state.model) && state.model != CreativeModel::combClassic)
+        radius = largestPoleRadius (state.combPrototype);
+    if (! (radius > 0.0))
+        return 0.0;
+    if (! (radius < 1.0))
+        return std::numeric_limits<double>::infinity();
+    return -1.0 / (state.sampleRate * std::log (radius));
 }
 
 void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept

@@ -149,6 +149,12 @@ void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& 
 bool creativeMoveFollowsOn (const CreativeFilterState& state, const CreativeFilterSpec& spec, double sampleRate,
                             double frequencyHz, double gainDb, double q) noexcept;
 
+/** How long the slowest resonance of the state's own sections (its branches, its comb
+    prototype) takes to ring down by a factor e, in seconds; 0 for the models without
+    such sections. A state started afresh on a signal rings that long at the level of the
+    whole signal, whatever of it the model passes. */
+double creativeRingSeconds (const CreativeFilterState& state) noexcept;
+
 /** Clears the signal state of a state that ran since its last reset (or whose owner
     set resetPending), and its own half of the delay lines when a buffer is given.
     Coefficients stay as they are. */

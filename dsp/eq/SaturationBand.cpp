@@ -315,8 +315,19 @@ void SaturationBand::prepare (int newModel, double newSampleRate, int newRegion,
 
     bandFrequency = frequency;
     bandQ = q;
+    const int oldRegion = region;
+    const BiquadCoeffs old = channels[0].regionFilter.c;
     region = newRegion;
     designRegion();
+    // A move whose poles do not follow on from the old ones (a large jump of the band's
+    // frequency, which its glide makes in two or three blocks) starts the region filter
+    // afresh: its old memories fed to the new poles rang far above the signal, and the
+    // clipper made that ringing its distortion.
+    const BiquadCoeffs& now = channels[0].regionFilter.c;
+    constexpr double largestPoleStep = 0.1;
+    if (oldRegion != region || std::abs (now.a1 - old.a1) > largestPoleStep || std::abs (now.a2 - old.a2) > largestPoleStep)
+        for (auto& ch : channels)
+            ch.regionFilter.clearState();
 }
 
 void SaturationBand::designModel() noexcept

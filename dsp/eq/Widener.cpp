@@ -439,6 +439,7 @@ void WidenerBand::setFilter (int newRegion, double newFrequency, double q) noexc
     if (newRegion == region && std::abs (newFrequency - frequency) <= 0.001 * frequency
         && std::abs (q - Q) <= 0.001 * Q)
         return;
+    const int oldRegion = region;
     region = newRegion;
     frequency = newFrequency;
     Q = q;
@@ -457,6 +458,15 @@ void WidenerBand::setFilter (int newRegion, double newFrequency, double q) noexc
         const double a0 = 1.0 + alpha;
         const double b0 = (region == 2 ? (1.0 - cw) : (1.0 + cw)) * 0.5 / a0;
         c = { b0, (region == 2 ? 2.0 : -2.0) * b0, b0, -2.0 * cw / a0, (1.0 - alpha) / a0 };
+    }
+    // A move whose poles do not follow on from the old ones (a large jump of the band's
+    // frequency, which its glide makes in two or three blocks) starts the split afresh:
+    // its old memories fed to the new poles rang far above the signal.
+    constexpr double largestPoleStep = 0.1;
+    if (oldRegion != region || std::abs (c.a1 - splitLeft.c.a1) > largestPoleStep || std::abs (c.a2 - splitLeft.c.a2) > largestPoleStep)
+    {
+        splitLeft.clearState();
+        splitRight.clearState();
     }
     splitLeft.c = splitRight.c = c;
 }

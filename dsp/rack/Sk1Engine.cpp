@@ -215,10 +215,22 @@ float Sk1Engine::process (RackSlotState& bay, float* const* channels, int numCha
     double drive = e.driveGain, makeup = e.outputGain;
     float inPeak = 0.0f, outPeak = 0.0f;
 
+    // The drive and the make-up glide on a log scale: the make-up falls as the drive
+    // rises, and glided as plain gains their product swelled mid-way, some 8 dB above
+    // both settings for a jump from no saturation to a strong one.
+    const bool gliding = drive != driveTarget || makeup != outputTarget;
+    double driveLog = gliding ? std::log (drive) : 0.0, makeupLog = gliding ? std::log (makeup) : 0.0;
+    const double driveTargetLog = gliding ? std::log (driveTarget) : 0.0, makeupTargetLog = gliding ? std::log (outputTarget) : 0.0;
+
     for (int n = 0; n < numSamples && channels != nullptr; ++n)
     {
-        drive += (driveTarget - drive) * glide;
-        makeup += (outputTarget - makeup) * glide;
+        if (gliding)
+        {
+            driveLog += (driveTargetLog - driveLog) * glide;
+            makeupLog += (makeupTargetLog - makeupLog) * glide;
+            drive = std::exp (driveLog);
+            makeup = std::exp (makeupLog);
+        }
 
         for (int c = 0; c < count; ++c)
         {
@@ -261,6 +273,12 @@ float Sk1Engine::process (RackSlotState& bay, float* const* channels, int numCha
                 out = 0.0f;
             channels[c][n] = out;
         }
+    }
+    // Within a millionth of a decibel of the targets, the glide has arrived.
+    if (gliding && std::abs (driveTargetLog - driveLog) < 1.0e-7 && std::abs (makeupTargetLog - makeupLog) < 1.0e-7)
+    {
+        drive = driveTarget;
+        makeup = outputTarget;
     }
     e.driveGain = drive;
     e.outputGain = makeup;

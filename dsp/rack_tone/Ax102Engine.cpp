@@ -230,6 +230,12 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
         }
     }
 
+    // The level back from the tape goes onto the transport with the sample it belongs
+    // to: a move of the record level then changes both ends of the line at once, where
+    // the samples already on it at the old level would come off it at the new one's
+    // make-up gain.
+    y *= postGain;
+
     // The transport: a delay line read between samples (four-point cubic).
     c.wowPos = (c.wowPos + 1) & 1023;
     c.wow[c.wowPos] = y;
@@ -244,7 +250,6 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
         t = o + u * ((h - m) * 0.5 + u * (m - 2.5 * o + 2.0 * h - 0.5 * tt + u * (1.5 * (o - h) + 0.5 * (tt - m))));
     }
 
-    t *= postGain;
     for (int i = 0; i < sectionCount; ++i)
         t = runAx102Section (sections[i], c.fitted[i], t);
     t *= rowGain;

@@ -287,12 +287,33 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
 
+    // The gains glide on a log scale where they keep their sign: the input gain and the
+    // output's make-up move in opposite directions when the input switches to a
+    // microphone, and glided as plain gains their product swelled mid-way, some 8 dB
+    // above both settings.
+    bool onLogScale[4] {};
+    double logNow[4] {}, logTarget[4] {}, sign[4] {};
+    for (int g = 0; g < 4; ++g)
+        if (gainNow[g] != gainTarget[g] && gainNow[g] * gainTarget[g] > 0.0)
+        {
+            onLogScale[g] = true;
+            sign[g] = gainTarget[g] > 0.0 ? 1.0 : -1.0;
+            logNow[g] = std::log (std::abs (gainNow[g]));
+            logTarget[g] = std::log (std::abs (gainTarget[g]));
+        }
+
     for (int n = 0; n < numSamples; ++n)
     {
         if ((n & 31) == 0)
             glideBankWeights (eqBank, eqFolded, weightGlide);
         for (int g = 0; g < 4; ++g)
-            gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
+            if (onLogScale[g])
+            {
+                logNow[g] += (logTarget[g] - logNow[g]) * glide;
+                gainNow[g] = sign[g] * std::exp (logNow[g]);
+            }
+            else
+                gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
 
         double x[2] {};
         float dry[2] {};
@@ -309,6 +330,10 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         ring.advance();
         toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mix, inRamp[n], switchedOff, outPeak);
     }
+    // Within a millionth of a decibel of its target, a gain has arrived.
+    for (int g = 0; g < 4; ++g)
+        if (onLogScale[g] && std::abs (logTarget[g] - logNow[g]) < 1.0e-7)
+            gainNow[g] = gainTarget[g];
 }
 
 void Tp610Engine::process (float* const* channels, int numChannels, int numSamples, const Tp610Params& params,

@@ -128,6 +128,24 @@ INSTANTIATE_TEST_SUITE_P (Switches, WidenerSwitch, ::testing::Values (
     WidenerSwitchCase { "BandsSwitchedOff", 6, 1.0f, 1.0f, 1.0f, 0.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A band's own widener takes its region through a split filter that follows the band's
+// frequency glide block by block; a large jump fed the split's old memories to poles far
+// from the old ones (some 20 dB above both steady levels).
+TEST (WidenerSwitch, ABandWidenersSplitFollowsAFrequencyJump)
+{
+    for (const auto& [from, to] : { std::pair { 6600.0f, 44.9f }, std::pair { 44.9f, 6600.0f } })
+    {
+        SCOPED_TRACE (from);
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 83, 0, from, 0.0f, 1.0f);
+        setBand (*p, 83, "wfx", 1.0f);
+        set (*p, "wd_mode", 1.0f);
+        set (*p, "wd_on", 1.0f);
+        const auto levels = measureChange (*p, [&, to = to] { setBand (*p, 83, "freq", to); });
+        EXPECT_LE (levels.during, levels.bound()) << levels;
+    }
+}
+
 //==============================================================================
 // A creative model that runs its own sections (the phaser's band-pass branches, the
 // combs' prototypes) took a jump of its width, slope, spacing or repeats by swapping
@@ -173,6 +191,120 @@ INSTANTIATE_TEST_SUITE_P (Jumps, CreativeJump, ::testing::Values (
     CreativeJumpCase { "PhaserBandPassFewerRepeats", 20, 335.0f, 2.1f, "adv_rep", 14.0f, 2.0f, 350.0f, 1.9f },
     CreativeJumpCase { "PhaserMultiResonantWidth", 21, 600.0f, 4.0f, "adv_width", 90.0f, 20.0f },
     CreativeJumpCase { "CombBandPassWidth", 28, 300.0f, 8.0f, "adv_width", 90.0f, 15.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// A creative model started afresh rings at its own resonances with the level of all the
+// signal it is given, however little of it the model passes: behind a band pass at 17 Hz,
+// a band pass far above it whose spacing jumped so that its lowest branches reach down
+// there rang for half a second some 50 dB above both steady levels. The new model now
+// rings out unheard, for as long as its slowest resonance takes, before the crossfade.
+TEST (CreativeJump, ARestartedModelRingsOutUnheard)
+{
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 59, 0, 17.4f, 0.0f, 1.0f);
+    setBand (*p, 59, "adv", 21.0f);   // Phaser Band Pass Multi Resonant
+    addBand (*p, 75, 0, 3690.0f, 0.0f, 1.0f);
+    setBand (*p, 75, "adv", 21.0f);
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 75, "adv_space", 3.1f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+//==============================================================================
+// The tape machine's record level drives the tape and, with its automatic gain, makes the
+// level up again after the transport's wow line. Made up at the line's output, the samples
+// already on the line at the old level came off at the new make-up gain: a jump of the
+// record level 20 dB down put out 10 ms some 20 dB above both steady levels.
+namespace
+{
+    /** Puts a module kind, by its choice text, into a bay. */
+    void putModule (TAVIAudioProcessor& p, int bay, const juce::String& name)
+    {
+        const auto id = "ins" + juce::String (bay) + "_type";
+        auto* kind = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (id));
+        ASSERT_NE (kind, nullptr);
+        const int index = kind->choices.indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        set (p, id, (float) index);
+    }
+}
+
+TEST (TapeRecordLevel, AJumpStaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    putModule (*p, 2, "AX-102");
+    auto* rec = p->parameters.getParameter ("ins2_l_rec");
+    ASSERT_NE (rec, nullptr);
+
+    const auto levels = measureChange (*p, [&] { rec->setValueNotifyingHost (0.093f); });   // -29.8 dB
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+    EXPECT_GT (levels.after, 0.05f) << "the tape passes the noise";
+}
+
+// The tube saturator raises its drive and lowers its make-up together as its saturation
+// turns up. Glided as plain gains, their product swelled mid-way: a jump from no
+// saturation to full put out 60 ms some 30 dB above both steady levels.
+class TubeSaturationJump : public ::testing::TestWithParam<float> {};
+
+TEST_P (TubeSaturationJump, StaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    putModule (*p, 4, "SK-1");
+    auto* saturation = p->parameters.getParameter ("ins4_n_sat");
+    ASSERT_NE (saturation, nullptr);
+    saturation->setValueNotifyingHost (0.0f);
+
+    const auto levels = measureChange (*p, [&] { saturation->setValueNotifyingHost (GetParam()); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (FromNone, TubeSaturationJump, ::testing::Values (0.13f, 0.4f, 1.0f));
+
+// The tube preamplifier raises its input gain and lowers its output's make-up together
+// when its input switches to a microphone. Glided as plain gains, their product swelled
+// mid-way: 50 ms some 14 dB above the level before, 8 dB above the level after.
+TEST (PreampInput, ASwitchToAMicrophoneStaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    putModule (*p, 6, "TP-610");
+    auto* input = p->parameters.getParameter ("ins6_z_input");
+    ASSERT_NE (input, nullptr);
+    input->setValueNotifyingHost (0.0f);
+
+    const auto levels = measureChange (*p, [&] { input->setValueNotifyingHost (1.0f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+//==============================================================================
+// A band's saturation takes its region of the spectrum through a filter that follows the
+// band's frequency glide, block by block. A large jump, which the glide makes within two
+// or three blocks, fed that filter's old memories to poles far from the old ones; the
+// ringing, saturated, came out 30 dB above both steady levels.
+struct SaturatedMoveCase
+{
+    const char* name;
+    int type;
+    float from, to;
+};
+
+void PrintTo (const SaturatedMoveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaturatedBandMove : public ::testing::TestWithParam<SaturatedMoveCase> {};
+
+TEST_P (SaturatedBandMove, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 96, c.type, c.from, 0.0f, 1.0f);
+    setBand (*p, 96, "sat_on", 1.0f);
+    const auto levels = measureChange (*p, [&] { setBand (*p, 96, "freq", c.to); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Jumps, SaturatedBandMove, ::testing::Values (
+    SaturatedMoveCase { "BellDown", 0, 16200.0f, 19.1f },
+    SaturatedMoveCase { "BellUp", 0, 19.1f, 16200.0f },
+    SaturatedMoveCase { "LowShelfDown", 1, 12000.0f, 30.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -281,4 +413,67 @@ INSTANTIATE_TEST_SUITE_P (Switches, BypassSwitch, ::testing::Values (
     BypassCase { "On", 1.0f, 0.0f, false },
     BypassCase { "OffWithAutomaticGain", 0.0f, 1.0f, true },
     BypassCase { "OnWithAutomaticGain", 1.0f, 0.0f, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// A band's saturation runs after the equaliser's crossfade with the dry signal. Stopped
+// at once by the switch while the crossfade still ran, it no longer held down a boost
+// that its output level made up for: the boost reached the output some 10 dB above both
+// settings.
+TEST (BypassSwitch, ASaturationHoldingABoostDownStaysUntilTheCrossfadeEnds)
+{
+    for (const float before : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (before);
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 35, 0, 230.0f, 25.0f, 0.3f);
+        addBand (*p, 98, 0, 20000.0f, 0.0f, 1.0f);
+        setBand (*p, 98, "adv", 35.0f);   // a creative model: its saturation takes the whole signal
+        setBand (*p, 98, "sat_on", 1.0f);
+        setBand (*p, 98, "sat_out", -24.0f);
+        set (*p, "bypass", before);
+        const auto levels = measureChange (*p, [&] { set (*p, "bypass", 1.0f - before); });
+        EXPECT_LE (levels.during, levels.bound()) << levels;
+    }
+}
+
+//==============================================================================
+// The Mid and Side bands filter after all the Left, Right and Stereo bands. A band whose
+// placement moved it between the two ran its crossfade at its new place in the order:
+// the old filter, whose memories held the loud signal before a cut further on, rang out
+// past that cut, and the cut was fed the signal from before the moved band (a click 15 dB
+// above the levels on either side). Such a move now fades the old filter out where it was
+// and the new one in where it now is.
+struct PlacementCase
+{
+    const char* name;
+    float before, after;
+    bool spectral;
+};
+
+void PrintTo (const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementAcrossPasses : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P (PlacementAcrossPasses, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    // A tilt that leaves mostly the highs, a resonant notch over them and a high cut after
+    // it that takes the highs away again: what is heard is what the cut lets through.
+    addBand (*p, 17, 0, 1000.0f, -21.2f, 1.0f);
+    setBand (*p, 17, "adv", 23.0f);                 // Phaser Tilt EQ
+    addBand (*p, 26, 0, 1000.0f, 0.0f, 1.0f, (int) c.before);
+    setBand (*p, 26, "adv", 19.0f);                 // Phaser Notch Multi Resonant
+    setBand (*p, 26, "spec", c.spectral ? 1.0f : 0.0f);
+    addBand (*p, 35, 4, 1000.0f, 0.0f, 1.0f);       // High cut
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 26, "place", c.after); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Moves, PlacementAcrossPasses, ::testing::Values (
+    PlacementCase { "StereoToSide", 2.0f, 4.0f, false },
+    PlacementCase { "StereoToMid", 2.0f, 3.0f, false },
+    PlacementCase { "StereoToSideSpectral", 2.0f, 4.0f, true },
+    PlacementCase { "MidToStereo", 3.0f, 2.0f, false }),
     [] (const auto& info) { return std::string (info.param.name); });

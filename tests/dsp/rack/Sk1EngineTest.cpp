@@ -150,11 +150,15 @@ TEST (Sk1, GainsStartAtTheirTargetsAfterAResetAndGlideOtherwise)
     EXPECT_NEAR (bay->sk1.driveGain, drive, 1e-12 * drive);
     EXPECT_NEAR (bay->sk1.outputGain, output, 1e-12 * output);
 
-    // A new setting glides with a 20 ms time constant: after 960 samples 63 % of the way.
+    // A new setting glides with a 20 ms time constant, in decibels (the make-up falls as
+    // the drive rises, and their product must not swell mid-way): after 960 samples 63 %
+    // of the way, for both gains.
     Block second (960, 0.0f);
     second.run (*bay, sk1Params (0.8f));
     const double target = std::pow (10.0, sk1DriveTaperDb ((double) 0.8f) / 20.0);
-    EXPECT_NEAR ((bay->sk1.driveGain - drive) / (target - drive), 1.0 - std::exp (-1.0), 0.002);
+    const double outputTarget = std::pow (10.0, sk1OutputTaperDb ((double) 0.8f) / 20.0);
+    EXPECT_NEAR (std::log (bay->sk1.driveGain / drive) / std::log (target / drive), 1.0 - std::exp (-1.0), 0.002);
+    EXPECT_NEAR (std::log (bay->sk1.outputGain / output) / std::log (outputTarget / output), 1.0 - std::exp (-1.0), 0.002);
 
     resetSlotEngines (*bay);
     Block third (16, 0.0f);
