@@ -73,7 +73,7 @@ namespace faceplate
             static const char* const upper[] { "W&F", "XTALK", "HISS", "XFMR" };
             static const char* const suffix[] { "l_wf", "l_xtalk", "l_hiss", "l_xfmr" };
             for (int k = 0; k < 4; ++k)
-                l.rows.push_back (lever (upper[k], "OFF", suffix[k], 52.0f + 30.0f * (float) k, 52));
+                l.rows.push_back (lever (upper[k], "OFF", suffix[k], 52.0f + 30.0f * (float) k, 64));   // labels clear of the category
             for (const auto& r : {
                      knob ("REC", "l_rec", 34, 108, 28, 3).colour (0xff2b2d31u),
                      knob ("MIX", "l_mix", 80, 112, 14, 4),
@@ -97,9 +97,10 @@ namespace faceplate
             l.rows = { knob ("INPUT", "ox_in", 40, 96, 30, 0).colour (0xff6b5f50u)
                            .scale (texts ({ "-12", "0", "+12", "+24" })).at ({ -12, 0, 12, 24 }).lift (4),
                        knob ("OUTPUT", "ox_out", 40, 146, 18, 3),
-                       lever ("REPRO", "INPUT", "ox_path", 22, 184), lever ("15", "7.5", "ox_ips", 58, 184),
-                       lever ("CCIR", "NAB", "ox_eq", 22, 230),      lever ("NR", "HISS", "ox_nr", 58, 230),
-                       knob ("MIX", "ox_mix", 40, 262, 12, 4) };
+                       // The lower rows closer together, so that MIX's caption stays above EDIT.
+                       lever ("REPRO", "INPUT", "ox_path", 22, 186), lever ("15", "7.5", "ox_ips", 58, 186),
+                       lever ("CCIR", "NAB", "ox_eq", 22, 226),      lever ("NR", "HISS", "ox_nr", 58, 226),
+                       knob ("MIX", "ox_mix", 40, 254, 12, 4) };
             return l;
         }
 

@@ -136,8 +136,9 @@ namespace faceplate
         {
             KindLayout l;
             l.display = R (12, 47, 12, 12);
-            l.rows = { lever ("MIC", "LINE", "h_input", 52, 52), lever ("PAD", "OFF", "h_pad", 82, 52),
-                       lever ("PHASE", "NORM", "h_phase", 112, 52), lever ("EQ", "BYP", "h_eq", 142, 52),
+            // The top switches stand low enough for their upper labels to clear the category.
+            l.rows = { lever ("MIC", "LINE", "h_input", 52, 64), lever ("PAD", "OFF", "h_pad", 82, 64),
+                       lever ("PHASE", "NORM", "h_phase", 112, 64), lever ("EQ", "BYP", "h_eq", 142, 64),
                        knob ("GAIN", "h_gain", 34, 108, 28, 2).snap (steps (0, 5))
                            .scale (texts ({ "20", "30", "40", "50", "60", "70" })).colour (0xff8a2a22u).lift (8),
                        knob ("MIX", "h_mix", 80, 112, 14, 4),
@@ -214,10 +215,10 @@ namespace faceplate
             l.display = R (22, 52, 14, 14);
             l.rows = { lever ("MIC", "LINE", "rm_src", 58, 56),
                        knob ("INPUT", "rm_in", 40, 104, 28, 0).colour (0xff2a2622u).scale (texts ({ "0", "5", "10" })).at ({ 0, 5, 10 }).lift (4),
-                       knob ("GAIN", "rm_gain", 22, 154, 16, 2).snap (steps (0, 4)).scale (texts ({ "40", "45", "50", "55", "60" })),
+                       knob ("GAIN", "rm_gain", 22, 154, 16, 2).snap (steps (0, 4)).scale (texts ({ "40", "45", "50", "55", "60" })).lift (3),
                        knob ("OUTPUT", "rm_out", 58, 154, 16, 3),
                        lever ("PAD", "OFF", "rm_pad", 22, 196), lever ("INV", "NORM", "rm_phase", 58, 196),
-                       knob ("LOW CUT", "rm_lc", 22, 238, 12, 2).snap (steps (0, 2)).scale (texts ({ "OFF", "80", "120" })),
+                       knob ("LOW CUT", "rm_lc", 22, 238, 12, 2).snap (steps (0, 2)).scale (texts ({ "OFF", "80", "120" })).lift (5),
                        lever ("XFMR", "OUT", "rm_xfmr", 58, 236),
                        knob ("MIX", "rm_mix", 40, 270, 10, 4) };
             // MIX sits beside the EDIT button and overlaps it: the button keeps its clicks.

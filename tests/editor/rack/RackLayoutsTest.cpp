@@ -463,13 +463,13 @@ TEST (RackScreenshots, EveryKindsFaceplate)
     for (int kind = 1; kind <= 43; ++kind)
     {
         auto m = rig.faceplate (kind, 0, true);
-        pictures.push_back (m->renderSnapshot (2.0f));
         const auto name = juce::String ("faceplate-kind-") + juce::String (kind).paddedLeft ('0', 2) + ".png";
-        EXPECT_TRUE (editortest::saveScreenshot (pictures.back(), name).existsAsFile()) << kind;
+        EXPECT_TRUE (editortest::saveScreenshot (m->renderSnapshot (2.0f), name).existsAsFile()) << kind;
+        pictures.push_back (m->renderSnapshot (1.0f));
     }
 
-    // The sheet: at the pictures' size, rows of up to 1300 px.
-    const int gap = 10, rowWidth = 1300;
+    // The sheet: every faceplate at its screen size, in rows of up to 1400 px.
+    const int gap = 8, rowWidth = 1400;
     std::vector<std::pair<int, int>> spots;
     int x = gap, y = gap;
     for (const auto& p : pictures)
@@ -477,12 +477,12 @@ TEST (RackScreenshots, EveryKindsFaceplate)
         if (x + p.getWidth() + gap > rowWidth)
         {
             x = gap;
-            y += 600 + gap;
+            y += 300 + gap;
         }
         spots.push_back ({ x, y });
         x += p.getWidth() + gap;
     }
-    juce::Image sheet (juce::Image::ARGB, rowWidth, y + 600 + gap, true);
+    juce::Image sheet (juce::Image::ARGB, rowWidth, y + 300 + gap, true);
     {
         juce::Graphics g (sheet);
         g.fillAll (juce::Colour (0xff2a2a2eu));
