@@ -139,6 +139,38 @@ TEST (RackLayouts, SwitchCountsAndKnownFaceplates)
     }
 }
 
+TEST (RackLayouts, SpecialRows)
+{
+    Rig rig;
+    // The VCA compressor: dark bodies, the threshold picked out.
+    auto vc1 = rig.faceplate (1);
+    EXPECT_EQ (vc1->knobs[0]->bodyColour, juce::Colour (0xff5a5a5au));
+    for (int i = 1; i < vc1->knobs.size(); ++i)
+        EXPECT_EQ (vc1->knobs[i]->bodyColour, juce::Colour (0xff1e1e1eu)) << i;
+
+    // The RMS compressor's side-chain filter is a push button with its explanation.
+    auto peltro = rig.faceplate (7);
+    ASSERT_EQ (peltro->switches.size(), 1);
+    auto* sc = peltro->switches.getFirst();
+    EXPECT_EQ (sc->style, 2);
+    EXPECT_EQ (sc->getBounds(), juce::Rectangle<int> (26, 237, 28, 14));
+    EXPECT_TRUE (sc->getTooltip().startsWith ("SC FILTER:"));
+
+    // Model selectors print only ticks, one per model, and name the model in the readout.
+    struct Selector { int kind; const char* suffix; int models; };
+    for (const auto& c : { Selector { 8, "o_model", 6 }, Selector { 9, "f_model", 6 }, Selector { 14, "k_model", 3 }, Selector { 23, "u_model", 2 } })
+    {
+        auto m = rig.faceplate (c.kind);
+        const auto* e = entryOf (*m, c.suffix);
+        ASSERT_NE (e, nullptr) << c.kind;
+        EXPECT_EQ (e->scaleLabels.size(), c.models) << c.kind;
+        for (const auto& t : e->scaleLabels)
+            EXPECT_TRUE (t.isEmpty()) << c.kind;
+        EXPECT_EQ (e->knob->snapValues.size(), (size_t) c.models) << c.kind;
+        EXPECT_FALSE (m->modelBounds.isEmpty()) << c.kind;
+    }
+}
+
 // --- Bindings ----------------------------------------------------------------------------------
 
 TEST (RackLayouts, EverySwitchWritesItsParameterAsOneGesture)
@@ -253,6 +285,10 @@ TEST (RackLayouts, ScalesStandAtTheirParametersValues)
         { 39, "cx_voice", { "OFF", "0", "+12" }, { 0.0f, 0.5f, 1.0f } },
         { 31, "cl_in", { "0", "+6", "+12" }, { 0.0f, 0.5f, 1.0f } },
         { 43, "cm_inp", { "1", "3", "5" }, { 0.0f, 0.5f, 1.0f } },
+        { 30, "ox_in", { "-12", "0", "+12", "+24" }, { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f } },
+        { 41, "bt_sens", { "-12", "0", "+12" }, { 0.0f, 0.5f, 1.0f } },   // whole numbers at the ends
+        { 41, "bt_out", { "-18", "0", "+18" }, { 0.0f, 0.5f, 1.0f } },
+        { 42, "hg_dens", { "-", "0", "+" }, { 0.0f, 0.5f, 1.0f } },
     };
     for (const auto& c : cases)
     {
@@ -283,6 +319,19 @@ TEST (RackLayouts, ScalesStandAtTheirParametersValues)
         EXPECT_NEAR (p[0], 1.0f, 1e-5f);
         EXPECT_NEAR (p[1], 0.0f, 1e-5f);
     }
+
+    // The preamp's MIC selector: a mark at each of its 14 positions, 6 of them unlabelled.
+    auto nv73 = rig.faceplate (17);
+    const auto* mic = entryOf (*nv73, "a_mic");
+    ASSERT_NE (mic, nullptr);
+    EXPECT_EQ (mic->scaleLabels.size(), 14);
+    int empty = 0;
+    for (const auto& t : mic->scaleLabels)
+        empty += t.isEmpty() ? 1 : 0;
+    EXPECT_EQ (empty, 6);
+    const auto micAt = labelPositions (*mic);
+    for (size_t i = 1; i < micAt.size(); ++i)
+        EXPECT_GT (micAt[i], micAt[i - 1]);
 
     // The multiband's second band: bounds rounded, scale and caption at the exact centre.
     auto orbex = rig.faceplate (3);
