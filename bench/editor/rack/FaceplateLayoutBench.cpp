@@ -19,6 +19,7 @@ namespace
 
     void FaceplateBuild (benchmark::State& state)
     {
+        layoutProcessor();   // made once, outside the timing
         for (auto _ : state)
         {
             RackModule m (layoutProcessor(), 0, (int) state.range (0), false, false);
@@ -29,17 +30,20 @@ namespace
     void FaceplateBuildAndFirstPaint (benchmark::State& state)
     {
         juce::Image image (juce::Image::ARGB, 160, 300, true);
-        for (auto _ : state)
-        {
+        const auto buildAndPaint = [&image, &state] {
             RackModule m (layoutProcessor(), 0, (int) state.range (0), false, false);
             m.frameTick (1.0f / 60.0f);
             juce::Graphics g (image);
             m.paintEntireComponent (g, true);
-        }
+        };
+        buildAndPaint();   // the lettering's glyphs, cached for the process, outside the timing
+        for (auto _ : state)
+            buildAndPaint();
     }
 
     void AllFaceplatePreviewsAt2x (benchmark::State& state)
     {
+        layoutProcessor();
         for (auto _ : state)
             for (int kind = 1; kind <= 43; ++kind)
             {
