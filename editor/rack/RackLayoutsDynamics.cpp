@@ -231,14 +231,19 @@ namespace faceplate
                                      std::vector<float> snaps, juce::StringArray labels) {
                 return knob (caption, suffix, x, y, 20, 2).snap (std::move (snaps)).scale (std::move (labels)).lift (7).colour (0xff23292du);
             };
+            // The second row's captions a little higher, clear of the GAIN scale's top mark.
+            const auto secondRow = [&stepped] (const char* caption, const char* suffix, float x,
+                                               std::vector<float> snaps, juce::StringArray labels) {
+                return stepped (caption, suffix, x, 158, std::move (snaps), std::move (labels)).lift (5);
+            };
             l.rows = { stepped ("INPUT", "cm_inp", 22, 106, { 0, 2, 4 }, texts ({ "1", "3", "5" })),
                        stepped ("THRESH", "cm_thr", 62, 106, { 0, 6, 11 }, texts ({ "0", "-6", "-11" })),
                        stepped ("RATIO", "cm_ratio", 102, 106, { 0, 2, 4 }, texts ({ "2", "4", "10" })),
                        knob ("OUTPUT", "cm_out", 142, 106, 20, 1).scale (texts ({ "-11.5", "0" })).at ({ 0, 23 }).lift (7).colour (0xff23292du),
-                       stepped ("ATTACK", "cm_att", 22, 158, { 0, 2, 4 }, texts ({ "S", "M", "F" })),
-                       stepped ("RELEASE", "cm_rel", 62, 158, { 0, 2, 4 }, texts ({ "S", "M", "F" })),
-                       stepped ("SC FILT", "cm_scf", 102, 158, { 0, 1, 2 }, texts ({ "OFF", "1", "2" })),
-                       stepped ("HEADRM", "cm_head", 142, 158, { 0, 3, 6 }, texts ({ "4", "16", "28" })),
+                       secondRow ("ATTACK", "cm_att", 22, { 0, 2, 4 }, texts ({ "S", "M", "F" })),
+                       secondRow ("RELEASE", "cm_rel", 62, { 0, 2, 4 }, texts ({ "S", "M", "F" })),
+                       secondRow ("SC FILT", "cm_scf", 102, { 0, 1, 2 }, texts ({ "OFF", "1", "2" })),
+                       secondRow ("HEADRM", "cm_head", 142, { 0, 3, 6 }, texts ({ "4", "16", "28" })),
                        knob ("GAIN", "cm_gain", 22, 202, 16, 1).scale (texts ({ "-12", "0", "+12" })).at ({ -12, 0, 12 }).lift (7).colour (0xff23292du),
                        knob ("SHAPE", "cm_shape", 62, 202, 16, 4),
                        knob ("FOLD", "cm_fold", 102, 202, 16, 1).scale (texts ({ "OFF", "200" })).at ({ 0, 200 }).lift (7),

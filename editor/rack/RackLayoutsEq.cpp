@@ -213,7 +213,7 @@ namespace faceplate
         {
             KindLayout l;
             l.display = R (22, 52, 14, 14);
-            l.rows = { lever ("MIC", "LINE", "rm_src", 58, 56),
+            l.rows = { lever ("MIC", "LINE", "rm_src", 58, 62),   // its upper label under the category's rule
                        knob ("INPUT", "rm_in", 40, 104, 28, 0).colour (0xff2a2622u).scale (texts ({ "0", "5", "10" })).at ({ 0, 5, 10 }).lift (4),
                        knob ("GAIN", "rm_gain", 22, 154, 16, 2).snap (steps (0, 4)).scale (texts ({ "40", "45", "50", "55", "60" })).lift (3),
                        knob ("OUTPUT", "rm_out", 58, 154, 16, 3),
@@ -278,7 +278,8 @@ namespace faceplate
                        stepped ("ATT SEL", "hfaf", 140, 162, steps (0, 2), texts ({ "10", "15", "20" })),
                        knob ("PAD", "px_pad", 22, 204, 14, 3).variant ("pad"),
                        knob ("MIX", "px_mix", 62, 204, 14, 4),
-                       knob ("SET", "px_ms", 120, 204, 14, 2).snap (steps (0, 2)).scale (texts ({ "NORM", "MID", "SIDE" })).lift (7),
+                       knob ("SET", "px_ms", 120, 204, 14, 2).snap (steps (0, 2)).scale (texts ({ "NORM", "MID", "SIDE" }))
+                           .lift (5),   // its caption clear of EQ IN's label below
                        lever ("ANALOG", "OFF", "px_analog", 40, 246), lever ("EQ IN", "OUT", "px_in", 120, 246) };
             return l;
         }
