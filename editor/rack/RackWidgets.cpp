@@ -264,6 +264,11 @@ double RackKnob::snapValue (double v, DragMode)
     return reversed ? 1.0 - n : n;
 }
 
+bool RackKnob::hitTest (int x, int y)
+{
+    return ! excludedArea.contains (x, y) && juce::Slider::hitTest (x, y);
+}
+
 void RackKnob::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();

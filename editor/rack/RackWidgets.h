@@ -39,6 +39,7 @@ public:
 
     double snapValue (double attemptedValue, DragMode) override;
     void paint (juce::Graphics&) override;
+    bool hitTest (int x, int y) override;
 
     juce::RangedAudioParameter* parameter = nullptr;
     bool reversed = false;
@@ -47,6 +48,9 @@ public:
     int style = 0;
     juce::Colour bodyColour { 0xff1a1a1au };
     bool updating = false;
+    /** Knob-local pixels that belong to a button the knob overlaps: clicks there pass
+        through to the faceplate. Empty: none. */
+    juce::Rectangle<int> excludedArea;
 
 private:
     void startedDragging() override { held = true; }
