@@ -107,6 +107,8 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
     k = hashWord (k, (std::uint64_t) (model.selectedBand + 2));
     k = hashWord (k, (std::uint64_t) (animation.focusBand + 2));
     k = hashFloat (k, focus);
+    // The areas' dark base takes the background's colour.
+    k = hashWord (k, (std::uint64_t) (std::uint32_t) display.backdrop.changeCount);
     for (int lane = -1; lane <= 1; ++lane)
     {
         const auto span = model.laneBounds (lane);

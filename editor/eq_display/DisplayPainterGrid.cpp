@@ -116,24 +116,26 @@ void DisplayPainter::renderGridImage (float scale)
     }
 }
 
+std::uint64_t DisplayPainter::backdropKey (std::int32_t tintChanges, float opacity, bool withFrame, std::int32_t frameCounter) noexcept
+{
+    constexpr std::uint64_t spread = 0x9E3779B1u;
+    return ((std::uint64_t) (std::uint32_t) tintChanges << 32)
+         ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * spread)
+         ^ (withFrame ? 2u * ((std::uint64_t) (std::uint32_t) frameCounter + 1u) : std::uint64_t { 0 });
+}
+
 void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
 {
     const float width = f.width, height = f.height, scale = f.scale;
     const auto bounds = f.bounds;
     trace ("backdrop");
-    juce::Image frame;
-    std::int32_t frameCount = 0;
-    {
-        const juce::ScopedLock lock (display.backgroundMedia.lock);
-        frame = display.backgroundMedia.frame;
-        frameCount = display.backgroundMedia.generation;
-    }
+    // The counter is read before the frame: a frame handed over in between is drawn now
+    // and drawn again at the next paint, never missed.
+    const std::int32_t frameCount = display.backgroundMedia.frameCounter();
+    const juce::Image frame = display.backgroundMedia.currentFrame();
     const float opacity = display.backdropAmount;
     const bool useFrame = frame.isValid() && opacity > 0.001f;
-    constexpr std::uint64_t spread = 0x9E3779B1u;
-    const std::uint64_t key = ((std::uint64_t) (std::uint32_t) display.backdrop.changeCount << 32)
-                            ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * spread)
-                            ^ (useFrame ? 2u * ((std::uint64_t) frameCount + 1u) : std::uint64_t { 0 });
+    const auto key = backdropKey (display.backdrop.changeCount, opacity, useFrame, frameCount);
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * height));
     auto& layer = backdropLayer;
     const bool sized = layer.image.isValid() && layer.image.getWidth() == iw && layer.image.getHeight() == ih;

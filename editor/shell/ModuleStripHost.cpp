@@ -4,6 +4,7 @@
 
 #include "editor/shell/ModuleStripHost.h"
 
+#include "editor/eq_display/BackdropTint.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/shell/ShellStyles.h"
@@ -17,12 +18,18 @@ namespace
     }
 }
 
+void ModuleStripHost::RollCover::paint (juce::Graphics& g)
+{
+    g.fillAll (backdrop != nullptr ? backdrop->tint (colour) : colour);
+}
+
 ModuleStripHost::ModuleStripHost (Services s)
     : linkLayer (s.processor, devicePanel),
       modAutoPanel (s.processor),
       services (s)
 {
     devicePanel.backdrop = s.backdrop;
+    rollCover.backdrop = s.backdrop;
 }
 
 void ModuleStripHost::buildModuleControls (juce::Component& host)

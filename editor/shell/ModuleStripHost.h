@@ -34,7 +34,9 @@ public:
     public:
         RollCover() { setInterceptsMouseClicks (false, false); }
         juce::Colour colour { 0xff040404u };
-        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        /** The background's tint, which the cover's dark fill takes on. */
+        const BackdropTint* backdrop = nullptr;
+        void paint (juce::Graphics& g) override;
     };
 
     explicit ModuleStripHost (Services);
