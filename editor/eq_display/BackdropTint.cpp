@@ -157,7 +157,12 @@ void BackdropTint::analyseFrame (const juce::Image& frame, float aspect)
     juce::ImageConvolutionKernel blur (7);
     blur.createGaussianBlur (2.0f);
     for (int pass = 0; pass < 2; ++pass)
-        blur.applyToImage (map, map, map.getBounds());
+    {
+        // From a copy: JUCE's convolution given one image for both would read pixels it
+        // has already blurred.
+        const auto source = map.createCopy();
+        blur.applyToImage (map, source, map.getBounds());
+    }
 
     juce::Image mirrored (juce::Image::ARGB, mapColumns, rows, true);
     {

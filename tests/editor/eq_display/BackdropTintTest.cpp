@@ -135,6 +135,23 @@ TEST (BackdropTint, TheGridFollowsTheDisplayAspect)
     EXPECT_EQ (m.mirroredMap.getPixelAt (20, 0).getARGB(), m.colourMap.getPixelAt (20, 39).getARGB());
 }
 
+TEST (BackdropTint, AnEvenPictureGivesAnEvenBlurredMap)
+{
+    // The blur reads the unblurred map: an even picture's map is the same mirrored left to
+    // right and top to bottom, its edges darkened alike.
+    BackdropTint t;
+    t.analyseFrame (solid (400, 200, juce::Colour (0xffd02020u)), 2.0f);
+    const int rows = t.colourMap.getHeight();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 20; ++c)
+        {
+            const auto a = t.colourMap.getPixelAt (c, r), b = t.colourMap.getPixelAt (39 - c, r), v = t.colourMap.getPixelAt (c, rows - 1 - r);
+            EXPECT_LE (std::abs (a.getRed() - b.getRed()), 1) << c << ", " << r;
+            EXPECT_LE (std::abs (a.getAlpha() - v.getAlpha()), 1) << c << ", " << r;
+        }
+    EXPECT_GT (t.colourMap.getPixelAt (20, rows / 2).getRed(), t.colourMap.getPixelAt (0, 0).getRed());
+}
+
 TEST (BackdropTint, GreyAndBlackHaveNoSaturationAndHueZero)
 {
     for (const auto c : { juce::Colour (0xff808080u), juce::Colour (0xff000000u), juce::Colour (0xffffffffu) })
