@@ -203,6 +203,8 @@ public:
 
     bool useNativeImages = false;
     CachedLayer backdropLayer, curveLayer;
+    /** The backdrop's gradients without the picture, keyed by their two tinted colours. */
+    CachedLayer backdropBase;
     std::uint64_t previousCurveKey = 0;
     float previousCurveScale = 0.0f;
     std::int32_t curveKeyChanges = 0;
