@@ -163,8 +163,10 @@ namespace
             codec = avcodec_alloc_context3 (decoder);
             if (codec == nullptr || avcodec_parameters_to_context (codec, format->streams[stream]->codecpar) < 0)
                 return false;
-            // A few threads are plenty for a picture behind the display.
-            codec->thread_count = juce::jlimit (1, 4, juce::SystemStats::getNumCpus() / 2);
+            // One thread: a 1080p frame decodes and scales in about 10 ms, well within a
+            // frame's time, and the hand-over stays the only crossing between threads
+            // (FFmpeg's own frame threads would pass buffers in ways no race checker sees).
+            codec->thread_count = 1;
             if (avcodec_open2 (codec, decoder, nullptr) < 0)
                 return false;
             packet = av_packet_alloc();
@@ -251,6 +253,11 @@ void VideoDecoderThread::run()
                 break;
             packetsThisPass = 0;
             pacer.reset();
+            continue;
+        }
+        if (read == AVERROR (EAGAIN))
+        {
+            wait (1);
             continue;
         }
         if (read < 0)

@@ -132,7 +132,8 @@ TEST_P (DecoderClips, OpensOpaqueAndPlaysEveryFrameInOrderThenLoops)
 
 INSTANTIATE_TEST_SUITE_P (Containers, DecoderClips, ::testing::Values (
     Container { "mp4", AV_CODEC_ID_MPEG4, "solid.mp4" },
-    Container { "avi", AV_CODEC_ID_MJPEG, "solid.avi" }));
+    Container { "avi", AV_CODEC_ID_MJPEG, "solid.avi" }),
+    [] (const ::testing::TestParamInfo<Container>& info) { return std::string (info.param.muxer) == "mp4" ? std::string ("Mpeg4InMp4") : std::string ("MjpegInAvi"); });
 
 TEST (VideoDecoder, FramesAtTheWantedWidth)
 {

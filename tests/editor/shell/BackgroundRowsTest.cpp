@@ -224,6 +224,27 @@ TEST (BackgroundRows, TheStoredOpacityIsRestoredAndUsedAtMostAsOne)
     EXPECT_FLOAT_EQ (absent.editor->eqDisplay.backdropAmount, 0.6f);
 }
 
+TEST (BackgroundRows, ColourAndBackgroundChangesRepaintTheWholeEditor)
+{
+    FakeDialogs dialogs;
+    MediaFolder files;
+    const auto red = files.solidPicture ("red.png", 8, 8, juce::Colours::red);
+    EditorFixture f (1);
+    auto& menu = f.editor->settingsMenu;
+    int wholeRepaints = 0;
+    menu.onLookChanged = [&] { ++wholeRepaints; };
+    menu.swatchRow.onPick (juce::Colour (0xff9fd6ffu));
+    EXPECT_EQ (wholeRepaints, 1);
+    menu.hueSlider.setValue (120.0, juce::sendNotificationSync);
+    EXPECT_EQ (wholeRepaints, 2);
+    menu.opacitySlider.setValue (30.0, juce::sendNotificationSync);
+    EXPECT_EQ (wholeRepaints, 3);
+    dialogs.choose (menu.imageButton, red);
+    EXPECT_EQ (wholeRepaints, 4);
+    editortest::pressButton (menu.clearBackgroundButton);
+    EXPECT_EQ (wholeRepaints, 5);
+}
+
 TEST (BackgroundRows, AWideDisplayAsksFor3840pxFrames)
 {
     EditorFixture f (1);
