@@ -100,6 +100,7 @@ namespace
     };
 
     struct Container { const char* muxer; AVCodecID codec; const char* name; };
+    void PrintTo (const Container& c, std::ostream* os) { *os << c.name; }
     class DecoderClips : public ::testing::TestWithParam<Container> {};
 }
 
