@@ -11,6 +11,8 @@ packages=(
   libxrandr-dev libxrender-dev libgl1-mesa-dev
   # codecs that Debian's JUCE links from the system
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  # the background video's decoding and scaling
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # DSP and numerics
   libfftw3-dev libeigen3-dev
   # the interface font, compiled into the program

@@ -13,8 +13,8 @@ status=0
 "$here/scripts/build.sh" "$build"
 
 # The state-chunk fuzzer and the bad-chunk table under AddressSanitizer, and the
-# convolution engine's load-while-processing tests under ThreadSanitizer, each in a
-# build of its own. TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
+# convolution engine's load-while-processing tests and the background video's thread
+# under ThreadSanitizer, each in a build of its own. TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
 sanitized() {
   local kind="$1" filter="$2" target="$3"
   local dir="$build-$kind"
@@ -32,6 +32,11 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'MasteringTimerVsAudio' tavi_tests_dsp_rack || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || status=1
+  # The background video's thread: start, hand-over, drawing and stop.
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || status=1
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'BackgroundMedia' tavi_tests_editor_look || status=1
 fi
 
 # Every test of the normal build, last, so its summary closes the run.

@@ -102,6 +102,7 @@ void DisplayPainter::checkRenderer()
     {
         useNativeImages = native;
         backdropLayer = {};
+        backdropBase = {};
         curveLayer = {};
     }
 }

@@ -167,6 +167,9 @@ public:
     static constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
     static std::uint64_t hashWord (std::uint64_t key, std::uint64_t word) noexcept { return (key ^ word) * 0x100000001b3ull; }
     static std::uint64_t hashFloat (std::uint64_t key, float value) noexcept;
+    /** The backdrop layer is drawn again only when this moves: the tint's change count,
+        the background opacity, and the frame counter while a frame shows. */
+    static std::uint64_t backdropKey (std::int32_t tintChanges, float opacity, bool withFrame, std::int32_t frameCounter) noexcept;
     /** The layers are native images unless there is no window or it draws in software. */
     static bool rendererIsNative (bool hasPeer, const juce::String& engineName) noexcept;
     /** The block size of the analyser shapes at a pixel scale: the integer scale from 2 up,
@@ -200,6 +203,8 @@ public:
 
     bool useNativeImages = false;
     CachedLayer backdropLayer, curveLayer;
+    /** The backdrop's gradients without the picture, keyed by their two tinted colours. */
+    CachedLayer backdropBase;
     std::uint64_t previousCurveKey = 0;
     float previousCurveScale = 0.0f;
     std::int32_t curveKeyChanges = 0;

@@ -107,6 +107,9 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
     k = hashWord (k, (std::uint64_t) (model.selectedBand + 2));
     k = hashWord (k, (std::uint64_t) (animation.focusBand + 2));
     k = hashFloat (k, focus);
+    // The areas' dark base takes the background's colour (the colour itself: a new video
+    // frame of the same mood leaves the layer as it is).
+    k = hashWord (k, (std::uint64_t) display.backdrop.tint (0xff040404u).getARGB());
     for (int lane = -1; lane <= 1; ++lane)
     {
         const auto span = model.laneBounds (lane);

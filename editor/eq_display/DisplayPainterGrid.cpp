@@ -116,24 +116,26 @@ void DisplayPainter::renderGridImage (float scale)
     }
 }
 
+std::uint64_t DisplayPainter::backdropKey (std::int32_t tintChanges, float opacity, bool withFrame, std::int32_t frameCounter) noexcept
+{
+    constexpr std::uint64_t spread = 0x9E3779B1u;
+    return ((std::uint64_t) (std::uint32_t) tintChanges << 32)
+         ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * spread)
+         ^ (withFrame ? 2u * ((std::uint64_t) (std::uint32_t) frameCounter + 1u) : std::uint64_t { 0 });
+}
+
 void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
 {
     const float width = f.width, height = f.height, scale = f.scale;
     const auto bounds = f.bounds;
     trace ("backdrop");
-    juce::Image frame;
-    std::int32_t frameCount = 0;
-    {
-        const juce::ScopedLock lock (display.backgroundMedia.lock);
-        frame = display.backgroundMedia.frame;
-        frameCount = display.backgroundMedia.generation;
-    }
+    // The counter is read before the frame: a frame handed over in between is drawn now
+    // and drawn again at the next paint, never missed.
+    const std::int32_t frameCount = display.backgroundMedia.frameCounter();
+    const juce::Image frame = display.backgroundMedia.currentFrame();
     const float opacity = display.backdropAmount;
     const bool useFrame = frame.isValid() && opacity > 0.001f;
-    constexpr std::uint64_t spread = 0x9E3779B1u;
-    const std::uint64_t key = ((std::uint64_t) (std::uint32_t) display.backdrop.changeCount << 32)
-                            ^ ((std::uint64_t) std::lround (opacity * 1000.0f) * spread)
-                            ^ (useFrame ? 2u * ((std::uint64_t) frameCount + 1u) : std::uint64_t { 0 });
+    const auto key = backdropKey (display.backdrop.changeCount, opacity, useFrame, frameCount);
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * height));
     auto& layer = backdropLayer;
     const bool sized = layer.image.isValid() && layer.image.getWidth() == iw && layer.image.getHeight() == ih;
@@ -141,18 +143,40 @@ void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
     {
         if (! sized)
             layer.image = createLayerImage (juce::Image::RGB, iw, ih, false);
-        juce::Graphics lg (layer.image);
-        lg.addTransform (juce::AffineTransform::scale (scale));
+        // The gradients under the picture change only with the tint: kept in an image of
+        // their own, so that a new video frame costs a copy and the frame, not the fills.
         const auto c0 = display.backdrop.tint (0xff040404u), c1 = display.backdrop.tint (0xff151516u);
-        lg.setGradientFill (juce::ColourGradient (c1, 0.0f, 0.0f, c0, 0.0f, height, false));
-        lg.fillRect (bounds);
-        lg.setGradientFill (juce::ColourGradient (juce::Colour (0x12ffffffu), width * 0.5f, height * 0.35f,
-                                                  juce::Colour (0x00ffffffu), width * 0.5f, height * 1.1f, true));
-        lg.fillRect (bounds);
+        const auto baseKey = ((std::uint64_t) c0.getARGB() << 32) | c1.getARGB();
+        auto& base = backdropBase;
+        if (! (base.image.isValid() && base.image.getWidth() == iw && base.image.getHeight() == ih
+               && base.key == baseKey && base.scale == scale))
+        {
+            if (! (base.image.isValid() && base.image.getWidth() == iw && base.image.getHeight() == ih))
+                base.image = createLayerImage (juce::Image::RGB, iw, ih, false);
+            juce::Graphics bg (base.image);
+            bg.addTransform (juce::AffineTransform::scale (scale));
+            bg.setGradientFill (juce::ColourGradient (c1, 0.0f, 0.0f, c0, 0.0f, height, false));
+            bg.fillRect (bounds);
+            bg.setGradientFill (juce::ColourGradient (juce::Colour (0x12ffffffu), width * 0.5f, height * 0.35f,
+                                                      juce::Colour (0x00ffffffu), width * 0.5f, height * 1.1f, true));
+            bg.fillRect (bounds);
+            base.key = baseKey;
+            base.scale = scale;
+        }
+        juce::Graphics lg (layer.image);
+        lg.drawImageAt (base.image, 0, 0);
+        lg.addTransform (juce::AffineTransform::scale (scale));
         if (useFrame)
         {
             lg.setOpacity (opacity);
-            lg.drawImageWithin (frame, 0, 0, model.getWidth(), model.getHeight(), juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+            // A frame as wide as the display (video frames are decoded to its width) only
+            // needs a crop: placed on whole pixels it is copied, not resampled, which
+            // makes each new video frame several times cheaper to draw.
+            auto place = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination)
+                             .getTransformToFit (frame.getBounds().toFloat(), juce::Rectangle<float> (0.0f, 0.0f, (float) model.getWidth(), (float) model.getHeight()));
+            if (std::abs (place.mat00 - 1.0f) < 1.0e-4f && std::abs (place.mat11 - 1.0f) < 1.0e-4f)
+                place = juce::AffineTransform::translation (std::round (place.mat02), std::round (place.mat12));
+            lg.drawImageTransformed (frame, place);
             lg.setOpacity (1.0f);
         }
         layer.key = key;

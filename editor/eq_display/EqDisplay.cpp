@@ -114,7 +114,7 @@ void EqDisplay::resized()
 {
     modelPart.setSize (getWidth(), getHeight());
     needsRepaint = layersDirty = true;
-    backgroundMedia.targetWidth.exchange (std::max (0, std::min (getWidth(), 3840)));
+    backgroundMedia.setDisplayWidth (getWidth());
 }
 
 // --- Paint ------------------------------------------------------------------------------

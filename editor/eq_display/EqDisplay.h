@@ -19,6 +19,7 @@
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
+#include "editor/look/BackgroundMedia.h"
 
 #include <array>
 #include <atomic>
@@ -26,18 +27,6 @@
 #include <functional>
 
 class TAVIAudioProcessor;
-
-/** The display's own holder of a background image or video frame: mode (0 none, 2 video),
-    the lock the frame is taken under, the frame, its generation and the frame width the
-    decoder should aim for. */
-struct DisplayBackgroundMedia
-{
-    std::int32_t mode = 0;
-    juce::CriticalSection lock;
-    juce::Image frame;
-    std::int32_t generation = 0;
-    std::atomic<std::int32_t> targetWidth { 0 };
-};
 
 /** The analyser and curve component of the equaliser screen, made of parts:
 
@@ -115,7 +104,7 @@ public:
     bool harmonicsPlaced = false, resonancePlaced = false, unmaskPlaced = false, widenerPlaced = false;
     /** The background picture or video, the tint the editor lends to other panels, and the
         picture's opacity ("bgOpacity"). */
-    DisplayBackgroundMedia backgroundMedia;
+    BackgroundMedia backgroundMedia;
     BackdropTint backdrop;
     float backdropAmount = 0.6f;
 

@@ -95,9 +95,9 @@ bool FrameUpdate::updateState (float step)
         changed = true;
     }
 
-    if (display.backgroundMedia.generation != backdropFrameSeen)
+    if (display.backgroundMedia.frameCounter() != backdropFrameSeen)
     {
-        backdropFrameSeen = display.backgroundMedia.generation;
+        backdropFrameSeen = display.backgroundMedia.frameCounter();
         changed = true;
     }
 
@@ -123,6 +123,12 @@ bool FrameUpdate::runAnimations (float step, double nowMs)
     if (updateBackdrop (step, nowMs))
         changed = true;
     return changed;
+}
+
+bool FrameUpdate::updateBackdrop (float step, double nowMs)
+{
+    const float aspect = (float) display.getWidth() / (float) std::max (1, display.getHeight());
+    return display.backdrop.updateFrame (display.backgroundMedia, display.backdropAmount, aspect, step, nowMs);
 }
 
 bool FrameUpdate::AnalyserInputs::operator== (const AnalyserInputs& o) const noexcept

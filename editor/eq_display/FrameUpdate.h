@@ -36,7 +36,6 @@ public:
     std::int32_t perfTicks = 0;
 
     // Steps of the frame update whose displays are not built yet: they report no change.
-    bool updateBackdrop (float, double) { return false; }
     bool updateHarmonics (double, float) { return false; }
     bool updateResonanceMarks (float) { return false; }
     bool updateMaskOverlay (float) { return false; }
@@ -47,6 +46,8 @@ private:
     // The steps of tick, in their order.
     bool updateState (float step);
     bool runAnimations (float step, double nowMs);
+    /** The backdrop tint follows the background picture (its opacity, the display's aspect). */
+    bool updateBackdrop (float step, double nowMs);
     bool updateAnalyser (double nowMs);
     bool update3DView (double nowMs);
     bool updateModuleDisplays (double nowMs, float step);

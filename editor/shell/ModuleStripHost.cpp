@@ -38,12 +38,19 @@ bool rollInsideEnabled (bool rackOnlyLayout)
     return set && ! rackOnlyLayout;
 }
 
+void ModuleStripHost::RollCover::paint (juce::Graphics& g)
+{
+    if (! colour.isTransparent())
+        g.fillAll (backdrop != nullptr ? backdrop->tint (colour) : colour);
+}
+
 ModuleStripHost::ModuleStripHost (Services s)
     : linkLayer (s.processor, devicePanel),
       modAutoPanel (s.processor),
       services (s)
 {
     devicePanel.backdrop = s.backdrop;
+    rollCover.backdrop = s.backdrop;
 }
 
 ModuleStripHost::~ModuleStripHost()

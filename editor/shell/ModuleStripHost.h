@@ -48,11 +48,9 @@ public:
             setInterceptsMouseClicks (false, false);
         }
         juce::Colour colour { 0xff040404u };
-        void paint (juce::Graphics& g) override
-        {
-            if (! colour.isTransparent())
-                g.fillAll (colour);
-        }
+        /** The background's tint, which the cover's dark fill takes on. */
+        const BackdropTint* backdrop = nullptr;
+        void paint (juce::Graphics& g) override;
     };
 
     explicit ModuleStripHost (Services);

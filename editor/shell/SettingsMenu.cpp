@@ -330,7 +330,7 @@ void SettingsMenu::colourSlidersMoved()
     appearanceChanged = true;
     swatchRow.currentColour = colour;
     swatchRow.repaint();
-    services.eqDisplay.repaint();
+    lookChanged();
 }
 
 void SettingsMenu::syncColourSliders()
@@ -355,15 +355,15 @@ void SettingsMenu::setUpAppearanceSection()
         setSpecColA (processor, colour.getARGB());
         appearanceChanged = true;
         syncColourSliders();
-        eqDisplay.repaint();
+        lookChanged();
     };
     makeColourSlider (hueSlider, hueLabel, "HUE", 360.0, true);
     makeColourSlider (saturationSlider, saturationLabel, "SATURATION", 100.0, false);
     makeColourSlider (brightnessSlider, brightnessLabel, "BRIGHTNESS", 100.0, false);
     syncColourSliders();
 
-    // Background rows. Choosing an image or a video belongs to the background media,
-    // which the display does not show yet; CLEAR and the opacity act on what it holds.
+    // Background rows: IMAGE... and VIDEO... choose a file for the display's background
+    // media (SettingsMenuBackground.cpp), CLEAR and the opacity act on what it holds.
     styleSectionLabel (backgroundLabel, "BACKGROUND", juce::Justification::centredLeft);
     opacitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     opacitySlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -375,21 +375,17 @@ void SettingsMenu::setUpAppearanceSection()
         eqDisplay.layersDirty = eqDisplay.needsRepaint = true;
         processor.parameters.state.setProperty ("bgOpacity", v, nullptr);
         appearanceChanged = true;
-        eqDisplay.repaint();
+        lookChanged();
     };
     clearBackgroundButton.onClick = [this, &processor, &eqDisplay] {
-        auto& media = eqDisplay.backgroundMedia;
-        {
-            const juce::ScopedLock sl (media.lock);
-            media.mode = 0;
-            media.frame = juce::Image();
-            ++media.generation;
-        }
+        eqDisplay.backgroundMedia.clear();
         // "bgVideo" stays: it only says what kind the last chosen file was.
         processor.parameters.state.setProperty ("bgPath", juce::String(), nullptr);
         appearanceChanged = true;
-        eqDisplay.repaint();
+        lookChanged();
     };
+    imageButton.onClick = [this] { chooseBackgroundFile (false); };
+    videoButton.onClick = [this] { chooseBackgroundFile (true); };
     for (auto* c : std::initializer_list<juce::Component*> { &imageButton, &videoButton, &clearBackgroundButton, &opacitySlider, &backgroundLabel })
         menuPanel.addChildComponent (*c);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/BackgroundDialogs.h"
 #include "editor/look/Widgets.h"
 #include "editor/shell/MenuPanels.h"
 
@@ -54,6 +55,20 @@ public:
     std::function<void()> onShowGuide;
     /** Another section opened: the panel takes that section's height at the next layout. */
     std::function<void()> onSectionChanged;
+    /** The colour or the background changed: the whole editor takes it on. */
+    std::function<void()> onLookChanged;
+
+    /** The stored opacity on the slider and the display, and the stored background file
+        played again; a file that is gone or does not open leaves no background, silently.
+        Once, when the editor opens. */
+    void restoreBackground();
+    /** The chooser for a background image or video; a chosen file goes to applyBackground. */
+    void chooseBackgroundFile (bool video);
+    /** Puts the file behind the display and stores it; a file that does not open says so
+        in a warning box and leaves the stored background as it was. */
+    bool applyBackground (const juce::String& path, bool video);
+    /** The warning texts of a background that does not open. */
+    static const char* backgroundFailureText (bool video) noexcept;
 
     /** Opens a section: the tab stays only where the screen offers it, otherwise SETTINGS. */
     void selectMenuTab (int tab);
@@ -122,10 +137,14 @@ private:
     void colourSlidersMoved();
     void resetRemoveUnitsButton();
     void layoutSections (int panelWidth, int panelHeight);
+    /** The display and, through onLookChanged, the whole editor repaint. */
+    void lookChanged();
 
     Services services;
     // After the switch it drives, so that it goes first.
     std::unique_ptr<juce::ParameterAttachment> zeroDelayAttachment;
+    /** The open background chooser; a new choice replaces it. */
+    std::unique_ptr<juce::FileChooser> backgroundChooser;
     int openTab = 0;
     double removeDeadline = 0.0;
     bool colourSyncGuard = false;

@@ -72,6 +72,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
 
     // The menu's rows, the current preset, the band controls, the drawn-filter editor.
     settingsMenu.setUpRows();
+    settingsMenu.restoreBackground();
     presetMenu.restoreCurrentPreset();
     bandControls.setUpControls();
     customFilterEditor.addTo (*this);
@@ -169,6 +170,7 @@ void TAVIAudioProcessorEditor::wireParts()
         header.logoButton.setToggleState (false, juce::sendNotification);
         buildGuideSteps();
     };
+    settingsMenu.onLookChanged = [this] { repaint(); };
     settingsMenu.onSectionChanged = [this] {
         if (getWidth() > 0)
             resized();

@@ -192,14 +192,15 @@ TEST (SettingsMenu, OpacityAndClear)
 
     state.setProperty ("bgPath", "/somewhere/clip.mp4", nullptr);
     state.setProperty ("bgVideo", true, nullptr);
-    e.eqDisplay.backgroundMedia.mode = 2;
-    e.eqDisplay.backgroundMedia.frame = juce::Image (juce::Image::RGB, 4, 4, true);
+    PartProbe::mediaMode (e.eqDisplay.backgroundMedia) = BackgroundMedia::video;
+    juce::Image frame (juce::Image::RGB, 4, 4, true);
+    e.eqDisplay.backgroundMedia.setFrame (frame);
     PartProbe::appearanceDirty (e.settingsMenu) = false;
     editortest::pressButton (e.settingsMenu.clearBackgroundButton);
     EXPECT_EQ (state.getProperty ("bgPath").toString(), juce::String());
     EXPECT_TRUE ((bool) state.getProperty ("bgVideo"));
-    EXPECT_EQ (e.eqDisplay.backgroundMedia.mode, 0);
-    EXPECT_FALSE (e.eqDisplay.backgroundMedia.frame.isValid());
+    EXPECT_EQ (e.eqDisplay.backgroundMedia.mode(), BackgroundMedia::none);
+    EXPECT_FALSE (e.eqDisplay.backgroundMedia.currentFrame().isValid());
     EXPECT_TRUE (e.settingsMenu.appearanceDirty());
 }
 

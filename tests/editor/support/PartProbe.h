@@ -4,6 +4,7 @@
 // that no call of the part's own interface reaches (a band edit in flight, no band
 // selected, a card left open without a band).
 
+#include "editor/look/BackgroundMedia.h"
 #include "editor/shell/BandControls.h"
 #include "editor/shell/SettingsMenu.h"
 
@@ -17,5 +18,7 @@ namespace editortest
         static bool& bandCardOpen (BandControls& b) { return b.cardOpen; }
         static bool& bandCardOpenedByClick (BandControls& b) { return b.cardOpenedByClick; }
         static bool& appearanceDirty (SettingsMenu& m) { return m.appearanceChanged; }
+        /** A holder said to show an image or a video without a file behind it. */
+        static BackgroundMedia::Mode& mediaMode (BackgroundMedia& m) { return m.currentMode; }
     };
 }

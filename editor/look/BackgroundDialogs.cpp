@@ -1,0 +1,7 @@
+#include "editor/look/BackgroundDialogs.h"
+
+BackgroundDialogs& backgroundDialogs() noexcept
+{
+    static BackgroundDialogs dialogs;
+    return dialogs;
+}
