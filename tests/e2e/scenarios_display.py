@@ -119,11 +119,5 @@ def closing_menus_on_the_plot_creates_no_band(ctx):
 
 SCENARIOS = {
     "quick_right_click_opens_ring": quick_right_click_opens_ring,
-}
-
-# Not in the table yet: on this bare X display a click beside an open menu is now and then
-# not taken at all (the menu stays open), or the menu closes by itself before the click, so
-# the scenario fails about one run in three for reasons outside what it checks.
-UNSTEADY = {
     "closing_menus_on_the_plot_creates_no_band": closing_menus_on_the_plot_creates_no_band,
 }
