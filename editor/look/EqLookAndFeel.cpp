@@ -16,6 +16,11 @@
 double EqLookAndFeel::menuOpenTime = 0.0;
 double EqLookAndFeel::menuLastPaintTime = 0.0;
 
+void EqLookAndFeel::noteMenuStillOpen()
+{
+    menuLastPaintTime = lookAndFeelNowMs();
+}
+
 double lookAndFeelNowMs()
 {
     return drawingSeconds() * 1000.0;

@@ -68,6 +68,9 @@ public:
     /** The process-wide times (ms) of the popup entrance: when the current menu opened and
         when a menu background was last painted. */
     static double menuOpenTime, menuLastPaintTime;
+    /** A menu is still open though nothing painted it lately: a later paint of it (its
+        highlight moving) is no new menu and replays no entrance. */
+    static void noteMenuStillOpen();
 
     /** The alpha byte the slow sheen gives the outline of a box or a text button at this
         moment, or -1 for one drawn without a sheen (a lit button, a symbol, a delete

@@ -98,55 +98,57 @@ void drawHoverFade (juce::Graphics& g, juce::Component&, juce::Rectangle<float> 
     drawSoftGlow (g, area, cornerRadius, 0.55f * amount, 0.0f);
 }
 
-void drawPanelBackground (juce::Graphics& g, juce::Component& panel, juce::Rectangle<float> area, juce::Component* behind)
+namespace
 {
-    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto t = drawingSeconds();
-
-    juce::Path panelPath;
-    panelPath.addRoundedRectangle (area, 14.0f);
-
-    juce::DropShadow (paletteWithAlpha (paletteShadow, 0.55f), 18, { 0, 6 }).drawForPath (g, panelPath);
-    drawSoftGlow (g, area, 14.0f, 0.38f + 0.06f * (float) std::sin (0.9 * t), 10.0f);
-
-    bool frosted = false;
-    if (behind != nullptr)
+    /** The panel's layers under its light band: shadow, glow, the frosted picture of the
+        component behind, the fill and the two still gradients. */
+    void drawPanelBase (juce::Graphics& g, juce::Component& panel, juce::Rectangle<float> area, juce::Component* behind)
     {
-        const auto region = juce::Rectangle<int> (juce::roundToInt (panel.getX() + x) - behind->getX(),
-                                                  juce::roundToInt (panel.getY() + y) - behind->getY(),
-                                                  juce::roundToInt (w), juce::roundToInt (h))
-                                .getIntersection (behind->getLocalBounds());
-        if (region.getWidth() >= 9 && region.getHeight() >= 9)
-        {
-            const auto snapshot = behind->createComponentSnapshot (region, false, 0.2f);
-            if (snapshot.isValid())
-            {
-                juce::ImageConvolutionKernel kernel (9);
-                kernel.createGaussianBlur (4.0f);
-                juce::Image first (snapshot.getFormat(), snapshot.getWidth(), snapshot.getHeight(), true, juce::NativeImageType());
-                juce::Image second (snapshot.getFormat(), snapshot.getWidth(), snapshot.getHeight(), true, juce::NativeImageType());
-                kernel.applyToImage (first, snapshot, snapshot.getBounds());
-                kernel.applyToImage (second, first, first.getBounds());
+        const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-                const auto target = region.toFloat() + behind->getPosition().toFloat() - panel.getPosition().toFloat();
-                juce::Graphics::ScopedSaveState save (g);
-                g.reduceClipRegion (panelPath);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                g.setOpacity (1.0f);
-                g.drawImage (second, target);
-                g.setOpacity (0.55f);
-                g.drawImage (second, target);
-                frosted = true;
+        juce::Path panelPath;
+        panelPath.addRoundedRectangle (area, 14.0f);
+
+        juce::DropShadow (paletteWithAlpha (paletteShadow, 0.55f), 18, { 0, 6 }).drawForPath (g, panelPath);
+        drawSoftGlow (g, area, 14.0f, 0.38f, 10.0f);
+
+        bool frosted = false;
+        if (behind != nullptr)
+        {
+            const auto region = juce::Rectangle<int> (juce::roundToInt (panel.getX() + x) - behind->getX(),
+                                                      juce::roundToInt (panel.getY() + y) - behind->getY(),
+                                                      juce::roundToInt (w), juce::roundToInt (h))
+                                    .getIntersection (behind->getLocalBounds());
+            if (region.getWidth() >= 9 && region.getHeight() >= 9)
+            {
+                const auto snapshot = behind->createComponentSnapshot (region, false, 0.2f);
+                if (snapshot.isValid())
+                {
+                    juce::ImageConvolutionKernel kernel (9);
+                    kernel.createGaussianBlur (4.0f);
+                    juce::Image first (snapshot.getFormat(), snapshot.getWidth(), snapshot.getHeight(), true, juce::NativeImageType());
+                    juce::Image second (snapshot.getFormat(), snapshot.getWidth(), snapshot.getHeight(), true, juce::NativeImageType());
+                    kernel.applyToImage (first, snapshot, snapshot.getBounds());
+                    kernel.applyToImage (second, first, first.getBounds());
+
+                    const auto target = region.toFloat() + behind->getPosition().toFloat() - panel.getPosition().toFloat();
+                    juce::Graphics::ScopedSaveState save (g);
+                    g.reduceClipRegion (panelPath);
+                    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                    g.setOpacity (1.0f);
+                    g.drawImage (second, target);
+                    g.setOpacity (0.55f);
+                    g.drawImage (second, target);
+                    frosted = true;
+                }
             }
         }
-    }
 
-    g.setOpacity (1.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (frosted ? 0x70202024u : 0xf7262629u), 0.0f, y,
-                                             juce::Colour (frosted ? 0x800a0a0du : 0xf90a0a0bu), 0.0f, y + h, false));
-    g.fillRoundedRectangle (area, 14.0f);
+        g.setOpacity (1.0f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (frosted ? 0x70202024u : 0xf7262629u), 0.0f, y,
+                                                 juce::Colour (frosted ? 0x800a0a0du : 0xf90a0a0bu), 0.0f, y + h, false));
+        g.fillRoundedRectangle (area, 14.0f);
 
-    {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (panelPath);
 
@@ -157,6 +159,47 @@ void drawPanelBackground (juce::Graphics& g, juce::Component& panel, juce::Recta
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x1cffffffu), x + w * 0.5f, y,
                                                  juce::Colour (0x00ffffffu), x + w * 0.5f, y + 0.55f * h, false));
         g.fillRect (area);
+    }
+}
+
+void drawPanelBackground (juce::Graphics& g, juce::Component& panel, juce::Rectangle<float> area, juce::Component* behind,
+                          PanelBackdropCache* cache)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto t = drawingSeconds();
+
+    if (cache == nullptr)
+    {
+        drawPanelBase (g, panel, area, behind);
+    }
+    else
+    {
+        const float scale = juce::jmax (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto bounds = panel.getLocalBounds();
+        if (cache->stale || ! cache->picture.isValid() || cache->area != area || cache->scale != scale
+            || cache->picture.getWidth() != juce::roundToInt ((float) bounds.getWidth() * scale)
+            || cache->picture.getHeight() != juce::roundToInt ((float) bounds.getHeight() * scale))
+        {
+            cache->picture = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) bounds.getWidth() * scale)),
+                                          juce::jmax (1, juce::roundToInt ((float) bounds.getHeight() * scale)), true);
+            juce::Graphics pg (cache->picture);
+            pg.addTransform (juce::AffineTransform::scale (scale));
+            drawPanelBase (pg, panel, area, behind);
+            cache->area = area;
+            cache->scale = scale;
+            cache->stale = false;
+            ++cache->rebuilds;
+        }
+        juce::Graphics::ScopedSaveState save (g);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (cache->picture, juce::AffineTransform::scale (1.0f / scale));
+    }
+
+    {
+        juce::Path panelPath;
+        panelPath.addRoundedRectangle (area, 14.0f);
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (panelPath);
 
         const auto p = (float) (0.045 * t - std::floor (0.045 * t));
         const auto q = (w + 180.0f) * p + x - 90.0f;

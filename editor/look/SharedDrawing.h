@@ -27,10 +27,29 @@ bool popupNeedsSquareBackground (bool insideParent);
 /** A palette colour with its alpha replaced by the byte nearest to 255 x fraction. */
 juce::Colour paletteWithAlpha (std::uint32_t argb, float fraction) noexcept;
 
+/** What a frosted panel keeps of its background between paints: the shadow, the blurred
+    picture of the component behind and the fills under the light band, as one picture.
+    The owner marks it stale whenever the component behind may have changed; it is drawn
+    anew on the next paint (and whenever the panel's size or scale changes). */
+struct PanelBackdropCache
+{
+    void invalidate() noexcept { stale = true; }
+
+    juce::Image picture;
+    juce::Rectangle<float> area;
+    float scale = 0.0f;
+    bool stale = true;
+    /** How many times the picture was drawn anew (read by tests). */
+    int rebuilds = 0;
+};
+
 /** The frosted panel: shadow, outline, optionally a blurred picture of the component
-    behind (sharing the panel's parent), gradient fill, sheens and a slow light band. */
+    behind (sharing the panel's parent), gradient fill, sheens and a slow light band.
+    With a cache, everything but the light band and the outline comes from its picture
+    while that is fresh: the panel can then be drawn every frame for its light band at
+    the cost of one picture. */
 void drawPanelBackground (juce::Graphics&, juce::Component& panel, juce::Rectangle<float> area,
-                          juce::Component* behind);
+                          juce::Component* behind, PanelBackdropCache* cache = nullptr);
 
 /** The faint outline of a rounded rectangle; with a spread a second one inset by 2.4.
     The strength does not change the drawing. */

@@ -49,6 +49,7 @@ void CustomFilterEditor::openCustomFilterEditor (int band)
     const int x = d.getX() + (juce::jmax (d.getWidth() - 76, 0) - panel.getWidth()) / 2;
     const int y = d.getY() + juce::jmax ((d.getHeight() - panel.getHeight()) / 2, -10);
     panel.setTopLeftPosition (x, y);
+    panel.backdropCache.invalidate();
 
     open = true;
     openedMs = editorSeams().now();
@@ -77,7 +78,7 @@ void CustomFilterEditor::pressAt (const juce::Component* c, double now)
     }
 }
 
-void CustomFilterEditor::frame (float frameSeconds, int frameCounter)
+void CustomFilterEditor::frame (float frameSeconds, int frameCounter, bool behindChanged)
 {
     auto& panel = customFilterPanel;
     if (open && (! panel.hasBand() || ! bandUsed (services.processor, panel.band)))
@@ -90,6 +91,8 @@ void CustomFilterEditor::frame (float frameSeconds, int frameCounter)
     }
     if (! open && alpha <= 0.0f && panel.isVisible())
         panel.setVisible (false);
+    if (behindChanged)
+        panel.backdropCache.invalidate();
     if (panel.isVisible() && frameCounter % 2 == 0)
         panel.repaint();
 }

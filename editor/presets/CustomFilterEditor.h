@@ -42,8 +42,11 @@ public:
     void bandDrawingReplaced (int band);
     /** A press outside the panel and its own popup menus closes it after its first 250 ms. */
     void pressAt (const juce::Component* pressed, double nowMs);
-    /** The frame: closes when the band goes, publishes what the frame gathered, fades. */
-    void frame (float frameSeconds, int frameCounter);
+    /** The frame: closes when the band goes, publishes what the frame gathered, fades.
+        The card shows the display behind it frosted: that picture is made again only
+        after the display changed, so that the card's light band costs one picture a
+        frame and the window stays quick to answer the keys and the mouse. */
+    void frame (float frameSeconds, int frameCounter, bool behindChanged);
 
     bool isOpen() const noexcept { return open; }
     double openedAtMs() const noexcept { return openedMs; }

@@ -308,7 +308,7 @@ void CustomFilterPanel::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     drawPanelBackground (g, *this, { 14.0f, 14.0f, (float) juce::jmax (w - 28, 0), (float) juce::jmax (h - 28, 0) },
-                         componentBehind);
+                         componentBehind, &backdropCache);
 
     g.setColour (juce::Colour (paletteText));
     g.setFont (makeUiFont (10.0f, 0.3f, true));

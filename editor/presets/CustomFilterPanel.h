@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/look/PopupPress.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/look/Widgets.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterStore.h"
@@ -144,6 +145,9 @@ public:
     std::vector<SavedCustomFilter> library;
     juce::String statusMessage;
     double statusExpiryMs = 0.0;
+    /** The card's frosted background; the editor marks it stale while the display behind
+        changes. */
+    PanelBackdropCache backdropCache;
 
     /** Set once the user drew, loaded or cleared: only then does the panel write the
         band (a band whose drawn filter was off keeps its sound and stored drawing). */

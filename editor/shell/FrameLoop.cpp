@@ -253,7 +253,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 void TAVIAudioProcessorEditor::fadePanels (float frameSeconds)
 {
     bandControls.fadeCard (frameSeconds);
-    customFilterEditor.frame (frameSeconds, frames.frameCounter);
+    customFilterEditor.frame (frameSeconds, frames.frameCounter, eqDisplay.frame().framesSinceRepaint == 0);
     settingsMenu.fadeMenu (frameSeconds, header.menuWanted());
     // Presets (before the frame counter moves on).
     presetMenu.presetTick (frames.frameCounter);
@@ -319,13 +319,23 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
         auto* c = modal.getModalComponent (i);
         if (c == nullptr || c == this || dynamic_cast<juce::DocumentWindow*> (c) != nullptr)
             continue;
-        if (c->getProperties().contains ("openAt"))
+        auto& props = c->getProperties();
+        if (props.contains ("openAt"))
         {
-            const double age = (now - (double) c->getProperties()["openAt"]) / 1000.0;
+            const double age = (now - (double) props["openAt"]) / 1000.0;
             if (age < 0.5)
                 c->setAlpha (age >= 0.34 ? 1.0f : easeOutCubic ((float) (age / 0.34)));
         }
-        c->repaint();
+        // A menu's items rise into place over their first 0.44 s; after that an open menu
+        // repaints itself when its highlight moves. Painting it every frame would paint
+        // whatever lies under it too (the display, a card), keeping the window too busy to
+        // answer the pointer and the keys at once.
+        if (! props.contains ("shownAt"))
+            props.set ("shownAt", props.getWithDefault ("openAt", now));
+        if (now - (double) props["shownAt"] < 600.0)
+            c->repaint();
+        else if (c->getName() == "menu")
+            EqLookAndFeel::noteMenuStillOpen();
     }
 }
 

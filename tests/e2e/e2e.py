@@ -116,7 +116,15 @@ class Display:
     # --- what a user sees ---------------------------------------------------------------
     def screenshot(self, path, area=None):
         """The screen (or an area x, y, w, h of it) as a PNG file."""
-        xwd = run(["xwd", "-root", "-silent"], env=self.env, text=False).stdout
+        # xwd asks about the windows on the screen as it reads it: a tooltip or menu window
+        # that goes in the meantime fails that one picture (BadWindow), not what it shows.
+        for attempt in range(5):
+            r = run(["xwd", "-root", "-silent"], env=self.env, text=False, check=False)
+            if r.returncode == 0:
+                break
+            if b"BadWindow" not in r.stderr or attempt == 4:
+                raise Failure(f"xwd -root failed ({r.returncode}): {r.stderr}")
+        xwd = r.stdout
         args = ["convert", "xwd:-"]
         if area is not None:
             x, y, w, h = (int(v) for v in area)

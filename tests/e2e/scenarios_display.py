@@ -156,11 +156,5 @@ def three_d_view_orbits_without_writing(ctx):
 SCENARIOS = {
     "quick_right_click_opens_ring": quick_right_click_opens_ring,
     "three_d_view_orbits_without_writing": three_d_view_orbits_without_writing,
-}
-
-# Not in the table yet: on this bare X display a click beside an open menu is now and then
-# not taken at all (the menu stays open), or the menu closes by itself before the click, so
-# the scenario fails about one run in three for reasons outside what it checks.
-UNSTEADY = {
     "closing_menus_on_the_plot_creates_no_band": closing_menus_on_the_plot_creates_no_band,
 }

@@ -123,3 +123,25 @@ static void RebuildPresetMenu (benchmark::State& state)
     state.SetLabel ((juce::String ((int) e.editor->presetMenu.userPresets().size()) + " user presets").toRawUTF8());
 }
 BENCHMARK (RebuildPresetMenu)->Unit (benchmark::kMillisecond);
+
+// The open drawn-filter card drawn once, as the frames draw it for its light band: from
+// its kept frosted background (Arg 0), or with that background made afresh, as after a
+// change of the display behind it (Arg 1).
+static void DrawnFilterCardPaint (benchmark::State& state)
+{
+    OpenEditor e;
+    e.editor->customFilterEditor.openCustomFilterEditor (2);
+    auto& panel = e.editor->customFilterEditor.customFilterPanel;
+    panel.setAlpha (1.0f);
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    const bool fresh = state.range (0) != 0;
+    for (auto _ : state)
+    {
+        if (fresh)
+            panel.backdropCache.invalidate();
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+    }
+    state.SetLabel (fresh ? "background made afresh" : "kept background");
+}
+BENCHMARK (DrawnFilterCardPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

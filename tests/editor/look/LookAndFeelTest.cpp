@@ -443,6 +443,27 @@ TEST (PopupEntrance, MenusOpenedWithin300msShareOneOpenTime)
     EXPECT_EQ (itemAlphaAt (compact, 0), 0);
 }
 
+TEST (PopupEntrance, AMenuOpenAtRestReplaysNoEntranceWhenItsHighlightMoves)
+{
+    // An open menu is not painted once its items are in place; the frame notes that it is
+    // still open, so the paint its moving highlight asks for later is no new menu.
+    DrawingClock clock;
+    EqLookAndFeel lf;
+    EqLookAndFeel::menuLastPaintTime = 0.0;
+    juce::Image card (juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g (card);
+    lf.drawPopupMenuBackground (g, 100, 100);
+    const double opened = EqLookAndFeel::menuOpenTime;
+    for (int i = 0; i < 60; ++i)   // a second at rest, frames noting the open menu
+    {
+        clock.ms += 16.7;
+        EqLookAndFeel::noteMenuStillOpen();
+    }
+    lf.drawPopupMenuBackground (g, 100, 100);
+    EXPECT_DOUBLE_EQ (EqLookAndFeel::menuOpenTime, opened);
+    EXPECT_NEAR (itemAlphaAt (lf, 0), 0x17, 1);
+}
+
 TEST (PopupEntrance, DisabledItemStaysDimWhenHighlighted)
 {
     DrawingClock clock;

@@ -556,7 +556,7 @@ TEST (CustomFilterEditorAlone, OpensOnAUsedBandOverWhatItIsGivenAndFadesOut)
     editor.pressAt (&behind, clock.ms);
     EXPECT_FALSE (editor.isOpen());
     for (int i = 0; i < 30; ++i)
-        editor.frame (1.0f / 60.0f, i);
+        editor.frame (1.0f / 60.0f, i, false);
     EXPECT_FALSE (panel.isVisible());
 
     // DONE closes it; so does its band going away.
@@ -565,8 +565,83 @@ TEST (CustomFilterEditorAlone, OpensOnAUsedBandOverWhatItIsGivenAndFadesOut)
     EXPECT_FALSE (editor.isOpen());
     editor.openCustomFilterEditor (band);
     setUsed (0.0f);
-    editor.frame (1.0f / 60.0f, 0);
+    editor.frame (1.0f / 60.0f, 0, false);
     EXPECT_FALSE (editor.isOpen());
+}
+
+namespace
+{
+    /** What the card lies over: one flat colour, painted anew when it changes. */
+    struct FlatBehind : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour { 0xff202020u };
+    };
+}
+
+TEST (CustomFilterEditorAlone, TheFrostedBackgroundIsMadeAgainOnlyAfterTheDisplayBehindChanged)
+{
+    // An open card is drawn every other frame for its slow light band; the blurred picture
+    // of the display behind it, its shadow and fills are the costly part, and are made
+    // again only once the display has changed. They look as they would drawn afresh.
+    TempAppData appData;
+    editortest::FakeClock clock;
+    ScopedEditorSeams seams ({ [&clock] { return clock.ms; }, {}, {} });
+    setDrawingClock ([] { return 7.0; });
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    processor->parameters.getParameter (bandParamId (band, "used"))->setValueNotifyingHost (1.0f);
+    juce::Component host;
+    FlatBehind behind;
+    host.setBounds (0, 0, 980, 618);
+    behind.setBounds (0, 0, 980, 460);
+    host.addAndMakeVisible (behind);
+    CustomFilterEditor editor ({ *processor, behind, {} });
+    editor.addTo (host);
+    auto& panel = editor.customFilterPanel;
+    editor.openCustomFilterEditor (band);
+    for (int i = 0; i < 30; ++i)   // faded in
+        editor.frame (1.0f / 60.0f, i, false);
+    const auto& cache = panel.backdropCache;
+
+    const auto first = editortest::renderEntire (panel);
+    EXPECT_EQ (cache.rebuilds, 1);
+    for (int i = 0; i < 20; ++i)   // frames at rest: drawn again, from the kept picture
+    {
+        editor.frame (1.0f / 60.0f, i, false);
+        editortest::renderEntire (panel);
+    }
+    EXPECT_EQ (cache.rebuilds, 1);
+
+    // The kept picture is the one a fresh drawing makes.
+    juce::Image fresh (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    {
+        juce::Graphics g (fresh);
+        drawPanelBackground (g, panel, { 14.0f, 14.0f, (float) panel.getWidth() - 28.0f, (float) panel.getHeight() - 28.0f }, &behind);
+    }
+    juce::Image kept (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    {
+        juce::Graphics g (kept);
+        drawPanelBackground (g, panel, { 14.0f, 14.0f, (float) panel.getWidth() - 28.0f, (float) panel.getHeight() - 28.0f }, &behind,
+                             &panel.backdropCache);
+    }
+    int worst = 0;
+    for (int y = 0; y < fresh.getHeight(); y += 7)
+        for (int x = 0; x < fresh.getWidth(); x += 7)
+        {
+            const auto a = fresh.getPixelAt (x, y), b = kept.getPixelAt (x, y);
+            worst = juce::jmax (worst, std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+        }
+    EXPECT_LE (worst, 2);
+
+    // The display behind turns bright: the next frame's picture shows it through the frost.
+    behind.colour = juce::Colour (0xffe0e0e0u);
+    editor.frame (1.0f / 60.0f, 0, true);
+    const auto after = editortest::renderEntire (panel);
+    EXPECT_EQ (cache.rebuilds, 2);
+    const auto centre = juce::Point<int> (panel.getWidth() / 2, 20);   // the card's title strip, clear of its controls
+    EXPECT_GT (after.getPixelAt (centre.x, centre.y).getBrightness(), first.getPixelAt (centre.x, centre.y).getBrightness() + 0.1f);
+    setDrawingClock ({});
 }
 
 TEST (CustomFilterPanel, APressThatClosedAMenuDrawsNothing)
