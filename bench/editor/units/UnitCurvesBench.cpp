@@ -104,8 +104,10 @@ BENCHMARK (levelCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (1)->Arg (7)->Arg (8)->Arg (9)->Arg (10)->Arg (11)->Arg (12)->Arg (13)->Arg (14)->Arg (15)->Arg (16)
     ->Arg (22)->Arg (23)->Arg (31)->Arg (43);
 BENCHMARK (responseCurve)->Unit (benchmark::kMicrosecond)
-    ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (34)->Arg (36)->Arg (37)->Arg (40)->Arg (41);
-BENCHMARK (responseEvaluation)->Unit (benchmark::kMicrosecond)->Arg (21)->Arg (24)->Arg (32)->Arg (18);
+    ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (34)->Arg (36)->Arg (37)->Arg (40)->Arg (41)
+    ->Arg (20)->Arg (28)->Arg (29)->Arg (42);
+BENCHMARK (responseEvaluation)->Unit (benchmark::kMicrosecond)->Arg (21)->Arg (24)->Arg (32)->Arg (18)
+    ->Arg (20)->Arg (28)->Arg (29)->Arg (42);
 BENCHMARK (multibandCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saturationCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ox15Rebuild)->Unit (benchmark::kMillisecond)->DenseRange (0, 4);
