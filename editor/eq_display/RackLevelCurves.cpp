@@ -269,4 +269,18 @@ double tube1bGainChange (double thresholdKnob, double ratioKnob, bool fixElement
     }
     return 0.5 * (lo + hi) - x;
 }
+
+double variMuTransferCurve (double threshold, double inputDb) noexcept
+{
+    // The tube's constants, as the channel compressor's Vari-Mu mode plays them.
+    constexpr double floorWidthDb = 3.0, floorLimitDb = 30.0;
+    constexpr double slopePerDb = 0.22, slopeStart = 1.5, slopeMax = 10.0;
+    const double t = std::isfinite (threshold) ? std::clamp (threshold, -200.0, 200.0) : 0.0;
+    const double v = std::isfinite (inputDb) ? std::clamp (inputDb, -400.0, 400.0) : -400.0;
+    double over = v - t;
+    if (! (over > floorLimitDb))
+        over = floorWidthDb * std::log1p (std::exp (over / floorWidthDb));
+    const double slope = std::min (slopePerDb * over + slopeStart, slopeMax);
+    return v - over * (1.0 - 1.0 / slope);
+}
 }

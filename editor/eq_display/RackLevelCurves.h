@@ -45,4 +45,10 @@ namespace levelcurves
     {
         return tube1bGainChange (thresholdKnob, ratioKnob, fixElement, inputDb);
     }
+
+    /** The Vari-Mu Compressor: its tube's gain reduction for a settled sine at an input
+        level, from the amount over the threshold (through a 3 dB soft floor) and a ratio
+        that grows with it, 1.5 at the threshold up to 10; the "Ratio" knob does not
+        reach it. Without the makeup gain. */
+    double variMuTransferCurve (double threshold, double inputDb) noexcept;
 }
