@@ -1,6 +1,7 @@
 // The unit screen's curves: each kind's full curve per repaint (121 level points, or the
 // 241 response points with the engine mirror designed), the process-wide OX-15 and DL-88
-// table builds, and the SK-1 level table measured from its engine.
+// table builds, and one SK-1 level entry measured from its engine (what the table test and
+// its generator run per entry).
 
 #include "dsp/rack/Sk1LevelTable.h"
 #include "editor/eq_display/RackResponses.h"

@@ -70,6 +70,19 @@ TEST (LevelCurves, Sk1FullSaturationReadsTheLastRow)
                  0.25 * (t.levelDb[0][0] + t.levelDb[0][1] + t.levelDb[1][0] + t.levelDb[1][1]), 1e-9);
 }
 
+TEST (LevelCurves, Sk1TableIsWhatTheEnginePlays)
+{
+    // The checked-in table against the engine measured now: a change to the SK-1's sound
+    // without regenerating the table shows here.
+    const auto& t = sk1LevelTable();
+    for (int i = 0; i < Sk1LevelTable::rows; ++i)
+        for (int j = 0; j < Sk1LevelTable::columns; ++j)
+            ASSERT_NEAR (t.levelDb[i][j], sk1MeasuredLevelDb (0.05 * i, -60.0 + 3.0 * j), 1e-6) << i << ", " << j;
+    // Unity at rest, compression at full saturation: the table is not a flat copy.
+    EXPECT_NEAR (t.levelDb[0][20], 0.0, 0.1);
+    EXPECT_LT (t.levelDb[20][24] - t.levelDb[20][12], 30.0);
+}
+
 TEST (LevelCurves, ReferenceInputPositionsAddNothing)
 {
     // TL-17 "Input" 0.725 rounds to step 15 and FET 76 "Input" 0.75 is the input curve's
