@@ -51,4 +51,13 @@ namespace levelcurves
         that grows with it, 1.5 at the threshold up to 10; the "Ratio" knob does not
         reach it. Without the makeup gain. */
     double variMuTransferCurve (double threshold, double inputDb) noexcept;
+
+    /** NV-73: the equaliser's gain in dB at a frequency as the analog circuit gives it:
+        input coupling, the transformer's base response and the three bands' and the
+        high-pass's fitted records; 0 dB with "EQ" out. */
+    double nv73EqGainAt (const Nv73Params& params, double frequency) noexcept;
+    /** NV-73: the input gain of the switches, the three transformer curves of the engine
+        around the equaliser's 1 kHz gain and the level knob, then the output trim. The
+        identity with the selected input's gain switch at "Off". */
+    double nv73TransferCurve (const Nv73Params& params, double inputDb) noexcept;
 }

@@ -189,9 +189,9 @@ Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay)
     return takeSnapshot (processor.rack.params.bays[(size_t) bay], getBayKind (processor, bay), rate, rate);
 }
 
-bool hasLevelCurveModel (int kind) noexcept
+bool hasLevelCurveModel (int) noexcept
 {
-    return kind != ModuleKind::nv73;
+    return true;
 }
 
 double levelCurveAt (const Snapshot& s, double inputDb) noexcept
@@ -228,7 +228,7 @@ double levelCurveAt (const Snapshot& s, double inputDb) noexcept
         case ModuleKind::fet76:     out = fet76Level (p.fet76, v); break;
         case ModuleKind::tl17:      out = tl17Level (p.tl17, v); break;
         case ModuleKind::tube1b:    out = tube1bLevel (p.tube1b, v); break;
-        case ModuleKind::nv73:      out = v; break;
+        case ModuleKind::nv73:      out = levelcurves::nv73TransferCurve (p.nv73, v); break;
         case ModuleKind::rms160Compressor:
             out = v - std::max (0.0, (double) rms160DetectorCurve ((float) v) - 1.01 * p.threshold) * p.rms160.compAmount
                     + p.makeup;

@@ -103,7 +103,7 @@ namespace
 
 BENCHMARK (levelCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (1)->Arg (7)->Arg (8)->Arg (9)->Arg (10)->Arg (11)->Arg (12)->Arg (13)->Arg (14)->Arg (15)->Arg (16)
-    ->Arg (22)->Arg (23)->Arg (31)->Arg (43);
+    ->Arg (22)->Arg (23)->Arg (31)->Arg (43)->Arg (17)->Arg (4)->Arg (5)->Arg (6)->Arg (38)->Arg (39);
 BENCHMARK (responseCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (34)->Arg (36)->Arg (37)->Arg (40)->Arg (41)
     ->Arg (20)->Arg (28)->Arg (29)->Arg (42);

@@ -175,6 +175,29 @@ TEST (LevelCurves, Cm5511DetectorAndFigures)
     EXPECT_NEAR (levelcurves::cm5511TransferCurve (p, 0.0), 6.518, 2e-3);
 }
 
+TEST (LevelCurves, Nv73OffSwitchesAndEqOut)
+{
+    // The selected input's gain switch at "Off" passes the level through unchanged.
+    FakeBay line (ModuleKind::nv73);
+    line.set ("a_line", 7.0f).set ("a_out", 1.0f);
+    FakeBay mic (ModuleKind::nv73);
+    mic.set ("a_input", 1.0f).set ("a_mic", 13.0f).set ("a_level", 1.0f);
+    for (double v : { -60.0, -12.0, 0.0 })
+    {
+        EXPECT_DOUBLE_EQ (levelCurveAt (line.snapshot(), v), v);
+        EXPECT_DOUBLE_EQ (levelCurveAt (mic.snapshot(), v), v);
+    }
+    // With "EQ In" off the band knobs change nothing; switched in, a boost shows at 1 kHz.
+    FakeBay flat (ModuleKind::nv73), knobs (ModuleKind::nv73);
+    knobs.set ("a_mf", 0.9f).set ("a_hf", 0.1f).set ("a_lf", 0.8f);
+    EXPECT_DOUBLE_EQ (levelCurveAt (knobs.snapshot(), -30.0), levelCurveAt (flat.snapshot(), -30.0));
+    knobs.set ("a_eql", 1.0f).set ("a_mff", 3.0f);
+    EXPECT_GT (levelCurveAt (knobs.snapshot(), -30.0), levelCurveAt (flat.snapshot(), -30.0) + 3.0);
+    Nv73Params p;
+    p.a_eql = false;
+    EXPECT_EQ (levelcurves::nv73EqGainAt (p, 1000.0), 0.0);
+}
+
 TEST (LevelCurves, EveryKindStaysFiniteForHostileValues)
 {
     const float hostile[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
