@@ -136,12 +136,7 @@ void EngineMirror::update (const Snapshot& s)
         case ModuleKind::cs4k:  tone.cs4k.reset(); break;
         case ModuleKind::dl88:  tone.dl88.reset(); break;
         case ModuleKind::rm1:   tone.rm1.reset(); break;
-        case ModuleKind::hg2:
-            // Its block call prepares an engine never prepared at 48 kHz, whatever the rate.
-            if (tone.hg2.sampleRate != rate)
-                tone.hg2.prepare (rate);
-            tone.hg2.reset();
-            break;
+        case ModuleKind::hg2:   tone.hg2.reset(); break;
         case ModuleKind::te2:   tone.te2.reset(); break;
         case ModuleKind::ar4:   tone.ar4.reset(); break;
         case ModuleKind::ax102: tone.ax102.reset(); break;

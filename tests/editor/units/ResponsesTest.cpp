@@ -276,6 +276,17 @@ TEST (Responses, NewKindsFiniteForRandomSettings)
         }
 }
 
+TEST (Responses, Hg2MirrorDesignsAtTheBaysRate)
+{
+    // The curve's sections are the ones of the bay's rate, not the 48 kHz an engine
+    // starts from.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Drawn d (FakeBay (ModuleKind::hg2), rate, rate);
+        EXPECT_DOUBLE_EQ (d.mirror.bay().tone.hg2.sampleRate, rate);
+    }
+}
+
 TEST (Responses, Te2EvaluatesAtItsInternalRate)
 {
     struct Case { double rate, internal; };
