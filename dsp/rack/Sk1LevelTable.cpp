@@ -60,21 +60,8 @@ double sk1MeasuredLevelDb (double saturation, double inputDb)
 
 const Sk1LevelTable& sk1LevelTable()
 {
-    static const Sk1LevelTable table = []
-    {
-        Sk1LevelTable t;
-        auto bay = std::make_unique<RackSlotState>();
-        const auto level = [] (int j) { return Sk1LevelTable::firstLevelDb + Sk1LevelTable::levelStepDb * std::min (j, Sk1LevelTable::columns - 1); };
-        for (int i = 0; i < Sk1LevelTable::rows; ++i)
-            for (int j = 0; j < Sk1LevelTable::columns; j += 2)
-            {
-                double out[2];
-                measurePair (*bay, 0.05 * i, { level (j), level (j + 1) }, out);
-                t.levelDb[i][j] = out[0];
-                if (j + 1 < Sk1LevelTable::columns)
-                    t.levelDb[i][j + 1] = out[1];
-            }
-        return t;
-    }();
+    static constexpr Sk1LevelTable table { {
+#include "dsp/rack/tables/Sk1LevelTable.inc"
+    } };
     return table;
 }

@@ -10,7 +10,12 @@
 #include "dsp/rack/VodiduTables.h"
 #include "dsp/rack/Xc8Engine.h"
 
+#include "dsp/rack_tone/Nv73Engine.h"
+#include "dsp/rack_tone/Nv73Tables.h"
+#include "dsp/rack_tone/Nv73Tapers.h"
+
 #include <algorithm>
+#include <complex>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -268,5 +273,100 @@ double tube1bGainChange (double thresholdKnob, double ratioKnob, bool fixElement
             hi = y;
     }
     return 0.5 * (lo + hi) - x;
+}
+
+double variMuTransferCurve (double threshold, double inputDb) noexcept
+{
+    // The tube's constants, as the channel compressor's Vari-Mu mode plays them.
+    constexpr double floorWidthDb = 3.0, floorLimitDb = 30.0;
+    constexpr double slopePerDb = 0.22, slopeStart = 1.5, slopeMax = 10.0;
+    const double t = std::isfinite (threshold) ? std::clamp (threshold, -200.0, 200.0) : 0.0;
+    const double v = std::isfinite (inputDb) ? std::clamp (inputDb, -400.0, 400.0) : -400.0;
+    double over = v - t;
+    if (! (over > floorLimitDb))
+        over = floorWidthDb * std::log1p (std::exp (over / floorWidthDb));
+    const double slope = std::min (slopePerDb * over + slopeStart, slopeMax);
+    return v - over * (1.0 - 1.0 / slope);
+}
+
+namespace
+{
+    /** A fitted record's analog response at s: k x the product of three biquads, the
+        record holding ln k, then ln wz, ln Qz, ln wp, ln Qp per section. */
+    std::complex<double> nv73RecordAt (const double* r, std::complex<double> s) noexcept
+    {
+        auto e = [] (double v) { return std::exp (std::clamp (v, -60.0, 60.0)); };
+        std::complex<double> h = e (r[0]);
+        for (int i = 0; i < 3; ++i)
+        {
+            const double wz = e (r[1 + 4 * i]), qz = e (r[2 + 4 * i]), wp = e (r[3 + 4 * i]), qp = e (r[4 + 4 * i]);
+            const auto d = s * s + s * (wp / qp) + wp * wp;
+            h *= std::abs (d) > 1.0e-300 ? (s * s + s * (wz / qz) + wz * wz) / d : std::complex<double> (1.0, 0.0);
+        }
+        return h;
+    }
+
+    double knob01 (float v, double fallback) noexcept
+    {
+        return std::isfinite (v) ? std::clamp ((double) v, 0.0, 1.0) : fallback;
+    }
+}
+
+double nv73EqGainAt (const Nv73Params& p, double frequency) noexcept
+{
+    if (! p.a_eql)
+        return 0.0;
+    const double f = std::isfinite (frequency) ? std::clamp (frequency, 1.0, 1.0e6) : 1000.0;
+    const std::complex<double> s (0.0, 2.0 * 3.14159265358979323846 * f);
+    std::complex<double> h = s / (s + 10.367044850454036) * nv73RecordAt (nv73EqTransformer, s);
+    double r[13];
+    const int lff = std::clamp (p.a_lff, 0, 4), mff = std::clamp (p.a_mff, 0, 6), hpf = std::clamp (p.a_hpf, 0, 4);
+    nv73InterpolateFit (lff == 0 ? 0 : 11, (nv73GainTaperHf (knob01 (p.a_hf, 0.5)) + 22.0) / 41.6, r);
+    h *= nv73RecordAt (r, s);
+    if (mff > 0)
+    {
+        nv73InterpolateFit (mff, (nv73GainTaperMf (knob01 (p.a_mf, 0.5)) + 19.0) / 38.4, r);
+        h *= nv73RecordAt (r, s);
+    }
+    if (lff > 0)
+    {
+        nv73InterpolateFit (lff + 6, (nv73GainTaperLf (knob01 (p.a_lf, 0.5)) + 16.7) / 31.5, r);
+        h *= nv73RecordAt (r, s);
+    }
+    if (hpf > 0)
+        h *= nv73RecordAt (nv73HpfRows[hpf - 1], s);
+    const double m = std::abs (h);
+    return 20.0 * std::log10 (std::isfinite (m) ? std::max (m, 1.0e-9) : 1.0e-9);
+}
+
+double nv73TransferCurve (const Nv73Params& p, double inputDb) noexcept
+{
+    const double x = std::isfinite (inputDb) ? std::clamp (inputDb, -400.0, 400.0) : -400.0;
+    // The input stage's 1 kHz gain, from the record of the gain switch the engine plays.
+    const double* row;
+    double trim = std::pow (10.0, -0.0027455195405816954);
+    if (p.a_input == 0)
+    {
+        if (p.a_line == 7)
+            return x;
+        row = nv73LineRows[std::clamp (p.a_line, 0, 6)];
+    }
+    else
+    {
+        const int position = std::clamp (p.a_mic, 0, 13);
+        if (position == 7)
+            return x;
+        row = nv73MicRows[position + (p.a_loz ? 14 : 0)];
+        if (p.a_pad)
+            trim *= 0.1;
+    }
+    const double g = 20.0 * std::log10 (std::max (1.0e-9, trim * std::abs (nv73RecordAt (row, { 0.0, 2.0 * 3.14159265358979323846 * 1000.0 }))));
+    const double a = std::pow (10.0, (x + g) / 20.0);
+    const double h = nv73CurveValue (nv73Curves[0], a) * std::pow (10.0, nv73EqGainAt (p, 1000.0) / 20.0);
+    const double l = nv73CurveValue (nv73Curves[1], h) * std::pow (10.0, nv73LevelToDb (knob01 (p.a_level, 0.8)) / 20.0);
+    const double r = nv73CurveValue (nv73Curves[2], l);
+    const double t = nv73OutputDb (knob01 (p.a_out, 0.5));
+    const double y = std::abs (std::pow (10.0, t / 20.0) * r);
+    return 20.0 * std::log10 (std::isfinite (y) ? std::max (y, 1.0e-9) : 1.0e-9);
 }
 }

@@ -45,4 +45,19 @@ namespace levelcurves
     {
         return tube1bGainChange (thresholdKnob, ratioKnob, fixElement, inputDb);
     }
+
+    /** The Vari-Mu Compressor: its tube's gain reduction for a settled sine at an input
+        level, from the amount over the threshold (through a 3 dB soft floor) and a ratio
+        that grows with it, 1.5 at the threshold up to 10; the "Ratio" knob does not
+        reach it. Without the makeup gain. */
+    double variMuTransferCurve (double threshold, double inputDb) noexcept;
+
+    /** NV-73: the equaliser's gain in dB at a frequency as the analog circuit gives it:
+        input coupling, the transformer's base response and the three bands' and the
+        high-pass's fitted records; 0 dB with "EQ" out. */
+    double nv73EqGainAt (const Nv73Params& params, double frequency) noexcept;
+    /** NV-73: the input gain of the switches, the three transformer curves of the engine
+        around the equaliser's 1 kHz gain and the level knob, then the output trim. The
+        identity with the selected input's gain switch at "Off". */
+    double nv73TransferCurve (const Nv73Params& params, double inputDb) noexcept;
 }

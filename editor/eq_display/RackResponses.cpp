@@ -1,13 +1,21 @@
 #include "editor/eq_display/RackResponses.h"
 
 #include "dsp/rack_tone/Ar4Engine.h"
+#include "dsp/rack_tone/Ax102Engine.h"
 #include "dsp/rack_tone/Bt2Tables.h"
 #include "dsp/rack_tone/Cs4kEngine.h"
 #include "dsp/rack_tone/Dl88Engine.h"
 #include "dsp/rack_tone/EmbeddedData.h"
 #include "dsp/rack_tone/Fr4Engine.h"
+#include "dsp/rack_tone/Hg2Engine.h"
+#include "dsp/rack_tone/Hg2Tables.h"
+#include "dsp/rack_tone/Hx69Engine.h"
+#include "dsp/rack_tone/Hx69Tapers.h"
 #include "dsp/rack_tone/Fr4Tapers.h"
+#include "dsp/rack_tone/Mg4Engine.h"
+#include "dsp/rack_tone/Mg4Tables.h"
 #include "dsp/rack_tone/Mq4Engine.h"
+#include "dsp/rack_tone/ResonatorBankResponse.h"
 #include "dsp/rack_tone/Pq1aNetwork.h"
 #include "dsp/rack_tone/Px5Engine.h"
 #include "dsp/rack_tone/Rm1Engine.h"
@@ -144,6 +152,206 @@ double rm1Response (const Rm1Engine& e, double frequency) noexcept
         power *= z1;
     }
     h *= fir;
+    return dbOf (std::abs (h), 1.0e-9);
+}
+
+double ax102Response (const Ax102Engine& e, const Ax102Params& p, double frequency) noexcept
+{
+    if (! (e.rate > 0.0) || ! e.configured || e.cachedPath == 3)
+        return 0.0;
+    auto section = [] (const Ax102Section& s, Complex z1)
+    {
+        return safeRatio (s.b0 + z1 * (s.b1 + z1 * s.b2), 1.0 + z1 * (s.a1 + z1 * s.a2));
+    };
+    const Complex zo = unitDelay (frequency, e.osRate);
+    Complex h = 1.0;
+    for (int i = 0; i < std::clamp (e.sectionCount, 0, 13); ++i)
+        h *= section (e.sections[i], zo);
+    h *= section (e.fixedSection, zo);
+    if (p.l_xfmr)
+    {
+        // Small signals leave the core's curve at its unit slope: the winding's flux follows
+        // the current through a one-pole low-pass, and the output is what it leaves over.
+        const double a = 188.5819213073885 / e.osRate;
+        h *= safeRatio (1.0 - zo, 1.0 + a - zo);
+    }
+    const Complex z1 = unitDelay (frequency, e.rate);
+    if (! (e.zeroLatency && e.minimum87 != nullptr))
+    {
+        Complex power = 1.0, head = 0.0;
+        for (int m = 0; m <= 32; ++m)
+        {
+            head += e.headDelayTaps[m] * power;
+            power *= z1;
+        }
+        h *= head;
+    }
+    if (p.l_xtalk && (e.cachedPath == 0 || e.cachedPath == 1))
+        h *= 1.0 + section (e.h1, z1) * section (e.h2, z1);
+    return dbOf (std::abs (h), 1.0e-9);
+}
+
+double hx69Response (const Hx69Engine& e, double frequency) noexcept
+{
+    if (! (e.hostRate > 0.0) || ! e.designed || e.inputCurve == nullptr || e.sagCurve == nullptr)
+        return 0.0;
+    // The output amplifier's loop constants, as the engine solves its feedback path.
+    constexpr double couplingFeedback = 0.8637875282300629, couplingCut = 1.1386258982884656;
+    constexpr double networkGain = 1.1090461672233205;
+
+    auto slopeAtZero = [] (const Hx69Curve& c)
+    {
+        constexpr double d = 1.0e-7;
+        return (hx69CurveAt (d, c) - hx69CurveAt (-d, c)) / (2.0 * d);
+    };
+    auto section = [] (const FilterSection4& f, Complex z1)
+    {
+        return safeRatio (f.b0 + z1 * (f.b1 + z1 * (f.b2 + z1 * (f.b3 + z1 * f.b4))),
+                          1.0 + z1 * (f.a1 + z1 * (f.a2 + z1 * (f.a3 + z1 * f.a4))));
+    };
+    const Complex zo = unitDelay (frequency, e.osRate);
+    Complex h = e.polarity * slopeAtZero (*e.inputCurve) * e.stageGain * slopeAtZero (*e.sagCurve);
+    h *= section (e.sectionA, zo) * section (e.sectionB, zo);
+    for (int i = 0; i < std::clamp (e.highPassCount, 0, 3); ++i)
+        h *= section (e.highPass[i], zo);
+    if (e.applied.h_eq)
+    {
+        for (const auto& f : e.pre)
+            h *= section (f, zo);
+        Complex branch[4] {};
+        for (int i = 0; i < std::clamp (e.eqCount, 0, 8); ++i)
+            branch[std::clamp (e.eq[i].tag, 0, 3)] += section (e.eq[i].f, zo);
+        const Complex loop = section (e.feedback, zo) * branch[0];
+        const Complex q = 1.0 + couplingCut * branch[1] + couplingFeedback * loop + branch[2];
+        h *= networkGain * safeRatio (1.0 + loop, 1.0 + branch[0] + branch[1] + branch[3] * q) * slopeAtZero (hx69Clipper);
+    }
+    h *= std::pow (10.0, hx69LevelToDb (e.applied.h_level) / 20.0);
+
+    const int rateClass = std::clamp (e.rateClass, 0, 3);
+    if (const double* fir = hx69CorrectionKernel (rateClass, e.applied.h_input == 1 && ! e.applied.h_pad))
+    {
+        const Complex z1 = unitDelay (frequency, e.hostRate);
+        Complex sum = 0.0, power = 1.0;
+        for (int t = 0; t < hx69CorrectionLength (rateClass); ++t)
+        {
+            sum += fir[t] * power;
+            power *= z1;
+        }
+        h *= sum;
+    }
+    return dbOf (std::abs (h), 1.0e-9);
+}
+
+double mg4Response (const Mg4Engine& e, double frequency) noexcept
+{
+    if (! (e.sampleRate > 0.0) || e.banks[0].sections.empty())
+        return 0.0;
+    const Complex zo = unitDelay (frequency, e.oversampledRate);
+    Complex h = e.now[Mg4Engine::inGain] * e.now[Mg4Engine::outGain];
+    for (int b = 0; b < 7; ++b)
+        if (! e.banks[b].weights.empty())
+            h *= resonatorBankResponse (e.banks[b], e.banks[b].weights.data(), zo);
+
+    // The tube curve's slope at rest: the plain curve's rails lift it by their logistic
+    // tails (a few millionths), the compression blend's is exactly 1.
+    auto logistic = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
+    const double plain = 1.0 - 0.022591985173818763 * logistic (-0.7193475026640979 / 0.06616075487349783) / 0.06616075487349783
+                       - 8.291802198303755e-7 * logistic (-0.9366956897924816 / 1e-6) / 1e-6;
+    const double t = e.now[Mg4Engine::blend];
+    h *= t > 0.0 ? t + (1.0 - t) * plain : plain;
+
+    h *= e.dcCoeff * safeRatio (1.0 - zo, 1.0 - e.dcCoeff * zo);
+    h *= biquadResponseAt (e.outBiquad, zo);
+    if (e.designRate < 60000.0)
+    {
+        const Complex z1 = unitDelay (frequency, e.designRate);
+        Complex sum = 0.0, power = 1.0;
+        for (int i = 0; i < 48; ++i)
+        {
+            sum += mg4OutputKernel[i] * power;
+            power *= z1;
+        }
+        h *= sum;
+    }
+    return dbOf (std::abs (h), 1.0e-9);
+}
+
+double hg2Response (const Hg2Engine& e, double frequency) noexcept
+{
+    if (! (e.sampleRate > 0.0) || e.pentodeCurve == nullptr || e.triodeCurve == nullptr || e.kernel == nullptr)
+        return 0.0;
+    // The parallel saturation's input scale per curve, as the engine drives it.
+    constexpr double altScale[2] { 1.345199314576606, 1.323764724116843 };
+    auto slopeAtRest = [] (const Hg2CurveSegments& c)
+    {
+        constexpr double d = 1.0e-7;
+        return (c.at (d) - c.at (-d)) / (2.0 * d);
+    };
+    auto section = [] (const BiquadCoeffs& c, Complex z1)
+    {
+        return safeRatio (c.b0 + z1 * (c.b1 + z1 * c.b2), 1.0 + z1 * (c.a1 + z1 * c.a2));
+    };
+    auto fir = [] (const double* taps, int n, Complex z1)
+    {
+        Complex sum = 0.0, power = 1.0;
+        for (int i = 0; i < n; ++i)
+        {
+            sum += taps[i] * power;
+            power *= z1;
+        }
+        return sum;
+    };
+    const int rateIndex = std::clamp (e.rateIndex, 0, 5);
+    const double internal = e.factor * e.sampleRate;
+    const Complex zi = unitDelay (frequency, internal);
+    const auto& n = e.now;
+
+    Complex h = n.input;
+    if (e.factor > 1)
+    {
+        const Complex k = fir (e.kernel, std::clamp (e.kernelLength, 0, 81), zi);
+        h *= k * k;
+    }
+    const int code = std::clamp (e.currentCode, 0, 5);
+    if (n.saturation > 1e-7 && e.saturationCurve[code & 1] != nullptr)
+    {
+        Complex voicing = 1.0;
+        for (int s = 0; s < std::clamp (e.voicingInUse[code], 0, 6); ++s)
+            voicing *= section (hg2SaturationVoicings[std::clamp (e.family, 0, 1)][code][s], zi);
+        h *= 1.0 + n.saturation * altScale[code & 1] * slopeAtRest (*e.saturationCurve[code & 1]) * voicing;
+    }
+    h *= e.hp1b0 * safeRatio (1.0 - zi, 1.0 + e.hp1a1 * zi);
+    h *= n.pentode * slopeAtRest (*e.pentodeCurve);
+    h *= e.hp2b0 * safeRatio (1.0 - zi, 1.0 + e.hp2a1 * zi);
+    h *= safeRatio (e.pkB0 + zi * (e.pkB1 + zi * e.pkB2), 1.0 + zi * (e.pkA1 + zi * e.pkA2));
+    h *= n.triode * slopeAtRest (*e.triodeCurve);
+
+    const Complex z1 = unitDelay (frequency, e.sampleRate);
+    for (int s = 0; s < std::clamp (e.outputInUse, 0, 3); ++s)
+        h *= section (hg2OutputSections[rateIndex][s], z1);
+    h *= fir (hg2ToneKernels[rateIndex], 33, z1) * n.output;
+
+    Complex dark = 1.0, bright = 1.0;
+    for (int s = 0; s < std::clamp (e.darkInUse, 0, 3); ++s)
+        dark *= section (hg2CalibrationSections[rateIndex][s], z1);
+    for (int s = 3; s < 3 + std::clamp (e.brightInUse, 0, 3); ++s)
+        bright *= section (hg2CalibrationSections[rateIndex][s], z1);
+    h *= dark * n.cal[0] + n.cal[1] + bright * n.cal[2];
+
+    if (n.airIn > 0.0)
+    {
+        const double position = std::clamp (n.airPosition, 0.0, 10.0);
+        const int i = std::min ((int) position, 9);
+        const double fraction = position - i;
+        auto chain = [&] (int a)
+        {
+            Complex y = 1.0;
+            for (int s = 0; s < std::clamp (e.airInUse[a], 0, 3); ++s)
+                y *= section (hg2AirSections[rateIndex][a][s], z1);
+            return y;
+        };
+        h *= (1.0 - n.airIn) + n.airIn * ((1.0 - fraction) * chain (i) + fraction * chain (i + 1));
+    }
     return dbOf (std::abs (h), 1.0e-9);
 }
 

@@ -13,6 +13,10 @@ struct Dl88Shelf;
 struct Rm1Engine;
 struct Te2Engine;
 struct Ar4Engine;
+struct Ax102Engine;
+struct Hx69Engine;
+struct Hg2Engine;
+struct Mg4Engine;
 
 /** Frequency responses of the rack's tone modules for the unit screen: each returns the
     module's gain in dB at one frequency from an engine record designed for the bay's
@@ -85,6 +89,33 @@ namespace rackresponse
         the settings, at its oversampled rate, times the output level; 0 dB with "EQ In" off
         or a record never prepared. */
     double ar4Response (const Ar4Engine& engine, const Ar4Params& params, double frequency) noexcept;
+
+    /** AX-102: the head path's fitted sections and fixed section at the oversampled rate,
+        the output transformer's small-signal high-pass, the head gap's fractional delay at
+        the host rate and, on the tape paths, the crosstalk of a centred signal; "Thru" is
+        0 dB. The flat gains (tape slope, drive, repro level) are left out: the unit screen
+        draws it relative to 1 kHz. 0 dB for a record never prepared or configured. */
+    double ax102Response (const Ax102Engine& engine, const Ax102Params& params, double frequency) noexcept;
+
+    /** HX-69: the small-signal slopes of the input, stage and clipper curves, the gain
+        stage's sections, the coupling high-passes, the pre-sections and the output
+        amplifier with the equaliser in its feedback loop (solved in closed form at each
+        frequency), the level and the output correction, from a record designed for the
+        settings. 0 dB for a record never prepared or designed. */
+    double hx69Response (const Hx69Engine& engine, double frequency) noexcept;
+
+    /** MG-4: the input gain, the six banks before the tube curve, its small-signal slope,
+        the tube blend bank, the DC blocker and output biquad at the oversampled rate, the
+        output correction at the host rate (below 60 kHz) and the output gain, from a
+        record designed for the settings. 0 dB for a record never prepared. */
+    double mg4Response (const Mg4Engine& engine, double frequency) noexcept;
+
+    /** HG-2: the small-signal path of a record designed for the settings: the input gain,
+        the resamplers, the parallel saturation (its curve's slope at rest and its voicing),
+        the pentode and triode stages at their curves' slopes with the sections between,
+        then at the host rate the output sections, the tone kernel, the output level, the
+        "Cal" mix and the "Air" lift. 0 dB for a record never prepared. */
+    double hg2Response (const Hg2Engine& engine, double frequency) noexcept;
 
     /** BT-2: coupling high-passes, the optional transformer, the two tone shelves and the
         bass relief, as analog prototypes. */

@@ -12,6 +12,7 @@
 #include "dsp/rack/Sk1LevelTable.h"
 #include "dsp/rack/Tl17Engine.h"
 #include "dsp/rack/Tube1bTapers.h"
+#include "dsp/rack_tone/Cx3Tapers.h"
 #include "editor/eq_display/RackLevelCurves.h"
 #include "editor/units/BayValueReaders.h"
 #include "processor/RackServices.h"
@@ -25,6 +26,8 @@ namespace unitcurves
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
+
+    double finiteDb (float v) noexcept { return std::isfinite (v) ? std::clamp ((double) v, -48.0, 48.0) : 0.0; }
 
     /** Each bay parameter's range and default, from the kinds' parameter rows. */
     struct Ranges
@@ -186,9 +189,9 @@ Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay)
     return takeSnapshot (processor.rack.params.bays[(size_t) bay], getBayKind (processor, bay), rate, rate);
 }
 
-bool hasLevelCurveModel (int kind) noexcept
+bool hasLevelCurveModel (int) noexcept
 {
-    return kind != ModuleKind::nv73;
+    return true;
 }
 
 double levelCurveAt (const Snapshot& s, double inputDb) noexcept
@@ -225,10 +228,26 @@ double levelCurveAt (const Snapshot& s, double inputDb) noexcept
         case ModuleKind::fet76:     out = fet76Level (p.fet76, v); break;
         case ModuleKind::tl17:      out = tl17Level (p.tl17, v); break;
         case ModuleKind::tube1b:    out = tube1bLevel (p.tube1b, v); break;
-        case ModuleKind::nv73:      out = v; break;
+        case ModuleKind::nv73:      out = levelcurves::nv73TransferCurve (p.nv73, v); break;
         case ModuleKind::rms160Compressor:
             out = v - std::max (0.0, (double) rms160DetectorCurve ((float) v) - 1.01 * p.threshold) * p.rms160.compAmount
                     + p.makeup;
+            break;
+        case ModuleKind::optoCompressor:
+            // The opto cell never bends more sharply than its 9 dB knee.
+            out = softKneeGainComputer ((float) v, p.threshold, std::max (1.0f, p.ratio), std::max (9.0f, p.knee)) + p.makeup;
+            break;
+        case ModuleKind::variMuCompressor:
+            out = levelcurves::variMuTransferCurve (p.threshold, v) + p.makeup;
+            break;
+        case ModuleKind::ds1:
+            // The de-esser listens above 2 kHz: the 1 kHz tone of the plot passes through
+            // its input and output gains untouched.
+            out = v + finiteDb (p.ds1.ds_in) + finiteDb (p.ds1.ds_out);
+            break;
+        case ModuleKind::cx3:
+            // A steady tone is all voice: its amount and the output gain, nothing else.
+            out = v + (p.cx3.cx_voice <= 0.0005f ? -400.0 : (double) cx3AmountToDb (p.cx3.cx_voice)) + finiteDb (p.cx3.cx_out);
             break;
         default:
             out = softKneeGainComputer ((float) v, p.threshold, std::max (1.0f, p.ratio), p.knee) + p.makeup;

@@ -40,8 +40,7 @@ namespace unitcurves
     /** The snapshot of a processor's bay (0..7; others give an empty bay). */
     Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay);
 
-    /** False for the NV-73, whose preamp curve is not modelled yet: it reads as the
-        identity line. */
+    /** True for every kind: each level curve the screen draws is modelled. */
     bool hasLevelCurveModel (int kind) noexcept;
 
     /** The output level in dB for an input level in dB of the kind's static curve. */

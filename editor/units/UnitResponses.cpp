@@ -22,6 +22,7 @@ namespace
             case ModuleKind::mq4: case ModuleKind::fr4: case ModuleKind::mg4: case ModuleKind::vs212:
             case ModuleKind::tp610: case ModuleKind::cs4k: case ModuleKind::dl88: case ModuleKind::rm1:
             case ModuleKind::hg2: case ModuleKind::ox15: case ModuleKind::te2: case ModuleKind::ar4:
+            case ModuleKind::ax102: case ModuleKind::hx69:
                 return true;
             default:
                 return false;
@@ -81,8 +82,7 @@ bool isResponseKind (int kind) noexcept
 
 bool hasResponseModel (int kind) noexcept
 {
-    return isResponseKind (kind) && kind != ModuleKind::mg4 && kind != ModuleKind::hx69 && kind != ModuleKind::ax102
-        && kind != ModuleKind::hg2;
+    return isResponseKind (kind);
 }
 
 bool isRelativeKind (int kind) noexcept
@@ -139,6 +139,8 @@ void EngineMirror::update (const Snapshot& s)
         case ModuleKind::hg2:   tone->hg2.reset(); break;
         case ModuleKind::te2:   tone->te2.reset(); break;
         case ModuleKind::ar4:   tone->ar4.reset(); break;
+        case ModuleKind::ax102: tone->ax102.reset(); break;
+        case ModuleKind::hx69:  tone->hx69.reset(); break;
         default:                resetSlotEngines (*state); break;
     }
     RackSlotParams params = s.params;
@@ -225,6 +227,10 @@ double absoluteResponseDb (const Snapshot& s, const EngineMirror& mirror, double
         case ModuleKind::rm1:   return prepared ? rackresponse::rm1Response (tone->rm1, f) : 0.0;
         case ModuleKind::te2:   return prepared ? rackresponse::te2Response (tone->te2, p.te2, f) : 0.0;
         case ModuleKind::ar4:   return prepared ? rackresponse::ar4Response (tone->ar4, p.ar4, f) : 0.0;
+        case ModuleKind::ax102: return prepared ? rackresponse::ax102Response (tone->ax102, p.ax102, f) : 0.0;
+        case ModuleKind::hx69:  return prepared ? rackresponse::hx69Response (tone->hx69, f) : 0.0;
+        case ModuleKind::mg4:   return prepared ? rackresponse::mg4Response (tone->mg4, f) : 0.0;
+        case ModuleKind::hg2:   return prepared ? rackresponse::hg2Response (tone->hg2, f) : 0.0;
         case ModuleKind::pq1a:  return rackresponse::pq1aResponse (p.pq1a, f, 192000.0);
         case ModuleKind::tb252:
         {

@@ -27,8 +27,7 @@ namespace unitcurves
 
     /** True for the kinds drawn as a frequency response. */
     bool isResponseKind (int kind) noexcept;
-    /** True for the response kinds whose curve is modelled here. The MG-4, HX-69, AX-102
-        and HG-2 have none yet: their curves read flat (0 dB). */
+    /** True for the response kinds whose curve is modelled here (every one of them). */
     bool hasResponseModel (int kind) noexcept;
 
     /** True for the kinds drawn relative to their 1 kHz value. */

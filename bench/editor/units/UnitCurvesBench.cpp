@@ -1,6 +1,7 @@
 // The unit screen's curves: each kind's full curve per repaint (121 level points, or the
 // 241 response points with the engine mirror designed), the process-wide OX-15 and DL-88
-// table builds, and the SK-1 level table measured from its engine.
+// table builds, and one SK-1 level entry measured from its engine (what the table test and
+// its generator run per entry).
 
 #include "dsp/rack/Sk1LevelTable.h"
 #include "editor/eq_display/RackResponses.h"
@@ -102,10 +103,12 @@ namespace
 
 BENCHMARK (levelCurve)->Unit (benchmark::kMicrosecond)
     ->Arg (1)->Arg (7)->Arg (8)->Arg (9)->Arg (10)->Arg (11)->Arg (12)->Arg (13)->Arg (14)->Arg (15)->Arg (16)
-    ->Arg (22)->Arg (23)->Arg (31)->Arg (43);
+    ->Arg (22)->Arg (23)->Arg (31)->Arg (43)->Arg (17)->Arg (4)->Arg (5)->Arg (6)->Arg (38)->Arg (39);
 BENCHMARK (responseCurve)->Unit (benchmark::kMicrosecond)
-    ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (34)->Arg (36)->Arg (37)->Arg (40)->Arg (41);
-BENCHMARK (responseEvaluation)->Unit (benchmark::kMicrosecond)->Arg (21)->Arg (24)->Arg (32)->Arg (18);
+    ->Arg (18)->Arg (19)->Arg (21)->Arg (24)->Arg (25)->Arg (27)->Arg (30)->Arg (32)->Arg (33)->Arg (34)->Arg (36)->Arg (37)->Arg (40)->Arg (41)
+    ->Arg (20)->Arg (28)->Arg (29)->Arg (42);
+BENCHMARK (responseEvaluation)->Unit (benchmark::kMicrosecond)->Arg (21)->Arg (24)->Arg (32)->Arg (18)
+    ->Arg (20)->Arg (28)->Arg (29)->Arg (42);
 BENCHMARK (multibandCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saturationCurves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ox15Rebuild)->Unit (benchmark::kMillisecond)->DenseRange (0, 4);

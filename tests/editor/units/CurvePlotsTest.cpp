@@ -99,7 +99,7 @@ namespace
 TEST (CurvePlots, LevelCurvesOfEveryLevelKind)
 {
     std::vector<Panel> panels;
-    for (int kind : { 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 22, 23, 31, 35, 38, 39, 43 })
+    for (int kind : { 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 23, 31, 35, 38, 39, 43 })
     {
         auto s = std::make_shared<unitcurves::Snapshot> (FakeBay (kind).snapshot());
         panels.push_back ({ kindName (kind), [s] (double v) { return unitcurves::levelCurveAt (*s, v); }, {} });
@@ -159,7 +159,9 @@ TEST (CurvePlots, CurvesOverWhatTheEnginesPlay)
     std::vector<Panel> levels, responses;
     const std::vector<std::pair<int, std::vector<std::pair<const char*, float>>>> levelCases {
         { 15, { { "x_ratio", 3.0f }, { "x_in", 0.7f } } }, { 43, {} }, { 10, { { "t_thr", 0.7f }, { "t_ratio", 0.8f }, { "t_mode", 0.0f } } },
-        { 22, { { "b_thr", 0.0f }, { "b_ratio", 2.0f } } }, { 16, { { "n_sat", 1.0f } } }, { 12, { { "e_ratio", 7.0f }, { "e_in", 6.0f } } } };
+        { 22, { { "b_thr", 0.0f }, { "b_ratio", 2.0f } } }, { 16, { { "n_sat", 1.0f } } }, { 12, { { "e_ratio", 7.0f }, { "e_in", 6.0f } } },
+        { 17, { { "a_input", 1.0f }, { "a_mic", 6.0f }, { "a_level", 0.9f }, { "a_out", 0.4f } } },
+        { 6, { { "c_thr", -20.0f }, { "c_ratio", 3.0f }, { "c_knee", 12.0f }, { "c_makeup", 4.0f } } } };
     for (const auto& [kind, settings] : levelCases)
     {
         FakeBay bay (kind);
@@ -175,7 +177,10 @@ TEST (CurvePlots, CurvesOverWhatTheEnginesPlay)
         { 18, { { "q_sub", 0.9f }, { "q_650", 0.2f }, { "q_2k5", 0.8f }, { "q_airf", 3.0f }, { "q_air", 0.7f } } },
         { 33, { { "tb_50", 6.0f }, { "tb_800", -4.0f }, { "tb_12k", 5.0f } } },
         { 32, { { "pq_lfb", 6.0f }, { "pq_hfb", 5.0f }, { "pq_hff", 4.0f } } },
-        { 19, { { "r_40", 0.8f }, { "r_16k", 0.7f } } }, { 41, { { "bt_relief", 60.0f } } }, { 30, {} } };
+        { 19, { { "r_40", 0.8f }, { "r_16k", 0.7f } } }, { 41, { { "bt_relief", 60.0f } } }, { 30, {} },
+        { 20, { { "g_low", 0.8f }, { "g_mid", 0.3f }, { "g_high", 0.7f }, { "g_air", 0.9f } } },
+        { 28, { { "h_input", 1.0f }, { "h_gain", 1.0f }, { "h_mid", 0.6f }, { "h_midf", 2.0f }, { "h_hi", 6.0f } } },
+        { 42, { { "hg_satin", 1.0f }, { "hg_sat", 70.0f }, { "hg_satf", 2.0f }, { "hg_pent", 70.0f } } } };
     auto mirrors = std::make_shared<std::vector<std::unique_ptr<unitcurves::EngineMirror>>>();
     for (const auto& [kind, settings] : responseCases)
     {

@@ -70,6 +70,19 @@ TEST (LevelCurves, Sk1FullSaturationReadsTheLastRow)
                  0.25 * (t.levelDb[0][0] + t.levelDb[0][1] + t.levelDb[1][0] + t.levelDb[1][1]), 1e-9);
 }
 
+TEST (LevelCurves, Sk1TableIsWhatTheEnginePlays)
+{
+    // The checked-in table against the engine measured now: a change to the SK-1's sound
+    // without regenerating the table shows here.
+    const auto& t = sk1LevelTable();
+    for (int i = 0; i < Sk1LevelTable::rows; ++i)
+        for (int j = 0; j < Sk1LevelTable::columns; ++j)
+            ASSERT_NEAR (t.levelDb[i][j], sk1MeasuredLevelDb (0.05 * i, -60.0 + 3.0 * j), 1e-6) << i << ", " << j;
+    // Unity at rest, compression at full saturation: the table is not a flat copy.
+    EXPECT_NEAR (t.levelDb[0][20], 0.0, 0.1);
+    EXPECT_LT (t.levelDb[20][24] - t.levelDb[20][12], 30.0);
+}
+
 TEST (LevelCurves, ReferenceInputPositionsAddNothing)
 {
     // TL-17 "Input" 0.725 rounds to step 15 and FET 76 "Input" 0.75 is the input curve's
@@ -160,6 +173,29 @@ TEST (LevelCurves, Cm5511DetectorAndFigures)
     EXPECT_NEAR (levelcurves::cm5511TransferCurve (p, -60.0), -50.754, 2e-3);
     EXPECT_NEAR (levelcurves::cm5511TransferCurve (p, -20.0), -10.918, 2e-3);
     EXPECT_NEAR (levelcurves::cm5511TransferCurve (p, 0.0), 6.518, 2e-3);
+}
+
+TEST (LevelCurves, Nv73OffSwitchesAndEqOut)
+{
+    // The selected input's gain switch at "Off" passes the level through unchanged.
+    FakeBay line (ModuleKind::nv73);
+    line.set ("a_line", 7.0f).set ("a_out", 1.0f);
+    FakeBay mic (ModuleKind::nv73);
+    mic.set ("a_input", 1.0f).set ("a_mic", 13.0f).set ("a_level", 1.0f);
+    for (double v : { -60.0, -12.0, 0.0 })
+    {
+        EXPECT_DOUBLE_EQ (levelCurveAt (line.snapshot(), v), v);
+        EXPECT_DOUBLE_EQ (levelCurveAt (mic.snapshot(), v), v);
+    }
+    // With "EQ In" off the band knobs change nothing; switched in, a boost shows at 1 kHz.
+    FakeBay flat (ModuleKind::nv73), knobs (ModuleKind::nv73);
+    knobs.set ("a_mf", 0.9f).set ("a_hf", 0.1f).set ("a_lf", 0.8f);
+    EXPECT_DOUBLE_EQ (levelCurveAt (knobs.snapshot(), -30.0), levelCurveAt (flat.snapshot(), -30.0));
+    knobs.set ("a_eql", 1.0f).set ("a_mff", 3.0f);
+    EXPECT_GT (levelCurveAt (knobs.snapshot(), -30.0), levelCurveAt (flat.snapshot(), -30.0) + 3.0);
+    Nv73Params p;
+    p.a_eql = false;
+    EXPECT_EQ (levelcurves::nv73EqGainAt (p, 1000.0), 0.0);
 }
 
 TEST (LevelCurves, EveryKindStaysFiniteForHostileValues)

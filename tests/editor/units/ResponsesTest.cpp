@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <random>
 
 using namespace unitcurvetest;
 using unitcurves::EngineMirror;
@@ -202,7 +203,7 @@ TEST (Responses, Bt2PlainDrawsTheCouplingHighPasses)
 
 TEST (Responses, UnpreparedBaysDrawFlat)
 {
-    for (int kind : { 18, 19, 21, 24 })
+    for (int kind : { 18, 19, 20, 21, 24, 28, 29, 42 })
     {
         FakeBay b (kind);
         Drawn d (std::move (b), 48000.0, 0.0);
@@ -237,6 +238,52 @@ TEST (Responses, EveryKindFiniteForHostileValues)
                     ASSERT_TRUE (std::isfinite (unitcurves::multibandBandLevelDb (s, band, 1000.0, h))) << kind;
             }
         }
+    }
+}
+
+TEST (Responses, Ax102ThruIsFlat)
+{
+    // "Thru" plays the dry input: whatever the tape settings, the graph is a flat line.
+    FakeBay b (ModuleKind::ax102);
+    b.set ("l_path", 3.0f).set ("l_ips", 0.0f).set ("l_emph", 1.0f).set ("l_tape", 3.0f);
+    Drawn d (std::move (b));
+    for (int k = 0; k < 241; k += 20)
+        EXPECT_EQ (unitcurves::responseDbAt (d.snapshot, d.mirror, k), 0.0) << k;
+    // The repro path at the same settings is not flat: the sweep measures its shape.
+    FakeBay r (ModuleKind::ax102);
+    r.set ("l_path", 1.0f).set ("l_ips", 0.0f).set ("l_emph", 1.0f).set ("l_tape", 3.0f);
+    Drawn repro (std::move (r));
+    EXPECT_GT (std::abs (unitcurves::responseDbAt (repro.snapshot, repro.mirror, 240)), 0.5);
+}
+
+TEST (Responses, NewKindsFiniteForRandomSettings)
+{
+    // Random values across and far beyond every row's range, the rates a host may give.
+    std::mt19937 random (55);
+    std::uniform_real_distribution<float> wide (-300.0f, 300.0f);
+    for (int kind : { ModuleKind::mg4, ModuleKind::hx69, ModuleKind::ax102, ModuleKind::hg2 })
+        for (int trial = 0; trial < 12; ++trial)
+        {
+            FakeBay b (kind);
+            for (int i = 0; i < bayParamSuffixCount; ++i)
+                if (i != bayParamSuffixIndex ("type"))
+                    b.store[(size_t) i].store (trial % 2 == 0 ? wide (random) : std::floor (wide (random) / 60.0f));
+            const double rate = trial % 3 == 0 ? 44100.0 : trial % 3 == 1 ? 96000.0 : 192000.0;
+            Drawn d (std::move (b), rate, rate);
+            const auto curve = unitcurves::responseCurve (d.snapshot, d.mirror);
+            for (double v : curve)
+                ASSERT_TRUE (std::isfinite (v)) << "kind " << kind << " trial " << trial;
+        }
+}
+
+TEST (Responses, Hg2MirrorDesignsAtTheBaysRate)
+{
+    // The curve's sections are the ones of the bay's rate, not the 48 kHz an engine
+    // starts from.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Drawn d (FakeBay (ModuleKind::hg2), rate, rate);
+        EXPECT_DOUBLE_EQ (d.mirror.bay().tone->hg2.sampleRate, rate);
     }
 }
 
