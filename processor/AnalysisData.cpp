@@ -1,4 +1,6 @@
 #include "processor/AnalysisData.h"
+
+#include "dsp/eq/ZeroedBuffer.h"
 #include "processor/SampleKernels.h"
 
 #include <algorithm>
@@ -116,17 +118,14 @@ namespace
 
 RingSamples::RingSamples()
 {
-    // calloc's zeroed pages stay uncommitted until written; 16 spare floats align the start.
-    block = std::calloc ((std::size_t) size + 16, sizeof (float));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    const auto address = reinterpret_cast<std::uintptr_t> (block);
-    start = reinterpret_cast<float*> ((address + 63) & ~std::uintptr_t (63));
+    // The system's zeroed pages stay uncommitted until written; they start on a page.
+    block = zeroedpages::take ((std::size_t) size * sizeof (float));
+    start = static_cast<float*> (block);
 }
 
 RingSamples::~RingSamples()
 {
-    std::free (block);
+    zeroedpages::give (block, (std::size_t) size * sizeof (float));
 }
 
 void RingSamples::fill (float value) noexcept

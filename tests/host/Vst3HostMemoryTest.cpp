@@ -1,0 +1,65 @@
+// What one more instance of the built bundle costs a host's process in resident memory,
+// in its default state, made as a host makes it: loaded, prepared, one second of noise
+// played. The first instance is made before the first reading, so what every instance
+// shares (the library, tables built once per process) is not counted. Besides the
+// processor's own memory (tests/realtime/InstanceMemoryTest reads that alone), this counts
+// the VST3 layers on both sides, which keep objects for each of the 11,154 parameters.
+#include "HostHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace host;
+
+namespace
+{
+    std::size_t residentBytes()
+    {
+        malloc_trim (0);   // what the heap holds free is no instance's cost
+        long pages = 0, resident = 0;
+        if (auto* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (f);
+        }
+        return (std::size_t) resident * (std::size_t) sysconf (_SC_PAGESIZE);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> playingInstance (double rate)
+    {
+        constexpr int block = 512;
+        auto plugin = loadPlugin (rate, block);
+        if (plugin == nullptr)
+            return nullptr;
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (rate, block);
+        processInCalls (*plugin, noise ((int) rate, 3), { block });
+        return plugin;
+    }
+}
+
+TEST (Vst3HostMemory, AnAddedDefaultInstanceStaysWithinItsBoundAt48kHz)
+{
+    constexpr double rate = 48000.0;
+    constexpr int added = 4;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    instances.push_back (playingInstance (rate));
+    ASSERT_NE (instances.back(), nullptr);
+
+    const auto before = residentBytes();
+    for (int i = 0; i < added; ++i)
+    {
+        instances.push_back (playingInstance (rate));
+        ASSERT_NE (instances.back(), nullptr);
+    }
+    const auto after = residentBytes();
+
+    const double perInstanceMB = ((double) after - (double) before) / added / (1024.0 * 1024.0);
+    std::printf ("an added instance of the bundle, default state, %.0f Hz: %.1f MB\n", rate, perInstanceMB);
+    EXPECT_LE (perInstanceMB, 50.0);
+}
