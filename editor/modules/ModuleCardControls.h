@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/look/Widgets.h"
+#include "editor/modules/CardDisplays.h"
+#include "editor/modules/RangeBar.h"
 #include "editor/modules/DevicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +34,7 @@ struct ModuleCardControls
     // SIDE CHAIN
     SegSwitch sideChainSource { "THIS TRACK", "SIDE CHAIN" }, sideChainFilter { "AROUND BAND", "CUSTOM" };
     PreciseSlider sideChainLow, sideChainHigh;
-    juce::Component sideChainView;
+    SideChainView sideChainView;
     // SPECTRAL
     juce::TextButton spectralSwitch;
     PreciseSlider spectralAmount, spectralSensitivity, spectralSpeed, spectralDetail;
@@ -45,20 +47,20 @@ struct ModuleCardControls
     juce::TextButton automationSwitch, syncSwitch;
     SoftCombo lfoTarget, lfoShape, lfoSyncLength;
     CardSlot lfoRateHolder;
-    juce::Component lfoPreview;
+    LfoPreview lfoPreview;
     PreciseSlider lfoRate, lfoDepth;
     // HARMONICS
     juce::TextButton harmonicsSwitch;
     // RESONANCE CONTROL
     juce::TextButton resonanceSwitch, resonanceAuto;
     PreciseSlider resonanceAmount, resonanceAttack, resonanceRelease;
-    juce::Component resonanceRange;
+    RangeBar resonanceRange;
     SegChoice resonanceMode { { "STEREO", "MID / SIDE", "L / R" } };
     juce::Label resonanceLabel;
     // UNMASK
     juce::TextButton unmaskSwitch, unmaskAuto;
     PreciseSlider unmaskAmount, unmaskAttack, unmaskRelease;
-    juce::Component unmaskRange;
+    RangeBar unmaskRange;
     SegChoice unmaskMode { { "STEREO", "MID / SIDE", "L / R" } };
     juce::Label unmaskLabel;
     // TONAL / TRANSIENT
@@ -67,7 +69,8 @@ struct ModuleCardControls
     juce::Label splitLabel;
     SegChoice splitListen { { "ALL", "TRANSIENT", "TONAL" } };
     // ENVELOPE FOLLOWER
-    juce::Component envelopeRange, envelopeMeter;
+    RangeBar envelopeRange;
+    EnvMeter envelopeMeter;
     PreciseSlider envelopeAttack, envelopeRelease, envelopeSensitivity;
     // TARGET
     SoftCombo targetBand;
@@ -82,7 +85,7 @@ struct ModuleCardControls
     PreciseSlider widenerWidth, widenerRotate, widenerPan, widenerLevel, widenerMix, widenerBassFreq, widenerBassGain;
     PreciseSlider widenerShift, widenerDelay, widenerSize, widenerTight;   // in holders A (the first three) and B
     CardSlot widenerHolderA, widenerHolderB;
-    juce::Component widenerScope;
+    WideScope widenerScope;
 
     /** The sixteen built-in cards in module id order, each with its controls' places. The
         PHASE card carries the strip's "Phase shift" switch, which its owner keeps. */

@@ -1,6 +1,7 @@
 #include "editor/modules/ModuleControlBinder.h"
 
 #include "editor/look/UiFont.h"
+#include "dsp/eq/BandTypes.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -117,7 +118,7 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls& c, juce::Co
         { "RESONANCE CONTROL", &c.resonanceAttack, K::field, "ATK", S::global, "res_att", nullptr, false, F, "Attack: how fast a resonance is turned down once it sticks out (Auto off)" },
         { "RESONANCE CONTROL", &c.resonanceRelease, K::field, "REL", S::global, "res_rel", nullptr, false, F, "Release: how fast it comes back once it no longer sticks out (Auto off)" },
         { "RESONANCE CONTROL", &c.resonanceMode, K::segChoice, "", S::global, "res_mode", nullptr, false, F, "STEREO: one cut for both channels. MID / SIDE: the middle and the sides are treated separately. L / R: the left and right channels are treated separately" },
-        { "RESONANCE CONTROL", &c.resonanceRange, K::rangeBar, "", S::none, "res_lo", nullptr, false, F, "Range: only the frequencies between the two handles are treated - drag them like a low cut and a high cut (double-click a handle to reset it)" },
+        { "RESONANCE CONTROL", &c.resonanceRange, K::rangeBar, "", S::global, "res_lo", nullptr, false, F, "Range: only the frequencies between the two handles are treated - drag them like a low cut and a high cut (double-click a handle to reset it)" },
         { "RESONANCE CONTROL", &c.resonanceLabel, K::label, "", S::none, "", nullptr, false, false, "" },
         // UNMASK
         { "UNMASK", &c.unmaskSwitch, K::toggle, "Unmask", S::global, "mask_on", nullptr, false, F, "Unmask: this track makes room for the track in the side chain input - it is cut only where, and only while, it hides that track" },
@@ -126,7 +127,7 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls& c, juce::Co
         { "UNMASK", &c.unmaskAttack, K::field, "ATK", S::global, "mask_att", nullptr, false, F, "Attack: how fast this track steps aside when the side chain track needs room (Auto off)" },
         { "UNMASK", &c.unmaskRelease, K::field, "REL", S::global, "mask_rel", nullptr, false, F, "Release: how fast this track comes back once the room is no longer needed (Auto off)" },
         { "UNMASK", &c.unmaskMode, K::segChoice, "", S::global, "mask_mode", nullptr, false, F, "STEREO: one cut for both channels. MID / SIDE: the middle and the sides are unmasked separately (e.g. make room for a centred vocal only in the middle). L / R: the left and right channels are unmasked separately" },
-        { "UNMASK", &c.unmaskRange, K::rangeBar, "", S::none, "mask_lo", nullptr, false, F, "Range: this track only makes room between the two handles - drag them like a low cut and a high cut (double-click a handle to reset it)" },
+        { "UNMASK", &c.unmaskRange, K::rangeBar, "", S::global, "mask_lo", nullptr, false, F, "Range: this track only makes room between the two handles - drag them like a low cut and a high cut (double-click a handle to reset it)" },
         { "UNMASK", &c.unmaskLabel, K::label, "", S::none, "", nullptr, false, false, "" },
         // TONAL / TRANSIENT
         { "TONAL  /  TRANSIENT", &c.splitSwitch, K::toggle, "Split", S::global, "tt_on", nullptr, false, false, "Split: the sound is split into its TRANSIENT part (attacks, hits, clicks) and its TONAL part (notes, sustained sound). Each band can then treat them differently (right: the selected band). Adds 21 ms of latency." },
@@ -141,7 +142,7 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls& c, juce::Co
         { "TONAL  /  TRANSIENT", &c.splitListen, K::segChoice, "", S::band, "tt_mode", nullptr, false, false, "What the selected band works on: ALL (both parts), TRANSIENT only, or TONAL only" },
         { "TONAL  /  TRANSIENT", &c.splitLabel, K::label, "", S::none, "", nullptr, false, false, "" },
         // ENVELOPE FOLLOWER
-        { "ENVELOPE FOLLOWER", &c.envelopeRange, K::rangeBar, "", S::none, "env_lo", nullptr, false, F, "Range: the follower listens only between the two handles - e.g. just the low end, to follow the kick (double-click a handle to reset it)" },
+        { "ENVELOPE FOLLOWER", &c.envelopeRange, K::rangeBar, "", S::global, "env_lo", nullptr, false, F, "Range: the follower listens only between the two handles - e.g. just the low end, to follow the kick (double-click a handle to reset it)" },
         { "ENVELOPE FOLLOWER", &c.envelopeAttack, K::field, "ATK", S::global, "env_att", nullptr, false, F, "How fast the output rises when the sound gets louder" },
         { "ENVELOPE FOLLOWER", &c.envelopeRelease, K::field, "REL", S::global, "env_rel", nullptr, false, F, "How fast the output falls back when the sound gets quieter" },
         { "ENVELOPE FOLLOWER", &c.envelopeSensitivity, K::field, "SENSITIVITY", S::global, "env_sens", nullptr, false, F, "How loud the sound must be to reach the top: higher = quieter sounds already push the output up (0 % = full level, 100 % = 36 dB below)" },
@@ -168,8 +169,8 @@ int moduleStatus (TAVIAudioProcessor& p, int moduleId)
 
 // --- Building ----------------------------------------------------------------------------
 
-ModuleControlBinder::ModuleControlBinder (ModuleCardControls& c, juce::AudioProcessorValueTreeState& t, juce::Component& phaseShift)
-    : controls (c), tree (t), table (moduleControlRows (c, phaseShift))
+ModuleControlBinder::ModuleControlBinder (ModuleCardControls& c, TAVIAudioProcessor& p, juce::Component& phaseShift)
+    : controls (c), processor (p), tree (p.parameters), table (moduleControlRows (c, phaseShift))
 {
 }
 
@@ -286,6 +287,18 @@ void ModuleControlBinder::build()
 
     c.targetBand.onChange = [this] { targetChosen(); };
 
+    // The displays read the processor; the side-chain view asks the band's shape here.
+    c.sideChainView.processor = &processor;
+    c.lfoPreview.processor = &processor;
+    c.widenerScope.processor = &processor;
+    c.sideChainView.shapeHook = [this] (int band) {
+        const auto raw = [this, band] (const char* suffix) {
+            auto* v = tree.getRawParameterValue (bandParamId (band, suffix));
+            return v != nullptr ? v->load() : 0.0f;
+        };
+        return bandShapeCode (raw ("cust"), raw ("adv"), raw ("type"));
+    };
+
     bindWidenerControls (-1);
     bindModuleControls (currentBand);
     int t = 0;
@@ -321,7 +334,10 @@ void ModuleControlBinder::bindRow (const ModuleControlRow& row, const juce::Stri
         case K::segChoice:
             static_cast<SegChoice&> (*row.control).bindParameter (p);
             break;
-        case K::rangeBar: case K::label: case K::display: case K::holder:
+        case K::rangeBar:
+            static_cast<RangeBar&> (*row.control).bindParameters (p, tree.getParameter (id.replace ("_lo", "_hi")));
+            break;
+        case K::label: case K::display: case K::holder:
             break;
     }
 }
@@ -340,6 +356,10 @@ void ModuleControlBinder::bindModuleControls (int band)
             bindRow (row, bandParamId (band, row.param), bandHolders);
 
     auto& c = controls;
+    c.sideChainView.band = band;
+    c.lfoPreview.band = band;
+    c.sideChainView.repaint();
+    c.lfoPreview.repaint();
     setTextIfChanged (c.autoThresholdSwitch, "Auto THR");
     setTextIfChanged (c.spectralSwitch, "Spectral");
 }

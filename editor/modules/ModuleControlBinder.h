@@ -50,7 +50,7 @@ int moduleStatus (TAVIAudioProcessor&, int moduleId);
 class ModuleControlBinder
 {
 public:
-    ModuleControlBinder (ModuleCardControls&, juce::AudioProcessorValueTreeState&, juce::Component& phaseShift);
+    ModuleControlBinder (ModuleCardControls&, TAVIAudioProcessor&, juce::Component& phaseShift);
 
     /** Once: every control's kind, label, style, help text; the global parameters bound;
         the widener on its global parameters, the TARGET card on the band "tgt_band" names. */
@@ -97,6 +97,7 @@ private:
     void bindRow (const ModuleControlRow&, const juce::String& id, Holders&);
 
     ModuleCardControls& controls;
+    TAVIAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;
     std::vector<ModuleControlRow> table;
     Holders globalHolders, bandHolders, widenerHolders, targetHolders;

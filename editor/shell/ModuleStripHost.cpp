@@ -42,7 +42,7 @@ bool rollInsideEnabled (bool rackOnlyLayout)
 ModuleStripHost::ModuleStripHost (Services s)
     : linkLayer (s.processor, devicePanel),
       modAutoPanel (s.processor),
-      cardBinder (cardControls, s.processor.parameters, phaseShiftToggle),
+      cardBinder (cardControls, s.processor, phaseShiftToggle),
       services (s)
 {
     devicePanel.backdrop = s.backdrop;

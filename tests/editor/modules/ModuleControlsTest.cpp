@@ -24,7 +24,7 @@ namespace
             if (before)
                 before (*processor);
             controls = std::make_unique<ModuleCardControls>();
-            binder = std::make_unique<ModuleControlBinder> (*controls, processor->parameters, phase);
+            binder = std::make_unique<ModuleControlBinder> (*controls, *processor, phase);
         }
 
         ~CardsRig()
@@ -81,7 +81,20 @@ TEST (ModuleControls, EveryControlIsWhatItsRowSays)
     CardsRig rig;
     rig.binder->build();
     const auto& rows = rig.binder->rows();
-    EXPECT_GE (rows.size(), 95u);
+    // Every control a card places has its row, and so has every control of the holders.
+    std::set<const juce::Component*> listed;
+    for (const auto& row : rows)
+        listed.insert (row.control);
+    for (const auto& card : rig.controls->buildCatalogue (rig.phase))
+        for (const auto& placed : card.controls)
+            EXPECT_EQ (listed.count (placed.component), 1u) << card.title;
+    for (auto* holder : { (juce::Component*) &rig.controls->lfoRateHolder, (juce::Component*) &rig.controls->widenerHolderA,
+                          (juce::Component*) &rig.controls->widenerHolderB })
+    {
+        EXPECT_GE (holder->getNumChildComponents(), 2);
+        for (auto* child : holder->getChildren())
+            EXPECT_EQ (listed.count (child), 1u);
+    }
 
     std::set<const juce::Component*> seen;
     for (const auto& row : rows)
