@@ -2,6 +2,7 @@
 // to a band moves, the gestures a drag, a double-click and the TARGET combo write, the
 // status badge, and that opening the controls writes nothing.
 
+#include "editor/look/EqLookAndFeel.h"
 #include "editor/modules/ModuleControlBinder.h"
 #include "editor/support/EditorHarness.h"
 #include "parameters/ParameterLayout.h"
@@ -392,4 +393,74 @@ TEST (ModuleControls, StatusBadgeFollowsTheLaneAndTheActiveBit)
         EXPECT_EQ (moduleStatus (p, k.id), k.expected);
     }
     EXPECT_EQ (p.modAutoLock.load(), 0) << "the lock is given back";
+}
+
+// The whole strip with every card placed, its controls bound over a Bell on band 3 with
+// its dynamics on, as a user sees it; and a sheet of the small controls one by one.
+TEST (ModuleControls, StripScreenshots)
+{
+    CardsRig rig ([] (TAVIAudioProcessor& p) {
+        const auto set = [&p] (const juce::String& id, float plain) {
+            auto* param = p.parameters.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (plain));
+        };
+        set (bandParamId (2, "used"), 1.0f);
+        set (bandParamId (2, "freq"), 900.0f);
+        set (bandParamId (2, "gain"), 4.5f);
+        set (bandParamId (2, "dyn"), 1.0f);
+        set (bandParamId (2, "lfo"), 1.0f);
+        set ("res_on", 1.0f);
+        set ("res_lo", 400.0f);
+        set ("res_hi", 9000.0f);
+        set ("wd_on", 1.0f);
+    });
+    rig.binder->build();
+    rig.processor->analysis.bands[2].dynGainDb.store (-3.0f);
+    rig.controls->envelopeMeter.setLevel (0.42f, -12.4f, 1000.0);
+
+    EqLookAndFeel look;
+    juce::Component host;
+    host.setLookAndFeel (&look);
+    DevicePanel strip;
+    strip.catalogue = rig.controls->buildCatalogue (rig.phase);
+    strip.defaultOrder = ModuleCardControls::defaultOrder();
+    host.setBounds (0, 0, 4280, 158);
+    host.addAndMakeVisible (strip);
+    strip.visibleWidth = 4280;
+    strip.cardTop = 8;
+    strip.cardHeight = 140;
+    strip.setBounds (0, 0, 4280, 158);
+    strip.attachRow();
+    strip.row.setBounds (0, 0, 4280, 158);
+    strip.restoreLayout ("11,12,0,15,1,2,3,4,5,6,7,8,9,10,13,14|");
+    strip.placeCardsAtSlots();
+    strip.positionCards();
+    EXPECT_EQ (strip.placedModules().size(), 16u);
+
+    const auto shot = renderEntire (host);
+    saveScreenshot (shot, "cards-all.png");
+    strip.row.removeAllChildren();
+    host.setLookAndFeel (nullptr);
+
+    // The small controls on their own, at 2x.
+    juce::Component sheet;
+    sheet.setLookAndFeel (&look);
+    sheet.setBounds (0, 0, 320, 170);
+    struct Item { juce::Component* c; juce::Rectangle<int> at; };
+    auto& c = *rig.controls;
+    const Item items[] = {
+        { &c.resonanceRange, { 10, 10, 300, 18 } }, { &c.resonanceMode, { 10, 36, 160, 18 } },
+        { &c.sideChainSource, { 10, 62, 160, 18 } }, { &c.envelopeMeter, { 10, 88, 300, 18 } },
+        { &c.bandFreq, { 180, 36, 130, 18 } }, { &c.bandGain, { 180, 62, 130, 18 } },
+        { &c.dynamicSwitch, { 10, 114, 140, 18 } }, { &c.saturationModel, { 160, 114, 150, 18 } },
+        { &c.splitListen, { 10, 140, 300, 18 } },
+    };
+    for (const auto& item : items)
+    {
+        sheet.addAndMakeVisible (item.c);
+        item.c->setBounds (item.at);
+    }
+    saveScreenshot (renderEntire (sheet, 2.0f), "widgets.png");
+    sheet.removeAllChildren();
+    sheet.setLookAndFeel (nullptr);
 }
