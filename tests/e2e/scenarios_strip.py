@@ -69,16 +69,16 @@ def card_knob_drag_writes_its_parameter(ctx):
     shows the new value."""
     host = ctx.host()
     ctx.display.move(*ctx.at(host, AWAY))
-    before, _ = host.value("env_att")
+    before, _ = host.value("Envelope Attack")
     field = (ENVELOPE_ATK[0] - 50, ENVELOPE_ATK[1] - 9, 113, 18)
     shown_before = ctx.settle(host, field, "atk-before")
     x, y = ctx.at(host, ENVELOPE_ATK)
     ctx.display.drag(x, y, x, y - 90, steps=18, step_ms=16)
     try:
-        wait_until("env_att after the drag", lambda: host.value("env_att")[0] > before + 0.1)
+        wait_until("Envelope Attack after the drag", lambda: host.value("Envelope Attack")[0] > before + 0.1)
     except Failure as failure:
-        raise Failure(f"{failure}; env_att stayed at {host.value('env_att')}")
-    after, text = host.value("env_att")
+        raise Failure(f"{failure}; env_att stayed at {host.value('Envelope Attack')}")
+    after, text = host.value("Envelope Attack")
     if not (0.1 < after - before < 0.3):
         raise Failure(f"90 px moved env_att from {before:.3f} to {after:.3f}, expected about 0.2")
     ctx.display.move(*ctx.at(host, AWAY))
