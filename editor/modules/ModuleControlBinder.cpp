@@ -36,6 +36,25 @@ namespace
         s.setDoubleClickReturnValue (true, (double) d, juce::ModifierKeys::altModifier);
     }
 
+    /** Alt-click on a bound field returns it to its double-click value in one gesture (the
+        field's own drag takes every press of a bound knob, so JUCE's single-click return
+        never sees it). */
+    struct AltClickReset : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            auto* s = dynamic_cast<PreciseSlider*> (e.eventComponent);
+            if (s == nullptr || s->param == nullptr || ! s->isEnabled() || ! s->isDoubleClickReturnEnabled())
+                return;
+            if (e.mods.withoutMouseButtons() != juce::ModifierKeys (juce::ModifierKeys::altModifier) || ! e.mods.isLeftButtonDown())
+                return;
+            auto* p = s->param;
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (p->getNormalisableRange().convertTo0to1 ((float) s->getDoubleClickReturnValue()));
+            p->endChangeGesture();
+        }
+    };
+
     void setTextIfChanged (juce::Button& b, const juce::String& text)
     {
         if (b.getButtonText() != text)
@@ -170,8 +189,16 @@ int moduleStatus (TAVIAudioProcessor& p, int moduleId)
 // --- Building ----------------------------------------------------------------------------
 
 ModuleControlBinder::ModuleControlBinder (ModuleCardControls& c, TAVIAudioProcessor& p, juce::Component& phaseShift)
-    : controls (c), processor (p), tree (p.parameters), table (moduleControlRows (c, phaseShift))
+    : controls (c), processor (p), tree (p.parameters), table (moduleControlRows (c, phaseShift)),
+      altReset (std::make_unique<AltClickReset>())
 {
+}
+
+ModuleControlBinder::~ModuleControlBinder()
+{
+    for (const auto& row : table)
+        if (row.kind == K::field)
+            row.control->removeMouseListener (altReset.get());
 }
 
 void ModuleControlBinder::build()
@@ -197,6 +224,8 @@ void ModuleControlBinder::build()
                 props.set ("valueField", true);
                 props.set ("fieldLabel", juce::String (row.label));
                 props.set ("bipolar", row.bipolar);
+                s.removeMouseListener (altReset.get());
+                s.addMouseListener (altReset.get(), false);
                 break;
             }
             case K::toggle:

@@ -51,6 +51,7 @@ class ModuleControlBinder
 {
 public:
     ModuleControlBinder (ModuleCardControls&, TAVIAudioProcessor&, juce::Component& phaseShift);
+    ~ModuleControlBinder();
 
     /** Once: every control's kind, label, style, help text; the global parameters bound;
         the widener on its global parameters, the TARGET card on the band "tgt_band" names. */
@@ -70,6 +71,8 @@ public:
     void targetChosen();
 
     const std::vector<ModuleControlRow>& rows() const noexcept { return table; }
+    /** The listener every value field carries for its Alt-click return. */
+    juce::MouseListener& altClickListener() noexcept { return *altReset; }
 
     int currentBand = 2;
     int widenerBand = -2;
@@ -101,4 +104,5 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     std::vector<ModuleControlRow> table;
     Holders globalHolders, bandHolders, widenerHolders, targetHolders;
+    std::unique_ptr<juce::MouseListener> altReset;
 };

@@ -5,6 +5,7 @@
 #include "editor/look/Widgets.h"
 #include "editor/modules/CardDisplays.h"
 #include "editor/modules/RangeBar.h"
+#include "editor/modules/StripPanels.h"
 #include "editor/support/EditorHarness.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -329,10 +330,51 @@ TEST (EnvMeter, SmoothingAndReadout)
     EXPECT_EQ (EnvMeter::readoutText (0.0f, -99.0f), "0 %   -inf dB");
     EXPECT_EQ (EnvMeter::readoutText (0.0f, -98.6f), "0 %   -99 dB");
 
-    // A move of less than a quarter pixel repaints nothing.
+    // A move of less than a quarter pixel repaints nothing: settle, then nudge by 0.2 px.
+    double now = 2000.0;
+    for (int i = 0; i < 200; ++i)
+        meter.setLevel (0.5f, -20.0f, now += 16.0);
     const float bar = meter.lastBarWidth;
     const auto text = meter.readout;
-    meter.setLevel (meter.level + 0.2f / 230.0f, meter.levelDb, 2000.0);
-    if (meter.readout == text)
-        EXPECT_FLOAT_EQ (meter.lastBarWidth, bar);
+    for (int i = 0; i < 200; ++i)
+        meter.setLevel (0.5f + 0.2f / 230.0f, -20.0f, now += 16.0);
+    EXPECT_EQ (meter.readout, text);
+    EXPECT_FLOAT_EQ (meter.lastBarWidth, bar);
+    EXPECT_NEAR (meter.level * 230.0f - bar, 0.2f, 0.01f);
+}
+
+// --- Side tab and ADVANCED overlay -------------------------------------------------------
+
+TEST (StripPanels, LinkTabClicksButDoesNotDrag)
+{
+    LinkTab tab;
+    tab.setBounds (0, 0, 22, 158);
+    EXPECT_EQ (tab.text, "LINK");
+    int clicks = 0;
+    tab.onClick = [&] { ++clicks; };
+    click (tab, { 10.0f, 60.0f });
+    EXPECT_EQ (clicks, 1);
+    drag (tab, { 10.0f, 60.0f }, { 10.0f, 110.0f });
+    EXPECT_EQ (clicks, 1) << "a drag is not a click";
+}
+
+TEST (StripPanels, AdvancedPanelClosesOnAPressOutsideItsBox)
+{
+    AdvancedPanel panel;
+    panel.setBounds (0, 0, 400, 300);
+    int closed = 0;
+    panel.onClose = [&] { ++closed; };
+    struct Case { float x, y; bool closes; };
+    for (const auto& k : { Case { 29.0f, 100.0f, true }, Case { 30.0f, 58.0f, false }, Case { 369.0f, 100.0f, false },
+                           Case { 370.0f, 100.0f, true }, Case { 200.0f, 57.0f, true }, Case { 200.0f, 270.0f, true },
+                           Case { 200.0f, 269.0f, false } })
+    {
+        const int before = closed;
+        click (panel, { k.x, k.y });
+        EXPECT_EQ (closed - before, k.closes ? 1 : 0) << k.x << ", " << k.y;
+    }
+    panel.setBounds (0, 0, 60, 300);
+    const int before = closed;
+    click (panel, { 30.0f, 100.0f });
+    EXPECT_EQ (closed - before, 1) << "no box when the panel is 60 wide";
 }

@@ -218,6 +218,8 @@ TEST (ModuleControls, SelectingABandMovesTheBandControlsOnly)
     EXPECT_EQ (boundId (c.dynThreshold), "b6_dyn_thr");
     EXPECT_EQ (boundId (c.outGain), "out_gain");
     EXPECT_EQ (boundId (c.targetFreq), "b1_freq") << "the TARGET card keeps its own band";
+    EXPECT_EQ (c.sideChainView.band, 5);
+    EXPECT_EQ (c.lfoPreview.band, 5);
 
     // The Automation switch now drives b6_lfo: its click writes there and nowhere else.
     GestureRecorder recorder (*rig.processor);
@@ -276,6 +278,19 @@ TEST (ModuleControls, DoubleClickReturnsTheBoundParameterToItsDefault)
         EXPECT_EQ (k.knob->getDoubleClickReturnValue(), (double) k.expected);
         k.knob->mouseDoubleClick (mouseEvent (*k.knob, { 5.0f, 5.0f }, { juce::ModifierKeys::leftButtonModifier, 2 }));
         EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), k.expected, 1e-4f);
+
+        // Alt-click does the same: the press reaches the field, then its listeners, as JUCE delivers it.
+        p.setValueNotifyingHost (p.convertTo0to1 (k.moved));
+        recorder.clear();
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        k.knob->setBounds (0, 0, 130, 18);
+        const auto down = mouseEvent (*k.knob, { 5.0f, 5.0f }, { alt, 1 });
+        k.knob->mouseDown (down);
+        rig.binder->altClickListener().mouseDown (down);
+        k.knob->mouseUp (mouseEvent (*k.knob, { 5.0f, 5.0f }, { juce::ModifierKeys (juce::ModifierKeys::altModifier), 1 }));
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), k.expected, 1e-4f);
+        EXPECT_EQ (recorder.count (GestureRecorder::Kind::begin), 1);
+        EXPECT_TRUE (recorder.balanced());
     }
 }
 
