@@ -458,7 +458,10 @@ TEST (ModuleControls, StripScreenshots)
     host.setLookAndFeel (nullptr);
 
     // The small controls on their own, at 2x.
-    juce::Component sheet;
+    struct Sheet : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff121212u)); }
+    } sheet;
     sheet.setLookAndFeel (&look);
     sheet.setBounds (0, 0, 320, 170);
     struct Item { juce::Component* c; juce::Rectangle<int> at; };
