@@ -1,17 +1,29 @@
 #pragma once
 
 #include "editor/look/Widgets.h"
+#include "editor/modules/CardDisplays.h"
+#include "editor/modules/RangeBar.h"
 #include "editor/modules/DevicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
+/** A place on a card for two or three controls of which one shows at a time; each fills it. */
+struct CardSlot : juce::Component
+{
+    void resized() override
+    {
+        for (auto* child : getChildren())
+            child->setBounds (getLocalBounds());
+    }
+};
+
 /** Every control on the module strip's cards, one member per control, and the catalogue
     of the sixteen built-in cards: titles, widths, flags, descriptions and where each
-    control sits on its card, as one table. The members are made here plain; labels,
-    help texts, parameters and callbacks are given them by whoever builds the cards'
-    behaviour. The displays and holders are plain components until then. Message thread. */
+    control sits on its card, as one table. The members are made here plain;
+    `ModuleControlBinder` gives them their labels, help texts, parameters and callbacks.
+    Message thread. */
 struct ModuleCardControls
 {
     ModuleCardControls();
@@ -22,7 +34,7 @@ struct ModuleCardControls
     // SIDE CHAIN
     SegSwitch sideChainSource { "THIS TRACK", "SIDE CHAIN" }, sideChainFilter { "AROUND BAND", "CUSTOM" };
     PreciseSlider sideChainLow, sideChainHigh;
-    juce::Component sideChainView;
+    SideChainView sideChainView;
     // SPECTRAL
     juce::TextButton spectralSwitch;
     PreciseSlider spectralAmount, spectralSensitivity, spectralSpeed, spectralDetail;
@@ -34,21 +46,22 @@ struct ModuleCardControls
     // AUTOMATION
     juce::TextButton automationSwitch, syncSwitch;
     SoftCombo lfoTarget, lfoShape, lfoSyncLength;
-    juce::Component lfoRateHolder, lfoPreview;
+    CardSlot lfoRateHolder;
+    LfoPreview lfoPreview;
     PreciseSlider lfoRate, lfoDepth;
     // HARMONICS
     juce::TextButton harmonicsSwitch;
     // RESONANCE CONTROL
     juce::TextButton resonanceSwitch, resonanceAuto;
     PreciseSlider resonanceAmount, resonanceAttack, resonanceRelease;
-    juce::Component resonanceRange;
-    SegChoice resonanceMode { { "STEREO", "MID", "SIDE", "L", "R" } };
+    RangeBar resonanceRange;
+    SegChoice resonanceMode { { "STEREO", "MID / SIDE", "L / R" } };
     juce::Label resonanceLabel;
     // UNMASK
     juce::TextButton unmaskSwitch, unmaskAuto;
     PreciseSlider unmaskAmount, unmaskAttack, unmaskRelease;
-    juce::Component unmaskRange;
-    SegChoice unmaskMode { { "STEREO", "MID", "SIDE", "L", "R" } };
+    RangeBar unmaskRange;
+    SegChoice unmaskMode { { "STEREO", "MID / SIDE", "L / R" } };
     juce::Label unmaskLabel;
     // TONAL / TRANSIENT
     juce::TextButton splitSwitch, soloTransient, soloTonal;
@@ -56,7 +69,8 @@ struct ModuleCardControls
     juce::Label splitLabel;
     SegChoice splitListen { { "ALL", "TRANSIENT", "TONAL" } };
     // ENVELOPE FOLLOWER
-    juce::Component envelopeRange, envelopeMeter;
+    RangeBar envelopeRange;
+    EnvMeter envelopeMeter;
     PreciseSlider envelopeAttack, envelopeRelease, envelopeSensitivity;
     // TARGET
     SoftCombo targetBand;
@@ -66,10 +80,12 @@ struct ModuleCardControls
     SoftCombo saturationModel;
     PreciseSlider saturationDrive, saturationMix, saturationOutput;
     // STEREO WIDENER
-    juce::TextButton widenerSwitch, widenerFx, widenerBass;
+    juce::TextButton widenerSwitch, widenerFx, widenerBass, widenerWarm;
     SoftCombo widenerMode, widenerFxType;
     PreciseSlider widenerWidth, widenerRotate, widenerPan, widenerLevel, widenerMix, widenerBassFreq, widenerBassGain;
-    juce::Component widenerHolderA, widenerHolderB, widenerScope;
+    PreciseSlider widenerShift, widenerDelay, widenerSize, widenerTight;   // in holders A (the first three) and B
+    CardSlot widenerHolderA, widenerHolderB;
+    WideScope widenerScope;
 
     /** The sixteen built-in cards in module id order, each with its controls' places. The
         PHASE card carries the strip's "Phase shift" switch, which its owner keeps. */

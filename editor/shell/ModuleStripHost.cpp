@@ -14,6 +14,7 @@
 #include "processor/AppearanceSettings.h"
 #include "processor/TAVIAudioProcessor.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -47,6 +48,7 @@ void ModuleStripHost::RollCover::paint (juce::Graphics& g)
 ModuleStripHost::ModuleStripHost (Services s)
     : linkLayer (s.processor, devicePanel),
       modAutoPanel (s.processor),
+      cardBinder (cardControls, s.processor, phaseShiftToggle),
       services (s)
 {
     devicePanel.backdrop = s.backdrop;
@@ -79,6 +81,8 @@ void ModuleStripHost::buildModuleControls (juce::Component& host)
     };
     phaseShiftToggle.setToggleState ((bool) services.processor.parameters.state.getProperty ("phaseView", false),
                                      juce::dontSendNotification);
+    cardBinder.build();
+    modAutoPanel.onClose = [this] { devicePanel.repaint(); };
 }
 
 void ModuleStripHost::addAdvancedButtonTo (juce::Component& host)
@@ -139,6 +143,7 @@ void ModuleStripHost::buildCatalogue()
     strip.defaultOrder = ModuleCardControls::defaultOrder();
     strip.onModuleRemoved = [this] (int id) { moduleRemoved (id); };
     strip.onLayoutChanged = [this] { layoutChanged(); };
+    strip.moduleStatus = [this] (int id) { return moduleStatus (services.processor, id); };
     // Opens the picker over the whole editor, anchored at the add slot.
     strip.onAddClicked = [this] (juce::Rectangle<int> slot) {
         if (hostComponent != nullptr)
@@ -210,7 +215,7 @@ void ModuleStripHost::screenShown (bool equaliser)
 
 void ModuleStripHost::bindModuleControls (int band)
 {
-    juce::ignoreUnused (band);
+    cardBinder.bindModuleControls (band);
 }
 
 // --- Frame ------------------------------------------------------------------------------
@@ -281,5 +286,33 @@ void ModuleStripHost::pressAt (const juce::Component* c, double nowMs)
 
 void ModuleStripHost::rollModuleStrip (float, double) {}
 void ModuleStripHost::refreshModuleStrip() {}
-void ModuleStripHost::syncModuleBands() {}
-void ModuleStripHost::positionModAutoPanel() {}
+
+// The widener follows the selected band while it works per band.
+void ModuleStripHost::syncModuleBands()
+{
+    const auto* mode = services.processor.parameters.getRawParameterValue ("wd_mode");
+    const bool bands = mode != nullptr && mode->load() > 0.5f;
+    cardBinder.bindWidenerControls (bands ? juce::jlimit (0, 99, cardBinder.currentBand) : -1);
+}
+
+void ModuleStripHost::positionModAutoPanel()
+{
+    if (! modAutoPanel.isVisible() || hostComponent == nullptr)
+        return;
+
+    const int W = hostComponent->getWidth();
+    int centre = W / 2;
+    const int id = modAutoPanel.moduleId;
+    auto& strip = devicePanel;
+    if (id >= 0 && id < (int) strip.catalogue.size() && strip.containsModule (id))
+    {
+        const auto& card = strip.catalogue[(size_t) id];
+        centre = card.width / 2 + strip.getX() + (int) std::nearbyint (card.x) - (int) strip.drawnScroll;
+    }
+
+    const int w = juce::jmin (W - 16, 640);
+    const int left = centre - w / 2;
+    const int x = left < 8 ? 8 : juce::jmin (left, juce::jmax (W - w - 8, 8));
+    const int y = strip.getY() - 186 > 8 ? strip.getY() - 186 : 8;
+    modAutoPanel.setBounds (x - 14, y - 14, w + 28, 204);
+}

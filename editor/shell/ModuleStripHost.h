@@ -4,6 +4,7 @@
 #include "editor/modules/LinkLayer.h"
 #include "editor/modules/ModAutoPanel.h"
 #include "editor/modules/ModuleCardControls.h"
+#include "editor/modules/ModuleControlBinder.h"
 #include "editor/modules/ModulePicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,6 +108,7 @@ public:
     juce::TextButton advancedButton { "Advanced" };
     juce::TextButton phaseShiftToggle { "Phase shift" };
     ModuleCardControls cardControls;
+    ModuleControlBinder cardBinder;
 
 private:
     void buildCatalogue();
@@ -115,7 +117,13 @@ private:
     void rollModuleStrip (float frameSeconds, double nowMs);
     void refreshModuleStrip();
     void syncModuleBands();
+
+public:
+    /** The lanes popup above its card: a body of up to 640 x 176, 10 px above the strip
+        where there is room, kept 8 px inside the editor; its bounds 14 px round the body. */
     void positionModAutoPanel();
+
+private:
 
     Services services;
     juce::Component* hostComponent = nullptr;

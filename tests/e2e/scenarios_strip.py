@@ -60,6 +60,36 @@ def strip_order_survives_reopen_and_reload(ctx):
     print(f"drag moved {moved} title pixels; reopened {reopened}, reloaded {reloaded} (from reordered, from default)")
 
 
+ENVELOPE_ATK = (60, 525)            # the ENVELOPE FOLLOWER card's ATK field (first card, second row)
+
+
+def card_knob_drag_writes_its_parameter(ctx):
+    """A real pointer drag up the ENVELOPE FOLLOWER's ATK field raises "env_att" by the
+    part of its range the pixels stand for (450 px for the whole range), and the field
+    shows the new value."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY))
+    before, _ = host.value("Envelope Attack")
+    field = (ENVELOPE_ATK[0] - 50, ENVELOPE_ATK[1] - 9, 113, 18)
+    shown_before = ctx.settle(host, field, "atk-before")
+    x, y = ctx.at(host, ENVELOPE_ATK)
+    ctx.display.drag(x, y, x, y - 90, steps=18, step_ms=16)
+    try:
+        wait_until("Envelope Attack after the drag", lambda: host.value("Envelope Attack")[0] > before + 0.1)
+    except Failure as failure:
+        raise Failure(f"{failure}; env_att stayed at {host.value('Envelope Attack')}")
+    after, text = host.value("Envelope Attack")
+    if not (0.1 < after - before < 0.3):
+        raise Failure(f"90 px moved env_att from {before:.3f} to {after:.3f}, expected about 0.2")
+    ctx.display.move(*ctx.at(host, AWAY))
+    shown_after = ctx.settle(host, field, "atk-after")
+    changed = e2e.changed_pixels(shown_before, shown_after)
+    if changed < 10:
+        raise Failure(f"the ATK field hardly changed on screen ({changed} pixels)")
+    print(f"env_att {before:.3f} -> {after:.3f} ({text}); {changed} field pixels changed")
+
+
 SCENARIOS = {
     "strip_order_survives_reopen_and_reload": strip_order_survives_reopen_and_reload,
+    "card_knob_drag_writes_its_parameter": card_knob_drag_writes_its_parameter,
 }
