@@ -287,7 +287,7 @@ void AnalysisData::writeMeters (const ChannelView& main) noexcept
     energySamples.fetch_add (main.numSamples, std::memory_order_release);
 }
 
-void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
+void writeWidthScope (WidthScopeRing& ring, std::atomic<int>& writePos,
                       const float* left, const float* right, int numSamples) noexcept
 {
     const int start = writePos.load (std::memory_order_relaxed);
@@ -295,25 +295,15 @@ void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
     {
         const int pair = (start + done) & 2047;
         const int count = std::min (numSamples - done, 2048 - pair);
-        float* out = ring.data() + 2 * pair;
+        auto* out = ring.data() + 2 * pair;
         const float* a = left + done;
         const float* b = right + done;
-        int i = 0;
-       #if defined(__SSE2__)
-        for (; i + 4 <= count; i += 4)
+        for (int i = 0; i < count; ++i)
         {
-            const __m128 l = samplekernels::finiteLanes (_mm_loadu_ps (a + i));
-            const __m128 r = samplekernels::finiteLanes (_mm_loadu_ps (b + i));
-            _mm_storeu_ps (out + 2 * i, _mm_unpacklo_ps (l, r));
-            _mm_storeu_ps (out + 2 * i + 4, _mm_unpackhi_ps (l, r));
-        }
-       #endif
-        for (; i < count; ++i)
-        {
-            out[2 * i] = finiteOrZero (a[i]);
-            out[2 * i + 1] = finiteOrZero (b[i]);
+            out[2 * i].store (finiteOrZero (a[i]), std::memory_order_relaxed);
+            out[2 * i + 1].store (finiteOrZero (b[i]), std::memory_order_relaxed);
         }
         done += count;
     }
-    writePos.store (start + numSamples, std::memory_order_relaxed);
+    writePos.store (start + numSamples, std::memory_order_release);
 }

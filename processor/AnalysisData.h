@@ -126,6 +126,11 @@ struct AnalysisData
     void writeMeters (const ChannelView& main) noexcept;
 };
 
+/** The stereo scope's last 2048 (left, right) pairs of the equaliser output. The audio
+    thread writes them while the editor reads them, so each sample is an atomic (relaxed:
+    plain loads and stores on the platforms we build for). */
+using WidthScopeRing = std::array<std::atomic<float>, 4096>;
+
 /** Writes the stereo scope pairs of the equaliser output (two channels only). */
-void writeWidthScope (std::array<float, 4096>& ring, std::atomic<int>& writePos,
+void writeWidthScope (WidthScopeRing& ring, std::atomic<int>& writePos,
                       const float* left, const float* right, int numSamples) noexcept;

@@ -82,7 +82,7 @@ public:
     std::atomic<bool> songPosValid { false }, transportPlaying { false },
                       internalTransportRunning { false }, hostPositionValid { false };
     std::atomic<double> internalPosBeats { 0.0 }, internalTempoBpm { 120.0 };
-    std::array<float, 4096> widthScopeRing {};
+    WidthScopeRing widthScopeRing {};
     std::atomic<int> widthScopeWritePos { 0 };
 
     // --- Infrastructure -----------------------------------------------------------------

@@ -32,6 +32,8 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'MasteringTimerVsAudio' tavi_tests_dsp_rack || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || status=1
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'WideScopeConcurrency' tavi_tests_editor_modules || status=1
   # The background video's thread: start, hand-over, drawing and stop.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || status=1

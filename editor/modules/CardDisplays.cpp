@@ -266,8 +266,8 @@ void WideScope::readHistory (std::array<float, 2048>& out) const
     for (int j = 0; j < 1024; ++j)
     {
         const int pair = (end - 1024 + j) & 2047;
-        out[(size_t) (2 * j)] = ring[(size_t) (2 * pair)];
-        out[(size_t) (2 * j + 1)] = ring[(size_t) (2 * pair + 1)];
+        out[(size_t) (2 * j)] = ring[(size_t) (2 * pair)].load (std::memory_order_relaxed);
+        out[(size_t) (2 * j + 1)] = ring[(size_t) (2 * pair + 1)].load (std::memory_order_relaxed);
     }
 }
 

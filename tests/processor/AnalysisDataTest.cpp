@@ -153,7 +153,7 @@ TEST (AnalysisData, ScopesAdvanceAndWrap)
     EXPECT_EQ (p->widthScopeWritePos.load(), 2700);   // pairs wrap at 2048, the position keeps counting
 
     // A NaN after the rack is stored as 0 in the mono scope.
-    std::array<float, 4096> ring {};
+    WidthScopeRing ring {};
     std::atomic<int> pos { 0 };
     const float bad[2] { std::numeric_limits<float>::infinity(), 0.25f };
     writeWidthScope (ring, pos, bad, bad, 2);

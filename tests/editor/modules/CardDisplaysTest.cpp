@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace editortest;
 
@@ -377,4 +379,44 @@ TEST (StripPanels, AdvancedPanelClosesOnAPressOutsideItsBox)
     const int before = closed;
     click (panel, { 30.0f, 100.0f });
     EXPECT_EQ (closed - before, 1) << "no box when the panel is 60 wide";
+}
+
+// The audio thread writes the scope's pairs while the editor's scope reads them: under
+// ThreadSanitizer (scripts/test.sh) this runs clean, and the pairs read are always ones
+// the writer wrote (finite, in their channel's range).
+TEST (WideScopeConcurrency, ReadsWhileTheAudioThreadWrites)
+{
+    Proc proc;
+    auto& p = *proc.p;
+    WideScope scope;
+    scope.processor = &p;
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        float left[256], right[256];
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                left[i] = 0.5f * std::sin (0.01f * (float) (block * 256 + i));
+                right[i] = -0.25f;
+            }
+            writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, left, right, 256);
+        }
+    });
+
+    std::array<float, 2048> frames {};
+    for (int pass = 0; pass < 2000; ++pass)
+    {
+        scope.readHistory (frames);
+        for (int j = 0; j < 1024; ++j)
+        {
+            ASSERT_LE (std::abs (frames[(size_t) (2 * j)]), 0.5f);
+            ASSERT_TRUE (frames[(size_t) (2 * j + 1)] == 0.0f || frames[(size_t) (2 * j + 1)] == -0.25f);
+        }
+    }
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (p.widthScopeWritePos.load(), 0);
 }
