@@ -246,11 +246,10 @@ namespace terrain
         {
             const int threads = pool->getNumThreads();
             const int bands = std::clamp (threads + 1, 1, 16);
-            const int rowsPerBand = (frame.getHeight() + bands - 1) / bands;
+            splitBands (frame, bands);
             for (int i = 1; i < bands; ++i)
             {
-                const int first = frame.getY() + i * rowsPerBand;
-                const int end = std::min (frame.getY() + (i + 1) * rowsPerBand, frame.getBottom());
+                const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
                 if (end <= first)
                     continue;
                 pending.fetch_add (1);
@@ -258,7 +257,7 @@ namespace terrain
                 pool->addJob (jobs.back().get(), false);
             }
 
-            renderRows (frame.getY(), frame.getY() + std::min (rowsPerBand, frame.getHeight()));
+            renderRows (bandStart[0], bandStart[1]);
 
             // Bands the pool has not started by now are the caller's: a busy or stalled
             // pool delays nothing and the picture is the same.
@@ -281,6 +280,51 @@ namespace terrain
 
         colourTarget = nullptr;
         return written;
+    }
+
+    void Raster::splitBands (juce::Rectangle<int> frame, int bands)
+    {
+        // Each row costs about the width of the triangles crossing it plus a little for each
+        // one: the bands get equal shares of that, so a mesh bunched in a few rows still
+        // spreads over the whole pool.
+        const int top = frame.getY(), height = frame.getHeight();
+        rowCost.assign ((size_t) height + 1, 0.0);
+        const size_t n = triangles.size();
+        for (size_t t = 0; t + 2 < n; t += 3)
+        {
+            const Vertex& a = triangles[t];
+            const Vertex& b = triangles[t + 1];
+            const Vertex& c = triangles[t + 2];
+            const int r0 = std::max (top, clampedCeil (std::min ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            const int r1 = std::min (frame.getBottom() - 1, clampedFloor (std::max ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            if (r1 < r0)
+                continue;
+            const double w = std::min ((double) bufferW, (double) std::max ({ a.x, b.x, c.x }) - std::min ({ a.x, b.x, c.x })) * 0.5 + 4.0;
+            rowCost[(size_t) (r0 - top)] += w;
+            rowCost[(size_t) (r1 + 1 - top)] -= w;
+        }
+        double total = 0.0, running = 0.0;
+        for (int r = 0; r < height; ++r)
+        {
+            running += rowCost[(size_t) r];
+            rowCost[(size_t) r] = std::max (running, 0.0) + 1.0;
+            total += rowCost[(size_t) r];
+        }
+
+        bandStart.assign ((size_t) bands + 1, frame.getBottom());
+        bandStart[0] = top;
+        double sum = 0.0;
+        int row = 0;
+        for (int i = 1; i < bands; ++i)
+        {
+            // At least one row a band while rows last.
+            const int minEnd = std::min (height, bandStart[(size_t) i - 1] - top + 1);
+            const int maxEnd = std::max (minEnd, height - (bands - i));
+            const double goal = total * (double) i / (double) bands;
+            while (row < minEnd || (row < maxEnd && sum + 0.5 * rowCost[(size_t) row] < goal))
+                sum += rowCost[(size_t) row++];
+            bandStart[(size_t) i] = top + row;
+        }
     }
 
     void Raster::downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData& pixels) noexcept
@@ -343,11 +387,14 @@ namespace terrain
         const double q0[numAttr] { v0.depth, v0.red, v0.green, v0.blue, v0.alpha, v0.gridU, v0.lineWeight };
         const double q1[numAttr] { v1.depth, v1.red, v1.green, v1.blue, v1.alpha, v1.gridU, v1.lineWeight };
         const double q2[numAttr] { v2.depth, v2.red, v2.green, v2.blue, v2.alpha, v2.gridU, v2.lineWeight };
+        // One division for the triangle instead of one per gradient: the difference is a
+        // rounding of the last bit, far below what a byte of colour or the depth test sees.
+        const double invArea = 1.0 / area;
         double ddx[numAttr], ddy[numAttr];
         for (int k = 0; k < numAttr; ++k)
         {
-            ddx[k] = (by * (q1[k] - q0[k]) - ay * (q2[k] - q0[k])) / area;
-            ddy[k] = (ax * (q2[k] - q0[k]) - bx * (q1[k] - q0[k])) / area;
+            ddx[k] = (by * (q1[k] - q0[k]) - ay * (q2[k] - q0[k])) * invArea;
+            ddy[k] = (ax * (q2[k] - q0[k]) - bx * (q1[k] - q0[k])) * invArea;
         }
 
         // Grid lines fade as they crowd together and vanish from 0.42 grid units a pixel.
@@ -359,13 +406,20 @@ namespace terrain
         // Edge functions E(x, y) = kx * x + ky * y + c, inside when all are >= 0.
         const double s = area > 0.0 ? 1.0 : -1.0;
         const Vertex* ends[3][2] { { &v1, &v2 }, { &v2, &v0 }, { &v0, &v1 } };
-        double kx[3], ky[3], kc[3];
+        // Each edge bounds a row's span from the left (kx > 0) or the right (kx < 0) where
+        // E = 0, at x = -(ky y + kc) / kx: the row's crossing is then a multiply and an add.
+        double kx[3], ky[3], kc[3], crossY[3], crossC[3];
+        int side[3];
         for (int e = 0; e < 3; ++e)
         {
             const double px = ends[e][0]->x, py = ends[e][0]->y, qx = ends[e][1]->x, qy = ends[e][1]->y;
             kx[e] = s * (py - qy);
             ky[e] = s * (qx - px);
             kc[e] = -(kx[e] * px + ky[e] * py);
+            side[e] = kx[e] > 1.0e-12 ? 1 : kx[e] < -1.0e-12 ? -1 : 0;
+            const double inv = side[e] != 0 ? -1.0 / kx[e] : 0.0;
+            crossY[e] = ky[e] * inv;
+            crossC[e] = kc[e] * inv;
         }
 
         for (int i = r0; i <= r1; ++i)
@@ -375,12 +429,11 @@ namespace terrain
             bool open = true;
             for (int e = 0; e < 3; ++e)
             {
-                const double e0 = ky[e] * y + kc[e];
-                if (kx[e] > 1.0e-12)
-                    left = std::max (left, -e0 / kx[e]);
-                else if (kx[e] < -1.0e-12)
-                    right = std::min (right, -e0 / kx[e]);
-                else if (e0 < 0.0)
+                if (side[e] > 0)
+                    left = std::max (left, crossY[e] * y + crossC[e]);
+                else if (side[e] < 0)
+                    right = std::min (right, crossY[e] * y + crossC[e]);
+                else if (ky[e] * y + kc[e] < 0.0)
                     open = false;
             }
             if (! open)

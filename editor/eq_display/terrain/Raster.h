@@ -73,6 +73,8 @@ namespace terrain
         class BandJob;
 
         void downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData&) noexcept;
+        /** Splits the frame's rows into bands of about equal pixel work (bandStart). */
+        void splitBands (juce::Rectangle<int> frame, int bands);
 
         int bufferW = 0, bufferH = 0, targetW = 0, targetH = 0, factor = 1;
         Box dirty;
@@ -82,6 +84,8 @@ namespace terrain
         std::uint32_t* colourTarget = nullptr;
         int colourStride = 0;
         std::vector<Vertex> triangles;
+        std::vector<double> rowCost;
+        std::vector<int> bandStart;
         std::vector<std::unique_ptr<BandJob>> jobs;
         std::atomic<int> pending { 0 };
         std::atomic<bool> stalled { false };
