@@ -94,7 +94,7 @@ namespace terrain
             bool expected = false;
             if (! claimed.compare_exchange_strong (expected, true))
                 return false;
-            raster.renderRows (firstRow, endRow);
+            raster.bandWork (firstRow, endRow);
             raster.pending.fetch_sub (1);
             return true;
         }
@@ -172,17 +172,11 @@ namespace terrain
                 std::vector<std::uint32_t>().swap (colourBuffer);
             previousFrame = {};
             written = {};
+            bufferClear = {};
         }
-        else if (! previousFrame.isEmpty())
-        {
-            for (int y = previousFrame.getY(); y < previousFrame.getBottom(); ++y)
-            {
-                const size_t row = (size_t) y * (size_t) bufferW + (size_t) previousFrame.getX();
-                std::fill_n (depthBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0.0f);
-                if (f == 2)
-                    std::fill_n (colourBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0u);
-            }
-        }
+        // The region the last frame drew is cleared by the bands of the next render, each
+        // its own rows.
+        bufferClear = previousFrame;
         targetW = std::max (1, width);
         targetH = std::max (1, height);
         factor = f;
@@ -225,28 +219,40 @@ namespace terrain
         previousFrame = frame;
 
         juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
-        const auto clip = written.getIntersection ({ 0, 0, targetW, targetH });
-        for (int y = clip.getY(); y < clip.getBottom(); ++y)
-            std::memset (pixels.getPixelPointer (clip.getX(), y), 0, (size_t) clip.getWidth() * 4);
-        written = {};
+        targetClear = written.getIntersection ({ 0, 0, targetW, targetH });
+        targetData = pixels.data;
+        targetStride = pixels.lineStride;
 
         if (factor == 1)
         {
             colourTarget = reinterpret_cast<std::uint32_t*> (pixels.data);
             colourStride = pixels.lineStride / 4;
+            written = frame;
         }
         else
         {
             colourTarget = colourBuffer.data();
             colourStride = bufferW;
+            written = filteredRegion (frame);
         }
 
+        // The rows with anything to do: last frame's pixels to clear, this frame's to draw.
+        int top = bufferH, bottom = 0;
+        for (const auto& r : { frame, bufferClear, targetClear * factor })
+            if (! r.isEmpty())
+            {
+                top = std::min (top, r.getY());
+                bottom = std::max (bottom, r.getBottom());
+            }
+        top = std::max (0, top - top % factor);
+        bottom = std::min (bufferH, bottom + (factor - bottom % factor) % factor);
+
         takenBack = 0;
-        if (! frame.isEmpty())
+        if (bottom > top)
         {
             const int threads = pool->getNumThreads();
             const int bands = std::clamp (threads + 1, 1, 16);
-            splitBands (frame, bands);
+            splitBands (frame, top, bottom, bands);
             for (int i = 1; i < bands; ++i)
             {
                 const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
@@ -257,7 +263,7 @@ namespace terrain
                 pool->addJob (jobs.back().get(), false);
             }
 
-            renderRows (bandStart[0], bandStart[1]);
+            bandWork (bandStart[0], bandStart[1]);
 
             // Bands the pool has not started by now are the caller's: a busy or stalled
             // pool delays nothing and the picture is the same.
@@ -273,21 +279,38 @@ namespace terrain
             jobs.clear();
         }
 
-        if (factor == 1)
-            written = frame;
-        else
-            downFilter (frame, pixels);
-
+        bufferClear = targetClear = {};
         colourTarget = nullptr;
+        targetData = nullptr;
         return written;
     }
 
-    void Raster::splitBands (juce::Rectangle<int> frame, int bands)
+    void Raster::bandWork (int first, int end) noexcept
+    {
+        // Buffer rows first .. end - 1 (whole target rows at 2x): clear what the last frame
+        // left there, draw, and filter the band's rows down into the target.
+        for (int y = std::max (first, bufferClear.getY()); y < std::min (end, bufferClear.getBottom()); ++y)
+        {
+            const size_t row = (size_t) y * (size_t) bufferW + (size_t) bufferClear.getX();
+            std::fill_n (depthBuffer.begin() + (std::ptrdiff_t) row, bufferClear.getWidth(), 0.0f);
+            if (factor == 2)
+                std::fill_n (colourBuffer.begin() + (std::ptrdiff_t) row, bufferClear.getWidth(), 0u);
+        }
+        const int t0 = first / factor, t1 = end / factor;
+        for (int y = std::max (t0, targetClear.getY()); y < std::min (t1, targetClear.getBottom()); ++y)
+            std::memset (targetData + (size_t) y * (size_t) targetStride + (size_t) targetClear.getX() * 4, 0,
+                         (size_t) targetClear.getWidth() * 4);
+        renderRows (first, end);
+        if (factor == 2)
+            downFilterRows (std::max (t0, written.getY()), std::min (t1, written.getBottom()));
+    }
+
+    void Raster::splitBands (juce::Rectangle<int> frame, int top, int bottom, int bands)
     {
         // Each row costs about the width of the triangles crossing it plus a little for each
         // one: the bands get equal shares of that, so a mesh bunched in a few rows still
         // spreads over the whole pool.
-        const int top = frame.getY(), height = frame.getHeight();
+        const int height = bottom - top;
         rowCost.assign ((size_t) height + 1, 0.0);
         const size_t n = triangles.size();
         for (size_t t = 0; t + 2 < n; t += 3)
@@ -296,22 +319,33 @@ namespace terrain
             const Vertex& b = triangles[t + 1];
             const Vertex& c = triangles[t + 2];
             const int r0 = std::max (top, clampedCeil (std::min ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
-            const int r1 = std::min (frame.getBottom() - 1, clampedFloor (std::max ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            const int r1 = std::min (bottom - 1, clampedFloor (std::max ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
             if (r1 < r0)
                 continue;
             const double w = std::min ((double) bufferW, (double) std::max ({ a.x, b.x, c.x }) - std::min ({ a.x, b.x, c.x })) * 0.5 + 4.0;
             rowCost[(size_t) (r0 - top)] += w;
             rowCost[(size_t) (r1 + 1 - top)] -= w;
         }
+        // Clearing a row is cheap beside drawing it.
+        auto clearCost = [&] (int y)
+        {
+            double c = 0.0;
+            if (y >= bufferClear.getY() && y < bufferClear.getBottom())
+                c += bufferClear.getWidth() * (factor == 2 ? 0.1 : 0.05);
+            if (y / factor >= targetClear.getY() && y / factor < targetClear.getBottom())
+                c += targetClear.getWidth() * 0.05 / factor;
+            return c;
+        };
         double total = 0.0, running = 0.0;
         for (int r = 0; r < height; ++r)
         {
             running += rowCost[(size_t) r];
-            rowCost[(size_t) r] = std::max (running, 0.0) + 1.0;
+            rowCost[(size_t) r] = std::max (running, 0.0) + 1.0 + clearCost (top + r);
             total += rowCost[(size_t) r];
         }
+        juce::ignoreUnused (frame);
 
-        bandStart.assign ((size_t) bands + 1, frame.getBottom());
+        bandStart.assign ((size_t) bands + 1, bottom);
         bandStart[0] = top;
         double sum = 0.0;
         int row = 0;
@@ -323,25 +357,33 @@ namespace terrain
             const double goal = total * (double) i / (double) bands;
             while (row < minEnd || (row < maxEnd && sum + 0.5 * rowCost[(size_t) row] < goal))
                 sum += rowCost[(size_t) row++];
+            // At 2x a band holds whole target rows (top is even).
+            while (row % factor != 0 && row < height)
+                sum += rowCost[(size_t) row++];
             bandStart[(size_t) i] = top + row;
         }
     }
 
-    void Raster::downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData& pixels) noexcept
+    juce::Rectangle<int> Raster::filteredRegion (juce::Rectangle<int> frame) const noexcept
     {
         if (frame.isEmpty())
-            return;
+            return {};
         // Odd positions and sizes round outwards to whole target pixels.
         const int x0 = std::max (0, frame.getX() / 2), y0 = std::max (0, frame.getY() / 2);
         const int x1 = std::min (targetW, (frame.getRight() + 1) / 2), y1 = std::min (targetH, (frame.getBottom() + 1) / 2);
         if (x1 <= x0 || y1 <= y0)
-            return;
-        written = { x0, y0, x1 - x0, y1 - y0 };
-        for (int i = y0; i < y1; ++i)
+            return {};
+        return { x0, y0, x1 - x0, y1 - y0 };
+    }
+
+    void Raster::downFilterRows (int firstRow, int endRow) noexcept
+    {
+        const int x0 = written.getX(), x1 = written.getRight();
+        for (int i = firstRow; i < endRow; ++i)
         {
             const std::uint32_t* top = colourBuffer.data() + (size_t) (2 * i) * (size_t) bufferW;
             const std::uint32_t* bottom = top + bufferW;
-            auto* out = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (i));
+            auto* out = reinterpret_cast<std::uint32_t*> (targetData + (size_t) i * (size_t) targetStride);
             for (int j = x0; j < x1; ++j)
             {
                 const std::uint32_t p[4] { top[2 * j], top[2 * j + 1], bottom[2 * j], bottom[2 * j + 1] };

@@ -72,13 +72,20 @@ namespace terrain
     private:
         class BandJob;
 
-        void downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData&) noexcept;
-        /** Splits the frame's rows into bands of about equal pixel work (bandStart). */
-        void splitBands (juce::Rectangle<int> frame, int bands);
+        /** The target pixels the 2x filter writes for a frame of buffer pixels. */
+        juce::Rectangle<int> filteredRegion (juce::Rectangle<int> frame) const noexcept;
+        /** The 2x box filter for target rows firstRow .. endRow - 1 of the written region. */
+        void downFilterRows (int firstRow, int endRow) noexcept;
+        /** Splits buffer rows top .. bottom - 1 into bands of about equal work (bandStart). */
+        void splitBands (juce::Rectangle<int> frame, int top, int bottom, int bands);
+        /** One band's share of a render: clear, draw, filter down. */
+        void bandWork (int firstRow, int endRow) noexcept;
 
         int bufferW = 0, bufferH = 0, targetW = 0, targetH = 0, factor = 1;
         Box dirty;
-        juce::Rectangle<int> previousFrame, written;
+        juce::Rectangle<int> previousFrame, written, bufferClear, targetClear;
+        std::uint8_t* targetData = nullptr;
+        int targetStride = 0;
         std::vector<float> depthBuffer;
         std::vector<std::uint32_t> colourBuffer;
         std::uint32_t* colourTarget = nullptr;
