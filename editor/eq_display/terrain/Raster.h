@@ -24,8 +24,9 @@ namespace terrain
     /** A small CPU triangle rasteriser for the 3D terrain: a depth buffer, colours and depth
         interpolated linearly in screen space, anti-aliased grid lines along `gridU`, an
         optional 2x supersample with a box filter down, and the rows of each frame split
-        over a pool of its own. Only the clear of the region last drawn and the rows of the
-        frame's dirty box are touched.
+        over a pool of its own in bands of about equal work, each band clearing what the
+        last frame left in its rows, drawing and filtering them down. Only the region last
+        drawn and the rows of the frame's dirty box are touched.
 
         Per frame, on one thread (the message thread): beginFrame, set lineColour, any
         number of addTriangle, one render. The pool threads only run inside render, each on
