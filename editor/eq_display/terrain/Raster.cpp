@@ -94,7 +94,7 @@ namespace terrain
             bool expected = false;
             if (! claimed.compare_exchange_strong (expected, true))
                 return false;
-            raster.renderRows (firstRow, endRow);
+            raster.bandWork (firstRow, endRow);
             raster.pending.fetch_sub (1);
             return true;
         }
@@ -172,17 +172,11 @@ namespace terrain
                 std::vector<std::uint32_t>().swap (colourBuffer);
             previousFrame = {};
             written = {};
+            bufferClear = {};
         }
-        else if (! previousFrame.isEmpty())
-        {
-            for (int y = previousFrame.getY(); y < previousFrame.getBottom(); ++y)
-            {
-                const size_t row = (size_t) y * (size_t) bufferW + (size_t) previousFrame.getX();
-                std::fill_n (depthBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0.0f);
-                if (f == 2)
-                    std::fill_n (colourBuffer.begin() + (std::ptrdiff_t) row, previousFrame.getWidth(), 0u);
-            }
-        }
+        // The region the last frame drew is cleared by the bands of the next render, each
+        // its own rows.
+        bufferClear = previousFrame;
         targetW = std::max (1, width);
         targetH = std::max (1, height);
         factor = f;
@@ -225,32 +219,43 @@ namespace terrain
         previousFrame = frame;
 
         juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
-        const auto clip = written.getIntersection ({ 0, 0, targetW, targetH });
-        for (int y = clip.getY(); y < clip.getBottom(); ++y)
-            std::memset (pixels.getPixelPointer (clip.getX(), y), 0, (size_t) clip.getWidth() * 4);
-        written = {};
+        targetClear = written.getIntersection ({ 0, 0, targetW, targetH });
+        targetData = pixels.data;
+        targetStride = pixels.lineStride;
 
         if (factor == 1)
         {
             colourTarget = reinterpret_cast<std::uint32_t*> (pixels.data);
             colourStride = pixels.lineStride / 4;
+            written = frame;
         }
         else
         {
             colourTarget = colourBuffer.data();
             colourStride = bufferW;
+            written = filteredRegion (frame);
         }
 
+        // The rows with anything to do: last frame's pixels to clear, this frame's to draw.
+        int top = bufferH, bottom = 0;
+        for (const auto& r : { frame, bufferClear, targetClear * factor })
+            if (! r.isEmpty())
+            {
+                top = std::min (top, r.getY());
+                bottom = std::max (bottom, r.getBottom());
+            }
+        top = std::max (0, top - top % factor);
+        bottom = std::min (bufferH, bottom + (factor - bottom % factor) % factor);
+
         takenBack = 0;
-        if (! frame.isEmpty())
+        if (bottom > top)
         {
             const int threads = pool->getNumThreads();
             const int bands = std::clamp (threads + 1, 1, 16);
-            const int rowsPerBand = (frame.getHeight() + bands - 1) / bands;
+            splitBands (frame, top, bottom, bands);
             for (int i = 1; i < bands; ++i)
             {
-                const int first = frame.getY() + i * rowsPerBand;
-                const int end = std::min (frame.getY() + (i + 1) * rowsPerBand, frame.getBottom());
+                const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
                 if (end <= first)
                     continue;
                 pending.fetch_add (1);
@@ -258,7 +263,7 @@ namespace terrain
                 pool->addJob (jobs.back().get(), false);
             }
 
-            renderRows (frame.getY(), frame.getY() + std::min (rowsPerBand, frame.getHeight()));
+            bandWork (bandStart[0], bandStart[1]);
 
             // Bands the pool has not started by now are the caller's: a busy or stalled
             // pool delays nothing and the picture is the same.
@@ -274,30 +279,111 @@ namespace terrain
             jobs.clear();
         }
 
-        if (factor == 1)
-            written = frame;
-        else
-            downFilter (frame, pixels);
-
+        bufferClear = targetClear = {};
         colourTarget = nullptr;
+        targetData = nullptr;
         return written;
     }
 
-    void Raster::downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData& pixels) noexcept
+    void Raster::bandWork (int first, int end) noexcept
+    {
+        // Buffer rows first .. end - 1 (whole target rows at 2x): clear what the last frame
+        // left there, draw, and filter the band's rows down into the target.
+        for (int y = std::max (first, bufferClear.getY()); y < std::min (end, bufferClear.getBottom()); ++y)
+        {
+            const size_t row = (size_t) y * (size_t) bufferW + (size_t) bufferClear.getX();
+            std::fill_n (depthBuffer.begin() + (std::ptrdiff_t) row, bufferClear.getWidth(), 0.0f);
+            if (factor == 2)
+                std::fill_n (colourBuffer.begin() + (std::ptrdiff_t) row, bufferClear.getWidth(), 0u);
+        }
+        const int t0 = first / factor, t1 = end / factor;
+        for (int y = std::max (t0, targetClear.getY()); y < std::min (t1, targetClear.getBottom()); ++y)
+            std::memset (targetData + (size_t) y * (size_t) targetStride + (size_t) targetClear.getX() * 4, 0,
+                         (size_t) targetClear.getWidth() * 4);
+        renderRows (first, end);
+        if (factor == 2)
+            downFilterRows (std::max (t0, written.getY()), std::min (t1, written.getBottom()));
+    }
+
+    void Raster::splitBands (juce::Rectangle<int> frame, int top, int bottom, int bands)
+    {
+        // Each row costs about the width of the triangles crossing it plus a little for each
+        // one: the bands get equal shares of that, so a mesh bunched in a few rows still
+        // spreads over the whole pool.
+        const int height = bottom - top;
+        rowCost.assign ((size_t) height + 1, 0.0);
+        const size_t n = triangles.size();
+        for (size_t t = 0; t + 2 < n; t += 3)
+        {
+            const Vertex& a = triangles[t];
+            const Vertex& b = triangles[t + 1];
+            const Vertex& c = triangles[t + 2];
+            const int r0 = std::max (top, clampedCeil (std::min ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            const int r1 = std::min (bottom - 1, clampedFloor (std::max ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            if (r1 < r0)
+                continue;
+            const double w = std::min ((double) bufferW, (double) std::max ({ a.x, b.x, c.x }) - std::min ({ a.x, b.x, c.x })) * 0.5 + 4.0;
+            rowCost[(size_t) (r0 - top)] += w;
+            rowCost[(size_t) (r1 + 1 - top)] -= w;
+        }
+        // Clearing a row is cheap beside drawing it.
+        auto clearCost = [&] (int y)
+        {
+            double c = 0.0;
+            if (y >= bufferClear.getY() && y < bufferClear.getBottom())
+                c += bufferClear.getWidth() * (factor == 2 ? 0.1 : 0.05);
+            if (y / factor >= targetClear.getY() && y / factor < targetClear.getBottom())
+                c += targetClear.getWidth() * 0.05 / factor;
+            return c;
+        };
+        double total = 0.0, running = 0.0;
+        for (int r = 0; r < height; ++r)
+        {
+            running += rowCost[(size_t) r];
+            rowCost[(size_t) r] = std::max (running, 0.0) + 1.0 + clearCost (top + r);
+            total += rowCost[(size_t) r];
+        }
+        juce::ignoreUnused (frame);
+
+        bandStart.assign ((size_t) bands + 1, bottom);
+        bandStart[0] = top;
+        double sum = 0.0;
+        int row = 0;
+        for (int i = 1; i < bands; ++i)
+        {
+            // At least one row a band while rows last.
+            const int minEnd = std::min (height, bandStart[(size_t) i - 1] - top + 1);
+            const int maxEnd = std::max (minEnd, height - (bands - i));
+            const double goal = total * (double) i / (double) bands;
+            while (row < minEnd || (row < maxEnd && sum + 0.5 * rowCost[(size_t) row] < goal))
+                sum += rowCost[(size_t) row++];
+            // At 2x a band holds whole target rows (top is even).
+            while (row % factor != 0 && row < height)
+                sum += rowCost[(size_t) row++];
+            bandStart[(size_t) i] = top + row;
+        }
+    }
+
+    juce::Rectangle<int> Raster::filteredRegion (juce::Rectangle<int> frame) const noexcept
     {
         if (frame.isEmpty())
-            return;
+            return {};
         // Odd positions and sizes round outwards to whole target pixels.
         const int x0 = std::max (0, frame.getX() / 2), y0 = std::max (0, frame.getY() / 2);
         const int x1 = std::min (targetW, (frame.getRight() + 1) / 2), y1 = std::min (targetH, (frame.getBottom() + 1) / 2);
         if (x1 <= x0 || y1 <= y0)
-            return;
-        written = { x0, y0, x1 - x0, y1 - y0 };
-        for (int i = y0; i < y1; ++i)
+            return {};
+        return { x0, y0, x1 - x0, y1 - y0 };
+    }
+
+    void Raster::downFilterRows (int firstRow, int endRow) noexcept
+    {
+        const int x0 = written.getX(), x1 = written.getRight();
+        for (int i = firstRow; i < endRow; ++i)
         {
             const std::uint32_t* top = colourBuffer.data() + (size_t) (2 * i) * (size_t) bufferW;
             const std::uint32_t* bottom = top + bufferW;
-            auto* out = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (i));
+            auto* out = reinterpret_cast<std::uint32_t*> (targetData + (size_t) i * (size_t) targetStride);
             for (int j = x0; j < x1; ++j)
             {
                 const std::uint32_t p[4] { top[2 * j], top[2 * j + 1], bottom[2 * j], bottom[2 * j + 1] };
@@ -343,11 +429,14 @@ namespace terrain
         const double q0[numAttr] { v0.depth, v0.red, v0.green, v0.blue, v0.alpha, v0.gridU, v0.lineWeight };
         const double q1[numAttr] { v1.depth, v1.red, v1.green, v1.blue, v1.alpha, v1.gridU, v1.lineWeight };
         const double q2[numAttr] { v2.depth, v2.red, v2.green, v2.blue, v2.alpha, v2.gridU, v2.lineWeight };
+        // One division for the triangle instead of one per gradient: the difference is a
+        // rounding of the last bit, far below what a byte of colour or the depth test sees.
+        const double invArea = 1.0 / area;
         double ddx[numAttr], ddy[numAttr];
         for (int k = 0; k < numAttr; ++k)
         {
-            ddx[k] = (by * (q1[k] - q0[k]) - ay * (q2[k] - q0[k])) / area;
-            ddy[k] = (ax * (q2[k] - q0[k]) - bx * (q1[k] - q0[k])) / area;
+            ddx[k] = (by * (q1[k] - q0[k]) - ay * (q2[k] - q0[k])) * invArea;
+            ddy[k] = (ax * (q2[k] - q0[k]) - bx * (q1[k] - q0[k])) * invArea;
         }
 
         // Grid lines fade as they crowd together and vanish from 0.42 grid units a pixel.
@@ -359,13 +448,20 @@ namespace terrain
         // Edge functions E(x, y) = kx * x + ky * y + c, inside when all are >= 0.
         const double s = area > 0.0 ? 1.0 : -1.0;
         const Vertex* ends[3][2] { { &v1, &v2 }, { &v2, &v0 }, { &v0, &v1 } };
-        double kx[3], ky[3], kc[3];
+        // Each edge bounds a row's span from the left (kx > 0) or the right (kx < 0) where
+        // E = 0, at x = -(ky y + kc) / kx: the row's crossing is then a multiply and an add.
+        double kx[3], ky[3], kc[3], crossY[3], crossC[3];
+        int side[3];
         for (int e = 0; e < 3; ++e)
         {
             const double px = ends[e][0]->x, py = ends[e][0]->y, qx = ends[e][1]->x, qy = ends[e][1]->y;
             kx[e] = s * (py - qy);
             ky[e] = s * (qx - px);
             kc[e] = -(kx[e] * px + ky[e] * py);
+            side[e] = kx[e] > 1.0e-12 ? 1 : kx[e] < -1.0e-12 ? -1 : 0;
+            const double inv = side[e] != 0 ? -1.0 / kx[e] : 0.0;
+            crossY[e] = ky[e] * inv;
+            crossC[e] = kc[e] * inv;
         }
 
         for (int i = r0; i <= r1; ++i)
@@ -375,12 +471,11 @@ namespace terrain
             bool open = true;
             for (int e = 0; e < 3; ++e)
             {
-                const double e0 = ky[e] * y + kc[e];
-                if (kx[e] > 1.0e-12)
-                    left = std::max (left, -e0 / kx[e]);
-                else if (kx[e] < -1.0e-12)
-                    right = std::min (right, -e0 / kx[e]);
-                else if (e0 < 0.0)
+                if (side[e] > 0)
+                    left = std::max (left, crossY[e] * y + crossC[e]);
+                else if (side[e] < 0)
+                    right = std::min (right, crossY[e] * y + crossC[e]);
+                else if (ky[e] * y + kc[e] < 0.0)
                     open = false;
             }
             if (! open)

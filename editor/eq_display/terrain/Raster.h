@@ -24,8 +24,9 @@ namespace terrain
     /** A small CPU triangle rasteriser for the 3D terrain: a depth buffer, colours and depth
         interpolated linearly in screen space, anti-aliased grid lines along `gridU`, an
         optional 2x supersample with a box filter down, and the rows of each frame split
-        over a pool of its own. Only the clear of the region last drawn and the rows of the
-        frame's dirty box are touched.
+        over a pool of its own in bands of about equal work, each band clearing what the
+        last frame left in its rows, drawing and filtering them down. Only the region last
+        drawn and the rows of the frame's dirty box are touched.
 
         Per frame, on one thread (the message thread): beginFrame, set lineColour, any
         number of addTriangle, one render. The pool threads only run inside render, each on
@@ -72,16 +73,27 @@ namespace terrain
     private:
         class BandJob;
 
-        void downFilter (juce::Rectangle<int> frame, juce::Image::BitmapData&) noexcept;
+        /** The target pixels the 2x filter writes for a frame of buffer pixels. */
+        juce::Rectangle<int> filteredRegion (juce::Rectangle<int> frame) const noexcept;
+        /** The 2x box filter for target rows firstRow .. endRow - 1 of the written region. */
+        void downFilterRows (int firstRow, int endRow) noexcept;
+        /** Splits buffer rows top .. bottom - 1 into bands of about equal work (bandStart). */
+        void splitBands (juce::Rectangle<int> frame, int top, int bottom, int bands);
+        /** One band's share of a render: clear, draw, filter down. */
+        void bandWork (int firstRow, int endRow) noexcept;
 
         int bufferW = 0, bufferH = 0, targetW = 0, targetH = 0, factor = 1;
         Box dirty;
-        juce::Rectangle<int> previousFrame, written;
+        juce::Rectangle<int> previousFrame, written, bufferClear, targetClear;
+        std::uint8_t* targetData = nullptr;
+        int targetStride = 0;
         std::vector<float> depthBuffer;
         std::vector<std::uint32_t> colourBuffer;
         std::uint32_t* colourTarget = nullptr;
         int colourStride = 0;
         std::vector<Vertex> triangles;
+        std::vector<double> rowCost;
+        std::vector<int> bandStart;
         std::vector<std::unique_ptr<BandJob>> jobs;
         std::atomic<int> pending { 0 };
         std::atomic<bool> stalled { false };

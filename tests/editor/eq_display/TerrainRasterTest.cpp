@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -345,6 +346,57 @@ TEST (TerrainRaster, NextFrameClearsOnlyWhatTheLastWroteAndASizeChangeStartsAfre
     EXPECT_EQ (target.getWidth(), 16);
     EXPECT_EQ (target.getHeight(), 12);
     EXPECT_LE (third.getRight(), 5);
+}
+
+TEST (TerrainRaster, AFrameAfterAnotherEqualsTheSameFrameOnAFreshRaster)
+{
+    // The bands clear what the last frame left in their own rows and filter their own rows
+    // down: a frame drawn over a different earlier one (here a large frame, then a small
+    // one elsewhere, then an empty one) must hold exactly the bytes of a fresh render.
+    std::mt19937 rng (21);
+    const auto large = randomTriangles (rng, 900, 40.0f, 170, 130, true);
+    std::vector<Tri> small;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float x = 120.0f + 7.0f * (float) k, y = 100.0f + (float) k;
+        small.push_back ({ vtx (x, y, 0.4f), vtx (x + 9.0f, y + 3.0f, 0.6f), vtx (x + 2.0f, y + 21.0f, 0.5f) });
+    }
+    auto draw = [] (Raster& raster, const std::vector<Tri>& tris, int factor, juce::Image& target)
+    {
+        raster.beginFrame (170, 130, factor);
+        for (const auto& t : tris)
+            raster.addTriangle (t.a, t.b, t.c);
+        return raster.render (target);
+    };
+    auto bytes = [] (const juce::Image& image)
+    {
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                out.push_back (pixelAt (image, x, y));
+        return out;
+    };
+    for (int factor : { 1, 2 })
+        for (int threads : { 1, 3, 8 })
+        {
+            Raster reused (threads);
+            juce::Image target;
+            draw (reused, large, factor, target);
+            const auto region = draw (reused, small, factor, target);
+            Raster fresh (threads);
+            juce::Image expected;
+            EXPECT_EQ (draw (fresh, small, factor, expected), region) << factor << " " << threads;
+            EXPECT_EQ (bytes (target), bytes (expected)) << factor << " " << threads;
+
+            EXPECT_TRUE (draw (reused, {}, factor, target).isEmpty());
+            const auto empty = bytes (target);
+            EXPECT_EQ (std::count (empty.begin(), empty.end(), 0u), (std::ptrdiff_t) empty.size()) << factor << " " << threads;
+            // The buffers were cleared too: the large frame again draws as it did fresh.
+            draw (reused, large, factor, target);
+            Raster again (threads);
+            draw (again, large, factor, expected);
+            EXPECT_EQ (bytes (target), bytes (expected)) << factor << " " << threads;
+        }
 }
 
 TEST (TerrainRaster, PoolSizesOneTwoAndEightGiveTheSameBytes)
