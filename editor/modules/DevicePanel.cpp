@@ -33,6 +33,8 @@ void DevicePanel::RightClicks::mouseDown (const juce::MouseEvent& e)
 DevicePanel::DevicePanel()
 {
     rightClicks.panel = this;
+    // The backdrop fills every pixel: a step of its drift never repaints the editor behind.
+    setOpaque (true);
 }
 
 DevicePanel::~DevicePanel()
