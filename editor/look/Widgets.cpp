@@ -311,3 +311,13 @@ std::unique_ptr<juce::ButtonParameterAttachment> makeButtonParameterAttachment (
 {
     return std::make_unique<juce::ButtonParameterAttachment> (p, b, nullptr);
 }
+
+void configureKnobDrag (juce::Slider& s)
+{
+    s.setMouseDragSensitivity (450);
+    s.setVelocityBasedMode (false);
+    s.setVelocityModeParameters (1.0, 1, 0.0, false, juce::ModifierKeys::ctrlAltCommandModifiers);
+    s.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    s.setScrollWheelEnabled (true);
+    s.setWantsKeyboardFocus (true);
+}

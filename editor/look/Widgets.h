@@ -43,6 +43,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreciseSlider)
 };
 
+/** The drag settings of every knob of the editor: 450 px for the full range, no velocity
+    mode, double-click (and Alt-click) back to a value, wheel on, keyboard focus wanted. */
+void configureKnobDrag (juce::Slider&);
+
 /** The combo box of every panel: its popup opens fully transparent, stamped with its
     opening time ("openAt", ms), and the editor's frame tick fades it in. */
 class SoftCombo : public juce::ComboBox

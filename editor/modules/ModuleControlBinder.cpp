@@ -13,17 +13,6 @@ namespace
     constexpr bool B = true;    // bipolar
     constexpr bool F = true;    // flat and buffered
 
-    // The knobs' drag: 450 px for the full range, no velocity mode, Alt returns the default.
-    void configureFieldDrag (juce::Slider& s)
-    {
-        s.setMouseDragSensitivity (450);
-        s.setVelocityBasedMode (false);
-        s.setVelocityModeParameters (1.0, 1, 0.0, false, juce::ModifierKeys::ctrlAltCommandModifiers);
-        s.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-        s.setScrollWheelEnabled (true);
-        s.setWantsKeyboardFocus (true);
-    }
-
     /** The knob's own drag drives the parameter; a double-click (or Alt-click) returns it
         to the parameter's default. Unknown IDs leave the default as it was. */
     void pointKnobAt (PreciseSlider& s, juce::RangedAudioParameter* p)
@@ -218,7 +207,7 @@ void ModuleControlBinder::build()
             {
                 auto& s = static_cast<juce::Slider&> (comp);
                 s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-                configureFieldDrag (s);
+                configureKnobDrag (s);
                 s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
                 s.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
                 props.set ("valueField", true);

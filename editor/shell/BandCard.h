@@ -54,9 +54,6 @@ namespace slopetable
     inline constexpr int paramToMenu[count] { 1, 3, 5, 7, 10, 12, 14, 16, 9, 11, 13, 15, 0, 2, 4, 6, 8, 17 };
 }
 
-/** The drag settings of every knob of the editor: 450 px for the full range, double-click
-    (and Alt-click) back to a value, wheel on, keyboard focus wanted. */
-void configureKnobDrag (juce::Slider&);
 
 /** A knob of the band card's rows: a rotary slider drawn as a horizontal field with its
     caption (bipolar ones fill from the middle), with the editor's knob drag. */

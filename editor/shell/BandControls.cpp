@@ -52,16 +52,6 @@ void BandCardControls::clearBindings()
     slopeAttachment.reset();
 }
 
-void configureKnobDrag (juce::Slider& s)
-{
-    s.setMouseDragSensitivity (450);
-    s.setVelocityBasedMode (false);
-    s.setVelocityModeParameters (1.0, 1, 0.0, false, juce::ModifierKeys::ctrlAltCommandModifiers);
-    s.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    s.setScrollWheelEnabled (true);
-    s.setWantsKeyboardFocus (true);
-}
-
 void makeCardKnob (juce::Slider& s, const juce::String& label, const juce::String& tooltip, bool bipolar)
 {
         s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

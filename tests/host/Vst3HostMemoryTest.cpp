@@ -5,11 +5,9 @@
 // processor's own memory (tests/realtime/InstanceMemoryTest reads that alone), this counts
 // the VST3 layers on both sides, which keep objects for each of the 11,154 parameters.
 #include "HostHelpers.h"
+#include "../ResidentMemory.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -17,18 +15,7 @@ using namespace host;
 
 namespace
 {
-    std::size_t residentBytes()
-    {
-        malloc_trim (0);   // what the heap holds free is no instance's cost
-        long pages = 0, resident = 0;
-        if (auto* f = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose (f);
-        }
-        return (std::size_t) resident * (std::size_t) sysconf (_SC_PAGESIZE);
-    }
+    using testmemory::residentBytes;
 
     std::unique_ptr<juce::AudioPluginInstance> playingInstance (double rate)
     {

@@ -7,6 +7,7 @@
 // instance of the process is made before the first reading, so what every instance
 // shares (tables built once per process, the library itself) is not counted.
 
+#include "../ResidentMemory.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
 #include "parameters/ParameterLayout.h"
@@ -44,18 +45,7 @@ namespace instancememory
         their long responses, the vocal and mastering units with their own buffers. */
     inline constexpr int fullRackKinds[8] { 27, 30, 26, 39, 35, 42, 41, 29 };
 
-    inline std::size_t residentBytes()
-    {
-        malloc_trim (0);   // what the heap holds free is no instance's cost
-        long pages = 0, resident = 0;
-        if (auto* f = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose (f);
-        }
-        return (std::size_t) resident * (std::size_t) sysconf (_SC_PAGESIZE);
-    }
+    using testmemory::residentBytes;
 
     inline void set (TAVIAudioProcessor& p, const juce::String& id, float value)
     {
