@@ -98,6 +98,8 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
         bayInRamps[b].setCurrentAndTargetValue (switchedIn ? 1.0f : 0.0f);
+        lastAllOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
+        staggered = lastAllOut;   // bays switched in at preparation leave in turn
 
         prepareSaturationSlot (saturationSlots[b], rate);
         prepareMultibandSlot (bayUnits[b], rate);
@@ -175,6 +177,27 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
 
     float* const ramp = rampBuffer.data();
 
+    // Under the global bypass the bays go out one after another, first to last, and come
+    // back last to first. Faded all at once, a boost that a later bay holds down would pass
+    // that bay while it is half out, and the chain would make a level none of its settings
+    // make; one at a time it only passes through levels of settings it has.
+    if (allOut != lastAllOut)
+    {
+        lastAllOut = allOut;
+        staggered = true;
+    }
+    std::array<bool, numBays> eligible {}, sounding {}, fullyIn {};
+    for (int bay = 0; bay < numBays; ++bay)
+    {
+        const auto b = (size_t) bay;
+        const int kind = bayKindNow (bay);
+        eligible[b] = bayPrepared[b] && kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f
+                      && (solo < 0 || solo == bay);
+        const auto& fade = bayInRamps[b];
+        sounding[b] = bayPrepared[b] && kind != ModuleKind::empty && (fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
+        fullyIn[b] = ! fade.isSmoothing() && fade.getCurrentValue() >= 1.0f;
+    }
+
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
@@ -190,7 +213,19 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         }
 
         auto& fade = bayInRamps[b];
-        const bool wanted = kind != ModuleKind::empty && values.get (onIndex, 1.0f) > 0.5f && ! allOut && (solo < 0 || solo == bay);
+        bool wanted = eligible[b] && ! allOut;
+        if (staggered)
+        {
+            bool wait = false;
+            if (allOut)
+                for (size_t j = 0; j < b; ++j)
+                    wait = wait || sounding[j];
+            else if (wanted)
+                for (size_t j = b + 1; j < (size_t) numBays; ++j)
+                    wait = wait || (eligible[j] && ! fullyIn[j]);
+            if (wait)
+                wanted = fade.getTargetValue() > 0.5f;   // keeps its place until its turn
+        }
         const float target = wanted ? 1.0f : 0.0f;
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
@@ -243,6 +278,18 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             }
             engineBusy[b].store (false, std::memory_order_release);
         }
+    }
+
+    if (staggered)
+    {
+        bool settled = true;
+        for (int bay = 0; bay < numBays; ++bay)
+        {
+            const auto& fade = bayInRamps[(size_t) bay];
+            const float goal = eligible[(size_t) bay] && ! allOut ? 1.0f : 0.0f;
+            settled = settled && ! fade.isSmoothing() && fade.getCurrentValue() == goal;
+        }
+        staggered = ! settled;
     }
 }
 

@@ -100,6 +100,8 @@ struct RackStage
     std::array<int, numBays> bayKinds {};          // the kind seen by the last pass or prepare
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> bayInRamps;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
+    bool lastAllOut = false;                       // the global bypass seen by the last piece
+    bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare
 
     /** The cached parameter values the audio thread reads. */

@@ -144,11 +144,21 @@ TEST_F (RackStageTest, BypassFadesEveryBayOut)
     const float g = gainOf (6.0f);
     EXPECT_NEAR (run (constant (512))[100], 0.1f * g * g, 1e-6f);
 
+    // They go out in turn, first to last: while the first fades the second plays on, and
+    // the second starts with the block after the first has gone.
     set ("bypass", 1.0f);
-    const auto out = run (constant (1536));
+    const auto out = run (constant (3072));
     const float ramp = 1.0f - 480.0f / fadeSamples;
-    EXPECT_NEAR (out[479], 0.1f * (1.0f + ramp * (g - 1.0f)) * (1.0f + ramp * (g - 1.0f)), 1e-5f);
-    EXPECT_EQ (out[1535], 0.1f);
+    EXPECT_NEAR (out[479], 0.1f * (1.0f + ramp * (g - 1.0f)) * g, 1e-5f);
+    EXPECT_NEAR (out[1023], 0.1f * g, 1e-5f);
+    EXPECT_NEAR (out[1024 + 479], 0.1f * (1.0f + ramp * (g - 1.0f)), 1e-5f);
+    EXPECT_EQ (out.back(), 0.1f);
+
+    // Back in the other way round: the last bay first.
+    set ("bypass", 0.0f);
+    const auto back = run (constant (3072));
+    EXPECT_NEAR (back[479], 0.1f * (1.0f + (1.0f - ramp) * (g - 1.0f)), 1e-5f);
+    EXPECT_NEAR (back.back(), 0.1f * g * g, 1e-5f);
 }
 
 TEST_F (RackStageTest, SoloBayIsHeardAlone)

@@ -436,6 +436,27 @@ TEST (BypassSwitch, ASaturationHoldingABoostDownStaysUntilTheCrossfadeEnds)
     }
 }
 
+// Under the global bypass the rack's bays faded out and in all at once, each on its own
+// ramp. A bay boosting 24 dB ahead of a bay that clips it back down then passed half its
+// boost through a half-faded clipper: the chain made a level none of its settings make.
+// The bays now go out first to last and come back last to first.
+TEST (BypassSwitch, ABoostABayLaterHoldsDownStaysHeldWhileTheRackGoesOutAndComesBack)
+{
+    for (const float before : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (before);
+        auto p = makeProcessor (fs, block);
+        putModule (*p, 1, "CL-13");
+        putModule (*p, 2, "CL-13");
+        set (*p, "ins1_cl_out", 24.0f);     // 0.1 noise comes out near 1.6
+        set (*p, "ins2_cl_ceil", -24.0f);   // and is clipped back to about 0.06
+        set (*p, "bypass", before);
+        const auto levels = measureChange (*p, [&] { set (*p, "bypass", 1.0f - before); });
+        EXPECT_LE (levels.during, levels.bound()) << levels;
+        EXPECT_LT (std::max (levels.before, levels.after), 0.2f) << "the clipper holds the boost down: " << levels;
+    }
+}
+
 //==============================================================================
 // The Mid and Side bands filter after all the Left, Right and Stereo bands. A band whose
 // placement moved it between the two ran its crossfade at its new place in the order:

@@ -178,5 +178,5 @@ INSTANTIATE_TEST_SUITE_P (Seeds, RandomAutomation, ::testing::Values (1, 2, 3, 4
 // record level (34), the tube saturator's drive (84) and the preamplifier's input (148),
 // a band saturation under the bypass switch (86), the split filters of a band saturation
 // (113) and of a band widener (151) under a frequency jump; and a few more.
-INSTANTIATE_TEST_SUITE_P (BurstSeeds, RandomAutomation, ::testing::Values (25, 27, 34, 43, 84, 86, 113, 148, 151));
+INSTANTIATE_TEST_SUITE_P (BurstSeeds, RandomAutomation, ::testing::Values (25, 27, 34, 43, 84, 86, 113, 144, 148, 151));
 INSTANTIATE_TEST_SUITE_P (MoreSeeds, RandomAutomation, ::testing::Values (12, 19, 38, 57));
