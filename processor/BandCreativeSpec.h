@@ -8,13 +8,13 @@ class TAVIAudioProcessor;
 struct CreativeFilterSpec;
 struct CustomFilterDef;
 
-/** A band's creative filter spec from its creative parameters, and the keys that tell
-    when it changed. */
+/** A band's creative filter settings (`CreativeFilterSpec`) from its creative parameters,
+    and the keys that tell when they changed. */
 
-/** The spec with every control at its default and no model. */
+/** Settings with every control at its default and no model. */
 void initCreativeFilterSpec (CreativeFilterSpec&) noexcept;
 
-/** The creative filter spec of a band's model from its creative parameters. For the drawn
+/** The creative filter settings of a band's model from its creative parameters. For the drawn
     filter (CreativeModel::custom) the band's definition is read from the custom filter
     store, where a read that meets a write in progress keeps the empty definition. */
 void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& out) noexcept;
@@ -25,7 +25,7 @@ void fillCreativeSpec (const TAVIAudioProcessor&, int band, CreativeFilterSpec& 
                        const CustomFilterDef& drawn) noexcept;
 void fillCreativeSpec (const ParameterCache::Band&, CreativeFilterSpec& out, const CustomFilterDef& drawn) noexcept;
 
-/** A 32-bit change key of a creative filter spec's structure (model, repeats, mode, drive type). */
+/** A 32-bit change key of the creative filter settings' structure (model, repeats, mode, drive type). */
 std::uint32_t creativeSpecKey (const CreativeFilterSpec&) noexcept;
 
 /** A 64-bit hash of every creative field, used as a cache key. */

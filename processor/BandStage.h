@@ -173,7 +173,7 @@ void prepareBandStage (const BandStageView&);
     lines (prepareToPlay, while the audio thread is stopped). */
 void resetBandCreativeStates (const BandStageView&) noexcept;
 
-/** Audio thread: the band's spec as its redesign uses it, the drawn filter from the
+/** Audio thread: the band's creative filter settings as its redesign uses them, the drawn filter from the
     band's last good copy (refreshed here when the store has a newer one). */
 void fillBandCreativeSpec (const BandStageView&, int band, CreativeFilterSpec& out) noexcept;
 

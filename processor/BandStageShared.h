@@ -24,7 +24,7 @@ namespace bandstage
     inline constexpr double longestCreativeWarmUpSeconds = 0.5;   // a restarted creative model's longest time unheard
     inline constexpr double bandFadeSeconds = 0.02;
 
-    // The creative filter spec of a band that runs no creative model, made once before any audio runs.
+    // The creative filter settings of a band that runs no creative model, made once before any audio runs.
     inline const CreativeFilterSpec defaultCreativeSpec = [] { CreativeFilterSpec d; initCreativeFilterSpec (d); return d; }();
 
     inline double logFrequencyOf (float hz) noexcept
