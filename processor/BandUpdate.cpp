@@ -283,7 +283,7 @@ namespace
                 return fadeStill;
             }
 
-            // 1. Design inputs. Only a creative band fills a spec of its own; the others
+            // 1. Design inputs. Only a creative band fills settings of its own; the others
             // read the default one in place.
             CreativeFilterSpec ownSpec;
             const bool creative = shape >= BandShape::creativeBase;

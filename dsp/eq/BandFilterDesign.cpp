@@ -7,7 +7,7 @@ BiquadCascade designBandFilter (int shapeCode, double sampleRate, double frequen
                                 double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept
 {
     // Creative models and the drawn filter design through their own designer; without
-    // a spec there is nothing to design and the band stays flat.
+    // creative settings there is nothing to design and the band stays flat.
     if (shapeCode >= BandShape::creativeBase)
         return spec != nullptr ? designCreativeFilter (*spec, sampleRate, frequency, gainDb, q) : BiquadCascade {};
 

@@ -54,7 +54,7 @@ std::complex<double> cascadeResponse (const BiquadCascade&, std::complex<double>
 // --- Shared derived values ---------------------------------------------------------------
 CreativeDesignValues creativeDesignValues (const CreativeFilterSpec&, double sampleRate, double frequencyHz, double q) noexcept;
 
-/** A creative filter spec with every control that is not a number replaced by its default. */
+/** Creative filter settings with every control that is not a number replaced by its default. */
 CreativeFilterSpec sanitisedCreativeSpec (const CreativeFilterSpec&) noexcept;
 
 /** Nearest integer, halves away from zero. */

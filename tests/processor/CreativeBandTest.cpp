@@ -52,7 +52,7 @@ namespace
         return Y / X;
     }
 
-    /** The creative filter spec the band designs from, with the band's design inputs beside it. */
+    /** The creative filter settings the band designs from, with the band's design inputs beside it. */
     struct BandDesign
     {
         int shape;

@@ -528,7 +528,7 @@ TEST (CreativeDesign, PoleListsOfThePrototypes)
 TEST (CreativeDesign, BandDesignUsesTheCreativeDesignerForCreativeShapes)
 {
     // A band whose shape is a creative model or its drawn filter gets exactly the creative
-    // design, not the flat stand-in; without a spec there is nothing to design.
+    // design, not the flat stand-in; without creative settings there is nothing to design.
     for (int model : { 1, 4, 17, 24, 26, 33, 35, 60 })
     {
         CreativeFilterSpec spec;

@@ -107,7 +107,7 @@ namespace creativetest
         return Complex (sumS, sumC) * (2.0 / (measure * amplitude));
     }
 
-    /** A spec of a model with the controls' defaults. */
+    /** Settings of a model with the controls' defaults. */
     inline CreativeFilterSpec specFor (int model)
     {
         CreativeFilterSpec s;
