@@ -10,11 +10,14 @@
 //   reopen                  -> the editor closed and opened again, as a host's window
 //   reload                  -> the song saved, a new plug-in instance made, the song loaded
 //                              into it and its editor opened
+//   clip <path>             -> "clip <path>": a short video of solid colours written there
 //   quit                    -> the host closes the editor and ends
 //
 // Every answer ends with a line "ok" (or "error <why>").
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../platform/TestClips.h"
 
 #include <iostream>
 #include <string>
@@ -220,6 +223,21 @@ namespace
                     answer ("state " + name + "=" + xml->getStringAttribute (name));
                 else
                     std::cout << "error unreadable state" << std::endl;
+            }
+            else if (line.startsWith ("clip "))
+            {
+                // A short video for the background rows: 3 s at 25 frames a second, its
+                // colour changing every 5 frames (red, green, blue, ...).
+                const juce::File file (line.fromFirstOccurrenceOf ("clip ", false, false).trim());
+                testclips::ClipSpec spec;
+                spec.width = 160;
+                spec.height = 90;
+                spec.frames = 75;
+                spec.paint = [] (juce::Image& image, int i) { image.clear (image.getBounds(), testclips::solidColour (i / 5)); };
+                if (testclips::encode (file, spec))
+                    answer ("clip " + file.getFullPathName());
+                else
+                    std::cout << "error clip not written" << std::endl;
             }
             else if (line == "reopen")
             {

@@ -199,6 +199,17 @@ def white_pixels(path, area):
     return int(round(float(out.strip() or 0)))
 
 
+def mean_colour(path, area=None):
+    """The mean colour of an area of a picture (the whole picture without one) as
+    (r, g, b), 0..255."""
+    crop = []
+    if area is not None:
+        x, y, w, h = (int(v) for v in area)
+        crop = ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+    out = run(["convert", path, *crop, "-format", "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]", "info:"]).stdout
+    return tuple(float(v) for v in out.split()[:3])
+
+
 def pixel(path, x, y):
     """The colour of one pixel of a PNG as (r, g, b), 0..255."""
     out = run(["convert", path, "-crop", f"1x1+{int(x)}+{int(y)}", "-depth", "8", "txt:-"]).stdout
