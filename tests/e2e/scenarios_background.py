@@ -120,6 +120,36 @@ def background_image_and_video_from_the_menu(ctx):
           f"the video showed dominant channels {sorted(seen)}; cleared back to the plain plot")
 
 
+def background_picture_in_the_standalone(ctx):
+    """The standalone program: a picture chosen through IMAGE... shows behind the plot and
+    is there again when the program is started anew."""
+    app = ctx.standalone(keep_home=True)
+    picture = os.path.join(app.home, "background-blue.png")
+    write_png(picture, 320, 180, (20, 60, 250))
+    _, _, b0 = e2e.mean_colour(ctx.settle(app, PLOT_PROBE, "plain"))
+
+    def blue_shown(program, label):
+        def check():
+            r, g, b = e2e.mean_colour(ctx.shot(program, label, PLOT_PROBE, keep=False))
+            return b > b0 + 25 and b > r + 20
+        wait_until(f"the picture behind the plot ({label})", check)
+        ctx.shot(program, label)
+
+    open_appearance(ctx, app)
+    windows = ctx.display.top_level_windows()
+    ctx.display.click(*ctx.at(app, IMAGE_ROW))
+    choose_in_dialog(ctx, windows, picture)
+    blue_shown(app, "chosen")
+    ctx.display.click(*ctx.at(app, LOGO_BUTTON))
+    if app.quit() != 0:
+        raise Failure("the standalone program did not quit cleanly")
+
+    again = ctx.standalone(home=app.home)
+    blue_shown(again, "restarted")
+    print("the picture showed behind the plot, and again after a restart")
+
+
 SCENARIOS = {
+    "background_picture_in_the_standalone": background_picture_in_the_standalone,
     "background_image_and_video_from_the_menu": background_image_and_video_from_the_menu,
 }
