@@ -13,6 +13,13 @@
 
 using namespace scenedraw;
 
+namespace
+{
+    // How far a drawn curve may stray from its columns, in editor pixels: a twentieth of
+    // a pixel, a tenth of a device pixel at twice the size, below what antialiasing shows.
+    constexpr float drawnLineTolerance = 0.05f;
+}
+
 ScenePainter::ScenePainter (EqDisplay& d) : display (d) {}
 ScenePainter::~ScenePainter() = default;
 
@@ -149,17 +156,22 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         trace ("curtain " + juce::String (b));
         const auto& curve = painter.bandCurves[(size_t) b];
         const float z = 0.9f * cam.bandDepth (b);
-        juce::Path line, area;
-        area.startNewSubPath (SceneCamera::project (c, sceneX[0], zeroHeight, z));
+        curvePoints.clear();
         for (int k = 0; k < columns; ++k)
         {
             sum[(size_t) k] += curve[(size_t) k];
-            const auto pt = SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (curve[(size_t) k]), z);
+            curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (curve[(size_t) k]), z));
+        }
+        thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
+        juce::Path line, area;
+        area.startNewSubPath (SceneCamera::project (c, sceneX[0], zeroHeight, z));
+        for (size_t k = 0; k < thinPoints.size(); ++k)
+        {
             if (k == 0)
-                line.startNewSubPath (pt);
+                line.startNewSubPath (thinPoints[k]);
             else
-                line.lineTo (pt);
-            area.lineTo (pt);
+                line.lineTo (thinPoints[k]);
+            area.lineTo (thinPoints[k]);
         }
         area.lineTo (SceneCamera::project (c, sceneX[(size_t) columns - 1], zeroHeight, z));
         area.closeSubPath();
@@ -174,14 +186,17 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
 
     // The summed response at the front.
     {
-        juce::Path path;
+        curvePoints.clear();
         for (int k = 0; k < columns; ++k)
+            curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (sum[(size_t) k]), 0.0f));
+        thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
+        juce::Path path;
+        for (size_t k = 0; k < thinPoints.size(); ++k)
         {
-            const auto pt = SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (sum[(size_t) k]), 0.0f);
             if (k == 0)
-                path.startNewSubPath (pt);
+                path.startNewSubPath (thinPoints[k]);
             else
-                path.lineTo (pt);
+                path.lineTo (thinPoints[k]);
         }
         g.setColour (white (bypassed ? 0.02f : 0.06f));
         g.strokePath (path, curveStroke (8.0f));

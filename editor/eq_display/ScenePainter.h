@@ -88,4 +88,5 @@ private:
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
     std::vector<int> bandOrder;
+    std::vector<juce::Point<float>> curvePoints, thinPoints;   // a curve's projected columns, and those drawn
 };
