@@ -219,7 +219,7 @@ int designPhaserBranches (const CreativeFilterSpec& specIn, double sampleRate, d
         BiquadCascade branch = b.result();
         if (! isCascadeStable (branch))
             branch.reset();
-        out[(size_t) k++] = branch;
+        out[(size_t) k++] = BranchCascade (branch);   // the builder held it to maxBranchSections
     }
     return k;
 }

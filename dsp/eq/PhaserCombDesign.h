@@ -4,6 +4,7 @@
 #include "dsp/eq/CreativeFilterSpec.h"
 #include "dsp/eq/SectionBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <complex>
 
@@ -63,7 +64,35 @@ void appendPhaserExtended (SectionBuilder&, const CreativeFilterSpec&, const Cre
 
 inline constexpr int maxPhaserBranches = 16;
 inline constexpr int maxBranchSections = 8;
-using PhaserBranches = std::array<BiquadCascade, maxPhaserBranches>;
+/** One branch's design, stored at the size a branch can have: at most maxBranchSections
+    sections, where a full cascade holds 32. Every band keeps sixteen of these in each of
+    its two creative states, so the smaller record is most of what a band's creative
+    state costs. Reads as a cascade wherever one is wanted. */
+struct BranchCascade
+{
+    std::array<BiquadCoeffs, maxBranchSections> sections {};
+    std::int32_t count = 1;
+
+    BranchCascade() noexcept = default;
+
+    /** A branch from a cascade designed with at most maxBranchSections sections. */
+    explicit BranchCascade (const BiquadCascade& c) noexcept : count (std::clamp (c.count, 0, maxBranchSections))
+    {
+        for (int i = 0; i < count; ++i)
+            sections[(size_t) i] = c.sections[(size_t) i];
+    }
+
+    operator BiquadCascade() const noexcept
+    {
+        BiquadCascade c;
+        c.count = count;
+        for (int i = 0; i < count; ++i)
+            c.sections[(size_t) i] = sections[(size_t) i];
+        return c;
+    }
+};
+
+using PhaserBranches = std::array<BranchCascade, maxPhaserBranches>;
 
 /** Models 20 and 21: a band pass of unity gain at each spaced frequency; fills
     out[0..k-1] and returns k (0 to 16). The runtime sums their outputs. */
