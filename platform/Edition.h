@@ -4,10 +4,17 @@
  #define TAVI_EDITION 1
 #endif
 
+namespace juce { class String; }
+
 /** The build-time edition: 0 equaliser and rack behind a home page, 1 the equaliser
     product, 2 the rack product. Fixed for the whole process, except under a test's
-    ScopedEditionOverride. */
+    ScopedEditionOverride, and except that the environment variable TAVI_TEST_EDITION
+    ("0", "1" or "2"), read once, stands in for the build's edition (the end-to-end tests
+    run the real programs of every edition from one build). */
 int getEdition() noexcept;
+
+/** The edition the TAVI_TEST_EDITION text names, or buildEdition for anything else. */
+int editionFromEnvironment (const juce::String& value, int buildEdition) noexcept;
 
 /** Makes getEdition() answer another edition for its lifetime, so that tests can build
     the processor and the editor of every edition from one build (the build setting
