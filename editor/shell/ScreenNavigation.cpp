@@ -61,7 +61,7 @@ void ScreenNavigation::buildInstanceControls (juce::Component& h)
         if (! eqDisplay.isVisible())
             eqDisplay.captureCurveSnapshot();
     };
-    homePage.bayModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
+    homePage.getRackModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
     homePage.rackTick = [this] (float frameSeconds) {
         if (rackScreen.isVisible())
             return;
