@@ -505,6 +505,24 @@ TEST (UnitLink, NothingSpreadsWhenOffOrWhenTheHostMovesAKnob)
         editortest::drag (rig.band2Attack(), { 10.0f, 50.0f }, { 10.0f, 5.0f }, 1);
         EXPECT_NEAR (rig.att (3), rig.start[3] + (rig.att (2) - 0.8f), 0.002f);
     }
+    {
+        // The pointer resting on the knob while the host automates it.
+        LinkRig rig (true);
+        editortest::showOnDesktop (rig.screen);
+        auto& knob = rig.band2Attack();
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);   // a value field, as the editor makes it
+        auto* peer = rig.screen.getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::Desktop::setMousePosition (knob.getScreenBounds().getCentre());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                knob.getBounds().getCentre().toFloat(), {}, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        ASSERT_TRUE (knob.isMouseOverOrDragging());   // what a hover-based rule would have spread on
+        rig.param (0, "m2_att").setValueNotifyingHost (0.7f);
+        EXPECT_EQ (rig.att (3), rig.start[3]);
+        EXPECT_EQ (rig.att (1), rig.start[1]);
+        rig.screen.removeFromDesktop();
+    }
 }
 
 // --- Mends -----------------------------------------------------------------------------------

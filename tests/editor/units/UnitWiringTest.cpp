@@ -137,3 +137,35 @@ TEST (UnitWiring, TheHiddenRackFollowsTheBaysWhileTheHomePageShows)
     EXPECT_EQ (rack.laidOutBays, 4);
     EXPECT_EQ (rack.laidOutAddSlot, true);
 }
+
+TEST (UnitWiring, EveryKindOpensItsUnitScreenFromTheRack)
+{
+    EditorFixture f (0, true);
+    auto& e = *f.editor;
+    auto& unit = e.screens.instanceScreen;
+    for (int kind = 1; kind <= (int) lastModuleKind; ++kind)
+    {
+        SCOPED_TRACE (kind);
+        f.setParameter (bayParamId (6, "type"), (float) kind);
+        e.showScreen (-2);
+        e.screens.rackScreen.onOpenUnit (6);
+        ASSERT_TRUE (unit.isShowing());
+        EXPECT_EQ (unit.kind, kind);
+        EXPECT_EQ (unit.family, kind == 2 || kind == 3 ? kind : 1);
+        int bound = 0, shown = 0;
+        for (auto* child : unit.getChildren())
+            if (auto* knob = dynamic_cast<UnitKnob*> (child); knob != nullptr && knob->isVisible())
+            {
+                ++shown;
+                bound += knob->param != nullptr ? 1 : 0;
+            }
+        EXPECT_GT (shown, 0);
+        EXPECT_EQ (bound, shown);
+        f.tickFrames (2, 16.7);
+        EXPECT_TRUE (unit.isVisible());
+
+        // The title is painted over the background.
+        const auto image = editortest::render (unit);
+        EXPECT_GT (editortest::countBright (image, { 20, 32, 300, 16 }, 0.6f), 20);
+    }
+}
