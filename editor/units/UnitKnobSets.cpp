@@ -269,7 +269,7 @@ namespace unitknobs
         return slots;
     }
 
-    const FieldSpec saturationKnobs[4] {
+    const FieldInfo saturationKnobs[4] {
         { "DRIVE", "s_drive", "How hard the signal is pushed into the curve", false },
         { "TONE", "s_tone", "Tilt after the saturation: darker to brighter", true },
         { "OUTPUT", "s_out", "Output level", true },
@@ -280,9 +280,9 @@ namespace unitknobs
     const char* const saturationAutoHelp =
         "AUTO: the output level is kept about the same while you change DRIVE, so you hear the colour, not just louder";
 
-    const FieldSpec multibandInput { "INPUT", "m_in", "Input level into the multiband compressor", true };
-    const FieldSpec multibandOutput { "OUTPUT", "m_out", "Output level of the multiband compressor", true };
-    const FieldSpec bandKnobs[7] {
+    const FieldInfo multibandInput { "INPUT", "m_in", "Input level into the multiband compressor", true };
+    const FieldInfo multibandOutput { "OUTPUT", "m_out", "Output level of the multiband compressor", true };
+    const FieldInfo bandKnobs[7] {
         { "GAIN", "gain", "Gain of this band (after its compression)", true },
         { "THR", "thr", "Level where this band starts to compress", false },
         { "RATIO", "ratio", "How strongly it compresses above the threshold", false },

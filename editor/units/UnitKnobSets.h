@@ -36,7 +36,7 @@ namespace unitknobs
     std::array<KnobSlot, positionCount> compressorLayout (int kind);
 
     /** A control of the Saturation or Multiband layout. */
-    struct FieldSpec
+    struct FieldInfo
     {
         const char* label;
         const char* suffix;
@@ -44,14 +44,14 @@ namespace unitknobs
         bool bipolar;
     };
 
-    extern const FieldSpec saturationKnobs[4];
+    extern const FieldInfo saturationKnobs[4];
     extern const char* const saturationCurveHelp;
     extern const char* const saturationAutoHelp;
 
-    extern const FieldSpec multibandInput, multibandOutput;
+    extern const FieldInfo multibandInput, multibandOutput;
     /** The band knobs in row order (GAIN, THR, RATIO, KNEE, BITE, ATK, REL); the suffix is
         the part after the band prefix "m<b>_". */
-    extern const FieldSpec bandKnobs[7];
+    extern const FieldInfo bandKnobs[7];
     extern const char* const releaseTypeHelp;
     extern const char* const phaseLeftHelp;
     extern const char* const phaseRightHelp;
