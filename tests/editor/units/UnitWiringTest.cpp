@@ -9,6 +9,15 @@
 
 using editortest::EditorFixture;
 
+namespace
+{
+    juce::String boundId (UnitKnob& k)
+    {
+        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (k.param);
+        return p != nullptr ? p->paramID : juce::String ("-");
+    }
+}
+
 TEST (UnitWiring, TheEqualiserProductNeverShowsAUnit)
 {
     EditorFixture f (1);
@@ -168,4 +177,28 @@ TEST (UnitWiring, EveryKindOpensItsUnitScreenFromTheRack)
         const auto image = editortest::render (unit);
         EXPECT_GT (editortest::countBright (image, { 20, 32, 300, 16 }, 0.6f), 20);
     }
+}
+
+TEST (UnitWiring, AKindChangeUnderADragClosesItsGestureOnTheNextFrame)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    auto& unit = e.screens.instanceScreen;
+    f.setParameter (bayParamId (0, "type"), 1.0f);
+    e.showScreen (0);
+    editortest::GestureRecorder recorder (*f.processor);
+    auto& knob = unit.unitKnobs[3];
+    knob.mouseDown (editortest::mouseEvent (knob, { 10.0f, 10.0f }));
+    editortest::Click moving;
+    moving.dragged = true;
+    knob.mouseDrag (editortest::mouseEvent (knob, { 40.0f, 10.0f }, moving, { 10.0f, 10.0f }));
+    ASSERT_TRUE (knob.gestureOpen);
+
+    f.setParameter (bayParamId (0, "type"), 22.0f);   // the host puts another unit in the bay
+    f.tickFrames (1, 16.7);
+    EXPECT_EQ (unit.kind, 22);
+    EXPECT_TRUE (recorder.balanced());
+    knob.mouseUp (editortest::mouseEvent (knob, { 40.0f, 10.0f }, {}, { 10.0f, 10.0f }));
+    EXPECT_TRUE (recorder.balanced());
+    EXPECT_EQ (boundId (knob), bayParamId (0, "b_rel"));
 }
