@@ -19,7 +19,7 @@ public:
     std::function<void (int)> onOpen;
     std::function<const EqDisplay::Thumb*()> thumbSource;
     std::function<void()> snapshotRequest;
-    std::function<RackModule* (int)> bayModule;
+    std::function<RackModule* (int)> getRackModule;
     std::function<void (float)> rackTick;
     int ticks = 0;
 

@@ -3,7 +3,9 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/Showing.h"
+#include "editor/shell/BandCard.h"
 #include "editor/shell/ShellStyles.h"
+#include "editor/units/UnitKnobSets.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -61,7 +63,7 @@ void ScreenNavigation::buildInstanceControls (juce::Component& h)
         if (! eqDisplay.isVisible())
             eqDisplay.captureCurveSnapshot();
     };
-    homePage.bayModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
+    homePage.getRackModule = [this] (int bay) -> RackModule* { return bay >= 0 && bay < 8 ? rackScreen.bayModule (bay) : nullptr; };
     homePage.rackTick = [this] (float frameSeconds) {
         if (rackScreen.isVisible())
             return;
@@ -72,6 +74,40 @@ void ScreenNavigation::buildInstanceControls (juce::Component& h)
             if (auto* module = rackScreen.bayModule (bay))
                 module->frameTick (frameSeconds);
     };
+
+    labelUnitControls();
+}
+
+void ScreenNavigation::labelUnitControls()
+{
+    // The unit screen's value fields, with the labels, help texts and looks a show starts
+    // from (a compressor-layout show relabels its seven positions for the kind).
+    auto& unit = instanceScreen;
+    for (int i = 0; i < unitknobs::positionCount; ++i)
+    {
+        const auto& d = unitknobs::positionDefaults[i];
+        makeValueField (unit.unitKnobs[(size_t) i], d.label, d.help, d.bipolar);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& f = unitknobs::saturationKnobs[i];
+        makeValueField (unit.satKnobs[(size_t) i], f.label, f.help, f.bipolar);
+    }
+    makeValueField (unit.mbInput, unitknobs::multibandInput.label, unitknobs::multibandInput.help, unitknobs::multibandInput.bipolar);
+    makeValueField (unit.mbOutput, unitknobs::multibandOutput.label, unitknobs::multibandOutput.help, unitknobs::multibandOutput.bipolar);
+    for (auto& band : unit.bandKnobs)
+        for (int k = 0; k < 7; ++k)
+        {
+            const auto& f = unitknobs::bandKnobs[k];
+            makeValueField (band[(size_t) k], f.label, f.help, f.bipolar);
+        }
+
+    for (int b = 0; b < 4; ++b)
+    {
+        unit.bandOn[(size_t) b].getProperties().set ("flat", true);
+        unit.bandSolo[(size_t) b].getProperties().set ("flat", true);
+    }
+    unit.unitOn.getProperties().set ("flat", true);
 }
 
 void ScreenNavigation::addHomeButtonTo (juce::Component& h)
@@ -276,11 +312,11 @@ void ScreenNavigation::frame (float frameSeconds)
         instancePanel.repaintRow (1);
     }
 
-    if (instanceScreen.isVisible() && instanceScreen.shownBay >= 0)
+    if (instanceScreen.isVisible() && instanceScreen.slot >= 0)
     {
-        const int bay = instanceScreen.shownBay;
+        const int bay = instanceScreen.slot;
         const int bayKind = getBayKind (processor, bay);
-        if (bayKind != instanceScreen.openedKind)
+        if (bayKind != instanceScreen.kind)
             showScreen (bayKind != ModuleKind::empty ? bay : rackScreenIndex);
         instanceScreen.recordMeterHistory();
         instanceScreen.repaint();

@@ -82,6 +82,8 @@ public:
     const RackScreen* rackRaiseMarker() const noexcept { return raisedFor; }
 
 private:
+    void labelUnitControls();
+
     Services services;
     juce::Component* host = nullptr;
     int kind = 1;

@@ -1,24 +1,124 @@
 #pragma once
 
+#include "editor/look/Widgets.h"
+#include "editor/units/UnitResponses.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TAVIAudioProcessor;
 
-/** The full screen of one rack unit. Stand-in: remembers the bay it shows. */
+/** A value field of the unit screen. Knows while the user's own drag, wheel, key or
+    double-click is changing it, so that a change the host or an attachment makes is
+    never taken for the user's. */
+class UnitKnob : public PreciseSlider
+{
+public:
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** True while one of the user's inputs on this knob is being handled. */
+    bool changingByUser() const noexcept { return userInput > 0 || dragging; }
+
+    /** Ends a drag's host gesture that is still open (the knob is about to lose its
+        parameter). */
+    void closeOpenGesture();
+
+private:
+    int userInput = 0;
+};
+
+/** The full screen of one rack bay's unit: its knob set as labelled value fields, its
+    switches, for the Multiband unit four rows of band controls and the crossover markers
+    on the band graph; and, painted, the title, the back link, the meter history and the
+    unit's transfer curve, response or text panel. Shown only for a bay 0..7 by the
+    editor's navigation. Message thread. */
 class InstanceScreen : public juce::Component
 {
 public:
-    explicit InstanceScreen (TAVIAudioProcessor& p) : processor (p) {}
+    explicit InstanceScreen (TAVIAudioProcessor&);
+    ~InstanceScreen() override;
 
-    int shownBay = -1;
-    int openedKind = 0;
-    std::function<void()> onBack;
-    int meterSteps = 0;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
+    /** Points the screen at a bay 0..7, or at nothing with -1: every control is bound
+        afresh for the bay's kind, the meter history starts from zero. */
     void showSlot (int bay);
-    void recordMeterHistory() { ++meterSteps; }
+    /** One frame of meter history from the shown bay. */
+    void recordMeterHistory();
+    /** Binds a value field to the shown bay's parameter with that suffix; a parameter the
+        bay lacks leaves the knob unbound. */
+    void bindKnob (UnitKnob& knob, const juce::String& suffix);
+    /** A band knob moved: with LINK on, the user's own change moves the same knob of
+        every other band by the same normalised amount. */
+    void bandKnobChanged (int band, int knob);
 
+    juce::Rectangle<int> headerButtonArea() const;
+    juce::Rectangle<int> bandGraphArea() const;
+    juce::Rectangle<int> meterArea() const;
+    juce::Rectangle<int> curveArea() const;
+    float xToFrequency (float x) const;
+    float frequencyToX (float f) const;
+
+    /** The crossover markers (0..2) the point hits, the first and the last; -1 for none. */
+    int firstMarkerAt (juce::Point<float>) const;
+    int lastMarkerAt (juce::Point<float>) const;
+
+    int slot = -1;
+    int family = 0;
+    int kind = 0;
+    std::function<void()> onBack;
+
+    std::array<UnitKnob, 7> unitKnobs;
+    std::array<UnitKnob, 4> satKnobs;
+    SegChoice satCurve { juce::StringArray { "SILK", "GLOW", "BITE", "VELVET" } };
+    SegSwitch satAuto { "MANUAL", "AUTO" };
+    juce::TextButton unitOn { "On" };
+    UnitKnob mbInput, mbOutput;
+    std::array<std::array<UnitKnob, 7>, 4> bandKnobs;
+    std::array<juce::TextButton, 4> bandOn, bandSolo;
+    juce::TextButton phaseL { juce::CharPointer_UTF8 ("\xc3\x98 L") }, phaseR { juce::CharPointer_UTF8 ("\xc3\x98 R") },
+        bandLink { "LINK" };
+    std::vector<std::unique_ptr<SegChoice>> releaseTypes;
     TAVIAudioProcessor& processor;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> knobAttachments;
+    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
+    std::unique_ptr<juce::ButtonParameterAttachment> unitOnAttachment;
+    int dragMarker = -1;
+    int hoverMarker = -1;
+    std::array<float, 28> lastBandValues {};
+    bool linkBusy = false;
+    std::array<std::array<float, 360>, 3> meterRings {};
+    int ringPos = 0;
+    bool headerHover = false;
+
+private:
+    juce::RangedAudioParameter* bayParameter (const juce::String& suffix) const;
+    juce::RangedAudioParameter* markerParameter (int marker) const;
+    float markerFrequency (int marker) const;
+    void dropAttachments();
+    void bindButton (juce::TextButton&, const juce::String& suffix);
+
+    void paintMultiband (juce::Graphics&);
+    void paintDynamics (juce::Graphics&);
+    void paintSaturation (juce::Graphics&);
+
+    // The engine record the response kinds are designed on, the screen's own.
+    unitcurves::EngineMirror responseMirror;
+
+    JUCE_DECLARE_NON_COPYABLE (InstanceScreen)
 };

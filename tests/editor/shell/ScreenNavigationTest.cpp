@@ -66,7 +66,7 @@ TEST_P (ShowScreen, ShowsOneScreenWithMatchingControls)
     EXPECT_EQ (e.moduleStrip.advancedButton.getToggleState(), c.shown == Shown::equaliser);
     if (c.shown == Shown::unit)
     {
-        EXPECT_EQ (e.screens.instanceScreen.shownBay, 3);
+        EXPECT_EQ (e.screens.instanceScreen.slot, 3);
     }
     if (c.edition == 1)
     {
