@@ -13,6 +13,7 @@
 #include "editor/modules/ModuleAutomationTargets.h"
 #include "editor/modules/ModuleRemoval.h"
 #include "editor/shell/ShellStyles.h"
+#include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -262,6 +263,13 @@ void ModuleStripHost::moduleRemoved (int moduleId)
                                 if (phaseShiftToggle.onClick)
                                     phaseShiftToggle.onClick();
                             } };
+    // A copy's card takes only its own band's movement with it.
+    if (auto* copy = automationCopies.findById (moduleId))
+    {
+        if (copy->band >= 0)
+            removal.switchOff (bandParamId (copy->band, "lfo"));
+        return;
+    }
     removal.moduleRemoved (moduleId);
 }
 

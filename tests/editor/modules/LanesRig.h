@@ -55,10 +55,8 @@ namespace editortest
         {
             selected = band;
             if (band >= 0)
-            {
                 strip->bindModuleControls (band);
-                strip->cardBinder.currentBand = band;
-            }
+            frame();   // the strip learns the selection on the editor's next frame
         }
 
         void frame (int n = 1)

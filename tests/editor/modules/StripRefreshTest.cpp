@@ -124,8 +124,7 @@ TEST (StripRefresh, ControlsApplyOnlyWhereTheSongLetsThem)
         LanesRig rig;
         k.song (rig);
         rig.select (k.selected >= 0 ? k.selected : 2);
-        rig.selected = k.selected;
-        rig.frame();
+        rig.select (k.selected);
         expectEnabled (k.expect (rig.cards()), k.name);
     }
 }
@@ -262,10 +261,10 @@ TEST (StripRefresh, TargetCardFindsAUsedBand)
                 r.setBand (b, "used", 1.0f);
             r.set ("tgt_band", 1.0f);   // band index 0, unused in every case
         });
-        if (k.selected >= 0)
-            rig.select (k.selected);
-        rig.selected = k.selected;
         GestureRecorder gestures (*rig.processor);
+        rig.selected = k.selected;
+        if (k.selected >= 0)
+            rig.strip->bindModuleControls (k.selected);
         rig.frame();   // TARGET (12) is in the default order
         EXPECT_EQ ((int) rig.plain ("tgt_band") - 1, k.expectedTarget);
         EXPECT_EQ (gestures.count (GestureRecorder::Kind::begin), k.writes);
