@@ -540,6 +540,26 @@ void ModAutoPanel::timerCallback()
 
 // --- Painting ----------------------------------------------------------------------------
 
+const juce::Image& ModAutoPanel::hatching (float laneWidth, float strength, float scale)
+{
+    const int w = (int) std::ceil (18.0f + laneWidth) + 1;
+    if (hatchImage.isNull() || hatchImage.getWidth() != w || hatchStrength != strength || hatchScale != scale)
+    {
+        hatchStrength = strength;
+        hatchScale = scale;
+        hatchImage = juce::Image (juce::Image::ARGB, w, 56, true);
+        juce::Graphics h (hatchImage);
+        h.setColour (white (0.07f * strength));
+        // The lane's 8 px grid from x 0, each line from the lane's bottom to 56 px right of
+        // it at the top.
+        const double first = std::floor ((18.0 - 56.0) / 8.0) * 8.0;
+        const int lines = hatchLines (18.0, 18.0 + laneWidth, 18.0, laneWidth);
+        for (int i = 0; i < lines; ++i)
+            h.drawLine ((float) (first + 8.0 * i), 56.0f, (float) (first + 8.0 * i) + 56.0f, 0.0f, 1.0f);
+    }
+    return hatchImage;
+}
+
 void ModAutoPanel::paint (juce::Graphics& g)
 {
     const juce::Rectangle<float> body (14.0f, 14.0f, (float) juce::jmax (getWidth() - 28, 0), (float) juce::jmax (getHeight() - 28, 0));
@@ -612,11 +632,9 @@ void ModAutoPanel::paint (juce::Graphics& g)
     g.setColour (white (0.04f));
     g.fillRoundedRectangle (laneArea, 8.0f);
     g.saveState();
-    {
-        juce::Path clip;
-        clip.addRoundedRectangle (laneArea, 8.0f);
-        g.reduceClipRegion (clip);
-    }
+    juce::Path laneClip;
+    laneClip.addRoundedRectangle (laneArea, 8.0f);
+    g.reduceClipRegion (laneClip);
     const auto valueY = [] (float v) { return 112.0f - 44.0f * juce::jlimit (0.0f, 1.0f, v); };
     if (param != nullptr)
     {
@@ -703,30 +721,41 @@ void ModAutoPanel::paint (juce::Graphics& g)
         g.fillRect (laneArea);
         g.setColour (white (0.45f * Q));
         g.fillRect (18.0f, 62.0f, L, 1.0f);
+        // Every range hatches on one 8 px grid, so the lines are drawn once across the
+        // lane, clipped to the ranges in view: at most (L + 56) / 8 lines however long or
+        // many the ranges are (a saved range may reach far past the view).
+        juce::RectangleList<int> shaded;
         for (int i = 0; i < shownLane.count; ++i)
         {
             const auto& r = shownLane.ranges[(size_t) i];
             const double xs = beatToX (r.start), xe = beatToX (r.end);
             if (xe < 18.0 || xs > 18.0 + L)
                 continue;
-            // Drawn only where the lane shows it: a saved range may reach far past the view.
             const float left = (float) juce::jmax (xs, 0.0), right = (float) juce::jmin (xe, 18.0 + L + 1.0);
             const juce::Rectangle<float> box (left, 62.0f, right - left, 56.0f);
             g.setColour (juce::Colour (0xff000000u).withAlpha (0.42f));
             g.fillRect (box);
-            g.saveState();
-            g.reduceClipRegion (box.getSmallestIntegerContainer());
-            g.setColour (white (0.07f * Q));
-            const double end = juce::jmin (xe, 18.0 + (double) L);
-            for (double X = std::floor ((juce::jmax (xs, 18.0) - 56.0) / 8.0) * 8.0; X < end; X += 8.0)
-                g.drawLine ((float) X, 118.0f, (float) X + 56.0f, 62.0f, 1.0f);
-            g.restoreState();
+            shaded.addWithoutMerging (box.getSmallestIntegerContainer());
             if (xe - xs > 34.0)
             {
                 g.setFont (makeUiFont (9.0f, 0.3f, true));
                 g.setColour (white (0.45f * Q));
                 g.drawText ("OFF", box, juce::Justification::centred, false);
             }
+        }
+        if (! shaded.isEmpty())
+        {
+            // The ranges' clip first, then the lane's rounded edge: one edge table, not a
+            // cut per range out of the lane's.
+            g.restoreState();
+            g.saveState();
+            g.reduceClipRegion (shaded);
+            g.reduceClipRegion (laneClip);
+            g.setOpacity (1.0f);   // the image carries its own alpha
+            g.drawImageAt (hatching (L, Q, g.getInternalContext().getPhysicalPixelScaleFactor()), 0, 62);
+            g.restoreState();
+            g.saveState();
+            g.reduceClipRegion (laneClip);
         }
     }
 

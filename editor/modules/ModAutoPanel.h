@@ -102,7 +102,13 @@ private:
     void endValueGesture();
     void endDrawing();
 
+    /** The lane's hatching, drawn once per lane width and strength (0.07 white lines on the
+        8 px grid); ranges show it through their clip. */
+    const juce::Image& hatching (float laneWidth, float strength, float scale);
+
     juce::Point<float> downPoint;
+    juce::Image hatchImage;
+    float hatchStrength = -1.0f, hatchScale = 0.0f;
     double nowMs() const;
 
     JUCE_DECLARE_NON_COPYABLE (ModAutoPanel)

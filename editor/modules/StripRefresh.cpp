@@ -99,6 +99,24 @@ std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::A
         auto* v = tree.getRawParameterValue (id);
         return v != nullptr ? v->load() : 0.0f;
     };
+    int used = 0, dynamic = 0;
+    for (int b = 0; b < 100; ++b)
+        if (raw (bandParamId (b, "used")) > 0.5f)
+        {
+            ++used;
+            if (raw (bandParamId (b, "dyn")) > 0.5f || raw (bandParamId (b, "spec")) > 0.5f)
+                ++dynamic;
+        }
+    return processingRows (tree, r, used, dynamic);
+}
+
+std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::AudioProcessorValueTreeState& tree,
+                                                                   const StripReadouts& r, int used, int dynamic)
+{
+    const auto raw = [&tree] (const juce::String& id) {
+        auto* v = tree.getRawParameterValue (id);
+        return v != nullptr ? v->load() : 0.0f;
+    };
     static const char* const modes[] = { "Zero latency", "Natural phase", "Linear phase" };
     static const char* const resolutions[] = { "Low", "Medium", "High", "Very high", "Maximum" };
     const int mode = juce::jlimit (0, 2, (int) raw ("phase_mode"));
@@ -110,15 +128,6 @@ std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::A
     const double rate = r.sampleRate > 0.0 ? r.sampleRate : 44100.0;
     const juce::String latency = juce::String (r.reportedLatencySamples) + " smp  /  "
                                  + juce::String ((double) r.reportedLatencySamples * 1000.0 / rate, 1) + " ms";
-
-    int used = 0, dynamic = 0;
-    for (int b = 0; b < 100; ++b)
-        if (raw (bandParamId (b, "used")) > 0.5f)
-        {
-            ++used;
-            if (raw (bandParamId (b, "dyn")) > 0.5f || raw (bandParamId (b, "spec")) > 0.5f)
-                ++dynamic;
-        }
 
     juce::String gain ("off");
     if (raw ("auto_gain") > 0.5f)
@@ -141,14 +150,25 @@ bool shapeTakesQ (int shape) noexcept
 
 StripRefresh::StripRefresh (Services s) : services (std::move (s)), tree (services.processor.parameters) {}
 
-juce::String StripRefresh::bandParamIdOf (int band, const char* suffix)
+float StripRefresh::raw (const char* id) const
 {
-    return bandParamId (juce::jlimit (0, 99, band), suffix);
+    auto found = globals.find (id);
+    if (found == globals.end())
+        found = globals.emplace (id, tree.getRawParameterValue (id)).first;
+    return found->second != nullptr ? found->second->load() : 0.0f;
 }
 
-float StripRefresh::raw (const juce::String& id) const
+float StripRefresh::bandRaw (int band, const char* suffix) const
 {
-    auto* v = tree.getRawParameterValue (id);
+    auto found = bandValues.find (suffix);
+    if (found == bandValues.end())
+    {
+        std::array<std::atomic<float>*, 100> values {};
+        for (int b = 0; b < 100; ++b)
+            values[(size_t) b] = tree.getRawParameterValue (bandParamId (b, suffix));
+        found = bandValues.emplace (suffix, values).first;
+    }
+    auto* v = found->second[(size_t) juce::jlimit (0, 99, band)];
     return v != nullptr ? v->load() : 0.0f;
 }
 
@@ -280,7 +300,14 @@ void StripRefresh::refresh (int selectedBand, float)
     auto& catalogue = services.strip.catalogue;
     if (catalogue.size() >= 6 && (services.strip.containsModule (5) || (services.pickerVisible && services.pickerVisible())))
     {
-        auto rows = processingRows (tree, r);
+        int used = 0, dynamic = 0;
+        for (int b = 0; b < 100; ++b)
+            if (bandUsed (b))
+            {
+                ++used;
+                dynamic += bandOn (b, "dyn") || bandOn (b, "spec") ? 1 : 0;
+            }
+        auto rows = processingRows (tree, r, used, dynamic);
         if (rows != catalogue[5].rows)
         {
             catalogue[5].rows = std::move (rows);

@@ -5,7 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,9 @@ juce::String resonanceStatusText (bool on, bool anyAudio, float reduction1, floa
 /** The PROCESSING card's five rows from the song and the read-outs. */
 std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::AudioProcessorValueTreeState&,
                                                                    const StripReadouts&);
+/** The same with the counts of used and of dynamic bands already known. */
+std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::AudioProcessorValueTreeState&,
+                                                                   const StripReadouts&, int usedBands, int dynamicBands);
 
 /** Whether a band shape code has a Q the user can set: every basic shape but Flat tilt, a
     creative model only when its controls carry the band's own Q. */
@@ -77,10 +83,11 @@ public:
     const std::vector<int>& targetBandList() const noexcept { return targetBands; }
 
 private:
-    float raw (const juce::String& id) const;
-    float bandRaw (int band, const char* suffix) const { return raw (bandParamIdOf (band, suffix)); }
-    static juce::String bandParamIdOf (int band, const char* suffix);
-    bool on (const juce::String& id) const { return raw (id) > 0.5f; }
+    /** A global parameter's value; the lookup is made once per ID. */
+    float raw (const char* id) const;
+    /** A band parameter's value (band clamped to 0..99); the 100 lookups made once per suffix. */
+    float bandRaw (int band, const char* suffix) const;
+    bool on (const char* id) const { return raw (id) > 0.5f; }
     bool bandOn (int band, const char* suffix) const { return bandRaw (band, suffix) > 0.5f; }
     bool bandUsed (int band) const;
     int shapeOf (int band) const;
@@ -91,6 +98,9 @@ private:
 
     Services services;
     juce::AudioProcessorValueTreeState& tree;
+    // Keyed by the text's address: every caller passes a literal of this file.
+    mutable std::map<const char*, std::atomic<float>*> globals;
+    mutable std::map<const char*, std::array<std::atomic<float>*, 100>> bandValues;
     std::vector<int> targetBands;
     bool targetPlaced = false;
 };

@@ -98,7 +98,7 @@ void ModuleStripHost::buildModuleControls (juce::Component& host)
     };
     modAutoPanel.targetList = [this] (int id) { return moduleAutomationTargets (id); };
     modAutoPanel.drawBackground = [this] (juce::Graphics& g, juce::Rectangle<float> area) {
-        drawPanelBackground (g, modAutoPanel, area, nullptr);
+        drawPanelBackground (g, modAutoPanel, area, nullptr, &lanesBackdrop);
     };
     automationCopies.onBandsChanged = [this] { saveModuleLayout(); };
 }
@@ -227,6 +227,7 @@ void ModuleStripHost::openLanes (int moduleId, double nowMs)
         return;
     if (hostComponent != nullptr && modAutoPanel.getParentComponent() == nullptr)
         hostComponent->addChildComponent (modAutoPanel);
+    lanesBackdrop.invalidate();
     modAutoPanel.openFor (moduleId, devicePanel.catalogue[(size_t) moduleId].title, nowMs);
     positionModAutoPanel();
 }

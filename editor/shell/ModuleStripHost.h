@@ -10,6 +10,8 @@
 #include "editor/modules/ModulePicker.h"
 #include "editor/modules/StripRefresh.h"
 
+#include "editor/look/SharedDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -157,6 +159,7 @@ private:
     bool stripWarmedUp = false;
     int catalogueBuildCount = 0;
     int stateLoadsSeen = 0;
+    PanelBackdropCache lanesBackdrop;   // the lanes popup's frosted ground
 
     JUCE_DECLARE_NON_COPYABLE (ModuleStripHost)
 };

@@ -246,6 +246,11 @@ TEST (ModAutoPanel, OffRangeShadesTheLane)
             ++checked;
     }
     EXPECT_GE (checked, 4) << "most pixels there are the lane darkened by black at 0.42";
+    // The hatching shows through the shade: a faint line every 8 px along a row.
+    int lit = 0;
+    for (int dx = 0; dx < 64; ++dx)
+        lit += shaded.getPixelAt (p.x + dx, p.y).getRed() > plain.getPixelAt (p.x + dx, p.y).getRed() * 0.58 + 4.0 ? 1 : 0;
+    EXPECT_GE (lit, 6) << "hatching lines across 64 px";
     // Outside it the lane is unchanged.
     const auto q = rig.atBeat (8.5, 112.0f).toInt();
     EXPECT_EQ (plain.getPixelAt (q.x, q.y), shaded.getPixelAt (q.x, q.y));
