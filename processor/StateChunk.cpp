@@ -372,4 +372,7 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         rack.serviceBays();
         serviceBandWideners (*this, true);
     }
+
+    // An open editor sees that a song came in and takes its strip order from it.
+    stateLoads.fetch_add (1);
 }

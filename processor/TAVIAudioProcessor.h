@@ -187,6 +187,8 @@ public:
     // --- Editor side ------------------------------------------------------------------------
     // Set while the parameter tree adopts a loaded state (setStateInformation).
     std::atomic<bool> treeAdoptingState { false };
+    // How many songs were loaded so far; an open editor compares it each frame.
+    std::atomic<int> stateLoads { 0 };
     // Set by the standalone program while it loads a state file the user picked: that
     // load restores what the file holds, without the fresh start a restart gets.
     std::atomic<bool> loadingUserStateFile { false };

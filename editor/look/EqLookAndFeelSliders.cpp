@@ -107,6 +107,29 @@ void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
         clip.addRoundedRectangle (field, r);
         const auto caption = props.getWithDefault ("fieldLabel", juce::String()).toString();
         juce::Colour captionColour (paletteTextDim);
+        const auto override = props.getWithDefault ("valueOverride", juce::String()).toString();
+        const auto captionFont = makeUiFont (8.0f, 0.2f, true);
+        const auto valueFont = override.isNotEmpty() ? captionFont : makeUiFont (10.5f, 0.02f, false);
+        const auto valueText = override.isNotEmpty() ? override : slider.getTextFromValue (slider.getValue());
+
+        // The value marker passes behind the caption and the value: the glyph band of
+        // each text is cut out of its clip, so a user never reads a bar through a letter
+        // and still sees the marker above and below the words.
+        const auto excludeTextBands = [&] (juce::Graphics& gg) {
+            const auto band = [&] (float left, float right, const juce::Font& f) {
+                const float th = f.getHeight();
+                const float top = 0.5f + (fh - th) / 2.0f;
+                gg.excludeClipRegion (juce::Rectangle<float>::leftTopRightBottom (left - 2.0f, top, right + 2.0f, top + th)
+                                          .getSmallestIntegerContainer());
+            };
+            if (caption.isNotEmpty())
+                band (9.5f, 9.5f + juce::jmin (captionFont.getStringWidthFloat (caption), juce::jmax (fw - 9.0f, 0.0f)), captionFont);
+            if (valueText.isNotEmpty())
+            {
+                const float right = 0.5f + juce::jmax (fw - 9.0f, 0.0f);
+                band (juce::jmax (0.5f, right - valueFont.getStringWidthFloat (valueText)), right, valueFont);
+            }
+        };
 
         if (props.contains ("flat"))
         {
@@ -119,6 +142,7 @@ void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
                 g.setColour (accentAt (0.13f + 0.07f * a));
                 g.fillRect (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (X, o), 0.5f, juce::jmax (X, o), 0.5f + fh));
             }
+            excludeTextBands (g);
             g.setColour (accentAt (0.65f + 0.3f * a));
             g.fillRoundedRectangle (xh - 0.9f, 4.5f, 1.8f, fh - 8.0f, 0.9f);
             g.restoreState();
@@ -144,6 +168,7 @@ void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
                 g.setColour (accentAt (0.14f));
                 g.fillRect (fw / 2.0f, 5.5f, 1.0f, fh - 10.0f);
             }
+            excludeTextBands (g);
             g.setColour (accentAt (0.1f + 0.12f * a));
             g.fillRoundedRectangle (xh - 3.1f, 3.5f, 6.2f, juce::jmax (fh - 6.0f, 0.0f), 3.0f);
             g.setColour (accentAt (0.6f + 0.35f * a));
@@ -154,15 +179,10 @@ void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
         }
 
         drawGlowText (g, slider, caption, { 9.5f, 0.5f, juce::jmax (fw - 9.0f, 0.0f), fh }, juce::Justification::centredLeft,
-                      makeUiFont (8.0f, 0.2f, true), captionColour, enabled, 1.0f, 1);
-        const auto override = props.getWithDefault ("valueOverride", juce::String()).toString();
+                      captionFont, captionColour, enabled, 1.0f, 1);
         const juce::Rectangle<float> valueArea (0.5f, 0.5f, juce::jmax (fw - 9.0f, 0.0f), fh);
-        if (override.isNotEmpty())
-            drawGlowText (g, slider, override, valueArea, juce::Justification::centredRight, makeUiFont (8.0f, 0.2f, true),
-                          juce::Colour (paletteTextDim), enabled, 1.0f, 1);
-        else
-            drawGlowText (g, slider, slider.getTextFromValue (slider.getValue()), valueArea, juce::Justification::centredRight,
-                          makeUiFont (10.5f, 0.02f, false), juce::Colour (paletteText), enabled, 1.0f, 1);
+        drawGlowText (g, slider, valueText, valueArea, juce::Justification::centredRight, valueFont,
+                      juce::Colour (override.isNotEmpty() ? paletteTextDim : paletteText), enabled, 1.0f, 1);
         return;
     }
 

@@ -449,9 +449,16 @@ void DevicePanel::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void DevicePanel::mouseUp (const juce::MouseEvent&)
+void DevicePanel::mouseUp (const juce::MouseEvent& e)
 {
+    // A header let go where it was pressed, the order unchanged, is a click on the card's
+    // title rather than a drag.
+    const int clicked = draggedId;
+    const bool still = e.getDistanceFromDragStart() <= 4;
+    const bool sameOrder = layoutString() == layoutAtDragStart;
     endPress();
+    if (clicked >= 0 && still && sameOrder && onHeaderClicked)
+        onHeaderClicked (clicked);
 }
 
 void DevicePanel::endPress()

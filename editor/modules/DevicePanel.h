@@ -72,6 +72,8 @@ public:
     std::function<void (int moduleId)> onCardRightClick;
     /** 0 none, 1 the card shows "AUTO", 2 it shows "OFF". */
     std::function<int (int moduleId)> moduleStatus;
+    /** A card's header clicked (let go within 4 px, the order unchanged). */
+    std::function<void (int moduleId)> onHeaderClicked;
     /** A further card of a repeatable module: its id, or negative when none can be made. */
     std::function<int (int moduleId)> duplicateModule;
 

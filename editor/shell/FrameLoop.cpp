@@ -227,7 +227,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
         header.logoButton.repaint();
     }
 
-    moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible());
+    moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible(), eqDisplay.model().selectedBand);
 
     if (! processor.linkSet.getLinkList().empty())
         removeLinksIf (processor, [this] (const links::Link& l) { return linkTouchesUnusedBand (l); });

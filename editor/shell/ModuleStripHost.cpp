@@ -7,11 +7,15 @@
 #include "editor/shell/ModuleStripHost.h"
 
 #include "editor/eq_display/BackdropTint.h"
+#include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
+#include "editor/modules/ModuleAutomationTargets.h"
 #include "editor/modules/ModuleRemoval.h"
 #include "editor/shell/ShellStyles.h"
+#include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -49,10 +53,15 @@ ModuleStripHost::ModuleStripHost (Services s)
     : linkLayer (s.processor, devicePanel),
       modAutoPanel (s.processor),
       cardBinder (cardControls, s.processor, phaseShiftToggle),
+      automationCopies (s.processor, devicePanel),
+      stripRefresh ({ s.processor, cardControls, cardBinder, devicePanel,
+                      [this] { return readouts ? readouts() : processorReadouts(); },
+                      [this] { return modulePicker.isVisible(); }, &automationCopies, &phaseShiftToggle }),
       services (s)
 {
     devicePanel.backdrop = s.backdrop;
     rollCover.backdrop = s.backdrop;
+    stateLoadsSeen = s.processor.stateLoads.load();
 }
 
 ModuleStripHost::~ModuleStripHost()
@@ -82,7 +91,16 @@ void ModuleStripHost::buildModuleControls (juce::Component& host)
     phaseShiftToggle.setToggleState ((bool) services.processor.parameters.state.getProperty ("phaseView", false),
                                      juce::dontSendNotification);
     cardBinder.build();
-    modAutoPanel.onClose = [this] { devicePanel.repaint(); };
+    modAutoPanel.onClose = [this] {
+        devicePanel.repaint();
+        if (hostComponent != nullptr)
+            hostComponent->repaint();
+    };
+    modAutoPanel.targetList = [this] (int id) { return moduleAutomationTargets (id); };
+    modAutoPanel.drawBackground = [this] (juce::Graphics& g, juce::Rectangle<float> area) {
+        drawPanelBackground (g, modAutoPanel, area, nullptr, &lanesBackdrop);
+    };
+    automationCopies.onBandsChanged = [this] { saveModuleLayout(); };
 }
 
 void ModuleStripHost::addAdvancedButtonTo (juce::Component& host)
@@ -144,6 +162,8 @@ void ModuleStripHost::buildCatalogue()
     strip.onModuleRemoved = [this] (int id) { moduleRemoved (id); };
     strip.onLayoutChanged = [this] { layoutChanged(); };
     strip.moduleStatus = [this] (int id) { return moduleStatus (services.processor, id); };
+    strip.duplicateModule = [this] (int id) { return buildAutomationModule (id, false); };
+    strip.onHeaderClicked = [this] (int id) { openLanes (id, editorSeams().now()); };
     // Opens the picker over the whole editor, anchored at the add slot.
     strip.onAddClicked = [this] (juce::Rectangle<int> slot) {
         if (hostComponent != nullptr)
@@ -165,12 +185,73 @@ void ModuleStripHost::saveModuleLayout()
 {
     auto& state = services.processor.parameters.state;
     if (state.isValid())
+    {
         state.setProperty ("advLayoutInst", devicePanel.layoutString(), nullptr);
+        state.setProperty ("advInstBands", automationCopies.bandsText(), nullptr);
+    }
 }
 
 void ModuleStripHost::restoreModuleLayout()
 {
-    devicePanel.restoreLayout (services.processor.parameters.state.getProperty ("advLayoutInst", juce::String()).toString());
+    const auto& state = services.processor.parameters.state;
+    const auto layout = state.getProperty ("advLayoutInst", juce::String()).toString();
+    automationCopies.restore (layout, state.getProperty ("advInstBands", juce::String()).toString());
+    devicePanel.restoreLayout (layout);
+}
+
+void ModuleStripHost::songLoaded()
+{
+    if (devicePanel.catalogue.empty())
+        return;   // the first layout reads the song
+    if (modAutoPanel.isVisible())
+        modAutoPanel.close();
+    restoreModuleLayout();
+    devicePanel.placeCardsAtSlots();
+    bandSync.forgetLastText();
+}
+
+int ModuleStripHost::buildAutomationModule (int moduleId, bool forceNew)
+{
+    return automationCopies.buildAutomationModule (moduleId, forceNew, selectedBand);
+}
+
+std::vector<ModAutoPanel::Target> ModuleStripHost::moduleAutomationTargets (int moduleId)
+{
+    return ::moduleAutomationTargets (moduleId, cardControls, services.processor, &automationCopies);
+}
+
+void ModuleStripHost::openLanes (int moduleId, double nowMs)
+{
+    // Only the first 48 ids have a lane: a copy past them opens nothing.
+    if (moduleId < 0 || moduleId >= numModAutoLanes || moduleId >= (int) devicePanel.catalogue.size())
+        return;
+    if (hostComponent != nullptr && modAutoPanel.getParentComponent() == nullptr)
+        hostComponent->addChildComponent (modAutoPanel);
+    lanesBackdrop.invalidate();
+    modAutoPanel.openFor (moduleId, devicePanel.catalogue[(size_t) moduleId].title, nowMs);
+    positionModAutoPanel();
+}
+
+StripReadouts ModuleStripHost::processorReadouts() const
+{
+    auto& p = services.processor;
+    StripReadouts r;
+    r.phaseLatencySamples = phaseModeLatency (p);
+    r.sampleRate = p.getSampleRate();
+    r.reportedLatencySamples = p.getLatencySamples();
+    r.autoGainDb = p.autoGainDb.load();
+    r.transientShare = p.modulation.splitMeter.load();
+    r.envelopeLevel = p.modulation.envelope.envLevelNorm.load();
+    r.envelopeDb = p.modulation.envelope.envLevelDb.load();
+    r.sideChainConnected = p.analysis.sideChainPresent.load();
+    r.sideChainSilentSeconds = sideChainSilentSeconds ? sideChainSilentSeconds() : 0.0;
+    for (int i = 0; i < 2; ++i)
+    {
+        r.unmaskReductionDb[i] = std::abs (p.unmask[(size_t) i].deepestDipDb());
+        r.resonanceReductionDb[i] = std::abs (p.resonance[(size_t) i].deepestCutDb());
+        r.resonanceHasAudio[i] = p.resonance[(size_t) i].isActing();
+    }
+    return r;
 }
 
 void ModuleStripHost::moduleRemoved (int moduleId)
@@ -183,6 +264,13 @@ void ModuleStripHost::moduleRemoved (int moduleId)
                                 if (phaseShiftToggle.onClick)
                                     phaseShiftToggle.onClick();
                             } };
+    // A copy's card takes only its own band's movement with it.
+    if (auto* copy = automationCopies.findById (moduleId))
+    {
+        if (copy->band >= 0)
+            removal.switchOff (bandParamId (copy->band, "lfo"));
+        return;
+    }
     removal.moduleRemoved (moduleId);
 }
 
@@ -234,8 +322,14 @@ void ModuleStripHost::warmUpOnce (bool windowShowing)
     }
 }
 
-void ModuleStripHost::frame (float frameSeconds, double nowMs, bool displayVisible)
+void ModuleStripHost::frame (float frameSeconds, double nowMs, bool displayVisible, int selected)
 {
+    selectedBand = selected;
+    if (const int loads = services.processor.stateLoads.load(); loads != stateLoadsSeen)
+    {
+        stateLoadsSeen = loads;
+        songLoaded();
+    }
     rollModuleStrip (frameSeconds, nowMs);
 
     if (devicePanel.isVisible())
@@ -285,14 +379,15 @@ void ModuleStripHost::pressAt (const juce::Component* c, double nowMs)
 }
 
 void ModuleStripHost::rollModuleStrip (float, double) {}
-void ModuleStripHost::refreshModuleStrip() {}
+// The cards follow the song; the widener follows the selected band while it works per band.
+void ModuleStripHost::refreshModuleStrip()
+{
+    stripRefresh.refresh (selectedBand);
+}
 
-// The widener follows the selected band while it works per band.
 void ModuleStripHost::syncModuleBands()
 {
-    const auto* mode = services.processor.parameters.getRawParameterValue ("wd_mode");
-    const bool bands = mode != nullptr && mode->load() > 0.5f;
-    cardBinder.bindWidenerControls (bands ? juce::jlimit (0, 99, cardBinder.currentBand) : -1);
+    bandSync.sync (services.processor, devicePanel, selectedBand, &automationCopies);
 }
 
 void ModuleStripHost::positionModAutoPanel()

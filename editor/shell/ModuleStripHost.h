@@ -1,11 +1,16 @@
 #pragma once
 
+#include "editor/modules/AutomationCopies.h"
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkLayer.h"
 #include "editor/modules/ModAutoPanel.h"
+#include "editor/modules/ModuleBandSync.h"
 #include "editor/modules/ModuleCardControls.h"
 #include "editor/modules/ModuleControlBinder.h"
 #include "editor/modules/ModulePicker.h"
+#include "editor/modules/StripRefresh.h"
+
+#include "editor/look/SharedDrawing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,15 +91,31 @@ public:
     void warmUpOnce (bool windowShowing);
     /** The frame's work on the strip: its roll, its pages and the automation popup (which
         closes when its module or the display goes). */
-    void frame (float frameSeconds, double nowMs, bool displayVisible);
+    void frame (float frameSeconds, double nowMs, bool displayVisible, int selectedBand = -1);
     /** The picker's animation, hidden with the strip. */
     void tickPicker (float frameSeconds);
     /** A press outside the automation popup closes it, once it has shown for 250 ms. */
     void pressAt (const juce::Component* pressed, double nowMs);
 
-    /** The strip's order into the song ("advLayoutInst"); the order back from it. */
+    /** The strip's order and the AUTOMATION copies' bands into the song ("advLayoutInst",
+        "advInstBands"); the copies and the order back from it. */
     void saveModuleLayout();
     void restoreModuleLayout();
+    /** A song was loaded while the editor is open: the strip takes the song's order and
+        copies, and the band table is written again on the next frame. */
+    void songLoaded();
+
+    /** A further AUTOMATION card (the strip's hook for picking it again). */
+    int buildAutomationModule (int moduleId, bool forceNew);
+    /** The settings a module's lanes popup offers. */
+    std::vector<ModAutoPanel::Target> moduleAutomationTargets (int moduleId);
+    /** A card's header was clicked: its lanes popup opens (module ids 0..47). */
+    void openLanes (int moduleId, double nowMs);
+
+    /** How long the side chain has been silent, for the UNMASK status (seconds). */
+    std::function<double()> sideChainSilentSeconds;
+    /** What the cards' status lines read each frame; the processor's read-outs unless set. */
+    std::function<StripReadouts()> readouts;
 
     float moduleStripRoll() const noexcept { return roll; }
     /** How many times the catalogue was built (once per editor). */
@@ -109,6 +130,10 @@ public:
     juce::TextButton phaseShiftToggle { "Phase shift" };
     ModuleCardControls cardControls;
     ModuleControlBinder cardBinder;
+    AutomationCopies automationCopies;
+    StripRefresh stripRefresh;
+    ModuleBandSync bandSync;
+    int selectedBand = -1;
 
 private:
     void buildCatalogue();
@@ -117,6 +142,7 @@ private:
     void rollModuleStrip (float frameSeconds, double nowMs);
     void refreshModuleStrip();
     void syncModuleBands();
+    StripReadouts processorReadouts() const;
 
 public:
     /** The lanes popup above its card: a body of up to 640 x 176, 10 px above the strip
@@ -132,6 +158,8 @@ private:
     float stripRollSpeed = 2.0f;
     bool stripWarmedUp = false;
     int catalogueBuildCount = 0;
+    int stateLoadsSeen = 0;
+    PanelBackdropCache lanesBackdrop;   // the lanes popup's frosted ground
 
     JUCE_DECLARE_NON_COPYABLE (ModuleStripHost)
 };

@@ -89,7 +89,44 @@ def card_knob_drag_writes_its_parameter(ctx):
     print(f"env_att {before:.3f} -> {after:.3f} ({text}); {changed} field pixels changed")
 
 
+DYNAMICS_HEADER = (530, 476)        # DYNAMICS, the third card (450..620), on its title row
+POPUP = (215, 274, 640, 176)        # the lanes popup's body above the DYNAMICS card
+LANE_AT_BAR_9 = (400, 364)          # on the popup's lane: 167 px past its left end, bar 9 of 32
+
+
+def header_click_opens_lanes_and_drawing_is_kept(ctx):
+    """A click on the DYNAMICS header opens its lanes popup above the card; a click on the
+    whole-module lane switches the module off for the bar under the pointer, which the
+    song keeps ("modAuto") once the button is let go; Escape closes the popup."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY))
+    closed = ctx.settle(host, POPUP, "lanes-closed")
+    ctx.display.click(*ctx.at(host, DYNAMICS_HEADER))
+    ctx.display.move(*ctx.at(host, AWAY))
+    opened = ctx.settle(host, POPUP, "lanes-open")
+    shown = e2e.changed_pixels(closed, opened)
+    if shown < 20000:
+        raise Failure(f"the header click showed no popup ({shown} pixels changed)")
+    mod_auto = lambda: host.ask("state modAuto").split("=", 1)[1]
+    ctx.display.click(*ctx.at(host, LANE_AT_BAR_9))
+    try:
+        wait_until("the song's off range", lambda: mod_auto() == "0:1:32.0000-36.0000")
+    except Failure as failure:
+        raise Failure(f"{failure}; the song holds {mod_auto()!r}")
+    ctx.display.move(*ctx.at(host, AWAY))
+    drawn = ctx.settle(host, POPUP, "lanes-drawn")
+    if e2e.changed_pixels(opened, drawn) < 200:
+        raise Failure("the lane shows no off range")
+    ctx.display.key("Escape")
+    gone = ctx.settle(host, POPUP, "lanes-gone")
+    left = e2e.changed_pixels(closed, gone)
+    if left * 4 > shown:
+        raise Failure(f"Escape left the popup on screen ({left} of {shown} pixels still changed)")
+    print(f"popup {shown} pixels; off range kept as {mod_auto()!r}; after Escape {left} pixels differ")
+
+
 SCENARIOS = {
+    "header_click_opens_lanes_and_drawing_is_kept": header_click_opens_lanes_and_drawing_is_kept,
     "strip_order_survives_reopen_and_reload": strip_order_survives_reopen_and_reload,
     "card_knob_drag_writes_its_parameter": card_knob_drag_writes_its_parameter,
 }
