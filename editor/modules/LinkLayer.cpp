@@ -634,29 +634,36 @@ void LinkLayer::paint (juce::Graphics& g)
     // 2. The cables.
     const auto cables = collectCables();
     const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    std::vector<float> activities, lineAlpha;
     for (size_t i = 0; i < cables.size(); ++i)
     {
         const auto& c = cables[i];
         const float activity = juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (c.link.sb < 0 ? globalRow : c.link.sb, c.link.out)));
         const bool highlighted = (int) i == hoverCable || (adjusting && links::isSameLink (adjustLink, c.link));
+        activities.push_back (activity);
+        lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
+    }
+    drawCables (g, cables, lineAlpha);
 
-        g.setColour (juce::Colour (0x99000000u));
-        g.strokePath (c.path, shadowStroke);
-        g.setColour (white (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity)));
-        g.strokePath (c.path, lineStroke);
+    for (size_t i = 0; i < cables.size(); ++i)
+    {
+        const auto& c = cables[i];
+        const float activity = activities[i];
+        const bool highlighted = (int) i == hoverCable || (adjusting && links::isSameLink (adjustLink, c.link));
 
         if (activity > 0.02f && c.length > 0.0f)
         {
             const int n = juce::jlimit (2, 24, (int) (c.length / 22.0f));
             const float spacing = c.length / (float) n;
             const float phase = (float) std::fmod ((60.0 * activity + 20.0) * t / 1000.0, (double) spacing);
-            g.setColour (white (0.25f + 0.65f * activity));
+            juce::Path dots;   // one fill for all of a cable's dots
             for (int j = 0; j < n; ++j)
             {
                 const auto p = c.pointAt (phase + (float) j * spacing);
-                g.fillEllipse (p.x - 1.4f, p.y - 1.4f, 2.8f, 2.8f);
+                dots.addEllipse (p.x - 1.4f, p.y - 1.4f, 2.8f, 2.8f);
             }
+            g.setColour (white (0.25f + 0.65f * activity));
+            g.fillPath (dots);
         }
 
         g.setColour (juce::Colour (0xff0d0d0du));
@@ -782,6 +789,19 @@ void LinkLayer::paint (juce::Graphics& g)
 
     if (! cables.empty() || dragging || message.isNotEmpty())
         keepAnimating();
+}
+
+void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables, const std::vector<float>& lineAlpha)
+{
+    const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (size_t i = 0; i < cables.size(); ++i)
+    {
+        g.setColour (juce::Colour (0x99000000u));
+        g.strokePath (cables[i].path, shadowStroke);
+        g.setColour (white (lineAlpha[i]));
+        g.strokePath (cables[i].path, lineStroke);
+    }
 }
 
 void LinkLayer::drawKnobModulation (juce::Graphics& g, int kind, float offset)

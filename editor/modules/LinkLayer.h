@@ -157,5 +157,8 @@ private:
 
     juce::Point<float> lastPointer;
 
+    /** Each cable's shadow, then its line at its own brightness. */
+    void drawCables (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& lineAlpha);
+
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };
