@@ -4,6 +4,7 @@
 
 #include "editor/modules/LinkModel.h"
 #include "editor/modules/StripLayoutText.h"
+#include "editor/shell/BandCard.h"
 #include "editor/support/EditorFixture.h"
 #include "parameters/ParameterLayout.h"
 
@@ -174,4 +175,23 @@ TEST (LinkWiring, TheOverlayFindsTheCardsKnobsAndAddsCards)
     strip.onFixAllResonances = [&calls] { ++calls; };
     strip.fixAllButton.onClick();
     EXPECT_EQ (calls, 1);
+}
+
+// The band strip's slope box follows the band's "slope" in steepness order.
+TEST (BandStripSlope, TheBoxShowsTheSlopeInSteepnessOrder)
+{
+    struct Case { float value; int itemId; };
+    for (const auto& c : { Case { 12.0f, 1 }, Case { 17.0f, 18 }, Case { 0.0f, 2 }, Case { 2.5f, 8 }, Case { 1.5f, 6 },
+                           Case { -3.0f, 2 }, Case { 40.0f, 18 } })
+        EXPECT_EQ (slopetable::menuIdForValue (c.value), c.itemId) << c.value;
+
+    // Through the editor: the selected band's slope parameter moves the box.
+    EditorFixture fx (1);
+    fx.setParameter (bandParamId (0, "used"), 1.0f);
+    fx.editor->bandControls.selectBand (0);
+    for (const auto& c : { Case { 12.0f, 1 }, Case { 17.0f, 18 }, Case { 3.0f, 8 } })
+    {
+        fx.setParameter (bandParamId (0, "slope"), c.value);
+        EXPECT_EQ (fx.editor->bandControls.slopeBox.getSelectedId(), c.itemId) << c.value;
+    }
 }
