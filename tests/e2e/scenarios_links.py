@@ -23,7 +23,11 @@ def cable_from_output_to_knob_links_them(ctx):
     at +50 %, a cable shows between the jacks, and both stay after a reopen and a reload."""
     host = ctx.host()
     ctx.display.move(*ctx.at(host, AWAY))
-    links = lambda: host.ask("links").split(" ", 1)[1] if " " in host.ask("links") else ""
+
+    def links():
+        answer = host.ask("links")
+        return answer.split(" ", 1)[1] if " " in answer else ""
+
     if links() != "":
         raise Failure(f"a fresh song holds links {links()!r}")
     before = ctx.settle(host, CABLE_AREA, "no-cable")
