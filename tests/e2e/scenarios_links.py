@@ -8,6 +8,8 @@ scenarios.py. The strip starts at y 460 with the default cards: ENVELOPE FOLLOWE
 (10..260), TARGET (270..440), DYNAMICS, SPECTRAL, SIDE CHAIN.
 """
 
+import time
+
 import e2e
 from e2e import Failure, wait_until
 
@@ -40,6 +42,7 @@ def cable_from_output_to_knob_links_them(ctx):
     except Failure as failure:
         raise Failure(f"{failure}; the song holds {links()!r}")
     ctx.display.move(*ctx.at(host, AWAY))
+    time.sleep(2.6)   # the "Linked" note beside the pointer fades after 2.2 s
     linked = ctx.settle(host, CABLE_AREA, "cable")
     drawn = e2e.changed_pixels(before, linked)
     if drawn < 40:
