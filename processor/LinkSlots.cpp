@@ -213,7 +213,9 @@ namespace links
 
     void LinkSet::loadLinksFromState()
     {
-        linkList.clear();
+        // The whole load under the lock: the message thread's edits rewrite the same child.
+        const std::lock_guard<std::mutex> lock (listLock);
+        std::vector<Link> loaded;
 
         const auto linksTree = stateTree.getChildWithName (linksType);
 
@@ -243,23 +245,36 @@ namespace links
             l.db = db;
             l.amt = (float) juce::jlimit (-1.0, 1.0, amount);
 
-            if (! linkFitsKinds (l) || (int) linkList.size() >= maxLinks)
+            if (! linkFitsKinds (l) || (int) loaded.size() >= maxLinks)
                 continue;
 
             bool duplicate = false;
-            for (const auto& existing : linkList)
+            for (const auto& existing : loaded)
                 duplicate = duplicate || isSameLink (existing, l);
 
-            if (duplicate || linkWouldLoop (linkList, l))
+            if (duplicate || linkWouldLoop (loaded, l))
                 continue;
 
-            linkList.push_back (l);
+            loaded.push_back (l);
         }
 
-        commitLinks();
+        linkList.swap (loaded);
+        commitLocked();
+    }
+
+    std::vector<Link> LinkSet::copyLinkList() const
+    {
+        const std::lock_guard<std::mutex> lock (listLock);
+        return linkList;
     }
 
     void LinkSet::commitLinks()
+    {
+        const std::lock_guard<std::mutex> lock (listLock);
+        commitLocked();
+    }
+
+    void LinkSet::commitLocked()
     {
         for (int i = 0; i < maxLinks; ++i)
         {

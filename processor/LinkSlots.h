@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 /** Modulation links as the processor holds them: the output of one band module moving
@@ -98,7 +99,10 @@ namespace links
         /** state is the processor's state tree; it must outlive the set. */
         explicit LinkSet (juce::ValueTree& state);
 
-        /** Rebuilds the list from the "LINKS" child, dropping what does not validate. */
+        /** Rebuilds the list from the "LINKS" child, dropping what does not validate. A
+            host may load a song on a thread of its own: the list is rebuilt under the
+            list's lock, so an editor reading it meanwhile (copyLinkList) sees the old
+            list or the new one, never a list half rebuilt. */
         void loadLinksFromState();
 
         /** Publishes the list to the slots and flags and rewrites the "LINKS" child. A
@@ -106,9 +110,14 @@ namespace links
             without links saves again as the very bytes it was loaded from. */
         void commitLinks();
 
+        /** The list as it stands, copied under the list's lock: safe to read while a host
+            thread loads a song. */
+        std::vector<Link> copyLinkList() const;
+
         /** Audio thread: rebuilds audioLinks from the slots. */
         void decodeLinkSlots() noexcept { links::decodeLinkSlots (linkSlots, audioLinks); }
 
+        /** The list in place: message thread, while no load can run. */
         const std::vector<Link>& getLinkList() const noexcept { return linkList; }
 
         // Published for the audio thread.
@@ -122,8 +131,14 @@ namespace links
     private:
         friend class LinkModel;
 
+        /** Publishes the list; the caller holds listLock. */
+        void commitLocked();
+
         juce::ValueTree& stateTree;
         std::vector<Link> linkList;
+        // Guards the list and its "LINKS" child between the message thread and a host's
+        // loading thread; never taken on the audio thread.
+        mutable std::mutex listLock;
 
         JUCE_DECLARE_NON_COPYABLE (LinkSet)
     };

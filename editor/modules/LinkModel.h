@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class TAVIAudioProcessor;
+
 namespace links
 {
     /** The editing model of the processor's links: the rules a new link must pass, with
@@ -31,4 +33,11 @@ namespace links
     private:
         LinkSet& set;
     };
+
+    /** Where the knob of a target kind stands with its modulation applied, in the
+        knob's own units: the knob's value snapped to its legal values, moved by the
+        link sum the audio thread last published, held inside the range. A negative
+        band means the global knob; the TARGET knobs act on the band "tgt_band" names.
+        0 when no such knob exists. */
+    float modulatedKnobValue (const TAVIAudioProcessor&, int band, int kind);
 }

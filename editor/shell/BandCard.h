@@ -3,6 +3,7 @@
 #include "editor/look/Widgets.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,14 @@ namespace slopetable
                                                    "48 dB/oct", "60 dB/oct", "72 dB/oct", "84 dB/oct", "96 dB/oct", "Brickwall" };
     inline constexpr int menuToParam[count] { 12, 0, 13, 1, 14, 2, 15, 3, 16, 8, 4, 9, 5, 10, 6, 11, 7, 17 };
     inline constexpr int paramToMenu[count] { 1, 3, 5, 7, 10, 12, 14, 16, 9, 11, 13, 15, 0, 2, 4, 6, 8, 17 };
+
+    /** The slope box's item id for a "slope" value: the nearest index (halves away from
+        zero), held to 0..17, in steepness order, from 1. */
+    inline int menuIdForValue (float value)
+    {
+        const float rounded = std::isfinite (value) ? std::round (value) : 0.0f;
+        return paramToMenu[(int) juce::jlimit (0.0f, (float) (count - 1), rounded)] + 1;
+    }
 }
 
 

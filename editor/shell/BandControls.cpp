@@ -404,8 +404,7 @@ void BandControls::bindBandControls()
     if (auto* p = bandParameter (band, "slope"))
     {
         c.slopeAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float v) {
-            const int index = juce::jlimit (0, 17, juce::roundToInt (v));
-            slopeBox.setSelectedId (slopetable::paramToMenu[index] + 1, juce::dontSendNotification);
+            slopeBox.setSelectedId (slopetable::menuIdForValue (v), juce::dontSendNotification);
         });
         c.slopeAttachment->sendInitialUpdate();
     }

@@ -10,8 +10,11 @@
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
+#include "editor/modules/LinkEdits.h"
+#include "editor/modules/LinkTargets.h"
 #include "editor/modules/ModuleAutomationTargets.h"
 #include "editor/modules/ModuleRemoval.h"
+#include "parameters/ParameterLayout.h"
 #include "editor/shell/ShellStyles.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
@@ -145,6 +148,7 @@ void ModuleStripHost::layoutModuleStrip (int top, int width, int lowerStripY, ju
     if (strip.catalogue.empty())
     {
         buildCatalogue();
+        wireLinkLayer();
         strip.placeCardsAtSlots();
     }
     else
@@ -410,4 +414,59 @@ void ModuleStripHost::positionModAutoPanel()
     const int x = left < 8 ? 8 : juce::jmin (left, juce::jmax (W - w - 8, 8));
     const int y = strip.getY() - 186 > 8 ? strip.getY() - 186 : 8;
     modAutoPanel.setBounds (x - 14, y - 14, w + 28, 204);
+}
+
+// --- The link overlay's wiring ---------------------------------------------------------------
+
+void ModuleStripHost::wireLinkLayer()
+{
+    if (linksWired)
+        return;
+    linksWired = true;
+
+    // Over the cards. Links the overlay has no jack for (the macro links and those onto
+    // PHASE INVERT) stay in the song: they are simply not drawn.
+    linkLayer.setVisible (true);
+    if (linkLayer.getParentComponent() != &devicePanel)
+        devicePanel.addChildComponent (linkLayer);
+    linkLayer.toFront (false);
+
+    linkLayer.selectedBand = [this] { return linkSelectedBand(); };
+    linkLayer.knobForTarget = [this] (int kind) { return knobForTarget (kind); };
+    linkLayer.addModule = [this] (int id) {
+        if (! devicePanel.containsModule (id))
+            devicePanel.addModule (id);
+    };
+
+    // Closing a card: first what closing did before, then the card's links go.
+    auto before = std::move (devicePanel.onModuleRemoved);
+    devicePanel.onModuleRemoved = [this, before = std::move (before)] (int id) {
+        if (before)
+            before (id);
+        removeLinksIf (services.processor, [id] (const links::Link& l) {
+            return links::linkSourceModule (l.out) == id || links::linkTargetModule (l.in) == id;
+        });
+        linkLayer.repaint();
+    };
+
+    fixAllButton.setTooltip ("Put a corrective band on every resonance that is marked");
+    fixAllButton.onClick = [this] {
+        if (onFixAllResonances)
+            onFixAllResonances();
+    };
+}
+
+int ModuleStripHost::linkSelectedBand() const
+{
+    const int shown = displaySelectedBand ? displaySelectedBand() : -1;
+    const int chosen = editorSelectedBand ? editorSelectedBand() : -1;
+    if (shown < 0 || shown >= 100 || shown != chosen)
+        return -1;
+    const auto* used = services.processor.parameters.getRawParameterValue (bandParamId (shown, "used"));
+    return used != nullptr && used->load() > 0.5f ? shown : -1;
+}
+
+juce::Component* ModuleStripHost::knobForTarget (int kind)
+{
+    return linkTargetControl (cardControls, kind);
 }

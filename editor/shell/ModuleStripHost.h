@@ -117,6 +117,24 @@ public:
     /** What the cards' status lines read each frame; the processor's read-outs unless set. */
     std::function<StripReadouts()> readouts;
 
+    // --- The link overlay's wiring ------------------------------------------------------------
+    /** The band the display shows selected and the band the editor selected; the link
+        overlay takes a band only when both agree and the band is in use. */
+    std::function<int()> displaySelectedBand, editorSelectedBand;
+    /** "Fix all" of the resonance marks: a corrective band on every marked resonance. */
+    std::function<void()> onFixAllResonances;
+    /** The "Fix all" action. No card carries the button; it waits here for one. */
+    juce::TextButton fixAllButton { "Fix all" };
+
+    /** Once per editor, at the strip's first layout: the overlay over the cards, its
+        services, and closing a card taking the card's links with it. */
+    void wireLinkLayer();
+    /** The band that band-bound link ends take, or -1. */
+    int linkSelectedBand() const;
+    /** The strip control that edits a link target kind, or none. */
+    juce::Component* knobForTarget (int kind);
+    bool linkLayerWired() const noexcept { return linksWired; }
+
     float moduleStripRoll() const noexcept { return roll; }
     /** How many times the catalogue was built (once per editor). */
     int catalogueBuilds() const noexcept { return catalogueBuildCount; }
@@ -160,6 +178,7 @@ private:
     int catalogueBuildCount = 0;
     int stateLoadsSeen = 0;
     PanelBackdropCache lanesBackdrop;   // the lanes popup's frosted ground
+    bool linksWired = false;
 
     JUCE_DECLARE_NON_COPYABLE (ModuleStripHost)
 };

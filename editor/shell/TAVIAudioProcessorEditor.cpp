@@ -176,6 +176,11 @@ void TAVIAudioProcessorEditor::wireParts()
             resized();
     };
 
+    // The module strip's link overlay and "Fix all".
+    moduleStrip.displaySelectedBand = [this] { return eqDisplay.model().selectedBand; };
+    moduleStrip.editorSelectedBand = [this] { return bandControls.selectedBand(); };
+    moduleStrip.onFixAllResonances = [this] { eqDisplay.input().fixAllResonances(); };
+
     // The module strip.
     moduleStrip.onPhaseShiftToggled = [this] (bool on) {
         eqDisplay.setShowPhase (on);

@@ -7,6 +7,7 @@
 //   used                    -> "used <n>" (bands whose "Band N Created" is on)
 //   window                  -> "window <x> <y> <w> <h>" (the editor's area on screen)
 //   state <property>        -> "state <property>=<text>" (a property of the song's state tree)
+//   links                   -> "links <out,sb,in,db,amt;...>" (the song's modulation links, in order)
 //   reopen                  -> the editor closed and opened again, as a host's window
 //   reload                  -> the song saved, a new plug-in instance made, the song loaded
 //                              into it and its editor opened
@@ -238,6 +239,17 @@ namespace
                     answer ("clip " + file.getFullPathName());
                 else
                     std::cout << "error clip not written" << std::endl;
+            }
+            else if (line == "links")
+            {
+                juce::String text;
+                if (auto xml = songState())
+                    if (auto* linksXml = xml->getChildByName ("LINKS"))
+                        for (auto* l : linksXml->getChildIterator())
+                            text << l->getStringAttribute ("out") << "," << l->getStringAttribute ("sb") << ","
+                                 << l->getStringAttribute ("in") << "," << l->getStringAttribute ("db") << ","
+                                 << juce::String (l->getDoubleAttribute ("amt"), 2) << ";";
+                answer ("links " + text);
             }
             else if (line == "reopen")
             {

@@ -1,0 +1,869 @@
+// The cable overlay: where jacks and cables sit, what the mouse does with them and how
+// they are drawn. Every list is rebuilt from the processor's links on every paint and
+// mouse event, so what shows is always what the song holds.
+
+#include "editor/modules/LinkLayer.h"
+
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/look/EditorSeams.h"
+#include "editor/look/UiFont.h"
+#include "editor/modules/DevicePanel.h"
+#include "editor/modules/LinkModel.h"
+#include "editor/modules/RangeBar.h"
+#include "parameters/ParameterLayout.h"
+#include "processor/TAVIAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int globalRow = ModulationMatrix::globalRow;
+    constexpr double messageMs = 2200.0;
+
+    juce::Colour white (float alpha) { return juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)); }
+    juce::Colour grey (std::uint32_t rgb, float alpha) { return juce::Colour (0xff000000u | rgb).withAlpha (juce::jlimit (0.0f, 1.0f, alpha)); }
+
+    /** Whether the component and every parent up to (not including) top are visible. */
+    bool shownWithin (const juce::Component* c, const juce::Component* top)
+    {
+        for (; c != nullptr && c != top; c = c->getParentComponent())
+            if (! c->isVisible())
+                return false;
+        return c == top;
+    }
+
+    bool bandBoundEnd (bool isOutput, int kind)
+    {
+        return isOutput ? links::isBandBoundSource (kind) : links::isPerBandModTarget (kind);
+    }
+
+    int moduleOf (bool isOutput, int kind)
+    {
+        return isOutput ? links::linkSourceModule (kind) : links::linkTargetModule (kind);
+    }
+
+    /** A parameter that exists and stands below half way (a switch that is off). */
+    bool isOff (const TAVIAudioProcessor& p, const juce::String& id)
+    {
+        auto* param = p.parameters.getParameter (id);
+        return param != nullptr && param->getValue() < 0.5f;
+    }
+}
+
+juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
+{
+    if (points.empty())
+        return from;
+    if (distance <= 0.0f)
+        return points.front();
+
+    // Binary search of the segment holding the distance.
+    const auto it = std::lower_bound (lengths.begin(), lengths.end(), distance);
+    if (it == lengths.end())
+        return points.back();
+    const auto i = (size_t) std::distance (lengths.begin(), it);
+    if (i == 0)
+        return points.front();
+    const float segment = lengths[i] - lengths[i - 1];
+    const float t = segment > 0.0f ? (distance - lengths[i - 1]) / segment : 0.0f;
+    return points[i - 1] + (points[i] - points[i - 1]) * t;
+}
+
+LinkLayer::LinkLayer (TAVIAudioProcessor& p, DevicePanel& strip)
+    : processor (p), devicePanel (strip)
+{
+    setInterceptsMouseClicks (true, false);
+    setRepaintsOnMouseActivity (false);
+}
+
+LinkLayer::~LinkLayer()
+{
+    stopTimer();
+}
+
+// --- Reading the processor -------------------------------------------------------------
+
+std::vector<links::Link> LinkLayer::links() const
+{
+    return processor.linkSet.copyLinkList();
+}
+
+float LinkLayer::sourceLevel (int row, int kind) const
+{
+    if (row < 0 || row > globalRow || kind < 0 || kind >= modsource::count)
+        return 0.0f;
+    return processor.modulation.matrix.publishedSources[row][kind].load (std::memory_order_relaxed);
+}
+
+float LinkLayer::linkOffset (int row, int kind) const
+{
+    if (row < 0 || row > globalRow || kind < 0 || kind >= modtarget::count)
+        return 0.0f;
+    return processor.modulation.matrix.publishedLinkSums[row][kind].load (std::memory_order_relaxed);
+}
+
+int LinkLayer::band() const
+{
+    const int b = selectedBand ? selectedBand() : -1;
+    return b >= 0 ? b : -2;
+}
+
+float LinkLayer::floorY() const
+{
+    return (float) (devicePanel.cardTop + devicePanel.cardHeight - 3);
+}
+
+// --- Geometry ------------------------------------------------------------------------------
+
+int LinkLayer::jackBand (bool isOutput, int kind) const
+{
+    return bandBoundEnd (isOutput, kind) ? band() : -1;
+}
+
+std::optional<juce::Point<float>> LinkLayer::jackPoint (bool isOutput, int kind) const
+{
+    const int module = moduleOf (isOutput, kind);
+    if (module < 0 || module >= (int) devicePanel.catalogue.size() || ! devicePanel.containsModule (module))
+        return std::nullopt;
+
+    juce::Point<float> at;
+    if (isOutput)
+    {
+        const auto& card = devicePanel.catalogue[(size_t) module];
+        at = { (float) (juce::roundToInt (card.x - devicePanel.drawnScroll) + card.width),
+               (float) (devicePanel.cardTop - juce::roundToInt (3.0f * card.lift) + 11) };
+    }
+    else
+    {
+        auto* knob = knobForTarget ? knobForTarget (kind) : nullptr;
+        if (knob == nullptr || ! shownWithin (knob, &devicePanel))
+            return std::nullopt;
+
+        const auto r = getLocalArea (knob, knob->getLocalBounds()).toFloat();
+        const bool rightEnd = kind == modtarget::resonanceHigh || kind == modtarget::unmaskHigh;
+        at = { rightEnd ? r.getRight() - 2.5f : r.getX() + 2.5f, r.getY() + 2.5f };
+    }
+
+    if (! (at.x > 2.0f && at.x < (float) getWidth() - 2.0f))
+        return std::nullopt;
+    return at;
+}
+
+std::vector<LinkLayer::Jack> LinkLayer::collectJacks() const
+{
+    std::vector<Jack> jacks;
+    jacks.reserve (52);
+    const bool noBand = band() == -2;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const bool isOutput = side == 0;
+        const int count = isOutput ? links::numSourceKinds : links::numTargetKinds;
+        for (int k = 0; k < count; ++k)
+            if (const auto at = jackPoint (isOutput, k))
+                jacks.push_back ({ isOutput, k, at->x, at->y, noBand && bandBoundEnd (isOutput, k) });
+    }
+    return jacks;
+}
+
+juce::Path LinkLayer::cablePath (juce::Point<float> from, juce::Point<float> to, float floor)
+{
+    const float d = from.getDistanceFrom (to);
+    const float sag = juce::jlimit (16.0f, 58.0f, 0.2f * d + 12.0f);
+    const float cy = juce::jmin (juce::jmax (from.y, to.y) + sag, floor);
+    const float f = 0.22f * (to.x - from.x);
+
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.cubicTo (from.x + f + 10.0f, cy, to.x - f - 10.0f, cy, to.x, to.y);
+    return path;
+}
+
+std::vector<LinkLayer::Cable> LinkLayer::collectCables() const
+{
+    std::vector<Cable> cables;
+    const int b = band();
+    const float floor = floorY();
+
+    for (const auto& l : links())
+    {
+        const bool sourceShown = links::isBandBoundSource (l.out) ? l.sb == b : true;
+        const bool targetShown = links::isPerBandModTarget (l.in) ? l.db == b : true;
+        if (! sourceShown || ! targetShown)
+            continue;
+
+        const auto from = jackPoint (true, l.out);
+        const auto to = jackPoint (false, l.in);
+        if (! from || ! to)
+            continue;
+
+        Cable c;
+        c.link = l;
+        c.from = *from;
+        c.to = *to;
+        c.path = cablePath (c.from, c.to, floor);
+
+        // Flattened once: its length, its middle and the flow dots all walk this line.
+        juce::PathFlatteningIterator it (c.path, {}, 0.6f);
+        c.points.push_back (c.from);
+        c.lengths.push_back (0.0f);
+        while (it.next())
+        {
+            const juce::Point<float> p2 (it.x2, it.y2);
+            c.length += c.points.back().getDistanceFrom (p2);
+            c.points.push_back (p2);
+            c.lengths.push_back (c.length);
+        }
+        c.mid = c.pointAt (0.5f * c.length);
+        cables.push_back (std::move (c));
+    }
+    return cables;
+}
+
+std::optional<LinkLayer::Jack> LinkLayer::jackAt (juce::Point<float> p) const
+{
+    std::optional<Jack> best;
+    float bestDistance = 7.5f;
+    for (const auto& j : collectJacks())
+    {
+        const float d = p.getDistanceFrom ({ j.x, j.y });
+        if (d < bestDistance)
+        {
+            bestDistance = d;
+            best = j;
+        }
+    }
+    return best;
+}
+
+int LinkLayer::cableAt (juce::Point<float> p, const std::vector<Cable>& cables)
+{
+    for (int i = (int) cables.size(); --i >= 0;)
+        if (p.getDistanceFrom (cables[(size_t) i].mid) <= 9.0f)
+            return i;
+    return -1;
+}
+
+juce::String LinkLayer::formatLinkAmount (float amount)
+{
+    const int n = (int) std::nearbyint ((double) amount * 100.0);   // halves to even
+    return (n > 0 ? "+" : "") + juce::String (n) + " %";
+}
+
+// --- Linking -------------------------------------------------------------------------------
+
+bool LinkLayer::canLink (bool fromOutput, int kindA, int kindB) const
+{
+    const int source = fromOutput ? kindA : kindB;
+    const int target = fromOutput ? kindB : kindA;
+    const int sb = jackBand (true, source), db = jackBand (false, target);
+    if (sb == -2 || db == -2)
+        return false;
+
+    const links::Link l (source, sb, target, db, 0.5f);
+    if (! links::linkFitsKinds (l) || target == modtarget::phaseInvert)
+        return false;
+
+    const auto list = links();
+    for (const auto& existing : list)
+        if (links::isSameLink (existing, l))
+            return false;
+    return ! links::linkWouldLoop (list, l);
+}
+
+bool LinkLayer::connect (bool fromOutput, int kindA, int kindB, float amount)
+{
+    const int source = fromOutput ? kindA : kindB;
+    const int target = fromOutput ? kindB : kindA;
+    const int sb = jackBand (true, source), db = jackBand (false, target);
+
+    if (sb == -2 || db == -2)
+    {
+        showMessage ("Select a band first.");
+        return false;
+    }
+    if (target == modtarget::phaseInvert)
+        return false;
+
+    links::Link l (source, sb, target, db, amount);
+    juce::String reason;
+    if (! links::LinkModel (processor.linkSet).validateLink (l, &reason))
+    {
+        showMessage (reason);
+        return false;
+    }
+
+    const auto hint = connectHint (l);
+    showMessage (hint.isEmpty() ? juce::String ("Linked") : "Linked - " + hint + " to hear it");
+    repaint();
+    return true;
+}
+
+juce::String LinkLayer::connectHint (const links::Link& l) const
+{
+    auto bandOff = [this] (int b, const char* suffix) { return b >= 0 && isOff (processor, bandParamId (b, suffix)); };
+    auto off = [this] (const char* id) { return isOff (processor, id); };
+    auto on = [this] (const char* id) { return ! isOff (processor, id); };
+
+    switch (l.out)
+    {
+        case 0:  if (bandOff (l.sb, "dyn")) return "switch Dynamic on"; break;
+        case 1:  if (bandOff (l.sb, "lfo")) return "switch AUTOMATION on"; break;
+        case 2:  if (off ("res_on")) return "switch RESONANCE CONTROL on"; break;
+        case 3:  if (off ("mask_on")) return "switch UNMASK on"; break;
+        case 6:  if (off ("harm_on")) return "switch HARMONICS on"; break;
+        case 10: if (bandOff (l.sb, "sat_on")) return "switch SATURATION on"; break;
+        case 12: if (bandOff (l.sb, "spec")) return "switch Spectral on"; break;
+        default: break;
+    }
+
+    const int k = l.in;
+    const int b = l.db;
+    if (k >= 0 && k <= 3)
+        return bandOff (b, "dyn") ? "switch Dynamic on" : "";
+    if (k == 4 || k == 5)
+        return bandOff (b, "lfo") ? "switch AUTOMATION on" : "";
+    if (k == 6 || k == 14 || k == 15)
+        return off ("res_on") ? "switch RESONANCE CONTROL on" : "";
+    if (k == 7 || k == 18 || k == 19)
+        return off ("mask_on") ? "switch UNMASK on" : "";
+    if (k == 8 || k == 9)
+        return bandOff (b, "dyn") ? "switch DYNAMICS on" : (bandOff (b, "sc_free") ? "pick CUSTOM" : "");
+    if (k == 10 || (k >= 36 && k <= 38))
+        return bandOff (b, "spec") ? "switch Spectral on" : "";
+    if (k == 12 || k == 13)
+        return off ("res_on") ? "switch RESONANCE CONTROL on" : (on ("res_auto") ? "switch its Auto off" : "");
+    if (k == 16 || k == 17)
+        return off ("mask_on") ? "switch UNMASK on" : (on ("mask_auto") ? "switch its Auto off" : "");
+    if (k >= 28 && k <= 30)
+        return bandOff (b, "sat_on") ? "switch SATURATION on" : "";
+    if (k == 31)
+        return off ("wd_on") ? "switch STEREO WIDENER on"
+                             : (on ("wd_mode") ? "pick GLOBAL (in BANDS mode each band has its own width)" : "");
+    if (k >= 32 && k <= 34)
+        return off ("wd_on") ? "switch STEREO WIDENER on" : "";
+    if (k == 35)
+        return off ("wd_on") ? "switch STEREO WIDENER on" : (off ("wd_fx") ? "switch its FX on" : "");
+    return {};
+}
+
+void LinkLayer::showMessage (const juce::String& text)
+{
+    message = text;
+    messageUntil = editorSeams().now() + messageMs;
+    messageAnchor = lastPointer;
+    repaint();
+    keepAnimating();
+}
+
+// --- Mouse -----------------------------------------------------------------------------------
+
+bool LinkLayer::hitTest (int x, int y)
+{
+    if (dragging || adjusting)
+        return true;
+    const juce::Point<float> p ((float) x, (float) y);
+    return jackAt (p).has_value() || cableAt (p, collectCables()) >= 0;
+}
+
+void LinkLayer::updateHover (juce::Point<float> p)
+{
+    const auto cables = collectCables();
+    const int i = cableAt (p, cables);
+    std::optional<Jack> jack;
+    if (i < 0)
+        jack = jackAt (p);
+
+    const int kind = jack ? jack->kind : -1;
+    const bool isOutput = jack ? jack->isOutput : false;
+    if (i != hoverCable || kind != hoverJackKind || isOutput != hoverJackIsOutput)
+    {
+        hoverCable = i;
+        hoverJackKind = kind;
+        hoverJackIsOutput = isOutput;
+        repaint();
+    }
+
+    setMouseCursor (i >= 0 ? juce::MouseCursor::UpDownResizeCursor
+                           : (jack ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor));
+
+    juce::String tip;
+    if (i >= 0)
+    {
+        const auto& l = cables[(size_t) i].link;
+        tip << links::linkSourceName (l.out) << "  >  " << links::linkTargetName (l.in) << "   " << formatLinkAmount (l.amt)
+            << "\nDrag up / down (or wheel) to set how far it moves the knob. Double-click: +50 %. Right-click: menu.";
+    }
+    else if (jack)
+    {
+        if (jack->isOutput)
+            tip << links::linkSourceName (kind) << " OUTPUT: " << links::linkSourceMeaning (kind)
+                << "\nDrag a cable from here onto a knob's small jack (right-click: list)";
+        else
+            tip << links::linkTargetName (kind) << " - drag a cable here from a module's output (right-click: list)";
+        if (jack->needsBand)
+            tip << "\n(Select a band first: this module works on the selected band)";
+    }
+
+    if (tip != getTooltip())
+        setTooltip (tip);
+}
+
+void LinkLayer::mouseMove (const juce::MouseEvent& e)
+{
+    lastPointer = e.position;
+    updateHover (e.position);
+}
+
+void LinkLayer::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverCable >= 0 || hoverJackKind >= 0)
+    {
+        hoverCable = -1;
+        hoverJackKind = -1;
+        repaint();
+    }
+}
+
+void LinkLayer::mouseDown (const juce::MouseEvent& e)
+{
+    lastPointer = e.position;
+    pressPoint = e.position;
+    dragDetached = false;
+    const auto cables = collectCables();
+    const int i = cableAt (e.position, cables);
+
+    if (i < 0)
+    {
+        const auto jack = jackAt (e.position);
+        if (! jack)
+            return;
+
+        if (jack->needsBand)
+        {
+            showMessage ("Select a band first (click one on the curve) - this module works on the selected band");
+            return;
+        }
+
+        if (e.mods.isPopupMenu())
+        {
+            showLinkList (jack->isOutput, jack->kind);
+            return;
+        }
+
+        dragAmount = 0.5f;
+
+        if (! jack->isOutput && ! e.mods.isShiftDown())
+        {
+            for (int c = (int) cables.size(); --c >= 0;)
+            {
+                const auto& l = cables[(size_t) c].link;
+                if (l.in != jack->kind)
+                    continue;
+
+                // The knob's last cable comes off its jack and follows the pointer from its output.
+                dragging = true;
+                dragFromOutput = true;
+                dragKind = l.out;
+                dragAmount = l.amt;
+                dragPoint = e.position;
+                dragDetached = true;
+                links::LinkModel (processor.linkSet).removeLink (l);
+                repaint();
+                keepAnimating();
+                return;
+            }
+        }
+
+        dragging = true;
+        dragFromOutput = jack->isOutput;
+        dragKind = jack->kind;
+        dragPoint = e.position;
+        keepAnimating();
+    }
+    else
+    {
+        const auto& l = cables[(size_t) i].link;
+        if (e.mods.isPopupMenu())
+        {
+            showCableMenu (l);
+            return;
+        }
+        adjusting = true;
+        adjustLink = l;
+        adjustStartAmount = l.amt;
+    }
+
+    repaint();
+}
+
+void LinkLayer::mouseDrag (const juce::MouseEvent& e)
+{
+    lastPointer = e.position;
+    if (adjusting)
+    {
+        const float dy = (float) juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+        float a = adjustStartAmount - 2.0f * dy / (e.mods.isShiftDown() ? 600.0f : 150.0f);
+        a = (float) std::round (juce::jlimit (-1.0f, 1.0f, a) * 100.0f) / 100.0f;
+        if (a != adjustLink.amt)
+        {
+            adjustLink.amt = a;
+            links::LinkModel (processor.linkSet).setLinkAmount (adjustLink, a);
+        }
+        repaint();
+    }
+    else if (dragging)
+    {
+        dragPoint = e.position;
+        const auto jack = jackAt (e.position);
+        hoverJackKind = jack ? jack->kind : -1;
+        hoverJackIsOutput = jack ? jack->isOutput : false;
+        repaint();
+    }
+}
+
+void LinkLayer::mouseUp (const juce::MouseEvent& e)
+{
+    lastPointer = e.position;
+    if (adjusting)
+    {
+        adjusting = false;
+        repaint();
+    }
+    else if (dragging)
+    {
+        dragging = false;
+        const auto jack = jackAt (e.position);
+        if (jack && jack->isOutput != dragFromOutput)
+        {
+            connect (dragFromOutput, dragKind, jack->kind, dragAmount);
+        }
+        else if (dragDetached && juce::roundToInt (e.position.getDistanceFrom (pressPoint)) > 6 && dragAmount != 0.5f)
+        {
+            // A cable set to its own amount is worth a word when it goes; one at the
+            // amount every new cable starts with is not.
+            showMessage ("Link removed");
+        }
+        dragDetached = false;
+        hoverJackKind = -1;
+        repaint();
+    }
+}
+
+void LinkLayer::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto cables = collectCables();
+    const int i = cableAt (e.position, cables);
+    if (i < 0)
+        return;
+    links::LinkModel (processor.linkSet).setLinkAmount (cables[(size_t) i].link, 0.5f);
+    adjusting = false;
+    repaint();
+}
+
+void LinkLayer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& raw)
+{
+    const auto cables = collectCables();
+    const int i = cableAt (e.position, cables);
+    if (i < 0)
+        return;
+
+    const auto w = DisplayInput::normaliseWheel (raw);
+    const float delta = w.deltaY != 0.0f ? w.deltaY : w.deltaX;
+    if (delta == 0.0f)
+        return;
+
+    const float step = e.mods.isShiftDown() ? 0.01f : 0.05f;
+    const float sign = (delta > 0.0f) != w.isReversed ? 1.0f : -1.0f;
+    const auto& l = cables[(size_t) i].link;
+    const float a = juce::jlimit (-1.0f, 1.0f, (float) std::round ((l.amt + sign * step) * 100.0f) / 100.0f);
+    links::LinkModel (processor.linkSet).setLinkAmount (l, a);
+    repaint();
+}
+
+// --- Painting ----------------------------------------------------------------------------------
+
+bool LinkLayer::animating (double nowMs) const
+{
+    if (dragging || (message.isNotEmpty() && messageUntil > nowMs - 40.0))
+        return true;
+    for (const auto& l : links())
+    {
+        const bool sourceShown = links::isBandBoundSource (l.out) ? l.sb == band() : true;
+        const bool targetShown = links::isPerBandModTarget (l.in) ? l.db == band() : true;
+        if (sourceShown && targetShown && std::abs (sourceLevel (l.sb < 0 ? globalRow : l.sb, l.out)) > 0.02f
+            && jackPoint (true, l.out) && jackPoint (false, l.in))
+            return true;
+    }
+    return false;
+}
+
+void LinkLayer::keepAnimating()
+{
+    if (! isTimerRunning())
+        startTimerHz (30);
+}
+
+void LinkLayer::timerCallback()
+{
+    // The timer lives while there is something that could move: a cable to watch, a drag
+    // or a message. It repaints only while something does move.
+    const double now = editorSeams().now();
+    if (animating (now))
+        repaint();
+    else if (! dragging && message.isEmpty() && collectCables().empty())
+        stopTimer();
+}
+
+void LinkLayer::paint (juce::Graphics& g)
+{
+    const double t = editorSeams().now();
+    const int b = band();
+
+    // 1. Where the modulation holds each linked knob.
+    for (int k = 0; k < links::numTargetKinds; ++k)
+    {
+        const bool perBand = links::isPerBandModTarget (k);
+        if (perBand && b < 0)
+            continue;
+        const float offset = linkOffset (perBand ? b : globalRow, k);
+        if (std::abs (offset) > 0.0001f)
+            drawKnobModulation (g, k, offset);
+    }
+
+    // 2. The cables.
+    const auto cables = collectCables();
+    const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    std::vector<float> activities, lineAlpha;
+    for (size_t i = 0; i < cables.size(); ++i)
+    {
+        const auto& c = cables[i];
+        const float activity = juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (c.link.sb < 0 ? globalRow : c.link.sb, c.link.out)));
+        const bool highlighted = (int) i == hoverCable || (adjusting && links::isSameLink (adjustLink, c.link));
+        activities.push_back (activity);
+        lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
+    }
+    drawCables (g, cables, lineAlpha);
+
+    for (size_t i = 0; i < cables.size(); ++i)
+    {
+        const auto& c = cables[i];
+        const float activity = activities[i];
+        const bool highlighted = (int) i == hoverCable || (adjusting && links::isSameLink (adjustLink, c.link));
+
+        if (activity > 0.02f && c.length > 0.0f)
+        {
+            const int n = juce::jlimit (2, 24, (int) (c.length / 22.0f));
+            const float spacing = c.length / (float) n;
+            const float phase = (float) std::fmod ((60.0 * activity + 20.0) * t / 1000.0, (double) spacing);
+            juce::Path dots;   // one fill for all of a cable's dots
+            for (int j = 0; j < n; ++j)
+            {
+                const auto p = c.pointAt (phase + (float) j * spacing);
+                dots.addEllipse (p.x - 1.4f, p.y - 1.4f, 2.8f, 2.8f);
+            }
+            g.setColour (white (0.25f + 0.65f * activity));
+            g.fillPath (dots);
+        }
+
+        g.setColour (juce::Colour (0xff0d0d0du));
+        g.fillEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f);
+        g.setColour (white (highlighted ? 0.75f : 0.4f));
+        g.drawEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f, 1.0f);
+
+        if (std::abs (c.link.amt) > 0.005f)
+        {
+            juce::Path arc;
+            arc.addCentredArc (c.mid.x, c.mid.y, 3.6f, 3.6f, 0.0f, 0.0f, c.link.amt * juce::MathConstants<float>::twoPi, true);
+            g.setColour (juce::Colour (0xf2ffffffu));
+            g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        if (highlighted)
+        {
+            g.setFont (makeUiFont (9.0f, 0.05f, true));
+            g.setColour (juce::Colour (0xbf000000u));
+            g.fillRoundedRectangle (c.mid.x - 22.0f, c.mid.y - 15.0f, 44.0f, 12.0f, 6.0f);
+            g.setColour (juce::Colour (0xffeeeeeeu));
+            g.drawText (formatLinkAmount (c.link.amt), juce::Rectangle<float> (c.mid.x - 34.0f, c.mid.y - 15.0f, 68.0f, 12.0f),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    // 3. The cable being dragged.
+    if (dragging && jackBand (dragFromOutput, dragKind) != -2)
+    {
+        if (const auto fixed = jackPoint (dragFromOutput, dragKind))
+        {
+            auto loose = dragPoint;
+            if (hoverJackKind >= 0 && hoverJackIsOutput != dragFromOutput && canLink (dragFromOutput, dragKind, hoverJackKind)
+                && jackBand (hoverJackIsOutput, hoverJackKind) != -2)
+                if (const auto snapped = jackPoint (hoverJackIsOutput, hoverJackKind))
+                    loose = *snapped;
+
+            const auto path = dragFromOutput ? cablePath (*fixed, loose, floorY()) : cablePath (loose, *fixed, floorY());
+            g.setColour (juce::Colour (0x99000000u));
+            g.strokePath (path, shadowStroke);
+            juce::Path dashed;
+            const float dashes[] { 5.0f, 4.0f };
+            juce::PathStrokeType dashStroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+            dashStroke.createDashedStroke (dashed, path, dashes, 2);
+            g.setColour (juce::Colour (0xd9ffffffu));
+            g.fillPath (dashed);
+        }
+    }
+
+    // 4. The jacks.
+    std::vector<int> linkedTargets;
+    for (const auto& c : cables)
+        linkedTargets.push_back (c.link.in);
+
+    for (const auto& j : collectJacks())
+    {
+        const bool hovered = j.kind == hoverJackKind && j.isOutput == hoverJackIsOutput;
+        float dim = j.needsBand ? 0.45f : 1.0f;
+        bool validDrop = false;
+        if (dragging)
+        {
+            validDrop = ! j.needsBand && j.isOutput != dragFromOutput && canLink (dragFromOutput, dragKind, j.kind);
+            const bool fixedEnd = j.isOutput == dragFromOutput && j.kind == dragKind;
+            if (! validDrop && ! fixedEnd)
+                dim = 0.3f;
+        }
+        const float r = j.isOutput ? 4.6f : 3.6f;
+        auto circle = [&j] (float radius) { return juce::Rectangle<float> (j.x - radius, j.y - radius, 2.0f * radius, 2.0f * radius); };
+
+        if (validDrop)
+        {
+            const float pulse = 0.5f + 0.5f * (float) std::sin (0.008 * t);
+            g.setColour (white (0.1f + 0.12f * pulse + (hovered ? 0.2f : 0.0f)));
+            g.fillEllipse (circle (r + 4.0f));
+        }
+        g.setColour (white (dim * (hovered ? 0.22f : 0.09f)));
+        g.fillEllipse (circle (r + 2.5f));
+        g.setColour (grey (0x0b0b0b, dim));
+        g.fillEllipse (circle (r));
+        g.setColour (white (dim * (hovered || validDrop ? 0.95f : 0.72f)));
+        g.drawEllipse (circle (r), 1.3f);
+
+        if (j.isOutput)
+        {
+            const int row = links::isBandBoundSource (j.kind) ? (b >= 0 ? b : globalRow) : globalRow;
+            const float level = juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (row, j.kind)));
+            g.setColour (white (dim * (0.22f + 0.73f * level)));
+            g.fillEllipse (circle (1.4f + 1.4f * level));
+        }
+        else if (std::find (linkedTargets.begin(), linkedTargets.end(), j.kind) != linkedTargets.end())
+        {
+            g.setColour (white (dim * 0.9f));
+            g.fillEllipse (circle (1.5f));
+        }
+    }
+
+    // 5. The message, fading over its last 400 ms.
+    if (message.isNotEmpty())
+    {
+        if (messageUntil > t)
+        {
+            const float h = juce::jlimit (0.0f, 1.0f, (float) ((messageUntil - t) / 400.0));
+            const auto font = makeUiFont (9.5f, 0.03f, false);
+            g.setFont (font);
+            const float w = font.getStringWidthFloat (message) + 18.0f;
+            float x = messageAnchor.x + 12.0f;
+            x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax ((float) getWidth() - w - 4.0f, 4.0f));
+            float y = messageAnchor.y - 24.0f;
+            y = y < 4.0f ? 4.0f : juce::jmin (y, (float) getHeight() - 22.0f);
+
+            g.setColour (grey (0x101010, 0.92f * h));
+            g.fillRoundedRectangle (x, y, w, 18.0f, 9.0f);
+            g.setColour (white (0.35f * h));
+            g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), 17.0f, 9.0f, 1.0f);
+            g.setColour (grey (0xeeeeee, h));
+            g.drawText (message, juce::Rectangle<float> (x, y, w, 18.0f), juce::Justification::centred, false);
+        }
+        else
+        {
+            message.clear();
+        }
+    }
+
+    if (! cables.empty() || dragging || message.isNotEmpty())
+        keepAnimating();
+}
+
+void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables, const std::vector<float>& lineAlpha)
+{
+    const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (size_t i = 0; i < cables.size(); ++i)
+    {
+        g.setColour (juce::Colour (0x99000000u));
+        g.strokePath (cables[i].path, shadowStroke);
+        g.setColour (white (lineAlpha[i]));
+        g.strokePath (cables[i].path, lineStroke);
+    }
+}
+
+void LinkLayer::drawKnobModulation (juce::Graphics& g, int kind, float offset)
+{
+    auto* knob = knobForTarget ? knobForTarget (kind) : nullptr;
+    if (knob == nullptr || ! shownWithin (knob, &devicePanel))
+        return;
+
+    const auto r = getLocalArea (knob, knob->getLocalBounds()).toFloat();
+
+    if (dynamic_cast<RangeBar*> (knob) != nullptr)
+    {
+        const float v = juce::jlimit (20.0f, 20000.0f, links::modulatedKnobValue (processor, -1, kind));
+        const float xm = r.getX() + 9.0f + (r.getWidth() - 18.0f) * std::log (v / 20.0f) / std::log (1000.0f);
+        g.setColour (juce::Colour (0x29ffffffu));
+        g.fillRoundedRectangle (xm - 2.6f, r.getY() + 2.0f, 5.2f, r.getHeight() - 4.0f, 2.6f);
+        g.setColour (juce::Colour (0xf2ffffffu));
+        g.fillRoundedRectangle (xm - 0.8f, r.getY() + 2.5f, 1.6f, r.getHeight() - 5.0f, 0.8f);
+        return;
+    }
+
+    if (auto* button = dynamic_cast<juce::Button*> (knob))
+    {
+        if ((links::modulatedKnobValue (processor, -1, kind) > 0.5f) != button->getToggleState())
+        {
+            g.setColour (white (0.85f));
+            g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
+                                    juce::jmax (r.getHeight() - 1.0f, 0.0f), r.getHeight() * 0.5f, 1.4f);
+        }
+        return;
+    }
+
+    auto* slider = dynamic_cast<juce::Slider*> (knob);
+    if (slider == nullptr)
+        for (auto* child : knob->getChildren())
+            if (auto* s = dynamic_cast<juce::Slider*> (child); s != nullptr && s->isVisible())
+            {
+                slider = s;
+                break;
+            }
+    if (slider == nullptr || ! slider->getProperties().contains ("valueField"))
+        return;
+
+    const auto s = getLocalArea (slider, slider->getLocalBounds()).toFloat();
+    const float x = s.getX() + 0.5f, y = s.getY() + 0.5f;
+    const float w = juce::jmax (s.getWidth() - 1.0f, 0.0f), h = juce::jmax (s.getHeight() - 1.0f, 0.0f);
+    const float radius = h * 0.5f;
+    const float p0 = (float) slider->valueToProportionOfLength (slider->getValue());
+    const float p1 = juce::jlimit (0.0f, 1.0f, p0 + offset);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    juce::Path outline;
+    outline.addRoundedRectangle (x, y, w, h, juce::jmin (radius, w * 0.5f));
+    g.reduceClipRegion (outline);
+
+    g.setColour (white (0.35f));
+    const float left = x + w * juce::jmin (p0, p1), right = x + w * juce::jmax (p0, p1);
+    g.fillRect (juce::Rectangle<float> (left, y + h - 3.0f, right - left, 1.5f));
+
+    const float xm = juce::jlimit (x + 0.55f * radius, x + w - 0.55f * radius, x + w * p1);
+    g.setColour (white (0.16f));
+    g.fillRoundedRectangle (xm - 2.6f, y + 2.0f, 5.2f, h - 4.0f, 2.6f);
+    g.setColour (juce::Colour (0xf2ffffffu));
+    g.fillRoundedRectangle (xm - 0.8f, y + 2.5f, 1.6f, h - 5.0f, 0.8f);
+}
