@@ -6,6 +6,7 @@
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
+#include "editor/shell/GuideSteps.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
@@ -80,7 +81,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // Focus and the guide.
     setWantsKeyboardFocus (true);
     addChildComponent (guideOverlay);
-    guideOverlay.onClosed = [this] { grabKeyboardFocus(); };
+    guideOverlay.onClose = [this] { grabKeyboardFocus(); };
 
     // Header controls that repaint rarely draw from an image.
     for (juce::Component* c : { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox,
@@ -310,10 +311,8 @@ void TAVIAudioProcessorEditor::clearDisplaySelection()
 
 bool TAVIAudioProcessorEditor::buildGuideSteps()
 {
-    header.logoButton.setToggleState (false, juce::sendNotification);
-    header.bypassGainButton.setToggleState (false, juce::sendNotification);
-    guideOverlay.setBounds (getLocalBounds());
-    if (! guideOverlay.begin())
+    startGuidedTour (*this);
+    if (! guideOverlay.isActive())
         return false;
     ++guideStartCount;
     return true;

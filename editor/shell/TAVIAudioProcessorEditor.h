@@ -7,6 +7,7 @@
 #include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/PresetMenu.h"
 #include "editor/shell/BandControls.h"
+#include "editor/shell/GuideOverlay.h"
 #include "editor/shell/HeaderBar.h"
 #include "editor/shell/MenuPanels.h"
 #include "editor/shell/ModuleStripHost.h"
@@ -137,7 +138,7 @@ private:
         loop fades it in. */
     void showCompactMenu (juce::PopupMenu, juce::Rectangle<int> screenArea, std::function<void (int)> onResult);
     void clearDisplaySelection();
-    /** Closes the menus and starts the tour; false when it has no step to show. */
+    /** Closes the menus and starts the tour from its first step; false when it did not start. */
     bool buildGuideSteps();
     bool fullWindowRackVisible() const { return screens.fullWindowRackVisible(); }
     /** True for a link with an end bound to a band whose raw "used" is below 0.5. */
