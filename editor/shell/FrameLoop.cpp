@@ -230,6 +230,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
         header.logoButton.repaint();
     }
 
+    stripRoll.step (frameSeconds, now);
     moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible());
 
     if (! processor.linkSet.getLinkList().empty())

@@ -234,10 +234,8 @@ void ModuleStripHost::warmUpOnce (bool windowShowing)
     }
 }
 
-void ModuleStripHost::frame (float frameSeconds, double nowMs, bool displayVisible)
+void ModuleStripHost::frame (float frameSeconds, double, bool displayVisible)
 {
-    rollModuleStrip (frameSeconds, nowMs);
-
     if (devicePanel.isVisible())
     {
         refreshModuleStrip();
@@ -284,7 +282,6 @@ void ModuleStripHost::pressAt (const juce::Component* c, double nowMs)
         modAutoPanel.close();
 }
 
-void ModuleStripHost::rollModuleStrip (float, double) {}
 void ModuleStripHost::refreshModuleStrip() {}
 
 // The widener follows the selected band while it works per band.

@@ -84,7 +84,7 @@ public:
 
     /** One off-screen paint of the hidden strip, once, while the window shows. */
     void warmUpOnce (bool windowShowing);
-    /** The frame's work on the strip: its roll, its pages and the automation popup (which
+    /** The frame's work on the strip: its pages and the automation popup (which
         closes when its module or the display goes). */
     void frame (float frameSeconds, double nowMs, bool displayVisible);
     /** The picker's animation, hidden with the strip. */
@@ -97,6 +97,8 @@ public:
     void restoreModuleLayout();
 
     float moduleStripRoll() const noexcept { return roll; }
+    /** The roll position itself, which the editor's strip roll moves. */
+    float& rollPosition() noexcept { return roll; }
     /** How many times the catalogue was built (once per editor). */
     int catalogueBuilds() const noexcept { return catalogueBuildCount; }
 
@@ -114,7 +116,6 @@ private:
     void buildCatalogue();
     void moduleRemoved (int moduleId);
     void layoutChanged();
-    void rollModuleStrip (float frameSeconds, double nowMs);
     void refreshModuleStrip();
     void syncModuleBands();
 

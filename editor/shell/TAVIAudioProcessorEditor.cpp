@@ -36,6 +36,15 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
                                     bandControls.selectBand (band);
                             } }),
       presetMenu ({ p.parameters, header.presetBox, header.presetNameField, [this] { clearDisplaySelection(); } }),
+      stripRoll ({ getEdition(), *this, moduleStrip.advancedButton, moduleStrip.devicePanel, moduleStrip.rollPosition(),
+                   [] { return rollInsideEnabled (getEdition() == 2); },
+                   [this] (int reveal) { moduleStrip.placeRollCover (reveal, getWidth(), getHeight(), contentHeight()); },
+                   header.logoButton,
+                   [this] { return screens.rackScreen.isVisible(); },
+                   [this] { return screens.rackScreen.browser.isVisible(); },
+                   [this] { return screens.rackScreen.preferredSize(); },
+                   [this] { return screens.rackScreen.badgeBounds(); },
+                   [this] { resized(); } }),
       vblank (this, [this] { frameTick(); })
 {
     const int edition = getEdition();

@@ -14,6 +14,7 @@
 #include "editor/shell/OutputMeter.h"
 #include "editor/shell/ScreenNavigation.h"
 #include "editor/shell/SettingsMenu.h"
+#include "editor/shell/StripRoll.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -122,6 +123,8 @@ public:
     CustomFilterEditor customFilterEditor;
     PresetMenu presetMenu;
     GuideOverlay guideOverlay;
+    /** The module strip's roll and the window height that follows it. */
+    StripRoll stripRoll;
 
     // The guided tour: the automatic start is decided once after the cover; the tours
     // that actually started are counted for the tests.
