@@ -221,6 +221,7 @@ void TAVIAudioProcessorEditor::wireParts()
             resized();
     };
     screens.onFlat = [this] { flatAllBands(); };
+    screens.homePage.mediaHolder = &eqDisplay.backgroundMedia;
 }
 
 TAVIAudioProcessorEditor::~TAVIAudioProcessorEditor()
