@@ -12,8 +12,26 @@
 
 #include <memory>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
+    /** A bare virtual display has no window manager: the X errors about the atoms it lacks
+        are ignored, as a JUCE application does. */
+    void tolerateXErrors()
+    {
+       #if JUCE_LINUX
+        juce::ignoreUnused (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+       #endif
+    }
+
     /** An editor of an edition on a stepped clock, the opening cover gone, no automatic tour. */
     struct Editor
     {
@@ -28,6 +46,7 @@ namespace
             editor->guideStarted = true;
             if (onDesktop)
             {
+                tolerateXErrors();
                 editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
                 editor->setVisible (true);
             }
@@ -95,6 +114,27 @@ static void BM_TourStepChangeFrame (benchmark::State& state)
     }
 }
 BENCHMARK (BM_TourStepChangeFrame)->Unit (benchmark::kMillisecond);
+
+// The same frames, the overlay alone painted (what the tour adds over the editor's own paint).
+static void BM_TourStepChangeOverlayOnly (benchmark::State& state)
+{
+    Editor e (1);
+    auto& overlay = e.editor->guideOverlay;
+    startGuidedTour (*e.editor);
+    juce::Image image (juce::Image::RGB, 980, 618, true);
+    int frame = 0, stepIndex = 0;
+    for (auto _ : state)
+    {
+        if (frame++ % 40 == 0)
+            overlay.goToStep (stepIndex = (stepIndex + 5) % 18);
+        e.nowMs += 16.7;
+        overlay.tick (e.nowMs);
+        const auto card = juce::Rectangle<float> (overlay.cardX.value - 30.0f, overlay.cardY.value - 30.0f, 400.0f,
+                                                  juce::jmax (overlay.cardHeight.value, 60.0f) + 60.0f).getSmallestIntegerContainer();
+        paintAreas (overlay, image, { card });
+    }
+}
+BENCHMARK (BM_TourStepChangeOverlayOnly)->Unit (benchmark::kMillisecond);
 
 // The tour card's frosted backdrop at 980 x 618: two half-size snapshots and the 9 x 9 blur.
 static void BM_TourBackdropBuild (benchmark::State& state)
