@@ -620,7 +620,8 @@ void GuideOverlay::drawCard (juce::Graphics& g, float a)
     const float corner = juce::jmin (14.0f, card.getWidth() * 0.5f, card.getHeight() * 0.5f);
     juce::Path shape;
     shape.addRoundedRectangle (card, corner);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 18, { 0, 6 }).drawForPath (g, shape);
+
+    drawCardShadow (g, card, shadowPicture);
 
     {
         juce::Graphics::ScopedSaveState inside (g);
@@ -688,6 +689,46 @@ void GuideOverlay::drawCard (juce::Graphics& g, float a)
 
     if (layer)
         g.endTransparencyLayer();
+}
+
+void GuideOverlay::drawCardShadow (juce::Graphics& g, juce::Rectangle<float> card, juce::Image& tallShadow)
+{
+    const float corner = juce::jmin (14.0f, card.getWidth() * 0.5f, card.getHeight() * 0.5f);
+    const juce::DropShadow shadow (juce::Colours::black.withAlpha (0.5f), 18, { 0, 6 });
+
+    // Blurring the shadow would be most of a frame's drawing. It is blurred once for a tall
+    // card; a card of another height takes its top half from the picture's top and its
+    // bottom half from the picture's bottom (the rows between are all alike).
+    constexpr int margin = 28, tallCard = 640;
+    if (card.getWidth() != (float) cardWidth || card.getHeight() < 80.0f || card.getHeight() > (float) tallCard)
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (card, corner);
+        shadow.drawForPath (g, shape);
+        return;
+    }
+    if (! tallShadow.isValid())
+    {
+        tallShadow = juce::Image (juce::Image::ARGB, cardWidth + 2 * margin, tallCard + 2 * margin, true);
+        juce::Graphics sg (tallShadow);
+        juce::Path local;
+        local.addRoundedRectangle ((float) margin, (float) margin, (float) cardWidth, (float) tallCard, 14.0f);
+        shadow.drawForPath (sg, local);
+    }
+    const int x = juce::roundToInt (card.getX()) - margin, y = juce::roundToInt (card.getY()) - margin;
+    const int h = juce::roundToInt (card.getHeight()), split = y + margin + h / 2;
+    const int bottom = y + h + 2 * margin;
+    g.setOpacity (1.0f);
+    {
+        juce::Graphics::ScopedSaveState top (g);
+        g.reduceClipRegion (x, y, tallShadow.getWidth(), split - y);
+        g.drawImageAt (tallShadow, x, y);
+    }
+    {
+        juce::Graphics::ScopedSaveState low (g);
+        g.reduceClipRegion (x, split, tallShadow.getWidth(), bottom - split);
+        g.drawImageAt (tallShadow, x, bottom - tallShadow.getHeight());
+    }
 }
 
 void GuideOverlay::drawContent (juce::Graphics& g, int step, float offset)

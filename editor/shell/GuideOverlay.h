@@ -97,6 +97,9 @@ public:
     static juce::Point<int> placeCard (juce::Rectangle<float> spot, int W, int H, int h) noexcept;
     /** The alpha of dot i with the dot row at position p: 0.9 current, 0.45 passed, 0.14 coming. */
     static float dotAlpha (float position, int i) noexcept;
+    /** The card's drop shadow (black at 0.5, radius 18, 6 px down), cut from the shadow of
+        a tall card blurred once into tallShadow. */
+    static void drawCardShadow (juce::Graphics&, juce::Rectangle<float> card, juce::Image& tallShadow);
     /** The entrance progress of the content in the card (0 .. 1). */
     float entranceProgress() const noexcept;
 
@@ -129,6 +132,8 @@ private:
     juce::Rectangle<int> lastSpotArea, lastCardArea;
     juce::Image backdrop;
     int backdropBuildCount = 0;
+    // The drop shadow of a tall card, blurred once, from which every card's shadow is cut.
+    juce::Image shadowPicture;
 
     JUCE_DECLARE_NON_COPYABLE (GuideOverlay)
 };

@@ -360,3 +360,33 @@ TEST (GuideOverlayPaint, ScrimDarkensWhiteTo82AndLeavesTheSpotClear)
     }
     EXPECT_EQ (image.getPixelAt (700, 150), juce::Colours::white);   // inside the spotlight
 }
+
+TEST (GuideOverlayPaint, TheCutShadowMatchesAShadowBlurredForTheCard)
+{
+    juce::Image tall;
+    for (float h : { 80.0f, 124.0f, 215.0f, 333.0f, 598.0f })
+    {
+        const juce::Rectangle<float> card (120.0f, 60.0f, 340.0f, h);
+        juce::Image cut (juce::Image::ARGB, 600, 720, true), direct (juce::Image::ARGB, 600, 720, true);
+        {
+            juce::Graphics g (cut);
+            GuideOverlay::drawCardShadow (g, card, tall);
+        }
+        {
+            juce::Graphics g (direct);
+            juce::Path shape;
+            shape.addRoundedRectangle (card, 14.0f);
+            juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 18, { 0, 6 }).drawForPath (g, shape);
+        }
+        int worst = 0, shaded = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 600; ++x)
+            {
+                const int a = cut.getPixelAt (x, y).getAlpha(), b = direct.getPixelAt (x, y).getAlpha();
+                worst = juce::jmax (worst, std::abs (a - b));
+                shaded += b > 8 ? 1 : 0;
+            }
+        EXPECT_LE (worst, 2) << h;
+        EXPECT_GT (shaded, 340 * (int) h / 2) << h;   // there is a shadow to compare
+    }
+}
