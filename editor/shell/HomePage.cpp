@@ -217,20 +217,29 @@ void HomePage::refreshSnapshots()
 
 // --- Painting --------------------------------------------------------------------------------
 
-void HomePage::drawBackdrop (juce::Graphics& g)
+void HomePage::drawBackdrop (juce::Graphics& g, bool withBackground)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     if (! backdropCache.isValid() || backdropWidth != getWidth() || backdropHeight != getHeight()
-        || std::abs (backdropScale - displayScale) > 0.001f)
+        || std::abs (backdropScale - displayScale) > 0.001f || backdropHasBackground != withBackground)
     {
         backdropWidth = getWidth();
         backdropHeight = getHeight();
         backdropScale = displayScale;
+        backdropHasBackground = withBackground;
         ++backdropBuilds;
         backdropCache = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (W * displayScale)),
                                      juce::jmax (1, juce::roundToInt (H * displayScale)), true);
         juce::Graphics b (backdropCache);
         b.addTransform (juce::AffineTransform::scale (displayScale));
+        if (withBackground)
+        {
+            // Without a picture behind, the page's own gradient never changes either.
+            juce::ColourGradient grad (juce::Colour (0xff222222u), W * 0.5f, 1.1f * H, juce::Colour (0xff050505u), W * 0.5f, -0.05f * H, true);
+            grad.addColour (0.45, juce::Colour (0xff0f0f0fu));
+            b.setGradientFill (grad);
+            b.fillRect (0.0f, 0.0f, W, H);
+        }
         b.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), W * 0.5f, H * 0.5f,
                                                  juce::Colours::black.withAlpha ((juce::uint8) 0x9e), 0.0f, 0.0f, true));
         b.fillRect (0.0f, 0.0f, W, H);
@@ -258,7 +267,6 @@ void HomePage::paint (juce::Graphics& g)
     if (std::abs (scale - displayScale) > 0.001f)
         displayScale = scale;
 
-    const float W = (float) getWidth(), H = (float) getHeight();
     const auto frame = mediaHolder != nullptr && mediaHolder->mode() != BackgroundMedia::none ? mediaHolder->currentFrame() : juce::Image();
     if (frame.isValid())
     {
@@ -267,15 +275,7 @@ void HomePage::paint (juce::Graphics& g)
         g.drawImage (frame, getLocalBounds().toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
         g.fillAll (juce::Colours::black.withAlpha (0.38f));
     }
-    else
-    {
-        juce::ColourGradient grad (juce::Colour (0xff222222u), W * 0.5f, 1.1f * H, juce::Colour (0xff050505u), W * 0.5f, -0.05f * H, true);
-        grad.addColour (0.45, juce::Colour (0xff0f0f0fu));
-        g.setGradientFill (grad);
-        g.fillAll();
-    }
-
-    drawBackdrop (g);
+    drawBackdrop (g, ! frame.isValid());
 
     for (int i = 0; i < 2; ++i)
     {

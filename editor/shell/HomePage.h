@@ -72,7 +72,9 @@ public:
 
 private:
     void refreshSnapshots();
-    void drawBackdrop (juce::Graphics&);
+    /** The vignette and the cards' shadows, with the page's gradient below them when no
+        picture is behind, from a picture kept per size and scale. */
+    void drawBackdrop (juce::Graphics&, bool withBackground);
     void drawEqMiniature (juce::Graphics&, juce::Rectangle<float> art, float hover);
     void drawRackMiniature (juce::Graphics&, juce::Rectangle<float> art);
     double readClock() const;
@@ -81,6 +83,7 @@ private:
     juce::Image backdropCache;
     int backdropWidth = 0, backdropHeight = 0;
     float backdropScale = 0.0f;
+    bool backdropHasBackground = false;
     const BackgroundMedia* lastMediaHolder = nullptr;
     int lastMediaFrame = -1;
     bool mediaSeen = false;
