@@ -272,3 +272,39 @@ TEST (HomePage, TheHomePageProductOpensOnItsCards)
     editortest::render (e);
     EXPECT_EQ (e.screens.homePage.backdropBuilds, builds);
 }
+
+TEST (HomePage, ABackgroundPictureShowsDarkenedBehindTheCards)
+{
+    PageFixture f;
+    const auto file = f.appData.folder.getChildFile ("red.png");
+    {
+        juce::Image red (juce::Image::RGB, 64, 64, false);
+        red.clear (red.getBounds(), juce::Colour (0xffff0000u));
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (red, out));
+    }
+    BackgroundMedia media;
+    f.page.mediaHolder = &media;
+    const auto plain = renderPage (f.page);
+    const int builds = f.page.backdropBuilds;
+    ASSERT_TRUE (media.loadImage (file.getFullPathName()));
+    f.page.tick (1.0f / 60.0f);
+
+    const auto shown = renderPage (f.page);
+    EXPECT_EQ (f.page.backdropBuilds, builds + 1);   // the cache no longer carries the page's gradient
+    // Above the cards: the picture under black at 0.38 and the light vignette there.
+    const auto c = shown.getPixelAt (490, 100);
+    EXPECT_GT (c.getRed(), 110);
+    EXPECT_LT (c.getRed(), 165);
+    EXPECT_LT (c.getGreen(), 12);
+    EXPECT_LT (c.getBlue(), 12);
+    const auto before = plain.getPixelAt (490, 100);
+    EXPECT_EQ (before.getRed(), before.getBlue());   // the plain page is grey
+
+    // The picture going away brings the plain page back.
+    media.clear();
+    f.page.tick (1.0f / 60.0f);
+    const auto again = renderPage (f.page).getPixelAt (490, 100);
+    EXPECT_LE (editortest::channelDistance (again, before), 1);
+}
