@@ -147,13 +147,16 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     if (guideOverlay.isVisible())
         guideOverlay.tick (now);
 
-    // The tour starts by itself once, in the equaliser product, after the cover is gone;
-    // it counts as seen only once it has really started.
+    // The tour starts by itself once, in the equaliser product, after the cover is gone,
+    // for a user who has not seen it yet.
     if (! guideStarted && coverDone && isShownNow (*this) && edition == 1)
     {
         guideStarted = true;
-        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen() && buildGuideSteps())
+        if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen())
+        {
             setGuideSeen();
+            buildGuideSteps();
+        }
     }
 
     // One off-screen paint of the strip, so that its first real paint is quick.
@@ -227,6 +230,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
         header.logoButton.repaint();
     }
 
+    stripRoll.step (frameSeconds, now);
     moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible(), eqDisplay.model().selectedBand);
 
     if (! processor.linkSet.getLinkList().empty())

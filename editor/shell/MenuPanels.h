@@ -74,23 +74,3 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 };
-
-/** The guided tour overlay. Stand-in: the tour's steps are not built yet. */
-class GuideOverlay : public juce::Component
-{
-public:
-    GuideOverlay() { setInterceptsMouseClicks (false, false); }
-    std::function<void()> onClosed;
-    void tick (double nowMs) { juce::ignoreUnused (nowMs); }
-    /** The steps of the tour; none are built yet. */
-    int stepCount = 0;
-    /** Shows the tour from its first step; false (and nothing shows) without steps. */
-    bool begin()
-    {
-        if (stepCount <= 0)
-            return false;
-        setVisible (true);
-        toFront (false);
-        return true;
-    }
-};

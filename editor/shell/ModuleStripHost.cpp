@@ -326,7 +326,7 @@ void ModuleStripHost::warmUpOnce (bool windowShowing)
     }
 }
 
-void ModuleStripHost::frame (float frameSeconds, double nowMs, bool displayVisible, int selected)
+void ModuleStripHost::frame (float frameSeconds, double, bool displayVisible, int selected)
 {
     selectedBand = selected;
     if (const int loads = services.processor.stateLoads.load(); loads != stateLoadsSeen)
@@ -334,7 +334,6 @@ void ModuleStripHost::frame (float frameSeconds, double nowMs, bool displayVisib
         stateLoadsSeen = loads;
         songLoaded();
     }
-    rollModuleStrip (frameSeconds, nowMs);
 
     if (devicePanel.isVisible())
     {
@@ -382,7 +381,6 @@ void ModuleStripHost::pressAt (const juce::Component* c, double nowMs)
         modAutoPanel.close();
 }
 
-void ModuleStripHost::rollModuleStrip (float, double) {}
 // The cards follow the song; the widener follows the selected band while it works per band.
 void ModuleStripHost::refreshModuleStrip()
 {

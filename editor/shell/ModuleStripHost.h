@@ -89,7 +89,7 @@ public:
 
     /** One off-screen paint of the hidden strip, once, while the window shows. */
     void warmUpOnce (bool windowShowing);
-    /** The frame's work on the strip: its roll, its pages and the automation popup (which
+    /** The frame's work on the strip: its pages and the automation popup (which
         closes when its module or the display goes). */
     void frame (float frameSeconds, double nowMs, bool displayVisible, int selectedBand = -1);
     /** The picker's animation, hidden with the strip. */
@@ -136,6 +136,8 @@ public:
     bool linkLayerWired() const noexcept { return linksWired; }
 
     float moduleStripRoll() const noexcept { return roll; }
+    /** The roll position itself, which the editor's strip roll moves. */
+    float& rollPosition() noexcept { return roll; }
     /** How many times the catalogue was built (once per editor). */
     int catalogueBuilds() const noexcept { return catalogueBuildCount; }
 
@@ -157,7 +159,6 @@ private:
     void buildCatalogue();
     void moduleRemoved (int moduleId);
     void layoutChanged();
-    void rollModuleStrip (float frameSeconds, double nowMs);
     void refreshModuleStrip();
     void syncModuleBands();
     StripReadouts processorReadouts() const;

@@ -6,6 +6,7 @@
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
+#include "editor/shell/GuideSteps.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
@@ -35,6 +36,15 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
                                     bandControls.selectBand (band);
                             } }),
       presetMenu ({ p.parameters, header.presetBox, header.presetNameField, [this] { clearDisplaySelection(); } }),
+      stripRoll ({ getEdition(), *this, moduleStrip.advancedButton, moduleStrip.devicePanel, moduleStrip.rollPosition(),
+                   [] { return rollInsideEnabled (getEdition() == 2); },
+                   [this] (int reveal) { moduleStrip.placeRollCover (reveal, getWidth(), getHeight(), contentHeight()); },
+                   header.logoButton,
+                   [this] { return screens.rackScreen.isVisible(); },
+                   [this] { return screens.rackScreen.browser.isVisible(); },
+                   [this] { return screens.rackScreen.preferredSize(); },
+                   [this] { return screens.rackScreen.badgeBounds(); },
+                   [this] { resized(); } }),
       vblank (this, [this] { frameTick(); })
 {
     const int edition = getEdition();
@@ -80,7 +90,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // Focus and the guide.
     setWantsKeyboardFocus (true);
     addChildComponent (guideOverlay);
-    guideOverlay.onClosed = [this] { grabKeyboardFocus(); };
+    guideOverlay.onClose = [this] { grabKeyboardFocus(); };
 
     // Header controls that repaint rarely draw from an image.
     for (juce::Component* c : { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox,
@@ -216,6 +226,7 @@ void TAVIAudioProcessorEditor::wireParts()
             resized();
     };
     screens.onFlat = [this] { flatAllBands(); };
+    screens.homePage.mediaHolder = &eqDisplay.backgroundMedia;
 }
 
 TAVIAudioProcessorEditor::~TAVIAudioProcessorEditor()
@@ -315,10 +326,8 @@ void TAVIAudioProcessorEditor::clearDisplaySelection()
 
 bool TAVIAudioProcessorEditor::buildGuideSteps()
 {
-    header.logoButton.setToggleState (false, juce::sendNotification);
-    header.bypassGainButton.setToggleState (false, juce::sendNotification);
-    guideOverlay.setBounds (getLocalBounds());
-    if (! guideOverlay.begin())
+    startGuidedTour (*this);
+    if (! guideOverlay.isActive())
         return false;
     ++guideStartCount;
     return true;

@@ -7,12 +7,14 @@
 #include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/PresetMenu.h"
 #include "editor/shell/BandControls.h"
+#include "editor/shell/GuideOverlay.h"
 #include "editor/shell/HeaderBar.h"
 #include "editor/shell/MenuPanels.h"
 #include "editor/shell/ModuleStripHost.h"
 #include "editor/shell/OutputMeter.h"
 #include "editor/shell/ScreenNavigation.h"
 #include "editor/shell/SettingsMenu.h"
+#include "editor/shell/StripRoll.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -121,6 +123,8 @@ public:
     CustomFilterEditor customFilterEditor;
     PresetMenu presetMenu;
     GuideOverlay guideOverlay;
+    /** The module strip's roll and the window height that follows it. */
+    StripRoll stripRoll;
 
     // The guided tour: the automatic start is decided once after the cover; the tours
     // that actually started are counted for the tests.
@@ -137,7 +141,7 @@ private:
         loop fades it in. */
     void showCompactMenu (juce::PopupMenu, juce::Rectangle<int> screenArea, std::function<void (int)> onResult);
     void clearDisplaySelection();
-    /** Closes the menus and starts the tour; false when it has no step to show. */
+    /** Closes the menus and starts the tour from its first step; false when it did not start. */
     bool buildGuideSteps();
     bool fullWindowRackVisible() const { return screens.fullWindowRackVisible(); }
     /** True for a link with an end bound to a band whose raw "used" is below 0.5. */

@@ -55,7 +55,8 @@ TEST (EditorScreens, HomePageEditionOpensOnTheHomePage)
     const auto image = editortest::render (*f.editor);
     editortest::saveScreenshot (image, "shell-ed0-home.png");
     EXPECT_EQ (image.getHeight(), 490);
-    editortest::expectPixels (image, { { "home page", 500, 250, 0xff0c0c0d } });
+    // Between the two cards: the page's dark background under its vignette.
+    editortest::expectPixels (image, { { "home page", 500, 250, 0xff070707 } });
     EXPECT_FALSE (f.editor->eqDisplay.isVisible());
     EXPECT_FALSE (f.editor->screens.homeButton.isVisible());
 }

@@ -125,31 +125,29 @@ TEST (OpeningCover, GuideStartsOnceInTheEqualiserProductAfterTheCover)
     };
 
     {
-        // While the tour has no steps nothing starts, and nothing counts as seen.
+        // A user who has seen the tour does not get it again.
         EditorFixture f (1, true);
+        setGuideSeen();
         runUntilCoverGone (f);
         EXPECT_EQ (f.editor->guideStartCount, 0);
         EXPECT_FALSE (f.editor->guideOverlay.isVisible());
-        EXPECT_FALSE (isGuideSeen());
+        EXPECT_TRUE (isGuideSeen());
         EXPECT_TRUE (f.editor->guideStarted);   // decided once per editor
     }
     {
         EditorFixture f (1, true);
-        f.editor->guideOverlay.stepCount = 3;
         runUntilCoverGone (f);
         EXPECT_EQ (f.editor->guideStartCount, 1);
         EXPECT_TRUE (f.editor->guideOverlay.isVisible());
         EXPECT_TRUE (isGuideSeen());
         // A second editor in the same settings does not start it again.
         f.openEditor (true);
-        f.editor->guideOverlay.stepCount = 3;
         runUntilCoverGone (f);
         EXPECT_EQ (f.editor->guideStartCount, 0);
     }
     for (int edition : { 0, 2 })
     {
         EditorFixture f (edition, true);
-        f.editor->guideOverlay.stepCount = 3;
         runUntilCoverGone (f);
         EXPECT_EQ (f.editor->guideStartCount, 0) << edition;
         EXPECT_FALSE (isGuideSeen()) << edition;
@@ -157,7 +155,6 @@ TEST (OpeningCover, GuideStartsOnceInTheEqualiserProductAfterTheCover)
     {
         ScopedEnv noGuide ("TAVI_NO_GUIDE", "1");
         EditorFixture f (1, true);
-        f.editor->guideOverlay.stepCount = 3;
         runUntilCoverGone (f);
         EXPECT_EQ (f.editor->guideStartCount, 0);
         EXPECT_FALSE (isGuideSeen());
