@@ -30,14 +30,13 @@ bool FocusGlow::focusBandRegion (int& type, float& centre, float& spread) const 
     return true;
 }
 
-void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHeight, float nyquist)
+bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquist)
 {
     int type = 0;
     float centre = 0.0f, spread = 0.1f;
     if (! focusBandRegion (type, centre, spread))
-        return;
+        return false;
     const auto& model = display.model();
-    const auto& animation = display.animation();
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
     const float S = std::max (spectrumHeight / 184.0f, 0.8f);
     const int iw = std::max ((int) std::lround (width / 2.0f), 8), ih = std::max ((int) std::lround (height / 2.0f), 8);
@@ -46,7 +45,7 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
     buffer.resize ((size_t) (iw * ih));
     scratch.resize ((size_t) (iw * ih));
     std::fill (buffer.begin(), buffer.end(), 0.0f);
-    const float T = (float) ((clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001) - (clock ? 0.0 : createdAt));
+    const float T = (float) (clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001 - createdAt);
 
     auto addSpan = [&] (int k, float y0, float y1, float amount)
     {
@@ -74,6 +73,18 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
         for (float f : { 1.0f, 0.70f, 0.45f, 0.22f })
             addSpan (k, ys, std::min (ys + down * f, bottom), a * 0.025f);
     }
+    return true;
+}
+
+void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHeight, float nyquist)
+{
+    if (! accumulateHaze (bottom, spectrumHeight, nyquist))
+        return;
+    const auto& model = display.model();
+    const auto& animation = display.animation();
+    const float width = (float) model.getWidth(), height = (float) model.getHeight();
+    const float S = std::max (spectrumHeight / 184.0f, 0.8f);
+    const int iw = image.getWidth(), ih = image.getHeight();
 
     blurRadius = std::max ((int) std::lround (6.0f * S), 1);
     boxBlurRows (buffer.data(), scratch.data(), iw, ih, blurRadius);

@@ -24,6 +24,9 @@ public:
 
     /** The haze over the analyser area ending at bottom, spectrumHeight tall. */
     void drawFocusGlow (juce::Graphics&, float bottom, float spectrumHeight, float nyquist);
+    /** Its first step: the unblurred haze of the focus band into the buffer (cleared
+        first, sized to the image); false without a focus band. */
+    bool accumulateHaze (float bottom, float spectrumHeight, float nyquist);
     /** Horizontal gradient over the plot in the analyser colour, its alpha following the
         focus band's weight (scaled and offset); without a focus band it centres on the
         plot's left edge. */

@@ -181,3 +181,20 @@ TEST (AnalysisData, SaturationCaptureOnlyWhileABandSaturates)
     for (const auto& ring : p->analysis.satRings)
         EXPECT_EQ (ring.written.load(), 512);
 }
+
+TEST (AnalysisData, ScopeCounterWrapsAtTwoToTheThirtyTwo)
+{
+    // The frame counter runs for days of audio: it wraps, and the frames it counts keep
+    // their places in the ring.
+    WidthScopeRing ring {};
+    std::atomic<std::uint32_t> pos { 0xffffffffu - 2u };
+    const float left[6] = { 1, 2, 3, 4, 5, 6 }, right[6] = { -1, -2, -3, -4, -5, -6 };
+    writeWidthScope (ring, pos, left, right, 6);
+    EXPECT_EQ (pos.load(), 3u);
+    for (std::uint32_t k = 0; k < 6; ++k)
+    {
+        const auto frame = (size_t) ((0xffffffffu - 2u + k) & 2047u);
+        EXPECT_EQ (ring[2 * frame].load(), left[k]) << k;
+        EXPECT_EQ (ring[2 * frame + 1].load(), right[k]) << k;
+    }
+}
