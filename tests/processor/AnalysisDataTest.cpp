@@ -154,12 +154,12 @@ TEST (AnalysisData, ScopesAdvanceAndWrap)
 
     // A NaN after the rack is stored as 0 in the mono scope.
     WidthScopeRing ring {};
-    std::atomic<int> pos { 0 };
+    std::atomic<std::uint32_t> pos { 0 };
     const float bad[2] { std::numeric_limits<float>::infinity(), 0.25f };
     writeWidthScope (ring, pos, bad, bad, 2);
     EXPECT_EQ (ring[0], 0.0f);
     EXPECT_EQ (ring[3], 0.25f);
-    EXPECT_EQ (pos.load(), 2);
+    EXPECT_EQ (pos.load(), 2u);
 
     auto data = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
     const float* channels[1] { bad };
