@@ -41,7 +41,10 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
     const float S = std::max (spectrumHeight / 184.0f, 0.8f);
     const int iw = std::max ((int) std::lround (width / 2.0f), 8), ih = std::max ((int) std::lround (height / 2.0f), 8);
     if (image.getWidth() != iw || image.getHeight() != ih)
+    {
         image = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        drawnArea = {};
+    }
     buffer.resize ((size_t) (iw * ih));
     scratch.resize ((size_t) (iw * ih));
     std::fill (buffer.begin(), buffer.end(), 0.0f);
@@ -92,25 +95,46 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
     const float v = juce::jlimit (0.0f, 1.0f, animation.focusFade * animation.selectedBandActivity);
     const float m = v * v * (3.0f - 2.0f * v);
     const juce::Colour colour (model.analyzerColour());
+    const auto red = (std::uint32_t) colour.getRed(), green = (std::uint32_t) colour.getGreen(), blue = (std::uint32_t) colour.getBlue();
+
+    // Only the pixels the haze reaches are converted and drawn; the rest of the image
+    // stays clear from the frame before.
+    image.clear (drawnArea);
+    int x0 = iw, y0 = ih, x1 = -1, y1 = -1;
     {
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         for (int r = 0; r < ih; ++r)
         {
             auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (r));
+            const float* row = buffer.data() + (size_t) (r * iw);
             for (int k = 0; k < iw; ++k)
             {
-                const float value = juce::jlimit (0.0f, 1.0f, buffer[(size_t) (r * iw + k)] * m);
-                const auto alpha = (juce::uint8) std::lround (value * 255.0f);
-                line[k].setARGB (alpha, (juce::uint8) std::lround (colour.getRed() * alpha / 255.0f),
-                                 (juce::uint8) std::lround (colour.getGreen() * alpha / 255.0f),
-                                 (juce::uint8) std::lround (colour.getBlue() * alpha / 255.0f));
+                const float value = juce::jlimit (0.0f, 1.0f, row[k] * m);
+                const auto alpha = (std::uint32_t) (value * 255.0f + 0.5f);
+                if (alpha == 0)
+                    continue;
+                line[k].setARGB ((juce::uint8) alpha, (juce::uint8) ((red * alpha + 127) / 255), (juce::uint8) ((green * alpha + 127) / 255),
+                                 (juce::uint8) ((blue * alpha + 127) / 255));
+                x0 = std::min (x0, k);
+                x1 = std::max (x1, k);
+                y0 = std::min (y0, r);
+                y1 = std::max (y1, r);
             }
         }
     }
+    drawnArea = {};
+    if (x1 < x0)
+        return;
+    // One clear pixel around keeps the stretched edges fading to nothing.
+    drawnArea = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1).expanded (1).getIntersection (image.getBounds());
+    const float sx = width / (float) iw, sy = height / (float) ih;
     g.saveState();
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    g.drawImage (image, juce::Rectangle<float> (0.0f, 0.0f, width, height), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (image.getClippedImage (drawnArea),
+                 juce::Rectangle<float> ((float) drawnArea.getX() * sx, (float) drawnArea.getY() * sy,
+                                         (float) drawnArea.getWidth() * sx, (float) drawnArea.getHeight() * sy),
+                 juce::RectanglePlacement::stretchToFit);
     g.restoreState();
 }
 

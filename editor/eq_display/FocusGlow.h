@@ -44,6 +44,7 @@ public:
 private:
     EqDisplay& display;
     double createdAt = 0.0;
+    juce::Rectangle<int> drawnArea;
 
     JUCE_DECLARE_NON_COPYABLE (FocusGlow)
 };

@@ -4,6 +4,7 @@
 // analysis of one frame and the haze on its own are timed apart.
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/AnalysisData.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -92,13 +93,22 @@ namespace
 // The whole 2D paint with the phase view, the focus haze and the width glow shown.
 static void BM_DisplayPaintPhaseFocusWidth (benchmark::State& state)
 {
+    // 0: every layer; 1: without the phase view; 2: without the width glow; 3: without
+    // the focus haze (to see what each costs).
     LayersRig rig;
+    const auto leaveOut = state.range (0);
     juce::Image target (juce::Image::ARGB, 980, 460, true);
     double phase = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.live (phase += 0.2);
+        if (leaveOut == 1)
+            rig.display->animation().phaseViewFade = 0.0f;
+        if (leaveOut == 2)
+            rig.display->widthDisplay().widthGlobalFade = 0.0f;
+        if (leaveOut == 3)
+            rig.display->animation().selectedBandActivity = 0.0f;
         state.ResumeTiming();
         juce::Graphics g (target);
         rig.display->paintEntireComponent (g, true);
@@ -106,7 +116,7 @@ static void BM_DisplayPaintPhaseFocusWidth (benchmark::State& state)
     state.counters["phaseViewFade"] = rig.display->animation().phaseViewFade;
     state.counters["globalStripPoints"] = (double) rig.display->widthDisplay().globalStrip.size();
 }
-BENCHMARK (BM_DisplayPaintPhaseFocusWidth)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DisplayPaintPhaseFocusWidth)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
 // One frame's width analysis: two 2048-point transforms and 84 points.
 static void BM_AnalyseStereoWidth (benchmark::State& state)
@@ -131,3 +141,22 @@ static void BM_DrawFocusGlow (benchmark::State& state)
         rig.display->focusGlow().drawFocusGlow (g, 438.0f, 428.0f, 24000.0f);
 }
 BENCHMARK (BM_DrawFocusGlow)->Unit (benchmark::kMicrosecond);
+
+// The haze's spans alone, and the blur over the half-resolution buffer.
+static void BM_FocusHazeSpans (benchmark::State& state)
+{
+    LayersRig rig;
+    for (auto _ : state)
+        rig.display->focusGlow().accumulateHaze (438.0f, 428.0f, 24000.0f);
+}
+BENCHMARK (BM_FocusHazeSpans)->Unit (benchmark::kMicrosecond);
+
+static void BM_FocusHazeBlur (benchmark::State& state)
+{
+    LayersRig rig;
+    auto& glow = rig.display->focusGlow();
+    glow.accumulateHaze (438.0f, 428.0f, 24000.0f);
+    for (auto _ : state)
+        boxBlurRows (glow.buffer.data(), glow.scratch.data(), glow.image.getWidth(), glow.image.getHeight(), 14);
+}
+BENCHMARK (BM_FocusHazeBlur)->Unit (benchmark::kMicrosecond);
