@@ -109,6 +109,19 @@ TEST (SoloChip, ShowsAfterASoloChangeAndRestartsOnTheNext)
     const float ratio = (float) brightestRise (off, without, titleArea) / (float) brightestRise (mid, without, titleArea);
     EXPECT_NEAR (ratio, 0.6f / 0.95f, 0.08f);
 
+    // The outline at the chip's left end, on its centre line: 0.12 for OFF against 0.22
+    // (the fill under it lifts both a little).
+    auto outlineRise = [&without] (const juce::Image& with)
+    {
+        for (int x = 300; x < 490; ++x)
+            if (with.getPixelAt (x, 76) != without.getPixelAt (x, 76))
+                return brightestRise (with, without, { x, 75, 3, 3 });
+        return 0;
+    };
+    const float outlineRatio = (float) outlineRise (off) / (float) outlineRise (mid);
+    EXPECT_NEAR (outlineRatio, 0.6f, 0.15f);
+    EXPECT_GT (outlineRise (mid), 20);
+
     settle (d, 160);   // past 2.4 s
     EXPECT_EQ (d.animation().soloChipTimer, -1.0f);
     EXPECT_FALSE (drawsChip (d));
