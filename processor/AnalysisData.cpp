@@ -287,13 +287,13 @@ void AnalysisData::writeMeters (const ChannelView& main) noexcept
     energySamples.fetch_add (main.numSamples, std::memory_order_release);
 }
 
-void writeWidthScope (WidthScopeRing& ring, std::atomic<int>& writePos,
+void writeWidthScope (WidthScopeRing& ring, std::atomic<std::uint32_t>& writePos,
                       const float* left, const float* right, int numSamples) noexcept
 {
-    const int start = writePos.load (std::memory_order_relaxed);
+    const std::uint32_t start = writePos.load (std::memory_order_relaxed);
     for (int done = 0; done < numSamples;)
     {
-        const int pair = (start + done) & 2047;
+        const int pair = (int) ((start + (std::uint32_t) done) & 2047u);
         const int count = std::min (numSamples - done, 2048 - pair);
         auto* out = ring.data() + 2 * pair;
         const float* a = left + done;
@@ -305,5 +305,5 @@ void writeWidthScope (WidthScopeRing& ring, std::atomic<int>& writePos,
         }
         done += count;
     }
-    writePos.store (start + numSamples, std::memory_order_release);
+    writePos.store (start + (std::uint32_t) std::max (numSamples, 0), std::memory_order_release);
 }

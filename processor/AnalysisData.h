@@ -132,5 +132,5 @@ struct AnalysisData
 using WidthScopeRing = std::array<std::atomic<float>, 4096>;
 
 /** Writes the stereo scope pairs of the equaliser output (two channels only). */
-void writeWidthScope (WidthScopeRing& ring, std::atomic<int>& writePos,
+void writeWidthScope (WidthScopeRing& ring, std::atomic<std::uint32_t>& writePos,
                       const float* left, const float* right, int numSamples) noexcept;

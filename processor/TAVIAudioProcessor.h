@@ -83,7 +83,7 @@ public:
                       internalTransportRunning { false }, hostPositionValid { false };
     std::atomic<double> internalPosBeats { 0.0 }, internalTempoBpm { 120.0 };
     WidthScopeRing widthScopeRing {};
-    std::atomic<int> widthScopeWritePos { 0 };
+    std::atomic<std::uint32_t> widthScopeWritePos { 0 };   // frames written, wrapping at 2^32
 
     // --- Infrastructure -----------------------------------------------------------------
     std::shared_ptr<TaviGfxWarmup> gfxWarmup;

@@ -148,14 +148,11 @@ public:
     // Later layers: each draws nothing until its display exists.
     void drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double);
     void drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double);
-    void drawFocusHighlight (juce::Graphics&, float, float, double);
     void drawHarmonicsLayer (juce::Graphics&);
     void drawResonances (juce::Graphics&);
     void drawMaskOverlay (juce::Graphics&);
     void drawResonanceOverlay (juce::Graphics&);
     void drawSummedResponse (juce::Graphics&, const std::array<float, columns>&);
-    void drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&);
-    void drawPhaseOverlay (juce::Graphics&, double, bool);
     void drawHarmonicMarkers (juce::Graphics&);
     void drawResonanceFixMarker (juce::Graphics&);
     void drawSoloChip (juce::Graphics&);

@@ -66,12 +66,22 @@ void DisplayPainter::drawLaneDivider (juce::Graphics& g, const PaintFrame& f)
 
 void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
 {
-    // The glow's gradient on the trace belongs to the focus glow layer, which draws
-    // nothing yet.
-    if (f.focus > 0.01f && ! f.bypassed)
+    // The selected band's region shimmers on the analyser, and the spectrum line burns
+    // brighter over it.
+    if (f.focus > 0.01f && ! f.bypassed && animation.focusBand >= 0)
     {
         trace ("focusGlow");
-        drawFocusHighlight (g, f.upper.bottom, f.upperHeight, f.nyquist);
+        auto& glow = display.focusGlow();
+        glow.drawFocusGlow (g, f.upper.bottom, f.upperHeight, (float) f.nyquist);
+        if (liveTraceDrawn)
+        {
+            const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
+            for (int k = 0; k < 4; ++k)
+            {
+                g.setGradientFill (glow.focusGradient (0.08f, 0.92f, f.focus * alphas[k] * 0.25f));
+                g.strokePath (liveTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+        }
     }
 }
 

@@ -229,10 +229,18 @@ void DisplayPainter::drawBandAreaLayer (juce::Graphics& g, const PaintFrame& f)
 
 void DisplayPainter::drawResponseAndPhase (juce::Graphics& g, const PaintFrame& f)
 {
-    // The summed response (the totals are the band areas' own) and the phase curves.
+    // The summed response (the totals are the band areas' own), the stereo width glow and
+    // the phase view.
     drawSummedResponse (g, paintColumnX);
+    display.widthDisplay().drawWidthGlow (g, paintColumnX.data());
+    auto& phase = display.phaseView();
     if (animation.phaseViewFade > 0.001f)
-        drawPhaseCurves (g, f.rate, f.bypassed, paintColumnX);
+    {
+        trace ("phaseView");
+        phase.drawPhaseView (g, f.rate, f.bypassed, paintColumnX.data());
+    }
+    else
+        phase.phaseSumValid = false;
 }
 
 void DisplayPainter::drawOtherLaneDim (juce::Graphics& g, const PaintFrame& f)

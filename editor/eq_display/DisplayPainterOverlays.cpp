@@ -1,6 +1,6 @@
 // The layers whose displays are still to come: the comparison trace and its overlay, the
-// focus highlight, the harmonic, resonance and unmask overlays and markers, the summed
-// response and the phase view's curves and overlay and the SOLO chip. Each draws nothing
+// harmonic, resonance and unmask overlays and markers and the summed response beyond the
+// lanes' totals. Each draws nothing
 // yet; the paint calls them in their places. The 3D scene and its camera buttons are
 // handed to the scene painter.
 
@@ -19,22 +19,18 @@ void DisplayPainter::drawModuleOverlays (juce::Graphics& g)
 void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame& f)
 {
     if (animation.phaseViewFade > 0.001f)
-        drawPhaseOverlay (g, f.rate, f.bypassed);
+        display.phaseView().drawPhaseOverlay (g, f.rate, f.bypassed);
 }
 
 void DisplayPainter::drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
 void DisplayPainter::drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
-void DisplayPainter::drawFocusHighlight (juce::Graphics&, float, float, double) {}
 void DisplayPainter::drawHarmonicsLayer (juce::Graphics&) {}
 void DisplayPainter::drawResonances (juce::Graphics&) {}
 void DisplayPainter::drawMaskOverlay (juce::Graphics&) {}
 void DisplayPainter::drawResonanceOverlay (juce::Graphics&) {}
 void DisplayPainter::drawSummedResponse (juce::Graphics&, const std::array<float, columns>&) {}
-void DisplayPainter::drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&) {}
-void DisplayPainter::drawPhaseOverlay (juce::Graphics&, double, bool) {}
 void DisplayPainter::drawHarmonicMarkers (juce::Graphics&) {}
 void DisplayPainter::drawResonanceFixMarker (juce::Graphics&) {}
-void DisplayPainter::drawSoloChip (juce::Graphics&) {}
 // The 3D view's frame and controls are the scene painter's.
 void DisplayPainter::drawTerrain3D (juce::Graphics& g) { display.scene().drawTerrain3D (g); }
 void DisplayPainter::drawCameraPresetButtons (juce::Graphics& g) { display.scene().drawCameraPresetButtons (g); }

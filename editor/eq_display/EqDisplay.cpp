@@ -10,7 +10,8 @@
 EqDisplay::EqDisplay (TAVIAudioProcessor& p)
     : modelPart (p), cameraPart (modelPart), curvesPart (modelPart), analyserPart (*this), terrainPart (modelPart, analyserPart),
       nodeAnimationPart (*this), animationPart (*this), ringPart (*this), entryPart (*this), inputPart (*this), framePart (*this),
-      painterPart (*this), scenePart (*this)
+      painterPart (*this), scenePart (*this),
+      phasePart (*this), focusGlowPart (*this), widthPart (*this)
 {
     modelPart.camera = &cameraPart;
     setOpaque (true);

@@ -12,13 +12,16 @@
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/FocusGlow.h"
 #include "editor/eq_display/FrameUpdate.h"
 #include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PhaseView.h"
 #include "editor/eq_display/RightClickRing.h"
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
+#include "editor/eq_display/WidthDisplay.h"
 #include "editor/look/BackgroundMedia.h"
 
 #include <array>
@@ -69,6 +72,10 @@ public:
     const SceneCamera& camera() const noexcept { return cameraPart; }
     TerrainHistory& terrain() noexcept { return terrainPart; }
     ScenePainter& scene() noexcept { return scenePart; }
+    // The phase view, the focus band's glow and the stereo width glow
+    PhaseView& phaseView() noexcept { return phasePart; }
+    FocusGlow& focusGlow() noexcept { return focusGlowPart; }
+    WidthDisplay& widthDisplay() noexcept { return widthPart; }
 
     // --- Callbacks set by the editor; each is called only when set -----------------------
     std::function<void (int)> onBandSelected;
@@ -153,6 +160,9 @@ private:
     FrameUpdate framePart;
     DisplayPainter painterPart;
     ScenePainter scenePart;
+    PhaseView phasePart;
+    FocusGlow focusGlowPart;
+    WidthDisplay widthPart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -51,7 +51,7 @@ void FrameUpdate::tick (double nowMs)
     const bool analyserChanged = updateAnalyser (nowMs);
     changed |= update3DView (nowMs);
     changed |= updateModuleDisplays (nowMs, step);
-    const bool widthChanged = updateWidthDisplay (step);
+    const bool widthChanged = display.widthDisplay().updateWidthDisplay (step);
 
     // 21.-25. Repaint
     adaptRepaintDivider (step);

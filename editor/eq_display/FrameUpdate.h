@@ -40,7 +40,6 @@ public:
     bool updateResonanceMarks (float) { return false; }
     bool updateMaskOverlay (float) { return false; }
     bool updateResonanceOverlay (float) { return false; }
-    bool updateWidthDisplay (float) { return false; }
 
 private:
     // The steps of tick, in their order.

@@ -99,6 +99,7 @@ bool InteractionAnimation::animateInteraction (float step)
     changed |= followValueEntry();
     changed |= animateReadout (step);
     changed |= animateChangeFlashes (step);
+    changed |= animatePointerLine (step);
     return changed || gainFlash > 0.0f || freqFlash > 0.0f || slopeFlash > 0.0f || placeFlash != decltype (placeFlash) {};
 }
 
@@ -468,4 +469,16 @@ bool InteractionAnimation::animateChangeFlashes (float step)
     freqFlashPhase += step * freqFlashSign * 1.5f * freqFlash;
     freqFlashPhase -= std::floor (freqFlashPhase);
     return changed;
+}
+
+bool InteractionAnimation::animatePointerLine (float step)
+{
+    // The dashed line and the phase readout under the pointer fade in while the pointer
+    // is over the plot and out when it leaves, as quickly as the readout's hover hint.
+    const auto& model = display.model();
+    const auto& input = display.input();
+    const auto at = input.pointerAt;
+    const bool overPlot = input.pointerInside && at.x >= 10.0f && at.x <= (float) model.getWidth() - 114.0f
+                       && at.y >= 10.0f && at.y <= (float) model.getHeight() - 22.0f;
+    return ease (pointerLineFade, overPlot ? 1.0f : 0.0f, step, 0.07f, 0.01f);
 }

@@ -59,6 +59,10 @@ public:
     bool phaseView = false;
     float phaseViewFade = 0.0f;
     float phaseScaleTarget = 90.0f, phaseMaxShown = 0.0f;
+    // Read by the phase view: the eased polarity switch and phase scale, and each band's
+    // mode before its latest change
+    float phaseInvertFade = 0.0f, phaseScaleShown = 90.0f;
+    std::array<std::int32_t, numBands> previousPhaseMode {};
 
     // Readout card and its change flashes
     std::int32_t readoutBand = -1;
@@ -85,12 +89,12 @@ private:
     bool followValueEntry();
     bool animateReadout (float step);
     bool animateChangeFlashes (float step);
+    bool animatePointerLine (float step);
 
     EqDisplay& display;
 
-    std::array<std::int32_t, numBands> lastPlace {}, previousPhaseMode {};
+    std::array<std::int32_t, numBands> lastPlace {};
     float deletePromptFade = 0.0f, deletePromptHoverFade = 0.0f;
-    float phaseInvertFade = 0.0f, phaseScaleShown = 90.0f;
     float readoutHintFade = 0.0f, freqFlashSign = 0.0f;
     std::int32_t flashBand = -1, flashSlopeStep = -1;
     float flashFreq = 0.0f, flashGain = 0.0f;

@@ -261,11 +261,11 @@ void WideScope::readHistory (std::array<float, 2048>& out) const
         out.fill (0.0f);
         return;
     }
-    const int end = processor->widthScopeWritePos.load (std::memory_order_acquire);
+    const std::uint32_t end = processor->widthScopeWritePos.load (std::memory_order_acquire);
     const auto& ring = processor->widthScopeRing;
     for (int j = 0; j < 1024; ++j)
     {
-        const int pair = (end - 1024 + j) & 2047;
+        const int pair = (int) ((end - 1024u + (std::uint32_t) j) & 2047u);
         out[(size_t) (2 * j)] = ring[(size_t) (2 * pair)].load (std::memory_order_relaxed);
         out[(size_t) (2 * j + 1)] = ring[(size_t) (2 * pair + 1)].load (std::memory_order_relaxed);
     }

@@ -1,6 +1,6 @@
 """End-to-end scenarios of the equaliser display and the popups over it: the quick right
 click that opens the band ring, clicks that close a popup menu without acting on the
-plot under it, and the 3D view turned by a drag.
+plot under it, the 3D view turned by a drag, and the chip a lane solo shows.
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py, whose Context and helpers these use.
@@ -153,8 +153,32 @@ def three_d_view_orbits_without_writing(ctx):
     print("the 3D view swung in, a drag turned its camera, and no parameter was written")
 
 
+CHIP_AREA = (360, 54, 260, 46)       # the SOLO chip near the display's top centre
+
+
+def soloing_a_lane_shows_its_chip(ctx):
+    """Key 1 solos the mid lane: a chip near the display's top centre names what is heard
+    and goes again after about two and a half seconds; key 1 once more ends the solo, and
+    a chip says so. Neither writes a parameter."""
+    host = ctx.host()
+    bell_band(ctx, host)                 # the click also gives the display the keys
+    quiet = ctx.settle(host, CHIP_AREA, "no-chip")
+    ctx.display.key("1")
+    # Its title and subtitle change a few hundred pixels of the area.
+    wait_until("the SOLO MID chip", lambda: changed_finely(ctx, host, quiet, "chip-mid", CHIP_AREA) > 150)
+    ctx.shot(host, "solo-mid")
+    wait_until("the chip gone", lambda: changed_finely(ctx, host, quiet, "chip-gone", CHIP_AREA) < 20, timeout=6.0)
+    ctx.display.key("1")
+    wait_until("the SOLO OFF chip", lambda: changed_finely(ctx, host, quiet, "chip-off", CHIP_AREA) > 150)
+    wait_until("the OFF chip gone", lambda: changed_finely(ctx, host, quiet, "chip-off-gone", CHIP_AREA) < 20, timeout=6.0)
+    if host.used_bands() != 1:
+        raise Failure(f"soloing a lane left {host.used_bands()} bands in use")
+    print("key 1 showed the SOLO MID chip, which went after its time; ending the solo showed OFF")
+
+
 SCENARIOS = {
     "quick_right_click_opens_ring": quick_right_click_opens_ring,
     "three_d_view_orbits_without_writing": three_d_view_orbits_without_writing,
     "closing_menus_on_the_plot_creates_no_band": closing_menus_on_the_plot_creates_no_band,
+    "soloing_a_lane_shows_its_chip": soloing_a_lane_shows_its_chip,
 }

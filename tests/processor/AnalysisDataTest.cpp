@@ -154,12 +154,12 @@ TEST (AnalysisData, ScopesAdvanceAndWrap)
 
     // A NaN after the rack is stored as 0 in the mono scope.
     WidthScopeRing ring {};
-    std::atomic<int> pos { 0 };
+    std::atomic<std::uint32_t> pos { 0 };
     const float bad[2] { std::numeric_limits<float>::infinity(), 0.25f };
     writeWidthScope (ring, pos, bad, bad, 2);
     EXPECT_EQ (ring[0], 0.0f);
     EXPECT_EQ (ring[3], 0.25f);
-    EXPECT_EQ (pos.load(), 2);
+    EXPECT_EQ (pos.load(), 2u);
 
     auto data = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
     const float* channels[1] { bad };
@@ -180,4 +180,21 @@ TEST (AnalysisData, SaturationCaptureOnlyWhileABandSaturates)
     process (*p, noise (2, 512), 512);
     for (const auto& ring : p->analysis.satRings)
         EXPECT_EQ (ring.written.load(), 512);
+}
+
+TEST (AnalysisData, ScopeCounterWrapsAtTwoToTheThirtyTwo)
+{
+    // The frame counter runs for days of audio: it wraps, and the frames it counts keep
+    // their places in the ring.
+    WidthScopeRing ring {};
+    std::atomic<std::uint32_t> pos { 0xffffffffu - 2u };
+    const float left[6] = { 1, 2, 3, 4, 5, 6 }, right[6] = { -1, -2, -3, -4, -5, -6 };
+    writeWidthScope (ring, pos, left, right, 6);
+    EXPECT_EQ (pos.load(), 3u);
+    for (std::uint32_t k = 0; k < 6; ++k)
+    {
+        const auto frame = (size_t) ((0xffffffffu - 2u + k) & 2047u);
+        EXPECT_EQ (ring[2 * frame].load(), left[k]) << k;
+        EXPECT_EQ (ring[2 * frame + 1].load(), right[k]) << k;
+    }
 }

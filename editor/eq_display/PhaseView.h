@@ -1,0 +1,122 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class EqDisplay;
+
+/** The phase view over the plot: every band's phase and each lane's summed phase with a
+    grid of phase lines, the dashed zero-latency reference, the polarity inversion's
+    animation and value labels (drawPhaseView, under the band markers); and what goes
+    with it at the plot's edges: the degree scale, the POLARITY badge and the readout of
+    the summed phase under the pointer (drawPhaseOverlay).
+
+    A phase is placed on a lane as if it were a gain: plus or minus the shown phase scale
+    spans the lane's decibel range. Paint only: the fades, modes and scales it reads are
+    the interaction animation's. Message thread. */
+class PhaseView
+{
+public:
+    static constexpr int columns = 320;
+    static constexpr int maxLabels = 200;
+
+    explicit PhaseView (EqDisplay&);
+
+    // --- Rules -----------------------------------------------------------------------------
+    /** Grid spacing in degrees for a phase range: 15 up to 45, 30 up to 90, 45 up to 180,
+        90 up to 360, 180 up to 720, 360 up to 1440, 720 up to 2880, else 1440. */
+    static float phaseGridStep (float range) noexcept;
+    /** A band label's text: "0° (linear phase)" for exactly 0, else the signed value with
+        one decimal below 10 degrees, whole degrees from there. */
+    static juce::String labelText (float value);
+    /** The pointer readout's text: the frequency, three spaces, the signed phase with one
+        decimal (no sign within 0.05 degrees of 0). */
+    static juce::String readoutText (float hz, float degrees);
+
+    // --- Layers ------------------------------------------------------------------------------
+    /** Grid, band curves, reference, polarity animation, sums and labels of every lane;
+        leaves the sums and the largest phase drawn. columnX: the 320 column positions. */
+    void drawPhaseView (juce::Graphics&, double sampleRate, bool bypassed, const float* columnX);
+    /** Degree scale, POLARITY badge and pointer readout. */
+    void drawPhaseOverlay (juce::Graphics&, double sampleRate, bool bypassed);
+
+    // --- What the view leaves ------------------------------------------------------------
+    /** Summed phase of lane 0 and lane 1 at the columns (one-lane views: row 0 only). */
+    std::array<std::array<float, columns>, 2> phaseSum {};
+    /** Set by every phase view paint; the paint clears it while the view is hidden. */
+    bool phaseSumValid = false;
+
+    /** What the latest phase view paint drew per lane (read by tests). */
+    struct LaneRecord
+    {
+        int bandCurves = 0, arrows = 0, gridLines = 0;
+        bool reference = false, polarity = false;
+        float sumAlpha = 0.0f;
+        juce::String polarityText;
+    };
+    std::array<LaneRecord, 2> laneRecords {};
+
+    /** A label the latest paint placed, in drawing order. */
+    struct PlacedLabel
+    {
+        int band = -1;
+        float value = 0.0f;
+        juce::Rectangle<float> area;
+        juce::String text;
+    };
+    std::array<PlacedLabel, maxLabels> placedLabels {};
+    int placedCount = 0;
+
+    /** One degree label of the scale the latest overlay paint drew. */
+    struct ScaleLabel
+    {
+        int lane = -1;
+        float degrees = 0.0f, y = 0.0f, fontHeight = 11.0f;
+        juce::String text;
+    };
+    std::vector<ScaleLabel> scaleLabels;
+
+    /** The badge's alpha of the latest overlay paint (0: not drawn) and its two waves'
+        offsets above the centre line, 151 points each. */
+    float badgeAlpha = 0.0f;
+    std::array<float, 151> referenceWave {}, secondWave {};
+    /** Fills the two waves for a polarity strength k (smoothstep of the fade) at a wave
+        phase in radians: under bypass both are the reference. */
+    static void polarityWaves (float k, bool bypassed, float phase, float* reference, float* second) noexcept;
+
+    /** The pointer readout the latest overlay paint drew. */
+    struct Readout
+    {
+        bool shown = false;
+        int lane = -1;
+        float degrees = 0.0f;
+        juce::Point<float> dot;
+        juce::Rectangle<float> box;
+        juce::String text;
+    };
+    Readout readout;
+
+    /** The clock of the badge's waves in seconds; the hi-res clock when empty. */
+    double (*waveClock)() = nullptr;
+
+private:
+    struct PhaseLabel
+    {
+        int band = -1, lane = -1;
+        float x = 0.0f, y = 0.0f, value = 0.0f, alpha = 0.0f;
+    };
+
+    float phaseToY (float degrees, int lane) const noexcept;
+    void drawLabels (juce::Graphics&, const PhaseLabel* labels, int count, float fade);
+    void drawScaleLabels (juce::Graphics&, float fade);
+    void drawPolarityBadge (juce::Graphics&, bool bypassed, float fade);
+    void drawReadout (juce::Graphics&, float fade);
+
+    EqDisplay& display;
+    std::array<float, columns> cur {}, prev {}, total {}, ref {};
+
+    JUCE_DECLARE_NON_COPYABLE (PhaseView)
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class EqDisplay;
+class RealFft;
+
+/** The stereo width glow over the plot while the stereo widener is placed and on. In
+    the global mode it follows the spectrum line and shows, per frequency, the share of
+    side signal in the output, measured by a small spectrum analysis of the processor's
+    stereo scope ring; in the bands mode every band whose width differs from 100 % (and
+    the selected band) glows along its own curve, thicker and whiter the wider it is.
+
+    The frame update runs update() every frame; the paint draws drawWidthGlow() before
+    the phase view. Message thread. */
+class WidthDisplay
+{
+public:
+    static constexpr int points = 84;
+    static constexpr int numBands = 100;
+    static constexpr int columns = 320;
+    static constexpr int scopeFrames = 2048;
+
+    explicit WidthDisplay (EqDisplay&);
+    ~WidthDisplay();
+
+    /** One frame: eases the fades and band widths and runs the analysis; true when
+        something visible changed. */
+    bool updateWidthDisplay (float step);
+    /** Refreshes the analysis points, side shares and levels from the newest scope frames. */
+    void analyseStereoWidth (float step);
+    /** The global strip and the band strips; columnX: the 320 column positions. */
+    void drawWidthGlow (juce::Graphics&, const float* columnX);
+
+    struct WidthGlowPoint
+    {
+        float x = 0.0f, y = 0.0f, thickness = 0.0f, mix = 0.0f, brightness = 0.0f;
+    };
+    /** One strip: a soft body and 13 animated strands through the points. */
+    void drawWidthStrip (juce::Graphics&, const std::vector<WidthGlowPoint>& strip, float alpha, float phase);
+    juce::ColourGradient widthGlowGradient (const std::vector<WidthGlowPoint>& strip, float alpha, float factor) const;
+    /** Dark grey through light grey to white as mix goes 0 -> 1 (smoothstepped). */
+    static juce::Colour widthGlowColour (float mix) noexcept;
+    /** An 84-point curve read at a frequency, log-interpolated between the points. */
+    float interpolateWidthCurve (float frequency, const std::array<float, points>& curve) const noexcept;
+    /** How much of a band's simplified response lies at a frequency (0..1). */
+    float bandWidthWeight (int band, float frequency) const noexcept;
+    /** A band strip's largest half height for a width (1 = 100 %, up to 3). */
+    static float bandWidthThickness (float width, float plotHeight) noexcept;
+
+    // --- State ----------------------------------------------------------------------------
+    std::array<float, points> widthFrequencies {}, sideShare {}, widthLevel {};
+    float widthSampleRate = 0.0f;
+    std::array<float, numBands> bandWidthShow {}, bandWidthValue {};
+    float widthGlobalFade = 0.0f, widthBandsFade = 0.0f;
+    float widthAnimTime = 0.0f, widthIdleTime = 0.0f;
+    std::uint32_t widthLastCounter = 0;
+    bool widthFresh = false, widthHasData = false;
+
+    /** The strips the latest draw made (read by tests): the global one and per band. */
+    std::vector<WidthGlowPoint> globalStrip;
+    std::array<int, numBands> bandStripPoints {};
+    std::array<float, numBands> bandStripTop {};
+
+private:
+    float parameter (std::atomic<float>* p) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f; }
+    double analysisRate() const noexcept;
+
+    EqDisplay& display;
+    std::unique_ptr<RealFft> fftLeft, fftRight;
+    std::vector<float> widthWindow;
+    std::array<std::atomic<float>*, numBands> bandWidthParams {};
+    bool bandWidthParamsResolved = false;
+    std::atomic<float>* wdOn = nullptr;
+    std::atomic<float>* wdMode = nullptr;
+    std::atomic<float>* bypass = nullptr;
+    std::vector<WidthGlowPoint> strip;
+    std::vector<float> smoothScratch;
+
+    JUCE_DECLARE_NON_COPYABLE (WidthDisplay)
+};

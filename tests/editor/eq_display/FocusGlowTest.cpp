@@ -1,0 +1,187 @@
+// The focus band's haze on the analyser and the gradient of the brighter spectrum line:
+// the weight by shape, the region's width by Q, transparency while nothing is under the
+// band, where the haze may reach, the blur of a tall analyser and the gradient without a
+// focus band.
+
+#include "DisplayTestSupport.h"
+#include "editor/support/EditorHarness.h"
+
+#include <cmath>
+
+using namespace displaytest;
+
+namespace
+{
+    double focusClock = 9000.0;
+
+    void settle (EqDisplay& d, int frames = 100)
+    {
+        for (int i = 0; i < frames; ++i)
+            d.tick (focusClock += 16.7);
+    }
+
+    /** A flat spectrum as a steady noise leaves it, in both lanes. */
+    void feedSpectrum (EqDisplay& d, float db)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            d.analyser().levelDb[(size_t) lane].fill (db);
+            d.analyser().laneSilent[(size_t) lane] = false;
+        }
+    }
+
+    /** A band focused at full strength. */
+    void focus (Rig& rig, int type, float hz, float q)
+    {
+        addBand (*rig.processor, 0, type, hz, 6.0f, q);
+        rig.display->model().selectedBand = 0;
+        settle (*rig.display);
+        auto& a = rig.display->animation();
+        ASSERT_EQ (a.focusBand, 0);
+        a.focusFade = 1.0f;
+        a.selectedBandActivity = 1.0f;
+        rig.display->focusGlow().clock = [] { return 3.0; };
+    }
+
+    float alphaAt (const juce::ColourGradient& g, double p) { return g.getColourAtPosition (p).getFloatAlpha(); }
+}
+
+TEST (FocusGlow, WeightsByShape)
+{
+    // 500 Hz sits half way along the plot, on a stop of the gradient; Q 5.76 makes the
+    // region 1/24 wide, so one spread away is a stop as well.
+    struct Case { int type; double at; float weight; };
+    const Case cases[] = { { 1, 0.5, 0.5f }, { 3, 0.5, 0.5f }, { 2, 0.5, 0.5f }, { 4, 0.5, 0.5f },
+                           { 0, 0.5 + 1.0 / 24.0, std::exp (-0.5f) }, { 5, 0.5 - 1.0 / 24.0, std::exp (-0.5f) },
+                           { 0, 0.5, 1.0f } };
+    for (auto c : cases)
+    {
+        Rig rig;
+        focus (rig, c.type, 500.0f, 5.76f);
+        int type = -1;
+        float centre = 0.0f, spread = 0.0f;
+        ASSERT_TRUE (rig.display->focusGlow().focusBandRegion (type, centre, spread));
+        EXPECT_NEAR (centre, 0.5f, 1.0e-4f);
+        const auto g = rig.display->focusGlow().focusGradient (0.0f, 1.0f, 1.0f);
+        EXPECT_NEAR (alphaAt (g, c.at), c.weight, 1.0f / 255.0f + 1.0e-3f) << c.type;
+    }
+
+    // Cuts light one side of the node: a low cut left of it, a high cut right of it.
+    Rig low;
+    focus (low, 3, 500.0f, 1.0f);
+    const auto lg = low.display->focusGlow().focusGradient (0.0f, 1.0f, 1.0f);
+    EXPECT_GT (alphaAt (lg, 0.1), 0.95f);
+    EXPECT_LT (alphaAt (lg, 0.9), 0.05f);
+    Rig high;
+    focus (high, 4, 500.0f, 1.0f);
+    const auto hg = high.display->focusGlow().focusGradient (0.0f, 1.0f, 1.0f);
+    EXPECT_LT (alphaAt (hg, 0.1), 0.05f);
+    EXPECT_GT (alphaAt (hg, 0.9), 0.95f);
+}
+
+TEST (FocusGlow, SpreadFollowsQ)
+{
+    const std::pair<float, float> cases[] = { { 1.0f, 0.1f }, { 0.2f, 0.2f }, { 0.05f, 0.2f }, { 40.0f, 0.035f }, { 4.0f, 0.05f } };
+    for (auto [q, spread] : cases)
+        EXPECT_NEAR (FocusGlow::spreadForQ (q), spread, 1.0e-6f) << q;
+
+    // A shape without Q takes the width of Q 1.
+    Rig rig;
+    focus (rig, 8, 1000.0f, 9.0f);
+    int type = -1;
+    float centre = 0.0f, spread = 0.0f;
+    ASSERT_TRUE (rig.display->focusGlow().focusBandRegion (type, centre, spread));
+    EXPECT_EQ (type, 8);
+    EXPECT_NEAR (spread, 0.1f, 1.0e-6f);
+}
+
+TEST (FocusGlow, TransparentUntilTheBandHasSignalAndFade)
+{
+    Rig rig;
+    focus (rig, 0, 1000.0f, 1.0f);
+    auto& d = *rig.display;
+    feedSpectrum (d, -40.0f);
+    auto& a = d.animation();
+    auto maxAlpha = [&d]
+    {
+        juce::Image target (juce::Image::ARGB, 980, 460, true);
+        juce::Graphics g (target);
+        d.focusGlow().drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+        int best = 0;
+        const auto& image = d.focusGlow().image;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                best = std::max (best, (int) image.getPixelAt (x, y).getAlpha());
+        return best;
+    };
+    EXPECT_GT (maxAlpha(), 20);
+    a.focusFade = 0.0f;
+    EXPECT_EQ (maxAlpha(), 0);
+    a.focusFade = 1.0f;
+    a.selectedBandActivity = 0.0f;
+    EXPECT_EQ (maxAlpha(), 0);
+}
+
+TEST (FocusGlow, HazeStaysOverThePlotAndAboveTheAnalyserBottom)
+{
+    for (int type : { 3, 4, 0 })
+    {
+        Rig rig;
+        focus (rig, type, type == 3 ? 40.0f : type == 4 ? 15000.0f : 1000.0f, 1.0f);
+        auto& d = *rig.display;
+        feedSpectrum (d, -20.0f);
+        const float bottom = 300.0f;
+        ASSERT_TRUE (d.focusGlow().accumulateHaze (bottom, 290.0f, 22050.0f));
+        const auto& buffer = d.focusGlow().buffer;
+        const int iw = d.focusGlow().image.getWidth(), ih = d.focusGlow().image.getHeight();
+        float inside = 0.0f;
+        for (int r = 0; r < ih; ++r)
+            for (int k = 0; k < iw; ++k)
+            {
+                const float v = buffer[(size_t) (r * iw + k)];
+                const float x = 2.0f * (float) k + 1.0f;
+                if (x < 10.0f || x > 980.0f - 114.0f || r > (int) std::floor (bottom / 2.0f))
+                    ASSERT_EQ (v, 0.0f) << type << " " << k << " " << r;
+                else
+                    inside += v;
+            }
+        EXPECT_GT (inside, 1.0f) << type;
+    }
+}
+
+TEST (FocusGlow, TallAnalyserBlursWider)
+{
+    Rig rig;
+    focus (rig, 0, 1000.0f, 1.0f);
+    auto& d = *rig.display;
+    juce::Image target (juce::Image::ARGB, 980, 460, true);
+    juce::Graphics g (target);
+    const std::pair<float, int> cases[] = { { 368.0f, 12 }, { 184.0f, 6 }, { 100.0f, 5 } };
+    for (auto [height, radius] : cases)
+    {
+        d.focusGlow().drawFocusGlow (g, 400.0f, height, 22050.0f);
+        EXPECT_EQ (d.focusGlow().blurRadius, radius) << height;
+    }
+}
+
+TEST (FocusGlow, GradientWithoutFocusBandCentresOnThePlotsLeftEdge)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    settle (d, 2);
+    ASSERT_EQ (d.animation().focusBand, -1);
+    const auto g = d.focusGlow().focusGradient (0.0f, 1.0f, 1.0f);
+    EXPECT_EQ (g.getNumColours(), 49);
+    EXPECT_EQ (g.point1, juce::Point<float> (10.0f, 0.0f));
+    EXPECT_EQ (g.point2, juce::Point<float> (980.0f - 114.0f, 0.0f));
+    EXPECT_FLOAT_EQ (alphaAt (g, 0.0), 1.0f);
+    for (int k = 1; k < 49; ++k)
+        EXPECT_LT (g.getColour (k).getAlpha(), g.getColour (k - 1).getAlpha() + 1) << k;
+    EXPECT_EQ (g.getColour (48).getAlpha(), 0);
+
+    // Nothing is drawn without a focus band.
+    juce::Image target (juce::Image::ARGB, 980, 460, true);
+    juce::Graphics gc (target);
+    d.focusGlow().drawFocusGlow (gc, 438.0f, 428.0f, 22050.0f);
+    EXPECT_FALSE (d.focusGlow().image.isValid());
+}
