@@ -201,8 +201,12 @@ void BayOperations::swapBaysWithoutTransaction (int a, int b)
         auto* pb = parameter (b, i);
         if (pa == nullptr || pb == nullptr)
             continue;
+        // Only the values that differ: most of a bay's parameters sit at their defaults,
+        // and every write is a gesture the host records.
         const float va = pa->getValue();
         const float vb = pb->getValue();
+        if (va == vb)
+            continue;
         write (pa, vb);
         write (pb, va);
     }

@@ -36,6 +36,9 @@ namespace rackscreentest
             screen->resized();
         }
 
+        Screen (const Screen&) = delete;
+        Screen& operator= (const Screen&) = delete;
+
         int kind (int bay) const { return getBayKind (*processor, bay); }
         int rackBays() const { return (int) processor->parameters.state.getProperty ("rackBays", 1); }
 
