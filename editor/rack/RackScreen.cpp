@@ -38,6 +38,7 @@ RackScreen::RackScreen (TAVIAudioProcessor& p) : browser (*this), processor (p)
     {
         kindMirror[(size_t) bay] = -1;
         unitMirror[(size_t) bay] = 0;
+        onValues[(size_t) bay] = processor.parameters.getRawParameterValue (bayParamId (bay, "on"));
         appearProgress[(size_t) bay] = 1.0f;
         auto sw = std::make_unique<RackSwitch>();
         sw->getter = [this, bay] { return bayOn (bay); };
@@ -72,7 +73,7 @@ bool RackScreen::bayOn (int bay) const
 {
     if (ownerOf (bay) != bay)
         return false;
-    auto* v = processor.parameters.getRawParameterValue (bayParamId (bay, "on"));
+    auto* v = onValues[(size_t) bay];
     return v != nullptr && v->load (std::memory_order_relaxed) > 0.5f;
 }
 
@@ -674,7 +675,7 @@ juce::String RackScreen::moduleCountText() const
         if (ownerOf (bay) != bay)
             continue;
         ++count;
-        auto* v = processor.parameters.getRawParameterValue (bayParamId (bay, "on"));
+        auto* v = onValues[(size_t) bay];
         if (v != nullptr && v->load (std::memory_order_relaxed) < 0.5f)
             ++out;
     }

@@ -187,6 +187,9 @@ private:
     bool shiftWasDown = false;
     juce::Colour accent { 0xffffffffu };
 
+    juce::Image spectrumImage;
+    std::array<const std::atomic<float>*, 8> onValues {};
+
     struct GlowCache
     {
         juce::Image image;

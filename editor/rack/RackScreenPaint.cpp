@@ -65,6 +65,7 @@ void RackScreen::paint (juce::Graphics& g)
     const float h = 300.0f * scale;
     const int n = laidOutBays + (laidOutAddSlot ? 1 : 0);
     auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
+    const auto clip = g.getClipBounds().toFloat();
 
     // 1. Backdrop and ambience.
     if (! fillsEditor)
@@ -100,6 +101,8 @@ void RackScreen::paint (juce::Graphics& g)
             const float a = 0.015f + 0.025f * random.nextFloat();
             const float y = Y + random.nextFloat() * RH;
             const float x = X + random.nextFloat() * R;
+            if (! clip.intersects (juce::Rectangle<float> (x, y, 0.8f, 0.8f)))
+                continue;
             g.setColour (juce::Colours::white.withAlpha (a));
             g.fillRect (x, y, 0.8f, 0.8f);
         }
@@ -157,6 +160,8 @@ void RackScreen::paint (juce::Graphics& g)
             continue;
         const float x = origin.x + (float) i * pitch, top = origin.y, bottom = top + h;
         const juce::Rectangle<float> cell (x + 1.0f, top, pitch - 2.0f, h);
+        if (! clip.intersects (cell.expanded (2.0f)))
+            continue;
         g.setGradientFill (juce::ColourGradient (tinted (juce::Colour (0xff121212u)), 0.0f, top,
                                                  tinted (juce::Colour (0xff070707u)), 0.0f, bottom, false));
         g.fillRect (cell);
@@ -227,6 +232,7 @@ void RackScreen::paint (juce::Graphics& g)
         g.fillRect (origin.x + (float) k * pitch - 0.75f, origin.y, 1.5f, h);
 
     // 9. Label strip.
+    if (clip.intersects (juce::Rectangle<float> (origin.x - 4.0f, origin.y + h + 5.0f, (float) n * pitch + 8.0f, 50.0f)))
     {
         const float ly = origin.y + h + 5.0f;
         const juce::Rectangle<float> labels (origin.x - 4.0f, ly, (float) n * pitch + 8.0f, 50.0f);
@@ -273,6 +279,7 @@ void RackScreen::paint (juce::Graphics& g)
     }
 
     // 10. Meter panel.
+    if (clip.intersects (panel))
     {
         const float px = panel.getX(), py = panel.getY(), pw = panel.getWidth(), ph = panel.getHeight();
         g.setGradientFill (juce::ColourGradient (soft (0xff222222u), 0.0f, py, soft (0xff171717u), 0.0f, py + ph, false));
@@ -531,12 +538,22 @@ void RackScreen::analyseNameplateSpectrum (float frameSeconds)
     ++s.analyses;
 }
 
-void RackScreen::drawNameplateSpectrum (juce::Graphics& g, juce::Rectangle<float> area)
+void RackScreen::drawNameplateSpectrum (juce::Graphics& target, juce::Rectangle<float> plate)
 {
-    if (area.isEmpty())
+    if (plate.isEmpty() || ! target.getClipBounds().toFloat().intersects (plate))
         return;
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    // Drawn into an image of its own and then copied: its thirty ridges filled against the
+    // window's dirty region (a list of rectangles) would cost several times as much.
+    const auto box = plate.getSmallestIntegerContainer();
+    auto& image = spectrumImage;
+    if (image.getWidth() != box.getWidth() || image.getHeight() != box.getHeight())
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, box.getWidth()), juce::jmax (1, box.getHeight()), true);
+    else
+        image.clear (image.getBounds());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::translation ((float) -box.getX(), (float) -box.getY()));
+    const auto area = plate;
+    g.reduceClipRegion (box);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight(), cx = x + w / 2.0f;
     const float t = spectrum.clock, L = spectrum.loudness;
     const auto C = accent;
@@ -597,6 +614,8 @@ void RackScreen::drawNameplateSpectrum (juce::Graphics& g, juce::Rectangle<float
     g.fillRect (x, y, 18.0f, h);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xe60f0f0fu), x + w, 0.0f, juce::Colour (0x000f0f0fu), x + w - 18.0f, 0.0f, false));
     g.fillRect (x + w - 18.0f, y, 18.0f, h);
+
+    target.drawImageAt (image, box.getX(), box.getY());
 }
 
 void RackScreen::drawBadge (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre)

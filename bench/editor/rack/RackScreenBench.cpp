@@ -91,14 +91,18 @@ namespace
         for (auto _ : state)
         {
             rig.frame();
-            rig.paint (rig.screen->meterPanel().getSmallestIntegerContainer());
+            // One paint over the frame's dirty region, as the window paints it.
+            juce::RectangleList<int> dirty (rig.screen->meterPanel().getSmallestIntegerContainer());
             for (int bay = 0; bay < 8; ++bay)
                 if (auto* m = rig.screen->bayModule (bay))
                 {
                     const auto& r = m->lastFrameRepaints();
                     for (int i = 0; i < r.count; ++i)
-                        rig.paint (rig.screen->getLocalArea (m, r.areas[(size_t) i]).getSmallestIntegerContainer());
+                        dirty.add (rig.screen->getLocalArea (m, r.areas[(size_t) i]));
                 }
+            juce::Graphics g (rig.image);
+            g.reduceClipRegion (dirty);
+            rig.screen->paintEntireComponent (g, true);
         }
     }
 
