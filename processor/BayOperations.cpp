@@ -16,6 +16,8 @@ struct BayOperations::Transaction
 {
     explicit Transaction (const BayOperations& o) : owner (o)
     {
+        if (owner.transactionDepth++ == 0)
+            const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
         if (owner.beginHook)
             owner.beginHook();
     }
@@ -24,6 +26,8 @@ struct BayOperations::Transaction
     {
         if (owner.endHook)
             owner.endHook();
+        if (--owner.transactionDepth == 0)
+            const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
     }
 
     Transaction (const Transaction&) = delete;

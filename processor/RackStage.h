@@ -104,6 +104,21 @@ struct RackStage
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare
 
+    /** The bay operations' write generation (odd while one writes), or null. */
+    const std::atomic<unsigned>* bayWriteGeneration = nullptr;
+
+    /** What each bay runs on: its kind, IN switch and parameter block as last read whole,
+        kept while a bay operation writes. */
+    struct HeldBay
+    {
+        int kind = 0;
+        bool on = true;
+        RackSlotParams slot {};
+        MultibandChoiceParams multiband {};
+        SaturationChoiceParams saturation {};
+    };
+    std::array<HeldBay, numBays> held {}, reading {};
+
     /** The cached parameter values the audio thread reads. */
     struct Bindings
     {
