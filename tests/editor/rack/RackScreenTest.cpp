@@ -430,3 +430,37 @@ TEST (RackScreenBays, ShiftHeldTogglesTheAddBaySlotOnce)
     s.ticks (2);
     EXPECT_TRUE (s.screen->addBayEnabled());
 }
+
+TEST (RackScreenMenus, BayMenuAndKeys)
+{
+    struct Case { int rackBays; bool removable; };
+    for (auto c : { Case { 1, false }, Case { 3, true } })
+    {
+        Screen s ({}, c.rackBays);
+        s.screen->compactionPending = false;
+        const auto items = s.screen->buildBayMenu (0);
+        std::vector<std::pair<int, bool>> enabled;
+        for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+            if (it.getItem().itemID != 0)
+                enabled.push_back ({ it.getItem().itemID, it.getItem().isEnabled });
+        const std::vector<std::pair<int, bool>> expected { { 1, true }, { 2, c.removable } };
+        EXPECT_EQ (enabled, expected) << c.rackBays;
+    }
+
+    // Escape reaches the editor unless the browser is up, where it closes the browser.
+    Screen s ({ { 0, one } }, 2);
+    EXPECT_FALSE (editortest::key (*s.screen, juce::KeyPress::escapeKey));
+    s.screen->openBrowser (1, false);
+    EXPECT_FALSE (editortest::key (*s.screen, juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (editortest::key (*s.screen, juce::KeyPress::escapeKey));
+    EXPECT_FALSE (s.screen->browser.open);
+
+    // A click on the empty bay's REMOVE BAY button takes the bay out.
+    Screen t ({ { 0, one }, { 2, otherOne } }, 3);
+    const auto button = t.screen->removeButtonBounds (1).getCentre();
+    t.screen->mouseMove (editortest::mouseEvent (*t.screen, button));
+    EXPECT_EQ (t.screen->getTooltip(), "Remove this bay (the bays to its right move over)");
+    editortest::click (*t.screen, button);
+    EXPECT_EQ (t.kind (1), otherOne);
+    EXPECT_EQ (t.rackBays(), 2);
+}
