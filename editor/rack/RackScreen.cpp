@@ -97,6 +97,9 @@ void RackScreen::bayKindAndUnits (int bay, int& kind, int& units) const
 
 void RackScreen::syncBaysWithProcessor()
 {
+    // Outside a faceplate's own handler no replaced faceplate is still running.
+    if (faceplateCallbacks == 0)
+        retired.clear();
     bool changed = false;
     for (int bay = 0; bay < 8; ++bay)
     {
@@ -149,16 +152,23 @@ void RackScreen::syncBaysWithProcessor()
 
 void RackScreen::buildFaceplateCallbacks (RackModule& m)
 {
-    m.onEdit = [this] (int bay) { if (onOpenFullScreen) onOpenFullScreen (bay); };
+    struct InCallback
+    {
+        explicit InCallback (int& d) : depth (d) { ++depth; }
+        ~InCallback() { --depth; }
+        int& depth;
+    };
+    m.onEdit = [this] (int bay) { InCallback in (faceplateCallbacks); if (onOpenFullScreen) onOpenFullScreen (bay); };
     m.onRemove = [this] (int bay) {
+        InCallback in (faceplateCallbacks);
         removeModuleWithBay (bay);
         syncBaysWithProcessor();
         repaint();
     };
-    m.onMenu = [this] (int bay) { showModuleMenu (bay); };
-    m.onPress = [this] (int bay, const juce::MouseEvent& e) { beginModuleDrag (bay, e); };
-    m.onDrag = [this] (int bay, const juce::MouseEvent& e) { dragModule (bay, e); };
-    m.onRelease = [this] (int bay, const juce::MouseEvent&) { endModuleDrag (bay); };
+    m.onMenu = [this] (int bay) { InCallback in (faceplateCallbacks); showModuleMenu (bay); };
+    m.onPress = [this] (int bay, const juce::MouseEvent& e) { InCallback in (faceplateCallbacks); beginModuleDrag (bay, e); };
+    m.onDrag = [this] (int bay, const juce::MouseEvent& e) { InCallback in (faceplateCallbacks); dragModule (bay, e); };
+    m.onRelease = [this] (int bay, const juce::MouseEvent&) { InCallback in (faceplateCallbacks); endModuleDrag (bay); };
 }
 
 // --- Frame ------------------------------------------------------------------------------------

@@ -170,6 +170,7 @@ private:
 
     std::array<std::unique_ptr<RackModule>, 8> modules;
     std::vector<std::unique_ptr<RackModule>> retired;
+    int faceplateCallbacks = 0;   // depth of faceplate callbacks running now
     std::array<std::unique_ptr<RackSwitch>, 8> inSwitches;
     std::array<int, 8> kindMirror {}, unitMirror {};
     std::array<float, 8> appearProgress {};

@@ -237,6 +237,17 @@ TEST (RackScreenMouse, RemoveAndDropByMouseEventsFreeFaceplatesOnlyNextFrame)
     s.ticks (1);
     EXPECT_EQ (s.screen->retiredFaceplates(), 0);
 
+    // Replaced while no handler of theirs runs (the rack hidden, the home page syncing),
+    // faceplates do not pile up.
+    for (int i = 0; i < 5; ++i)
+    {
+        s.processor->bayOperations.clearBay (1);
+        s.screen->syncBaysWithProcessor();
+        s.processor->bayOperations.insertModuleWithDefaults (1, otherOne);
+        s.screen->syncBaysWithProcessor();
+    }
+    EXPECT_LE (s.screen->retiredFaceplates(), 1);
+
     // A drop swaps the two, replacing both faceplates inside the dragged one's mouseUp.
     auto& dragged = s.pressAndDrag (0, 1.0f);
     EXPECT_EQ (s.screen->dropLabel(), "SWAP");
