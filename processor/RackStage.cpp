@@ -179,7 +179,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         {
             for (int bay = 0; bay < numBays; ++bay)
             {
-                auto& r = reading[(size_t) bay];
+                auto& r = (*reading)[(size_t) bay];
                 const auto& values = params.bays[(size_t) bay];
                 r.kind = bayKindNow (bay);
                 r.on = values.get (onIndex, 1.0f) > 0.5f;
@@ -194,8 +194,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             if (after == before)
                 for (size_t b = 0; b < (size_t) numBays; ++b)
                 {
-                    auto& h = held[b];
-                    const auto& r = reading[b];
+                    auto& h = (*held)[b];
+                    const auto& r = (*reading)[b];
                     h.kind = r.kind;
                     h.on = r.on;
                     if (r.kind == ModuleKind::multiband)
@@ -209,7 +209,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     }
 
     int solo = soloBay;
-    if (solo < 0 || solo >= numBays || held[(size_t) solo].kind == ModuleKind::empty)
+    if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)
         solo = -1;
 
     float* const ramp = rampBuffer.data();
@@ -227,8 +227,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
-        const int kind = held[b].kind;
-        eligible[b] = bayPrepared[b] && kind != ModuleKind::empty && held[b].on
+        const int kind = (*held)[b].kind;
+        eligible[b] = bayPrepared[b] && kind != ModuleKind::empty && (*held)[b].on
                       && (solo < 0 || solo == bay);
         const auto& fade = bayInRamps[b];
         sounding[b] = bayPrepared[b] && kind != ModuleKind::empty && (fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
@@ -241,7 +241,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (! bayPrepared[b])
             continue;
 
-        const int kind = held[b].kind;
+        const int kind = (*held)[b].kind;
         if (kind != bayKinds[b])
         {
             bayKinds[b] = kind;
@@ -281,15 +281,15 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
 
         if (kind == ModuleKind::multiband)
         {
-            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, held[b].multiband, ramp);
+            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, (*held)[b].multiband, ramp);
         }
         else if (kind == ModuleKind::saturation)
         {
-            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, held[b].saturation, ramp);
+            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, (*held)[b].saturation, ramp);
         }
         else
         {
-            const auto& block = held[b].slot;
+            const auto& block = (*held)[b].slot;
             auto& state = rackSlots[b];
             engineBusy[b].store (true, std::memory_order_seq_cst);
             if (engineKind[b].load (std::memory_order_seq_cst) == kind)

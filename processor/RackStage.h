@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** The rack pass: the eight post-equaliser bays, run in order after the equaliser and its
@@ -117,7 +118,9 @@ struct RackStage
         MultibandChoiceParams multiband {};
         SaturationChoiceParams saturation {};
     };
-    std::array<HeldBay, numBays> held {}, reading {};
+    using HeldBays = std::array<HeldBay, numBays>;
+    /** Made at construction, on the heap: the blocks are large. */
+    std::unique_ptr<HeldBays> held = std::make_unique<HeldBays>(), reading = std::make_unique<HeldBays>();
 
     /** The cached parameter values the audio thread reads. */
     struct Bindings

@@ -35,7 +35,7 @@ namespace
             if (! armed)
                 return;
             block();
-            const auto& held = processor.rack.held;
+            const auto& held = *processor.rack.held;
             seen.push_back ({ held[0].kind, held[1].kind, held[1].saturation.driveDb, held[0].saturation.driveDb });
         }
         void parameterGestureChanged (int, bool) override {}
@@ -60,8 +60,8 @@ TEST (BayOperationsAudio, ABlockAfterEveryWriteHearsWholeModules)
 
     BlockAfterEveryWrite audio (*p);
     audio.block();
-    ASSERT_EQ (p->rack.held[1].kind, (int) ModuleKind::saturation);
-    const float before = p->rack.held[1].saturation.driveDb;
+    ASSERT_EQ ((*p->rack.held)[1].kind, (int) ModuleKind::saturation);
+    const float before = (*p->rack.held)[1].saturation.driveDb;
     EXPECT_NEAR (before, 21.0f, 0.5f);
 
     audio.armed = true;
@@ -77,8 +77,8 @@ TEST (BayOperationsAudio, ABlockAfterEveryWriteHearsWholeModules)
 
     // Once the operation has ended, the next block runs the moved modules whole.
     audio.block();
-    EXPECT_EQ (p->rack.held[0].kind, (int) ModuleKind::saturation);
-    EXPECT_EQ (p->rack.held[1].kind, (int) ModuleKind::rms160Compressor);
-    EXPECT_EQ (p->rack.held[0].saturation.driveDb, before);
+    EXPECT_EQ ((*p->rack.held)[0].kind, (int) ModuleKind::saturation);
+    EXPECT_EQ ((*p->rack.held)[1].kind, (int) ModuleKind::rms160Compressor);
+    EXPECT_EQ ((*p->rack.held)[0].saturation.driveDb, before);
     EXPECT_EQ (ops.writeGeneration.load() & 1u, 0u);
 }

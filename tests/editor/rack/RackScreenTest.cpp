@@ -252,8 +252,9 @@ TEST (RackScreenMouse, RemoveAndDropByMouseEventsFreeFaceplatesOnlyNextFrame)
     auto& dragged = s.pressAndDrag (0, 1.0f);
     EXPECT_EQ (s.screen->dropLabel(), "SWAP");
     s.release (dragged);
-    EXPECT_EQ (s.kind (0), one);
+    EXPECT_EQ (s.kind (0), otherOne);
     EXPECT_EQ (s.kind (1), one);
+    EXPECT_GT (s.screen->retiredFaceplates(), 0);
     s.ticks (1);
 
     // A sync that deletes the faceplate being dragged ends the drag.
