@@ -217,31 +217,14 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
     if (main.numChannels > 0)
     {
         const int start = monoScopeWritePos.load (std::memory_order_relaxed);
-        for (int done = 0; done < n;)
+        const float* a = main.channels[0];
+        const float* b = main.numChannels >= 2 ? main.channels[1] : nullptr;
+        for (int i = 0; i < n; ++i)
         {
-            const int index = (start + done) & (monoScopeSize - 1);
-            const int count = std::min (n - done, monoScopeSize - index);
-            float* out = monoScopeRing.data() + index;
-            const float* a = main.channels[0] + done;
-            if (main.numChannels >= 2)
-            {
-                const float* b = main.channels[1] + done;
-                int i = 0;
-               #if defined(__SSE2__)
-                const __m128 half = _mm_set1_ps (0.5f);
-                for (; i + 4 <= count; i += 4)
-                    _mm_storeu_ps (out + i, samplekernels::finiteLanes (_mm_mul_ps (_mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)), half)));
-               #endif
-                for (; i < count; ++i)
-                    out[i] = finiteOrZero ((a[i] + b[i]) * 0.5f);
-            }
-            else
-            {
-                samplekernels::copyFinite (out, a, count);
-            }
-            done += count;
+            const float v = b != nullptr ? finiteOrZero ((a[i] + b[i]) * 0.5f) : finiteOrZero (a[i]);
+            monoScopeRing[(size_t) ((start + i) & (monoScopeSize - 1))].store (v, std::memory_order_relaxed);
         }
-        monoScopeWritePos.store (start + n, std::memory_order_relaxed);
+        monoScopeWritePos.store (start + n, std::memory_order_release);
     }
 
     if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed))

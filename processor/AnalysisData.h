@@ -93,7 +93,10 @@ struct AnalysisData
 
     std::atomic<bool> sideChainPresent { false };   // written by the audio thread
 
-    std::array<float, monoScopeSize> monoScopeRing {};
+    /** The rack output (mean of the channels). The editor reads it while the audio thread
+        writes it, so each sample is an atomic (relaxed: plain loads and stores on the
+        platforms we build for); the write position is published with release. */
+    std::array<std::atomic<float>, monoScopeSize> monoScopeRing {};
     std::atomic<int> monoScopeWritePos { 0 };
 
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peakMid { 0.0f }, peakSide { 0.0f };

@@ -16,6 +16,8 @@ struct BayOperations::Transaction
 {
     explicit Transaction (const BayOperations& o) : owner (o)
     {
+        if (owner.transactionDepth++ == 0)
+            const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
         if (owner.beginHook)
             owner.beginHook();
     }
@@ -24,6 +26,8 @@ struct BayOperations::Transaction
     {
         if (owner.endHook)
             owner.endHook();
+        if (--owner.transactionDepth == 0)
+            const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
     }
 
     Transaction (const Transaction&) = delete;
@@ -201,8 +205,12 @@ void BayOperations::swapBaysWithoutTransaction (int a, int b)
         auto* pb = parameter (b, i);
         if (pa == nullptr || pb == nullptr)
             continue;
+        // Only the values that differ: most of a bay's parameters sit at their defaults,
+        // and every write is a gesture the host records.
         const float va = pa->getValue();
         const float vb = pb->getValue();
+        if (va == vb)
+            continue;
         write (pa, vb);
         write (pb, va);
     }

@@ -5,6 +5,7 @@
 #include "dsp/rack/ModuleKinds.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -78,6 +79,11 @@ public:
     /** The parameter of a bay and suffix, or null when the tree has none. */
     juce::RangedAudioParameter* parameter (int bay, int suffixIndex) const;
 
+    /** Odd while an operation writes its values, raised by one as it starts and as it
+        ends: the audio thread keeps each bay's last whole set of values meanwhile, so
+        that no block runs a half-moved bay (a kind on another module's settings). */
+    std::atomic<unsigned> writeGeneration { 0 };
+
 private:
     struct Transaction;
 
@@ -89,4 +95,5 @@ private:
 
     std::array<std::array<juce::RangedAudioParameter*, bayParamSuffixCount>, numBays> params {};
     std::function<void()> beginHook, endHook;
+    mutable int transactionDepth = 0;
 };

@@ -171,8 +171,45 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
 
+    // Every bay's kind, IN switch and block, read whole; while a bay operation writes (or
+    // began or ended writing during the read) the bays keep what they last ran on.
+    {
+        const unsigned before = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
+        if ((before & 1u) == 0)
+        {
+            for (int bay = 0; bay < numBays; ++bay)
+            {
+                auto& r = (*reading)[(size_t) bay];
+                const auto& values = params.bays[(size_t) bay];
+                r.kind = bayKindNow (bay);
+                r.on = values.get (onIndex, 1.0f) > 0.5f;
+                if (r.kind == ModuleKind::multiband)
+                    fillMultibandParams (r.multiband, values);
+                else if (r.kind == ModuleKind::saturation)
+                    fillSaturationParams (r.saturation, values);
+                else if (r.kind != ModuleKind::empty)
+                    fillSlotParams (r.slot, r.kind, values, zeroDelay);
+            }
+            const unsigned after = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
+            if (after == before)
+                for (size_t b = 0; b < (size_t) numBays; ++b)
+                {
+                    auto& h = (*held)[b];
+                    const auto& r = (*reading)[b];
+                    h.kind = r.kind;
+                    h.on = r.on;
+                    if (r.kind == ModuleKind::multiband)
+                        h.multiband = r.multiband;
+                    else if (r.kind == ModuleKind::saturation)
+                        h.saturation = r.saturation;
+                    else if (r.kind != ModuleKind::empty)
+                        h.slot = r.slot;
+                }
+        }
+    }
+
     int solo = soloBay;
-    if (solo < 0 || solo >= numBays || bayKindNow (solo) == ModuleKind::empty)
+    if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)
         solo = -1;
 
     float* const ramp = rampBuffer.data();
@@ -190,8 +227,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
-        const int kind = bayKindNow (bay);
-        eligible[b] = bayPrepared[b] && kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f
+        const int kind = (*held)[b].kind;
+        eligible[b] = bayPrepared[b] && kind != ModuleKind::empty && (*held)[b].on
                       && (solo < 0 || solo == bay);
         const auto& fade = bayInRamps[b];
         sounding[b] = bayPrepared[b] && kind != ModuleKind::empty && (fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
@@ -204,8 +241,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (! bayPrepared[b])
             continue;
 
-        const auto& values = params.bays[b];
-        const int kind = bayKindNow (bay);
+        const int kind = (*held)[b].kind;
         if (kind != bayKinds[b])
         {
             bayKinds[b] = kind;
@@ -245,18 +281,15 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
 
         if (kind == ModuleKind::multiband)
         {
-            MultibandChoiceParams block;
-            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, fillMultibandParams (block, values), ramp);
+            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, (*held)[b].multiband, ramp);
         }
         else if (kind == ModuleKind::saturation)
         {
-            SaturationChoiceParams block;
-            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, fillSaturationParams (block, values), ramp);
+            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, (*held)[b].saturation, ramp);
         }
         else
         {
-            RackSlotParams block;
-            fillSlotParams (block, kind, values, zeroDelay);
+            const auto& block = (*held)[b].slot;
             auto& state = rackSlots[b];
             engineBusy[b].store (true, std::memory_order_seq_cst);
             if (engineKind[b].load (std::memory_order_seq_cst) == kind)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** The rack pass: the eight post-equaliser bays, run in order after the equaliser and its
@@ -103,6 +104,23 @@ struct RackStage
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare
+
+    /** The bay operations' write generation (odd while one writes), or null. */
+    const std::atomic<unsigned>* bayWriteGeneration = nullptr;
+
+    /** What each bay runs on: its kind, IN switch and parameter block as last read whole,
+        kept while a bay operation writes. */
+    struct HeldBay
+    {
+        int kind = 0;
+        bool on = true;
+        RackSlotParams slot {};
+        MultibandChoiceParams multiband {};
+        SaturationChoiceParams saturation {};
+    };
+    using HeldBays = std::array<HeldBay, numBays>;
+    /** Made at construction, on the heap: the blocks are large. */
+    std::unique_ptr<HeldBays> held = std::make_unique<HeldBays>(), reading = std::make_unique<HeldBays>();
 
     /** The cached parameter values the audio thread reads. */
     struct Bindings

@@ -26,6 +26,7 @@ TAVIAudioProcessor::TAVIAudioProcessor()
 
     params.fill (parameters, [this] { history.attachToParameters(); });
     rack.bind (parameters);
+    rack.bayWriteGeneration = &bayOperations.writeGeneration;
     bayOperations.setTransactionHooks ([this] { history.beginTransaction(); },
                                        [this] { history.endTransaction(); });
     loadAppearance (*this);

@@ -26,6 +26,8 @@ sanitized() {
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || status=1
+  # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.
+  sanitized address 'RackScreenMouse' tavi_tests_editor_rack || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || status=1
   TSAN_OPTIONS="halt_on_error=1" \
@@ -37,6 +39,9 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   # A host's loading thread against the cable overlay's reads of the link list.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'LinkConcurrency' tavi_tests_editor_modules || status=1
+  # The rack's output ring written while the rack screen analyses it.
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'RackRingConcurrency' tavi_tests_editor_rack || status=1
   # The background video's thread: start, hand-over, drawing and stop.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || status=1

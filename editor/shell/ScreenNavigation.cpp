@@ -55,7 +55,7 @@ void ScreenNavigation::buildInstanceControls (juce::Component& h)
     instancePanel.thumbSource = [&eqDisplay]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
     instanceScreen.onBack = [this] { showScreen (rackScreenIndex); };
     rackScreen.onBack = [this] { showScreen (equaliserScreen); };
-    rackScreen.onOpenUnit = [this] (int bay) { showScreen (bay); };
+    rackScreen.onOpenFullScreen = [this] (int bay) { showScreen (bay); };
 
     homePage.onOpen = [this] (int card) { showScreen (card == 0 ? equaliserScreen : rackScreenIndex); };
     homePage.thumbSource = [&eqDisplay]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };

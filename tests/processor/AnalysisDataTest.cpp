@@ -164,8 +164,8 @@ TEST (AnalysisData, ScopesAdvanceAndWrap)
     auto data = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
     const float* channels[1] { bad };
     data->writePostRack ({ channels, 1, 2 });
-    EXPECT_EQ (data->monoScopeRing[0], 0.0f);
-    EXPECT_EQ (data->monoScopeRing[1], 0.25f);
+    EXPECT_EQ (data->monoScopeRing[0].load(), 0.0f);
+    EXPECT_EQ (data->monoScopeRing[1].load(), 0.25f);
 }
 
 TEST (AnalysisData, SaturationCaptureOnlyWhileABandSaturates)

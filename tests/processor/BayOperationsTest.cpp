@@ -419,3 +419,25 @@ TEST_F (BayOperationsTest, AnOperationIsOneUndoStep)
     EXPECT_FLOAT_EQ (plain (0, "r_mix"), 30.0f);
     EXPECT_FLOAT_EQ (plain (3, "r_mix"), 100.0f);
 }
+
+TEST_F (BayOperationsTest, SwapWritesOnlyTheValuesThatDiffer)
+{
+    // A move between bays sends the host a gesture per value that really changes, not
+    // one for every parameter of both bays.
+    place (0, 7);
+    setPlain (0, "r_mix", 30.0f);
+    int differing = 0;
+    for (int i = 0; i < bayParamSuffixCount; ++i)
+        if (auto* a = ops.parameter (0, i))
+            if (auto* b = ops.parameter (5, i))
+                differing += a->getValue() != b->getValue() ? 1 : 0;
+    ASSERT_GT (differing, 1);
+    ASSERT_LT (differing, bayParamSuffixCount / 4);
+    clearLog();
+    ops.swapBays (0, 5);
+    EXPECT_EQ ((int) log.ids.size(), 2 * differing);
+    EXPECT_EQ (ops.bayKind (5), 7);
+    EXPECT_EQ (ops.bayKind (0), 0);
+    EXPECT_FLOAT_EQ (plain (5, "r_mix"), 30.0f);
+    EXPECT_FLOAT_EQ (plain (0, "r_mix"), 100.0f);
+}

@@ -138,7 +138,7 @@ TEST (EditorSize, OpeningSizesByEdition)
         const auto preferred = f.editor->screens.rackScreen.preferredSize();
         EXPECT_EQ (f.editor->getWidth(), preferred.x);
         EXPECT_EQ (f.editor->getHeight(), preferred.y);
-        EXPECT_EQ (preferred, juce::Point<int> (377, 370));   // one bay and the ADD BAY slot
+        EXPECT_EQ (preferred, juce::Point<int> (305, 370));   // one empty bay: no ADD BAY slot until a bay holds a module
     }
 }
 

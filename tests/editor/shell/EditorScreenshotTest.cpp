@@ -69,6 +69,8 @@ TEST (EditorScreens, RackProductOpensOnTheRack)
     editortest::saveScreenshot (image, "shell-ed2-rack.png");
     // On the desktop at the rack's 1.8 scale the window rounds to whole pixels.
     EXPECT_NEAR (image.getWidth(), f.editor->screens.rackScreen.preferredSize().x, 1);
-    editortest::expectPixels (image, { { "rack", 300, 300, 0xff0a0a0b } });
+    // The rack's frame fills the window: its right rail, lighter than the page behind.
+    EXPECT_GT (image.getPixelAt (image.getWidth() - 14, image.getHeight() * 3 / 10).getBrightness(), 0.1f);
+    EXPECT_LT (image.getPixelAt (image.getWidth() - 14, image.getHeight() * 3 / 10).getBrightness(), 0.3f);
     EXPECT_GT (f.editor->screens.rackScreen.frameTicks, 0);
 }

@@ -35,7 +35,7 @@ TEST (UnitWiring, TheEqualiserProductNeverShowsAUnit)
         EXPECT_EQ (unit.slot, -1);
         EXPECT_TRUE (unit.knobAttachments.empty());
     }
-    e.screens.rackScreen.onOpenUnit (3);
+    e.screens.rackScreen.onOpenFullScreen (3);
     f.tickFrames (2, 16.7);
     EXPECT_FALSE (unit.isVisible());
 }
@@ -48,7 +48,7 @@ TEST (UnitWiring, RackAndHomePageOpenTheirScreens)
     f.setParameter (bayParamId (3, "type"), 32.0f);
 
     // The rack's "Open full screen" hook.
-    screens.rackScreen.onOpenUnit (3);
+    screens.rackScreen.onOpenFullScreen (3);
     EXPECT_TRUE (screens.instanceScreen.isVisible());
     EXPECT_EQ (screens.instanceScreen.slot, 3);
     EXPECT_EQ (screens.instanceScreen.kind, 32);
@@ -61,7 +61,7 @@ TEST (UnitWiring, RackAndHomePageOpenTheirScreens)
     EXPECT_EQ (screens.instanceScreen.slot, -1);
 
     // An empty bay opens the rack instead.
-    screens.rackScreen.onOpenUnit (5);
+    screens.rackScreen.onOpenFullScreen (5);
     EXPECT_FALSE (screens.instanceScreen.isVisible());
     EXPECT_TRUE (screens.rackScreen.isVisible());
 
@@ -157,7 +157,7 @@ TEST (UnitWiring, EveryKindOpensItsUnitScreenFromTheRack)
         SCOPED_TRACE (kind);
         f.setParameter (bayParamId (6, "type"), (float) kind);
         e.showScreen (-2);
-        e.screens.rackScreen.onOpenUnit (6);
+        e.screens.rackScreen.onOpenFullScreen (6);
         ASSERT_TRUE (unit.isShowing());
         EXPECT_EQ (unit.kind, kind);
         EXPECT_EQ (unit.family, kind == 2 || kind == 3 ? kind : 1);
