@@ -43,7 +43,7 @@ class Display:
     """An Xvfb server of its own, so that scenarios running side by side share no pointer,
     focus or windows."""
 
-    def __init__(self, width=1600, height=1000):
+    def __init__(self, width=1920, height=1080):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
@@ -307,6 +307,12 @@ class Host(Program):
         return int(self.ask("used").split()[1])
 
     def editor_area(self):
+        return self.area
+
+    def refresh_area(self):
+        """Reads the editor's area again (after the editor resized its window)."""
+        x, y, w, h = (int(v) for v in self.ask("window").split()[1:5])
+        self.area = (x, y, w, h)
         return self.area
 
     def quit(self, timeout=10.0):

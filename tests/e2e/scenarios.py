@@ -50,10 +50,11 @@ class Context:
         self.ready(p)
         return p
 
-    def host(self, **kw):
+    def host(self, wait_for_display=True, **kw):
         p = e2e.Host(self.display, self.args.host, **kw)
         self.programs.append(p)
-        self.ready(p)
+        if wait_for_display:
+            self.ready(p)
         return p
 
     def at(self, program, point):
