@@ -145,6 +145,19 @@ TEST (UnitWiring, TheHiddenRackFollowsTheBaysWhileTheHomePageShows)
     f.tickFrames (1, 16.7);
     EXPECT_EQ (rack.laidOutBays, 4);
     EXPECT_EQ (rack.laidOutAddSlot, true);
+
+    // A host changing the bay's kind while the rack is hidden: its faceplate is rebuilt
+    // for the new kind on the next frame, so the home page's picture shows it.
+    auto* before = rack.bayModule (1);
+    ASSERT_NE (before, nullptr);
+    EXPECT_EQ ((int) before->kind, 5);
+    f.setParameter (bayParamId (1, "type"), 7.0f);
+    f.tickFrames (2, 16.7);
+    auto* after = rack.bayModule (1);
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ ((int) after->kind, 7);
+    EXPECT_EQ (e.screens.homePage.getRackModule (1), after);
+    EXPECT_FALSE (rack.isVisible());
 }
 
 TEST (UnitWiring, EveryKindOpensItsUnitScreenFromTheRack)
