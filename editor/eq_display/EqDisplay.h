@@ -109,6 +109,10 @@ public:
     /** HARMONICS, RESONANCE CONTROL, UNMASK and STEREO WIDENER placed in the module strip,
         written by the editor every frame. */
     bool harmonicsPlaced = false, resonancePlaced = false, unmaskPlaced = false, widenerPlaced = false;
+    /** How long the side chain has been silent, in seconds: it grows by the frame time, up
+        to 10 s, while neither unmask instance hears side-chain signal, and is 0 while
+        either does. The strip's UNMASK status waits on it. */
+    float sideChainSilence = 0.0f;
     /** The background picture or video, the tint the editor lends to other panels, and the
         picture's opacity ("bgOpacity"). */
     BackgroundMedia backgroundMedia;

@@ -43,6 +43,12 @@ void FrameUpdate::tick (double nowMs)
     const float step = lastTickMs > 0.0 ? (float) juce::jlimit (0.001, 0.05, (nowMs - lastTickMs) / 1000.0) : 1.0f / 60.0f;
     lastTickMs = nowMs;
 
+    {
+        const auto& unmask = display.model().processor.unmask;
+        const bool heard = unmask[0].isActing() || unmask[1].isActing();
+        display.sideChainSilence = heard ? 0.0f : std::min (display.sideChainSilence + step, 10.0f);
+    }
+
     // 2.-7. State, 8.-12. animations, 13. analyser, 14. 3D, 15.-20. module displays
     bool changed = updateState (step);
     if (changed)

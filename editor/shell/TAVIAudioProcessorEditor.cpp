@@ -190,6 +190,7 @@ void TAVIAudioProcessorEditor::wireParts()
     moduleStrip.displaySelectedBand = [this] { return eqDisplay.model().selectedBand; };
     moduleStrip.editorSelectedBand = [this] { return bandControls.selectedBand(); };
     moduleStrip.onFixAllResonances = [this] { eqDisplay.input().fixAllResonances(); };
+    moduleStrip.sideChainSilentSeconds = [this] { return (double) eqDisplay.sideChainSilence; };
 
     // The module strip.
     moduleStrip.onPhaseShiftToggled = [this] (bool on) {

@@ -194,3 +194,36 @@ TEST (FrameUpdate, FrameWithAnalyserAndGlidingBandsAllocatesNothing)
     EXPECT_EQ (allocationCount.load(), 0);
     EXPECT_GT (d.analyser().levelDb[0][(size_t) std::lround (0.07 / (2.0 * 3.14159265358979) * d.analyser().fftSize)], -30.0f);
 }
+
+// The side chain's silence, which the strip's UNMASK status waits on: it grows with the
+// frames up to 10 s while neither unmask instance hears side-chain signal, and drops to 0
+// while one does.
+TEST (FrameUpdate, SideChainSilenceGrowsUntilAnUnmaskInstanceHearsItsSideChain)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    auto& unmask = rig.processor->unmask[1];
+    unmask.prepare (48000.0);
+    double t = 1000.0;
+    d.tick (t);
+    for (int i = 0; i < 150; ++i)                       // 3 s at 50 frames a second
+        d.tick (t += 20.0);
+    EXPECT_NEAR (d.sideChainSilence, 150 * 0.02 + 1.0 / 60.0, 1e-3);
+    for (int i = 0; i < 600; ++i)
+        d.tick (t += 20.0);
+    EXPECT_FLOAT_EQ (d.sideChainSilence, 10.0f);
+
+    // A side chain of noise against a quiet programme: the instance hears it.
+    std::vector<float> main (4800, 0.0f), side (4800);
+    juce::Random random (3);
+    for (auto& s : side)
+        s = random.nextFloat() - 0.5f;
+    for (size_t i = 0; i < main.size(); ++i)
+        main[i] = 0.01f * std::sin (0.05f * (float) i);
+    float* mainChannels[] { main.data() };
+    const float* sideChannels[] { side.data() };
+    unmask.process (mainChannels, 1, (int) main.size(), sideChannels, 1, 1.0f);
+    ASSERT_TRUE (unmask.isActing());
+    d.tick (t += 20.0);
+    EXPECT_EQ (d.sideChainSilence, 0.0f);
+}
