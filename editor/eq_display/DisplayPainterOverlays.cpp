@@ -25,14 +25,14 @@ void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame&
 void DisplayPainter::drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
 void DisplayPainter::drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
 void DisplayPainter::drawFocusHighlight (juce::Graphics&, float, float, double) {}
-void DisplayPainter::drawHarmonicsLayer (juce::Graphics&) {}
+void DisplayPainter::drawHarmonicsLayer (juce::Graphics& g) { display.harmonics().drawHarmonicsLayer (g); }
 void DisplayPainter::drawResonances (juce::Graphics&) {}
 void DisplayPainter::drawMaskOverlay (juce::Graphics&) {}
 void DisplayPainter::drawResonanceOverlay (juce::Graphics&) {}
 void DisplayPainter::drawSummedResponse (juce::Graphics&, const std::array<float, columns>&) {}
 void DisplayPainter::drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&) {}
 void DisplayPainter::drawPhaseOverlay (juce::Graphics&, double, bool) {}
-void DisplayPainter::drawHarmonicMarkers (juce::Graphics&) {}
+void DisplayPainter::drawHarmonicMarkers (juce::Graphics& g) { display.harmonics().drawHarmonicLabel (g); }
 void DisplayPainter::drawResonanceFixMarker (juce::Graphics&) {}
 void DisplayPainter::drawSoloChip (juce::Graphics&) {}
 // The 3D view's frame and controls are the scene painter's.

@@ -13,6 +13,7 @@
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayPainter.h"
 #include "editor/eq_display/FrameUpdate.h"
+#include "editor/eq_display/HarmonicMarkers.h"
 #include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/NodeAnimation.h"
 #include "editor/eq_display/RightClickRing.h"
@@ -64,6 +65,8 @@ public:
     RightClickRing& ring() noexcept { return ringPart; }
     BandValueEntry& entry() noexcept { return entryPart; }
     FrameUpdate& frame() noexcept { return framePart; }
+    HarmonicMarkers& harmonics() noexcept { return harmonicsPart; }
+    const HarmonicMarkers& harmonics() const noexcept { return harmonicsPart; }
     DisplayPainter& painter() noexcept { return painterPart; }
     SceneCamera& camera() noexcept { return cameraPart; }
     const SceneCamera& camera() const noexcept { return cameraPart; }
@@ -151,6 +154,7 @@ private:
     BandValueEntry entryPart;
     DisplayInput inputPart;
     FrameUpdate framePart;
+    HarmonicMarkers harmonicsPart;
     DisplayPainter painterPart;
     ScenePainter scenePart;
 

@@ -208,6 +208,8 @@ bool FrameUpdate::update3DView (double nowMs)
     return changed;
 }
 
+bool FrameUpdate::updateHarmonics (double nowMs, float step) { return display.harmonics().updateHarmonics (nowMs, step); }
+
 bool FrameUpdate::updateModuleDisplays (double nowMs, float step)
 {
     bool changed = false;

@@ -35,8 +35,9 @@ public:
     juce::String perfLogPath;
     std::int32_t perfTicks = 0;
 
+    /** The harmonic search and its markers' fades (the display's harmonics part). */
+    bool updateHarmonics (double nowMs, float step);
     // Steps of the frame update whose displays are not built yet: they report no change.
-    bool updateHarmonics (double, float) { return false; }
     bool updateResonanceMarks (float) { return false; }
     bool updateMaskOverlay (float) { return false; }
     bool updateResonanceOverlay (float) { return false; }
