@@ -204,6 +204,13 @@ bool DisplayAnalyser::maskFeedWanted() const noexcept
         && model.processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && ! model.bypassed();
 }
 
+float DisplayAnalyser::updateUnmaskSpectra (float attack, float release)
+{
+    return display.unmask().updateUnmaskSpectra (attack, release, [this] (float* row) { smoothAcrossFrequency (row); });
+}
+
+void DisplayAnalyser::resetUnmaskSpectra() { display.unmask().resetUnmaskSpectra(); }
+
 bool DisplayAnalyser::updateAnalyzer (float step)
 {
     const auto& model = display.model();

@@ -215,6 +215,7 @@ float DisplayModel::splitTonal (int band) const noexcept { return readRaw (ttNPa
 bool DisplayModel::bypassed() const noexcept { return readRaw (bypassParam) > 0.5f; }
 bool DisplayModel::phaseInverted() const noexcept { return readRaw (phaseInvParam) > 0.5f; }
 bool DisplayModel::harmonicsOn() const noexcept { return readRaw (harmOnParam) > 0.5f; }
+bool DisplayModel::resonanceOn() const noexcept { return readRaw (resOnValue) > 0.5f; }
 bool DisplayModel::maskOn() const noexcept { return maskOnValue != nullptr && readRaw (maskOnValue) > 0.5f; }
 
 // --- Shape ------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
-// The layers whose displays are still to come: the comparison trace and its overlay, the
-// focus highlight, the harmonic, resonance and unmask overlays and markers, the summed
-// response and the phase view's curves and overlay and the SOLO chip. Each draws nothing
-// yet; the paint calls them in their places. The 3D scene and its camera buttons are
-// handed to the scene painter.
+// The module overlays (the Unmask cut and curves, the resonance-control curve and the
+// harmonic markers, drawn by their own parts) and the layers whose displays are still to
+// come: the comparison trace and its overlay, the focus highlight, the resonance marks,
+// the summed response and the phase view's curves and overlay and the SOLO chip, each
+// drawing nothing yet in its place. The 3D scene and its camera buttons are handed to the
+// scene painter.
 
 #include "editor/eq_display/DisplayPainter.h"
 
@@ -10,10 +11,15 @@
 
 void DisplayPainter::drawModuleOverlays (juce::Graphics& g)
 {
-    drawHarmonicsLayer (g);
-    drawResonances (g);
+    {
+        const auto upper = model.laneBounds (0), lower = model.laneBounds (1);
+        display.unmask().drawUnmaskCutTrace (g, upper.bottom, upper.bottom - upper.top, lower.bottom, lower.bottom - lower.top,
+                                             model.sampleRate() * 0.5);
+    }
     drawMaskOverlay (g);
     drawResonanceOverlay (g);
+    drawResonances (g);
+    drawHarmonicsLayer (g);
 }
 
 void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame& f)
@@ -27,8 +33,8 @@ void DisplayPainter::drawTraceOverlay (juce::Graphics&, const juce::Path*, float
 void DisplayPainter::drawFocusHighlight (juce::Graphics&, float, float, double) {}
 void DisplayPainter::drawHarmonicsLayer (juce::Graphics& g) { display.harmonics().drawHarmonicsLayer (g); }
 void DisplayPainter::drawResonances (juce::Graphics&) {}
-void DisplayPainter::drawMaskOverlay (juce::Graphics&) {}
-void DisplayPainter::drawResonanceOverlay (juce::Graphics&) {}
+void DisplayPainter::drawMaskOverlay (juce::Graphics& g) { display.unmask().drawMaskOverlay (g); }
+void DisplayPainter::drawResonanceOverlay (juce::Graphics& g) { display.unmask().drawResonanceOverlay (g); }
 void DisplayPainter::drawSummedResponse (juce::Graphics&, const std::array<float, columns>&) {}
 void DisplayPainter::drawPhaseCurves (juce::Graphics&, double, bool, const std::array<float, columns>&) {}
 void DisplayPainter::drawPhaseOverlay (juce::Graphics&, double, bool) {}

@@ -20,6 +20,7 @@
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
+#include "editor/eq_display/UnmaskOverlay.h"
 #include "editor/look/BackgroundMedia.h"
 
 #include <array>
@@ -67,6 +68,7 @@ public:
     FrameUpdate& frame() noexcept { return framePart; }
     HarmonicMarkers& harmonics() noexcept { return harmonicsPart; }
     const HarmonicMarkers& harmonics() const noexcept { return harmonicsPart; }
+    UnmaskOverlay& unmask() noexcept { return unmaskPart; }
     DisplayPainter& painter() noexcept { return painterPart; }
     SceneCamera& camera() noexcept { return cameraPart; }
     const SceneCamera& camera() const noexcept { return cameraPart; }
@@ -155,6 +157,7 @@ private:
     DisplayInput inputPart;
     FrameUpdate framePart;
     HarmonicMarkers harmonicsPart;
+    UnmaskOverlay unmaskPart;
     DisplayPainter painterPart;
     ScenePainter scenePart;
 
