@@ -17,6 +17,7 @@
 #include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/NodeAnimation.h"
 #include "editor/eq_display/RightClickRing.h"
+#include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
@@ -69,6 +70,7 @@ public:
     HarmonicMarkers& harmonics() noexcept { return harmonicsPart; }
     const HarmonicMarkers& harmonics() const noexcept { return harmonicsPart; }
     UnmaskOverlay& unmask() noexcept { return unmaskPart; }
+    SaturationMeasure& saturation() noexcept { return saturationPart; }
     DisplayPainter& painter() noexcept { return painterPart; }
     SceneCamera& camera() noexcept { return cameraPart; }
     const SceneCamera& camera() const noexcept { return cameraPart; }
@@ -158,6 +160,7 @@ private:
     FrameUpdate framePart;
     HarmonicMarkers harmonicsPart;
     UnmaskOverlay unmaskPart;
+    SaturationMeasure saturationPart;
     DisplayPainter painterPart;
     ScenePainter scenePart;
 
