@@ -46,6 +46,11 @@ juce::String harmonicTitle (int n)
 
 HarmonicMarkers::HarmonicMarkers (EqDisplay& d) : display (d) {}
 
+HarmonicMarkers::~HarmonicMarkers()
+{
+    display.model().processor.analysis.inputMonoOn.store (false, std::memory_order_relaxed);
+}
+
 // --- Frame update -----------------------------------------------------------------------------
 
 bool HarmonicMarkers::updateHarmonics (double nowMs, float dt)

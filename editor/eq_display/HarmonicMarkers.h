@@ -20,6 +20,8 @@ class HarmonicMarkers
 {
 public:
     explicit HarmonicMarkers (EqDisplay&);
+    /** Stops the processor's input ring: no display is left to read it. */
+    ~HarmonicMarkers();
 
     // --- Frame update ---------------------------------------------------------------------
     /** Runs the search when due and moves the fades; true when the layer changed. */

@@ -31,7 +31,10 @@ namespace
 }
 
 SaturationMeasure::SaturationMeasure (EqDisplay& d) : display (d) {}
-SaturationMeasure::~SaturationMeasure() = default;
+SaturationMeasure::~SaturationMeasure()
+{
+    display.model().processor.analysis.satViewOn.store (false, std::memory_order_relaxed);
+}
 
 // --- Feed -------------------------------------------------------------------------------------
 

@@ -28,6 +28,7 @@ public:
     static constexpr int maxPeaks = 512, maxMarks = 200;
 
     explicit SaturationMeasure (EqDisplay&);
+    /** Stops the processor's saturation rings: no display is left to read them. */
     ~SaturationMeasure();
 
     // --- Frame update ---------------------------------------------------------------------

@@ -264,4 +264,32 @@ TEST (UnmaskOverlay, TheLargestTransformReadsTheRingsInBounds)
     const float change = d.unmask().updateUnmaskSpectra (1.0f, 1.0f, [&d] (float* row) { d.analyser().smoothAcrossFrequency (row); });
     EXPECT_GT (change, 0.0f);
     EXPECT_NEAR (meanOver (d.unmask().spectra[0][2].data(), 40, d.analyser().binCount - 40), 6.02f, 0.3f);
+
+    // The transforms ran in the analyser's buffer: the work arrays still hold the newest
+    // samples of the last pair read (the track after the stage), oldest first.
+    const auto& rings = rig.processor->analysis.scRings;
+    const unsigned write = (unsigned) rings[5].written.load();
+    for (const int i : { 0, 1, 32768, 65535 })
+    {
+        const auto at = (size_t) ((write - 65536u + (unsigned) i) & (unsigned) AnalysisRing::mask);
+        EXPECT_EQ (d.unmask().work[0][(size_t) i], rings[4].samples[at]) << i;
+        EXPECT_EQ (d.unmask().work[1][(size_t) i], rings[5].samples[at]) << i;
+    }
+}
+
+TEST (UnmaskOverlay, ClosingTheDisplayStopsItsRequests)
+{
+    Rig rig (48000.0);
+    auto& a = rig.processor->analysis;
+    rig.display->harmonicsPlaced = true;
+    set (*rig.processor, "harm_on", 1.0f);
+    addBand (*rig.processor, 0, 0, 1000.0f, 0.0f, 1.0f);
+    setBand (*rig.processor, 0, "sat_on", 1.0f);
+    rig.display->tick (1000.0);
+    rig.display->tick (1040.0);
+    ASSERT_TRUE (a.inputMonoOn.load());
+    ASSERT_TRUE (a.satViewOn.load());
+    rig.display.reset();
+    EXPECT_FALSE (a.inputMonoOn.load()) << "the input ring is no longer filled for nobody";
+    EXPECT_FALSE (a.satViewOn.load());
 }
