@@ -123,11 +123,13 @@ void HarmonicFinder::analyseFrame (const float* samples, float t, const Harmonic
 
     const float a = hasPreviousFrame ? 1.0f - std::exp (-t / 0.05f) : 1.0f;
     const int k = std::min (16 + (int) (1.5f * topFrequency / binWidth), half - 1);
+    const float powerFactor = amplitudeFactor * amplitudeFactor;
     for (int i = 0; i < k; ++i)
     {
-        const float m = std::abs (bins[i]) * amplitudeFactor;
+        // The squared magnitude straight from the bin: no square root to undo.
+        const float m2 = std::norm (bins[i]) * powerFactor;
         auto& p = power[(size_t) i];
-        p += a * (m * m - p);
+        p += a * (m2 - p);
         level[(size_t) i] = 10.0f * std::log10 (p + 1e-24f);
     }
     hasPreviousFrame = true;

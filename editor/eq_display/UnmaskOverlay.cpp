@@ -81,7 +81,7 @@ float UnmaskOverlay::updateUnmaskSpectra (float attack, float release, const std
             time[i] *= analyser.analyzerWindow[(size_t) i];
         analyser.analyzerFft->forward();
         for (int k = 0; k < bins; ++k)
-            dest[k] = std::abs (out[k]) * scale;
+            dest[k] = std::sqrt (std::norm (out[k])) * scale;   // cheaper than the overflow-safe abs
     };
 
     float largest = 0.0f;
@@ -161,7 +161,9 @@ bool UnmaskOverlay::updateMaskOverlay (float dt)
 
     const float target = display.unmaskPlaced && display.model().maskOn() ? 1.0f : 0.0f;
     bool changed = approach (maskOverlayFade, target, dt, 0.15f, 0.005f);
-    if (! changed && waitedBefore != (unmaskWaitSeconds > 3.0f))
+    // The waiting status shows on the placed module: without it, the crossing changes
+    // nothing anyone sees, and a display at rest stays at rest.
+    if (! changed && display.unmaskPlaced && waitedBefore != (unmaskWaitSeconds > 3.0f))
         changed = true;
     if (maskOverlayFade > 0.0f)
         for (int i = 0; i < 32; ++i)

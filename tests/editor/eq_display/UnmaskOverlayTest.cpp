@@ -219,6 +219,22 @@ TEST (UnmaskOverlay, FadesWaitingAndChangesThatRepaint)
     }
     EXPECT_EQ (crossings, 1);
     EXPECT_EQ (o.unmaskWaitSeconds, 10.0f);
+
+    // Without the module placed the crossing repaints nothing.
+    d.unmaskPlaced = false;
+    set (*rig.processor, "mask_on", 0.0f);
+    for (int i = 0; i < 100; ++i)
+        o.updateMaskOverlay (0.05f);
+    ASSERT_EQ (o.maskOverlayFade, 0.0f);
+    heard = true;
+    EXPECT_FALSE (o.updateMaskOverlay (0.05f));
+    heard = false;
+    for (int i = 0; i < 80; ++i)
+        EXPECT_FALSE (o.updateMaskOverlay (0.05f)) << i;
+    d.unmaskPlaced = true;
+    set (*rig.processor, "mask_on", 1.0f);
+    for (int i = 0; i < 100; ++i)
+        o.updateMaskOverlay (0.05f);
     EXPECT_EQ (o.maskOverlayFade, 1.0f);
     heard = true;
     EXPECT_TRUE (o.updateMaskOverlay (0.05f)) << "back under 3 s";
