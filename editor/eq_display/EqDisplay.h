@@ -42,7 +42,9 @@ class TAVIAudioProcessor;
     - frame: the frame update (`tick`) and the repaint rate;
     - painter: the layers `paint` draws in order, with their caches;
     - camera, terrain and scene: the 3D view's orbit camera, its analyser history and its
-      frame (the rasterised terrain, the scene overlays and the camera buttons).
+      frame (the rasterised terrain, the scene overlays and the camera buttons);
+    - harmonics, unmask and saturation: the module displays (the harmonic markers, the
+      Unmask and resonance-control overlays, what the saturation adds).
 
     The object is several megabytes of inline arrays: allocate it on the heap. Everything
     runs on the message thread. */
