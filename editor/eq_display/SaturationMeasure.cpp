@@ -283,7 +283,9 @@ void SaturationMeasure::findPeaks (double rate)
         const float o = std::abs (d) > 1e-6f ? std::clamp (0.5f * (lvl[k - 1] - lvl[k + 1]) / d, -0.5f, 0.5f) : 0.0f;
         satPeaks.push_back ({ (float) (b * (k + o)), l - o * (lvl[k - 1] - lvl[k + 1]) * 0.25f });
     }
-    std::stable_sort (satPeaks.begin(), satPeaks.end(), [] (const SaturationPeak& x, const SaturationPeak& y) { return x.level > y.level; });
+    // Loudest first; equal levels keep their order in frequency.
+    std::sort (satPeaks.begin(), satPeaks.end(), [] (const SaturationPeak& x, const SaturationPeak& y)
+               { return x.level != y.level ? x.level > y.level : x.frequency < y.frequency; });
     if ((int) satPeaks.size() > maxPeaks)
         satPeaks.resize ((size_t) maxPeaks);
 }
