@@ -28,6 +28,8 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || status=1
   # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.
   sanitized address 'RackScreenMouse' tavi_tests_editor_rack || status=1
+  # The display's largest transforms (65536 points at 192 kHz) read the rings in bounds.
+  sanitized address 'UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows' tavi_tests_editor_eq_display || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || status=1
   TSAN_OPTIONS="halt_on_error=1" \

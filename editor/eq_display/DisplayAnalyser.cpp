@@ -204,6 +204,23 @@ bool DisplayAnalyser::maskFeedWanted() const noexcept
         && model.processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && ! model.bypassed();
 }
 
+bool DisplayAnalyser::updateSaturationFeed (float step) { return display.saturation().updateSaturationFeed (step); }
+void DisplayAnalyser::updateSaturationDisplay (float step) { display.saturation().updateSaturationDisplay (step); }
+
+void DisplayAnalyser::speedCoefficients (float step, float& attack, float& release) const noexcept
+{
+    const auto& taus = speedTaus[juce::jlimit (0, 3, (int) analyzerSpeed)];
+    attack = coefficient (step, taus.attack);
+    release = coefficient (step, taus.release);
+}
+
+float DisplayAnalyser::updateUnmaskSpectra (float attack, float release)
+{
+    return display.unmask().updateUnmaskSpectra (attack, release, [this] (float* row) { smoothAcrossFrequency (row); });
+}
+
+void DisplayAnalyser::resetUnmaskSpectra() { display.unmask().resetUnmaskSpectra(); }
+
 bool DisplayAnalyser::updateAnalyzer (float step)
 {
     const auto& model = display.model();

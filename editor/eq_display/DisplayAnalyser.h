@@ -40,12 +40,15 @@ public:
     float smoothOverTime (const float* raw, float* smoothed, float* levelOut, float attack, float release) noexcept;
     void smoothAcrossFrequency (float* levels) noexcept;
     bool maskFeedWanted() const noexcept;
+    /** The masking spectra of the Unmask overlay, smoothed across frequency like the rows. */
+    float updateUnmaskSpectra (float attack, float release);
+    void resetUnmaskSpectra();
 
-    // Feeds whose displays are not built yet: they report no change.
-    bool updateSaturationFeed (float) { satFeedActive = false; return false; }
-    void updateSaturationDisplay (float) {}
-    float updateUnmaskSpectra (float, float) { return 0.0f; }
-    void resetUnmaskSpectra() {}
+    /** The saturation measurement's feed and one update of it (the display's saturation part). */
+    bool updateSaturationFeed (float step);
+    void updateSaturationDisplay (float step);
+    /** The attack and release coefficients of the speed setting for a step. */
+    void speedCoefficients (float step, float& attack, float& release) const noexcept;
 
     // --- Reading the rows -----------------------------------------------------------------
     /** The level of the bins one pixel column covers; -200 dB above the Nyquist frequency. */

@@ -77,8 +77,7 @@ public:
     /** The box of the standing delete prompt beside its band's node. */
     juce::Rectangle<float> deletePromptBox() const noexcept;
     bool deletePromptStands() const noexcept { return deletePrompt.band >= 0 && ! deletePrompt.dismissed; }
-    /** Harmonic markers under the point (set id, harmonic number). No harmonic sets are
-        detected yet, so no marker is ever hit. */
+    /** The harmonic marker under the point (set id, harmonic number 1..32). */
     bool harmonicMarkerAt (juce::Point<float>, std::int32_t& set, std::int32_t& number) const noexcept;
 
     // --- Band lookup and resonance marks ---------------------------------------------
@@ -135,6 +134,12 @@ public:
 
     // Markers under the pointer
     std::int32_t hoverHarmonic = -1, hoverResonance = -1;
+    // The hovered harmonic's number (0 none) and the harmonic pressed last (set id, number)
+    std::int32_t hoverHarmonicNumber = 0, activeHarmonicSet = -1, activeHarmonicNumber = 0;
+    /** A gain drag that began on a marker has its gesture open. */
+    bool markerDragGestureOpen() const noexcept { return markerDrag.active && markerDrag.gestureOpen; }
+    /** The harmonic set of the running marker drag, -1 none. */
+    std::int32_t markerDragHarmonicSet() const noexcept { return markerDrag.active ? markerDrag.harmonicSet : -1; }
 
     /** Wheel travel over a cut band not yet turned into slope steps. */
     float slopeWheelAccum = 0.0f;
@@ -158,7 +163,6 @@ private:
     std::array<bool, numBands> pickedAtBoxStart {};
     bool groupDrag = false;
     std::array<float, numBands> groupStartFreq {}, groupStartGain {};
-    std::int32_t hoverHarmonicNumber = 0, activeHarmonicSet = -1, activeHarmonicNumber = 0;
     struct MarkerDrag
     {
         bool active = false, gestureOpen = false, defaultGain = false;

@@ -101,11 +101,9 @@ juce::Rectangle<float> DisplayInput::deletePromptBox() const noexcept
     return { x, y, w, h };
 }
 
-bool DisplayInput::harmonicMarkerAt (juce::Point<float>, std::int32_t& set, std::int32_t& number) const noexcept
+bool DisplayInput::harmonicMarkerAt (juce::Point<float> p, std::int32_t& set, std::int32_t& number) const noexcept
 {
-    set = -1;
-    number = 0;
-    return false;
+    return display.harmonics().harmonicMarkerAt (p, set, number);
 }
 
 // --- Band lookup and resonance marks ---------------------------------------------------------

@@ -161,7 +161,20 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
             return;
         }
         if (harmonicMarkerAt (pos, harmonicSet, harmonicNumber))
-            return;   // harmonic markers take their presses once harmonic sets are detected
+        {
+            bool created = false;
+            band = display.harmonics().pressHarmonic (harmonicSet, harmonicNumber, pos, created);
+            if (band < 0)
+                return;
+            markerDrag = {};
+            markerDrag.band = band;
+            markerDrag.harmonicSet = harmonicSet;
+            markerDrag.defaultGain = created;
+            markerDrag.active = true;
+            markerDrag.pressAt = pos;
+            markerDrag.startGain = model.gain (band);
+            return;
+        }
 
         if (readoutPanelContains (pos))
             return;
@@ -491,6 +504,14 @@ void DisplayInput::mouseMove (const juce::MouseEvent& e)
             hoverHarmonic = set;
             hoverHarmonicNumber = number;
             overHarmonic = true;
+            // A harmonic a band already treats lights that band.
+            if (const auto* s = display.harmonics().finder.findSet (set); s != nullptr)
+            {
+                const float f = s->slots[(size_t) number].frequency;
+                hoverBand = fixedAmountNear (f) > 0.5f ? bandNearFrequency (f) : -1;
+            }
+            else
+                hoverBand = -1;
         }
         if (resonanceMarkAt (pos, id))
         {

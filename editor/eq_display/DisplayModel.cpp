@@ -214,6 +214,8 @@ float DisplayModel::splitTransient (int band) const noexcept { return readRaw (t
 float DisplayModel::splitTonal (int band) const noexcept { return readRaw (ttNParams[(size_t) band]); }
 bool DisplayModel::bypassed() const noexcept { return readRaw (bypassParam) > 0.5f; }
 bool DisplayModel::phaseInverted() const noexcept { return readRaw (phaseInvParam) > 0.5f; }
+bool DisplayModel::harmonicsOn() const noexcept { return readRaw (harmOnParam) > 0.5f; }
+bool DisplayModel::resonanceOn() const noexcept { return readRaw (resOnValue) > 0.5f; }
 bool DisplayModel::maskOn() const noexcept { return maskOnValue != nullptr && readRaw (maskOnValue) > 0.5f; }
 
 // --- Shape ------------------------------------------------------------------------------

@@ -120,6 +120,10 @@ public:
     bool bypassed() const noexcept;
     bool phaseInverted() const noexcept;
     bool maskOn() const noexcept;
+    /** "harm_on": the HARMONICS module is switched on. */
+    bool harmonicsOn() const noexcept;
+    /** "res_on": resonance control is switched on. */
+    bool resonanceOn() const noexcept;
 
     // --- Shape and what it can do -------------------------------------------------------------
     /** The band's shape code from its "cust", "adv" and "type" (bandShapeCode). */

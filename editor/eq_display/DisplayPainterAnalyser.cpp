@@ -49,6 +49,8 @@ void DisplayPainter::drawFurtherTraces (juce::Graphics& g, const PaintFrame& f)
         return;
     drawAnalyzerTrace (g, f.upper.bottom, f.upperHeight, f.plotBottom, f.lowerHeight, f.nyquist);
     drawTraceOverlay (g, ! analyser.analyzerPre && liveTraceDrawn ? &liveTracePath : nullptr, f.upper.bottom, f.upperHeight, f.nyquist);
+    if (analyser.satFade > 0.01f)
+        display.saturation().drawSaturationOverlay (g, f.plotBottom, f.plotHeight, f.nyquist);
 }
 
 void DisplayPainter::drawLaneDivider (juce::Graphics& g, const PaintFrame& f)

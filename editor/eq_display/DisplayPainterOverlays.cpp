@@ -1,8 +1,8 @@
-// The layers whose displays are still to come: the comparison trace and its overlay, the
-// harmonic, resonance and unmask overlays and markers and the summed response beyond the
-// lanes' totals. Each draws nothing
-// yet; the paint calls them in their places. The 3D scene and its camera buttons are
-// handed to the scene painter.
+// The module overlays (the Unmask cut and curves, the resonance-control curve and the
+// harmonic markers, drawn by their own parts) and the layers whose displays are still to
+// come: the comparison trace and its overlay, the resonance marks and the summed response
+// beyond the lanes' totals, each drawing nothing yet in its place. The 3D scene and its
+// camera buttons are handed to the scene painter.
 
 #include "editor/eq_display/DisplayPainter.h"
 
@@ -10,10 +10,15 @@
 
 void DisplayPainter::drawModuleOverlays (juce::Graphics& g)
 {
-    drawHarmonicsLayer (g);
-    drawResonances (g);
+    {
+        const auto upper = model.laneBounds (0), lower = model.laneBounds (1);
+        display.unmask().drawUnmaskCutTrace (g, upper.bottom, upper.bottom - upper.top, lower.bottom, lower.bottom - lower.top,
+                                             model.sampleRate() * 0.5);
+    }
     drawMaskOverlay (g);
     drawResonanceOverlay (g);
+    drawResonances (g);
+    drawHarmonicsLayer (g);
 }
 
 void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame& f)
@@ -24,12 +29,12 @@ void DisplayPainter::drawPhaseOverlayLayer (juce::Graphics& g, const PaintFrame&
 
 void DisplayPainter::drawAnalyzerTrace (juce::Graphics&, float, float, float, float, double) {}
 void DisplayPainter::drawTraceOverlay (juce::Graphics&, const juce::Path*, float, float, double) {}
-void DisplayPainter::drawHarmonicsLayer (juce::Graphics&) {}
+void DisplayPainter::drawHarmonicsLayer (juce::Graphics& g) { display.harmonics().drawHarmonicsLayer (g); }
 void DisplayPainter::drawResonances (juce::Graphics&) {}
-void DisplayPainter::drawMaskOverlay (juce::Graphics&) {}
-void DisplayPainter::drawResonanceOverlay (juce::Graphics&) {}
+void DisplayPainter::drawMaskOverlay (juce::Graphics& g) { display.unmask().drawMaskOverlay (g); }
+void DisplayPainter::drawResonanceOverlay (juce::Graphics& g) { display.unmask().drawResonanceOverlay (g); }
 void DisplayPainter::drawSummedResponse (juce::Graphics&, const std::array<float, columns>&) {}
-void DisplayPainter::drawHarmonicMarkers (juce::Graphics&) {}
+void DisplayPainter::drawHarmonicMarkers (juce::Graphics& g) { display.harmonics().drawHarmonicLabel (g); }
 void DisplayPainter::drawResonanceFixMarker (juce::Graphics&) {}
 // The 3D view's frame and controls are the scene painter's.
 void DisplayPainter::drawTerrain3D (juce::Graphics& g) { display.scene().drawTerrain3D (g); }

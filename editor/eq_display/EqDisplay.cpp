@@ -10,6 +10,7 @@
 EqDisplay::EqDisplay (TAVIAudioProcessor& p)
     : modelPart (p), cameraPart (modelPart), curvesPart (modelPart), analyserPart (*this), terrainPart (modelPart, analyserPart),
       nodeAnimationPart (*this), animationPart (*this), ringPart (*this), entryPart (*this), inputPart (*this), framePart (*this),
+      harmonicsPart (*this), unmaskPart (*this), saturationPart (*this),
       painterPart (*this), scenePart (*this),
       phasePart (*this), focusGlowPart (*this), widthPart (*this)
 {

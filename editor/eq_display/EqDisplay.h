@@ -14,14 +14,17 @@
 #include "editor/eq_display/DisplayPainter.h"
 #include "editor/eq_display/FocusGlow.h"
 #include "editor/eq_display/FrameUpdate.h"
+#include "editor/eq_display/HarmonicMarkers.h"
 #include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/NodeAnimation.h"
 #include "editor/eq_display/PhaseView.h"
 #include "editor/eq_display/RightClickRing.h"
+#include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
 #include "editor/eq_display/WidthDisplay.h"
+#include "editor/eq_display/UnmaskOverlay.h"
 #include "editor/look/BackgroundMedia.h"
 
 #include <array>
@@ -42,7 +45,9 @@ class TAVIAudioProcessor;
     - frame: the frame update (`tick`) and the repaint rate;
     - painter: the layers `paint` draws in order, with their caches;
     - camera, terrain and scene: the 3D view's orbit camera, its analyser history and its
-      frame (the rasterised terrain, the scene overlays and the camera buttons).
+      frame (the rasterised terrain, the scene overlays and the camera buttons);
+    - harmonics, unmask and saturation: the module displays (the harmonic markers, the
+      Unmask and resonance-control overlays, what the saturation adds).
 
     The object is several megabytes of inline arrays: allocate it on the heap. Everything
     runs on the message thread. */
@@ -67,6 +72,10 @@ public:
     RightClickRing& ring() noexcept { return ringPart; }
     BandValueEntry& entry() noexcept { return entryPart; }
     FrameUpdate& frame() noexcept { return framePart; }
+    HarmonicMarkers& harmonics() noexcept { return harmonicsPart; }
+    const HarmonicMarkers& harmonics() const noexcept { return harmonicsPart; }
+    UnmaskOverlay& unmask() noexcept { return unmaskPart; }
+    SaturationMeasure& saturation() noexcept { return saturationPart; }
     DisplayPainter& painter() noexcept { return painterPart; }
     SceneCamera& camera() noexcept { return cameraPart; }
     const SceneCamera& camera() const noexcept { return cameraPart; }
@@ -162,6 +171,9 @@ private:
     BandValueEntry entryPart;
     DisplayInput inputPart;
     FrameUpdate framePart;
+    HarmonicMarkers harmonicsPart;
+    UnmaskOverlay unmaskPart;
+    SaturationMeasure saturationPart;
     DisplayPainter painterPart;
     ScenePainter scenePart;
     PhaseView phasePart;

@@ -214,6 +214,11 @@ bool FrameUpdate::update3DView (double nowMs)
     return changed;
 }
 
+bool FrameUpdate::updateHarmonics (double nowMs, float step) { return display.harmonics().updateHarmonics (nowMs, step); }
+
+bool FrameUpdate::updateMaskOverlay (float step) { return display.unmask().updateMaskOverlay (step); }
+bool FrameUpdate::updateResonanceOverlay (float step) { return display.unmask().updateResonanceOverlay (step); }
+
 bool FrameUpdate::updateModuleDisplays (double nowMs, float step)
 {
     bool changed = false;

@@ -35,11 +35,13 @@ public:
     juce::String perfLogPath;
     std::int32_t perfTicks = 0;
 
+    /** The harmonic search and its markers' fades (the display's harmonics part). */
+    bool updateHarmonics (double nowMs, float step);
+    /** The Unmask and resonance-control gain curves' fades and change detection. */
+    bool updateMaskOverlay (float step);
+    bool updateResonanceOverlay (float step);
     // Steps of the frame update whose displays are not built yet: they report no change.
-    bool updateHarmonics (double, float) { return false; }
     bool updateResonanceMarks (float) { return false; }
-    bool updateMaskOverlay (float) { return false; }
-    bool updateResonanceOverlay (float) { return false; }
 
 private:
     // The steps of tick, in their order.
