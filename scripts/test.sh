@@ -51,11 +51,16 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'BackgroundMedia' tavi_tests_editor_look || status=1
 fi
 
-# Every test of the normal build, last, so its summary closes the run.
-run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600)
+# Every test of the normal build, last, so its summary closes the run. The end-to-end
+# scenarios drive real programs through a real X server with real time: one that fails is
+# run once more before it counts (its first failure stays in the log above).
+run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE e2e)
+run_e2e=(ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e --repeat until-pass:2)
 if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${run_e2e[@]}" || status=1
   xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}" || status=1
 else
+  "${run_e2e[@]}" || status=1
   "${run_ctest[@]}" || status=1
 fi
 

@@ -101,7 +101,7 @@ void ModuleStripHost::buildModuleControls (juce::Component& host)
     };
     modAutoPanel.targetList = [this] (int id) { return moduleAutomationTargets (id); };
     modAutoPanel.drawBackground = [this] (juce::Graphics& g, juce::Rectangle<float> area) {
-        drawPanelBackground (g, modAutoPanel, area, nullptr, &lanesBackdrop);
+        drawPanelBackground (g, modAutoPanel, area, popupBackdropSource, &lanesBackdrop);
     };
     automationCopies.onBandsChanged = [this] { saveModuleLayout(); };
 }

@@ -112,6 +112,9 @@ public:
     /** A card's header was clicked: its lanes popup opens (module ids 0..47). */
     void openLanes (int moduleId, double nowMs);
 
+    /** The component the lanes popup's frosted ground shows behind it (the display). */
+    juce::Component* popupBackdropSource = nullptr;
+
     /** How long the side chain has been silent, for the UNMASK status (seconds). */
     std::function<double()> sideChainSilentSeconds;
     /** What the cards' status lines read each frame; the processor's read-outs unless set. */

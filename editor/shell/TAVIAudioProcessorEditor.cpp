@@ -191,6 +191,7 @@ void TAVIAudioProcessorEditor::wireParts()
     moduleStrip.editorSelectedBand = [this] { return bandControls.selectedBand(); };
     moduleStrip.onFixAllResonances = [this] { eqDisplay.input().fixAllResonances(); };
     moduleStrip.sideChainSilentSeconds = [this] { return (double) eqDisplay.sideChainSilence; };
+    moduleStrip.popupBackdropSource = &eqDisplay;
 
     // The module strip.
     moduleStrip.onPhaseShiftToggled = [this] (bool on) {

@@ -65,17 +65,25 @@ def open_appearance(ctx, host):
     ctx.display.click(*ctx.at(host, APPEARANCE_TAB))
 
 
-def background_image_and_video_from_the_menu(ctx):
-    """IMAGE... with a blue picture tints the plot blue and the song names the file; VIDEO...
-    with a clip of changing colours shows it playing; CLEAR brings the plain plot back."""
+def plot_mean(ctx, host, label):
+    return e2e.mean_colour(ctx.shot(host, label, PLOT_PROBE, keep=False))
+
+
+def wait_plain(ctx, host, plain_mean, label):
+    r0, g0, b0 = plain_mean
+    def plain_again():
+        r, g, b = plot_mean(ctx, host, label)
+        return abs(r - r0) < 6 and abs(g - g0) < 6 and abs(b - b0) < 6
+    wait_until("the plain plot after CLEAR", plain_again)
+
+
+def background_image_from_the_menu(ctx):
+    """IMAGE... with a blue picture tints the plot blue and the song names the file; CLEAR
+    brings the plain plot back and empties "bgPath"."""
     host = ctx.host()
     picture = os.path.join(ctx.out, "background-blue.png")
     write_png(picture, 320, 180, (20, 60, 250))
-    clip = os.path.join(ctx.out, "background-clip.mp4")
-    host.ask("clip " + clip)
-
-    plain = ctx.settle(host, PLOT_PROBE, "plain")
-    r0, g0, b0 = e2e.mean_colour(plain)
+    plain = e2e.mean_colour(ctx.settle(host, PLOT_PROBE, "plain"))
 
     open_appearance(ctx, host)
     windows = ctx.display.top_level_windows()
@@ -84,13 +92,30 @@ def background_image_and_video_from_the_menu(ctx):
     wait_until("the song naming the picture", lambda: host.ask("state bgPath").split("=", 1)[1] == picture)
 
     def blue_shown():
-        r, g, b = e2e.mean_colour(ctx.shot(host, "blue", PLOT_PROBE, keep=False))
-        return b > b0 + 25 and b > r + 20
+        r, g, b = plot_mean(ctx, host, "blue")
+        return b > plain[2] + 25 and b > r + 20
     wait_until("the picture behind the plot", blue_shown)
     ctx.shot(host, "image-behind-plot")
     r1, g1, b1 = e2e.mean_colour(ctx.shot(host, "probe-image", PLOT_PROBE))
 
-    # The menu stays open beside the plot: the next row is chosen from it.
+    ctx.display.click(*ctx.at(host, CLEAR_ROW))
+    wait_until("the song's background cleared", lambda: host.ask("state bgPath").split("=", 1)[1] == "")
+    ctx.display.click(*ctx.at(host, LOGO_BUTTON))   # the menu closes
+    wait_plain(ctx, host, plain, "cleared")
+    ctx.shot(host, "cleared")
+    print(f"plain plot mean {plain[0]:.0f},{plain[1]:.0f},{plain[2]:.0f}; with the picture {r1:.0f},{g1:.0f},{b1:.0f}; "
+          f"cleared back to the plain plot")
+
+
+def background_video_from_the_menu(ctx):
+    """VIDEO... with a clip of changing colours (the test host writes it) marks the song's
+    background as a video and shows it playing behind the plot; CLEAR ends it."""
+    host = ctx.host()
+    clip = os.path.join(ctx.out, "background-clip.mp4")
+    host.ask("clip " + clip)
+    plain = e2e.mean_colour(ctx.settle(host, PLOT_PROBE, "plain"))
+
+    open_appearance(ctx, host)
     windows = ctx.display.top_level_windows()
     ctx.display.click(*ctx.at(host, VIDEO_ROW))
     choose_in_dialog(ctx, windows, clip)
@@ -99,10 +124,10 @@ def background_image_and_video_from_the_menu(ctx):
         raise Failure("the song does not mark the background as a video")
 
     # The clip changes colour every 0.2 s (red, green, blue, ...): a red plot and a green
-    # one are both seen, which the still blue picture never gives.
+    # one are both seen, which no still picture gives.
     seen = set()
     def playing():
-        r, g, b = e2e.mean_colour(ctx.shot(host, "video", PLOT_PROBE, keep=False))
+        r, g, b = plot_mean(ctx, host, "video")
         seen.add(max(range(3), key=lambda i: (r, g, b)[i]))
         return {0, 1} <= seen
     wait_until("the video playing behind the plot", playing)
@@ -110,14 +135,10 @@ def background_image_and_video_from_the_menu(ctx):
 
     ctx.display.click(*ctx.at(host, CLEAR_ROW))
     wait_until("the song's background cleared", lambda: host.ask("state bgPath").split("=", 1)[1] == "")
-    ctx.display.click(*ctx.at(host, LOGO_BUTTON))   # the menu closes
-    def plain_again():
-        r, g, b = e2e.mean_colour(ctx.shot(host, "cleared", PLOT_PROBE, keep=False))
-        return abs(r - r0) < 6 and abs(g - g0) < 6 and abs(b - b0) < 6
-    wait_until("the plain plot after CLEAR", plain_again)
+    ctx.display.click(*ctx.at(host, LOGO_BUTTON))
+    wait_plain(ctx, host, plain, "cleared")
     ctx.shot(host, "cleared")
-    print(f"plain plot mean {r0:.0f},{g0:.0f},{b0:.0f}; with the picture {r1:.0f},{g1:.0f},{b1:.0f}; "
-          f"the video showed dominant channels {sorted(seen)}; cleared back to the plain plot")
+    print(f"the video showed dominant channels {sorted(seen)}; cleared back to the plain plot")
 
 
 def background_picture_in_the_standalone(ctx):
@@ -151,5 +172,6 @@ def background_picture_in_the_standalone(ctx):
 
 SCENARIOS = {
     "background_picture_in_the_standalone": background_picture_in_the_standalone,
-    "background_image_and_video_from_the_menu": background_image_and_video_from_the_menu,
+    "background_image_from_the_menu": background_image_from_the_menu,
+    "background_video_from_the_menu": background_video_from_the_menu,
 }
