@@ -4,21 +4,13 @@
 #include "editor/eq_display/SaturationMeasure.h"
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/OverlayDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-    juce::uint8 alphaByte (float a) noexcept
-    {
-        if (a <= 0.0f) return 0;
-        if (a >= 1.0f) return 255;
-        return (juce::uint8) std::lround (a * 255.0f);
-    }
-
-    juce::Colour white (float a) noexcept { return juce::Colour (0x00FFFFFFu).withAlpha (alphaByte (a)); }
-}
+using overlaydraw::alphaByte;
+using overlaydraw::white;
 
 float SaturationMeasure::satLevelAt (float x, double nyquist, float floorDb) const noexcept
 {

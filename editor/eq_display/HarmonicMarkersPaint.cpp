@@ -4,23 +4,15 @@
 #include "editor/eq_display/HarmonicMarkers.h"
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/OverlayDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-    juce::uint8 alphaByte (float a) noexcept
-    {
-        if (a <= 0.0f) return 0;
-        if (a >= 1.0f) return 255;
-        return (juce::uint8) std::lround (a * 255.0f);
-    }
-
-    juce::Colour white (float a) noexcept { return juce::Colour (0x00FFFFFFu).withAlpha (alphaByte (a)); }
-}
+using overlaydraw::alphaByte;
+using overlaydraw::white;
 
 void HarmonicMarkers::drawHarmonicsLayer (juce::Graphics& g)
 {

@@ -5,23 +5,16 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/OverlayDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
+using overlaydraw::ease;
+
 namespace
 {
-    /** First-order approach with a snap; true when the value moved. */
-    bool ease (float& value, float target, float step, float tau, float snap) noexcept
-    {
-        const float before = value;
-        value += (target - value) * (1.0f - std::exp (-step / tau));
-        if (std::abs (target - value) < snap)
-            value = target;
-        return value != before;
-    }
-
     /** Linear ramp towards a target by rate per second; true when it moved. */
     bool ramp (float& value, float target, float amount) noexcept
     {

@@ -5,29 +5,17 @@
 
 #include "dsp/eq/RealFft.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/OverlayDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
+using overlaydraw::alphaByte;
+using overlaydraw::ease;
+
 namespace
 {
-    juce::uint8 alphaByte (float a) noexcept
-    {
-        if (a <= 0.0f) return 0;
-        if (a >= 1.0f) return 255;
-        return (juce::uint8) std::lround (a * 255.0f);
-    }
-
-    bool approach (float& value, float target, float dt, float tau, float snap) noexcept
-    {
-        const float before = value;
-        value += (target - value) * (1.0f - std::exp (-dt / tau));
-        if (std::abs (target - value) < snap)
-            value = target;
-        return value != before;
-    }
-
     float plotFrequency (float x, float span) noexcept
     {
         return 10.0f * std::pow (2500.0f, span > 0.0f ? std::clamp ((x - 10.0f) / span, 0.0f, 1.0f) : 0.0f);
@@ -160,7 +148,7 @@ bool UnmaskOverlay::updateMaskOverlay (float dt)
     unmaskWaitSeconds = heard ? 0.0f : std::min (unmaskWaitSeconds + dt, 10.0f);
 
     const float target = display.unmaskPlaced && display.model().maskOn() ? 1.0f : 0.0f;
-    bool changed = approach (maskOverlayFade, target, dt, 0.15f, 0.005f);
+    bool changed = ease (maskOverlayFade, target, dt, 0.15f, 0.005f);
     // The waiting status shows on the placed module: without it, the crossing changes
     // nothing anyone sees, and a display at rest stays at rest.
     if (! changed && display.unmaskPlaced && waitedBefore != (unmaskWaitSeconds > 3.0f))
@@ -181,7 +169,7 @@ bool UnmaskOverlay::updateMaskOverlay (float dt)
 bool UnmaskOverlay::updateResonanceOverlay (float dt)
 {
     const float target = display.resonancePlaced && display.model().resonanceOn() ? 1.0f : 0.0f;
-    bool changed = approach (resonanceOverlayFade, target, dt, 0.15f, 0.005f);
+    bool changed = ease (resonanceOverlayFade, target, dt, 0.15f, 0.005f);
     if (resonanceOverlayFade > 0.0f)
         for (int i = 0; i < 64; ++i)
         {

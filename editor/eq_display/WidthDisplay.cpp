@@ -5,24 +5,17 @@
 
 #include "dsp/eq/RealFft.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/OverlayDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
+using overlaydraw::ease;
+
 namespace
 {
-    /** First-order approach with a snap; true when the value moved. */
-    bool ease (float& value, float target, float step, float tau, float snap) noexcept
-    {
-        const float before = value;
-        value += (target - value) * (1.0f - std::exp (-step / tau));
-        if (std::abs (target - value) < snap)
-            value = target;
-        return value != before;
-    }
-
     bool easeRiseFall (float& value, float target, float step, float rise, float fall) noexcept
     {
         return ease (value, target, step, target > value ? rise : fall, 0.003f);

@@ -117,12 +117,13 @@ class Display:
     def screenshot(self, path, area=None):
         """The screen (or an area x, y, w, h of it) as a PNG file."""
         # xwd asks about the windows on the screen as it reads it: a tooltip or menu window
-        # that goes in the meantime fails that one picture (BadWindow), not what it shows.
+        # that goes in the meantime fails that one picture (BadWindow, or BadDrawable when
+        # it goes between the question and the read), not what it shows.
         for attempt in range(5):
             r = run(["xwd", "-root", "-silent"], env=self.env, text=False, check=False)
             if r.returncode == 0:
                 break
-            if b"BadWindow" not in r.stderr or attempt == 4:
+            if (b"BadWindow" not in r.stderr and b"BadDrawable" not in r.stderr) or attempt == 4:
                 raise Failure(f"xwd -root failed ({r.returncode}): {r.stderr}")
         xwd = r.stdout
         args = ["convert", "xwd:-"]

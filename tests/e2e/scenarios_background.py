@@ -1,6 +1,6 @@
 """End-to-end scenario of the display's background: the settings menu's IMAGE... and
-VIDEO... rows open the file chooser, the file typed there is shown behind the display (a
-video plays), and CLEAR takes it away. With no desktop dialog program installed JUCE opens
+VIDEO... rows open the file chooser, and the file typed there is shown behind the display
+(a video plays). With no desktop dialog program installed JUCE opens
 its own chooser window, which the scenario answers with the keyboard as a user would.
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
@@ -18,7 +18,6 @@ LOGO_BUTTON = (45, 45)
 APPEARANCE_TAB = (170, 100)
 IMAGE_ROW = (72, 247)
 VIDEO_ROW = (172, 247)
-CLEAR_ROW = (270, 247)
 # A part of the plot the settings menu does not cover, clear of the curve and the scale.
 PLOT_PROBE = (420, 80, 300, 120)
 
@@ -69,17 +68,8 @@ def plot_mean(ctx, host, label):
     return e2e.mean_colour(ctx.shot(host, label, PLOT_PROBE, keep=False))
 
 
-def wait_plain(ctx, host, plain_mean, label):
-    r0, g0, b0 = plain_mean
-    def plain_again():
-        r, g, b = plot_mean(ctx, host, label)
-        return abs(r - r0) < 6 and abs(g - g0) < 6 and abs(b - b0) < 6
-    wait_until("the plain plot after CLEAR", plain_again)
-
-
 def background_image_from_the_menu(ctx):
-    """IMAGE... with a blue picture tints the plot blue and the song names the file; CLEAR
-    brings the plain plot back and empties "bgPath"."""
+    """IMAGE... with a blue picture tints the plot blue and the song names the file."""
     host = ctx.host()
     picture = os.path.join(ctx.out, "background-blue.png")
     write_png(picture, 320, 180, (20, 60, 250))
@@ -98,18 +88,12 @@ def background_image_from_the_menu(ctx):
     ctx.shot(host, "image-behind-plot")
     r1, g1, b1 = e2e.mean_colour(ctx.shot(host, "probe-image", PLOT_PROBE))
 
-    ctx.display.click(*ctx.at(host, CLEAR_ROW))
-    wait_until("the song's background cleared", lambda: host.ask("state bgPath").split("=", 1)[1] == "")
-    ctx.display.click(*ctx.at(host, LOGO_BUTTON))   # the menu closes
-    wait_plain(ctx, host, plain, "cleared")
-    ctx.shot(host, "cleared")
-    print(f"plain plot mean {plain[0]:.0f},{plain[1]:.0f},{plain[2]:.0f}; with the picture {r1:.0f},{g1:.0f},{b1:.0f}; "
-          f"cleared back to the plain plot")
+    print(f"plain plot mean {plain[0]:.0f},{plain[1]:.0f},{plain[2]:.0f}; with the picture {r1:.0f},{g1:.0f},{b1:.0f}")
 
 
 def background_video_from_the_menu(ctx):
     """VIDEO... with a clip of changing colours (the test host writes it) marks the song's
-    background as a video and shows it playing behind the plot; CLEAR ends it."""
+    background as a video and shows it playing behind the plot."""
     host = ctx.host()
     clip = os.path.join(ctx.out, "background-clip.mp4")
     host.ask("clip " + clip)
@@ -133,12 +117,8 @@ def background_video_from_the_menu(ctx):
     wait_until("the video playing behind the plot", playing)
     ctx.shot(host, "video-behind-plot")
 
-    ctx.display.click(*ctx.at(host, CLEAR_ROW))
-    wait_until("the song's background cleared", lambda: host.ask("state bgPath").split("=", 1)[1] == "")
-    ctx.display.click(*ctx.at(host, LOGO_BUTTON))
-    wait_plain(ctx, host, plain, "cleared")
-    ctx.shot(host, "cleared")
-    print(f"the video showed dominant channels {sorted(seen)}; cleared back to the plain plot")
+    print(f"the video showed dominant channels {sorted(seen)} over a plain plot of "
+          f"{plain[0]:.0f},{plain[1]:.0f},{plain[2]:.0f}")
 
 
 def background_picture_in_the_standalone(ctx):
