@@ -89,10 +89,11 @@ namespace
     }
 }
 
-// One frame of a tour step change at 980 x 618: the overlay's tick and the repaint of its
-// spotlight and card neighbourhoods (the editor below and the overlay on top). The step
-// changes again every 40 frames, so most frames are mid-move.
-static void BM_TourStepChangeFrame (benchmark::State& state)
+// Frames of a tour step change at 980 x 618: the overlay's tick and the repaint of its
+// card neighbourhood, with the spotlight's and the editor below it (the whole frame), or the
+// overlay alone (what the tour adds over the editor's own paint). The step changes again
+// every 40 frames, so most frames are mid-move.
+static void tourStepFrames (benchmark::State& state, bool overlayOnly)
 {
     Editor e (1);
     auto& overlay = e.editor->guideOverlay;
@@ -107,33 +108,22 @@ static void BM_TourStepChangeFrame (benchmark::State& state)
         overlay.tick (e.nowMs);
         const auto card = juce::Rectangle<float> (overlay.cardX.value - 30.0f, overlay.cardY.value - 30.0f, 400.0f,
                                                   juce::jmax (overlay.cardHeight.value, 60.0f) + 60.0f).getSmallestIntegerContainer();
+        if (overlayOnly)
+        {
+            paintAreas (overlay, image, { card });
+            continue;
+        }
         const auto spot = juce::Rectangle<float> (overlay.spotCentreX.value - overlay.spotWidth.value * 0.5f - 12.0f,
                                                   overlay.spotCentreY.value - overlay.spotHeight.value * 0.5f - 12.0f,
                                                   overlay.spotWidth.value + 24.0f, overlay.spotHeight.value + 24.0f).getSmallestIntegerContainer();
         paintAreas (*e.editor, image, { card, spot });
     }
 }
+
+static void BM_TourStepChangeFrame (benchmark::State& state) { tourStepFrames (state, false); }
 BENCHMARK (BM_TourStepChangeFrame)->Unit (benchmark::kMillisecond);
 
-// The same frames, the overlay alone painted (what the tour adds over the editor's own paint).
-static void BM_TourStepChangeOverlayOnly (benchmark::State& state)
-{
-    Editor e (1);
-    auto& overlay = e.editor->guideOverlay;
-    startGuidedTour (*e.editor);
-    juce::Image image (juce::Image::RGB, 980, 618, true);
-    int frame = 0, stepIndex = 0;
-    for (auto _ : state)
-    {
-        if (frame++ % 40 == 0)
-            overlay.goToStep (stepIndex = (stepIndex + 5) % 18);
-        e.nowMs += 16.7;
-        overlay.tick (e.nowMs);
-        const auto card = juce::Rectangle<float> (overlay.cardX.value - 30.0f, overlay.cardY.value - 30.0f, 400.0f,
-                                                  juce::jmax (overlay.cardHeight.value, 60.0f) + 60.0f).getSmallestIntegerContainer();
-        paintAreas (overlay, image, { card });
-    }
-}
+static void BM_TourStepChangeOverlayOnly (benchmark::State& state) { tourStepFrames (state, true); }
 BENCHMARK (BM_TourStepChangeOverlayOnly)->Unit (benchmark::kMillisecond);
 
 // The tour card's frosted backdrop at 980 x 618: two half-size snapshots and the 9 x 9 blur.
