@@ -56,6 +56,13 @@ namespace taviapp
 
     void TaviStandaloneApp::shutdown()
     {
+        // The message loop can end without a quit request (Ctrl+C in a terminal ends it
+        // directly); the song is stored on that road too, as on the others.
+        if (pluginHolder != nullptr)
+            pluginHolder->savePluginState();
+        if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
         pluginHolder = nullptr;
         mainWindow = nullptr;   // stores the window position; its holder stores the devices
         appProperties.saveIfNeeded();

@@ -89,6 +89,34 @@ def card_knob_drag_writes_its_parameter(ctx):
     print(f"env_att {before:.3f} -> {after:.3f} ({text}); {changed} field pixels changed")
 
 
+
+def card_field_in_the_standalone_is_kept(ctx):
+    """The standalone program: the same drag up the ENVELOPE FOLLOWER's ATK field changes
+    what the field shows, and the program started anew shows the dragged value, not the
+    default (the card wrote the song's parameter, which the program saved)."""
+    app = ctx.standalone(keep_home=True)
+    ctx.display.move(*ctx.at(app, AWAY))
+    field = (ENVELOPE_ATK[0] - 50, ENVELOPE_ATK[1] - 9, 113, 18)
+    default = ctx.settle(app, field, "atk-default")
+    x, y = ctx.at(app, ENVELOPE_ATK)
+    ctx.display.drag(x, y, x, y - 90, steps=18, step_ms=16)
+    ctx.display.move(*ctx.at(app, AWAY))
+    wait_until("the ATK field to show the drag", lambda: ctx.changed(app, default, "atk-moving", field) >= 10)
+    dragged = ctx.settle(app, field, "atk-dragged")
+    moved = e2e.changed_pixels(default, dragged)
+    if app.quit() != 0:
+        raise Failure("the standalone program did not quit cleanly")
+
+    again = ctx.standalone(home=app.home)
+    ctx.display.move(*ctx.at(again, AWAY))
+    shown = ctx.settle(again, field, "atk-restarted")
+    from_dragged, from_default = e2e.changed_pixels(dragged, shown), e2e.changed_pixels(default, shown)
+    if from_dragged * 4 > from_default:
+        raise Failure(f"after a restart the ATK field looks like its default ({from_dragged} pixels from "
+                      f"the dragged field, {from_default} from the default one)")
+    print(f"the drag changed {moved} field pixels; restarted, {from_dragged} from the dragged field, "
+          f"{from_default} from the default")
+
 DYNAMICS_HEADER = (530, 476)        # DYNAMICS, the third card (450..620), on its title row
 POPUP = (215, 274, 640, 176)        # the lanes popup's body above the DYNAMICS card
 LANE_AT_BAR_9 = (400, 364)          # on the popup's lane: 167 px past its left end, bar 9 of 32
@@ -126,6 +154,7 @@ def header_click_opens_lanes_and_drawing_is_kept(ctx):
 
 
 SCENARIOS = {
+    "card_field_in_the_standalone_is_kept": card_field_in_the_standalone_is_kept,
     "header_click_opens_lanes_and_drawing_is_kept": header_click_opens_lanes_and_drawing_is_kept,
     "strip_order_survives_reopen_and_reload": strip_order_survives_reopen_and_reload,
     "card_knob_drag_writes_its_parameter": card_knob_drag_writes_its_parameter,

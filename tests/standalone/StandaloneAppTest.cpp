@@ -1,6 +1,8 @@
 #include "standalone/StandaloneTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace standalonetest;
 
@@ -109,6 +111,37 @@ TEST (StandaloneApp, ShutdownStoresWindowAndDevices)
     EXPECT_TRUE (file->containsKey ("audioSetup"));
     EXPECT_TRUE (file->getBoolValue ("shouldMuteInput", false));
     EXPECT_EQ (file->getFile(), appDataFolder().getChildFile ("TAVI.settings"));
+}
+
+// A message loop that ends without a quit request (a keyboard break in the terminal) still
+// stores the song: the next start finds the edited value.
+TEST (StandaloneApp, ShutdownWithoutAQuitRequestKeepsTheSong)
+{
+    const auto attack = [] (taviapp::TaviStandaloneApp& app) -> juce::AudioProcessorParameter& {
+        for (auto* p : app.mainWindow->pluginHolder->processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == "env_att")
+                return *p;
+        throw std::runtime_error ("no env_att");
+    };
+
+    TempAppData folder;
+    for (int run = 0; run < 2; ++run)
+    {
+        editortest::tolerateXErrors();
+        std::unique_ptr<taviapp::TaviStandaloneApp> app (static_cast<taviapp::TaviStandaloneApp*> (taviapp::createApplication()));
+        app->initialise ({});
+        if (run == 0)
+        {
+            EXPECT_GT (std::abs (attack (*app).getValue() - 0.625f), 0.01f);
+            attack (*app).setValueNotifyingHost (0.625f);
+        }
+        else
+        {
+            EXPECT_NEAR (attack (*app).getValue(), 0.625f, 1.0e-4f);
+        }
+        app->shutdown();
+    }
+    EXPECT_TRUE (readSettings()->getValue ("filterState").isNotEmpty());
 }
 
 // The window under the virtual display: titled "TAVI", the editor as content below a
