@@ -25,7 +25,8 @@ CARD_PILLS = ((402, 324), (760, 324))    # each card's OPEN pill, left of its te
 BACKGROUND = (60, 420)        # the page's ground, below the logo
 HOME_BUTTON = (936, 475)      # the lower strip's Home button, right of the display
 ZERO_DB_LINE = (400, 222, 1, 18)   # a column across the display's 0 dB line
-STRIP_TITLES = (0, 506, 980, 16)   # the row of the strip's card titles, open (edition 0)
+STRIP_TITLES_BELOW = 6             # the row of the strip's card titles, from the strip's top
+STRIP_TITLES_HIGH = 18
 
 
 class Page:
@@ -54,6 +55,25 @@ class Page:
         x, y = self.at(point)
         self.ctx.display.move(x, y)
         self.ctx.display.xdo("mousedown", 1, "sleep", 0.08, "mouseup", 1)
+
+    def click_until(self, point, started, what, tries=3):
+        """Clicks a point until the click visibly takes effect (started() turns true within a
+        few seconds). Right after the window appears, the first pointer events sometimes do
+        not reach the plug-in's window (the card under the pointer does not even light), so
+        the pointer is moved by a pixel and the click given again, as a user would; a click
+        that never takes effect fails."""
+        for attempt in range(tries):
+            x, y = self.at(point)
+            self.ctx.display.move(x + attempt % 2, y)
+            self.click((point[0] + (attempt % 2) / self.scale, point[1]))
+            try:
+                wait_until(what, started, timeout=4.0)
+                if attempt > 0:
+                    print(f"{what}: took effect on click {attempt + 1}")
+                return
+            except Failure:
+                if attempt == tries - 1:
+                    raise
 
     def height(self):
         """The editor's height on the screen."""
@@ -105,7 +125,7 @@ def home_cards_open_their_screens(ctx):
     if moved < 2000:
         raise Failure(f"hovering the EQ card changed only {moved} pixels of the page")
 
-    page.click(EQ_CARD)
+    page.click_until(EQ_CARD, lambda: page.height() != page.on_screen(490), "the EQ card's click")
     wait_until("the window grown by the strip", lambda: page.height() == page.on_screen(648))
     wait_until("the equaliser's display", lambda: zero_db_line_shown(page, "eq-poll"), timeout=10)
     if home_page_shown(page, "eq-check"):
@@ -114,17 +134,15 @@ def home_cards_open_their_screens(ctx):
         raise Failure("the click that opened the equaliser added a band")
     ctx.settle(host, None, "equaliser")
 
-    page.click(HOME_BUTTON)
+    page.click_until(HOME_BUTTON, lambda: page.height() != page.on_screen(648), "the Home button's click")
     # The strip rolls shut first (the window shrinks); the page shows once it has.
     wait_until("the window back at the home page's height", lambda: page.height() == page.on_screen(490))
     wait_until("the home page again after Home", lambda: home_page_shown(page, "home-again-poll"))
     ctx.settle(host, None, "home-again")
 
-    page.click(RACK_CARD)
-
     def rack_shown():
         return not home_page_shown(page, "rack-poll") and not zero_db_line_shown(page, "rack-line")
-    wait_until("the rack screen", rack_shown)
+    page.click_until(RACK_CARD, rack_shown, "the rack screen")
     # The rack's nameplate never rests: one picture, not a settled one.
     rack = ctx.shot(host, "rack")
     if e2e.changed_pixels(home, rack) < 20000:
@@ -134,7 +152,7 @@ def home_cards_open_their_screens(ctx):
     print("home page: both cards, hover lifts the EQ card; EQ opens, Home returns, RACK opens")
 
 
-def roll_window(ctx, edition, roll_cover):
+def roll_window(ctx, edition, roll_cover, label):
     """Opens the strip by showing the equaliser and closes it by going home (the Advanced
     switch follows the screen), reading the editor's height back all the while. Returns the
     heights (in the editor's pixels) the window took on the way open and closed."""
@@ -155,19 +173,27 @@ def roll_window(ctx, edition, roll_cover):
         if h != eh + 2 * (ey - y):
             raise Failure(f"{what}: the host's window is {h} px high around an editor of {eh}")
 
-    def follow(editor_height, what):
+    def follow(start, editor_height, what):
         """The distinct heights the window shows until it has this one; what it shows a
         moment later too, so that a roll that overshoots or bounces back is seen."""
         want = page.on_screen(editor_height)
-        seen = [page.height()]
+        seen = [start]
 
         def arrived():
             h = page.height()
             if h != seen[-1]:
+                if h != want and len(seen) == 1 and editor_height == full:
+                    # What a user sees on the way: the window caught between two heights.
+                    # The screen cannot always be read while a window changes its size;
+                    # the picture is then left out (it shows, it checks nothing).
+                    try:
+                        ctx.shot(host, f"{label}-{what}-between")
+                    except Failure as failure:
+                        print(f"{what}: no picture on the way ({str(failure)[:60]})")
                 seen.append(h)
             return h == want
-        wait_until(f"{what}: the editor {want} px high", arrived, timeout=10)
-        ctx.settle(host, None, what)
+        wait_until(f"{what}: the editor {want} px high", arrived, timeout=10, step=0.01)
+        ctx.settle(host, None, f"{label}-{what}")
         if page.height() != want:
             raise Failure(f"{what}: the editor went on to {page.height()} px after reaching {want}")
         return seen
@@ -177,24 +203,26 @@ def roll_window(ctx, edition, roll_cover):
         # The equaliser product shows nothing but the equaliser: the strip is open from
         # the start and nothing rolls it.
         ends_at(full, "opened")
-        wait_until("the strip's cards", lambda: strip_shown(page, "strip-poll"), timeout=20)
-        ctx.settle(host, None, "opened")
+        wait_until("the strip's cards", lambda: strip_shown(page, base, "strip-poll"), timeout=20)
+        ctx.settle(host, None, f"{label}-opened")
         return None
 
     wait_until("the home page", lambda: home_page_shown(page, "home-poll"), timeout=20)
     ends_at(base, "home page")
-    page.click(EQ_CARD)
-    opening = follow(full, "strip-open")
+    start = page.height()
+    page.click_until(EQ_CARD, lambda: page.height() != start, "the EQ card's click")
+    opening = follow(start, full, "strip-open")
     ends_at(full, "strip open")
-    if not strip_shown(page, "open-check"):
+    if not strip_shown(page, base, "open-check"):
         raise Failure("the window grew but the strip's cards do not show")
 
-    page.click(HOME_BUTTON)
-    closing = follow(base, "strip-closed")
+    start = page.height()
+    page.click_until(HOME_BUTTON, lambda: page.height() != start, "the Home button's click")
+    closing = follow(start, base, "strip-closed")
     ends_at(base, "strip closed")
     # Where the titles were is now below the window: nothing of the strip is left there.
-    x, y = page.at((0, STRIP_TITLES[1]))
-    below = ctx.screen("below-closed", (x, y, int(980 * page.scale), int(STRIP_TITLES[3] * page.scale)))
+    x, y = page.at((0, base + STRIP_TITLES_BELOW))
+    below = ctx.screen(f"{label}-below-closed", (x, y, int(980 * page.scale), int(STRIP_TITLES_HIGH * page.scale)))
     if bright_pixels(below) > 20:
         raise Failure("the strip's titles still show below the closed window")
     return [round(h / page.scale) for h in opening], [round(h / page.scale) for h in closing]
@@ -207,8 +235,12 @@ def bright_pixels(picture):
     return int(round(float(out.strip() or 0)))
 
 
-def strip_shown(page, label):
-    return bright_pixels(page.shot(label, keep=False, box=STRIP_TITLES)) > 100
+def strip_titles(strip_top):
+    return (0, strip_top + STRIP_TITLES_BELOW, 980, STRIP_TITLES_HIGH)
+
+
+def strip_shown(page, strip_top, label):
+    return bright_pixels(page.shot(label, keep=False, box=strip_titles(strip_top))) > 100
 
 
 def strip_roll_resizes_window_to_exact_heights(ctx):
@@ -222,7 +254,7 @@ def strip_roll_resizes_window_to_exact_heights(ctx):
         ("edition 1", 1, False),
     ]
     for name, edition, cover in cases:
-        result = roll_window(ctx, edition, cover)
+        result = roll_window(ctx, edition, cover, name.replace(",", "").replace(" ", "-"))
         for p in ctx.programs:
             p.cleanup()
         ctx.programs.clear()
