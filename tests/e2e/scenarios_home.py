@@ -85,6 +85,36 @@ class Page:
         return math.ceil(editor_height * self.scale - 1e-3)
 
 
+class StandaloneView:
+    """The standalone program's editor, found from its window: it sits at the window's
+    bottom (above its 1 px frame), centred sideways, below the title bar and the notice bar,
+    whose height does not change as the editor rolls (measured once, from the home page's
+    height)."""
+
+    def __init__(self, ctx, program, scale):
+        self.ctx, self.program = ctx, program
+        self.window = wait_until("the standalone window",
+                                 lambda: (ctx.display.windows_named("TAVI") or [None])[0], timeout=20)
+        self.width = math.ceil(980 * scale - 1e-3)
+        self.chrome = 0
+
+    def measure_chrome(self, editor_screen_height):
+        last = [None]
+
+        def steady():
+            h = self.ctx.display.geometry(self.window)[3]
+            same, last[0] = h == last[0], h
+            return same
+        wait_until("the standalone window at rest", steady, timeout=20, step=0.1)
+        self.chrome = last[0] - editor_screen_height
+
+    def refresh_area(self):
+        x, y, w, h = self.ctx.display.geometry(self.window)
+        return x + (w - self.width) // 2, y + self.chrome - 1, self.width, h - self.chrome
+
+    editor_area = refresh_area
+
+
 def home_page_shown(page, label):
     picture = page.shot(label, keep=False)
     rims = [page.brightness(picture, p) for p in CARD_RIMS]
@@ -152,21 +182,31 @@ def home_cards_open_their_screens(ctx):
     print("home page: both cards, hover lifts the EQ card; EQ opens, Home returns, RACK opens")
 
 
-def roll_window(ctx, edition, roll_cover, label):
+def roll_window(ctx, edition, roll_cover, label, standalone=False):
     """Opens the strip by showing the equaliser and closes it by going home (the Advanced
-    switch follows the screen), reading the editor's height back all the while. Returns the
+    switch follows the screen), reading the editor's height back all the while, in the
+    plug-in's window of the test host or in the standalone program's window. Returns the
     heights (in the editor's pixels) the window took on the way open and closed."""
     env = {"TAVI_TEST_EDITION": str(edition)}
     if roll_cover:
         env["TAVI_ROLL_INSIDE"] = "1"
-    host = ctx.host(wait_for_display=False, extra_env=env)
-    page = Page(ctx, host)
-    window = wait_until("the host's window", lambda: (ctx.display.windows_named("TAVI e2e host") or [None])[0])
     base, full = (490, 648) if edition == 0 else (460, 618)
+    if standalone:
+        program = e2e.Program(ctx.display, [ctx.args.standalone], extra_env=env)
+        ctx.programs.append(program)
+        host = StandaloneView(ctx, program, 1.1)
+        host.measure_chrome(math.ceil(base * 1.1 - 1e-3))
+        window = None
+    else:
+        host = ctx.host(wait_for_display=False, extra_env=env)
+        window = wait_until("the host's window", lambda: (ctx.display.windows_named("TAVI e2e host") or [None])[0])
+    page = Page(ctx, host)
 
     def ends_at(editor_height, what):
         want = page.on_screen(editor_height)
         wait_until(f"{what}: the editor {want} px high", lambda: page.height() == want, timeout=10)
+        if window is None:
+            return   # the standalone's editor height is read from its window
         # The host's own window holds the editor and its border, nothing else.
         x, y, w, h = ctx.display.geometry(window)
         ex, ey, ew, eh = host.refresh_area()
@@ -249,12 +289,13 @@ def strip_roll_resizes_window_to_exact_heights(ctx):
     exactly 648 with the strip's cards showing; Home rolls it shut to exactly 490. With the
     roll cover the window takes 648 at once. Edition 1 opens at exactly 618, strip shown."""
     cases = [
-        ("edition 0", 0, False),
-        ("edition 0, roll cover", 0, True),
-        ("edition 1", 1, False),
+        ("edition 0", 0, False, False),
+        ("edition 0, roll cover", 0, True, False),
+        ("edition 1", 1, False, False),
+        ("edition 0, standalone", 0, False, True),
     ]
-    for name, edition, cover in cases:
-        result = roll_window(ctx, edition, cover, name.replace(",", "").replace(" ", "-"))
+    for name, edition, cover, standalone in cases:
+        result = roll_window(ctx, edition, cover, name.replace(",", "").replace(" ", "-"), standalone)
         for p in ctx.programs:
             p.cleanup()
         ctx.programs.clear()
