@@ -1,6 +1,6 @@
 """End-to-end scenarios of the home-page product (the test program opened as edition 0 with
 TAVI_TEST_EDITION) and of the module strip's roll, on the plug-in's real window in the
-small test host:
+small test host (and, for the roll, in the standalone program's window too):
 
 - the home page shows its two cards; the pointer on a card lifts it; a click on the EQ card
   opens the equaliser, the Home button leads back, and the RACK card opens the rack;
@@ -30,7 +30,8 @@ STRIP_TITLES_HIGH = 18
 
 
 class Page:
-    """The host's editor at its scale: editor points to the screen, and pictures of it."""
+    """An editor on the screen at its scale (the test host's, or a StandaloneView): editor
+    points to the screen, and pictures of it."""
 
     def __init__(self, ctx, host):
         self.ctx, self.host = ctx, host
@@ -63,8 +64,6 @@ class Page:
         the pointer is moved by a pixel and the click given again, as a user would; a click
         that never takes effect fails."""
         for attempt in range(tries):
-            x, y = self.at(point)
-            self.ctx.display.move(x + attempt % 2, y)
             self.click((point[0] + (attempt % 2) / self.scale, point[1]))
             try:
                 wait_until(what, started, timeout=4.0)
