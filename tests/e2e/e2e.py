@@ -118,12 +118,13 @@ class Display:
         """The screen (or an area x, y, w, h of it) as a PNG file."""
         # xwd asks about the windows on the screen as it reads it: a tooltip or menu window
         # that goes in the meantime fails that one picture (BadWindow, or BadDrawable when
-        # it goes between the question and the read), not what it shows.
+        # it goes between the question and the read), not what it shows; so does a window
+        # that changes its size in between (BadMatch), as a window does while it rolls.
         for attempt in range(5):
             r = run(["xwd", "-root", "-silent"], env=self.env, text=False, check=False)
             if r.returncode == 0:
                 break
-            if (b"BadWindow" not in r.stderr and b"BadDrawable" not in r.stderr) or attempt == 4:
+            if not any(e in r.stderr for e in (b"BadWindow", b"BadDrawable", b"BadMatch")) or attempt == 4:
                 raise Failure(f"xwd -root failed ({r.returncode}): {r.stderr}")
         xwd = r.stdout
         args = ["convert", "xwd:-"]
