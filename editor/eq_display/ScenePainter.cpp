@@ -63,8 +63,13 @@ void ScenePainter::drawTerrain3D (juce::Graphics& g)
     outlineDrawn = terrainDrawn = false;
     terrainWritten = {};
 
+    // The terrain's mesh goes to the rasteriser's pool first, so the box and grid are drawn
+    // while the pool renders it.
+    const bool terrainShown = display.analyser().analyzerOn;
+    if (terrainShown)
+        startTerrain (g, cam, A);
     drawGridAndBox (g, cam, A);
-    if (display.analyser().analyzerOn)
+    if (terrainShown)
         drawTerrain (g, cam, A, nyquist);
     drawCurtainsAndNodes (g, cam, A, bypassed);
     drawLabels (g, cam, A);

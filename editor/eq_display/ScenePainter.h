@@ -74,6 +74,9 @@ private:
     void trace (const juce::String&) const;
     void drawSceneLine (juce::Graphics&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness) const;
     void drawGridAndBox (juce::Graphics&, const Camera3D&, float A) const;
+    /** Builds the terrain mesh and starts its render on the pool. */
+    void startTerrain (juce::Graphics&, const Camera3D&, float A);
+    /** The floor glow, the rendered terrain (once the pool is done) and the front outline. */
     void drawTerrain (juce::Graphics&, const Camera3D&, float A, double nyquist);
     void drawCurtainsAndNodes (juce::Graphics&, const Camera3D&, float A, bool bypassed);
     void drawLabels (juce::Graphics&, const Camera3D&, float A) const;
@@ -83,6 +86,7 @@ private:
     EqDisplay& display;
     std::unique_ptr<terrain::Raster> rasterPart;
     juce::Image terrainImage;
+    float terrainPixelScale = 1.0f;           // physical pixels per editor pixel of the frame being rendered
     TerrainHistory::Row liveRow {};
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
