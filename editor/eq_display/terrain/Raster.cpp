@@ -265,16 +265,20 @@ namespace terrain
             const int threads = pool->getNumThreads();
             const int bands = std::clamp (threads + 1, 1, 16);
             splitBands (frame, top, bottom, bands);
-            for (int i = 1; i < bands; ++i)
+            // The first band is the caller's, queued last: while the caller draws something
+            // else, a pool thread that is done early takes it.
+            for (int k = 1; k <= bands; ++k)
             {
+                const int i = k % bands;
                 const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
                 if (end <= first)
                     continue;
                 pending.fetch_add (1);
                 jobs.push_back (std::make_unique<BandJob> (*this, first, end));
                 pool->addJob (jobs.back().get(), false);
+                if (i == 0)
+                    callerBand = { first, end };
             }
-            callerBand = { bandStart[0], bandStart[1] };
         }
     }
 
@@ -282,13 +286,16 @@ namespace terrain
     {
         if (! rendering)
             return {};
-        if (callerBand.first < callerBand.second)
-            bandWork (callerBand.first, callerBand.second);
+        // The caller's own band, queued last, unless a pool thread took it first.
+        BandJob* own = callerBand.first < callerBand.second ? jobs.back().get() : nullptr;
+        jassert (own == nullptr || (own->firstRow == callerBand.first && own->endRow == callerBand.second));
+        if (own != nullptr)
+            own->renderIfUnclaimed();
 
         // Bands the pool has not started by now are the caller's: a busy or stalled pool
         // delays nothing and the picture is the same.
         for (auto& job : jobs)
-            if (job->renderIfUnclaimed())
+            if (job.get() != own && job->renderIfUnclaimed())
                 ++takenBack;
         while (pending.load() > 0)
             juce::Thread::yield();
