@@ -49,6 +49,9 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'BackgroundMedia' tavi_tests_editor_look || status=1
+  # The 3D terrain's bands on the rasteriser's pool, and the caller taking bands back.
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'TerrainRaster' tavi_tests_editor_eq_display || status=1
 fi
 
 # Every test of the normal build, last, so its summary closes the run. The end-to-end

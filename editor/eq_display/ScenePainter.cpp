@@ -63,8 +63,14 @@ void ScenePainter::drawTerrain3D (juce::Graphics& g)
     outlineDrawn = terrainDrawn = false;
     terrainWritten = {};
 
+    // The terrain's mesh goes to the rasteriser's pool first, so the box and grid are drawn
+    // and the curtains' outlines made while the pool renders it.
+    const bool terrainShown = display.analyser().analyzerOn;
+    if (terrainShown)
+        startTerrain (g, cam, A);
     drawGridAndBox (g, cam, A);
-    if (display.analyser().analyzerOn)
+    prepareCurtains (g, cam);
+    if (terrainShown)
         drawTerrain (g, cam, A, nyquist);
     drawCurtainsAndNodes (g, cam, A, bypassed);
     drawLabels (g, cam, A);
@@ -128,14 +134,15 @@ void ScenePainter::drawGridAndBox (juce::Graphics& g, const Camera3D& c, float A
 
 // --- Curtains, sum and nodes --------------------------------------------------------------------
 
-void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, float /*A*/, bool bypassed)
+void ScenePainter::prepareCurtains (juce::Graphics& g, const Camera3D& c)
 {
     auto& model = display.model();
     const auto& cam = display.camera();
     const auto& painter = display.painter();
     const auto& freq = display.curves().columnFreq;
-    const auto& input = display.input();
     constexpr int columns = BandCurveTables::columns;
+    // What Graphics::strokePath passes the stroker, so the outlines made here fill alike.
+    const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     bandOrder.clear();
     for (int b = 0; b < DisplayModel::numBands; ++b)
@@ -149,11 +156,12 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         sceneX[(size_t) k] = cam.frequencyToSceneX (freq[(size_t) k]);
     const float zeroHeight = cam.gainToSceneHeight (0.0f);
 
+    curtainCount = 0;
+    juce::Path line;
     for (int b : bandOrder)
     {
         if (! painter.bandCurveValid[(size_t) b])
             continue;
-        trace ("curtain " + juce::String (b));
         const auto& curve = painter.bandCurves[(size_t) b];
         const float z = 0.9f * cam.bandDepth (b);
         curvePoints.clear();
@@ -163,7 +171,14 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
             curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (curve[(size_t) k]), z));
         }
         thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
-        juce::Path line, area;
+        if (curtains.size() <= curtainCount)
+            curtains.emplace_back();
+        auto& curtain = curtains[curtainCount++];
+        curtain.band = b;
+        curtain.selected = b == model.selectedBand;
+        auto& area = curtain.area;
+        line.clear();
+        area.clear();
         area.startNewSubPath (SceneCamera::project (c, sceneX[0], zeroHeight, z));
         for (size_t k = 0; k < thinPoints.size(); ++k)
         {
@@ -175,36 +190,55 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         }
         area.lineTo (SceneCamera::project (c, sceneX[(size_t) columns - 1], zeroHeight, z));
         area.closeSubPath();
-        const bool selected = b == model.selectedBand;
-        g.setColour (juce::Colour (bandShade (b)).withAlpha (selected ? 0.16f : 0.05f));
-        g.fillPath (area);
-        g.setColour (black (0.5f));
-        g.strokePath (line, curveStroke (selected ? 4.0f : 3.0f));
-        g.setColour (juce::Colour (bandShadeDim (b)).withAlpha (selected ? 1.0f : 0.8f));
-        g.strokePath (line, curveStroke (selected ? 1.8f : 1.25f));
+        curveStroke (curtain.selected ? 4.0f : 3.0f).createStrokedPath (curtain.shadow, line, {}, accuracy);
+        curveStroke (curtain.selected ? 1.8f : 1.25f).createStrokedPath (curtain.line, line, {}, accuracy);
     }
 
     // The summed response at the front.
+    curvePoints.clear();
+    for (int k = 0; k < columns; ++k)
+        curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (sum[(size_t) k]), 0.0f));
+    thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
+    line.clear();
+    for (size_t k = 0; k < thinPoints.size(); ++k)
     {
-        curvePoints.clear();
-        for (int k = 0; k < columns; ++k)
-            curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (sum[(size_t) k]), 0.0f));
-        thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
-        juce::Path path;
-        for (size_t k = 0; k < thinPoints.size(); ++k)
-        {
-            if (k == 0)
-                path.startNewSubPath (thinPoints[k]);
-            else
-                path.lineTo (thinPoints[k]);
-        }
-        g.setColour (white (bypassed ? 0.02f : 0.06f));
-        g.strokePath (path, curveStroke (8.0f));
-        g.setColour (black (bypassed ? 0.3f : 0.6f));
-        g.strokePath (path, curveStroke (5.0f));
-        g.setColour (white (bypassed ? 0.35f : 1.0f));
-        g.strokePath (path, curveStroke (2.4f));
+        if (k == 0)
+            line.startNewSubPath (thinPoints[k]);
+        else
+            line.lineTo (thinPoints[k]);
     }
+    curveStroke (8.0f).createStrokedPath (sumOutlines[0], line, {}, accuracy);
+    curveStroke (5.0f).createStrokedPath (sumOutlines[1], line, {}, accuracy);
+    curveStroke (2.4f).createStrokedPath (sumOutlines[2], line, {}, accuracy);
+}
+
+void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, float /*A*/, bool bypassed)
+{
+    auto& model = display.model();
+    const auto& cam = display.camera();
+    const auto& input = display.input();
+
+    for (size_t i = 0; i < curtainCount; ++i)
+    {
+        const auto& curtain = curtains[i];
+        const int b = curtain.band;
+        trace ("curtain " + juce::String (b));
+        const bool selected = curtain.selected;
+        g.setColour (juce::Colour (bandShade (b)).withAlpha (selected ? 0.16f : 0.05f));
+        g.fillPath (curtain.area);
+        g.setColour (black (0.5f));
+        g.fillPath (curtain.shadow);
+        g.setColour (juce::Colour (bandShadeDim (b)).withAlpha (selected ? 1.0f : 0.8f));
+        g.fillPath (curtain.line);
+    }
+
+    // The summed response at the front.
+    g.setColour (white (bypassed ? 0.02f : 0.06f));
+    g.fillPath (sumOutlines[0]);
+    g.setColour (black (bypassed ? 0.3f : 0.6f));
+    g.fillPath (sumOutlines[1]);
+    g.setColour (white (bypassed ? 0.35f : 1.0f));
+    g.fillPath (sumOutlines[2]);
 
     // Nodes with their depth and drop lines.
     for (int b : bandOrder)

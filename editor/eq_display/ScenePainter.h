@@ -74,7 +74,13 @@ private:
     void trace (const juce::String&) const;
     void drawSceneLine (juce::Graphics&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness) const;
     void drawGridAndBox (juce::Graphics&, const Camera3D&, float A) const;
+    /** Builds the terrain mesh and starts its render on the pool. */
+    void startTerrain (juce::Graphics&, const Camera3D&, float A);
+    /** The floor glow, the rendered terrain (once the pool is done) and the front outline. */
     void drawTerrain (juce::Graphics&, const Camera3D&, float A, double nyquist);
+    /** The curtains' order, areas and stroke outlines and the sum's outlines, drawn by
+        drawCurtainsAndNodes (nothing is drawn here). */
+    void prepareCurtains (juce::Graphics&, const Camera3D&);
     void drawCurtainsAndNodes (juce::Graphics&, const Camera3D&, float A, bool bypassed);
     void drawLabels (juce::Graphics&, const Camera3D&, float A) const;
     /** The gain grid's step and values for the display range. */
@@ -83,10 +89,20 @@ private:
     EqDisplay& display;
     std::unique_ptr<terrain::Raster> rasterPart;
     juce::Image terrainImage;
+    float terrainPixelScale = 1.0f;           // physical pixels per editor pixel of the frame being rendered
     TerrainHistory::Row liveRow {};
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
     std::vector<int> bandOrder;
+    struct CurtainPaths
+    {
+        int band = 0;
+        bool selected = false;
+        juce::Path area, shadow, line;
+    };
+    std::vector<CurtainPaths> curtains;     // kept between frames for their storage
+    size_t curtainCount = 0;
+    std::array<juce::Path, 3> sumOutlines;  // glow, shadow and line
     std::vector<juce::Point<float>> curvePoints, thinPoints;   // a curve's projected columns, and those drawn
 };

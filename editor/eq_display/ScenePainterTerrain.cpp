@@ -169,12 +169,45 @@ int ScenePainter::addTerrainMesh (const MeshInput& in, terrain::Raster& raster)
     return offered;
 }
 
+void ScenePainter::startTerrain (juce::Graphics& g, const Camera3D& c, float A)
+{
+    auto& model = display.model();
+    const auto& history = display.terrain();
+    const float W = (float) model.getWidth(), Hd = (float) model.getHeight();
+    const auto colour = juce::Colour (model.analyzerColour());
+
+    // The mesh through the rasteriser, at the physical pixel scale.
+    const float s = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    terrainPixelScale = s;
+    const int supersample = s < 1.5f ? 2 : 1;
+    auto& r = raster();
+    r.beginFrame (std::max (1, (int) std::ceil (s * W)), std::max (1, (int) std::ceil (s * Hd)), supersample);
+    const auto light = Vec { colour.getRed() / 255.0f, colour.getGreen() / 255.0f, colour.getBlue() / 255.0f };
+    const auto dark = Vec { 9.0f / 255.0f, 11.0f / 255.0f, 14.0f / 255.0f };
+    auto tint = [] (juce::uint8 v) { return std::trunc (255.0f - (255.0f - (float) v) * 0.526316f) / 255.0f; };
+    r.lineColour[0] = tint (colour.getRed());
+    r.lineColour[1] = tint (colour.getGreen());
+    r.lineColour[2] = tint (colour.getBlue());
+
+    MeshInput in;
+    in.camera = &c;
+    in.sceneHeight = A;
+    in.vertexScale = (float) supersample * s;
+    in.light = light;
+    in.dark = dark;
+    in.liveLength = history.sampleRow (liveRow);
+    in.live = &liveRow;
+    in.history = &history;
+    trianglesOffered = addTerrainMesh (in, r);
+
+    r.startRender (terrainImage);
+}
+
 void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, double nyquist)
 {
     auto& model = display.model();
     const auto& analyser = display.analyser();
-    const auto& history = display.terrain();
-    const float W = (float) model.getWidth(), Hd = (float) model.getHeight();
+    const float W = (float) model.getWidth();
     const float p = std::max (W - 124.0f, 1.0f);
     const auto colour = juce::Colour (model.analyzerColour());
     const bool silent = analyser.laneSilent[0];
@@ -211,30 +244,9 @@ void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, d
         g.fillPath (floor);
     }
 
-    // The mesh through the rasteriser, at the physical pixel scale.
-    const float s = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-    const int supersample = s < 1.5f ? 2 : 1;
-    auto& r = raster();
-    r.beginFrame (std::max (1, (int) std::ceil (s * W)), std::max (1, (int) std::ceil (s * Hd)), supersample);
-    const auto light = Vec { colour.getRed() / 255.0f, colour.getGreen() / 255.0f, colour.getBlue() / 255.0f };
-    const auto dark = Vec { 9.0f / 255.0f, 11.0f / 255.0f, 14.0f / 255.0f };
-    auto tint = [] (juce::uint8 v) { return std::trunc (255.0f - (255.0f - (float) v) * 0.526316f) / 255.0f; };
-    r.lineColour[0] = tint (colour.getRed());
-    r.lineColour[1] = tint (colour.getGreen());
-    r.lineColour[2] = tint (colour.getBlue());
-
-    MeshInput in;
-    in.camera = &c;
-    in.sceneHeight = A;
-    in.vertexScale = (float) supersample * s;
-    in.light = light;
-    in.dark = dark;
-    in.liveLength = history.sampleRow (liveRow);
-    in.live = &liveRow;
-    in.history = &history;
-    trianglesOffered = addTerrainMesh (in, r);
-
-    terrainWritten = r.render (terrainImage);
+    // The terrain the pool has been rendering since startTerrain.
+    const float s = terrainPixelScale;
+    terrainWritten = raster().finishRender();
     if (! terrainWritten.isEmpty())
     {
         terrainDrawn = true;

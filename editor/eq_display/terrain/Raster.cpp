@@ -47,10 +47,8 @@ namespace terrain
             above the alpha byte, so the pixel stays validly premultiplied. */
         int channelByte (double c, int alphaByte) noexcept
         {
-            const double v = c * 255.0 + 0.5;
-            if (! (v >= 0.0))
-                return 0;
-            return std::min ((int) std::min (v, 255.0), alphaByte);
+            // max (0, min (v, 255)) is 0 for a value that is not a number, without a branch.
+            return std::min ((int) std::max (0.0, std::min (c * 255.0 + 0.5, 255.0)), alphaByte);
         }
 
         /** The integer nearest to a value, halves away from zero (without a library call:
@@ -66,10 +64,7 @@ namespace terrain
 
         int alphaByteOf (double a) noexcept
         {
-            const double v = a * 255.0 + 0.5;
-            if (! (v >= 0.0))
-                return 0;
-            return (int) std::min (v, 255.0);
+            return (int) std::max (0.0, std::min (a * 255.0 + 0.5, 255.0));
         }
     }
 
@@ -135,6 +130,8 @@ namespace terrain
     Raster::~Raster()
     {
         stalled.store (false);
+        if (rendering)
+            finishRender();
         pool->removeAllJobs (true, 2000);
         pool.reset();
     }
@@ -159,6 +156,8 @@ namespace terrain
 
     void Raster::beginFrame (int width, int height, int supersample)
     {
+        if (rendering)
+            finishRender();
         const int f = supersample >= 2 ? 2 : 1;
         const int bw = std::max (1, width * f), bh = std::max (1, height * f);
         if (bw != bufferW || bh != bufferH || f != factor)
@@ -181,6 +180,7 @@ namespace terrain
         targetH = std::max (1, height);
         factor = f;
         triangles.clear();
+        triangleRows.clear();
         dirty = { bufferW, bufferH, -1, -1 };
     }
 
@@ -199,6 +199,9 @@ namespace terrain
         triangles.push_back (a);
         triangles.push_back (b);
         triangles.push_back (c);
+        // The rows whose pixel centres the triangle can reach, for the bands to skip it fast.
+        triangleRows.push_back (clampedCeil (minY - 0.5, -1, bufferH));
+        triangleRows.push_back (clampedFloor (maxY - 0.5, -1, bufferH));
         dirty.minX = std::min (dirty.minX, clampedFloor (minX, 0, bufferW - 1));
         dirty.maxX = std::max (dirty.maxX, clampedCeil (maxX, 0, bufferW - 1));
         dirty.minY = std::min (dirty.minY, clampedFloor (minY, 0, bufferH - 1));
@@ -207,6 +210,13 @@ namespace terrain
 
     juce::Rectangle<int> Raster::render (juce::Image& target)
     {
+        startRender (target);
+        return finishRender();
+    }
+
+    void Raster::startRender (juce::Image& target)
+    {
+        jassert (! rendering);
         if (! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getWidth() != targetW || target.getHeight() != targetH)
         {
             target = juce::Image (juce::Image::ARGB, targetW, targetH, true, juce::SoftwareImageType());
@@ -218,15 +228,15 @@ namespace terrain
             : juce::Rectangle<int> (dirty.minX, dirty.minY, dirty.maxX - dirty.minX + 1, dirty.maxY - dirty.minY + 1);
         previousFrame = frame;
 
-        juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+        targetPixels = std::make_unique<juce::Image::BitmapData> (target, juce::Image::BitmapData::readWrite);
         targetClear = written.getIntersection ({ 0, 0, targetW, targetH });
-        targetData = pixels.data;
-        targetStride = pixels.lineStride;
+        targetData = targetPixels->data;
+        targetStride = targetPixels->lineStride;
 
         if (factor == 1)
         {
-            colourTarget = reinterpret_cast<std::uint32_t*> (pixels.data);
-            colourStride = pixels.lineStride / 4;
+            colourTarget = reinterpret_cast<std::uint32_t*> (targetPixels->data);
+            colourStride = targetPixels->lineStride / 4;
             written = frame;
         }
         else
@@ -248,40 +258,59 @@ namespace terrain
         bottom = std::min (bufferH, bottom + (factor - bottom % factor) % factor);
 
         takenBack = 0;
+        rendering = true;
+        callerBand = {};
         if (bottom > top)
         {
             const int threads = pool->getNumThreads();
             const int bands = std::clamp (threads + 1, 1, 16);
             splitBands (frame, top, bottom, bands);
-            for (int i = 1; i < bands; ++i)
+            // The first band is the caller's, queued last: while the caller draws something
+            // else, a pool thread that is done early takes it.
+            for (int k = 1; k <= bands; ++k)
             {
+                const int i = k % bands;
                 const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
                 if (end <= first)
                     continue;
                 pending.fetch_add (1);
                 jobs.push_back (std::make_unique<BandJob> (*this, first, end));
                 pool->addJob (jobs.back().get(), false);
+                if (i == 0)
+                    callerBand = { first, end };
             }
-
-            bandWork (bandStart[0], bandStart[1]);
-
-            // Bands the pool has not started by now are the caller's: a busy or stalled
-            // pool delays nothing and the picture is the same.
-            for (auto& job : jobs)
-                if (job->renderIfUnclaimed())
-                    ++takenBack;
-            while (pending.load() > 0)
-                juce::Thread::yield();
-            // A job is freed only once the pool has let go of it.
-            for (auto& job : jobs)
-                while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
-                    juce::Thread::yield();
-            jobs.clear();
         }
+    }
 
+    juce::Rectangle<int> Raster::finishRender()
+    {
+        if (! rendering)
+            return {};
+        // The caller's own band, queued last, unless a pool thread took it first.
+        BandJob* own = callerBand.first < callerBand.second ? jobs.back().get() : nullptr;
+        jassert (own == nullptr || (own->firstRow == callerBand.first && own->endRow == callerBand.second));
+        if (own != nullptr)
+            own->renderIfUnclaimed();
+
+        // Bands the pool has not started by now are the caller's: a busy or stalled pool
+        // delays nothing and the picture is the same.
+        for (auto& job : jobs)
+            if (job.get() != own && job->renderIfUnclaimed())
+                ++takenBack;
+        while (pending.load() > 0)
+            juce::Thread::yield();
+        // A job is freed only once the pool has let go of it.
+        for (auto& job : jobs)
+            while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
+                juce::Thread::yield();
+        jobs.clear();
+
+        rendering = false;
+        callerBand = {};
         bufferClear = targetClear = {};
         colourTarget = nullptr;
         targetData = nullptr;
+        targetPixels.reset();
         return written;
     }
 
@@ -318,8 +347,8 @@ namespace terrain
             const Vertex& a = triangles[t];
             const Vertex& b = triangles[t + 1];
             const Vertex& c = triangles[t + 2];
-            const int r0 = std::max (top, clampedCeil (std::min ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
-            const int r1 = std::min (bottom - 1, clampedFloor (std::max ({ a.y, b.y, c.y }) - 0.5, -1, bufferH));
+            const int r0 = std::max (top, triangleRows[t / 3 * 2]);
+            const int r1 = std::min (bottom - 1, triangleRows[t / 3 * 2 + 1]);
             if (r1 < r0)
                 continue;
             const double w = std::min ((double) bufferW, (double) std::max ({ a.x, b.x, c.x }) - std::min ({ a.x, b.x, c.x })) * 0.5 + 4.0;
@@ -404,8 +433,56 @@ namespace terrain
     void Raster::renderRows (int firstRow, int endRow) noexcept
     {
         const size_t n = triangles.size();
-        for (size_t i = 0; i + 2 < n; i += 3)
-            rasteriseTriangle (triangles[i], triangles[i + 1], triangles[i + 2], firstRow, endRow);
+        for (size_t i = 0, t = 0; i + 2 < n; i += 3, t += 2)
+            if (triangleRows[t] < endRow && triangleRows[t + 1] >= firstRow)
+                rasteriseTriangle (triangles[i], triangles[i + 1], triangles[i + 2], firstRow, endRow);
+    }
+
+    namespace
+    {
+        /** The pixels of one row's span, left to right: the depth test, then the colour with
+            its grid line when the triangle has one, as premultiplied bytes. The attributes
+            step by their x gradient from pixel to pixel. */
+        template <bool withLines>
+        void fillSpan (float* depthRow, std::uint32_t* colourRow, int j0, int j1, double* q, const double* ddx,
+                       double widthFactor, double fade, const float* lineColour) noexcept
+        {
+            constexpr int stepped = withLines ? 7 : 5;
+            double d = q[0], r = q[1], g = q[2], b = q[3], a = q[4], u = q[5], w = q[6];
+            const double dd = ddx[0], dr = ddx[1], dg = ddx[2], db = ddx[3], da = ddx[4], du = ddx[5], dw = ddx[6];
+            for (int j = j0; j <= j1; ++j)
+            {
+                const float depth = (float) d;
+                if (depth > depthRow[j])
+                {
+                    depthRow[j] = depth;
+                    double pr = r, pg = g, pb = b;
+                    if constexpr (withLines)
+                    {
+                        if (w > 0.001)
+                        {
+                            const double t = std::clamp (1.0 - std::abs (u - nearestWhole (u)) * widthFactor, 0.0, 1.0) * w * fade * a;
+                            pr += t * lineColour[0];
+                            pg += t * lineColour[1];
+                            pb += t * lineColour[2];
+                        }
+                    }
+                    const int ab = alphaByteOf (a);
+                    colourRow[j] = ((std::uint32_t) ab << 24) | ((std::uint32_t) channelByte (pr, ab) << 16)
+                                 | ((std::uint32_t) channelByte (pg, ab) << 8) | (std::uint32_t) channelByte (pb, ab);
+                }
+                d += dd;
+                r += dr;
+                g += dg;
+                b += db;
+                a += da;
+                if constexpr (stepped == 7)
+                {
+                    u += du;
+                    w += dw;
+                }
+            }
+        }
     }
 
     void Raster::rasteriseTriangle (const Vertex& v0, const Vertex& v1, const Vertex& v2, int firstRow, int endRow) noexcept
@@ -492,28 +569,10 @@ namespace terrain
 
             float* depthRow = depthBuffer.data() + (size_t) i * (size_t) bufferW;
             std::uint32_t* colourRow = colourTarget + (size_t) i * (size_t) colourStride;
-            for (int j = j0; j <= j1; ++j)
-            {
-                const float depth = (float) q[0];
-                if (depth > depthRow[j])
-                {
-                    depthRow[j] = depth;
-                    double r = q[1], g = q[2], b = q[3];
-                    const double a = q[4];
-                    if (lines && q[6] > 0.001)
-                    {
-                        const double t = std::clamp (1.0 - std::abs (q[5] - nearestWhole (q[5])) * widthFactor, 0.0, 1.0) * q[6] * fade * a;
-                        r += t * lineColour[0];
-                        g += t * lineColour[1];
-                        b += t * lineColour[2];
-                    }
-                    const int ab = alphaByteOf (a);
-                    colourRow[j] = ((std::uint32_t) ab << 24) | ((std::uint32_t) channelByte (r, ab) << 16)
-                                 | ((std::uint32_t) channelByte (g, ab) << 8) | (std::uint32_t) channelByte (b, ab);
-                }
-                for (int k = 0; k < numAttr; ++k)
-                    q[k] += ddx[k];
-            }
+            if (lines)
+                fillSpan<true> (depthRow, colourRow, j0, j1, q, ddx, widthFactor, fade, lineColour);
+            else
+                fillSpan<false> (depthRow, colourRow, j0, j1, q, ddx, widthFactor, fade, lineColour);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace terrain
@@ -47,6 +48,13 @@ namespace terrain
             ARGB image of the target size) and returns the region of the target the frame
             wrote; the region written by the previous frame is cleared first. */
         juce::Rectangle<int> render (juce::Image& target);
+        /** render in two halves: startRender hands the frame's bands after the first to the
+            pool and returns at once, so the caller can draw something else meanwhile (not
+            into the target, nor touching this raster); finishRender renders the caller's band
+            and any the pool has not started, waits for the rest and returns what render
+            returns. */
+        void startRender (juce::Image& target);
+        juce::Rectangle<int> finishRender();
 
         /** Every stored triangle, restricted to buffer rows firstRow .. endRow - 1. */
         void renderRows (int firstRow, int endRow) noexcept;
@@ -92,6 +100,10 @@ namespace terrain
         std::uint32_t* colourTarget = nullptr;
         int colourStride = 0;
         std::vector<Vertex> triangles;
+        std::vector<int> triangleRows;          // first and last row of each stored triangle
+        std::unique_ptr<juce::Image::BitmapData> targetPixels;
+        std::pair<int, int> callerBand;
+        bool rendering = false;
         std::vector<double> rowCost;
         std::vector<int> bandStart;
         std::vector<std::unique_ptr<BandJob>> jobs;

@@ -470,3 +470,45 @@ TEST (TerrainRaster, NotANumberInsideAFrameWritesNothingOutsideTheBuffers)
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, 64, 48).contains (r));
     }
 }
+
+TEST (TerrainRaster, ARenderInTwoHalvesEqualsOneAndANewFrameFinishesAnUnfinishedOne)
+{
+    std::mt19937 rng (23);
+    const auto tris = randomTriangles (rng, 600, 16.0f, 200, 150, true);
+    auto offer = [&] (Raster& raster, int factor)
+    {
+        raster.beginFrame (200, 150, factor);
+        for (const auto& t : tris)
+            raster.addTriangle (t.a, t.b, t.c);
+    };
+    for (int factor : { 1, 2 })
+    {
+        Raster whole (3), halves (3);
+        juce::Image expected, got;
+        offer (whole, factor);
+        const auto expectedRegion = whole.render (expected);
+        offer (halves, factor);
+        halves.startRender (got);
+        // The caller's own drawing while the pool renders: another image, not the target.
+        juce::Image other (juce::Image::ARGB, 64, 64, true);
+        {
+            juce::Graphics g (other);
+            g.fillAll (juce::Colours::white);
+        }
+        EXPECT_EQ (halves.finishRender(), expectedRegion) << factor;
+        EXPECT_TRUE (halves.finishRender().isEmpty()) << "a second finish has nothing to render";
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                ASSERT_EQ (pixelAt (got, x, y), pixelAt (expected, x, y)) << factor << ": " << x << "," << y;
+
+        // A frame begun while the last render is unfinished lets that render end first.
+        halves.startRender (got);
+        offer (halves, factor);
+        halves.render (got);
+        offer (whole, factor);
+        whole.render (expected);
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                ASSERT_EQ (pixelAt (got, x, y), pixelAt (expected, x, y)) << factor << " again: " << x << "," << y;
+    }
+}
