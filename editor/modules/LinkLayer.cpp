@@ -50,23 +50,150 @@ namespace
     }
 }
 
+struct LinkLayer::CableShape
+{
+    juce::Point<float> from, to;
+    float floor = 0.0f;
+    juce::Path path;
+    std::vector<juce::Point<float>> points;   // the path flattened
+    std::vector<float> lengths;               // length along it at each point
+    float length = 0.0f;
+    juce::Point<float> mid;
+
+    // The shadow and the line as the last paint drew them: their outlines, and where the
+    // software renderer draws, their scanline coverage, for one device transform.
+    bool drawn = false;
+    juce::AffineTransform drawnFor;
+    juce::Path shadowOutline, lineOutline;
+    std::optional<juce::EdgeTable> shadowCoverage, lineCoverage;
+    // The amount arc on the badge, for the amount it was drawn for.
+    float arcAmount = 0.0f;
+    juce::Path arcOutline;
+    std::optional<juce::EdgeTable> arcCoverage;
+
+    juce::Point<float> pointAt (float distance) const
+    {
+        if (points.empty())
+            return from;
+        if (distance <= 0.0f)
+            return points.front();
+
+        // Binary search of the segment holding the distance.
+        const auto it = std::lower_bound (lengths.begin(), lengths.end(), distance);
+        if (it == lengths.end())
+            return points.back();
+        const auto i = (size_t) std::distance (lengths.begin(), it);
+        if (i == 0)
+            return points.front();
+        const float segment = lengths[i] - lengths[i - 1];
+        const float t = segment > 0.0f ? (distance - lengths[i - 1]) / segment : 0.0f;
+        return points[i - 1] + (points[i] - points[i - 1]) * t;
+    }
+};
+
 juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
 {
-    if (points.empty())
-        return from;
-    if (distance <= 0.0f)
-        return points.front();
+    return shape != nullptr ? shape->pointAt (distance) : from;
+}
 
-    // Binary search of the segment holding the distance.
-    const auto it = std::lower_bound (lengths.begin(), lengths.end(), distance);
-    if (it == lengths.end())
-        return points.back();
-    const auto i = (size_t) std::distance (lengths.begin(), it);
-    if (i == 0)
-        return points.front();
-    const float segment = lengths[i] - lengths[i - 1];
-    const float t = segment > 0.0f ? (distance - lengths[i - 1]) / segment : 0.0f;
-    return points[i - 1] + (points[i] - points[i - 1]) * t;
+namespace
+{
+    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+    /** The software renderer's current drawing state, or null under any other renderer.
+        A cable's coverage is worked out once and filled again from there, which the
+        renderer's public calls cannot do: they turn the outline into coverage on every
+        fill, and that is most of what a frame of cables costs. */
+    struct SoftwareStateOf : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static SoftwareState* get (juce::Graphics& g)
+        {
+            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+            if (renderer == nullptr)
+                return nullptr;
+            constexpr auto stateStack = &SoftwareStateOf::stack;   // a member of the renderer's base
+            return (renderer->*stateStack).operator->();
+        }
+    };
+
+    /** The coverage a fill of the outline would give under the transform: the same edges,
+        in a table just large enough for them, so nothing is clipped away. */
+    juce::EdgeTable coverageOf (const juce::Path& outline, const juce::AffineTransform& transform, bool kept = true)
+    {
+        const auto area = outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1);
+        juce::EdgeTable table (area, outline, transform);
+        if (kept)
+            table.optimiseTable();
+        return table;
+    }
+
+    /** What g.fillPath (outline) draws, from the coverage worked out beforehand. */
+    void fillCoverage (juce::Graphics& g, SoftwareState* state, const std::optional<juce::EdgeTable>& coverage,
+                       const juce::Path& outline)
+    {
+        if (state == nullptr || ! coverage)
+        {
+            g.fillPath (outline);
+            return;
+        }
+        if (state->clip == nullptr)
+            return;
+        const auto clip = state->clip->getClipBounds();
+        const auto& area = coverage->getMaximumBounds();
+        if (! area.intersects (clip))
+            return;
+        // Across the clip's edge the renderer's own fill moves the outside edges onto the
+        // edge, which changes the last pixels inside a little: there, fill as it does.
+        if (! clip.contains (area))
+        {
+            g.fillPath (outline);
+            return;
+        }
+        state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+    }
+
+    /** g.fillPath, g.fillEllipse and g.drawEllipse of a circle, each drawing the same
+        pixels, with the coverage worked out over the shape's own few rows instead of the
+        whole overlay's: the overlay's many small shapes then cost what they cover. */
+    struct Filler
+    {
+        explicit Filler (juce::Graphics& graphics)
+            : g (graphics), state (SoftwareStateOf::get (graphics)),
+              transform (state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform())
+        {
+        }
+
+        void path (const juce::Path& p) const
+        {
+            if (state == nullptr || state->clip == nullptr || p.isEmpty()
+                || ! state->clip->getClipBounds().contains (p.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)))
+                g.fillPath (p);
+            else
+                fillCoverage (g, state, coverageOf (p, transform, false), p);
+        }
+
+        void ellipse (juce::Rectangle<float> area) const
+        {
+            juce::Path p;
+            p.addEllipse (area);
+            path (p);
+        }
+
+        /** A circle's outline, as g.drawEllipse draws a circle. */
+        void ring (juce::Rectangle<float> area, float thickness) const
+        {
+            jassert (area.getWidth() == area.getHeight());
+            juce::Path p;
+            p.addEllipse (area.expanded (thickness * 0.5f));
+            p.addEllipse (area.reduced (thickness * 0.5f));
+            p.setUsingNonZeroWinding (false);
+            path (p);
+        }
+
+        juce::Graphics& g;
+        SoftwareState* state;
+        juce::AffineTransform transform;
+    };
 }
 
 LinkLayer::LinkLayer (TAVIAudioProcessor& p, DevicePanel& strip)
@@ -182,6 +309,7 @@ juce::Path LinkLayer::cablePath (juce::Point<float> from, juce::Point<float> to,
 std::vector<LinkLayer::Cable> LinkLayer::collectCables() const
 {
     std::vector<Cable> cables;
+    std::vector<std::shared_ptr<CableShape>> used;
     const int b = band();
     const float floor = floorY();
 
@@ -201,23 +329,42 @@ std::vector<LinkLayer::Cable> LinkLayer::collectCables() const
         c.link = l;
         c.from = *from;
         c.to = *to;
-        c.path = cablePath (c.from, c.to, floor);
-
-        // Flattened once: its length, its middle and the flow dots all walk this line.
-        juce::PathFlatteningIterator it (c.path, {}, 0.6f);
-        c.points.push_back (c.from);
-        c.lengths.push_back (0.0f);
-        while (it.next())
-        {
-            const juce::Point<float> p2 (it.x2, it.y2);
-            c.length += c.points.back().getDistanceFrom (p2);
-            c.points.push_back (p2);
-            c.lengths.push_back (c.length);
-        }
-        c.mid = c.pointAt (0.5f * c.length);
+        c.shape = shapeFor (c.from, c.to, floor);
+        c.path = c.shape->path;
+        c.length = c.shape->length;
+        c.mid = c.shape->mid;
+        used.push_back (c.shape);
         cables.push_back (std::move (c));
     }
+    shapes = std::move (used);
     return cables;
+}
+
+std::shared_ptr<LinkLayer::CableShape> LinkLayer::shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const
+{
+    for (const auto& s : shapes)
+        if (s->from == from && s->to == to && s->floor == floor)
+            return s;
+
+    auto s = std::make_shared<CableShape>();
+    s->from = from;
+    s->to = to;
+    s->floor = floor;
+    s->path = cablePath (from, to, floor);
+
+    // Flattened once: its length, its middle and the flow dots all walk this line.
+    juce::PathFlatteningIterator it (s->path, {}, 0.6f);
+    s->points.push_back (from);
+    s->lengths.push_back (0.0f);
+    while (it.next())
+    {
+        const juce::Point<float> p2 (it.x2, it.y2);
+        s->length += s->points.back().getDistanceFrom (p2);
+        s->points.push_back (p2);
+        s->lengths.push_back (s->length);
+    }
+    s->mid = s->pointAt (0.5f * s->length);
+    return s;
 }
 
 std::optional<LinkLayer::Jack> LinkLayer::jackAt (juce::Point<float> p) const
@@ -644,6 +791,7 @@ void LinkLayer::paint (juce::Graphics& g)
         lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
     }
     drawCables (g, cables, lineAlpha);
+    const Filler fill (g);
 
     for (size_t i = 0; i < cables.size(); ++i)
     {
@@ -663,20 +811,34 @@ void LinkLayer::paint (juce::Graphics& g)
                 dots.addEllipse (p.x - 1.4f, p.y - 1.4f, 2.8f, 2.8f);
             }
             g.setColour (white (0.25f + 0.65f * activity));
-            g.fillPath (dots);
+            fill.path (dots);
         }
 
+        const juce::Rectangle<float> badge (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f);
         g.setColour (juce::Colour (0xff0d0d0du));
-        g.fillEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f);
+        fill.ellipse (badge);
         g.setColour (white (highlighted ? 0.75f : 0.4f));
-        g.drawEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f, 1.0f);
+        fill.ring (badge, 1.0f);
 
         if (std::abs (c.link.amt) > 0.005f)
         {
-            juce::Path arc;
-            arc.addCentredArc (c.mid.x, c.mid.y, 3.6f, 3.6f, 0.0f, 0.0f, c.link.amt * juce::MathConstants<float>::twoPi, true);
+            // The cable's shape keeps the arc's outline while the amount stays; drawCables
+            // has just matched the shape to this paint's transform.
+            auto& shape = *c.shape;
+            if (shape.arcOutline.isEmpty() || shape.arcAmount != c.link.amt)
+            {
+                juce::Path arc;
+                arc.addCentredArc (c.mid.x, c.mid.y, 3.6f, 3.6f, 0.0f, 0.0f, c.link.amt * juce::MathConstants<float>::twoPi, true);
+                shape.arcOutline.clear();
+                juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                    .createStrokedPath (shape.arcOutline, arc, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+                shape.arcAmount = c.link.amt;
+                shape.arcCoverage.reset();
+                if (fill.state != nullptr)
+                    shape.arcCoverage = coverageOf (shape.arcOutline, fill.transform);
+            }
             g.setColour (juce::Colour (0xf2ffffffu));
-            g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            fillCoverage (g, fill.state, shape.arcCoverage, shape.arcOutline);
         }
 
         if (highlighted)
@@ -737,26 +899,26 @@ void LinkLayer::paint (juce::Graphics& g)
         {
             const float pulse = 0.5f + 0.5f * (float) std::sin (0.008 * t);
             g.setColour (white (0.1f + 0.12f * pulse + (hovered ? 0.2f : 0.0f)));
-            g.fillEllipse (circle (r + 4.0f));
+            fill.ellipse (circle (r + 4.0f));
         }
         g.setColour (white (dim * (hovered ? 0.22f : 0.09f)));
-        g.fillEllipse (circle (r + 2.5f));
+        fill.ellipse (circle (r + 2.5f));
         g.setColour (grey (0x0b0b0b, dim));
-        g.fillEllipse (circle (r));
+        fill.ellipse (circle (r));
         g.setColour (white (dim * (hovered || validDrop ? 0.95f : 0.72f)));
-        g.drawEllipse (circle (r), 1.3f);
+        fill.ring (circle (r), 1.3f);
 
         if (j.isOutput)
         {
             const int row = links::isBandBoundSource (j.kind) ? (b >= 0 ? b : globalRow) : globalRow;
             const float level = juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (row, j.kind)));
             g.setColour (white (dim * (0.22f + 0.73f * level)));
-            g.fillEllipse (circle (1.4f + 1.4f * level));
+            fill.ellipse (circle (1.4f + 1.4f * level));
         }
         else if (std::find (linkedTargets.begin(), linkedTargets.end(), j.kind) != linkedTargets.end())
         {
             g.setColour (white (dim * 0.9f));
-            g.fillEllipse (circle (1.5f));
+            fill.ellipse (circle (1.5f));
         }
     }
 
@@ -795,12 +957,36 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
 {
     const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto* state = SoftwareStateOf::get (g);
+    const auto transform = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
     for (size_t i = 0; i < cables.size(); ++i)
     {
+        auto& shape = *cables[i].shape;
+        if (! shape.drawn || shape.drawnFor != transform)
+        {
+            // As g.strokePath would stroke it, at the device's pixel scale.
+            shape.shadowOutline.clear();
+            shape.lineOutline.clear();
+            shadowStroke.createStrokedPath (shape.shadowOutline, shape.path, {}, scale);
+            lineStroke.createStrokedPath (shape.lineOutline, shape.path, {}, scale);
+            shape.shadowCoverage.reset();
+            shape.lineCoverage.reset();
+            shape.arcOutline.clear();
+            if (state != nullptr)
+            {
+                shape.shadowCoverage = coverageOf (shape.shadowOutline, transform);
+                shape.lineCoverage = coverageOf (shape.lineOutline, transform);
+            }
+            shape.drawn = true;
+            shape.drawnFor = transform;
+        }
+
         g.setColour (juce::Colour (0x99000000u));
-        g.strokePath (cables[i].path, shadowStroke);
+        fillCoverage (g, state, shape.shadowCoverage, shape.shadowOutline);
         g.setColour (white (lineAlpha[i]));
-        g.strokePath (cables[i].path, lineStroke);
+        fillCoverage (g, state, shape.lineCoverage, shape.lineOutline);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,14 +47,17 @@ public:
         bool needsBand = false;   // its end is band-bound and no band is selected
     };
 
+    /** A cable's line between two jack places, kept while neither end moves: the path,
+        its flattened points, and the strokes drawn for the last device transform. */
+    struct CableShape;
+
     struct Cable
     {
         links::Link link;
         juce::Point<float> from, to, mid;
         juce::Path path;
-        std::vector<juce::Point<float>> points;   // the path flattened
-        std::vector<float> lengths;               // length along it at each point
         float length = 0.0f;
+        std::shared_ptr<CableShape> shape;
 
         /** The point at a distance from the output end. */
         juce::Point<float> pointAt (float distance) const;
@@ -159,6 +163,11 @@ private:
 
     /** Each cable's shadow, then its line at its own brightness. */
     void drawCables (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& lineAlpha);
+    std::shared_ptr<CableShape> shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const;
+
+    /** The shapes of the cables listed last; a cable whose ends stay put keeps its shape,
+        so only the flow dots are worked out anew on each frame. */
+    mutable std::vector<std::shared_ptr<CableShape>> shapes;
 
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };

@@ -581,6 +581,58 @@ TEST (LinkPaint, AMessageStaysFourPixelsInsideAndIsGoneAfter2200ms)
     EXPECT_TRUE (rig.layer.message.isEmpty());
 }
 
+// The overlay keeps each cable's worked-out shape while its ends stay put. Once a jack
+// moves, an amount changes, the paint's scale changes or the clip cuts across the cables,
+// it draws exactly what an overlay that never drew before draws.
+TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
+{
+    LinkRig rig (manyCards, 1200);
+    rig.selectBand (4);
+    ASSERT_TRUE (rig.add ({ 0, 4, 28, 4, 0.5f }));
+    ASSERT_TRUE (rig.add ({ 2, -1, 33, -1, -0.25f }));
+    ASSERT_TRUE (rig.add ({ 8, -1, 6, -1, 0.25f }));
+    rig.source (4, 0, 1.0f);
+    rig.source (100, 2, 0.4f);
+
+    struct Paint { float scale = 1.0f; juce::Rectangle<int> clip; };
+    auto paintOf = [&rig] (LinkLayer& layer, Paint how) {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) layer.getWidth() * how.scale),
+                           juce::roundToInt ((float) layer.getHeight() * how.scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (how.scale));
+        if (! how.clip.isEmpty())
+            g.reduceClipRegion (how.clip);
+        layer.paint (g);
+        return image;
+    };
+    auto differingFromFresh = [&] (Paint how) {
+        LinkLayer fresh (*rig.processor, rig.strip);
+        rig.strip.addChildComponent (fresh);
+        fresh.setBounds (rig.layer.getBounds());
+        fresh.selectedBand = rig.layer.selectedBand;
+        fresh.knobForTarget = rig.layer.knobForTarget;
+        const auto want = paintOf (fresh, how);
+        const auto got = paintOf (rig.layer, how);
+        int differing = 0;
+        for (int y = 0; y < want.getHeight(); ++y)
+            for (int x = 0; x < want.getWidth(); ++x)
+                differing += want.getPixelAt (x, y) != got.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.strip.drawnScroll = 23.0f;   // the cards scroll: every output jack moves
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    links::LinkModel (rig.processor->linkSet).setLinkAmount (rig.list()[0], -0.75f);
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    EXPECT_EQ (differingFromFresh ({ 2.0f, {} }), 0);
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    const auto cable = rig.layer.collectCables()[0].path.getBounds().getSmallestIntegerContainer();
+    EXPECT_EQ (differingFromFresh ({ 1.0f, cable.withWidth (cable.getWidth() / 2) }), 0);
+    rig.clock.advance (250.0);   // the dots flow on over the kept shapes
+    EXPECT_EQ (differingFromFresh ({}), 0);
+}
+
 TEST (LinkPaint, ALinkedKnobIsMarkedWhereTheModulationHoldsIt)
 {
     LinkRig rig (manyCards);
