@@ -745,6 +745,39 @@ bool LinkLayer::animating (double nowMs) const
     return false;
 }
 
+juce::RectangleList<int> LinkLayer::movingArea() const
+{
+    juce::RectangleList<int> area;
+    if (dragging || message.isNotEmpty())
+    {
+        area.add (getLocalBounds());
+        return area;
+    }
+
+    auto add = [&area] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer()); };
+    for (const auto& c : collectCables())
+    {
+        add (c.path.getBounds().expanded (8.0f));                                 // line, shadow, dots, badge
+        add ({ c.mid.x - 35.0f, c.mid.y - 16.0f, 70.0f, 14.0f });                 // the amount shown over the badge
+    }
+    for (const auto& j : collectJacks())
+        if (j.isOutput)
+            add ({ j.x - 9.0f, j.y - 9.0f, 18.0f, 18.0f });                      // the source's level
+
+    const int b = band();
+    for (int k = 0; k < links::numTargetKinds; ++k)
+    {
+        const bool perBand = links::isPerBandModTarget (k);
+        if (perBand && b < 0)
+            continue;
+        if (std::abs (linkOffset (perBand ? b : globalRow, k)) > 0.0001f)
+            if (auto* knob = knobForTarget ? knobForTarget (k) : nullptr)
+                add (getLocalArea (knob, knob->getLocalBounds()).toFloat().expanded (2.0f));
+    }
+    area.clipTo (getLocalBounds());
+    return area;
+}
+
 void LinkLayer::keepAnimating()
 {
     if (! isTimerRunning())
@@ -757,7 +790,17 @@ void LinkLayer::timerCallback()
     // or a message. It repaints only while something does move.
     const double now = editorSeams().now();
     if (animating (now))
-        repaint();
+    {
+        // Only what moves is drawn again (and what moved last time, in case it went):
+        // the strip's cards beneath are painted again wherever the overlay is.
+        const auto area = movingArea();
+        auto dirty = area;
+        dirty.add (lastMovingArea);
+        dirty.consolidate();
+        for (const auto& r : dirty)
+            repaint (r);
+        lastMovingArea = area;
+    }
     else if (! dragging && message.isEmpty() && collectCables().empty())
         stopTimer();
 }

@@ -125,6 +125,10 @@ public:
     /** Whether anything drawn moves with the clock: a flowing cable, a pulsing drop halo
         while a cable is dragged, or a message still fading. */
     bool animating (double nowMs) const;
+    /** Where the picture can change with time alone: the cables with their badges, the
+        output jacks' levels and the marked knobs; everything while a cable is dragged or
+        a message shows. The repaint timer draws only this (and last time's). */
+    juce::RectangleList<int> movingArea() const;
 
     // --- Interaction state (tests read it) -----------------------------------------------------
     bool dragging = false, dragFromOutput = true;
@@ -160,6 +164,7 @@ private:
     void updateHover (juce::Point<float>);
 
     juce::Point<float> lastPointer;
+    juce::RectangleList<int> lastMovingArea;
 
     /** Each cable's shadow, then its line at its own brightness. */
     void drawCables (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& lineAlpha);

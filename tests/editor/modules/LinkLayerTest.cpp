@@ -633,6 +633,58 @@ TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
     EXPECT_EQ (differingFromFresh ({}), 0);
 }
 
+// The repaint timer draws only where the picture can change with time. Between two
+// frames whose levels and link sums moved, and when a cable goes, every pixel that
+// changes lies in the area the last frame drew.
+TEST (LinkPaint, TheTimerRedrawsWhereverTheFrameCanChange)
+{
+    LinkRig rig (manyCards);
+    rig.selectBand (4);
+    ASSERT_TRUE (rig.add ({ 0, 4, 28, 4, 0.5f }));
+    ASSERT_TRUE (rig.add ({ 8, -1, 6, -1, 0.25f }));
+    rig.source (4, 0, 1.0f);
+    rig.source (100, 8, 0.6f);
+    rig.offset (4, 28, 0.25f);
+
+    // Pixels that differ between the two pictures: how many, and how many outside the area.
+    struct Changes { int all = 0, outside = 0; };
+    auto changes = [] (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area) {
+        Changes c;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    ++c.all;
+                    c.outside += area.containsPoint ({ x, y }) ? 0 : 1;
+                }
+        return c;
+    };
+
+    const auto area = rig.layer.movingArea();
+    long covered = 0;
+    for (const auto& r : area)
+        covered += (long) r.getWidth() * r.getHeight();
+    EXPECT_LT (covered, (long) rig.layer.getWidth() * rig.layer.getHeight() / 4) << "the cards away from the cables are left alone";
+
+    const auto before = rig.paint();
+    rig.clock.advance (100.0);
+    rig.source (4, 0, 0.5f);      // the cable dims, its dots slow, the jack's level drops
+    rig.source (100, 8, 0.1f);
+    rig.offset (4, 28, -0.1f);    // the knob's mark moves the other way
+    const auto after = rig.paint();
+    const auto moved = changes (before, after, area);
+    EXPECT_GT (moved.all, 50);
+    EXPECT_EQ (moved.outside, 0);
+
+    links::LinkModel (rig.processor->linkSet).removeLink (rig.list()[0]);
+    const auto gone = changes (after, rig.paint(), area);
+    EXPECT_GT (gone.all, 50);
+    EXPECT_EQ (gone.outside, 0) << "erased inside the last frame's area";
+
+    rig.layer.showMessage ("These two are already linked.");
+    EXPECT_TRUE (rig.layer.movingArea().containsRectangle (rig.layer.getLocalBounds()));
+}
+
 TEST (LinkPaint, ALinkedKnobIsMarkedWhereTheModulationHoldsIt)
 {
     LinkRig rig (manyCards);
