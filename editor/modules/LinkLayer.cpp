@@ -157,19 +157,28 @@ namespace
         whole overlay's: the overlay's many small shapes then cost what they cover. */
     struct Filler
     {
-        explicit Filler (juce::Graphics& graphics)
-            : g (graphics), state (SoftwareStateOf::get (graphics)),
-              transform (state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform())
+        /** The renderer's state and device transform are looked up on every fill: a
+            restored state replaces the state object. */
+        SoftwareState* state() const { return SoftwareStateOf::get (g); }
+        juce::AffineTransform transform() const
         {
+            auto* s = state();
+            return s != nullptr ? s->transform.getTransformWith ({}) : juce::AffineTransform();
         }
 
         void path (const juce::Path& p) const
         {
-            if (state == nullptr || state->clip == nullptr || p.isEmpty()
-                || ! state->clip->getClipBounds().contains (p.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)))
+            auto* s = state();
+            if (s == nullptr || s->clip == nullptr || p.isEmpty())
+            {
+                g.fillPath (p);
+                return;
+            }
+            const auto t = s->transform.getTransformWith ({});
+            if (! s->clip->getClipBounds().contains (p.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1)))
                 g.fillPath (p);
             else
-                fillCoverage (g, state, coverageOf (p, transform, false), p);
+                fillCoverage (g, s, coverageOf (p, t, false), p);
         }
 
         void ellipse (juce::Rectangle<float> area) const
@@ -191,8 +200,6 @@ namespace
         }
 
         juce::Graphics& g;
-        SoftwareState* state;
-        juce::AffineTransform transform;
     };
 }
 
@@ -834,7 +841,7 @@ void LinkLayer::paint (juce::Graphics& g)
         lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
     }
     drawCables (g, cables, lineAlpha);
-    const Filler fill (g);
+    const Filler fill { g };
 
     for (size_t i = 0; i < cables.size(); ++i)
     {
@@ -877,11 +884,11 @@ void LinkLayer::paint (juce::Graphics& g)
                     .createStrokedPath (shape.arcOutline, arc, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
                 shape.arcAmount = c.link.amt;
                 shape.arcCoverage.reset();
-                if (fill.state != nullptr)
-                    shape.arcCoverage = coverageOf (shape.arcOutline, fill.transform);
+                if (fill.state() != nullptr)
+                    shape.arcCoverage = coverageOf (shape.arcOutline, fill.transform());
             }
             g.setColour (juce::Colour (0xf2ffffffu));
-            fillCoverage (g, fill.state, shape.arcCoverage, shape.arcOutline);
+            fillCoverage (g, fill.state(), shape.arcCoverage, shape.arcOutline);
         }
 
         if (highlighted)
