@@ -91,6 +91,16 @@ struct LinkLayer::CableShape
     }
 };
 
+/** The coverage of one circle or ring of the last paint, in the order the paint drew
+    them: jacks and badges mostly stay where they were. */
+struct LinkLayer::KeptFill
+{
+    juce::Rectangle<float> area;
+    float thickness = 0.0f;   // 0: a filled circle
+    juce::AffineTransform transform;
+    std::optional<juce::EdgeTable> coverage;
+};
+
 juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
 {
     return shape != nullptr ? shape->pointAt (distance) : from;
@@ -181,25 +191,53 @@ namespace
                 fillCoverage (g, s, coverageOf (p, t, false), p);
         }
 
-        void ellipse (juce::Rectangle<float> area) const
-        {
-            juce::Path p;
-            p.addEllipse (area);
-            path (p);
-        }
+        void ellipse (juce::Rectangle<float> area) const { circle (area, 0.0f); }
 
         /** A circle's outline, as g.drawEllipse draws a circle. */
         void ring (juce::Rectangle<float> area, float thickness) const
         {
             jassert (area.getWidth() == area.getHeight());
+            circle (area, thickness);
+        }
+
+        void circle (juce::Rectangle<float> area, float thickness) const
+        {
             juce::Path p;
-            p.addEllipse (area.expanded (thickness * 0.5f));
-            p.addEllipse (area.reduced (thickness * 0.5f));
-            p.setUsingNonZeroWinding (false);
-            path (p);
+            if (thickness > 0.0f)
+            {
+                p.addEllipse (area.expanded (thickness * 0.5f));
+                p.addEllipse (area.reduced (thickness * 0.5f));
+                p.setUsingNonZeroWinding (false);
+            }
+            else
+            {
+                p.addEllipse (area);
+            }
+
+            auto* s = state();
+            if (s == nullptr || s->clip == nullptr || kept == nullptr)
+            {
+                path (p);
+                return;
+            }
+            const auto t = s->transform.getTransformWith ({});
+            const size_t i = next++;
+            if (i >= kept->size())
+                kept->resize (i + 1);
+            auto& k = (*kept)[i];
+            if (! k.coverage || k.area != area || k.thickness != thickness || k.transform != t)
+            {
+                k.area = area;
+                k.thickness = thickness;
+                k.transform = t;
+                k.coverage = coverageOf (p, t);
+            }
+            fillCoverage (g, s, k.coverage, p);
         }
 
         juce::Graphics& g;
+        std::vector<LinkLayer::KeptFill>* kept = nullptr;
+        mutable size_t next = 0;
     };
 }
 
@@ -841,7 +879,7 @@ void LinkLayer::paint (juce::Graphics& g)
         lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
     }
     drawCables (g, cables, lineAlpha);
-    const Filler fill { g };
+    const Filler fill { g, &keptFills };
 
     for (size_t i = 0; i < cables.size(); ++i)
     {

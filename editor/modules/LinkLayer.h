@@ -50,6 +50,8 @@ public:
     /** A cable's line between two jack places, kept while neither end moves: the path,
         its flattened points, and the strokes drawn for the last device transform. */
     struct CableShape;
+    /** A jack's or badge's circle as the last paint filled it. */
+    struct KeptFill;
 
     struct Cable
     {
@@ -173,6 +175,7 @@ private:
     /** The shapes of the cables listed last; a cable whose ends stay put keeps its shape,
         so only the flow dots are worked out anew on each frame. */
     mutable std::vector<std::shared_ptr<CableShape>> shapes;
+    std::vector<KeptFill> keptFills;
 
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };

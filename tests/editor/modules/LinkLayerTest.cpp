@@ -611,6 +611,10 @@ TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
         fresh.setBounds (rig.layer.getBounds());
         fresh.selectedBand = rig.layer.selectedBand;
         fresh.knobForTarget = rig.layer.knobForTarget;
+        fresh.dragging = rig.layer.dragging;
+        fresh.dragFromOutput = rig.layer.dragFromOutput;
+        fresh.dragKind = rig.layer.dragKind;
+        fresh.dragPoint = rig.layer.dragPoint;
         const auto want = paintOf (fresh, how);
         const auto got = paintOf (rig.layer, how);
         int differing = 0;
@@ -630,6 +634,17 @@ TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
     const auto cable = rig.layer.collectCables()[0].path.getBounds().getSmallestIntegerContainer();
     EXPECT_EQ (differingFromFresh ({ 1.0f, cable.withWidth (cable.getWidth() / 2) }), 0);
     rig.clock.advance (250.0);   // the dots flow on over the kept shapes
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.source (4, 0, 0.3f);     // a jack's level dot shrinks
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    // Mid-drag the jacks that can take the cable gain a halo, and every later circle is
+    // drawn in another turn.
+    rig.layer.dragging = true;
+    rig.layer.dragFromOutput = true;
+    rig.layer.dragKind = 2;
+    rig.layer.dragPoint = { 300.0f, 120.0f };
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.layer.dragging = false;
     EXPECT_EQ (differingFromFresh ({}), 0);
 }
 
