@@ -50,6 +50,13 @@ namespace
     }
 }
 
+namespace
+{
+    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    /** A shape's scanline coverage, in the form the software renderer fills. */
+    using Coverage = juce::ReferenceCountedObjectPtr<SoftwareState::EdgeTableRegionType>;
+}
+
 struct LinkLayer::CableShape
 {
     juce::Point<float> from, to;
@@ -65,11 +72,11 @@ struct LinkLayer::CableShape
     bool drawn = false;
     juce::AffineTransform drawnFor;
     juce::Path shadowOutline, lineOutline;
-    std::optional<juce::EdgeTable> shadowCoverage, lineCoverage;
+    Coverage shadowCoverage, lineCoverage;
     // The amount arc on the badge, for the amount it was drawn for.
     float arcAmount = 0.0f;
     juce::Path arcOutline;
-    std::optional<juce::EdgeTable> arcCoverage;
+    Coverage arcCoverage;
 
     juce::Point<float> pointAt (float distance) const
     {
@@ -98,7 +105,7 @@ struct LinkLayer::KeptFill
     juce::Rectangle<float> area;
     float thickness = 0.0f;   // 0: a filled circle
     juce::AffineTransform transform;
-    std::optional<juce::EdgeTable> coverage;
+    Coverage coverage;
 };
 
 juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
@@ -108,8 +115,6 @@ juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
 
 namespace
 {
-    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-
     /** The software renderer's current drawing state, or null under any other renderer.
         A cable's coverage is worked out once and filled again from there, which the
         renderer's public calls cannot do: they turn the outline into coverage on every
@@ -128,20 +133,22 @@ namespace
 
     /** The coverage a fill of the outline would give under the transform: the same edges,
         in a table just large enough for them, so nothing is clipped away. */
-    juce::EdgeTable coverageOf (const juce::Path& outline, const juce::AffineTransform& transform, bool kept = true)
+    Coverage coverageOf (const juce::Path& outline, const juce::AffineTransform& transform, bool kept = true)
     {
         const auto area = outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1);
-        juce::EdgeTable table (area, outline, transform);
+        Coverage coverage (new SoftwareState::EdgeTableRegionType (area, outline, transform));
         if (kept)
-            table.optimiseTable();
-        return table;
+            coverage->edgeTable.optimiseTable();
+        return coverage;
     }
 
-    /** What g.fillPath (outline) draws, from the coverage worked out beforehand. */
-    void fillCoverage (juce::Graphics& g, SoftwareState* state, const std::optional<juce::EdgeTable>& coverage,
-                       const juce::Path& outline)
+    /** What g.fillPath (outline) draws, from the coverage worked out beforehand. A kept
+        coverage is filled as it is where the clip is plain rectangles that hold all of it
+        (the fill then leaves it unchanged), else from a copy, which the clip may cut. */
+    void fillCoverage (juce::Graphics& g, SoftwareState* state, const Coverage& coverage, const juce::Path& outline,
+                       bool kept = true)
     {
-        if (state == nullptr || ! coverage)
+        if (state == nullptr || coverage == nullptr)
         {
             g.fillPath (outline);
             return;
@@ -149,7 +156,7 @@ namespace
         if (state->clip == nullptr)
             return;
         const auto clip = state->clip->getClipBounds();
-        const auto& area = coverage->getMaximumBounds();
+        const auto area = coverage->edgeTable.getMaximumBounds();
         if (! area.intersects (clip))
             return;
         // Across the clip's edge the renderer's own fill moves the outside edges onto the
@@ -159,7 +166,11 @@ namespace
             g.fillPath (outline);
             return;
         }
-        state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+        auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+        if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
+            state->fillShape (coverage.get(), false);
+        else
+            state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
     }
 
     /** g.fillPath, g.fillEllipse and g.drawEllipse of a circle, each drawing the same
@@ -188,7 +199,7 @@ namespace
             if (! s->clip->getClipBounds().contains (p.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1)))
                 g.fillPath (p);
             else
-                fillCoverage (g, s, coverageOf (p, t, false), p);
+                fillCoverage (g, s, coverageOf (p, t, false), p, false);
         }
 
         void ellipse (juce::Rectangle<float> area) const { circle (area, 0.0f); }
@@ -921,7 +932,7 @@ void LinkLayer::paint (juce::Graphics& g)
                 juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
                     .createStrokedPath (shape.arcOutline, arc, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
                 shape.arcAmount = c.link.amt;
-                shape.arcCoverage.reset();
+                shape.arcCoverage = nullptr;
                 if (fill.state() != nullptr)
                     shape.arcCoverage = coverageOf (shape.arcOutline, fill.transform());
             }
@@ -1059,8 +1070,8 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
             shape.lineOutline.clear();
             shadowStroke.createStrokedPath (shape.shadowOutline, shape.path, {}, scale);
             lineStroke.createStrokedPath (shape.lineOutline, shape.path, {}, scale);
-            shape.shadowCoverage.reset();
-            shape.lineCoverage.reset();
+            shape.shadowCoverage = nullptr;
+            shape.lineCoverage = nullptr;
             shape.arcOutline.clear();
             if (state != nullptr)
             {

@@ -594,7 +594,7 @@ TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
     rig.source (4, 0, 1.0f);
     rig.source (100, 2, 0.4f);
 
-    struct Paint { float scale = 1.0f; juce::Rectangle<int> clip; };
+    struct Paint { float scale = 1.0f; juce::RectangleList<int> clip; };
     auto paintOf = [&rig] (LinkLayer& layer, Paint how) {
         juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) layer.getWidth() * how.scale),
                            juce::roundToInt ((float) layer.getHeight() * how.scale), true);
@@ -633,6 +633,12 @@ TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
     EXPECT_EQ (differingFromFresh ({}), 0);
     const auto cable = rig.layer.collectCables()[0].path.getBounds().getSmallestIntegerContainer();
     EXPECT_EQ (differingFromFresh ({ 1.0f, cable.withWidth (cable.getWidth() / 2) }), 0);
+    // Two corners of the cable: their bounds hold all of it, the corners themselves do not.
+    const auto around = cable.expanded (6);
+    juce::RectangleList<int> corners (around.withSize (12, 12));
+    corners.add (around.withTrimmedLeft (around.getWidth() - 12).withTrimmedTop (around.getHeight() - 12));
+    EXPECT_EQ (differingFromFresh ({ 1.0f, corners }), 0);
+    EXPECT_EQ (differingFromFresh ({}), 0) << "a clipped paint leaves the kept shapes whole";
     rig.clock.advance (250.0);   // the dots flow on over the kept shapes
     EXPECT_EQ (differingFromFresh ({}), 0);
     rig.source (4, 0, 0.3f);     // a jack's level dot shrinks
