@@ -50,23 +50,206 @@ namespace
     }
 }
 
+namespace
+{
+    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    /** A shape's scanline coverage, in the form the software renderer fills. */
+    using Coverage = juce::ReferenceCountedObjectPtr<SoftwareState::EdgeTableRegionType>;
+}
+
+struct LinkLayer::CableShape
+{
+    juce::Point<float> from, to;
+    float floor = 0.0f;
+    juce::Path path;
+    std::vector<juce::Point<float>> points;   // the path flattened
+    std::vector<float> lengths;               // length along it at each point
+    float length = 0.0f;
+    juce::Point<float> mid;
+
+    // The shadow and the line as the last paint drew them: their outlines, and where the
+    // software renderer draws, their scanline coverage, for one device transform.
+    bool drawn = false;
+    juce::AffineTransform drawnFor;
+    juce::Path shadowOutline, lineOutline;
+    Coverage shadowCoverage, lineCoverage;
+    // The amount arc on the badge, for the amount it was drawn for.
+    float arcAmount = 0.0f;
+    juce::Path arcOutline;
+    Coverage arcCoverage;
+
+    juce::Point<float> pointAt (float distance) const
+    {
+        if (points.empty())
+            return from;
+        if (distance <= 0.0f)
+            return points.front();
+
+        // Binary search of the segment holding the distance.
+        const auto it = std::lower_bound (lengths.begin(), lengths.end(), distance);
+        if (it == lengths.end())
+            return points.back();
+        const auto i = (size_t) std::distance (lengths.begin(), it);
+        if (i == 0)
+            return points.front();
+        const float segment = lengths[i] - lengths[i - 1];
+        const float t = segment > 0.0f ? (distance - lengths[i - 1]) / segment : 0.0f;
+        return points[i - 1] + (points[i] - points[i - 1]) * t;
+    }
+};
+
+/** The coverage of one circle or ring of the last paint, in the order the paint drew
+    them: jacks and badges mostly stay where they were. */
+struct LinkLayer::KeptFill
+{
+    juce::Rectangle<float> area;
+    float thickness = 0.0f;   // 0: a filled circle
+    juce::AffineTransform transform;
+    Coverage coverage;
+};
+
 juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
 {
-    if (points.empty())
-        return from;
-    if (distance <= 0.0f)
-        return points.front();
+    return shape != nullptr ? shape->pointAt (distance) : from;
+}
 
-    // Binary search of the segment holding the distance.
-    const auto it = std::lower_bound (lengths.begin(), lengths.end(), distance);
-    if (it == lengths.end())
-        return points.back();
-    const auto i = (size_t) std::distance (lengths.begin(), it);
-    if (i == 0)
-        return points.front();
-    const float segment = lengths[i] - lengths[i - 1];
-    const float t = segment > 0.0f ? (distance - lengths[i - 1]) / segment : 0.0f;
-    return points[i - 1] + (points[i] - points[i - 1]) * t;
+namespace
+{
+    /** The software renderer's current drawing state, or null under any other renderer.
+        A cable's coverage is worked out once and filled again from there, which the
+        renderer's public calls cannot do: they turn the outline into coverage on every
+        fill, and that is most of what a frame of cables costs. */
+    struct SoftwareStateOf : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static SoftwareState* get (juce::Graphics& g)
+        {
+            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+            if (renderer == nullptr)
+                return nullptr;
+            constexpr auto stateStack = &SoftwareStateOf::stack;   // a member of the renderer's base
+            return (renderer->*stateStack).operator->();
+        }
+    };
+
+    /** The coverage a fill of the outline would give under the transform: the same edges,
+        in a table just large enough for them, so nothing is clipped away. */
+    Coverage coverageOf (const juce::Path& outline, const juce::AffineTransform& transform, bool kept = true)
+    {
+        const auto area = outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1);
+        Coverage coverage (new SoftwareState::EdgeTableRegionType (area, outline, transform));
+        if (kept)
+            coverage->edgeTable.optimiseTable();
+        return coverage;
+    }
+
+    /** What g.fillPath (outline) draws, from the coverage worked out beforehand. A kept
+        coverage is filled as it is where the clip is plain rectangles that hold all of it
+        (the fill then leaves it unchanged), else from a copy, which the clip may cut. */
+    void fillCoverage (juce::Graphics& g, SoftwareState* state, const Coverage& coverage, const juce::Path& outline,
+                       bool kept = true)
+    {
+        if (state == nullptr || coverage == nullptr)
+        {
+            g.fillPath (outline);
+            return;
+        }
+        if (state->clip == nullptr)
+            return;
+        const auto clip = state->clip->getClipBounds();
+        const auto area = coverage->edgeTable.getMaximumBounds();
+        if (! area.intersects (clip))
+            return;
+        // Across the clip's edge the renderer's own fill moves the outside edges onto the
+        // edge, which changes the last pixels inside a little: there, fill as it does.
+        if (! clip.contains (area))
+        {
+            g.fillPath (outline);
+            return;
+        }
+        auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+        if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
+            state->fillShape (coverage.get(), false);
+        else
+            state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+    }
+
+    /** g.fillPath, g.fillEllipse and g.drawEllipse of a circle, each drawing the same
+        pixels, with the coverage worked out over the shape's own few rows instead of the
+        whole overlay's: the overlay's many small shapes then cost what they cover. */
+    struct Filler
+    {
+        /** The renderer's state and device transform are looked up on every fill: a
+            restored state replaces the state object. */
+        SoftwareState* state() const { return SoftwareStateOf::get (g); }
+        juce::AffineTransform transform() const
+        {
+            auto* s = state();
+            return s != nullptr ? s->transform.getTransformWith ({}) : juce::AffineTransform();
+        }
+
+        void path (const juce::Path& p) const
+        {
+            auto* s = state();
+            if (s == nullptr || s->clip == nullptr || p.isEmpty())
+            {
+                g.fillPath (p);
+                return;
+            }
+            const auto t = s->transform.getTransformWith ({});
+            if (! s->clip->getClipBounds().contains (p.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1)))
+                g.fillPath (p);
+            else
+                fillCoverage (g, s, coverageOf (p, t, false), p, false);
+        }
+
+        void ellipse (juce::Rectangle<float> area) const { circle (area, 0.0f); }
+
+        /** A circle's outline, as g.drawEllipse draws a circle. */
+        void ring (juce::Rectangle<float> area, float thickness) const
+        {
+            jassert (area.getWidth() == area.getHeight());
+            circle (area, thickness);
+        }
+
+        void circle (juce::Rectangle<float> area, float thickness) const
+        {
+            juce::Path p;
+            if (thickness > 0.0f)
+            {
+                p.addEllipse (area.expanded (thickness * 0.5f));
+                p.addEllipse (area.reduced (thickness * 0.5f));
+                p.setUsingNonZeroWinding (false);
+            }
+            else
+            {
+                p.addEllipse (area);
+            }
+
+            auto* s = state();
+            if (s == nullptr || s->clip == nullptr || kept == nullptr)
+            {
+                path (p);
+                return;
+            }
+            const auto t = s->transform.getTransformWith ({});
+            const size_t i = next++;
+            if (i >= kept->size())
+                kept->resize (i + 1);
+            auto& k = (*kept)[i];
+            if (! k.coverage || k.area != area || k.thickness != thickness || k.transform != t)
+            {
+                k.area = area;
+                k.thickness = thickness;
+                k.transform = t;
+                k.coverage = coverageOf (p, t);
+            }
+            fillCoverage (g, s, k.coverage, p);
+        }
+
+        juce::Graphics& g;
+        std::vector<LinkLayer::KeptFill>* kept = nullptr;
+        mutable size_t next = 0;
+    };
 }
 
 LinkLayer::LinkLayer (TAVIAudioProcessor& p, DevicePanel& strip)
@@ -182,6 +365,7 @@ juce::Path LinkLayer::cablePath (juce::Point<float> from, juce::Point<float> to,
 std::vector<LinkLayer::Cable> LinkLayer::collectCables() const
 {
     std::vector<Cable> cables;
+    std::vector<std::shared_ptr<CableShape>> used;
     const int b = band();
     const float floor = floorY();
 
@@ -201,23 +385,42 @@ std::vector<LinkLayer::Cable> LinkLayer::collectCables() const
         c.link = l;
         c.from = *from;
         c.to = *to;
-        c.path = cablePath (c.from, c.to, floor);
-
-        // Flattened once: its length, its middle and the flow dots all walk this line.
-        juce::PathFlatteningIterator it (c.path, {}, 0.6f);
-        c.points.push_back (c.from);
-        c.lengths.push_back (0.0f);
-        while (it.next())
-        {
-            const juce::Point<float> p2 (it.x2, it.y2);
-            c.length += c.points.back().getDistanceFrom (p2);
-            c.points.push_back (p2);
-            c.lengths.push_back (c.length);
-        }
-        c.mid = c.pointAt (0.5f * c.length);
+        c.shape = shapeFor (c.from, c.to, floor);
+        c.path = c.shape->path;
+        c.length = c.shape->length;
+        c.mid = c.shape->mid;
+        used.push_back (c.shape);
         cables.push_back (std::move (c));
     }
+    shapes = std::move (used);
     return cables;
+}
+
+std::shared_ptr<LinkLayer::CableShape> LinkLayer::shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const
+{
+    for (const auto& s : shapes)
+        if (s->from == from && s->to == to && s->floor == floor)
+            return s;
+
+    auto s = std::make_shared<CableShape>();
+    s->from = from;
+    s->to = to;
+    s->floor = floor;
+    s->path = cablePath (from, to, floor);
+
+    // Flattened once: its length, its middle and the flow dots all walk this line.
+    juce::PathFlatteningIterator it (s->path, {}, 0.6f);
+    s->points.push_back (from);
+    s->lengths.push_back (0.0f);
+    while (it.next())
+    {
+        const juce::Point<float> p2 (it.x2, it.y2);
+        s->length += s->points.back().getDistanceFrom (p2);
+        s->points.push_back (p2);
+        s->lengths.push_back (s->length);
+    }
+    s->mid = s->pointAt (0.5f * s->length);
+    return s;
 }
 
 std::optional<LinkLayer::Jack> LinkLayer::jackAt (juce::Point<float> p) const
@@ -598,6 +801,39 @@ bool LinkLayer::animating (double nowMs) const
     return false;
 }
 
+juce::RectangleList<int> LinkLayer::movingArea() const
+{
+    juce::RectangleList<int> area;
+    if (dragging || message.isNotEmpty())
+    {
+        area.add (getLocalBounds());
+        return area;
+    }
+
+    auto add = [&area] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer()); };
+    for (const auto& c : collectCables())
+    {
+        add (c.path.getBounds().expanded (8.0f));                                 // line, shadow, dots, badge
+        add ({ c.mid.x - 35.0f, c.mid.y - 16.0f, 70.0f, 14.0f });                 // the amount shown over the badge
+    }
+    for (const auto& j : collectJacks())
+        if (j.isOutput)
+            add ({ j.x - 9.0f, j.y - 9.0f, 18.0f, 18.0f });                      // the source's level
+
+    const int b = band();
+    for (int k = 0; k < links::numTargetKinds; ++k)
+    {
+        const bool perBand = links::isPerBandModTarget (k);
+        if (perBand && b < 0)
+            continue;
+        if (std::abs (linkOffset (perBand ? b : globalRow, k)) > 0.0001f)
+            if (auto* knob = knobForTarget ? knobForTarget (k) : nullptr)
+                add (getLocalArea (knob, knob->getLocalBounds()).toFloat().expanded (2.0f));
+    }
+    area.clipTo (getLocalBounds());
+    return area;
+}
+
 void LinkLayer::keepAnimating()
 {
     if (! isTimerRunning())
@@ -610,7 +846,17 @@ void LinkLayer::timerCallback()
     // or a message. It repaints only while something does move.
     const double now = editorSeams().now();
     if (animating (now))
-        repaint();
+    {
+        // Only what moves is drawn again (and what moved last time, in case it went):
+        // the strip's cards beneath are painted again wherever the overlay is.
+        const auto area = movingArea();
+        auto dirty = area;
+        dirty.add (lastMovingArea);
+        dirty.consolidate();
+        for (const auto& r : dirty)
+            repaint (r);
+        lastMovingArea = area;
+    }
     else if (! dragging && message.isEmpty() && collectCables().empty())
         stopTimer();
 }
@@ -644,6 +890,7 @@ void LinkLayer::paint (juce::Graphics& g)
         lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
     }
     drawCables (g, cables, lineAlpha);
+    const Filler fill { g, &keptFills };
 
     for (size_t i = 0; i < cables.size(); ++i)
     {
@@ -663,20 +910,34 @@ void LinkLayer::paint (juce::Graphics& g)
                 dots.addEllipse (p.x - 1.4f, p.y - 1.4f, 2.8f, 2.8f);
             }
             g.setColour (white (0.25f + 0.65f * activity));
-            g.fillPath (dots);
+            fill.path (dots);
         }
 
+        const juce::Rectangle<float> badge (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f);
         g.setColour (juce::Colour (0xff0d0d0du));
-        g.fillEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f);
+        fill.ellipse (badge);
         g.setColour (white (highlighted ? 0.75f : 0.4f));
-        g.drawEllipse (c.mid.x - 6.0f, c.mid.y - 6.0f, 12.0f, 12.0f, 1.0f);
+        fill.ring (badge, 1.0f);
 
         if (std::abs (c.link.amt) > 0.005f)
         {
-            juce::Path arc;
-            arc.addCentredArc (c.mid.x, c.mid.y, 3.6f, 3.6f, 0.0f, 0.0f, c.link.amt * juce::MathConstants<float>::twoPi, true);
+            // The cable's shape keeps the arc's outline while the amount stays; drawCables
+            // has just matched the shape to this paint's transform.
+            auto& shape = *c.shape;
+            if (shape.arcOutline.isEmpty() || shape.arcAmount != c.link.amt)
+            {
+                juce::Path arc;
+                arc.addCentredArc (c.mid.x, c.mid.y, 3.6f, 3.6f, 0.0f, 0.0f, c.link.amt * juce::MathConstants<float>::twoPi, true);
+                shape.arcOutline.clear();
+                juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                    .createStrokedPath (shape.arcOutline, arc, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+                shape.arcAmount = c.link.amt;
+                shape.arcCoverage = nullptr;
+                if (fill.state() != nullptr)
+                    shape.arcCoverage = coverageOf (shape.arcOutline, fill.transform());
+            }
             g.setColour (juce::Colour (0xf2ffffffu));
-            g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            fillCoverage (g, fill.state(), shape.arcCoverage, shape.arcOutline);
         }
 
         if (highlighted)
@@ -737,26 +998,26 @@ void LinkLayer::paint (juce::Graphics& g)
         {
             const float pulse = 0.5f + 0.5f * (float) std::sin (0.008 * t);
             g.setColour (white (0.1f + 0.12f * pulse + (hovered ? 0.2f : 0.0f)));
-            g.fillEllipse (circle (r + 4.0f));
+            fill.ellipse (circle (r + 4.0f));
         }
         g.setColour (white (dim * (hovered ? 0.22f : 0.09f)));
-        g.fillEllipse (circle (r + 2.5f));
+        fill.ellipse (circle (r + 2.5f));
         g.setColour (grey (0x0b0b0b, dim));
-        g.fillEllipse (circle (r));
+        fill.ellipse (circle (r));
         g.setColour (white (dim * (hovered || validDrop ? 0.95f : 0.72f)));
-        g.drawEllipse (circle (r), 1.3f);
+        fill.ring (circle (r), 1.3f);
 
         if (j.isOutput)
         {
             const int row = links::isBandBoundSource (j.kind) ? (b >= 0 ? b : globalRow) : globalRow;
             const float level = juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (row, j.kind)));
             g.setColour (white (dim * (0.22f + 0.73f * level)));
-            g.fillEllipse (circle (1.4f + 1.4f * level));
+            fill.ellipse (circle (1.4f + 1.4f * level));
         }
         else if (std::find (linkedTargets.begin(), linkedTargets.end(), j.kind) != linkedTargets.end())
         {
             g.setColour (white (dim * 0.9f));
-            g.fillEllipse (circle (1.5f));
+            fill.ellipse (circle (1.5f));
         }
     }
 
@@ -795,12 +1056,36 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
 {
     const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto* state = SoftwareStateOf::get (g);
+    const auto transform = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
     for (size_t i = 0; i < cables.size(); ++i)
     {
+        auto& shape = *cables[i].shape;
+        if (! shape.drawn || shape.drawnFor != transform)
+        {
+            // As g.strokePath would stroke it, at the device's pixel scale.
+            shape.shadowOutline.clear();
+            shape.lineOutline.clear();
+            shadowStroke.createStrokedPath (shape.shadowOutline, shape.path, {}, scale);
+            lineStroke.createStrokedPath (shape.lineOutline, shape.path, {}, scale);
+            shape.shadowCoverage = nullptr;
+            shape.lineCoverage = nullptr;
+            shape.arcOutline.clear();
+            if (state != nullptr)
+            {
+                shape.shadowCoverage = coverageOf (shape.shadowOutline, transform);
+                shape.lineCoverage = coverageOf (shape.lineOutline, transform);
+            }
+            shape.drawn = true;
+            shape.drawnFor = transform;
+        }
+
         g.setColour (juce::Colour (0x99000000u));
-        g.strokePath (cables[i].path, shadowStroke);
+        fillCoverage (g, state, shape.shadowCoverage, shape.shadowOutline);
         g.setColour (white (lineAlpha[i]));
-        g.strokePath (cables[i].path, lineStroke);
+        fillCoverage (g, state, shape.lineCoverage, shape.lineOutline);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,14 +47,19 @@ public:
         bool needsBand = false;   // its end is band-bound and no band is selected
     };
 
+    /** A cable's line between two jack places, kept while neither end moves: the path,
+        its flattened points, and the strokes drawn for the last device transform. */
+    struct CableShape;
+    /** A jack's or badge's circle as the last paint filled it. */
+    struct KeptFill;
+
     struct Cable
     {
         links::Link link;
         juce::Point<float> from, to, mid;
         juce::Path path;
-        std::vector<juce::Point<float>> points;   // the path flattened
-        std::vector<float> lengths;               // length along it at each point
         float length = 0.0f;
+        std::shared_ptr<CableShape> shape;
 
         /** The point at a distance from the output end. */
         juce::Point<float> pointAt (float distance) const;
@@ -121,6 +127,10 @@ public:
     /** Whether anything drawn moves with the clock: a flowing cable, a pulsing drop halo
         while a cable is dragged, or a message still fading. */
     bool animating (double nowMs) const;
+    /** Where the picture can change with time alone: the cables with their badges, the
+        output jacks' levels and the marked knobs; everything while a cable is dragged or
+        a message shows. The repaint timer draws only this (and last time's). */
+    juce::RectangleList<int> movingArea() const;
 
     // --- Interaction state (tests read it) -----------------------------------------------------
     bool dragging = false, dragFromOutput = true;
@@ -156,9 +166,16 @@ private:
     void updateHover (juce::Point<float>);
 
     juce::Point<float> lastPointer;
+    juce::RectangleList<int> lastMovingArea;
 
     /** Each cable's shadow, then its line at its own brightness. */
     void drawCables (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& lineAlpha);
+    std::shared_ptr<CableShape> shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const;
+
+    /** The shapes of the cables listed last; a cable whose ends stay put keeps its shape,
+        so only the flow dots are worked out anew on each frame. */
+    mutable std::vector<std::shared_ptr<CableShape>> shapes;
+    std::vector<KeptFill> keptFills;
 
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };

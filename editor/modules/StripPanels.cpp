@@ -20,3 +20,38 @@ void LinkTab::paint (juce::Graphics& g)
     g.setColour (juce::Colour (variant ? 0xffb0b0b0u : 0xff8d8d8du).brighter (0.6f * lift));
     g.drawText (text, turned, juce::Justification::centred, false);
 }
+
+AdvancedPanel::AdvancedPanel()
+{
+    title.setText ("ADVANCED", juce::dontSendNotification);
+    title.setFont (makeUiFont (11.0f, 0.2f, true));
+    title.setColour (juce::Label::textColourId, juce::Colour (0xffeeeeeeu));
+    title.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (title);
+
+    closeButton.getProperties().set ("glyph", "close");
+    closeButton.setTooltip ("Close (Esc)");
+    closeButton.onClick = [this] {
+        if (onClose)
+            onClose();
+    };
+    addAndMakeVisible (closeButton);
+
+    text.setText ("No advanced settings yet.", juce::dontSendNotification);
+    text.setFont (makeUiFont (9.0f, 0.03f, false));
+    text.setColour (juce::Label::textColourId, juce::Colour (0xff8d8d8du));
+    text.setJustificationType (juce::Justification::centred);
+    text.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (text);
+}
+
+void AdvancedPanel::resized()
+{
+    // Everything sits in the inner box: the title along its top, the close button at its
+    // top right corner, the text below.
+    auto box = juce::Rectangle<int> (30, 58, juce::jmax (getWidth() - 60, 0), juce::jmax (getHeight() - 88, 0));
+    auto top = box.removeFromTop (24);
+    closeButton.setBounds (top.removeFromRight (24).reduced (2));
+    title.setBounds (top.withTrimmedLeft (8));
+    text.setBounds (box.reduced (8));
+}

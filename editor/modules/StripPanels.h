@@ -28,11 +28,15 @@ public:
     bool hover = false;
 };
 
-/** The ADVANCED overlay: a press outside its inner box (30 px in from the sides, from 58
-    px down to 30 px above the bottom) closes it. */
+/** The ADVANCED overlay: its title, a close button and a short text inside the box. A
+    press outside its inner box (30 px in from the sides, from 58 px down to 30 px above
+    the bottom) closes it, and so does the close button; both call onClose, and while it
+    is empty nothing happens. */
 class AdvancedPanel : public juce::Component
 {
 public:
+    AdvancedPanel();
+
     /** Whether a point lies in the inner box (upper bounds exclusive). */
     bool insideBox (juce::Point<float> p) const
     {
@@ -47,5 +51,11 @@ public:
             onClose();
     }
 
+    void resized() override;
+
     std::function<void()> onClose;
+
+    juce::Label title;
+    juce::TextButton closeButton;
+    juce::Label text;
 };

@@ -107,6 +107,14 @@ TEST (SegmentedControls, RoundClampAndActiveHalf)
         loose.setValueNotifyingHost (loose.convertTo0to1 (k.v));
         EXPECT_EQ (choice.selectedIndex, k.selected) << k.v;
     }
+    // Halves go to the even segment (a range of 8 carries them exactly).
+    juce::AudioParameterFloat halves ("halves", "Halves", { 0.0f, 8.0f }, 0.0f);
+    choice.bindParameter (&halves);
+    for (const auto& k : { Case { 3.5f, 4 }, Case { 1.5f, 2 }, Case { 0.5f, 0 }, Case { 2.5f, 2 } })
+    {
+        halves.setValueNotifyingHost (halves.convertTo0to1 (k.v));
+        EXPECT_EQ (choice.selectedIndex, k.selected) << k.v;
+    }
 
     SegSwitch sw ("OFF", "ON");
     sw.setBounds (0, 0, 160, 18);
@@ -379,6 +387,31 @@ TEST (StripPanels, AdvancedPanelClosesOnAPressOutsideItsBox)
     const int before = closed;
     click (panel, { 30.0f, 100.0f });
     EXPECT_EQ (closed - before, 1) << "no box when the panel is 60 wide";
+}
+
+TEST (StripPanels, AdvancedPanelsCloseButtonClosesItAndDoesNothingUnset)
+{
+    AdvancedPanel panel;
+    panel.setBounds (0, 0, 400, 300);
+    panel.setVisible (true);
+    EXPECT_EQ (panel.title.getText(), "ADVANCED");
+    EXPECT_TRUE (panel.text.getText().isNotEmpty());
+    EXPECT_EQ (panel.closeButton.getProperties()["glyph"].toString(), "close");
+    EXPECT_EQ (panel.closeButton.getTooltip(), "Close (Esc)");
+
+    // The button sits in the inner box, where the pointer finds it rather than the panel.
+    const auto at = panel.closeButton.getBounds().getCentre();
+    EXPECT_TRUE (panel.insideBox (at.toFloat()));
+    EXPECT_EQ (panel.getComponentAt (at), &panel.closeButton);
+    // Title and text let presses through to the panel.
+    EXPECT_EQ (panel.getComponentAt (panel.title.getBounds().getCentre()), &panel);
+    EXPECT_EQ (panel.getComponentAt (panel.text.getBounds().getCentre()), &panel);
+
+    pressButton (panel.closeButton);   // no owner has set onClose: nothing happens
+    int closed = 0;
+    panel.onClose = [&] { ++closed; };
+    pressButton (panel.closeButton);
+    EXPECT_EQ (closed, 1);
 }
 
 // The audio thread writes the scope's pairs while the editor's scope reads them: under

@@ -581,6 +581,131 @@ TEST (LinkPaint, AMessageStaysFourPixelsInsideAndIsGoneAfter2200ms)
     EXPECT_TRUE (rig.layer.message.isEmpty());
 }
 
+// The overlay keeps each cable's worked-out shape while its ends stay put. Once a jack
+// moves, an amount changes, the paint's scale changes or the clip cuts across the cables,
+// it draws exactly what an overlay that never drew before draws.
+TEST (LinkPaint, AKeptCableShapeFollowsItsJacksItsAmountTheScaleAndTheClip)
+{
+    LinkRig rig (manyCards, 1200);
+    rig.selectBand (4);
+    ASSERT_TRUE (rig.add ({ 0, 4, 28, 4, 0.5f }));
+    ASSERT_TRUE (rig.add ({ 2, -1, 33, -1, -0.25f }));
+    ASSERT_TRUE (rig.add ({ 8, -1, 6, -1, 0.25f }));
+    rig.source (4, 0, 1.0f);
+    rig.source (100, 2, 0.4f);
+
+    struct Paint { float scale = 1.0f; juce::RectangleList<int> clip; };
+    auto paintOf = [&rig] (LinkLayer& layer, Paint how) {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) layer.getWidth() * how.scale),
+                           juce::roundToInt ((float) layer.getHeight() * how.scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (how.scale));
+        if (! how.clip.isEmpty())
+            g.reduceClipRegion (how.clip);
+        layer.paint (g);
+        return image;
+    };
+    auto differingFromFresh = [&] (Paint how) {
+        LinkLayer fresh (*rig.processor, rig.strip);
+        rig.strip.addChildComponent (fresh);
+        fresh.setBounds (rig.layer.getBounds());
+        fresh.selectedBand = rig.layer.selectedBand;
+        fresh.knobForTarget = rig.layer.knobForTarget;
+        fresh.dragging = rig.layer.dragging;
+        fresh.dragFromOutput = rig.layer.dragFromOutput;
+        fresh.dragKind = rig.layer.dragKind;
+        fresh.dragPoint = rig.layer.dragPoint;
+        const auto want = paintOf (fresh, how);
+        const auto got = paintOf (rig.layer, how);
+        int differing = 0;
+        for (int y = 0; y < want.getHeight(); ++y)
+            for (int x = 0; x < want.getWidth(); ++x)
+                differing += want.getPixelAt (x, y) != got.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.strip.drawnScroll = 23.0f;   // the cards scroll: every output jack moves
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    links::LinkModel (rig.processor->linkSet).setLinkAmount (rig.list()[0], -0.75f);
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    EXPECT_EQ (differingFromFresh ({ 2.0f, {} }), 0);
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    const auto cable = rig.layer.collectCables()[0].path.getBounds().getSmallestIntegerContainer();
+    EXPECT_EQ (differingFromFresh ({ 1.0f, cable.withWidth (cable.getWidth() / 2) }), 0);
+    // Two corners of the cable: their bounds hold all of it, the corners themselves do not.
+    const auto around = cable.expanded (6);
+    juce::RectangleList<int> corners (around.withSize (12, 12));
+    corners.add (around.withTrimmedLeft (around.getWidth() - 12).withTrimmedTop (around.getHeight() - 12));
+    EXPECT_EQ (differingFromFresh ({ 1.0f, corners }), 0);
+    EXPECT_EQ (differingFromFresh ({}), 0) << "a clipped paint leaves the kept shapes whole";
+    rig.clock.advance (250.0);   // the dots flow on over the kept shapes
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.source (4, 0, 0.3f);     // a jack's level dot shrinks
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    // Mid-drag the jacks that can take the cable gain a halo, and every later circle is
+    // drawn in another turn.
+    rig.layer.dragging = true;
+    rig.layer.dragFromOutput = true;
+    rig.layer.dragKind = 2;
+    rig.layer.dragPoint = { 300.0f, 120.0f };
+    EXPECT_EQ (differingFromFresh ({}), 0);
+    rig.layer.dragging = false;
+    EXPECT_EQ (differingFromFresh ({}), 0);
+}
+
+// The repaint timer draws only where the picture can change with time. Between two
+// frames whose levels and link sums moved, and when a cable goes, every pixel that
+// changes lies in the area the last frame drew.
+TEST (LinkPaint, TheTimerRedrawsWhereverTheFrameCanChange)
+{
+    LinkRig rig (manyCards);
+    rig.selectBand (4);
+    ASSERT_TRUE (rig.add ({ 0, 4, 28, 4, 0.5f }));
+    ASSERT_TRUE (rig.add ({ 8, -1, 6, -1, 0.25f }));
+    rig.source (4, 0, 1.0f);
+    rig.source (100, 8, 0.6f);
+    rig.offset (4, 28, 0.25f);
+
+    // Pixels that differ between the two pictures: how many, and how many outside the area.
+    struct Changes { int all = 0, outside = 0; };
+    auto changes = [] (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area) {
+        Changes c;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    ++c.all;
+                    c.outside += area.containsPoint ({ x, y }) ? 0 : 1;
+                }
+        return c;
+    };
+
+    const auto area = rig.layer.movingArea();
+    long covered = 0;
+    for (const auto& r : area)
+        covered += (long) r.getWidth() * r.getHeight();
+    EXPECT_LT (covered, (long) rig.layer.getWidth() * rig.layer.getHeight() / 4) << "the cards away from the cables are left alone";
+
+    const auto before = rig.paint();
+    rig.clock.advance (100.0);
+    rig.source (4, 0, 0.5f);      // the cable dims, its dots slow, the jack's level drops
+    rig.source (100, 8, 0.1f);
+    rig.offset (4, 28, -0.1f);    // the knob's mark moves the other way
+    const auto after = rig.paint();
+    const auto moved = changes (before, after, area);
+    EXPECT_GT (moved.all, 50);
+    EXPECT_EQ (moved.outside, 0);
+
+    links::LinkModel (rig.processor->linkSet).removeLink (rig.list()[0]);
+    const auto gone = changes (after, rig.paint(), area);
+    EXPECT_GT (gone.all, 50);
+    EXPECT_EQ (gone.outside, 0) << "erased inside the last frame's area";
+
+    rig.layer.showMessage ("These two are already linked.");
+    EXPECT_TRUE (rig.layer.movingArea().containsRectangle (rig.layer.getLocalBounds()));
+}
+
 TEST (LinkPaint, ALinkedKnobIsMarkedWhereTheModulationHoldsIt)
 {
     LinkRig rig (manyCards);
