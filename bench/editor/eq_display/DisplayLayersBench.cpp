@@ -139,6 +139,7 @@ static void BM_DrawFocusGlow (benchmark::State& state)
     juce::Graphics g (target);
     for (auto _ : state)
         rig.display->focusGlow().drawFocusGlow (g, 438.0f, 428.0f, 24000.0f);
+    state.counters["hazePixels"] = (double) rig.display->focusGlow().drawn.getWidth() * rig.display->focusGlow().drawn.getHeight();
 }
 BENCHMARK (BM_DrawFocusGlow)->Unit (benchmark::kMicrosecond);
 
