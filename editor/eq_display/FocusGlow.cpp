@@ -208,26 +208,18 @@ void FocusGlow::upscale (int x0, int y0, int x1, int y1, float sx, float sy)
         premultiplied[a].setARGB ((juce::uint8) a, (juce::uint8) ((red * a + 127) / 255), (juce::uint8) ((green * a + 127) / 255),
                                   (juce::uint8) ((blue * a + 127) / 255));
 
-    // A source row stretched across the columns (rows outside the image are clear).
-    padded.resize ((size_t) iw + 2);
+    // A source row stretched across the columns; at the image's edges its outermost
+    // pixels carry on, as a stretch of the image would read them.
     stretchedRows[0].resize ((size_t) n);
     stretchedRows[1].resize ((size_t) n);
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
     auto stretchRow = [&] (int y, std::vector<float>& out)
     {
-        if (y < 0 || y >= ih)
-        {
-            std::fill (out.begin(), out.end(), 0.0f);
-            return;
-        }
-        const auto* line = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
-        padded.front() = padded.back() = 0.0f;
-        for (int k = 0; k < iw; ++k)
-            padded[(size_t) k + 1] = (float) line[k].getAlpha();
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (juce::jlimit (0, ih - 1, y)));
         for (int c = 0; c < n; ++c)
         {
-            const int i = juce::jlimit (-1, iw - 1, columnIndex[(size_t) c]) + 1;
-            const float a = padded[(size_t) i], b = padded[(size_t) std::min (i + 1, iw + 1)];
+            const int i = columnIndex[(size_t) c];
+            const float a = (float) line[juce::jlimit (0, iw - 1, i)].getAlpha(), b = (float) line[juce::jlimit (0, iw - 1, i + 1)].getAlpha();
             out[(size_t) c] = a + (b - a) * columnWeight[(size_t) c];
         }
     };

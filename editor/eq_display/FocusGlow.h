@@ -63,7 +63,7 @@ private:
     std::uint64_t lastKey = 0;
     std::vector<float> region, columnSums;
     std::vector<int> columnIndex, rowIndex;
-    std::vector<float> columnWeight, rowWeight, padded;
+    std::vector<float> columnWeight, rowWeight;
     std::array<std::vector<float>, 2> stretchedRows;
     std::array<juce::PixelARGB, 256> premultiplied {};
 
