@@ -100,60 +100,54 @@ namespace
     }
 }
 
-namespace
+void FocusGlow::blurHaze (float* image, float* scratch, std::vector<float>& sums, int width, int height, int radius) noexcept
 {
-    /** The same three box passes as boxBlurRows, with the same sums in the same order per
-        line, but the vertical pass walks whole rows at a time (running sums per column),
-        which keeps the memory reads in order. */
-    void blurHaze (float* image, float* scratch, std::vector<float>& sums, int width, int height, int radius) noexcept
+    if (width <= 0 || height <= 0 || radius < 1)
+        return;
+    const float norm = 1.0f / (float) (2 * radius + 1);
+    sums.resize ((size_t) width);
+    for (int repeat = 0; repeat < 3; ++repeat)
     {
-        if (width <= 0 || height <= 0 || radius < 1)
-            return;
-        const float norm = 1.0f / (float) (2 * radius + 1);
-        sums.resize ((size_t) width);
-        for (int repeat = 0; repeat < 3; ++repeat)
+        for (int line = 0; line < height; ++line)
         {
-            for (int line = 0; line < height; ++line)
+            const float* s = image + (size_t) line * (size_t) width;
+            float* d = scratch + (size_t) line * (size_t) width;
+            float sum = 0.0f;
+            for (int i = 0; i <= std::min (radius, width - 1); ++i)
+                sum += s[i];
+            for (int i = 0; i < width; ++i)
             {
-                const float* s = image + (size_t) line * (size_t) width;
-                float* d = scratch + (size_t) line * (size_t) width;
-                float sum = 0.0f;
-                for (int i = 0; i <= std::min (radius, width - 1); ++i)
-                    sum += s[i];
-                for (int i = 0; i < width; ++i)
-                {
-                    d[i] = sum * norm;
-                    const int entering = i + radius + 1, leaving = i - radius;
-                    if (entering < width) sum += s[entering];
-                    if (leaving >= 0)     sum -= s[leaving];
-                }
+                d[i] = sum * norm;
+                const int entering = i + radius + 1, leaving = i - radius;
+                if (entering < width) sum += s[entering];
+                if (leaving >= 0)     sum -= s[leaving];
             }
-            float* total = sums.data();
-            std::fill (sums.begin(), sums.end(), 0.0f);
-            for (int i = 0; i <= std::min (radius, height - 1); ++i)
+        }
+        float* total = sums.data();
+        std::fill (sums.begin(), sums.end(), 0.0f);
+        for (int i = 0; i <= std::min (radius, height - 1); ++i)
+        {
+            const float* s = scratch + (size_t) i * (size_t) width;
+            for (int c = 0; c < width; ++c)
+                total[c] += s[c];
+        }
+        for (int i = 0; i < height; ++i)
+        {
+            float* d = image + (size_t) i * (size_t) width;
+            for (int c = 0; c < width; ++c)
+                d[c] = total[c] * norm;
+            const int entering = i + radius + 1, leaving = i - radius;
+            if (entering < height)
             {
-                const float* s = scratch + (size_t) i * (size_t) width;
+                const float* s = scratch + (size_t) entering * (size_t) width;
                 for (int c = 0; c < width; ++c)
                     total[c] += s[c];
             }
-            for (int i = 0; i < height; ++i)
+            if (leaving >= 0)
             {
-                float* d = image + (size_t) i * (size_t) width;
+                const float* s = scratch + (size_t) leaving * (size_t) width;
                 for (int c = 0; c < width; ++c)
-                    d[c] = total[c] * norm;
-                const int entering = i + radius + 1, leaving = i - radius;
-                if (entering < height)
-                {
-                    const float* s = scratch + (size_t) entering * (size_t) width;
-                    for (int c = 0; c < width; ++c)
-                        total[c] += s[c];
-                }
-                if (leaving >= 0)
-                {
-                    const float* s = scratch + (size_t) leaving * (size_t) width;
-                    for (int c = 0; c < width; ++c)
-                        total[c] -= s[c];
-                }
+                    total[c] -= s[c];
             }
         }
     }

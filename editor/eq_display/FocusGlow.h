@@ -29,6 +29,11 @@ public:
     /** Its first step: the unblurred haze of the focus band into the buffer (cleared
         first, sized to the image); false without a focus band. */
     bool accumulateHaze (float bottom, float spectrumHeight, float nyquist);
+    /** The same three box passes as boxBlurRows, with the same sums in the same order per
+        line (so the same values), but the vertical pass walks whole rows at a time with a
+        running sum per column, which keeps the memory reads in order. sums: a column's
+        worth of scratch. */
+    static void blurHaze (float* image, float* scratch, std::vector<float>& sums, int width, int height, int radius) noexcept;
     /** Horizontal gradient over the plot in the analyser colour, its alpha following the
         focus band's weight (scaled and offset); without a focus band it centres on the
         plot's left edge. */

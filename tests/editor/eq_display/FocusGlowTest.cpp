@@ -4,9 +4,11 @@
 // focus band.
 
 #include "DisplayTestSupport.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorHarness.h"
 
 #include <cmath>
+#include <random>
 
 using namespace displaytest;
 
@@ -165,6 +167,25 @@ TEST (FocusGlow, DrawnHazeIsTheHalfResolutionImageStretchedSmoothly)
     EXPECT_GT (shown, 2000);
     // A Bell at 1 kHz leaves the low end clear.
     EXPECT_EQ (drawn.getPixelAt (60, 300).getAlpha(), 0);
+}
+
+TEST (FocusGlow, RowWiseBlurGivesTheSharedBlursValues)
+{
+    // The haze's own blur must leave exactly what the shared box blur leaves, at the
+    // edges too, for odd sizes and radii larger than the picture.
+    std::mt19937 gen (5);
+    std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+    const struct { int w, h, radius; } cases[] = { { 49, 23, 6 }, { 8, 8, 12 }, { 490, 230, 14 }, { 1, 17, 3 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> a ((size_t) (c.w * c.h)), scratch (a.size()), sums;
+        for (auto& v : a)
+            v = dist (gen) < 0.7f ? 0.0f : dist (gen);
+        auto b = a;
+        boxBlurRows (a.data(), scratch.data(), c.w, c.h, c.radius);
+        FocusGlow::blurHaze (b.data(), scratch.data(), sums, c.w, c.h, c.radius);
+        EXPECT_EQ (a, b) << c.w << " x " << c.h << " r " << c.radius;
+    }
 }
 
 TEST (FocusGlow, UnchangedInputsDrawTheLastHazeAgain)
