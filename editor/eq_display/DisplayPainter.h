@@ -216,6 +216,9 @@ public:
     std::array<float, columns> paintColumnX {};
     std::array<float, columns> curveScratch {};
     juce::Path liveTracePath, liveFillPath;
+    /** The live path thinned for the focus band's wide strokes, and its points. */
+    juce::Path focusTracePath;
+    std::vector<juce::Point<float>> focusTracePoints, focusThinPoints;
     bool liveTraceDrawn = false;
     /** The main lane's analyser alpha of the latest paint that drew the analyser. */
     float analyserMainAlpha = 1.0f;

@@ -6,6 +6,7 @@
 #include "editor/eq_display/DisplayPainter.h"
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -77,11 +78,24 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
         glow.drawFocusGlow (g, f.upper.bottom, f.upperHeight, (float) f.nyquist);
         if (liveTraceDrawn)
         {
+            // The trace's points every 2 px, thinned to the ones a renderer needs (the line
+            // moves by a twentieth of a pixel at most): the wide strokes cost far less.
+            focusTracePoints.clear();
+            for (juce::Path::Iterator it (liveTracePath); it.next();)
+                if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+                    focusTracePoints.push_back ({ it.x1, it.y1 });
+            scenedraw::thinPolyline (focusTracePoints, 0.05f, focusThinPoints);
+            focusTracePath.clear();
+            for (size_t k = 0; k < focusThinPoints.size(); ++k)
+                if (k == 0)
+                    focusTracePath.startNewSubPath (focusThinPoints[k]);
+                else
+                    focusTracePath.lineTo (focusThinPoints[k]);
             const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
             for (int k = 0; k < 4; ++k)
             {
                 g.setGradientFill (glow.focusGradient (0.08f, 0.92f, f.focus * alphas[k] * 0.25f));
-                g.strokePath (liveTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             }
         }
     }

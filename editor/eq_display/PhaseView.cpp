@@ -4,7 +4,9 @@
 
 #include "editor/eq_display/PhaseView.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -35,6 +37,69 @@ namespace
 PhaseView::PhaseView (EqDisplay& d) : display (d)
 {
     scaleLabels.reserve (64);
+    phaseKeys.resize ((size_t) (DisplayModel::numBands * cachedModes));
+    phaseCurves.resize (phaseKeys.size());
+    curvePoints.reserve (columns);
+    thinPoints.reserve (columns);
+}
+
+bool PhaseView::PhaseKey::operator== (const PhaseKey& o) const noexcept
+{
+    return valid == o.valid && dynamics == o.dynamics && lfo == o.lfo && code == o.code && steepness == o.steepness
+        && gain == o.gain && frequency == o.frequency && q == o.q && rotation == o.rotation && rate == o.rate
+        && curveRate == o.curveRate;
+}
+
+bool PhaseView::bandPhase (int b, int mode, double sampleRate, float* out)
+{
+    const auto& model = display.model();
+    const auto& curves = display.curves();
+    const auto i = (size_t) b;
+    const int code = model.effectiveBandType (b);
+    // A creative band's curve follows its model's own settings: never cached.
+    if (code >= BandShape::creativeBase || mode < 0 || mode >= cachedModes)
+    {
+        ++phaseEvaluations;
+        return curves.computeBandPhase (b, mode, sampleRate, out);
+    }
+    PhaseKey key;
+    key.valid = true;
+    key.dynamics = model.bandShowsDynamics (b);
+    key.lfo = model.lfoOn (b);
+    key.code = code;
+    key.steepness = model.nodeSteepness[i];
+    key.gain = DisplayModel::shapeHasGain (code)
+                   ? juce::jlimit (-25.0f, 25.0f, model.dynGainOffset[i] + model.nodeGain[i] + model.modGainOffset[i]) * model.nodeScale[i]
+                   : 0.0f;
+    key.frequency = model.modulatedFrequency (b);
+    key.q = model.modulatedQ (b);
+    key.rotation = model.bandRotation (b);
+    key.rate = sampleRate;
+    key.curveRate = curves.tables.curveRate;
+
+    const auto slot = i * (size_t) cachedModes + (size_t) mode;
+    auto& stored = phaseKeys[slot];
+    auto& curve = phaseCurves[slot];
+    if (! (stored == key))
+    {
+        ++phaseEvaluations;
+        key.has = curves.computeBandPhase (b, mode, sampleRate, curve.data());
+        stored = key;
+    }
+    if (stored.has)
+        std::copy (curve.begin(), curve.end(), out);
+    return stored.has;
+}
+
+void PhaseView::addColumnCurve (juce::Path& path, const float* degrees, int lane, const float* columnX)
+{
+    curvePoints.clear();
+    for (int k = 0; k < columns; ++k)
+        curvePoints.push_back ({ columnX[k], phaseToY (degrees[k], lane) });
+    scenedraw::thinPolyline (curvePoints, 0.05f, thinPoints);
+    path.startNewSubPath (thinPoints.front());
+    for (size_t k = 1; k < thinPoints.size(); ++k)
+        path.lineTo (thinPoints[k]);
 }
 
 // --- Rules ------------------------------------------------------------------------------------
@@ -77,7 +142,6 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
 {
     auto& model = display.model();
     auto& animation = display.animation();
-    const auto& curves = display.curves();
     const float L = animation.phaseViewFade;
     const float width = (float) model.getWidth();
     const bool twoLanes = model.hasTwoLanes();
@@ -141,13 +205,13 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
             if (! bandDrawn (b))
                 continue;
             const auto i = (size_t) b;
-            bool has = curves.computeBandPhase (b, animation.lastPhaseMode[i], sampleRate, cur.data());
+            bool has = bandPhase (b, animation.lastPhaseMode[i], sampleRate, cur.data());
             if (! has)
                 std::fill (cur.begin(), cur.end(), 0.0f);
             const float s = blendWeight (animation.phaseModeBlend[i]);
             if (s < 1.0f)
             {
-                const bool hadPrev = curves.computeBandPhase (b, animation.previousPhaseMode[i], sampleRate, prev.data());
+                const bool hadPrev = bandPhase (b, animation.previousPhaseMode[i], sampleRate, prev.data());
                 if (! hadPrev)
                     std::fill (prev.begin(), prev.end(), 0.0f);
                 for (int k = 0; k < columns; ++k)
@@ -167,20 +231,15 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
 
             float maximum = 0.0f, minimum = 0.0f;
             int maxAt = 0, minAt = 0;
-            juce::Path path;
-            path.preallocateSpace (3 * columns + 8);
             for (int k = 0; k < columns; ++k)
             {
                 const float v = cur[(size_t) k];
                 total[(size_t) k] += v;
                 if (v > maximum) { maximum = v; maxAt = k; }
                 if (v < minimum) { minimum = v; minAt = k; }
-                const float y = phaseToY (v, lane);
-                if (k == 0)
-                    path.startNewSubPath (columnX[0], y);
-                else
-                    path.lineTo (columnX[k], y);
             }
+            juce::Path path;
+            addColumnCurve (path, cur.data(), lane, columnX);
             maxPhase = std::max ({ maxPhase, maximum, -minimum });
             const auto grey = juce::Colour (bandShadeDim (b));
             if (isSelected)
@@ -214,17 +273,14 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         {
             std::fill (ref.begin(), ref.end(), 0.0f);
             for (int b = 0; b < DisplayModel::numBands; ++b)
-                if (bandDrawn (b) && curves.computeBandPhase (b, 0, sampleRate, cur.data()))
+                if (bandDrawn (b) && bandPhase (b, 0, sampleRate, cur.data()))
                     for (int k = 0; k < columns; ++k)
                         ref[(size_t) k] += cur[(size_t) k];
             juce::Path path;
             float largest = 0.0f;
             for (int k = 0; k < columns; ++k)
-            {
                 largest = std::max (largest, std::abs (ref[(size_t) k]));
-                const float y = phaseToY (ref[(size_t) k], lane);
-                if (k == 0) path.startNewSubPath (columnX[0], y); else path.lineTo (columnX[k], y);
-            }
+            addColumnCurve (path, ref.data(), lane, columnX);
             maxPhase = std::max (maxPhase, largest * h);
             juce::Path dashed;
             const float dashes[] = { 5.0f, 4.0f };
@@ -257,11 +313,7 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
             g.fillPath (band);
 
             juce::Path unshifted, dashed;
-            for (int k = 0; k < columns; ++k)
-            {
-                const float y = phaseToY (ref[(size_t) k], lane);
-                if (k == 0) unshifted.startNewSubPath (columnX[0], y); else unshifted.lineTo (columnX[k], y);
-            }
+            addColumnCurve (unshifted, ref.data(), lane, columnX);
             const float dashes[] = { 4.0f, 4.0f };
             juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createDashedStroke (dashed, unshifted, dashes, 2);
             g.setColour (white (L * 0.4f * invert));
@@ -288,11 +340,8 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         // The lane's sum
         juce::Path sum;
         for (int k = 0; k < columns; ++k)
-        {
             maxPhase = std::max (maxPhase, std::abs (total[(size_t) k]));
-            const float y = phaseToY (total[(size_t) k], lane);
-            if (k == 0) sum.startNewSubPath (columnX[0], y); else sum.lineTo (columnX[k], y);
-        }
+        addColumnCurve (sum, total.data(), lane, columnX);
         const juce::PathStrokeType wide (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         g.setColour (white (L * 0.08f));
         g.strokePath (sum, wide);

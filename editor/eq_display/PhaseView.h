@@ -110,6 +110,12 @@ private:
     };
 
     float phaseToY (float degrees, int lane) const noexcept;
+    /** A band's phase at the columns in a mode, from the curve cache when nothing it
+        depends on moved since it was computed; false when the band has no phase curve. */
+    bool bandPhase (int band, int mode, double sampleRate, float* out);
+    /** Starts a subpath through the columns at the phases' heights, thinned to the points a
+        renderer needs (the drawn line moves by at most a twentieth of a pixel). */
+    void addColumnCurve (juce::Path&, const float* degrees, int lane, const float* columnX);
     void drawLabels (juce::Graphics&, const PhaseLabel* labels, int count, float fade);
     void drawScaleLabels (juce::Graphics&, float fade);
     void drawPolarityBadge (juce::Graphics&, bool bypassed, float fade);
@@ -117,6 +123,26 @@ private:
 
     EqDisplay& display;
     std::array<float, columns> cur {}, prev {}, total {}, ref {};
+
+    /** What a band's phase curve depends on; a cached curve is reused while it matches. */
+    struct PhaseKey
+    {
+        bool valid = false, has = false, dynamics = false, lfo = false;
+        int code = 0;
+        float steepness = 0.0f, gain = 0.0f, frequency = 0.0f, q = 0.0f;
+        double rotation = 0.0, rate = 0.0, curveRate = 0.0;
+        bool operator== (const PhaseKey&) const noexcept;
+    };
+    static constexpr int cachedModes = 3;
+    std::vector<PhaseKey> phaseKeys;
+    std::vector<std::array<float, columns>> phaseCurves;
+    std::vector<juce::Point<float>> curvePoints, thinPoints;
+
+public:
+    /** Band phase curves computed afresh (not taken from the cache) since construction. */
+    int phaseEvaluations = 0;
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE (PhaseView)
 };

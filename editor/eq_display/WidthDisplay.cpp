@@ -6,6 +6,7 @@
 #include "dsp/eq/RealFft.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/SceneDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -257,6 +258,18 @@ juce::ColourGradient WidthDisplay::widthGlowGradient (const std::vector<WidthGlo
 
 // --- Drawing --------------------------------------------------------------------------------
 
+void WidthDisplay::addThinned (juce::Path& path, bool startNew)
+{
+    // The points a renderer needs (the drawn line moves by a twentieth of a pixel at most):
+    // where a strip is thin its strands are nearly straight and most points go.
+    scenedraw::thinPolyline (linePoints, 0.05f, thinPoints);
+    for (size_t k = 0; k < thinPoints.size(); ++k)
+        if (k == 0 && startNew)
+            path.startNewSubPath (thinPoints[k]);
+        else
+            path.lineTo (thinPoints[k]);
+}
+
 void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase)
 {
     if (pts.size() < 2 || alpha < 0.01f)
@@ -265,15 +278,18 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
 
     for (float c : { 1.0f, 0.66f, 0.33f })
     {
-        juce::Path body;
-        body.startNewSubPath (pts.front().x, pts.front().y - c * pts.front().thickness);
-        for (size_t i = 1; i < pts.size(); ++i)
-            body.lineTo (pts[i].x, pts[i].y - c * pts[i].thickness);
+        shape.clear();
+        linePoints.clear();
+        for (const auto& p : pts)
+            linePoints.push_back ({ p.x, p.y - c * p.thickness });
+        addThinned (shape, true);
+        linePoints.clear();
         for (size_t i = pts.size(); i-- > 0;)
-            body.lineTo (pts[i].x, pts[i].y + c * pts[i].thickness);
-        body.closeSubPath();
+            linePoints.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
+        addThinned (shape, false);
+        shape.closeSubPath();
         g.setGradientFill (widthGlowGradient (pts, alpha, 0.028f));
-        g.fillPath (body);
+        g.fillPath (shape);
     }
 
     for (int j = 0; j <= 12; ++j)
@@ -281,23 +297,27 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
         const float ph = 1.7f * (float) j + phase;
         const float k = 1.1f + 0.23f * (float) (j % 5);
-        juce::Path strand;
-        for (size_t i = 0; i < pts.size(); ++i)
+        linePoints.clear();
+        for (const auto& p : pts)
         {
-            const auto& p = pts[i];
             const float t = p.x * (0.031f + 0.006f * (float) j);
             const float wave = 0.06f * std::sin (2.3f * t - 0.7f * T + ph / 2.0f) + 0.16f * std::sin (T * k + t + ph);
-            const float y = p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d);
-            if (i == 0) strand.startNewSubPath (p.x, y); else strand.lineTo (p.x, y);
+            linePoints.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
         }
+        shape.clear();
+        addThinned (shape, true);
         const float f = 1.0f - 0.62f * e;
         if (e < 0.4f)
         {
             g.setGradientFill (widthGlowGradient (pts, alpha, 0.16f * f));
-            g.strokePath (strand, juce::PathStrokeType (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            stroked.clear();
+            juce::PathStrokeType (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
+            g.fillPath (stroked);
         }
         g.setGradientFill (widthGlowGradient (pts, alpha, 0.78f * f));
-        g.strokePath (strand, juce::PathStrokeType (e < 0.01f ? 1.3f : 0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        stroked.clear();
+        juce::PathStrokeType (e < 0.01f ? 1.3f : 0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
+        g.fillPath (stroked);
     }
 }
 

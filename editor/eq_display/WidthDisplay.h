@@ -81,6 +81,10 @@ private:
     std::atomic<float>* bypass = nullptr;
     std::vector<WidthGlowPoint> strip;
     std::vector<float> smoothScratch;
+    /** Kept between frames so that drawing a strip allocates nothing once warmed up. */
+    void addThinned (juce::Path&, bool startNew);
+    std::vector<juce::Point<float>> linePoints, thinPoints;
+    juce::Path shape, stroked;
 
     JUCE_DECLARE_NON_COPYABLE (WidthDisplay)
 };

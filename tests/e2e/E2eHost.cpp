@@ -12,6 +12,8 @@
 //   reload                  -> the song saved, a new plug-in instance made, the song loaded
 //                              into it and its editor opened
 //   clip <path>             -> "clip <path>": a short video of solid colours written there
+//   noise on | noise off    -> "noise on|off": the timer runs a steady noise through the
+//                              plug-in instead of silence (the analyser then shows a spectrum)
 //   quit                    -> the host closes the editor and ends
 //
 // Every answer ends with a line "ok" (or "error <why>").
@@ -93,10 +95,20 @@ namespace
         }
 
     private:
+    public:
+        bool noise = false;
+
+    private:
         void timerCallback() override
         {
-            // Silence at about the rate of a 48 kHz stream, so the analyser and meters rest.
+            // Silence at about the rate of a 48 kHz stream, so the analyser and meters rest;
+            // or a white noise (about -6 dBFS RMS, loud enough for every analyser bin to show)
+            // when a scenario asks for a signal.
             buffer.clear();
+            if (noise)
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
             juce::MidiBuffer midi;
             plugin.processBlock (buffer, midi);
         }
@@ -104,6 +116,7 @@ namespace
         juce::AudioPluginInstance& plugin;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         juce::AudioBuffer<float> buffer;
+        juce::Random random { 58 };
     };
 
     class E2eHostApp : public juce::JUCEApplication
@@ -250,6 +263,11 @@ namespace
                                  << l->getStringAttribute ("in") << "," << l->getStringAttribute ("db") << ","
                                  << juce::String (l->getDoubleAttribute ("amt"), 2) << ";";
                 answer ("links " + text);
+            }
+            else if (line == "noise on" || line == "noise off")
+            {
+                window->noise = line == "noise on";
+                answer (line);
             }
             else if (line == "reopen")
             {

@@ -139,10 +139,12 @@ static void BM_DrawFocusGlow (benchmark::State& state)
     juce::Graphics g (target);
     for (auto _ : state)
         rig.display->focusGlow().drawFocusGlow (g, 438.0f, 428.0f, 24000.0f);
+    state.counters["hazePixels"] = (double) rig.display->focusGlow().drawn.getWidth() * rig.display->focusGlow().drawn.getHeight();
 }
 BENCHMARK (BM_DrawFocusGlow)->Unit (benchmark::kMicrosecond);
 
-// The haze's spans alone, and the blur over the half-resolution buffer.
+// The haze's spans alone, and the blur over the whole half-resolution buffer (the draw
+// blurs only the part the spans reach).
 static void BM_FocusHazeSpans (benchmark::State& state)
 {
     LayersRig rig;
@@ -156,7 +158,8 @@ static void BM_FocusHazeBlur (benchmark::State& state)
     LayersRig rig;
     auto& glow = rig.display->focusGlow();
     glow.accumulateHaze (438.0f, 428.0f, 24000.0f);
+    std::vector<float> sums;
     for (auto _ : state)
-        boxBlurRows (glow.buffer.data(), glow.scratch.data(), glow.image.getWidth(), glow.image.getHeight(), 14);
+        FocusGlow::blurHaze (glow.buffer.data(), glow.scratch.data(), sums, glow.image.getWidth(), glow.image.getHeight(), 14);
 }
 BENCHMARK (BM_FocusHazeBlur)->Unit (benchmark::kMicrosecond);

@@ -4,9 +4,11 @@
 // focus band.
 
 #include "DisplayTestSupport.h"
+#include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorHarness.h"
 
 #include <cmath>
+#include <random>
 
 using namespace displaytest;
 
@@ -120,6 +122,111 @@ TEST (FocusGlow, TransparentUntilTheBandHasSignalAndFade)
     a.focusFade = 1.0f;
     a.selectedBandActivity = 0.0f;
     EXPECT_EQ (maxAlpha(), 0);
+}
+
+TEST (FocusGlow, DrawnHazeIsTheHalfResolutionImageStretchedSmoothly)
+{
+    // The haze reaches the display as a smooth stretch of its half-resolution image, and
+    // nothing of an earlier, wider haze is left around a narrower one.
+    Rig rig;
+    focus (rig, 1, 1000.0f, 1.0f);   // a low shelf: a haze over the whole low end
+    auto& d = *rig.display;
+    feedSpectrum (d, -40.0f);
+    auto& glow = d.focusGlow();
+    {
+        juce::Image wide (juce::Image::ARGB, 980, 460, true);
+        juce::Graphics g (wide);
+        glow.drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+    }
+    addBand (*rig.processor, 0, 0, 1000.0f, 6.0f, 8.0f);   // now a narrow Bell
+    settle (d);
+    d.animation().focusFade = 1.0f;
+    d.animation().selectedBandActivity = 1.0f;
+
+    juce::Image drawn (juce::Image::ARGB, 980, 460, true), stretched (juce::Image::ARGB, 980, 460, true);
+    {
+        juce::Graphics g (drawn);
+        glow.drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+    }
+    {
+        juce::Graphics g (stretched);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (glow.image, juce::Rectangle<float> (0.0f, 0.0f, 980.0f, 460.0f), juce::RectanglePlacement::stretchToFit);
+    }
+    int worst = 0, shown = 0;
+    for (int y = 0; y < 460; ++y)
+        for (int x = 0; x < 980; ++x)
+        {
+            // Premultiplied, as the pixels are kept and blended.
+            const auto a = drawn.getPixelAt (x, y).getPixelARGB(), b = stretched.getPixelAt (x, y).getPixelARGB();
+            worst = std::max ({ worst, std::abs ((int) a.getAlpha() - (int) b.getAlpha()), std::abs ((int) a.getRed() - (int) b.getRed()),
+                                std::abs ((int) a.getGreen() - (int) b.getGreen()), std::abs ((int) a.getBlue() - (int) b.getBlue()) });
+            shown += a.getAlpha() > 8 ? 1 : 0;
+        }
+    EXPECT_LE (worst, 3);
+    EXPECT_GT (shown, 2000);
+    // A Bell at 1 kHz leaves the low end clear.
+    EXPECT_EQ (drawn.getPixelAt (60, 300).getAlpha(), 0);
+}
+
+TEST (FocusGlow, RowWiseBlurGivesTheSharedBlursValues)
+{
+    // The haze's own blur must leave exactly what the shared box blur leaves, at the
+    // edges too, for odd sizes and radii larger than the picture.
+    std::mt19937 gen (5);
+    std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+    const struct { int w, h, radius; } cases[] = { { 49, 23, 6 }, { 8, 8, 12 }, { 490, 230, 14 }, { 1, 17, 3 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> a ((size_t) (c.w * c.h)), scratch (a.size()), sums;
+        for (auto& v : a)
+            v = dist (gen) < 0.7f ? 0.0f : dist (gen);
+        auto b = a;
+        boxBlurRows (a.data(), scratch.data(), c.w, c.h, c.radius);
+        FocusGlow::blurHaze (b.data(), scratch.data(), sums, c.w, c.h, c.radius);
+        EXPECT_EQ (a, b) << c.w << " x " << c.h << " r " << c.radius;
+    }
+}
+
+TEST (FocusGlow, UnchangedInputsDrawTheLastHazeAgain)
+{
+    Rig rig;
+    focus (rig, 0, 1000.0f, 1.0f);
+    auto& d = *rig.display;
+    feedSpectrum (d, -40.0f);
+    auto& glow = d.focusGlow();
+    double seconds = 3.0;
+    glow.clock = [&seconds] { return seconds; };
+    auto draw = [&]
+    {
+        juce::Image target (juce::Image::ARGB, 980, 460, true);
+        juce::Graphics g (target);
+        glow.drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+        return target;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto first = draw();
+    const int renders = glow.hazeRenders;
+    EXPECT_TRUE (same (draw(), first));
+    EXPECT_EQ (glow.hazeRenders, renders);
+
+    // The shimmer moving on, the spectrum under the band and the fade each make a new haze.
+    seconds = 3.4;
+    EXPECT_FALSE (same (draw(), first));
+    EXPECT_EQ (glow.hazeRenders, renders + 1);
+    feedSpectrum (d, -30.0f);
+    draw();
+    EXPECT_EQ (glow.hazeRenders, renders + 2);
+    d.animation().focusFade = 0.5f;
+    draw();
+    EXPECT_EQ (glow.hazeRenders, renders + 3);
 }
 
 TEST (FocusGlow, HazeStaysOverThePlotAndAboveTheAnalyserBottom)

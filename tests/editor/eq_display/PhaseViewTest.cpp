@@ -7,6 +7,7 @@
 #include "editor/support/EditorHarness.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace displaytest;
 
@@ -110,6 +111,47 @@ TEST (PhaseView, SumMatchesTheBandsInEveryViewWithMixedModes)
             for (float v : d.phaseView().phaseSum[(size_t) lane])
                 largest = std::max (largest, std::abs (v));
         EXPECT_GE (d.animation().phaseMaxShown, largest - 1.0e-3f);
+    }
+}
+
+TEST (PhaseView, BandCurvesAreComputedAgainExactlyWhenWhatTheyFollowMoves)
+{
+    // A repaint with nothing moved draws the kept curves; moving a band's frequency, gain,
+    // Q, shape, phase mode or rotation, or the sample rate, draws its new curve at once.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    addBand (p, 0, 0, 300.0f, 9.0f, 1.0f, 1, 3);
+    addBand (p, 1, 2, 4000.0f, -6.0f, 0.7f, 1, 4);
+    setBand (p, 0, "bphase", 2.0f);
+    setBand (p, 1, "bphase", 2.0f);
+    d.setView (1);
+    paintPhase (d);
+    const auto& view = d.phaseView();
+
+    struct Move { const char* what; std::function<void()> apply; };
+    const Move moves[] = {
+        { "frequency", [&] { setBand (p, 0, "freq", 700.0f); } },
+        { "gain", [&] { setBand (p, 0, "gain", -4.0f); } },
+        { "q", [&] { setBand (p, 1, "q", 3.0f); } },
+        { "shape", [&] { setBand (p, 1, "type", 1.0f); } },
+        { "phase mode", [&] { setBand (p, 0, "bphase", 3.0f); } },
+        { "rotation", [&] { set (p, "ph_mode", 1.0f); setBand (p, 1, "prot", 60.0f); } },
+        { "sample rate", [&] { p.sampleRate = 96000.0; } },
+    };
+    for (const auto& move : moves)
+    {
+        const int before = view.phaseEvaluations;
+        editortest::render (d);
+        EXPECT_EQ (view.phaseEvaluations, before) << "a repaint with nothing moved, before " << move.what;
+        const auto sums = view.phaseSum;
+        move.apply();
+        settle (d);
+        editortest::render (d);
+        EXPECT_GT (view.phaseEvaluations, before) << move.what;
+        for (int lane = 0; lane < 2; ++lane)
+            EXPECT_LT (largestDifference (view.phaseSum[(size_t) lane], independentSum (d, lane)), 1.0e-3f) << move.what << " " << lane;
+        EXPECT_GT (largestDifference (view.phaseSum[0], sums[0]) + largestDifference (view.phaseSum[1], sums[1]), 0.5f) << move.what;
     }
 }
 

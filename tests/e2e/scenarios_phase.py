@@ -1,0 +1,164 @@
+"""End-to-end scenarios of the display's phase view and of the focus band's glow: the
+PHASE card's "Phase shift" switch turns the plot into the phase view (degree scale, phase
+curve, a readout under the pointer), and the selected band's region lights up on a live
+spectrum. Neither writes a parameter.
+
+Positions are in the editor's own pixels at its normal size (980 x 618), as in
+scenarios.py, whose Context and helpers these use.
+"""
+
+import time
+
+import e2e
+from e2e import Failure, wait_until
+from scenarios_display import bell_band
+
+STRIP_TITLES = (560, 480)            # between two card titles: the wheel scrolls the strip here
+ADD_MODULE = (900, 533)              # the strip's ADD MODULE slot once scrolled to its end
+PICKER_PHASE = (100, 350)            # the PHASE card in the module picker
+PHASE_SHIFT = (730, 502)             # the PHASE card's "Phase shift" switch, added last
+AWAY_FROM_PLOT = (600, 612)          # below the cards: neither the plot nor a control
+SCALE_AREA = (866, 55, 44, 390)      # the labels right of the plot: dB, or degrees
+PLOT_AREA = (12, 40, 850, 395)       # the plot less its edges and the header's buttons
+READOUT_POINT = (700, 140)           # pointer over the plot, about 4 kHz
+READOUT_AREA = (712, 200, 150, 45)   # right of that pointer, where the readout box shows
+BAND_A = (300, 200)                  # two Bells made by clicks: about 100 Hz and 4 kHz
+BAND_B = (700, 200)
+
+UNTOUCHED = ["Bypass", "Band 2 Created"] + [f"Band 1 {what}" for what in ("Frequency", "Gain", "Q", "Shape")]
+
+
+def values_of(host, names):
+    return {name: host.value(name) for name in names}
+
+
+def check_untouched(host, values, what):
+    for name, value in values.items():
+        now = host.value(name)
+        if now != value:
+            raise Failure(f"{what} changed {name}: {value} -> {now}")
+
+
+def switch_phase_view_on(ctx, host):
+    """As a user does it: scroll the module strip to its end, add the PHASE card from the
+    picker and click its "Phase shift" switch."""
+    ctx.display.move(*ctx.at(host, STRIP_TITLES))
+    for _ in range(10):
+        ctx.display.xdo("click", 5)
+    ctx.settle(host, (0, 460, 980, 158), "strip-scrolled")
+    picker = (15, 267, 170, 140)
+    before = ctx.shot(host, "no-picker", picker)
+    ctx.display.click(*ctx.at(host, ADD_MODULE))
+    wait_until("the module picker", lambda: ctx.changed(host, before, "picker", picker) > 1500)
+    ctx.settle(host, picker, "picker-open")
+    switch = (PHASE_SHIFT[0] - 70, PHASE_SHIFT[1] - 10, 150, 20)
+    no_card = ctx.shot(host, "no-phase-card", switch)
+    ctx.display.click(*ctx.at(host, PICKER_PHASE))
+    wait_until("the PHASE card on the strip", lambda: ctx.changed(host, no_card, "phase-card", switch) > 300)
+    ctx.settle(host, (0, 460, 980, 158), "phase-card")
+    ctx.display.click(*ctx.at(host, PHASE_SHIFT))
+    wait_until("the phaseView setting", lambda: host.ask("state phaseView").endswith("=1"))
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+
+
+def phase_shift_switch_shows_the_phase_view(ctx):
+    """With a Bell on the plot, the PHASE card's switch turns the display into the phase
+    view: the scale beside the plot reads degrees instead of decibels, the phase curves
+    redraw the plot, and the pointer over the plot gets a readout box of the summed phase
+    (bright text) that goes when the pointer leaves. No parameter is written."""
+    host = ctx.host()
+    bell_band(ctx, host)
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    values = values_of(host, UNTOUCHED)
+    scale_db = ctx.settle(host, SCALE_AREA, "scale-db")
+    plot_gain = ctx.settle(host, PLOT_AREA, "plot-gain")
+
+    switch_phase_view_on(ctx, host)
+    # The degree labels replace the decibel ones: a few hundred pixels of the column.
+    wait_until("the degree scale", lambda: ctx.changed(host, scale_db, "scale-now", SCALE_AREA) > 250)
+    scale_deg = ctx.settle(host, SCALE_AREA, "scale-degrees")
+    plot_phase = ctx.settle(host, PLOT_AREA, "plot-phase")
+    redrawn = e2e.changed_pixels(plot_gain, plot_phase)
+    if redrawn < 3000:
+        raise Failure(f"the plot hardly changed in the phase view ({redrawn} pixels)")
+    ctx.shot(host, "phase-view")
+
+    # The readout follows the pointer over the plot: its box and text change a few
+    # hundred pixels of the area (the pointer's line and the new-band hint lie outside).
+    outside = ctx.shot(host, "readout-outside", READOUT_AREA)
+    ctx.display.move(*ctx.at(host, READOUT_POINT))
+    wait_until("the phase readout", lambda: ctx.changed(host, outside, "readout", READOUT_AREA) > 150)
+    ctx.shot(host, "readout-shown")
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    wait_until("the readout gone", lambda: ctx.changed(host, outside, "readout-gone", READOUT_AREA) < 30)
+
+    check_untouched(host, values, "the phase view")
+    if host.used_bands() != 1:
+        raise Failure(f"the phase view left {host.used_bands()} bands in use")
+    print(f"degree scale shown, {redrawn} plot pixels redrawn, the readout followed the pointer; nothing written")
+
+
+def band_column(point):
+    """The plot above a band's node, where its region's haze shows."""
+    return (point[0] - 30, 60, 60, 130)
+
+
+def brightness(path, area):
+    return sum(e2e.mean_colour(path, area)) / 3.0
+
+
+def selected_band_glows_on_the_spectrum(ctx):
+    """With a steady noise playing, the selected band's region of the spectrum lights up:
+    the plot above band A is brighter while A is selected than while B is, and the other
+    way round. Selecting a band by its node writes no parameter."""
+    host = ctx.host()
+    host.ask("noise on")
+    ctx.display.click(*ctx.at(host, BAND_A))
+    wait_until("band A", lambda: host.used_bands() == 1)
+    # With A selected, a click on the empty plot first lets go of A; the next one makes B.
+    for _ in range(3):
+        ctx.display.click(*ctx.at(host, BAND_B))
+        time.sleep(0.6)
+        if host.used_bands() == 2:
+            break
+    wait_until("band B", lambda: host.used_bands() == 2)
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    names = ["Bypass", "Band 3 Created"] + [f"Band {b} {what}" for b in (1, 2) for what in ("Frequency", "Gain", "Q")]
+    values = values_of(host, names)
+
+    def mean_over(label, frames=6):
+        """Mean brightness above each node over a few frames (the spectrum moves)."""
+        a = b = 0.0
+        for i in range(frames):
+            shot = ctx.shot(host, f"{label}-{i}", keep=False)
+            a += brightness(shot, band_column(BAND_A)) / frames
+            b += brightness(shot, band_column(BAND_B)) / frames
+        return a, b
+
+    def settled_glow(label):
+        # The glow fades over about half a second a band; wait past it.
+        ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+        wait_until(f"{label}: the spectrum", lambda: brightness(ctx.shot(host, label, keep=False), PLOT_AREA) > 8)
+        time.sleep(2.0)
+        return mean_over(label)
+
+    b_selected = settled_glow("b-selected")      # the last band made is selected
+    ctx.shot(host, "glow-on-b")
+    ctx.display.click(*ctx.at(host, BAND_A))      # a click on A's node selects it
+    a_selected = settled_glow("a-selected")
+    ctx.shot(host, "glow-on-a")
+    gain_a = a_selected[0] - b_selected[0]
+    gain_b = b_selected[1] - a_selected[1]
+    if gain_a < 2.0 or gain_b < 2.0:
+        raise Failure(f"the selected band's region hardly lit up: above A {b_selected[0]:.1f} -> {a_selected[0]:.1f}, "
+                      f"above B {b_selected[1]:.1f} -> {a_selected[1]:.1f} (B then A selected)")
+    check_untouched(host, values, "selecting a band")
+    if host.used_bands() != 2:
+        raise Failure(f"selecting a band left {host.used_bands()} bands in use")
+    print(f"the glow followed the selection: above A +{gain_a:.1f}, above B +{gain_b:.1f} (mean brightness)")
+
+
+SCENARIOS = {
+    "phase_shift_switch_shows_the_phase_view": phase_shift_switch_shows_the_phase_view,
+    "selected_band_glows_on_the_spectrum": selected_band_glows_on_the_spectrum,
+}
