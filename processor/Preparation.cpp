@@ -82,6 +82,8 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
             for (auto& lines : creativeDelays)
                 lines.unpublish();
         sampleRate = fs;
+        // The creative states of the bands that start a stateful model in the first block.
+        serviceCreativeStates (*this);
     }
     // Both creative states of every band start clean, with the lines they keep at this rate.
     resetBandCreativeStates (bandStageView (*this));

@@ -371,6 +371,7 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         const juce::ScopedLock lock (convLock);
         rack.serviceBays();
         serviceBandWideners (*this, true);
+        serviceCreativeStates (*this);
     }
 
     // An open editor sees that a song came in and takes its strip order from it.
