@@ -495,6 +495,10 @@ void runTimerTick (TAVIAudioProcessor& p)
         serviceCreativeStates (p);
         if (! p.phaseEnginesPrepared)
             return;
+        // The linear-phase engine's input history for the kernel the settings now ask
+        // for, ahead of its build: a longer kernel then meets all the input it would in an
+        // engine that kept the longest history from the start.
+        p.linearPhaseEngine.reserveHistory (linearKernelSamples (p));
     }
 
     const auto modes = phaseModesInUse (p);

@@ -28,25 +28,42 @@ namespace
         processInCalls (*plugin, noise ((int) rate, 3), { block });
         return plugin;
     }
+
+    /** Resident megabytes an added default instance costs at a rate, over four added. */
+    double addedDefaultInstanceMB (double rate)
+    {
+        constexpr int added = 4;
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        instances.push_back (playingInstance (rate));
+        if (instances.back() == nullptr)
+            return -1.0;
+
+        const auto before = residentBytes();
+        for (int i = 0; i < added; ++i)
+        {
+            instances.push_back (playingInstance (rate));
+            if (instances.back() == nullptr)
+                return -1.0;
+        }
+        const auto after = residentBytes();
+
+        const double perInstanceMB = ((double) after - (double) before) / added / (1024.0 * 1024.0);
+        std::printf ("an added instance of the bundle, default state, %.0f Hz: %.1f MB\n", rate, perInstanceMB);
+        return perInstanceMB;
+    }
 }
 
 TEST (Vst3HostMemory, AnAddedDefaultInstanceStaysWithinItsBoundAt48kHz)
 {
-    constexpr double rate = 48000.0;
-    constexpr int added = 4;
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-    instances.push_back (playingInstance (rate));
-    ASSERT_NE (instances.back(), nullptr);
+    const double mb = addedDefaultInstanceMB (48000.0);
+    ASSERT_GE (mb, 0.0) << "the bundle did not load";
+    EXPECT_LE (mb, 50.0);
+}
 
-    const auto before = residentBytes();
-    for (int i = 0; i < added; ++i)
-    {
-        instances.push_back (playingInstance (rate));
-        ASSERT_NE (instances.back(), nullptr);
-    }
-    const auto after = residentBytes();
-
-    const double perInstanceMB = ((double) after - (double) before) / added / (1024.0 * 1024.0);
-    std::printf ("an added instance of the bundle, default state, %.0f Hz: %.1f MB\n", rate, perInstanceMB);
-    EXPECT_LE (perInstanceMB, 50.0);
+TEST (Vst3HostMemory, AnAddedDefaultInstanceStaysWithinItsBoundAt96kHz)
+{
+    // The buffers sized by the rate grow with it; the parameters' share does not.
+    const double mb = addedDefaultInstanceMB (96000.0);
+    ASSERT_GE (mb, 0.0) << "the bundle did not load";
+    EXPECT_LE (mb, 55.0);
 }
