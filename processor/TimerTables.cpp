@@ -427,7 +427,8 @@ void serviceCreativeStates (TAVIAudioProcessor& p)
     for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
     {
         const auto& band = p.params.bands[(size_t) b];
-        if (paramOn (band.used) && bandFilterCode (band) >= BandShape::creativeBase
+        // A band switched off runs nothing: it takes its states again when switched on.
+        if (paramOn (band.used) && paramOn (band.on, true) && bandFilterCode (band) >= BandShape::creativeBase
             && isStatefulCreativeModel (creativeModelIndex (band)))
             ++wanting;
     }
