@@ -45,8 +45,11 @@ namespace
     }
 
     /** The creative state a path runs instead of its cascade, or none. */
-    CreativeFilterState* runningCreative (CreativeFilterState& state) noexcept
+    CreativeFilterState* runningCreative (CreativeStatePair* pair, bool fadingOut) noexcept
     {
+        if (pair == nullptr)
+            return nullptr;
+        CreativeFilterState& state = fadingOut ? pair->old : pair->current;
         return isStatefulCreativeModel (state.model) ? &state : nullptr;
     }
 
@@ -131,8 +134,8 @@ namespace bandstage
         if (r.silent || (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)))
         {
             clearStates (r.cascadeStates);
-            if (r.creativeState.resetPending)
-                resetCreativeState (r.creativeState, lines);
+            if (r.creative != nullptr && r.creative->current.resetPending)
+                resetCreativeState (r.creative->current, lines);
             return;
         }
 
@@ -151,7 +154,7 @@ namespace bandstage
         if (runsNew)
         {
             runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
-                     r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creativeState), lines, processed);
+                     r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creative, false), lines, processed);
 
             // Stereo depth keeps the band's effect on the side and lessens it on the mid.
             const float depthAmount = stage.depthAmounts[(size_t) band];
@@ -168,7 +171,7 @@ namespace bandstage
         {
             double old[2][BandRecord::subBlock];
             runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
-                     runningCreative (r.oldCreativeState), lines, old);
+                     runningCreative (r.creative, true), lines, old);
             // Over the whole band the old filter crossfades into the new; where each has a
             // place of its own, each fades against the signal it is given.
             const double (&to)[2][BandRecord::subBlock] = runsNew ? processed : input;
@@ -221,7 +224,7 @@ namespace
         const auto& stage = view.stage;
         return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left && r.designedPlace <= BandPlace::side
                && r.bandXfadePos >= 1.0f
-               && ! isStatefulCreativeModel (r.creativeState.model) && r.dynamics.spectral.specParts == 0
+               && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->current.model)) && r.dynamics.spectral.specParts == 0
                && ! (stage.depthAmounts[(size_t) band] > 0.0f)
                && ! (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
     }

@@ -36,8 +36,10 @@ void resetBandCreativeStates (const BandStageView& view) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = view.stage.records[(size_t) b];
-        r.creativeState.resetPending = true;
-        r.oldCreativeState.resetPending = true;
+        if (r.creative == nullptr)
+            continue;
+        r.creative->current.resetPending = true;
+        r.creative->old.resetPending = true;
         resetCreativeStates (view, r, b);
     }
 }
@@ -57,10 +59,8 @@ void prepareBandStage (const BandStageView& view)
         // frequency.
         clearStates (r.cascadeStates);
         clearStates (r.oldCascadeStates);
-        r.creativeState = {};
-        r.oldCreativeState = {};
-        r.oldCreativeState.slot = 1;
-        r.creativeState.slot = 0;
+        if (r.creative != nullptr)
+            r.creative->clear();
         r.bandXfadePos = 1.0f;
         r.bandInterpolate = false;
         r.designedShape = -1;
@@ -158,12 +158,23 @@ void bandScan (const BandStageView& view) noexcept
             stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
             stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
 
+            // States that no longer run go back to the pool: a band that starts a
+            // stateful model again takes a pair anew.
+            if (r.creative != nullptr && ! creativeStatesInUse (r))
+                giveBackCreativeStates (view, r, b);
+
             const bool fadeIn = bandModule && on && ! isPlacementMuted (view.params, bandPlacement (params))
                                 && ! r.bandLinearPending && r.bandLinearHoldoff < 1;
             ramp.setTargetValue (fadeIn ? 1.0f : 0.0f);
         }
-        else if (r.bandStarted)
+        else
         {
+            // A stopped band designs afresh when it starts again: its creative states
+            // go back to the pool until then.
+            giveBackCreativeStates (view, r, b);
+            if (! r.bandStarted)
+                continue;
+
             auto& display = view.display[(size_t) b];
             display.modFreqOct.store (0.0f, std::memory_order_relaxed);
             display.modGainDb.store (0.0f, std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "dsp/eq/CreativeStatePool.h"
 #include "dsp/eq/ParamGlide.h"
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/SoloFilter.h"
@@ -53,7 +54,9 @@ struct BandRecord
     float bandXfadePos = 1.0f, bandXfadeStep = 0.0f;
     SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
     bool statesDirty = false;   // some state may be non-zero
-    CreativeFilterState creativeState, oldCreativeState;
+    // Both creative states, from the stage's pool: held only while the band runs a
+    // stateful creative model or fades one out, none otherwise.
+    CreativeStatePair* creative = nullptr;
 
     // The band's drawn filter as the audio thread last read it cleanly from the store, and
     // the store's counter at that read: a read that meets the editor mid-publish keeps
@@ -98,6 +101,11 @@ struct BandStageState
     static constexpr int numBands = 100;
 
     std::array<BandRecord, numBands> records;
+    // The creative state pairs the bands take and put back. The timer keeps a few ready
+    // beyond the bands that want one, so a band switched to a stateful model while audio
+    // plays starts it in the same block.
+    static constexpr int spareCreativeStates = 2;
+    CreativeStatePool<numBands, spareCreativeStates> creativeStates;
     std::array<ParamGlide, numBands> freqGlides {}, gainGlides {}, qGlides {};
     std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
     std::array<int, numBands> activeBands {};

@@ -65,9 +65,32 @@ namespace bandstage
         band that restarts must not replay the echoes or resonance it stopped with. */
     inline void resetCreativeStates (const BandStageView& view, BandRecord& r, int band) noexcept
     {
+        if (r.creative == nullptr)
+            return;   // a band without states ran no model since it gave them back
         CreativeDelayBuffer* const lines = view.creativeDelays[(size_t) band].get();
-        resetCreativeState (r.creativeState, lines);
-        resetCreativeState (r.oldCreativeState, lines);
+        resetCreativeState (r.creative->current, lines);
+        resetCreativeState (r.creative->old, lines);
+    }
+
+    /** Audio thread: the band's creative states put back into the stage's pool, their
+        halves of the band's delay lines cleared first, as a band that restarts clears
+        them: the next states the band takes start on clean lines. */
+    inline void giveBackCreativeStates (const BandStageView& view, BandRecord& r, int band) noexcept
+    {
+        if (r.creative == nullptr)
+            return;
+        resetCreativeStates (view, r, band);
+        view.stage.creativeStates.giveBack (r.creative);
+        r.creative = nullptr;
+    }
+
+    /** Whether the band's creative states run: the current one on a stateful model, or
+        the one fading out while its crossfade lasts. */
+    inline bool creativeStatesInUse (const BandRecord& r) noexcept
+    {
+        return r.creative != nullptr
+               && (isStatefulCreativeModel (r.creative->current.model)
+                   || (r.bandXfadePos < 1.0f && isStatefulCreativeModel (r.creative->old.model)));
     }
 
 

@@ -346,12 +346,22 @@ namespace
             // gain and Q glide: a jump of them regroups or moves resonant sections by
             // octaves, which near the bottom of the range hardly shows in the coefficients.
             const bool statefulCreative = shape >= BandShape::creativeBase && isStatefulCreativeModel (spec.model);
+            // A stateful model runs on states from the stage's pool. Should none be ready
+            // (more bands switched at once than the timer keeps spare), the band keeps its
+            // filter as it is and takes the change once the timer has made them: like a
+            // change that waits for a running crossfade, some milliseconds late.
+            if (statefulCreative && r.creative == nullptr)
+            {
+                r.creative = stage.creativeStates.take();
+                if (r.creative == nullptr)
+                    return false;
+            }
             const bool modelSettingsJumped = designed && shape == r.designedShape && shape >= BandShape::creativeBase
                                              && shape < BandShape::customFilter && specHash != r.designedSpecHash;
             const bool creativeRestarts = designed && ! structural
                                           && (modelSettingsJumped
                                               || (statefulCreative
-                                                  && ! creativeMoveFollowsOn (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff)));
+                                                  && ! creativeMoveFollowsOn (r.creative->current, spec, view.sampleRate, fEff, gEff, qEff)));
             const bool placeChanged = designed && (place != r.designedPlace || creativeRestarts
                                                    || (! structural && ! sectionsFollowOn (r.bandCascade, next)));
             // A creative model's resonant sections started afresh ring at their own
@@ -370,9 +380,12 @@ namespace
             {
                 r.bandOldCascade = r.bandCascade;
                 r.bandOldPlace = r.designedPlace;
-                swapCreativeStates (r.creativeState, r.oldCreativeState);
-                r.creativeState.resetPending = true;
-                resetCreativeState (r.creativeState, bandCreativeDelayBuffer (view, band));
+                if (r.creative != nullptr)
+                {
+                    swapCreativeStates (r.creative->current, r.creative->old);
+                    r.creative->current.resetPending = true;
+                    resetCreativeState (r.creative->current, bandCreativeDelayBuffer (view, band));
+                }
                 for (int c = 0; c < 2; ++c)
                     for (int s = 0; s < BandRecord::maxSections; ++s)
                     {
@@ -388,14 +401,14 @@ namespace
             const BiquadCascade previous = r.bandCascade;
             r.bandCascade = next;
             if (statefulCreative)
-                updateCreativeState (r.creativeState, spec, view.sampleRate, fEff, gEff, qEff);
-            else
-                r.creativeState.model = 0;
+                updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gEff, qEff);
+            else if (r.creative != nullptr)
+                r.creative->current.model = 0;
             // A restarted model stays unheard until its start has rung down by some 40 dB.
             if (fadeStarted && creativeRestarts && statefulCreative)
             {
                 const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
-                                                     4.6 * creativeRingSeconds (r.creativeState));
+                                                     4.6 * creativeRingSeconds (r.creative->current));
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
 

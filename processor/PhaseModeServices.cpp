@@ -34,6 +34,11 @@ int linearPhaseResolution (const TAVIAudioProcessor& p) noexcept
     return paramChoice (p.params.globals.linearResolution, 0, 4, 0);
 }
 
+int linearKernelSamples (const TAVIAudioProcessor& p) noexcept
+{
+    return (rateFactor (p.sampleRate) * 1024 + linearPhaseLength (linearPhaseResolution (p), p.sampleRate)) * phaseModeSets (p, true);
+}
+
 int linearPhaseDelay (const TAVIAudioProcessor& p, int length, int blocks) noexcept
 {
     return blocks * (rateFactor (p.sampleRate) * 1024 + length / 2);

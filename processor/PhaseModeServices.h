@@ -16,6 +16,10 @@ int rateFactor (double sampleRate) noexcept;
 int linearPhaseLength (int resolutionIndex, double sampleRate) noexcept;
 int linearPhaseResolution (const TAVIAudioProcessor&) noexcept;
 
+/** Samples of the linear-phase kernel the settings ask for: its resolution's length with
+    its lead-in, in every channel set it needs. */
+int linearKernelSamples (const TAVIAudioProcessor&) noexcept;
+
 /** The delay of a linear-phase kernel of `length` in `blocks` channel sets. */
 int linearPhaseDelay (const TAVIAudioProcessor&, int length, int blocks) noexcept;
 

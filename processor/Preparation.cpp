@@ -82,6 +82,8 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
             for (auto& lines : creativeDelays)
                 lines.unpublish();
         sampleRate = fs;
+        // The creative states of the bands that start a stateful model in the first block.
+        serviceCreativeStates (*this);
     }
     // Both creative states of every band start clean, with the lines they keep at this rate.
     resetBandCreativeStates (bandStageView (*this));
@@ -99,7 +101,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         kernelTables.generation.fetch_add (1);
         const int rampLength = juce::jmax (1, (int) std::lround (fs * 0.01));
         linearPhaseEngine.setRampLength (rampLength);
-        linearPhaseEngine.prepare (rateFactor (fs) * 264192);
+        // The input history is kept for the kernel the settings ask for, not the longest
+        // one: the timer grows it ahead of a longer kernel's load.
+        linearPhaseEngine.prepare (rateFactor (fs) * 264192, linearKernelSamples (*this));
         naturalPhaseEngine.setRampLength (rampLength);
         naturalPhaseEngine.prepare (1152);
         linearKernelLength.store (0);

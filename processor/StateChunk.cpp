@@ -8,6 +8,7 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
 #include "processor/StateChunkText.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TimerTables.h"
 
 #include <cerrno>
@@ -371,6 +372,9 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         const juce::ScopedLock lock (convLock);
         rack.serviceBays();
         serviceBandWideners (*this, true);
+        serviceCreativeStates (*this);
+        if (phaseEnginesPrepared)
+            linearPhaseEngine.reserveHistory (linearKernelSamples (*this));
     }
 
     // An open editor sees that a song came in and takes its strip order from it.

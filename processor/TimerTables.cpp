@@ -420,6 +420,24 @@ void buildCreativeDelayBuffers (TAVIAudioProcessor& p)
     }
 }
 
+void serviceCreativeStates (TAVIAudioProcessor& p)
+{
+    auto& pool = p.bandStage.creativeStates;
+    int wanting = 0;
+    for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
+    {
+        const auto& band = p.params.bands[(size_t) b];
+        // A band switched off runs nothing: it takes its states again when switched on.
+        if (paramOn (band.used) && paramOn (band.on, true) && bandFilterCode (band) >= BandShape::creativeBase
+            && isStatefulCreativeModel (creativeModelIndex (band)))
+            ++wanting;
+    }
+    // Bands that hold a pair (made and not ready) cover as many of the wanting ones; a
+    // band still fading a model out holds one for a moment longer, which the spares cover.
+    const int held = pool.madeCount() - pool.readyCount();
+    pool.keepReady (juce::jmax (0, wanting - held) + pool.spareCount);
+}
+
 bool bandWidenersWanted (const TAVIAudioProcessor& p) noexcept
 {
     return paramOn (p.params.widener.on) && paramOn (p.params.widener.mode);
@@ -475,8 +493,13 @@ void runTimerTick (TAVIAudioProcessor& p)
         if (paramOn (p.params.globals.rackZero))
             buildMm1ZeroDelayKernels (p);
         buildCreativeDelayBuffers (p);
+        serviceCreativeStates (p);
         if (! p.phaseEnginesPrepared)
             return;
+        // The linear-phase engine's input history for the kernel the settings now ask
+        // for, ahead of its build: a longer kernel then meets all the input it would in an
+        // engine that kept the longest history from the start.
+        p.linearPhaseEngine.reserveHistory (linearKernelSamples (p));
     }
 
     const auto modes = phaseModesInUse (p);

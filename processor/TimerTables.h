@@ -56,6 +56,11 @@ void buildMm1ZeroDelayKernels (TAVIAudioProcessor&);
     overlaps prepareToPlay's freeing of the buffers of an old rate. */
 void buildCreativeDelayBuffers (TAVIAudioProcessor&);
 
+/** The band stage's ready creative states: as many as the bands that run a stateful
+    creative model and hold none, plus a few spare, the others freed. Called with
+    `convLock` held (the timer, a state load, prepareToPlay), one caller at a time. */
+void serviceCreativeStates (TAVIAudioProcessor&);
+
 /** Step 5: keeps the linear-phase kernel up to date with its configuration hash. */
 void updateLinearPhaseKernel (TAVIAudioProcessor&, bool wanted);
 

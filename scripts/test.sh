@@ -26,6 +26,8 @@ sanitized() {
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || status=1
+  # The bands' creative states taken, handed over and given back while audio plays.
+  sanitized address 'CreativeStates' tavi_tests_realtime || status=1
   # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.
   sanitized address 'RackScreenMouse' tavi_tests_editor_rack || status=1
   # The display's largest transforms (65536 points at 192 kHz) read the rings in bounds.

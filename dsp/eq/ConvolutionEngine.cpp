@@ -106,10 +106,18 @@ ConvolutionEngine::ConvolutionEngine (bool zeroLatencyMode)
 
 ConvolutionEngine::~ConvolutionEngine() = default;
 
-void ConvolutionEngine::prepare (int maxImpulseLength)
+void ConvolutionEngine::prepare (int maxImpulseLength, int historyLength)
 {
     const auto wanted = (static_cast<std::int64_t> (std::max (maxImpulseLength, 0)) + L - 1) / L;
     partitions = static_cast<int> (std::clamp<std::int64_t> (wanted, 1, (1 << 30) / L));
+    ring = historyLength < 0 ? partitions
+                             : static_cast<int> (std::clamp<std::int64_t> ((static_cast<std::int64_t> (historyLength) + L - 1) / L, 1, partitions));
+    reservedRing = ring;
+    historyPartitions.store (ring);
+    for (auto& lines : grownLines)
+        lines.assign (0);
+    grownRing = 0;
+    historyState.store (historyIdle);
     channelCount = maxChannels;
 
     fft = std::make_unique<RealFft> (10);
@@ -126,7 +134,7 @@ void ConvolutionEngine::prepare (int maxImpulseLength)
 
     for (auto& ch : channelStates)
     {
-        ch.delayLine.assign (static_cast<size_t> (partitions) * B);
+        ch.delayLine.assign (static_cast<size_t> (ring) * B);
         ch.inputFrame.assign (transformSize, 0.0f);
         ch.tailOutput.assign (L, 0.0f);
         ch.fadingTailOutput.assign (L, 0.0f);
@@ -186,6 +194,9 @@ bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* pa
     } clearOnExit { loadRunning };
 
     const int n = std::clamp (length, 1, partitionLength * partitions);
+    // The input history it needs is there before the response is taken.
+    if (! reserveRing ((n + L - 1) / L))
+        return false;
 
     int busy = inUseMask.load();
     if (lastLoadedSlot >= 0)
@@ -246,6 +257,83 @@ bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* pa
     return true;
 }
 
+bool ConvolutionEngine::reserveHistory (int length)
+{
+    if (loaderFft == nullptr || loadRunning.exchange (true))
+        return false;
+    const bool done = reserveRing ((static_cast<int> (std::min<std::int64_t> (std::max (length, 1), (std::int64_t) partitionLength * partitions)) + L - 1) / L);
+    loadRunning.store (false);
+    return done;
+}
+
+bool ConvolutionEngine::reserveRing (int wanted)
+{
+    freeRetiredHistory();
+    wanted = std::clamp (wanted, 1, partitions);
+    if (wanted <= reservedRing)
+        return true;
+
+    if (historyState.load (std::memory_order_acquire) == historyHanded)
+    {
+        // Not taken yet: withdrawn, and a longer one made in its place.
+        int expected = historyHanded;
+        if (! historyState.compare_exchange_strong (expected, historyIdle, std::memory_order_acq_rel))
+            return false;   // the audio thread is taking it now
+        reservedRing = historyPartitions.load (std::memory_order_acquire);
+    }
+    if (historyState.load (std::memory_order_acquire) != historyIdle)
+        return false;
+
+    for (auto& lines : grownLines)
+        lines.assign (static_cast<size_t> (wanted) * B);
+    grownRing = wanted;
+    reservedRing = wanted;
+    historyState.store (historyHanded, std::memory_order_release);
+    return true;
+}
+
+void ConvolutionEngine::freeRetiredHistory() noexcept
+{
+    if (historyState.load (std::memory_order_acquire) != historyRetired)
+        return;
+    for (auto& lines : grownLines)
+        lines.assign (0);
+    historyState.store (historyIdle, std::memory_order_release);
+}
+
+void ConvolutionEngine::takeGrownHistory() noexcept
+{
+    if (historyState.load (std::memory_order_relaxed) != historyHanded)
+        return;
+    int expected = historyHanded;
+    if (! historyState.compare_exchange_strong (expected, historyAdopting, std::memory_order_acq_rel))
+        return;
+
+    // The history kept so far moves over, each spectrum at its age from the newest.
+    const int longer = grownRing;
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        auto& line = channelStates[c].delayLine;
+        auto& grown = grownLines[c];
+        if (line.isWritten())
+        {
+            const auto* from = static_cast<const ZeroedBuffer<std::complex<float>>&> (line).data();
+            auto* to = grown.data();
+            for (int age = 0; age < ring; ++age)
+            {
+                const int source = ((delayLinePosition - age) % ring + ring) % ring;
+                const int target = ((delayLinePosition - age) % longer + longer) % longer;
+                std::copy (from + static_cast<std::ptrdiff_t> (source) * B, from + static_cast<std::ptrdiff_t> (source + 1) * B,
+                           to + static_cast<std::ptrdiff_t> (target) * B);
+            }
+        }
+        line.swap (grown);   // the old lines wait in grownLines for the loader to free them
+    }
+    ring = longer;
+    historyPartitions.store (ring, std::memory_order_release);
+    historyState.store (historyRetired, std::memory_order_release);
+}
+
 //==============================================================================
 float ConvolutionEngine::rampGain() const noexcept
 {
@@ -266,6 +354,8 @@ void ConvolutionEngine::takePendingSlot() noexcept
     const int s = pendingSlot.exchange (-1);
     if (s < 0)
         return;
+    // A longer response's history was handed over before the response itself.
+    takeGrownHistory();
     if (currentSlot >= 0)
     {
         fadingSlot = currentSlot;
@@ -277,7 +367,7 @@ void ConvolutionEngine::takePendingSlot() noexcept
 
 void ConvolutionEngine::pushInputFrame (int numChannels) noexcept
 {
-    delayLinePosition = (delayLinePosition + 1) % partitions;
+    delayLinePosition = (delayLinePosition + 1) % ring;
     const auto blockOffset = static_cast<std::ptrdiff_t> (delayLinePosition) * B;
 
     for (int c = 0; c < maxChannels; ++c)
@@ -316,10 +406,12 @@ bool ConvolutionEngine::convolveSlot (int slot, int outChannel, int numChannels,
 
         const auto* spectra = reinterpret_cast<const float*> (s.spectra[(size_t) p].data());
         const auto* line = reinterpret_cast<const float*> (channelStates[(size_t) in].delayLine.data());
-        for (int j = first; j < s.partitionCount; ++j)
+        // The history always holds every partition of a response taken (the load reserved it).
+        const int last = std::min (s.partitionCount, ring + first);
+        for (int j = first; j < last; ++j)
         {
             // Partition j meets the input spectrum j - first blocks older than the newest.
-            const int block = ((delayLinePosition + first - j) % partitions + partitions) % partitions;
+            const int block = ((delayLinePosition + first - j) % ring + ring) % ring;
             multiplyAccumulate (acc, line + 2 * static_cast<std::ptrdiff_t> (block) * B,
                                 spectra + 2 * static_cast<std::ptrdiff_t> (j) * B);
         }
@@ -414,6 +506,7 @@ void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int n
         // Partition boundary.
         if (fadingSlot < 0)
             takePendingSlot();
+        takeGrownHistory();
 
         directCurrentSlot = currentSlot;
         directFadingSlot = fadingSlot;
@@ -476,6 +569,7 @@ void ConvolutionEngine::processBlockLatency (float* const* channels, int n, int 
             takePendingSlot();
             inUseMask.exchange (slotBits (currentSlot, fadingSlot, -1, -1));
         }
+        takeGrownHistory();
 
         pushInputFrame (n);
 

@@ -84,8 +84,29 @@ public:
 
     /** Sizes everything for responses of up to maxImpulseLength samples (rounded up to
         whole partitions) and empties the slots; the output is silence until a response
-        is loaded and taken. Allocates. */
-    void prepare (int maxImpulseLength);
+        is loaded and taken. Allocates.
+
+        The input history (the spectra the partitions meet) is kept for historyLength
+        samples, all of maxImpulseLength when it is below 0. A load of a longer response
+        grows it first (see reserveHistory): an owner that knows which responses it will
+        load keeps it at the one in use rather than at the longest it may ever take. */
+    void prepare (int maxImpulseLength, int historyLength = -1);
+
+    /** Loader thread: makes sure the input history holds at least `length` samples
+        (rounded up to whole partitions, held to the capacity) before a response that
+        long is taken. A longer history is made here and taken by the audio thread at its
+        next partition boundary, with the history it kept until then; a history given up
+        that way is freed at the loader's next call. Never shrinks. Returns false, to be
+        called again later, while an exchange is under way. A response meets exactly what
+        it would meet in an engine that kept the whole capacity whenever, at the
+        exchange, the engine has run for no more than its old history since its last
+        reset: an owner that reserves a longer response's history ahead of its load (at
+        the settings change, or at the reset before it) keeps its output sample for
+        sample. Allocates. */
+    bool reserveHistory (int length);
+
+    /** Samples of input history the audio thread keeps now (whole partitions). */
+    int historyLength() const noexcept { return partitionLength * historyPartitions.load (std::memory_order_relaxed); }
 
     /** Clears the signal history and restarts the input ramp; keeps the slots, the
         playing response and a crossfade under way. */
@@ -116,8 +137,8 @@ private:
 
     struct ChannelState
     {
-        // Partitions x 513 bins, sized for the longest response: the system commits what
-        // the engine's running writes, nothing while it does not run.
+        // History partitions x 513 bins: the system commits what the engine's running
+        // writes, nothing while it does not run.
         ZeroedBuffer<std::complex<float>> delayLine;
         std::vector<float> directRing;                // 1024: newest sample first from ringPosition
         std::vector<float> inputFrame;                // 1024: previous partition, then current one
@@ -129,6 +150,9 @@ private:
     void processZeroLatency (float* const* channels, int numChannels, int numSamples) noexcept;
     void processBlockLatency (float* const* channels, int numChannels, int numSamples) noexcept;
     void takePendingSlot() noexcept;
+    void takeGrownHistory() noexcept;
+    void freeRetiredHistory() noexcept;
+    bool reserveRing (int wantedPartitions);
     void pushInputFrame (int numChannels) noexcept;
     /** Convolution of a slot for one output channel from partition `first` on; false
         (and out left untouched) when no partition and no path contributes. */
@@ -139,6 +163,8 @@ private:
 
     int lastLoadedSlot = -1;            // written only by the loader
     int partitions = 1;                 // capacity = 512 x partitions
+    int ring = 1;                       // audio thread: partitions of input history in the delay lines
+    int reservedRing = 1;               // loader: the history the audio thread has or is handed
     int channelCount = maxChannels;
     int blockPosition = 0;
     int delayLinePosition = 0;
@@ -158,6 +184,16 @@ private:
     std::unique_ptr<RealFft> loaderFft;  // the loader's own, so a load never shares buffers with process
     std::array<IrSlot, slotCount> slots;
     std::array<ChannelState, maxChannels> channelStates;
+
+    // A longer input history on its way: the loader fills grownLines and raises
+    // historyState to handed; the audio thread takes it at a boundary (adopting, then
+    // retired, grownLines then holding the old lines) and the loader frees the old lines
+    // and lowers it to idle.
+    enum HistoryState : int { historyIdle = 0, historyHanded = 1, historyAdopting = 2, historyRetired = 3 };
+    std::array<ZeroedBuffer<std::complex<float>>, maxChannels> grownLines;
+    int grownRing = 0;
+    std::atomic<int> historyState { historyIdle };
+    std::atomic<int> historyPartitions { 1 };
 
     std::atomic<int> pendingSlot { -1 };
     std::atomic<int> inUseMask { 0 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -65,6 +66,17 @@ public:
         if (written)
             std::fill (elements, elements + count, T {});
     }
+
+    /** Exchanges the storage of two buffers: no allocation, any thread. */
+    void swap (ZeroedBuffer& other) noexcept
+    {
+        std::swap (elements, other.elements);
+        std::swap (count, other.count);
+        std::swap (written, other.written);
+    }
+
+    /** Whether anything was written since the buffer was taken. */
+    bool isWritten() const noexcept { return written; }
 
     T* data() noexcept                                  { written = true; return elements; }
     const T* data() const noexcept                      { return elements; }

@@ -262,3 +262,77 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
         EXPECT_EQ (p->road.dryDelaySamples, expected);
     }
 }
+
+TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
+{
+    // Two instances with one song: one keeps the linear-phase engine's input history for
+    // the longest kernel any setting can ask for, the other for the kernel in use. Through
+    // resolution changes while audio plays they report the same latency and play the same
+    // samples, while the second keeps a history of the kernel it plays.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    std::unique_ptr<TAVIAudioProcessor> instances[2];
+    for (auto& p : instances)
+    {
+        p = std::make_unique<TAVIAudioProcessor>();
+        set (*p, "phase_mode", 2.0f);
+        set (*p, "lin_res", 0.0f);
+        addBands (*p, { { 0, 1000.0f, 6.0f, 1.0f }, { 2, 6000.0f, -4.0f, 0.7f }, { 0, 120.0f, -5.0f, 2.0f, 3 } });
+        p->prepareToPlay (fs, block);
+    }
+    instances[1]->linearPhaseEngine.prepare (rateFactor (fs) * 264192);   // the longest history
+    const int longest = instances[1]->linearPhaseEngine.historyLength();
+
+    juce::Random random (5);
+    Signal played[2] { Signal (2), Signal (2) };
+    auto playBoth = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            Signal x (2, std::vector<float> ((size_t) block));
+            for (auto& c : x)
+                for (auto& v : c)
+                    v = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+            for (int i = 0; i < 2; ++i)
+            {
+                settleTimer (*instances[i]);
+                const auto y = process (*instances[i], x, block);
+                for (size_t c = 0; c < 2; ++c)
+                    played[i][c].insert (played[i][c].end(), y[c].begin(), y[c].end());
+            }
+            ASSERT_EQ (instances[0]->getLatencySamples(), instances[1]->getLatencySamples()) << "block " << b;
+        }
+    };
+
+    // The history of the kernel that plays, in whole partitions of the engine.
+    auto keptForKernel = [] (const ConvolutionEngine& e)
+    {
+        const int partition = ConvolutionEngine::partitionLength;
+        return (e.activeIrLength() + partition - 1) / partition * partition;
+    };
+    playBoth (60);
+    EXPECT_GT (instances[0]->linearPhaseEngine.activeIrLength(), 4096);
+    EXPECT_EQ (instances[0]->linearPhaseEngine.historyLength(), keptForKernel (instances[0]->linearPhaseEngine));
+    for (float resolution : { 3.0f, 1.0f, 4.0f })
+    {
+        for (auto& p : instances)
+            set (*p, "lin_res", resolution);
+        playBoth (resolution == 4.0f ? 400 : 200);
+    }
+    EXPECT_GT (instances[0]->linearPhaseEngine.activeIrLength(), 131072);
+    EXPECT_EQ (instances[0]->linearPhaseEngine.historyLength(), keptForKernel (instances[0]->linearPhaseEngine));
+    EXPECT_LT (instances[0]->linearPhaseEngine.historyLength(), longest);
+    EXPECT_EQ (instances[1]->linearPhaseEngine.historyLength(), longest);
+
+    double level = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ (played[0][c].size(), played[1][c].size());
+        for (size_t i = 0; i < played[0][c].size(); ++i)
+        {
+            ASSERT_EQ (played[0][c][i], played[1][c][i]) << "channel " << c << " sample " << i;
+            level = std::max (level, (double) std::abs (played[0][c][i]));
+        }
+    }
+    EXPECT_GT (level, 0.1);
+}

@@ -22,12 +22,16 @@ namespace
     thread_local long lockCalls = 0;
 }
 
+// Not under AddressSanitizer, whose own pthread_mutex_lock must stay in place for the
+// libraries it starts before main (this suite's counts then read 0 there).
+#if ! defined (__SANITIZE_ADDRESS__)
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (counting)
         ++lockCalls;
     return glibcMutexLock (mutex);
 }
+#endif
 
 namespace
 {

@@ -557,3 +557,149 @@ TEST_P (ConvolutionEngineStress, LoadsWhileProcessingGiveOneOfTheExpectedConvolu
 
 INSTANTIATE_TEST_SUITE_P (Modes, ConvolutionEngineStress, ::testing::Values (true, false),
     [] (const ::testing::TestParamInfo<bool>& modeInfo) { return modeInfo.param ? "zeroLatency" : "blockLatency"; });
+
+//==============================================================================
+namespace
+{
+/** A stereo response whose paths differ, decaying over its length. */
+std::vector<Signal> decayingStereo (int length, unsigned seed)
+{
+    std::vector<Signal> paths { randomSignal (length, seed), randomSignal (length, seed + 1) };
+    for (auto& path : paths)
+        for (int i = 0; i < length; ++i)
+            path[(size_t) i] *= std::exp (-4.0f * (float) i / (float) length);
+    return paths;
+}
+
+bool loadStereo (ConvolutionEngine& engine, const std::vector<Signal>& paths)
+{
+    const float* p[] = { paths[0].data(), paths[1].data() };
+    return engine.loadImpulseResponse (1, p, (int) paths[0].size());
+}
+} // namespace
+
+TEST (ConvolutionEngineHistory, AHistoryKeptForTheResponseInUsePlaysAsTheWholeCapacity)
+{
+    // One engine keeps its input history for the whole capacity, the other for the
+    // response in use, growing it for longer ones (at the load, or reserved ahead of it).
+    // Fed the same input with the same loads and resets, they play the same samples at
+    // the same delay.
+    constexpr int capacity = 40 * partition;
+    for (bool zeroLatency : { true, false })
+    {
+        SCOPED_TRACE (zeroLatency ? "zero latency" : "block latency");
+        ConvolutionEngine whole (zeroLatency), kept (zeroLatency);
+        for (auto* e : { &whole, &kept })
+            e->setRampLength (64);
+        whole.prepare (capacity);
+        kept.prepare (capacity, 1);
+        EXPECT_EQ (whole.historyLength(), capacity);
+        EXPECT_EQ (kept.historyLength(), partition);
+
+        std::vector<Signal> all { {}, {} }, allKept { {}, {} };
+        unsigned seed = 100;
+        auto play = [&] (int blocks, int size)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<Signal> io { randomSignal (size, seed), randomSignal (size, seed + 1) };
+                seed += 2;
+                auto ioKept = io;
+                processInBlocks (whole, io, size);
+                processInBlocks (kept, ioKept, size);
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    all[c].insert (all[c].end(), io[c].begin(), io[c].end());
+                    allKept[c].insert (allKept[c].end(), ioKept[c].begin(), ioKept[c].end());
+                }
+            }
+        };
+        auto loadBoth = [&] (const std::vector<Signal>& paths)
+        {
+            ASSERT_TRUE (loadStereo (whole, paths));
+            ASSERT_TRUE (loadStereo (kept, paths));
+        };
+
+        loadBoth (decayingStereo (1500, 1));      // 3 partitions
+        play (30, 300);
+        EXPECT_EQ (kept.historyLength(), 3 * partition);
+        loadBoth (decayingStereo (1000, 3));      // shorter: the history stays
+        play (30, 333);
+        EXPECT_EQ (kept.historyLength(), 3 * partition);
+
+        // A longer response loaded right after a reset, as a new configuration comes in.
+        whole.reset();
+        kept.reset();
+        loadBoth (decayingStereo (9000, 5));      // 18 partitions
+        play (40, 256);
+        EXPECT_EQ (kept.historyLength(), 18 * partition);
+
+        // A longer one loaded a little after a reset: the input since the reset moves over
+        // into the longer history and meets the new response's partitions.
+        whole.reset();
+        kept.reset();
+        play (20, 256);                           // 10 partitions
+        loadBoth (decayingStereo (15000, 11));    // 30 partitions
+        play (40, 256);
+        EXPECT_EQ (kept.historyLength(), 30 * partition);
+
+        // The longest, its history reserved at the reset and the response loaded long after.
+        whole.reset();
+        kept.reset();
+        ASSERT_TRUE (kept.reserveHistory (capacity));
+        play (60, 500);
+        EXPECT_EQ (kept.historyLength(), capacity);
+        loadBoth (decayingStereo (capacity, 7));
+        play (80, 512);
+        loadBoth (decayingStereo (700, 9));
+        play (20, 128);
+
+        double level = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (allKept[c].size(), all[c].size());
+            for (size_t i = 0; i < all[c].size(); ++i)
+            {
+                ASSERT_EQ (allKept[c][i], all[c][i]) << "channel " << c << " sample " << i;
+                level = std::max (level, (double) std::abs (all[c][i]));
+            }
+        }
+        EXPECT_GT (level, 0.1);   // the responses really played
+        EXPECT_EQ (whole.historyLength(), capacity);
+    }
+}
+
+TEST (ConvolutionEngineHistory, AHistoryReservedWhileTheAudioThreadPlaysArrivesWhole)
+{
+    // The loader grows the history again and again while another thread plays: every
+    // response is taken with its history, and the output stays finite.
+    ConvolutionEngine engine (true);
+    engine.setRampLength (1);
+    engine.prepare (64 * partition, 1);
+    std::atomic<bool> stop { false }, finite { true };
+    std::thread audio ([&]
+    {
+        std::vector<Signal> io { randomSignal (256, 1), randomSignal (256, 2) };
+        while (! stop.load())
+        {
+            auto block = io;
+            processInBlocks (engine, block, 256);
+            for (const auto& c : block)
+                for (float v : c)
+                    if (! std::isfinite (v))
+                        finite = false;
+        }
+    });
+    for (int length = partition; length <= 64 * partition; length += 3 * partition)
+    {
+        const auto paths = decayingStereo (length, (unsigned) length);
+        while (! loadStereo (engine, paths))
+            std::this_thread::yield();
+        while (engine.activeIrLength() != length)
+            std::this_thread::yield();
+        EXPECT_GE (engine.historyLength(), length);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+}
