@@ -149,7 +149,13 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
         && ! guideOverlay.isVisible()
         && ! (strip.isVisible() && strip.movedLastTick)
         && ! moduleStrip.modulePicker.isVisible()
-        && ! moduleStrip.modAutoPanel.isVisible();
+        && ! moduleStrip.modAutoPanel.isVisible()
+        // The other screens keep their own clocks (the rack's space and meters, a unit's
+        // history, the home page): they never rest.
+        && ! screens.rackScreen.isVisible()
+        && ! screens.instanceScreen.isVisible()
+        && ! screens.instancePanel.isVisible()
+        && ! screens.homePage.isVisible();
 }
 
 void TAVIAudioProcessorEditor::paceTimer()

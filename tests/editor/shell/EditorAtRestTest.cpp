@@ -147,6 +147,24 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
     }
 }
 
+TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
+{
+    // The rack (its space and meters) and the home page move on their own: the frame loop
+    // keeps its full rate under them, however long nothing else moves.
+    struct Screen { const char* what; int edition, index; };
+    for (const auto& screen : { Screen { "the rack", 0, -2 }, Screen { "the home page", 0, -3 }, Screen { "the rack product", 2, -2 } })
+    {
+        EditorFixture f (screen.edition, true);
+        auto& e = *f.editor;
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+        e.showScreen (screen.index);
+        EXPECT_FALSE (tickUntilResting (f)) << screen.what;
+        EXPECT_GE (f.tickFrames (100, 10.0), 45) << screen.what;
+    }
+}
+
 TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
 {
     EditorFixture f (1);
