@@ -2,7 +2,9 @@
 nothing moving (no audio device, the pointer still, no input), on a virtual display of its
 own. Prints the share of one core the whole process used.
 
-usage: idle_cpu.py PATH-TO-TAVI [seconds]
+usage: idle_cpu.py PATH-TO-TAVI [seconds [screenshot.png]]
+
+The screenshot, taken at the end, shows what was at rest (the strip below the display).
 """
 
 import os
@@ -33,6 +35,8 @@ def main():
         time.sleep(seconds)
         used, spent = cpu_seconds(app.proc.pid) - start_cpu, time.monotonic() - start
         print(f"idle CPU: {100.0 * used / spent:.1f} % of a core over {spent:.1f} s")
+        if len(sys.argv) > 3:
+            display.screenshot(sys.argv[3], app.editor_area())
     finally:
         if app is not None:
             app.quit()

@@ -114,6 +114,11 @@ bool DevicePanel::animates() const
     return true;   // the backdrop drifts, a step 15 times a second
 }
 
+std::int64_t DevicePanel::driftStepAt (double nowMs)
+{
+    return (std::int64_t) (nowMs * 0.015);
+}
+
 // --- Hit tests ---------------------------------------------------------------------------
 
 int DevicePanel::closeButtonAt (juce::Point<float> p) const
@@ -500,6 +505,8 @@ bool DevicePanel::tick (float dt)
     bool changed = draggedId >= 0;
     const float m = maxScroll();
     const double now = editorSeams().now();
+    bool barChanged = false;
+    const bool gliding = smoothScroll != targetScroll || scrollVelocity != 0.0f;
 
     // A press whose release never arrived (a window system under load can lose it) ends
     // with the first frame that finds no button held, as its release would have ended it:
@@ -531,7 +538,7 @@ bool DevicePanel::tick (float dt)
                          || (barHovered && barAlpha > 0.0f)))
             lastScrollActivityMs = now;
         const bool recent = m > 0.0f && now - lastScrollActivityMs < 900.0;
-        bool barChanged = approach (barAlpha, recent ? 1.0f : 0.0f, dt, recent ? 0.07f : 0.16f, 0.004f);
+        barChanged = approach (barAlpha, recent ? 1.0f : 0.0f, dt, recent ? 0.07f : 0.16f, 0.004f);
         barChanged |= approach (barHover, (barHovered || barDragging || panning) ? 1.0f : 0.0f, dt, 0.08f, 0.004f);
         if (barChanged)
             repaint (8, cardTop + cardHeight - 4, juce::jmax (visibleWidth - 16, 0), 18);
@@ -602,6 +609,7 @@ bool DevicePanel::tick (float dt)
         changed = true;
     }
 
+    movedLastTick = changed || barChanged || gliding;
     if (changed)
     {
         positionCards();

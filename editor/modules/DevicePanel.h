@@ -91,6 +91,11 @@ public:
     juce::Rectangle<float> scrollThumbBounds() const;
     /** Whether anything moves on its own and needs the frame loop's repaints. */
     bool animates() const;
+    /** The backdrop's drift step at a time (ms): it steps 15 times a second, and each step
+        is one picture of the drift. */
+    static std::int64_t driftStepAt (double nowMs);
+    /** Whether the last tick moved anything or faded the scroll bar (the drift aside). */
+    bool movedLastTick = false;
 
     // --- Operations ------------------------------------------------------------------------
     void addModule (int moduleId);

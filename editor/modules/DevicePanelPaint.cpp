@@ -3,6 +3,7 @@
 // shades and the OFF shading.
 
 #include "editor/modules/DevicePanel.h"
+#include "editor/modules/StretchImage.h"
 
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/look/EditorSeams.h"
@@ -29,52 +30,6 @@ namespace
         return false;
     }
 
-    /** The small image stretched over the large one, each pixel the bilinear mix of the
-        four nearest (premultiplied, so the edges of see-through areas stay clean): rows
-        mixed first, then columns, in fixed point. */
-    void upscaleBilinear (const juce::Image& from, juce::Image& to)
-    {
-        const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
-        const int sw = from.getWidth(), sh = from.getHeight(), dw = to.getWidth(), dh = to.getHeight();
-
-        struct Tap { int i0, i1, w; };
-        auto tap = [] (int d, int size, int sourceSize) {
-            const float f = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) d + 0.5f) * (float) sourceSize / (float) size - 0.5f);
-            const int i0 = (int) f;
-            return Tap { i0, juce::jmin (i0 + 1, sourceSize - 1), juce::roundToInt ((f - (float) i0) * 256.0f) };
-        };
-        std::vector<Tap> columns ((size_t) dw);
-        for (int x = 0; x < dw; ++x)
-            columns[(size_t) x] = tap (x, dw, sw);
-        std::vector<int> mixed ((size_t) sw * 4);
-
-        for (int y = 0; y < dh; ++y)
-        {
-            const auto row = tap (y, dh, sh);
-            const auto* a = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (row.i0));
-            const auto* b = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (row.i1));
-            for (int x = 0; x < sw; ++x)
-            {
-                int* m = mixed.data() + 4 * x;
-                m[0] = a[x].getAlpha() * (256 - row.w) + b[x].getAlpha() * row.w;
-                m[1] = a[x].getRed() * (256 - row.w) + b[x].getRed() * row.w;
-                m[2] = a[x].getGreen() * (256 - row.w) + b[x].getGreen() * row.w;
-                m[3] = a[x].getBlue() * (256 - row.w) + b[x].getBlue() * row.w;
-            }
-            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
-            for (int x = 0; x < dw; ++x)
-            {
-                const auto& c = columns[(size_t) x];
-                const int* p = mixed.data() + 4 * c.i0;
-                const int* q = mixed.data() + 4 * c.i1;
-                const int wl = 256 - c.w, wr = c.w;
-                out[x].setARGB ((juce::uint8) ((p[0] * wl + q[0] * wr + 32768) >> 16), (juce::uint8) ((p[1] * wl + q[1] * wr + 32768) >> 16),
-                                (juce::uint8) ((p[2] * wl + q[2] * wr + 32768) >> 16), (juce::uint8) ((p[3] * wl + q[3] * wr + 32768) >> 16));
-            }
-        }
-    }
-
     void dashedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, float on, float off)
     {
         juce::Path outline, dashed;
@@ -91,7 +46,7 @@ void DevicePanel::paint (juce::Graphics& g)
     const int iw = juce::jmax (1, juce::roundToInt ((float) getWidth() * m));
     const int ih = juce::jmax (1, juce::roundToInt ((float) getHeight() * m));
 
-    const auto t = (std::int64_t) (editorSeams().now() * 0.015);
+    const auto t = driftStepAt (editorSeams().now());
     const bool native = ! softwareRendered (*this);
     const std::int64_t picture = backdrop != nullptr ? (std::int64_t) (std::uint32_t) backdrop->changeCount : 0;
     const std::int64_t key = (t * 1000003) ^ (picture << 40) ^ (std::int64_t) juce::roundToInt (backdropOriginY * 16.0f)
@@ -131,8 +86,16 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
     const BackdropTint neutral;
     const auto& tint = backdrop != nullptr ? *backdrop : neutral;
 
-    g.fillAll (tint.tint (0xff050505u));
-    tint.drawImage (g, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
+    // Without a background picture the ground is one colour, and the glows are laid
+    // straight over it into the backdrop's own pixels (the same pixels, in one pass).
+    const bool plainGround = tint.strength <= 0.001f && background.isValid()
+                          && background.getWidth() == juce::roundToInt (W * scale)
+                          && background.getHeight() == juce::roundToInt (H * scale);
+    if (! plainGround)
+    {
+        g.fillAll (tint.tint (0xff050505u));
+        tint.drawImage (g, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
+    }
 
     // The glows, the light band, the vignette and the floor shade change over tens of
     // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
@@ -147,6 +110,12 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
         small.addTransform (juce::AffineTransform::scale ((float) sw / W, (float) sh / H));
         paintGlows (small, W, H, (float) seconds, tint);
     }
+    if (plainGround)
+    {
+        const auto ground = juce::Colour (tint.tint (0xff050505u)).getPixelARGB();
+        upscaleBilinear (glowLayer, background, &ground);
+    }
+    else
     {
         const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
         if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)

@@ -123,12 +123,46 @@ void TAVIAudioProcessorEditor::frameTick()
     }
 
     const double t = seams.now();
+    // At rest the frame works only when something wakes it or the strip's drift steps.
+    if (! rest.shouldWork (t))
+        return;
+    paceTimer();
+
     const float frameSeconds = frames.lastFrameMs > 0.0 ? (float) juce::jlimit (0.001, 0.1, (t - frames.lastFrameMs) / 1000.0) : 1.0f / 60.0f;
     frames.lastFrameMs = t;
     frames.lastFrameSeconds = frameSeconds;
     ++frames.workedFrames;
 
     frameWork (t, frameSeconds);
+    rest.noteFrame (t, frameWasQuiet());
+    paceTimer();
+}
+
+bool TAVIAudioProcessorEditor::frameWasQuiet()
+{
+    const auto& strip = moduleStrip.devicePanel;
+    return coverDone
+        && eqDisplay.frame().framesSinceRepaint > 0
+        && ! frames.pointerOver
+        && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0
+        && ! guideOverlay.isVisible()
+        && ! (strip.isVisible() && strip.movedLastTick)
+        && ! moduleStrip.modulePicker.isVisible()
+        && ! moduleStrip.modAutoPanel.isVisible()
+        // The other screens keep their own clocks (the rack's space and meters, a unit's
+        // history, the home page): they never rest.
+        && ! screens.rackScreen.isVisible()
+        && ! screens.instanceScreen.isVisible()
+        && ! screens.instancePanel.isVisible()
+        && ! screens.homePage.isVisible();
+}
+
+void TAVIAudioProcessorEditor::paceTimer()
+{
+    const int wanted = rest.resting() ? 250 : 33;
+    if (isTimerRunning() && getTimerInterval() != wanted)
+        startTimer (wanted);
 }
 
 void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
@@ -194,6 +228,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     // whose key events keep JUCE's modifier flags up to date).
     {
         const bool pointerOver = isMouseOver (true);
+        frames.pointerOver = pointerOver;
         const auto known = juce::ModifierKeys::currentModifiers;
         const bool askLive = seams.modifiers || pointerOver || taps.ctrlShiftArmed || taps.shiftArmed
                              || known.isShiftDown() || known.isCtrlDown();
@@ -273,9 +308,15 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
                                     (juce::Component*) &header.gainList })
             if (isShownNow (*c))
                 c->repaint();
-        if (moduleStrip.devicePanel.animates() && isShownNow (moduleStrip.devicePanel) && now - frames.stripStampMs >= 66.0)
+    }
+
+    // Each step of the strip's drift is drawn once.
+    if (moduleStrip.devicePanel.animates() && isShownNow (moduleStrip.devicePanel))
+    {
+        const auto step = DevicePanel::driftStepAt (now);
+        if (step != frames.stripStepDrawn)
         {
-            frames.stripStampMs = now;
+            frames.stripStepDrawn = step;
             moduleStrip.devicePanel.repaint();
         }
     }

@@ -5,6 +5,7 @@
 
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
 #include "editor/shell/GuideSteps.h"
 #include "parameters/ParameterLayout.h"
@@ -120,7 +121,20 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     // Window size.
     setWindowSize (edition == 1 ? 1 : getUiSize(), false);
 
-    // Frame loop fallback and the first screen.
+    // Frame loop fallback and the first screen. At rest the frame loop asks whether sound
+    // arrived and draws each step of the strip's drift.
+    rest.audioHeard = [this] {
+        // The meter's peaks gather until its next frame takes them.
+        const auto& a = processor.analysis;
+        for (const auto* peak : { &a.peakLeft, &a.peakRight, &a.peakMid, &a.peakSide })
+            if (peak->load (std::memory_order_relaxed) > 1.0e-5f)
+                return true;
+        return false;
+    };
+    rest.driftStep = [this] (double nowMs) {
+        const auto& strip = moduleStrip.devicePanel;
+        return strip.animates() && isShownNow (strip) ? DevicePanel::driftStepAt (nowMs) : (std::int64_t) -1;
+    };
     startTimerHz (30);
     showScreen (edition == 1 ? -1 : (edition == 2 ? -2 : -3));
 

@@ -7,6 +7,7 @@
 #include "editor/presets/CustomFilterEditor.h"
 #include "editor/presets/PresetMenu.h"
 #include "editor/shell/BandControls.h"
+#include "editor/shell/FrameRest.h"
 #include "editor/shell/GuideOverlay.h"
 #include "editor/shell/HeaderBar.h"
 #include "editor/shell/MenuPanels.h"
@@ -134,6 +135,9 @@ public:
     /** The tooltips of every control of the editor, on the editor's clock. */
     TooltipPane tooltips { [] { return editorSeams().now(); } };
 
+    /** When the frame loop rests and what wakes it. */
+    FrameRest rest { processor };
+
 private:
     /** Every part's callbacks, to each other and to the processor. */
     void wireParts();
@@ -150,6 +154,11 @@ private:
     void frameWork (double nowMs, float frameSeconds);
     void fadePanels (float frameSeconds);
     void throttleRepaints (double nowMs);
+    /** Whether the frame just worked left everything as it was: nothing asked for a
+        repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
+    bool frameWasQuiet();
+    /** The slow timer's pace: 30 a second while awake, 4 at rest. */
+    void paceTimer();
 
     struct WindowSize
     {
@@ -165,10 +174,12 @@ private:
         int frameSkipCount = 0;
         double lastFrameMs = 0.0;
         int frameCounter = 0;
-        double stamp33Ms = 0.0, stamp66Ms = 0.0, stamp200Ms = 0.0, stripStampMs = 0.0, logoStampMs = 0.0;
+        double stamp33Ms = 0.0, stamp66Ms = 0.0, stamp200Ms = 0.0, logoStampMs = 0.0;
+        std::int64_t stripStepDrawn = -1;
         float lastFrameSeconds = 0.0f;
         int workedFrames = 0;
         int backdropChangeSeen = 0;
+        bool pointerOver = false;
     } frames;
 
     // The pending Shift and Ctrl+Shift taps.

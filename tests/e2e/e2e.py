@@ -113,6 +113,14 @@ class Display:
     def key(self, *keys):
         self.xdo("key", *keys)
 
+    def focus_window(self):
+        """The window that has the keyboard focus, and its size (w, h)."""
+        window = run(["xdotool", "getwindowfocus"], env=self.env, check=False).stdout.strip()
+        if not window:
+            return None, (0, 0)
+        x, y, w, h = self.geometry(window)
+        return int(window), (w, h)
+
     # --- what a user sees ---------------------------------------------------------------
     def screenshot(self, path, area=None):
         """The screen (or an area x, y, w, h of it) as a PNG file."""

@@ -1,8 +1,11 @@
 // The editor at rest spends nothing it need not: with no audio arriving the analyser
 // leaves out its steps and the display asks for no frames, and the first new audio
-// brings both back; a pointer elsewhere leaves the tooltips asleep.
+// brings both back; a pointer elsewhere leaves the tooltips asleep; once nothing moves
+// the frame loop works only for the strip's drift steps, its slow timer slows, and every
+// kind of change wakes both at once.
 
 #include "editor/support/EditorFixture.h"
+#include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +36,20 @@ TEST (EditorAtRest, TheAnalyserSleepsWithoutAudioAndWakesWithIt)
     auto& e = *f.editor;
     e.coverDone = true;
     e.eqDisplay.setAnalyzerOn (true);
-    f.tickFrames (120, 16.7);   // two seconds without audio: everything settles
+    // The frame loop is kept awake (as by a pointer moving elsewhere), so that what is
+    // measured is the analyser's own sleep.
+    auto awakeFrames = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            e.rest.wake();
+            f.tickFrames (1, 16.7);
+        }
+    };
+    awakeFrames (120);   // two seconds without audio: everything settles
 
     const auto& frame = e.eqDisplay.frame();
     const auto skippedBefore = frame.analyserStepsSkipped;
-    f.tickFrames (60, 16.7);
+    awakeFrames (60);
     EXPECT_GE (frame.analyserStepsSkipped - skippedBefore, 55);   // (nearly) every step left out
     EXPECT_GT (frame.framesSinceRepaint, 6);                      // and no frame asked for
 
@@ -54,6 +66,103 @@ TEST (EditorAtRest, TheAnalyserSleepsWithoutAudioAndWakesWithIt)
     EXPECT_EQ (frame.analyserStepsSkipped, skippedAtRest);
     EXPECT_TRUE (repainted);
     EXPECT_FALSE (e.eqDisplay.analyser().laneSilent[0]);
+}
+
+namespace
+{
+    /** Frames at 100 calls a second (as a display without a refresh rate calls them) until
+        the loop rests: false when it never does within ten seconds. */
+    bool tickUntilResting (EditorFixture& f)
+    {
+        for (int i = 0; i < 1000 && ! f.editor->rest.resting(); ++i)
+            f.tickFrames (1, 10.0);
+        return f.editor->rest.resting();
+    }
+
+    void pointerTo (juce::Component& editor, juce::Point<float> at)
+    {
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+    }
+}
+
+TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
+{
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    e.coverDone = true;
+    e.guideStarted = true;               // no tour starts by itself
+    pointerTo (e, { -40.0f, -40.0f });   // the pointer rests beside the window
+    ASSERT_TRUE (e.moduleStrip.devicePanel.isShowing());
+
+    // Awake, the loop works every second call (about 50 a second) and the timer runs at 30.
+    f.tickFrames (20, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+    EXPECT_EQ (e.getTimerInterval(), 33);
+    EXPECT_GE (f.tickFrames (100, 10.0), 45);
+
+    ASSERT_TRUE (tickUntilResting (f));
+    EXPECT_EQ (e.getTimerInterval(), 250);
+    // A second at rest: one worked frame per step of the strip's drift, 15 of them, and
+    // the display asks for nothing.
+    const int worked = f.tickFrames (100, 10.0);
+    EXPECT_GE (worked, 14);
+    EXPECT_LE (worked, 16);
+    EXPECT_GT (e.eqDisplay.frame().framesSinceRepaint, 6);
+    EXPECT_TRUE (e.rest.resting());
+}
+
+TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
+{
+    // What the listeners report wakes the loop at its next worked call (the pacing works
+    // every second call); a popup, which none reports, at the next drift step.
+    struct Change { const char* what; int calls; std::function<void (EditorFixture&)> make; };
+    const Change changes[] = {
+        { "a parameter change (the host's automation)", 2, [] (EditorFixture& f) { f.setParameter (bandParamId (0, "gain"), 6.0f); } },
+        { "sound arriving", 2, [] (EditorFixture& f) { f.processor->analysis.peakLeft.store (0.25f); } },
+        { "the pointer moving over the editor", 2, [] (EditorFixture& f) { pointerTo (*f.editor, { 300.0f, 200.0f }); } },
+        { "a popup opening", 8, [] (EditorFixture& f) { f.editor->settingsMenu.menuPanel.enterModalState (false); } },
+    };
+    for (const auto& change : changes)
+    {
+        EditorFixture f (1, true);
+        auto& e = *f.editor;
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+        ASSERT_TRUE (tickUntilResting (f)) << change.what;
+        const int wakes = e.rest.wakes;
+
+        change.make (f);
+        f.tickFrames (change.calls, 10.0);
+        EXPECT_FALSE (e.rest.resting()) << change.what;
+        EXPECT_EQ (e.rest.wakes, wakes + 1) << change.what;
+        EXPECT_EQ (e.getTimerInterval(), 33) << change.what;
+        EXPECT_GE (f.tickFrames (50, 10.0), 22) << change.what;
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        f.processor->analysis.peakLeft.store (0.0f);
+    }
+}
+
+TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
+{
+    // The rack (its space and meters) and the home page move on their own: the frame loop
+    // keeps its full rate under them, however long nothing else moves.
+    struct Screen { const char* what; int edition, index; };
+    for (const auto& screen : { Screen { "the rack", 0, -2 }, Screen { "the home page", 0, -3 }, Screen { "the rack product", 2, -2 } })
+    {
+        EditorFixture f (screen.edition, true);
+        auto& e = *f.editor;
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+        e.showScreen (screen.index);
+        EXPECT_FALSE (tickUntilResting (f)) << screen.what;
+        EXPECT_GE (f.tickFrames (100, 10.0), 45) << screen.what;
+    }
 }
 
 TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)

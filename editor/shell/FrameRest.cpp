@@ -1,0 +1,60 @@
+// When the frame loop rests and what wakes it.
+
+#include "editor/shell/FrameRest.h"
+
+FrameRest::FrameRest (juce::AudioProcessor& p) : processor (p)
+{
+    processor.addListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+FrameRest::~FrameRest()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    processor.removeListener (this);
+}
+
+void FrameRest::leaveRest (double nowMs)
+{
+    if (isResting)
+        ++wakes;
+    isResting = false;
+    quietSinceMs = nowMs;
+}
+
+bool FrameRest::shouldWork (double nowMs)
+{
+    const bool wokenNow = woken.exchange (false, std::memory_order_acq_rel);
+    if (wokenNow || (audioHeard && audioHeard()))
+    {
+        leaveRest (nowMs);
+        return true;
+    }
+    if (! isResting)
+        return true;
+
+    const std::int64_t step = driftStep ? driftStep (nowMs) : -1;
+    if ((step >= 0 && step != stepSeen) || nowMs - lastRestFrameMs >= restFrameMs)
+    {
+        stepSeen = step;
+        lastRestFrameMs = nowMs;
+        return true;
+    }
+    return false;
+}
+
+void FrameRest::noteFrame (double nowMs, bool quiet)
+{
+    if (! quiet || quietSinceMs < 0.0)
+    {
+        leaveRest (nowMs);
+        return;
+    }
+    if (! isResting && nowMs - quietSinceMs >= quietBeforeRestMs)
+    {
+        isResting = true;
+        ++rests;
+        lastRestFrameMs = nowMs;
+        stepSeen = driftStep ? driftStep (nowMs) : -1;
+    }
+}

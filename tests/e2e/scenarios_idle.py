@@ -1,0 +1,61 @@
+"""End-to-end scenarios of the plug-in's editor in a host window: the keys reach it after
+a click, wherever the pointer then rests.
+
+KNOWN_FAULTS holds scenarios that show a fault not yet mended: ctest does not run them;
+run one by hand with "scenarios.py NAME" after adding its row to SCENARIOS. In the test
+host, an Escape sent while the plug-in's preset menu is open is now and then taken only
+seconds later (1 to 7 s, in about one run of five), though the keyboard focus is on the
+plug-in's window before and after it.
+
+Positions are in the editor's own pixels at its normal size (980 x 618), as in
+scenarios.py.
+"""
+
+import time
+
+from e2e import Failure, wait_until
+from scenarios import PRESET_BOX, PRESET_MENU_AREA
+
+MENU_ITEM = (470, 120)     # over the open preset menu, on one of its rows
+PLOT_BESIDE = (760, 300)   # the plot, beside the open menu
+
+
+def escape_closes_plugin_popups_ten_times(ctx):
+    """The header's preset menu, opened by a click inside the plug-in's editor, closes on
+    Escape ten times in a row, the pointer left on the box, over the menu (a window of its
+    own) or beside it."""
+    host = ctx.host()
+    closed = ctx.settle(host, PRESET_MENU_AREA, "closed")
+    rests = [PRESET_BOX, MENU_ITEM, PLOT_BESIDE]
+    for attempt in range(10):
+        ctx.display.click(*ctx.at(host, PRESET_BOX))
+        wait_until(f"attempt {attempt + 1}: the preset menu",
+                   lambda: ctx.changed(host, closed, "open", PRESET_MENU_AREA) > 8000)
+        ctx.display.move(*ctx.at(host, rests[attempt % len(rests)]))
+        window, size = ctx.display.focus_window()
+        print(f"attempt {attempt + 1}: the keyboard focus is on window {window} of {size[0]} x {size[1]}")
+        ctx.display.key("Escape")
+        sent = time.monotonic()
+        try:
+            wait_until(f"attempt {attempt + 1}: the preset menu closed by Escape",
+                       lambda: ctx.changed(host, closed, "after-escape", PRESET_MENU_AREA) < 1500, timeout=3.0)
+        except Failure as failure:
+            window, size = ctx.display.focus_window()
+            ctx.shot(host, f"still-open-{attempt + 1}")
+            late = ""
+            try:
+                wait_until("the menu closed at last", lambda: ctx.changed(host, closed, "late", PRESET_MENU_AREA) < 1500,
+                           timeout=15.0)
+                late = f"; it closed {time.monotonic() - sent:.1f} s after the key"
+            except Failure:
+                late = "; it stayed open"
+            raise Failure(f"{failure}; the keyboard focus was on window {window} of {size[0]} x {size[1]}{late}")
+    ctx.shot(host, "closed-after-ten")
+    print("the preset menu closed on Escape ten times in a row")
+
+
+SCENARIOS = {}
+
+KNOWN_FAULTS = {
+    "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
+}
