@@ -44,39 +44,44 @@ namespace
 
 TEST (BandTableConcurrency, EveryReadIsOneWholeWrite)
 {
+    // Each write fills the whole table with its own number; the writer keeps writing until
+    // the reader has made all its copies, so every copy races a write.
+    constexpr int copies = 20000;
     BandTableSnapshot<64> snapshot;
-    std::atomic<bool> done { false };
+    std::atomic<int> copiesMade { 0 };
+    float lastWritten = 0.0f;
     std::thread writer ([&]
     {
         float values[64];
-        for (int k = 1; k <= 200000; ++k)
+        for (int k = 1; copiesMade.load (std::memory_order_relaxed) < copies; ++k)
         {
             std::fill (values, values + 64, (float) k);
             snapshot.publish (values, values, values, values);
+            lastWritten = (float) k;
         }
-        done.store (true);
     });
 
     int whole = 0, torn = 0;
     uint32_t last = 0;
     BandTable<64> t;
-    while (! done.load())
+    for (int i = 0; i < copies; ++i)
     {
         const auto version = snapshot.read (t);
+        copiesMade.fetch_add (1, std::memory_order_relaxed);
         if (version == 0)
             continue;
         EXPECT_GE (version, last) << "versions only grow";
         last = version;
         bool same = true;
-        for (size_t i = 0; i < 64; ++i)
-            same = same && t.centre[i] == t.centre[0] && t.q[i] == t.centre[0] && t.weight[i] == t.centre[0] && t.gainDb[i] == t.centre[0];
+        for (size_t j = 0; j < 64; ++j)
+            same = same && t.centre[j] == t.centre[0] && t.q[j] == t.centre[0] && t.weight[j] == t.centre[0] && t.gainDb[j] == t.centre[0];
         (same ? whole : torn)++;
     }
     writer.join();
     EXPECT_EQ (torn, 0);
     EXPECT_GT (whole, 0);
     ASSERT_NE (snapshot.read (t), 0u);
-    EXPECT_EQ (t.gainDb[63], 200000.0f) << "the last write is what a reader finds after it";
+    EXPECT_EQ (t.gainDb[63], lastWritten) << "the last write is what a reader finds after it";
 }
 
 TEST (BandTableConcurrency, EnginesPublishWhileTheDisplayReads)
