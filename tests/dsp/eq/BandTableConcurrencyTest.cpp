@@ -64,12 +64,12 @@ TEST (BandTableConcurrency, EveryReadIsOneWholeWrite)
     int whole = 0, torn = 0;
     uint32_t last = 0;
     BandTable<64> t;
-    for (int i = 0; i < copies; ++i)
+    while (whole + torn < copies)
     {
         const auto version = snapshot.read (t);
-        copiesMade.fetch_add (1, std::memory_order_relaxed);
         if (version == 0)
-            continue;
+            continue;   // nothing written yet, or a write ran through every try
+        copiesMade.fetch_add (1, std::memory_order_relaxed);
         EXPECT_GE (version, last) << "versions only grow";
         last = version;
         bool same = true;
