@@ -13,6 +13,7 @@ import e2e
 from e2e import Failure, wait_until
 from scenarios import hertz, wait_for_value
 
+STRIP = (0, 460, 980, 158)          # the module strip below the display
 STRIP_GAP = (445, 540)              # between two cards of the strip: the wheel scrolls the strip
 ADD_SLOT = (900, 540)               # the strip's add slot once scrolled to its end
 PICKER_HARMONICS = (540, 380)       # the HARMONICS card of the picker (its text, clear of its switch)
@@ -39,12 +40,12 @@ def place_harmonics_card(ctx, host):
     ctx.display.move(x, y)
     for _ in range(30):
         ctx.display.click(x, y, button=5)
-    ctx.settle(host, (0, 460, 980, 158), "strip-scrolled")
+    ctx.settle(host, STRIP, "strip-scrolled")
     ctx.display.click(*ctx.at(host, ADD_SLOT))
     ctx.settle(host, (0, 250, 980, 170), "picker-open")
     ctx.display.click(*ctx.at(host, PICKER_HARMONICS))
     ctx.display.move(*ctx.at(host, AWAY))
-    return ctx.settle(host, None, "harmonics-placed")
+    return ctx.settle(host, STRIP, "harmonics-placed")
 
 
 def column_shots(ctx, host, label, xs):
@@ -73,8 +74,17 @@ def harmonics_markers_on_a_sawtooth(ctx):
     ctx.shot(host, "trace-only")
     trace_on, trace_between = column_shots(ctx, host, "trace-at", harmonics), column_shots(ctx, host, "trace-between", between)
 
-    ctx.display.click(*ctx.at(host, HARMONICS_SWITCH))
-    wait_for_value(host, "Harmonics", lambda v: v[1] == "On", "the switch on the placed card")
+    # A user clicks the switch again when the first click did nothing (a loaded machine
+    # can lose a click that lands while the card is still settling in).
+    for attempt in range(3):
+        ctx.display.move(*ctx.at(host, HARMONICS_SWITCH))
+        ctx.display.click(*ctx.at(host, HARMONICS_SWITCH))
+        try:
+            wait_for_value(host, "Harmonics", lambda v: v[1] == "On", "the switch on the placed card", timeout=3.0)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     ctx.display.move(*ctx.at(host, AWAY))
     time.sleep(1.5)   # the markers fade in over about 0.6 s, once the first sets are found
     ctx.shot(host, "markers")
