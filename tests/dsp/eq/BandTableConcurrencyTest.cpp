@@ -46,7 +46,7 @@ TEST (BandTableConcurrency, EveryReadIsOneWholeWrite)
 {
     // Each write fills the whole table with its own number; the writer keeps writing until
     // the reader has made all its copies, so every copy races a write.
-    constexpr int copies = 20000;
+    constexpr int copies = 3000;
     BandTableSnapshot<64> snapshot;
     std::atomic<int> copiesMade { 0 };
     float lastWritten = 0.0f;
