@@ -40,6 +40,9 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || status=1
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'WideScopeConcurrency' tavi_tests_editor_modules || status=1
+  # The Unmask and resonance engines' band tables published while a reader copies them.
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'BandTableConcurrency' tavi_tests_dsp_eq || status=1
   # A host's loading thread against the cable overlay's reads of the link list.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'LinkConcurrency' tavi_tests_editor_modules || status=1

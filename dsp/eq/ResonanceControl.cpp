@@ -136,6 +136,12 @@ void ResonanceControl::reset() noexcept
     hopCounter = 0;
     settled = true;
     acting.store (false, std::memory_order_relaxed);
+    publishTable();
+}
+
+void ResonanceControl::publishTable() noexcept
+{
+    table.publish (centre.data(), peakQ.data(), normalisation.data(), currentGain.data());
 }
 
 void ResonanceControl::setTiming (bool automatic, float attack, float release) noexcept
@@ -249,6 +255,7 @@ void ResonanceControl::process (float* const* channels, int numChannels, int num
     // A non-finite sample leaves as silence, and a state it poisoned starts again.
     silenceNonFinite (channels, numChannels, numSamples);
     clearIfNotFinite();
+    publishTable();
 }
 
 void ResonanceControl::controlUpdate (bool active, float amount) noexcept

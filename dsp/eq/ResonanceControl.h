@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/BandTableSnapshot.h"
 #include "dsp/eq/PeakingCascade.h"
 
 #include <array>
@@ -13,7 +14,9 @@
 
     prepare() belongs to preparation; everything else runs on the audio thread and
     allocates nothing. The editor polls the band gains, the deepest cut and the acting
-    flag from the message thread (relaxed atomics, may lag by a block). */
+    flag from the message thread (relaxed atomics, may lag by a block), and takes the
+    cut table its curve is drawn from (centres, peaking Q, overlap weights and gains)
+    from a snapshot each processed block and reset publishes. */
 struct ResonanceControl
 {
     static constexpr int numBands = 64;
@@ -42,10 +45,20 @@ struct ResonanceControl
     float bandCentreHz (int band) const noexcept { return centre[(size_t) band]; }
     float hearingThresholdDb (int band) const noexcept { return threshold[(size_t) band]; }
     float frequencyWeight (int band) const noexcept { return weight[(size_t) band]; }
+    /** The Q of a band's peaking filter, and the weight (0..1) its cut is scaled by so
+        that overlapping bands do not add up to more than the asked-for cut. */
+    float peakingQ (int band) const noexcept { return peakQ[(size_t) band]; }
+    float overlapWeight (int band) const noexcept { return normalisation[(size_t) band]; }
     double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Any thread: copies the newest published cut table; returns its version (0 when
+        no whole copy could be made, out then unchanged). */
+    uint32_t readBandTable (BandTable<numBands>& out) const noexcept { return table.read (out); }
+    uint32_t bandTableVersion() const noexcept { return table.version(); }
 
 private:
     void controlUpdate (bool active, float amount) noexcept;
+    void publishTable() noexcept;
     void clearIfNotFinite() noexcept;
 
     double sampleRate = 48000.0;
@@ -72,6 +85,8 @@ private:
     std::array<std::atomic<float>, numBands> bandGain {};
     std::atomic<float> deepestCut { 0.0f };
     std::atomic<bool> acting { false };
+
+    BandTableSnapshot<numBands> table;
 };
 
 /** The cut each band asks for, from its level (dB) and those of its neighbours: bands

@@ -55,6 +55,15 @@ void Unmask::reset() noexcept
     hopCounter = 0;
     settled = true;
     acting.store (false, std::memory_order_relaxed);
+    publishTable();
+}
+
+void Unmask::publishTable() noexcept
+{
+    float gains[numBands];
+    for (int i = 0; i < numBands; ++i)
+        gains[i] = bandGain[(size_t) i].load (std::memory_order_relaxed);
+    table.publish (centre.data(), peakQ.data(), normalisation.data(), gains);
 }
 
 void Unmask::setTiming (bool automatic, float attack, float release) noexcept
@@ -143,6 +152,7 @@ void Unmask::setRange (float lowHz, float highHz) noexcept
         }
         normalisation[(size_t) i] = (float) (1.0 / std::max (1.0, sum));
     }
+    publishTable();
 }
 
 void Unmask::process (float* const* main, int numChannels, int numSamples,
@@ -212,6 +222,7 @@ void Unmask::process (float* const* main, int numChannels, int numSamples,
     // A non-finite sample leaves as silence, and a state it poisoned starts again.
     silenceNonFinite (main, numChannels, numSamples);
     clearIfNotFinite();
+    publishTable();
 }
 
 void Unmask::controlUpdate (bool used, float amount) noexcept

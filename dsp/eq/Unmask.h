@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/BandTableSnapshot.h"
 #include "dsp/eq/PeakingCascade.h"
 
 #include <array>
@@ -13,7 +14,9 @@
 
     prepare() belongs to preparation; everything else runs on the audio thread and
     allocates nothing. The editor polls the band gains, the deepest dip and the acting
-    flag from the message thread (relaxed atomics, may lag by a block). */
+    flag from the message thread (relaxed atomics, may lag by a block), and takes the
+    band table its curve is drawn from (centres, peaking Q, overlap weights and gains)
+    from a snapshot each processed block, range change and reset publishes. */
 struct Unmask
 {
     static constexpr int numBands = 32;
@@ -44,10 +47,20 @@ struct Unmask
 
     int hopSamples() const noexcept { return hop; }
     float bandCentreHz (int band) const noexcept { return centre[(size_t) band]; }
+    /** The Q of a band's peaking filter, and the weight (0..1) its gain is scaled by so
+        that overlapping bands do not add up to more than the asked-for dip. */
+    float peakingQ (int band) const noexcept { return peakQ[(size_t) band]; }
+    float overlapWeight (int band) const noexcept { return normalisation[(size_t) band]; }
     double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Any thread: copies the newest published band table; returns its version (0 when
+        no whole copy could be made, out then unchanged). */
+    uint32_t readBandTable (BandTable<numBands>& out) const noexcept { return table.read (out); }
+    uint32_t bandTableVersion() const noexcept { return table.version(); }
 
 private:
     void controlUpdate (bool sideChainUsed, float amount) noexcept;
+    void publishTable() noexcept;
     void clearIfNotFinite() noexcept;
 
     double sampleRate = 48000.0;
@@ -77,6 +90,8 @@ private:
     PeakingCascade<numBands> cascade;
 
     std::atomic<bool> acting { false };
+
+    BandTableSnapshot<numBands> table;
 };
 
 inline bool isSettled (const Unmask& u) noexcept { return u.isSettled(); }

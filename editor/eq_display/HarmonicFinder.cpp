@@ -216,6 +216,11 @@ int HarmonicFinder::nearestPeak (float f) const noexcept
 
 HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly) const
 {
+    return fitSeries (f0, oddOnly, nullptr, nullptr);
+}
+
+HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly, FitRecord* record, std::vector<EnergyTerm>* terms) const
+{
     HarmonicSeries s;
     s.oddOnly = oddOnly;
     s.fundamental = f0;
@@ -239,6 +244,8 @@ HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly) const
         const float d = (p.frequency - e) / tol;
         const double weight = 1.0 - 0.5 * d * d;
         energy += weight * p.remaining;
+        if (terms != nullptr)
+            terms->push_back ({ i, weight });
         scoreSum += weight * (0.5 + 0.5 * clamp01 (p.prominence / 20.0f)) / (1.0 + 0.15 * (h - 1));
         sumA += (double) h * h * p.strength;
         sumB += (double) h * p.frequency * p.strength;
@@ -276,13 +283,37 @@ HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly) const
     s.fundamental = x;
     s.score = (float) score;
     s.energy = (float) energy;
-    double total = score * score * energy * (own > 0.0f ? 1.0 - 0.8 * std::min (between / own, 1.0f) : 1.0);
+    const double spread = own > 0.0f ? 1.0 - 0.8 * std::min (between / own, 1.0f) : 1.0;
+    const bool lateFirst = first > (oddOnly ? 3 : 2);
+    double total = score * score * energy * spread;
     if (noFirst)
         total *= 0.5;
-    if (first > (oddOnly ? 3 : 2))
+    if (lateFirst)
         total = 0.0;
     s.total = (float) total;
+    if (record != nullptr)
+    {
+        record->score = score;
+        record->spread = spread;
+        record->noFirst = noFirst;
+        record->lateFirst = lateFirst;
+    }
     return s;
+}
+
+void HarmonicFinder::rescore (FitRecord& r) const noexcept
+{
+    // The same sums as the fit's, in the same order, so the result is the same to the bit.
+    double energy = 0.0;
+    for (auto t = r.termsBegin; t < r.termsEnd; ++t)
+        energy += energyTerms[(size_t) t].weight * peaks[(size_t) energyTerms[(size_t) t].peak].remaining;
+    r.fit.energy = (float) energy;
+    double total = r.score * r.score * energy * r.spread;
+    if (r.noFirst)
+        total *= 0.5;
+    if (r.lateFirst)
+        total = 0.0;
+    r.fit.total = (float) total;
 }
 
 void HarmonicFinder::findSeries (const HarmonicSettings& settings)
@@ -316,19 +347,36 @@ void HarmonicFinder::findSeries (const HarmonicSettings& settings)
             candidates[kept++] = candidates[i];
     candidates.resize (kept);
 
+    // Each candidate is fitted once; the later passes only score the fits again, as the
+    // peaks that earlier winners claimed count for less.
+    fitRecords.resize (candidates.size() * 2);
+    energyTerms.clear();
     for (int pass = 0; pass < maxSeries; ++pass)
     {
         HarmonicSeries best;
         bool found = false;
-        for (const float c : candidates)
+        for (size_t ci = 0; ci < candidates.size(); ++ci)
         {
+            const float c = candidates[ci];
             const bool known = std::any_of (series.begin(), series.end(),
                                             [c] (const HarmonicSeries& s) { return octavesBetween (c, s.fundamental) < 0.03f; });
             if (known)
                 continue;
             for (const bool odd : { false, true })
             {
-                auto fit = fitSeries (c, odd);
+                auto& record = fitRecords[ci * 2 + (odd ? 1 : 0)];
+                if (pass == 0)
+                {
+                    record.score = 0.0;   // what an empty fit keeps: it scores nothing again
+                    record.spread = 1.0;
+                    record.noFirst = record.lateFirst = false;
+                    record.termsBegin = (std::int32_t) energyTerms.size();
+                    record.fit = fitSeries (c, odd, &record, &energyTerms);
+                    record.termsEnd = (std::int32_t) energyTerms.size();
+                }
+                else
+                    rescore (record);
+                const auto& fit = record.fit;
                 if (fit.total > (found ? best.total : 0.0f) && fit.matched >= leastCount && fit.score >= leastScore
                     && fit.energy >= leastEnergy && (pass == 0 || fit.energy >= 0.45f * matchedStrength (fit, peaks)))
                 {

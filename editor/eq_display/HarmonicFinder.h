@@ -106,6 +106,27 @@ private:
     /** Index of the peak nearest to f (the lower one on a tie), -1 when there are none. */
     int nearestPeak (float f) const noexcept;
 
+    /** What a fit keeps of itself so that a later pass of the search can score it again
+        once the peaks' remaining strengths have changed: only its energy (and so its
+        total) depends on them, and the same terms are summed again in the same order. */
+    struct FitRecord
+    {
+        HarmonicSeries fit;
+        double score = 0.0, spread = 1.0;   // the unrounded score and the between-peaks factor
+        bool noFirst = false, lateFirst = false;
+        std::int32_t termsBegin = 0, termsEnd = 0;
+    };
+    struct EnergyTerm
+    {
+        std::int32_t peak = 0;
+        double weight = 0.0;
+    };
+    /** The fit; with a record, also what rescore needs, its terms appended to terms. */
+    HarmonicSeries fitSeries (float fundamental, bool oddOnly, FitRecord* record, std::vector<EnergyTerm>* terms) const;
+    void rescore (FitRecord&) const noexcept;
+    std::vector<FitRecord> fitRecords;
+    std::vector<EnergyTerm> energyTerms;
+
     std::unique_ptr<RealFft> fft;
     // Coefficients of the running updateSets step.
     float stepT = 0.0f, follow = 0.0f, smooth = 0.0f, decay = 0.0f, hold = 0.0f;

@@ -25,6 +25,12 @@ namespace
 UnmaskOverlay::UnmaskOverlay (EqDisplay& d) : display (d)
 {
     resetUnmaskSpectra();
+    auto& processor = display.model().processor;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        unmaskTableVersions[i] = processor.unmask[i].bandTableVersion();
+        resonanceTableVersions[i] = processor.resonance[i].bandTableVersion();
+    }
 }
 
 void UnmaskOverlay::resetUnmaskSpectra() noexcept
@@ -138,8 +144,39 @@ float UnmaskOverlay::updateUnmaskSpectra (float attack, float release, const std
 
 // --- Frame update -----------------------------------------------------------------------------
 
+namespace
+{
+    template <typename Engine, size_t N>
+    bool copyNewTable (const Engine& engine, uint32_t& seen, eqeval::OverlayBank<N>& bank) noexcept
+    {
+        if (engine.bandTableVersion() == seen)
+            return false;
+        BandTable<(int) N> table;
+        const auto version = engine.readBandTable (table);
+        if (version == 0)
+            return false;   // being written over and over: the next frame takes it
+        seen = version;
+        bank.centre = table.centre;
+        bank.q = table.q;
+        bank.weight = table.weight;
+        bank.liveDb = table.gainDb;
+        return true;
+    }
+}
+
+bool UnmaskOverlay::takeEngineTables (bool resonance) noexcept
+{
+    auto& processor = display.model().processor;
+    bool changed = false;
+    for (size_t i = 0; i < 2; ++i)
+        changed |= resonance ? copyNewTable (processor.resonance[i], resonanceTableVersions[i], resonanceBanks[i])
+                             : copyNewTable (processor.unmask[i], unmaskTableVersions[i], unmaskBanks[i]);
+    return changed;
+}
+
 bool UnmaskOverlay::updateMaskOverlay (float dt)
 {
+    takeEngineTables (false);
     auto& processor = display.model().processor;
     bool heard = false;
     for (int i = 0; i < 2; ++i)
@@ -168,6 +205,7 @@ bool UnmaskOverlay::updateMaskOverlay (float dt)
 
 bool UnmaskOverlay::updateResonanceOverlay (float dt)
 {
+    takeEngineTables (true);
     const float target = display.resonancePlaced && display.model().resonanceOn() ? 1.0f : 0.0f;
     bool changed = ease (resonanceOverlayFade, target, dt, 0.15f, 0.005f);
     if (resonanceOverlayFade > 0.0f)

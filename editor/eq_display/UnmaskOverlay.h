@@ -31,8 +31,13 @@ public:
     void resetUnmaskSpectra() noexcept;
 
     // --- Frame update ---------------------------------------------------------------------
+    /** Both take the engines' newest tables first (see takeEngineTables). */
     bool updateMaskOverlay (float dt);
     bool updateResonanceOverlay (float dt);
+    /** Copies each engine's band or cut table into its bank when the engine published a
+        new one since the last copy; a bank whose engine published nothing new keeps what
+        it holds. Returns whether a bank changed. */
+    bool takeEngineTables (bool resonance) noexcept;
 
     // --- Paint ------------------------------------------------------------------------------
     void drawUnmaskCutTrace (juce::Graphics&, float bottom0, float height0, float bottom1, float height1, double nyquist);
@@ -65,6 +70,9 @@ public:
     float maskOverlayFade = 0.0f, resonanceOverlayFade = 0.0f, unmaskWaitSeconds = 0.0f;
     std::array<float, 32> maskAmountsSeen {};
     std::array<float, 64> resonanceGainsSeen {};
+    /** The engines' table versions last copied (taken at construction, so a bank starts
+        from whatever the engines publish next). */
+    std::array<uint32_t, 2> unmaskTableVersions {}, resonanceTableVersions {};
 
 private:
     void drawGainCurve (juce::Graphics&, bool resonance);

@@ -1,6 +1,6 @@
 // A small plug-in host for the end-to-end tests: it loads the built TAVI.vst3 the way a
 // host does, shows the plug-in's editor in a plain window at the top-left of the screen,
-// runs silence through the plug-in from a timer, and answers commands on standard input,
+// runs silence (or a test tone) through the plug-in from a timer, and answers commands on standard input,
 // one a line, so that a test can read what a user's clicks and keys did to the parameters:
 //
 //   get <parameter name>    -> "value <name>=<normalised value> <text>"
@@ -14,6 +14,9 @@
 //   clip <path>             -> "clip <path>": a short video of solid colours written there
 //   noise on | noise off    -> "noise on|off": the timer runs a steady noise through the
 //                              plug-in instead of silence (the analyser then shows a spectrum)
+//   signal saw <hz>         -> "signal saw <hz>": a band-limited sawtooth (harmonic k at 0.3 / k)
+//                              plays into the main input from then on
+//   signal off              -> "signal off": silence again
 //   quit                    -> the host closes the editor and ends
 //
 // Every answer ends with a line "ok" (or "error <why>").
@@ -24,6 +27,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -62,11 +66,56 @@ namespace
         std::function<void (juce::String)> onLine;
     };
 
+    /** The tone the host plays: one cycle of a band-limited waveform in a table, read
+        at the tone's rate. The table is made when the command comes; the callback only
+        reads it. */
+    struct TestSignal
+    {
+        static constexpr int tableSize = 4096;
+        static constexpr double rate = 48000.0;
+
+        void sawtooth (double hz)
+        {
+            table.assign ((size_t) tableSize + 1, 0.0f);
+            for (int k = 1; k * hz < 0.45 * rate; ++k)
+                for (int i = 0; i < tableSize; ++i)
+                    table[(size_t) i] += (float) (0.3 / k * std::sin (juce::MathConstants<double>::twoPi * k * i / tableSize));
+            table[(size_t) tableSize] = table[0];
+            step = hz / rate * tableSize;
+            phase = 0.0;
+            on = true;
+        }
+
+        void off() noexcept { on = false; }
+
+        /** Fills the first channels of the block with the tone (the others stay as they are). */
+        void fill (juce::AudioBuffer<float>& buffer, int channels) noexcept
+        {
+            if (! on)
+                return;
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const int at = (int) phase;
+                const float frac = (float) (phase - at);
+                const float v = table[(size_t) at] + frac * (table[(size_t) at + 1] - table[(size_t) at]);
+                for (int c = 0; c < juce::jmin (channels, buffer.getNumChannels()); ++c)
+                    buffer.setSample (c, i, v);
+                phase += step;
+                if (phase >= tableSize)
+                    phase -= tableSize;
+            }
+        }
+
+        std::vector<float> table;
+        double step = 0.0, phase = 0.0;
+        bool on = false;
+    };
+
     class HostWindow : public juce::DocumentWindow, private juce::Timer
     {
     public:
-        explicit HostWindow (juce::AudioPluginInstance& p)
-            : juce::DocumentWindow ("TAVI e2e host", juce::Colours::black, 0), plugin (p)
+        HostWindow (juce::AudioPluginInstance& p, TestSignal& s)
+            : juce::DocumentWindow ("TAVI e2e host", juce::Colours::black, 0), plugin (p), signal (s)
         {
             setUsingNativeTitleBar (false);
             setTitleBarHeight (0);
@@ -94,17 +143,16 @@ namespace
             return editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
         }
 
-    private:
-    public:
-        bool noise = false;
+        bool noise = false;   // the "noise" command's choice
 
     private:
         void timerCallback() override
         {
             // Silence at about the rate of a 48 kHz stream, so the analyser and meters rest;
-            // or a white noise (about -6 dBFS RMS, loud enough for every analyser bin to show)
-            // when a scenario asks for a signal.
+            // the test tone on the main input, or a white noise (about -6 dBFS RMS, loud
+            // enough for every analyser bin to show) on every channel, when a scenario asks.
             buffer.clear();
+            signal.fill (buffer, plugin.getMainBusNumInputChannels());
             if (noise)
                 for (int c = 0; c < buffer.getNumChannels(); ++c)
                     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -114,6 +162,7 @@ namespace
         }
 
         juce::AudioPluginInstance& plugin;
+        TestSignal& signal;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         juce::AudioBuffer<float> buffer;
         juce::Random random { 58 };
@@ -152,7 +201,7 @@ namespace
                 quit();
                 return;
             }
-            window = std::make_unique<HostWindow> (*plugin);
+            window = std::make_unique<HostWindow> (*plugin, signal);
             reader = std::make_unique<CommandReader> ([this] (juce::String line) { handle (line); });
             reader->startThread();
             std::cout << "ready" << std::endl;
@@ -253,6 +302,21 @@ namespace
                 else
                     std::cout << "error clip not written" << std::endl;
             }
+            else if (line.startsWith ("signal "))
+            {
+                const auto what = line.fromFirstOccurrenceOf ("signal ", false, false).trim();
+                const auto hz = what.fromFirstOccurrenceOf ("saw ", false, false).getDoubleValue();
+                if (what == "off")
+                    signal.off();
+                else if (what.startsWith ("saw ") && hz > 0.0 && hz < 0.45 * TestSignal::rate)
+                    signal.sawtooth (hz);
+                else
+                {
+                    std::cout << "error unknown signal " << what << std::endl;
+                    return;
+                }
+                answer ("signal " + what);
+            }
             else if (line == "links")
             {
                 juce::String text;
@@ -272,7 +336,7 @@ namespace
             else if (line == "reopen")
             {
                 window.reset();
-                window = std::make_unique<HostWindow> (*plugin);
+                window = std::make_unique<HostWindow> (*plugin, signal);
                 answer ("reopened");
             }
             else if (line == "reload")
@@ -285,7 +349,7 @@ namespace
                 if (! createPlugin())
                     return;   // its error line is the answer
                 plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
-                window = std::make_unique<HostWindow> (*plugin);
+                window = std::make_unique<HostWindow> (*plugin, signal);
                 answer ("reloaded");
             }
             else
@@ -295,6 +359,7 @@ namespace
         }
 
         std::unique_ptr<juce::AudioPluginInstance> plugin;
+        TestSignal signal;
         std::unique_ptr<HostWindow> window;
         std::unique_ptr<CommandReader> reader;
     };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace displaytest;
@@ -255,6 +256,72 @@ TEST (HarmonicFit, TheLimitsAtSeventyPercent)
     EXPECT_LT (p.f.fitSeries (200.0f, false).score, 0.59f);
     p.f.findSeries (p.settings);
     EXPECT_TRUE (p.f.series.empty());
+}
+
+TEST (HarmonicPeaks, AProminenceJustUnderTheThresholdIsRefusedJustOverItKept)
+{
+    // A tone at a bin centre over a fixed noise floor; its level is set so that it stands
+    // a chosen number of dB out of the floor curve, measured by the finder itself.
+    HarmonicFinder f;
+    f.prepare (48000.0);
+    std::vector<float> noise ((size_t) f.n), frame ((size_t) f.n);
+    std::mt19937 rng (5u);
+    std::normal_distribution<float> nd (0.0f, 0.01f);
+    for (auto& v : noise)
+        v = nd (rng);
+    // The tone goes where the noise alone lies deepest under the floor over five bins, so
+    // that it is the tone's prominence that is measured and the tone that peaks there.
+    f.analyseFrame (noise.data(), 0.033f, {});
+    auto noiseAround = [&f] (int i)
+    {
+        float m = -1.0e30f;
+        for (int j = i - 2; j <= i + 2; ++j)
+            m = std::max (m, f.level[(size_t) j] - f.floorCurve[(size_t) j]);
+        return m;
+    };
+    int bin = 150;
+    for (int i = 150; i < 400; ++i)
+        if (noiseAround (i) < noiseAround (bin))
+            bin = i;
+    const double hz = bin * 48000.0 / f.n;
+
+    auto analyse = [&] (double amplitude, const HarmonicSettings& settings)
+    {
+        for (int i = 0; i < f.n; ++i)
+            frame[(size_t) i] = noise[(size_t) i] + (float) (amplitude * std::sin (twoPi * hz * i / 48000.0));
+        f.reset();
+        f.analyseFrame (frame.data(), 0.033f, settings);
+        return f.level[(size_t) bin] - f.floorCurve[(size_t) bin];
+    };
+    auto found = [&]
+    {
+        for (const auto& p : f.peaks)
+            if (std::abs (p.frequency - (float) hz) < f.binWidth)
+                return true;
+        return false;
+    };
+
+    // Sensitivity s puts the threshold at 15 - 9 s / 100 dB: 8.7 dB at the fixed 70 %.
+    // (Near 100 % this much noise passes the threshold everywhere and the cap of 160 peaks
+    // keeps the strongest, so that end is not in the table.)
+    struct Case { float sensitivity, prominence; bool kept; };
+    for (const auto c : { Case { 70.0f, 8.62f, false }, Case { 70.0f, 8.78f, true },
+                          Case { 0.0f, 14.92f, false }, Case { 0.0f, 15.08f, true } })
+    {
+        HarmonicSettings settings;
+        settings.sensitivity = c.sensitivity;
+        // The tone's level in dB of full scale, halved in on the wanted prominence (the
+        // noise under the tone makes the relation not quite a straight line).
+        double low = -100.0, high = -20.0;
+        for (int step = 0; step < 40; ++step)
+        {
+            const double mid = 0.5 * (low + high);
+            (analyse (std::pow (10.0, mid / 20.0), settings) < c.prominence ? low : high) = mid;
+        }
+        const float measured = analyse (std::pow (10.0, 0.5 * (low + high) / 20.0), settings);
+        ASSERT_NEAR (measured, c.prominence, 0.02f) << "the fixture sets the tone's prominence";
+        EXPECT_EQ (found(), c.kept) << c.sensitivity << " % at " << measured << " dB";
+    }
 }
 
 TEST (HarmonicFit, CapsOnPeaksSeriesAndSets)
