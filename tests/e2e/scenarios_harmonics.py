@@ -48,8 +48,8 @@ def place_harmonics_card(ctx, host):
     return ctx.settle(host, STRIP, "harmonics-placed")
 
 
-def column_shots(ctx, host, label, xs):
-    return [ctx.shot(host, f"{label}-{i}", column(x)) for i, x in enumerate(xs)]
+def column_shots(ctx, host, label, xs, keep=True):
+    return [ctx.shot(host, f"{label}-{i}", column(x), keep=keep) for i, x in enumerate(xs)]
 
 
 def harmonics_markers_on_a_sawtooth(ctx):
@@ -86,7 +86,16 @@ def harmonics_markers_on_a_sawtooth(ctx):
             if attempt == 2:
                 raise
     ctx.display.move(*ctx.at(host, AWAY))
-    time.sleep(1.5)   # the markers fade in over about 0.6 s, once the first sets are found
+
+    def marked():
+        shots = column_shots(ctx, host, "marked-poll", harmonics, keep=False)
+        return all(e2e.changed_pixels(a, b) >= 150 for a, b in zip(trace_on, shots))
+
+    # The markers fade in over about 0.6 s, once the first sets are found.
+    try:
+        wait_until("a marker over every harmonic", marked, timeout=8.0, step=0.2)
+    except Failure:
+        pass   # the check below says which harmonic has none
     ctx.shot(host, "markers")
     marked_on, marked_between = column_shots(ctx, host, "marked-at", harmonics), column_shots(ctx, host, "marked-between", between)
 
