@@ -3,8 +3,7 @@
 // the bay passes its input, on the kind's latency, and the audio thread allocates
 // nothing at any point. A song loaded before prepareToPlay sounds from its first block.
 
-#include "AllocationCounter.h"
-#include "../processor/RenderHelpers.h"
+#include "CountedPlay.h"
 
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
@@ -18,37 +17,15 @@
 #include <thread>
 
 using namespace render;
+using countedplay::stereoNoise;
 
 namespace
 {
     constexpr int block = 512;
 
-    /** Stereo noise at a quarter of full scale, its own on each channel. */
-    Signal stereoNoise (int length, int seed)
-    {
-        juce::Random random (seed);
-        Signal s (2, std::vector<float> ((size_t) length));
-        for (auto& c : s)
-            for (auto& v : c)
-                v = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-        return s;
-    }
-
-    /** Plays `input` block by block, as the audio thread, counting what processBlock allocates. */
     Signal playCounted (TAVIAudioProcessor& p, const Signal& input, long& allocations)
     {
-        Signal output = input;
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < output[0].size(); start += block)
-        {
-            const int n = (int) std::min<size_t> (block, output[0].size() - start);
-            float* pointers[2] { output[0].data() + start, output[1].data() + start };
-            juce::AudioBuffer<float> buffer (pointers, 2, n);
-            allocationcount::start();
-            p.processBlock (buffer, midi);
-            allocations += allocationcount::stop();
-        }
-        return output;
+        return countedplay::playCounted (p, input, allocations, block);
     }
 
     double rms (const Signal& s, size_t from)

@@ -4,8 +4,7 @@
 // The audio thread allocates nothing at any point, and a song saved with creative bands
 // comes back sample for sample.
 
-#include "AllocationCounter.h"
-#include "../processor/RenderHelpers.h"
+#include "CountedPlay.h"
 
 #include "dsp/eq/CreativeModels.h"
 #include "processor/TimerTables.h"
@@ -17,6 +16,7 @@
 #include <thread>
 
 using namespace render;
+using countedplay::stereoNoise;
 
 namespace
 {
@@ -24,30 +24,9 @@ namespace
     constexpr int block = 256;
     constexpr int spares = BandStageState::spareCreativeStates;
 
-    Signal stereoNoise (int length, int seed)
-    {
-        juce::Random random (seed);
-        Signal s (2, std::vector<float> ((size_t) length));
-        for (auto& c : s)
-            for (auto& v : c)
-                v = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-        return s;
-    }
-
     Signal playCounted (TAVIAudioProcessor& p, const Signal& input, long& allocations)
     {
-        Signal output = input;
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < output[0].size(); start += block)
-        {
-            const int n = (int) std::min<size_t> (block, output[0].size() - start);
-            float* pointers[2] { output[0].data() + start, output[1].data() + start };
-            juce::AudioBuffer<float> buffer (pointers, 2, n);
-            allocationcount::start();
-            p.processBlock (buffer, midi);
-            allocations += allocationcount::stop();
-        }
-        return output;
+        return countedplay::playCounted (p, input, allocations, block);
     }
 
     int bandsHoldingStates (const TAVIAudioProcessor& p)
