@@ -197,19 +197,23 @@ void HarmonicFinder::analyseFrame (const float* samples, float t, const Harmonic
     }
 }
 
-int HarmonicFinder::nearestPeak (float f) const noexcept
+int HarmonicFinder::nearestPeakFrom (float f, int& above) const noexcept
 {
-    if (peaks.empty())
+    const int n = (int) peaks.size();
+    if (n == 0)
         return -1;
-    const auto it = std::lower_bound (peaks.begin(), peaks.end(), f,
-                                      [] (const SpectralPeak& p, float v) { return p.frequency < v; });
-    const int above = (int) (it - peaks.begin());
-    if (above == 0)
+    int a = std::clamp (above, 0, n);
+    while (a > 0 && ! (peaks[(size_t) a - 1].frequency < f))
+        --a;
+    while (a < n && peaks[(size_t) a].frequency < f)
+        ++a;
+    above = a;
+    if (a == 0)
         return 0;
-    if (above == (int) peaks.size())
-        return above - 1;
-    const float dLow = f - peaks[(size_t) above - 1].frequency, dHigh = peaks[(size_t) above].frequency - f;
-    return dHigh < dLow ? above : above - 1;
+    if (a == n)
+        return n - 1;
+    const float dLow = f - peaks[(size_t) a - 1].frequency, dHigh = peaks[(size_t) a].frequency - f;
+    return dHigh < dLow ? a : a - 1;
 }
 
 // --- Series -----------------------------------------------------------------------------------
@@ -232,10 +236,11 @@ HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly, FitRecord* rec
     float x = f0;
     int last = 0, first = 0;
     double energy = 0.0, scoreSum = 0.0, sumA = 0.0, sumB = 0.0;
+    int above = 0;
     for (int h = 1; h <= 64 && (float) h * x <= topFrequency && h - last <= gap; h += step)
     {
         const float e = (float) h * x;
-        const int i = nearestPeak (e);
+        const int i = nearestPeakFrom (e, above);
         const auto& p = peaks[(size_t) i];
         const float tol = std::min (0.22f * x, std::max (0.008f * e, 1.25f * binWidth));
         if (std::abs (p.frequency - e) > tol)
@@ -271,10 +276,11 @@ HarmonicSeries HarmonicFinder::fitSeries (float f0, bool oddOnly, FitRecord* rec
 
     // Peaks halfway between the harmonics speak against the series.
     float between = 0.0f;
+    above = 0;
     for (int j = 1; j <= last - 1 && ((float) j + 0.5f) * x <= topFrequency; ++j)
     {
         const float e = ((float) j + 0.5f) * x;
-        const auto& p = peaks[(size_t) nearestPeak (e)];
+        const auto& p = peaks[(size_t) nearestPeakFrom (e, above)];
         if (std::abs (p.frequency - e) <= std::min (0.15f * x, std::max (0.008f * e, 1.25f * binWidth)))
             between += p.strength;
     }
@@ -394,12 +400,13 @@ void HarmonicFinder::findSeries (const HarmonicSettings& settings)
         for (int h = 1; h <= 64; ++h)
             if (const int i = best.peakFor[(size_t) h]; i >= 0)
                 peaks[(size_t) i].remaining *= 0.2f;
+        int above = 0;
         for (int h = 1; (float) h * f <= topFrequency; h += step)
         {
             if (h <= 64 && best.peakFor[(size_t) h] >= 0)
                 continue;
             const float e = (float) h * f;
-            auto& p = peaks[(size_t) nearestPeak (e)];
+            auto& p = peaks[(size_t) nearestPeakFrom (e, above)];
             if (std::abs (p.frequency - e) <= std::min (0.15f * f, std::max (0.008f * e, 1.25f * binWidth)))
                 p.remaining *= 0.2f;
         }

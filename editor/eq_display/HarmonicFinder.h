@@ -103,8 +103,11 @@ public:
     bool hasPreviousFrame = false;
 
 private:
-    /** Index of the peak nearest to f (the lower one on a tie), -1 when there are none. */
-    int nearestPeak (float f) const noexcept;
+    /** Index of the peak nearest to f (the lower one on a tie), -1 when there are none,
+        found by walking from `above`, the first peak at or above the frequency of the last
+        call (updated; 0 to start): cheap when the frequencies asked for climb the way a
+        series' harmonics do, and the same peak a binary search finds from any start. */
+    int nearestPeakFrom (float f, int& above) const noexcept;
 
     /** What a fit keeps of itself so that a later pass of the search can score it again
         once the peaks' remaining strengths have changed: only its energy (and so its
