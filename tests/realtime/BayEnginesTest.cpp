@@ -207,30 +207,7 @@ TEST (BayEngines, KindsExchangedWhileTheAudioThreadPlaysNeverMeetIt)
     // plays only finite samples, and every exchange completes once the kinds hold still.
     constexpr int smallBlock = 64;
     auto p = makeProcessor (48000.0, smallBlock);
-    std::atomic<bool> stop { false };
-    std::atomic<long> audioAllocations { 0 }, blocks { 0 };
-    std::atomic<bool> finite { true };
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, smallBlock);
-        juce::MidiBuffer midi;
-        juce::Random random (11);
-        while (! stop.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < smallBlock; ++i)
-                    buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-            allocationcount::start();
-            p->processBlock (buffer, midi);
-            audioAllocations += allocationcount::stop();
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < smallBlock; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        finite = false;
-            ++blocks;
-        }
-    });
+    countedplay::NoiseAudioThread audio (*p, smallBlock);
 
     constexpr int kinds[] { ModuleKind::dl88, ModuleKind::ox15, ModuleKind::sx1, ModuleKind::empty,
                             ModuleKind::compressor, ModuleKind::cx3, ModuleKind::mg4, ModuleKind::hg2 };
@@ -238,9 +215,7 @@ TEST (BayEngines, KindsExchangedWhileTheAudioThreadPlaysNeverMeetIt)
     {
         for (int bay = 0; bay < 4; ++bay)
             set (*p, bayParamId (bay, "type"), (float) kinds[(round + 3 * bay) % 8]);
-        const long seen = blocks.load();
-        while (blocks.load() < seen + 2)
-            std::this_thread::yield();   // let the audio thread meet the new kinds
+        audio.waitBlocks (2);   // let the audio thread meet the new kinds
         runTimerTick (*p);
     }
     for (int tries = 0; tries < 100; ++tries)
@@ -253,11 +228,10 @@ TEST (BayEngines, KindsExchangedWhileTheAudioThreadPlaysNeverMeetIt)
             break;
         std::this_thread::yield();
     }
-    stop = true;
-    audio.join();
+    audio.finish();
 
-    EXPECT_EQ (audioAllocations.load(), 0);
-    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (audio.allocations.load(), 0);
+    EXPECT_TRUE (audio.finite.load());
     for (int bay = 0; bay < 8; ++bay)
         EXPECT_TRUE (p->rack.bayEnginesReady (bay)) << bay;
 }

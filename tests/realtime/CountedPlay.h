@@ -7,6 +7,9 @@
 #include "../processor/RenderHelpers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 namespace countedplay
 {
@@ -38,4 +41,57 @@ namespace countedplay
         }
         return output;
     }
+
+    /** A real audio thread: stereo noise through the processor in blocks of `block` samples
+        until `finish()`, counting blocks, what processBlock allocates and any output that is
+        not finite. */
+    class NoiseAudioThread
+    {
+    public:
+        NoiseAudioThread (TAVIAudioProcessor& p, int block) : thread ([this, &p, block] { run (p, block); }) {}
+        ~NoiseAudioThread() { finish(); }
+
+        void finish()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+
+        /** Waits until the audio thread has played `count` more blocks. */
+        void waitBlocks (long count) const
+        {
+            const long seen = blocks.load();
+            while (blocks.load() < seen + count)
+                std::this_thread::yield();
+        }
+
+        std::atomic<long> allocations { 0 }, blocks { 0 };
+        std::atomic<bool> finite { true };
+
+    private:
+        void run (TAVIAudioProcessor& p, int block)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            juce::Random random (11);
+            while (! stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+                allocationcount::start();
+                p.processBlock (buffer, midi);
+                allocations += allocationcount::stop();
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        if (! std::isfinite (buffer.getSample (c, i)))
+                            finite = false;
+                ++blocks;
+            }
+        }
+
+        std::atomic<bool> stop { false };
+        std::thread thread;   // last: it starts once the counters exist
+    };
 }

@@ -171,36 +171,8 @@ TEST (CreativeStates, SwitchingBandsToModelsAndBackWhileARealAudioThreadPlays)
     auto p = makeProcessor (fs, smallBlock);
     for (int b = 0; b < bands; ++b)
         addBand (*p, b, 0, 300.0f * (float) (b + 1), 4.0f, 1.5f);
-    std::atomic<bool> stop { false }, finite { true };
-    std::atomic<long> audioAllocations { 0 }, blocks { 0 };
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, smallBlock);
-        juce::MidiBuffer midi;
-        juce::Random random (11);
-        while (! stop.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < smallBlock; ++i)
-                    buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-            allocationcount::start();
-            p->processBlock (buffer, midi);
-            audioAllocations += allocationcount::stop();
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < smallBlock; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        finite = false;
-            ++blocks;
-        }
-    });
-
-    auto waitBlocks = [&] (long count)
-    {
-        const long seen = blocks.load();
-        while (blocks.load() < seen + count)
-            std::this_thread::yield();
-    };
+    countedplay::NoiseAudioThread audio (*p, smallBlock);
+    const auto waitBlocks = [&audio] (long count) { audio.waitBlocks (count); };
 
     for (int round = 0; round < 60; ++round)
     {
@@ -219,12 +191,11 @@ TEST (CreativeStates, SwitchingBandsToModelsAndBackWhileARealAudioThreadPlays)
     waitBlocks ((long) (0.8 * fs) / smallBlock);
     runTimerTick (*p);
     waitBlocks (4);
-    stop = true;
-    audio.join();
+    audio.finish();
     runTimerTick (*p);
 
-    EXPECT_EQ (audioAllocations.load(), 0) << "allocations on the audio thread";
-    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (audio.allocations.load(), 0) << "allocations on the audio thread";
+    EXPECT_TRUE (audio.finite.load());
     EXPECT_EQ (bandsHoldingStates (*p), 0);
     EXPECT_EQ (p->bandStage.creativeStates.madeCount(), spares);
 }
