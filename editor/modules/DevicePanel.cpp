@@ -119,6 +119,23 @@ std::int64_t DevicePanel::driftStepAt (double nowMs)
     return (std::int64_t) (nowMs * 0.015);
 }
 
+void DevicePanel::setRestingDrift (bool resting, double nowMs)
+{
+    if (resting == restingDrift())
+        return;
+    restAnchor = resting ? juce::jmax ((std::int64_t) 0, driftStepAt (nowMs)) : -1;
+}
+
+std::int64_t DevicePanel::shownStepAt (double nowMs) const
+{
+    const auto step = driftStepAt (nowMs);
+    if (restAnchor < 0)
+        return step;
+    if (step <= restAnchor)
+        return restAnchor;
+    return step - (step - restAnchor) % restStride;
+}
+
 // --- Hit tests ---------------------------------------------------------------------------
 
 int DevicePanel::closeButtonAt (juce::Point<float> p) const

@@ -94,6 +94,17 @@ public:
     /** The backdrop's drift step at a time (ms): it steps 15 times a second, and each step
         is one picture of the drift. */
     static std::int64_t driftStepAt (double nowMs);
+    /** While the editor rests, only every restStride-th step of the drift is shown (each
+        still the picture of its own step): the glows are so soft and slow that a resting
+        step changes a pixel by a level or two, and the strip draws a quarter as often. */
+    static constexpr int restStride = 4;
+    /** The editor going to rest (the shown step then moves restStride steps at a time,
+        counted from the step shown when the rest began) or waking (every step again). */
+    void setRestingDrift (bool resting, double nowMs);
+    bool restingDrift() const noexcept { return restAnchor >= 0; }
+    /** The step shown at a time (ms): the drift's step, or at rest the last step of the
+        rest stride at or before it. Never earlier than a step shown before. */
+    std::int64_t shownStepAt (double nowMs) const;
     /** Whether the last tick moved anything or faded the scroll bar (the drift aside). */
     bool movedLastTick = false;
 
@@ -170,6 +181,7 @@ private:
     juce::String layoutAtDragStart;
 
     juce::Image background;
+    std::int64_t restAnchor = -1;   // the drift step the rest began at, -1 while awake
     std::int64_t backgroundKey = 0;
     float backgroundScale = 0.0f;
     bool backgroundNative = false;

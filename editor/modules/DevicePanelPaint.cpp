@@ -46,7 +46,7 @@ void DevicePanel::paint (juce::Graphics& g)
     const int iw = juce::jmax (1, juce::roundToInt ((float) getWidth() * m));
     const int ih = juce::jmax (1, juce::roundToInt ((float) getHeight() * m));
 
-    const auto t = driftStepAt (editorSeams().now());
+    const auto t = shownStepAt (editorSeams().now());
     const bool native = ! softwareRendered (*this);
     const std::int64_t picture = backdrop != nullptr ? (std::int64_t) (std::uint32_t) backdrop->changeCount : 0;
     const std::int64_t key = (t * 1000003) ^ (picture << 40) ^ (std::int64_t) juce::roundToInt (backdropOriginY * 16.0f)

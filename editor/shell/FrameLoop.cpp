@@ -126,6 +126,8 @@ void TAVIAudioProcessorEditor::frameTick()
     // At rest the frame works only when something wakes it or the strip's drift steps.
     if (! rest.shouldWork (t))
         return;
+    // A wake shows every step of the strip's drift again from this frame on.
+    moduleStrip.devicePanel.setRestingDrift (rest.resting(), t);
     paceTimer();
 
     const float frameSeconds = frames.lastFrameMs > 0.0 ? (float) juce::jlimit (0.001, 0.1, (t - frames.lastFrameMs) / 1000.0) : 1.0f / 60.0f;
@@ -135,6 +137,7 @@ void TAVIAudioProcessorEditor::frameTick()
 
     frameWork (t, frameSeconds);
     rest.noteFrame (t, frameWasQuiet());
+    moduleStrip.devicePanel.setRestingDrift (rest.resting(), t);
     paceTimer();
 }
 
@@ -313,7 +316,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     // Each step of the strip's drift is drawn once.
     if (moduleStrip.devicePanel.animates() && isShownNow (moduleStrip.devicePanel))
     {
-        const auto step = DevicePanel::driftStepAt (now);
+        const auto step = moduleStrip.devicePanel.shownStepAt (now);
         if (step != frames.stripStepDrawn)
         {
             frames.stripStepDrawn = step;

@@ -34,7 +34,8 @@ bool FrameRest::shouldWork (double nowMs)
         return true;
 
     const std::int64_t step = driftStep ? driftStep (nowMs) : -1;
-    if ((step >= 0 && step != stepSeen) || nowMs - lastRestFrameMs >= restFrameMs)
+    // The strip's drift steps, when it shows, are the resting frames (a few a second).
+    if (step >= 0 ? step != stepSeen : nowMs - lastRestFrameMs >= restFrameMs)
     {
         stepSeen = step;
         lastRestFrameMs = nowMs;

@@ -9,8 +9,8 @@
 
 /** Whether the editor's frame loop may rest. After a stretch of quiet frames (the display
     asks for no repaint, nothing is pressed, opened or moving, the pointer is elsewhere, no
-    sound arrives) the loop works only once per step of the module strip's drift, a few
-    times a second, and the editor's slow timer slows further. The next change wakes it at
+    sound arrives) the loop works only once per shown step of the module strip's drift, a
+    few times a second, and the editor's slow timer slows further. The next change wakes it at
     the next call: a pointer event anywhere in the program, a parameter change or a new
     state (from any thread, the host's automation among them), or sound arriving. A change
     none of these report (a key the display takes, say) shows at the next resting frame,
@@ -22,7 +22,7 @@ public:
     /** Quiet time before the loop rests (ms): every fade and glide the last input started
         ends within it. */
     static constexpr double quietBeforeRestMs = 1500.0;
-    /** A resting frame at least this often (ms), when no drift steps it sooner. */
+    /** A resting frame this often (ms) while the strip's drift does not show. */
     static constexpr double restFrameMs = 250.0;
 
     /** Listens to the processor's parameters and states and to the pointer. */
@@ -32,8 +32,8 @@ public:
     /** Whether audio louder than silence arrived since the frame last took it (a host
         that stops still sends silence, which leaves the loop at rest). */
     std::function<bool()> audioHeard;
-    /** The drift step of the module strip at a time (ms) while the strip shows, else -1:
-        a resting frame runs once per step, so each step is drawn. */
+    /** The drift step the module strip shows at a time (ms) while it shows, else -1: a
+        resting frame runs once per step, so each shown step is drawn. */
     std::function<std::int64_t (double nowMs)> driftStep;
 
     /** Whether the frame called at nowMs does its work: always while awake; at rest only on

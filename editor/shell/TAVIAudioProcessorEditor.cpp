@@ -133,7 +133,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     };
     rest.driftStep = [this] (double nowMs) {
         const auto& strip = moduleStrip.devicePanel;
-        return strip.animates() && isShownNow (strip) ? DevicePanel::driftStepAt (nowMs) : (std::int64_t) -1;
+        return strip.animates() && isShownNow (strip) ? strip.shownStepAt (nowMs) : (std::int64_t) -1;
     };
     startTimerHz (30);
     showScreen (edition == 1 ? -1 : (edition == 2 ? -2 : -3));

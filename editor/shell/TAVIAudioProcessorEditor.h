@@ -137,6 +137,8 @@ public:
 
     /** When the frame loop rests and what wakes it. */
     FrameRest rest { processor };
+    /** The last step of the strip's drift the frame loop repainted the strip for. */
+    std::int64_t stripStepDrawn() const noexcept { return frames.stripStepDrawn; }
 
 private:
     /** Every part's callbacks, to each other and to the processor. */

@@ -64,6 +64,119 @@ TEST (DevicePanelPaint, BackdropRendersOncePerStepOriginPictureAndScale)
     EXPECT_GE (s.backgroundRenders - before, 14);
 }
 
+namespace
+{
+    /** The largest change of any channel of any pixel between two pictures of one size. */
+    int largestChange (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+                most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                   std::abs (p.getBlue() - q.getBlue()));
+            }
+        return most;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && largestChange (a, b) == 0;
+    }
+}
+
+TEST (DevicePanelPaint, ARestingDriftShowsEveryFourthStepAsItsOwnPictureAndWakesToEveryStep)
+{
+    StripRig rig;
+    auto& s = rig.strip;
+    rig.clock.ms = 100030.0;   // step 1500 of 1/15 s
+    paintStrip (s);
+    s.setRestingDrift (true, rig.clock.ms);
+    EXPECT_TRUE (s.restingDrift());
+
+    // A second at rest, however often it paints: a render every fourth step.
+    const int before = s.backgroundRenders;
+    std::vector<std::int64_t> shown;
+    for (int i = 0; i < 120; ++i)
+    {
+        rig.clock.advance (1000.0 / 120.0);
+        const auto step = s.shownStepAt (rig.clock.ms);
+        if (shown.empty() || shown.back() != step)
+            shown.push_back (step);
+        paintStrip (s);
+    }
+    EXPECT_EQ (shown, (std::vector<std::int64_t> { 1500, 1504, 1508, 1512 }));
+    EXPECT_EQ (s.backgroundRenders - before, 3);
+
+    // Each resting picture is the picture of its own step, as the strip awake shows it.
+    {
+        const auto resting = paintStrip (s);
+        StripRig awake;   // its clock stands in for the first one's while it lives
+        awake.clock.ms = 1512.0 * 1000.0 / 15.0 + 1.0;
+        EXPECT_TRUE (samePixels (resting, paintStrip (awake.strip)));
+    }
+
+    // Waking shows the step of the moment at once, then every step again; never an
+    // earlier one than the rest showed.
+    rig.clock.ms = 1514.0 * 1000.0 / 15.0 + 1.0;
+    EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1512);
+    s.setRestingDrift (false, rig.clock.ms);
+    EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1514);
+    const int atWake = s.backgroundRenders;
+    paintStrip (s);
+    rig.clock.advance (1000.0 / 15.0);
+    paintStrip (s);
+    EXPECT_EQ (s.backgroundRenders - atWake, 2);
+
+    // A rest that begins just before a step shows no step back in time.
+    s.setRestingDrift (true, rig.clock.ms);
+    EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1515);
+    EXPECT_EQ (s.shownStepAt (rig.clock.ms + 3.0 * 1000.0 / 15.0), 1515);
+    EXPECT_EQ (s.shownStepAt (rig.clock.ms + 4.0 * 1000.0 / 15.0), 1519);
+}
+
+TEST (DevicePanelPaint, AStepAtRestChangesAPixelByAFewLevelsAtMost)
+{
+    // The glows are soft and slow: over a minute of the drift, the largest change of a pixel
+    // from one resting step to the next (four steps of 1/15 s) stays within a few levels
+    // (measured: 7 plain, 6 over a coloured backdrop; a step awake, 3), plain and over a
+    // coloured backdrop, at 1x and 2x. Most pixels change by a level or none; the few that
+    // change most lie on the glows' soft rims.
+    struct Case { float strength, scale; int mostAtRest, mostAwake; };
+    const Case cases[] = { { 0.0f, 1.0f, 7, 3 }, { 0.0f, 2.0f, 7, 3 }, { 1.0f, 1.0f, 7, 3 } };
+    for (const auto& c : cases)
+    {
+        StripRig rig ("11,12,0,15,1");
+        BackdropTint tint;
+        tint.strength = c.strength;
+        tint.hue = 0.6f;
+        tint.saturation = 0.8f;
+        rig.strip.backdrop = &tint;
+        auto largestStepChange = [&] (std::int64_t stride, int steps) {
+            int most = 0;
+            juce::Image last;
+            for (int i = 0; i <= steps; ++i)
+            {
+                rig.clock.ms = (double) (3000 + i * stride) * 1000.0 / 15.0 + 1.0;
+                auto picture = paintStrip (rig.strip, c.scale);
+                if (last.isValid())
+                    most = juce::jmax (most, largestChange (last, picture));
+                last = picture;
+            }
+            return most;
+        };
+        const int awake = largestStepChange (1, 60);
+        const int atRest = largestStepChange (DevicePanel::restStride, 15 * 60 / DevicePanel::restStride);
+        SCOPED_TRACE (juce::String ("strength ") + juce::String (c.strength) + ", scale " + juce::String (c.scale));
+        RecordProperty ("largest change at rest", atRest);
+        EXPECT_LE (atRest, c.mostAtRest);
+        EXPECT_LE (awake, c.mostAwake);
+        EXPECT_GT (atRest, 0);   // the drift still moves at rest
+    }
+}
+
 TEST (DevicePanelPaint, OffShadingSlotHoverDropTargetAndEdgeShade)
 {
     StripRig rig ("11,12,0,15,1,2");

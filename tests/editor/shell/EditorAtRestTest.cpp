@@ -105,25 +105,49 @@ TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
 
     ASSERT_TRUE (tickUntilResting (f));
     EXPECT_EQ (e.getTimerInterval(), 250);
-    // A second at rest: one worked frame per step of the strip's drift, 15 of them, and
-    // the display asks for nothing.
-    const int worked = f.tickFrames (100, 10.0);
-    EXPECT_GE (worked, 14);
-    EXPECT_LE (worked, 16);
+    auto& strip = e.moduleStrip.devicePanel;
+    EXPECT_TRUE (strip.restingDrift());
+    // A second at rest: one worked frame per shown step of the strip's drift (every fourth
+    // step of 1/15 s, so 3.75 a second), each shown step drawn, and the display asks for
+    // nothing.
+    std::vector<std::int64_t> drawn;
+    int worked = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        worked += f.tickFrames (1, 10.0);
+        if (drawn.empty() || drawn.back() != e.stripStepDrawn())
+            drawn.push_back (e.stripStepDrawn());
+    }
+    EXPECT_GE (worked, 3);
+    EXPECT_LE (worked, 4);
+    ASSERT_GE (drawn.size(), 3u);
+    for (size_t i = 1; i < drawn.size(); ++i)
+        EXPECT_EQ (drawn[i] - drawn[i - 1], DevicePanel::restStride);
     EXPECT_GT (e.eqDisplay.frame().framesSinceRepaint, 6);
     EXPECT_TRUE (e.rest.resting());
+
+    // The pointer coming in wakes the strip to every step at the next worked call.
+    pointerTo (e, { 300.0f, 200.0f });
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (strip.restingDrift());
+    EXPECT_EQ (e.stripStepDrawn(), DevicePanel::driftStepAt (f.clock.ms));
+    const auto wokenAt = e.stripStepDrawn();
+    f.tickFrames (14, 10.0);   // 140 ms: two steps on, each drawn
+    EXPECT_EQ (e.stripStepDrawn(), DevicePanel::driftStepAt (f.clock.ms));
+    EXPECT_GE (e.stripStepDrawn() - wokenAt, 2);
 }
 
 TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
 {
     // What the listeners report wakes the loop at its next worked call (the pacing works
-    // every second call); a popup, which none reports, at the next drift step.
+    // every second call); a popup, which none reports, at the next shown drift step (at
+    // most four steps of 1/15 s away).
     struct Change { const char* what; int calls; std::function<void (EditorFixture&)> make; };
     const Change changes[] = {
         { "a parameter change (the host's automation)", 2, [] (EditorFixture& f) { f.setParameter (bandParamId (0, "gain"), 6.0f); } },
         { "sound arriving", 2, [] (EditorFixture& f) { f.processor->analysis.peakLeft.store (0.25f); } },
         { "the pointer moving over the editor", 2, [] (EditorFixture& f) { pointerTo (*f.editor, { 300.0f, 200.0f }); } },
-        { "a popup opening", 8, [] (EditorFixture& f) { f.editor->settingsMenu.menuPanel.enterModalState (false); } },
+        { "a popup opening", 28, [] (EditorFixture& f) { f.editor->settingsMenu.menuPanel.enterModalState (false); } },
     };
     for (const auto& change : changes)
     {
@@ -140,6 +164,7 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
         EXPECT_FALSE (e.rest.resting()) << change.what;
         EXPECT_EQ (e.rest.wakes, wakes + 1) << change.what;
         EXPECT_EQ (e.getTimerInterval(), 33) << change.what;
+        EXPECT_FALSE (e.moduleStrip.devicePanel.restingDrift()) << change.what;
         EXPECT_GE (f.tickFrames (50, 10.0), 22) << change.what;
 
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
