@@ -74,6 +74,37 @@ void TAVIAudioProcessor::timerCallback()
     runTimerTick (*this);
 }
 
+// --- Timers while the editor rests -------------------------------------------------------
+
+namespace
+{
+    // The parameter tree copies parameter values into its state on a timer of its own, a
+    // private base: reached through the base-class cast the language allows for it.
+    juce::Timer& treeCopyTimer (juce::AudioProcessorValueTreeState& tree) { return (juce::Timer&) tree; }
+}
+
+void TAVIAudioProcessor::setTimersResting (bool resting)
+{
+    if (resting == timersAtRest)
+        return;
+    timersAtRest = resting;
+    if (resting)
+    {
+        startTimer (250);
+        treeCopyTimer (parameters).stopTimer();
+    }
+    else
+    {
+        startTimerHz (30);
+        treeCopyTimer (parameters).startTimer (20);   // the tree's own pace after a change
+    }
+}
+
+bool TAVIAudioProcessor::parameterTreeTimerRuns()
+{
+    return treeCopyTimer (parameters).isTimerRunning();
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new TAVIAudioProcessor();

@@ -200,8 +200,19 @@ public:
     Vst3BlockGuard vst3BlockGuard { *this };
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override { return vst3BlockGuard.queryIAudioProcessor (iid, obj); }
 
+    // --- Timers while the editor rests ---------------------------------------------------
+    /** The editor at rest (nothing moves or changes, no sound): this processor's timer slows
+        to 4 calls a second and the parameter tree's copying timer stops, since no parameter
+        moves and it has nothing to copy. The editor gives false on its next wake (at once
+        on a parameter change or new state) and when it closes. Message thread. */
+    void setTimersResting (bool resting);
+    bool timersResting() const noexcept { return timersAtRest; }
+    /** Whether the parameter tree's copying timer runs (tests read it). */
+    bool parameterTreeTimerRuns();
+
 private:
     void timerCallback() override;
+    bool timersAtRest = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAVIAudioProcessor)
 };

@@ -127,7 +127,6 @@ void TAVIAudioProcessorEditor::frameTick()
     if (! rest.shouldWork (t))
         return;
     // A wake shows every step of the strip's drift again from this frame on.
-    moduleStrip.devicePanel.setRestingDrift (rest.resting(), t);
     paceTimer();
 
     const float frameSeconds = frames.lastFrameMs > 0.0 ? (float) juce::jlimit (0.001, 0.1, (t - frames.lastFrameMs) / 1000.0) : 1.0f / 60.0f;
@@ -137,7 +136,6 @@ void TAVIAudioProcessorEditor::frameTick()
 
     frameWork (t, frameSeconds);
     rest.noteFrame (t, frameWasQuiet());
-    moduleStrip.devicePanel.setRestingDrift (rest.resting(), t);
     paceTimer();
 }
 
@@ -163,9 +161,14 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
 
 void TAVIAudioProcessorEditor::paceTimer()
 {
+    const double now = editorSeams().now();
     const int wanted = rest.resting() ? 250 : 33;
     if (isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
+    // At rest the strip shows every fourth step of its drift and the processor's timers
+    // slow; a wake brings both back at once.
+    moduleStrip.devicePanel.setRestingDrift (rest.resting(), now);
+    processor.setTimersResting (isTimerRunning() && rest.resting());
 }
 
 void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)

@@ -251,6 +251,7 @@ TAVIAudioProcessorEditor::~TAVIAudioProcessorEditor()
     juce::PopupMenu::dismissAllActiveMenus();
 
     stopTimer();
+    processor.setTimersResting (false);
     textcache::clear();
     eqDisplay.harmonicsPlaced = eqDisplay.resonancePlaced = eqDisplay.unmaskPlaced = eqDisplay.widenerPlaced = false;
 

@@ -159,7 +159,8 @@ private:
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
-    /** The slow timer's pace: 30 a second while awake, 4 at rest. */
+    /** The slow timer's pace: 30 a second while awake, 4 at rest; the strip's drift and the
+        processor's timers follow the rest too. */
     void paceTimer();
 
     struct WindowSize

@@ -103,10 +103,16 @@ TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
     EXPECT_EQ (e.getTimerInterval(), 33);
     EXPECT_GE (f.tickFrames (100, 10.0), 45);
 
+    EXPECT_FALSE (f.processor->timersResting());
+    EXPECT_TRUE (f.processor->parameterTreeTimerRuns());
+
     ASSERT_TRUE (tickUntilResting (f));
     EXPECT_EQ (e.getTimerInterval(), 250);
     auto& strip = e.moduleStrip.devicePanel;
     EXPECT_TRUE (strip.restingDrift());
+    // The processor's timer slows and the parameter tree's copying timer stops.
+    EXPECT_TRUE (f.processor->timersResting());
+    EXPECT_FALSE (f.processor->parameterTreeTimerRuns());
     // A second at rest: one worked frame per shown step of the strip's drift (every fourth
     // step of 1/15 s, so 3.75 a second), each shown step drawn, and the display asks for
     // nothing.
@@ -165,11 +171,29 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
         EXPECT_EQ (e.rest.wakes, wakes + 1) << change.what;
         EXPECT_EQ (e.getTimerInterval(), 33) << change.what;
         EXPECT_FALSE (e.moduleStrip.devicePanel.restingDrift()) << change.what;
+        EXPECT_FALSE (f.processor->timersResting()) << change.what;
+        EXPECT_TRUE (f.processor->parameterTreeTimerRuns()) << change.what;
         EXPECT_GE (f.tickFrames (50, 10.0), 22) << change.what;
 
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         f.processor->analysis.peakLeft.store (0.0f);
     }
+}
+
+TEST (EditorAtRest, ClosingTheEditorAtRestGivesTheProcessorItsTimersBack)
+{
+    // The processor goes on without an editor (a host closes the window): its timers must
+    // not stay slowed.
+    EditorFixture f (1, true);
+    f.editor->coverDone = true;
+    f.editor->guideStarted = true;
+    pointerTo (*f.editor, { -40.0f, -40.0f });
+    ASSERT_TRUE (tickUntilResting (f));
+    ASSERT_TRUE (f.processor->timersResting());
+
+    f.editor.reset();
+    EXPECT_FALSE (f.processor->timersResting());
+    EXPECT_TRUE (f.processor->parameterTreeTimerRuns());
 }
 
 TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
