@@ -1,11 +1,7 @@
 """End-to-end scenarios of the plug-in's editor in a host window: the keys reach it after
-a click, wherever the pointer then rests.
-
-KNOWN_FAULTS holds scenarios that show a fault not yet mended: ctest does not run them;
-run one by hand with "scenarios.py NAME" after adding its row to SCENARIOS. In the test
-host, an Escape sent while the plug-in's preset menu is open is now and then taken only
-seconds later (1 to 7 s, in about one run of five), though the keyboard focus is on the
-plug-in's window before and after it.
+a click, wherever the pointer then rests, and are taken at once. (A key that arrived while
+the plug-in waited for a reply from the display server used to wait in the X library's
+queue until the next event came, seconds later or never while nothing else happened.)
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py.
@@ -38,7 +34,7 @@ def escape_closes_plugin_popups_ten_times(ctx):
         sent = time.monotonic()
         try:
             wait_until(f"attempt {attempt + 1}: the preset menu closed by Escape",
-                       lambda: ctx.changed(host, closed, "after-escape", PRESET_MENU_AREA) < 1500, timeout=3.0)
+                       lambda: ctx.changed(host, closed, "after-escape", PRESET_MENU_AREA) < 1500, timeout=2.0)
         except Failure as failure:
             window, size = ctx.display.focus_window()
             ctx.shot(host, f"still-open-{attempt + 1}")
@@ -50,12 +46,11 @@ def escape_closes_plugin_popups_ten_times(ctx):
             except Failure:
                 late = "; it stayed open"
             raise Failure(f"{failure}; the keyboard focus was on window {window} of {size[0]} x {size[1]}{late}")
+        print(f"attempt {attempt + 1}: closed {time.monotonic() - sent:.2f} s after the key")
     ctx.shot(host, "closed-after-ten")
     print("the preset menu closed on Escape ten times in a row")
 
 
-SCENARIOS = {}
-
-KNOWN_FAULTS = {
+SCENARIOS = {
     "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
 }
