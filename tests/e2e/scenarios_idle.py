@@ -11,6 +11,7 @@ import time
 
 from e2e import Failure, wait_until
 from scenarios import PRESET_BOX, PRESET_MENU_AREA
+from scenarios_background import IMAGE_ROW, LOGO_BUTTON, MENU_AREA, open_appearance
 
 MENU_ITEM = (470, 120)     # over the open preset menu, on one of its rows
 PLOT_BESIDE = (760, 300)   # the plot, beside the open menu
@@ -51,6 +52,34 @@ def escape_closes_plugin_popups_ten_times(ctx):
     print("the preset menu closed on Escape ten times in a row")
 
 
+def clicks_reach_the_plugin_after_its_file_chooser(ctx):
+    """Three times: the settings menu's IMAGE... row opens the file chooser, Escape cancels
+    it, and the very next click, on the logo, closes the settings menu (so it reached the
+    plug-in's editor); the song keeps no background."""
+    host = ctx.host()
+    closed = ctx.settle(host, MENU_AREA, "closed")
+    for attempt in range(3):
+        open_appearance(ctx, host)
+        windows = ctx.display.top_level_windows()
+        ctx.display.click(*ctx.at(host, IMAGE_ROW))
+
+        def chooser():
+            return {w: g for w, g in ctx.display.top_level_windows().items() if w not in windows and g[2] > 200 and g[3] > 200}
+        wait_until(f"attempt {attempt + 1}: the file chooser window", chooser)
+        ctx.display.key("Escape")
+        wait_until(f"attempt {attempt + 1}: the file chooser closed by Escape", lambda: not chooser())
+
+        ctx.display.click(*ctx.at(host, LOGO_BUTTON))
+        clicked = time.monotonic()
+        wait_until(f"attempt {attempt + 1}: the settings menu closed by the first click after the chooser",
+                   lambda: ctx.changed(host, closed, "after-chooser", MENU_AREA) < 1500, timeout=2.0)
+        print(f"attempt {attempt + 1}: the menu closed {time.monotonic() - clicked:.2f} s after the click")
+    if host.ask("state bgPath").split("=", 1)[1] != "":
+        raise Failure("a cancelled chooser left a background in the song")
+    ctx.shot(host, "closed-after-three")
+
+
 SCENARIOS = {
+    "clicks_reach_the_plugin_after_its_file_chooser": clicks_reach_the_plugin_after_its_file_chooser,
     "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
 }
