@@ -16,6 +16,7 @@
 #include "editor/shell/ScreenNavigation.h"
 #include "editor/shell/SettingsMenu.h"
 #include "editor/shell/StripRoll.h"
+#include "platform/WaitingWindowEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -198,6 +199,9 @@ private:
     int rendererIndex = -1;
 
     juce::VBlankAttachment vblank;
+    // Keys and clicks that a round trip to the display server left in the client library's
+    // queue are handed out on the next frame, not whenever the next event happens to come.
+    WaitingWindowEventPump waitingWindowEvents { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAVIAudioProcessorEditor)
 };

@@ -1,11 +1,7 @@
 """End-to-end scenarios of the plug-in's editor in a host window: the keys reach it after
-a click, wherever the pointer then rests.
-
-KNOWN_FAULTS holds scenarios that show a fault not yet mended: ctest does not run them;
-run one by hand with "scenarios.py NAME" after adding its row to SCENARIOS. In the test
-host, an Escape sent while the plug-in's preset menu is open is now and then taken only
-seconds later (1 to 7 s, in about one run of five), though the keyboard focus is on the
-plug-in's window before and after it.
+a click, wherever the pointer then rests, and are taken at once. (A key that arrived while
+the plug-in waited for a reply from the display server used to wait in the X library's
+queue until the next event came, seconds later or never while nothing else happened.)
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py.
@@ -15,6 +11,7 @@ import time
 
 from e2e import Failure, wait_until
 from scenarios import PRESET_BOX, PRESET_MENU_AREA
+from scenarios_background import IMAGE_ROW, LOGO_BUTTON, MENU_AREA, open_appearance
 
 MENU_ITEM = (470, 120)     # over the open preset menu, on one of its rows
 PLOT_BESIDE = (760, 300)   # the plot, beside the open menu
@@ -38,7 +35,7 @@ def escape_closes_plugin_popups_ten_times(ctx):
         sent = time.monotonic()
         try:
             wait_until(f"attempt {attempt + 1}: the preset menu closed by Escape",
-                       lambda: ctx.changed(host, closed, "after-escape", PRESET_MENU_AREA) < 1500, timeout=3.0)
+                       lambda: ctx.changed(host, closed, "after-escape", PRESET_MENU_AREA) < 1500, timeout=2.0)
         except Failure as failure:
             window, size = ctx.display.focus_window()
             ctx.shot(host, f"still-open-{attempt + 1}")
@@ -50,12 +47,39 @@ def escape_closes_plugin_popups_ten_times(ctx):
             except Failure:
                 late = "; it stayed open"
             raise Failure(f"{failure}; the keyboard focus was on window {window} of {size[0]} x {size[1]}{late}")
+        print(f"attempt {attempt + 1}: closed {time.monotonic() - sent:.2f} s after the key")
     ctx.shot(host, "closed-after-ten")
     print("the preset menu closed on Escape ten times in a row")
 
 
-SCENARIOS = {}
+def clicks_reach_the_plugin_after_its_file_chooser(ctx):
+    """Three times: the settings menu's IMAGE... row opens the file chooser, Escape cancels
+    it, and the very next click, on the logo, closes the settings menu (so it reached the
+    plug-in's editor); the song keeps no background."""
+    host = ctx.host()
+    closed = ctx.settle(host, MENU_AREA, "closed")
+    for attempt in range(3):
+        open_appearance(ctx, host)
+        windows = ctx.display.top_level_windows()
+        ctx.display.click(*ctx.at(host, IMAGE_ROW))
 
-KNOWN_FAULTS = {
+        def chooser():
+            return {w: g for w, g in ctx.display.top_level_windows().items() if w not in windows and g[2] > 200 and g[3] > 200}
+        wait_until(f"attempt {attempt + 1}: the file chooser window", chooser)
+        ctx.display.key("Escape")
+        wait_until(f"attempt {attempt + 1}: the file chooser closed by Escape", lambda: not chooser())
+
+        ctx.display.click(*ctx.at(host, LOGO_BUTTON))
+        clicked = time.monotonic()
+        wait_until(f"attempt {attempt + 1}: the settings menu closed by the first click after the chooser",
+                   lambda: ctx.changed(host, closed, "after-chooser", MENU_AREA) < 1500, timeout=2.0)
+        print(f"attempt {attempt + 1}: the menu closed {time.monotonic() - clicked:.2f} s after the click")
+    if host.ask("state bgPath").split("=", 1)[1] != "":
+        raise Failure("a cancelled chooser left a background in the song")
+    ctx.shot(host, "closed-after-three")
+
+
+SCENARIOS = {
+    "clicks_reach_the_plugin_after_its_file_chooser": clicks_reach_the_plugin_after_its_file_chooser,
     "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
 }
