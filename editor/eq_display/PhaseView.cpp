@@ -288,8 +288,10 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
     if (keptTiles.isEmpty())
         return;
     g.saveState();
-    g.getInternalContext().clipToRectangleList (keptTiles);
+    // Through Graphics first: it saves the state it has promised to save, so that the clip
+    // set straight on the context below is undone by restoreState.
     g.setOpacity (1.0f);
+    g.getInternalContext().clipToRectangleList (keptTiles);
     if (scale == 1.0f)
         g.drawImageAt (keptView, 0, 0);
     else
