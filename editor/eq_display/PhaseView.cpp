@@ -255,29 +255,41 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         keptValid = true;
         keptMaxPhase = animation.phaseMaxShown;
 
-        // The tiles that hold any pixel: a fully clear tile would composite to nothing.
+        // The tiles that hold any pixel (a fully clear tile would composite to nothing),
+        // as one run of neighbouring tiles per row of tiles: the rows never overlap, so
+        // nothing needs merging afterwards.
         keptTiles.clear();
         constexpr int tile = 16;
         const juce::Image::BitmapData data (keptView, juce::Image::BitmapData::readOnly);
+        int rowTop = 0;
         for (int ty = 0; ty < ih; ty += tile)
-            for (int tx = 0; tx < iw; tx += tile)
+        {
+            const int y1 = std::min (ty + tile, ih);
+            // Rows of tiles in display pixels, each starting where the last one ended.
+            const int Y0 = std::max (rowTop, (int) std::floor ((float) ty / scale)), Y1 = (int) std::ceil ((float) y1 / scale);
+            rowTop = Y1;
+            int runStart = -1;
+            for (int tx = 0; tx <= iw; tx += tile)
             {
-                const int x1 = std::min (tx + tile, iw), y1 = std::min (ty + tile, ih);
                 bool any = false;
-                for (int y = ty; y < y1 && ! any; ++y)
+                const int x1 = std::min (tx + tile, iw);
+                for (int y = ty; y < y1 && ! any && tx < iw; ++y)
                 {
                     const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
                     for (int x = tx; x < x1 && ! any; ++x)
                         any = line[x].getAlpha() != 0;
                 }
-                if (any)
+                if (any && runStart < 0)
+                    runStart = tx;
+                if (! any && runStart >= 0)
                 {
-                    const int X0 = (int) std::floor ((float) tx / scale), Y0 = (int) std::floor ((float) ty / scale);
-                    const int X1 = (int) std::ceil ((float) x1 / scale), Y1 = (int) std::ceil ((float) y1 / scale);
-                    keptTiles.addWithoutMerging ({ X0, Y0, X1 - X0, Y1 - Y0 });
+                    const int X0 = (int) std::floor ((float) runStart / scale), X1 = (int) std::ceil ((float) std::min (tx, iw) / scale);
+                    if (Y1 > Y0)
+                        keptTiles.addWithoutMerging ({ X0, Y0, X1 - X0, Y1 - Y0 });
+                    runStart = -1;
                 }
             }
-        keptTiles.consolidate();
+        }
     }
     else
     {

@@ -464,6 +464,13 @@ TEST (PhaseView, KeptPictureIsDrawnAgainUntilWhatItShowsMoves)
         editortest::render (d);
         EXPECT_EQ (view.viewRenders, before + 1) << move.what << ", repainted";
     }
+
+    // At twice the pixels the picture is drawn at that scale once and then kept too.
+    const int before = view.viewRenders;
+    editortest::render (d, 2.0f);
+    EXPECT_EQ (view.viewRenders, before + 1);
+    editortest::render (d, 2.0f);
+    EXPECT_EQ (view.viewRenders, before + 1);
 }
 
 TEST (PhaseView, LeavesTheCallersClipAsItFoundIt)
