@@ -6,6 +6,7 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/LayerTiles.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -255,41 +256,7 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         keptValid = true;
         keptMaxPhase = animation.phaseMaxShown;
 
-        // The tiles that hold any pixel (a fully clear tile would composite to nothing),
-        // as one run of neighbouring tiles per row of tiles: the rows never overlap, so
-        // nothing needs merging afterwards.
-        keptTiles.clear();
-        constexpr int tile = 16;
-        const juce::Image::BitmapData data (keptView, juce::Image::BitmapData::readOnly);
-        int rowTop = 0;
-        for (int ty = 0; ty < ih; ty += tile)
-        {
-            const int y1 = std::min (ty + tile, ih);
-            // Rows of tiles in display pixels, each starting where the last one ended.
-            const int Y0 = std::max (rowTop, (int) std::floor ((float) ty / scale)), Y1 = (int) std::ceil ((float) y1 / scale);
-            rowTop = Y1;
-            int runStart = -1;
-            for (int tx = 0; tx <= iw; tx += tile)
-            {
-                bool any = false;
-                const int x1 = std::min (tx + tile, iw);
-                for (int y = ty; y < y1 && ! any && tx < iw; ++y)
-                {
-                    const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
-                    for (int x = tx; x < x1 && ! any; ++x)
-                        any = line[x].getAlpha() != 0;
-                }
-                if (any && runStart < 0)
-                    runStart = tx;
-                if (! any && runStart >= 0)
-                {
-                    const int X0 = (int) std::floor ((float) runStart / scale), X1 = (int) std::ceil ((float) std::min (tx, iw) / scale);
-                    if (Y1 > Y0)
-                        keptTiles.addWithoutMerging ({ X0, Y0, X1 - X0, Y1 - Y0 });
-                    runStart = -1;
-                }
-            }
-        }
+        layertiles::findTiles (keptView, scale, keptTiles);
     }
     else
     {
@@ -297,18 +264,7 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         animation.phaseMaxShown = keptMaxPhase;
     }
 
-    if (keptTiles.isEmpty())
-        return;
-    g.saveState();
-    // Through Graphics first: it saves the state it has promised to save, so that the clip
-    // set straight on the context below is undone by restoreState.
-    g.setOpacity (1.0f);
-    g.getInternalContext().clipToRectangleList (keptTiles);
-    if (scale == 1.0f)
-        g.drawImageAt (keptView, 0, 0);
-    else
-        g.drawImageTransformed (keptView, juce::AffineTransform::scale (1.0f / scale));
-    g.restoreState();
+    layertiles::drawTiles (g, keptView, keptTiles, scale);
 }
 
 void PhaseView::renderPhaseView (juce::Graphics& g, double sampleRate, bool bypassed, const float* columnX)
