@@ -91,11 +91,14 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
                     focusTracePath.startNewSubPath (focusThinPoints[k]);
                 else
                     focusTracePath.lineTo (focusThinPoints[k]);
+            // Bevelled joints: the trace bends gently between its points, where a bevel and
+            // a rounded joint differ by a fraction of a pixel on the faint outer edge, and a
+            // bevel needs no arc (nor its angles) at every point.
             const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
             for (int k = 0; k < 4; ++k)
             {
                 g.setGradientFill (glow.focusGradient (0.08f, 0.92f, f.focus * alphas[k] * 0.25f));
-                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
             }
         }
     }
