@@ -200,6 +200,8 @@ public:
 
     bool useNativeImages = false;
     CachedLayer backdropLayer, curveLayer;
+    /** The curve layer's tiles that hold pixels (software layers: only those are drawn). */
+    juce::RectangleList<int> curveLayerTiles;
     /** The backdrop's gradients without the picture, keyed by their two tinted colours. */
     CachedLayer backdropBase;
     std::uint64_t previousCurveKey = 0;

@@ -91,11 +91,14 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
                     focusTracePath.startNewSubPath (focusThinPoints[k]);
                 else
                     focusTracePath.lineTo (focusThinPoints[k]);
+            // Bevelled joints: the trace bends gently between its points, where a bevel and
+            // a rounded joint differ by a fraction of a pixel on the faint outer edge, and a
+            // bevel needs no arc (nor its angles) at every point.
             const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
             for (int k = 0; k < 4; ++k)
             {
                 g.setGradientFill (glow.focusGradient (0.08f, 0.92f, f.focus * alphas[k] * 0.25f));
-                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
             }
         }
     }
@@ -223,6 +226,9 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
         const int startRow = std::max ((int) std::floor ((y - 1.0f) * s), rTop);
         float d = ((float) startRow + 0.5f) / s - y;
         float decay = std::exp (-std::max (d, 0.0f) / D);
+        const int px = c * block;
+        const int xEnd = std::min (px + block, iw);
+        int firstRow = -1, lastRow = -1;
         for (int row = startRow; row <= rBottom; ++row, d += 1.0f / s)
         {
             float a;
@@ -236,8 +242,11 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
             a *= rowFadeScratch[(size_t) row];
             if (a <= 0.004f)
                 continue;
-            const int px = c * block, py = row * block;
-            const int xEnd = std::min (px + block, iw), yEnd = std::min (py + block, ih);
+            if (firstRow < 0)
+                firstRow = row;
+            lastRow = row;
+            const int py = row * block;
+            const int yEnd = std::min (py + block, ih);
             for (int yy = py; yy < yEnd; ++yy)
             {
                 auto* line = data.getLinePointer (yy) + px * data.pixelStride;
@@ -251,10 +260,14 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
                                 (juce::uint8) (green * level + 0.5f), (juce::uint8) (blue * level + 0.5f));
                 }
             }
+        }
+        // The changed part, once per column.
+        if (firstRow >= 0)
+        {
             args.minX = std::min (args.minX, px);
-            args.maxX = std::max (args.maxX, std::min (px + block, iw) - 1);
-            args.minY = std::min (args.minY, py);
-            args.maxY = std::max (args.maxY, std::min (py + block, ih) - 1);
+            args.maxX = std::max (args.maxX, xEnd - 1);
+            args.minY = std::min (args.minY, firstRow * block);
+            args.maxY = std::max (args.maxY, std::min (lastRow * block + block, ih) - 1);
             args.drew = true;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/LayerTiles.h"
 #include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -217,10 +218,16 @@ void DisplayPainter::drawBandAreaLayer (juce::Graphics& g, const PaintFrame& f)
                 drawAreas (lg);
                 layer.key = key;
                 layer.scale = scale;
+                curveLayerTiles.clear();
+                if (! useNativeImages)
+                    layertiles::findTiles (layer.image, scale, curveLayerTiles);
             }
             // The grid reaches its labels outside the plot: lift the plot clip for it.
             g.restoreState();
-            drawLayerImage (g, layer.image, scale);
+            if (useNativeImages)
+                drawLayerImage (g, layer.image, scale);
+            else
+                layertiles::drawTiles (g, layer.image, curveLayerTiles, scale);
             g.saveState();
             g.reduceClipRegion (plotClip);
         }

@@ -6,12 +6,14 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/LayerTiles.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -50,23 +52,18 @@ bool PhaseView::PhaseKey::operator== (const PhaseKey& o) const noexcept
         && curveRate == o.curveRate;
 }
 
-bool PhaseView::bandPhase (int b, int mode, double sampleRate, float* out)
+PhaseView::PhaseKey PhaseView::keyOf (int b, double sampleRate) const noexcept
 {
     const auto& model = display.model();
-    const auto& curves = display.curves();
     const auto i = (size_t) b;
     const int code = model.effectiveBandType (b);
-    // A creative band's curve follows its model's own settings: never cached.
-    if (code >= BandShape::creativeBase || mode < 0 || mode >= cachedModes)
-    {
-        ++phaseEvaluations;
-        return curves.computeBandPhase (b, mode, sampleRate, out);
-    }
     PhaseKey key;
     key.valid = true;
+    key.code = code;
+    if (code >= BandShape::creativeBase)
+        return key;
     key.dynamics = model.bandShowsDynamics (b);
     key.lfo = model.lfoOn (b);
-    key.code = code;
     key.steepness = model.nodeSteepness[i];
     key.gain = DisplayModel::shapeHasGain (code)
                    ? juce::jlimit (-25.0f, 25.0f, model.dynGainOffset[i] + model.nodeGain[i] + model.modGainOffset[i]) * model.nodeScale[i]
@@ -75,7 +72,22 @@ bool PhaseView::bandPhase (int b, int mode, double sampleRate, float* out)
     key.q = model.modulatedQ (b);
     key.rotation = model.bandRotation (b);
     key.rate = sampleRate;
-    key.curveRate = curves.tables.curveRate;
+    key.curveRate = display.curves().tables.curveRate;
+    return key;
+}
+
+bool PhaseView::bandPhase (int b, int mode, double sampleRate, float* out)
+{
+    const auto& curves = display.curves();
+    const auto i = (size_t) b;
+    const int code = display.model().effectiveBandType (b);
+    // A creative band's curve follows its model's own settings: never cached.
+    if (code >= BandShape::creativeBase || mode < 0 || mode >= cachedModes)
+    {
+        ++phaseEvaluations;
+        return curves.computeBandPhase (b, mode, sampleRate, out);
+    }
+    auto key = keyOf (b, sampleRate);
 
     const auto slot = i * (size_t) cachedModes + (size_t) mode;
     auto& stored = phaseKeys[slot];
@@ -138,7 +150,124 @@ float PhaseView::phaseToY (float degrees, int lane) const noexcept
 
 // --- Phase view -----------------------------------------------------------------------------
 
+namespace
+{
+    struct KeyHash
+    {
+        std::uint64_t k = 0xcbf29ce484222325ull;
+        void word (std::uint64_t w) noexcept { k = (k ^ w) * 0x100000001b3ull; }
+        void real (float v) noexcept
+        {
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &v, sizeof bits);
+            word (bits);
+        }
+        void real (double v) noexcept
+        {
+            std::uint64_t bits = 0;
+            std::memcpy (&bits, &v, sizeof bits);
+            word (bits);
+        }
+    };
+}
+
+bool PhaseView::viewKey (double sampleRate, bool bypassed, const float* columnX, float scale, std::uint64_t& key) const
+{
+    const auto& model = display.model();
+    const auto& animation = display.animation();
+    KeyHash h;
+    h.real ((float) model.getWidth());
+    h.real ((float) model.getHeight());
+    h.real (scale);
+    h.real (sampleRate);
+    h.real (display.curves().tables.curveRate);
+    h.word (bypassed ? 1u : 0u);
+    for (float v : { animation.phaseViewFade, animation.phaseScaleTarget, animation.phaseScaleShown, animation.phaseInvertFade, model.dbRange })
+        h.real (v);
+    h.word (model.hasTwoLanes() ? 1u : 0u);
+    const int selected = model.selectedBand;
+    h.word ((std::uint64_t) (selected + 1));
+    if (selected >= 0 && selected < DisplayModel::numBands)
+        h.real (model.nodeFrequency[(size_t) selected]);
+    for (int lane = -1; lane <= 1; ++lane)
+    {
+        const auto span = model.laneBounds (lane);
+        h.real (span.top);
+        h.real (span.bottom);
+        h.word (model.laneIsOff (lane) ? 1u : 0u);
+    }
+    for (int k = 0; k < columns; ++k)
+        h.real (columnX[k]);
+    for (int b = 0; b < DisplayModel::numBands; ++b)
+    {
+        const auto i = (size_t) b;
+        const bool used = model.isUsed (b);
+        h.word (used ? 1u : 0u);
+        if (! used)
+            continue;
+        h.word ((std::uint64_t) (model.isOn (b) ? 1 : 0) | (model.bandLaneIsOff (b) ? 2u : 0u));
+        h.word ((std::uint64_t) (model.laneOfBand (b) + 2));
+        h.word ((std::uint64_t) (animation.lastPhaseMode[i] + 8) | ((std::uint64_t) (animation.previousPhaseMode[i] + 8) << 8));
+        h.real (animation.phaseModeBlend[i]);
+        h.word (bandShadeDim (b));
+        if (! model.isOn (b))
+            continue;
+        const auto pk = keyOf (b, sampleRate);
+        if (pk.code >= BandShape::creativeBase)
+            return false;
+        h.word ((std::uint64_t) (pk.code + 1) | (pk.dynamics ? (std::uint64_t) 1 << 32 : 0u) | (pk.lfo ? (std::uint64_t) 1 << 33 : 0u));
+        for (float v : { pk.steepness, pk.gain, pk.frequency, pk.q })
+            h.real (v);
+        h.real (pk.rotation);
+    }
+    key = h.k;
+    return true;
+}
+
 void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypassed, const float* columnX)
+{
+    auto& model = display.model();
+    auto& animation = display.animation();
+    const float scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    std::uint64_t key = 0;
+    if (! viewKey (sampleRate, bypassed, columnX, scale, key))
+    {
+        keptValid = false;
+        renderPhaseView (g, sampleRate, bypassed, columnX);
+        return;
+    }
+    const int iw = std::max (1, juce::roundToInt (scale * (float) model.getWidth()));
+    const int ih = std::max (1, juce::roundToInt (scale * (float) model.getHeight()));
+    if (! keptValid || key != keptKey || keptScale != scale || keptView.getWidth() != iw || keptView.getHeight() != ih)
+    {
+        if (keptView.getWidth() != iw || keptView.getHeight() != ih)
+            keptView = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        else
+            keptView.clear (keptView.getBounds());
+        {
+            juce::Graphics ig (keptView);
+            if (scale != 1.0f)
+                ig.addTransform (juce::AffineTransform::scale (scale));
+            renderPhaseView (ig, sampleRate, bypassed, columnX);
+        }
+        ++viewRenders;
+        keptKey = key;
+        keptScale = scale;
+        keptValid = true;
+        keptMaxPhase = animation.phaseMaxShown;
+
+        layertiles::findTiles (keptView, scale, keptTiles);
+    }
+    else
+    {
+        phaseSumValid = true;
+        animation.phaseMaxShown = keptMaxPhase;
+    }
+
+    layertiles::drawTiles (g, keptView, keptTiles, scale);
+}
+
+void PhaseView::renderPhaseView (juce::Graphics& g, double sampleRate, bool bypassed, const float* columnX)
 {
     auto& model = display.model();
     auto& animation = display.animation();

@@ -38,7 +38,9 @@ public:
 
     // --- Layers ------------------------------------------------------------------------------
     /** Grid, band curves, reference, polarity animation, sums and labels of every lane;
-        leaves the sums and the largest phase drawn. columnX: the 320 column positions. */
+        leaves the sums and the largest phase drawn. columnX: the 320 column positions.
+        None of it follows the spectrum: while nothing it draws from moves, the picture
+        drawn last is composited again (only the tiles it reaches). */
     void drawPhaseView (juce::Graphics&, double sampleRate, bool bypassed, const float* columnX);
     /** Degree scale, POLARITY badge and pointer readout. */
     void drawPhaseOverlay (juce::Graphics&, double sampleRate, bool bypassed);
@@ -110,6 +112,11 @@ private:
     };
 
     float phaseToY (float degrees, int lane) const noexcept;
+    /** The view itself, drawn straight into a context. */
+    void renderPhaseView (juce::Graphics&, double sampleRate, bool bypassed, const float* columnX);
+    /** A hash of everything the view's pixels follow at a pixel scale; false while a band
+        whose curve is never kept is drawn (the view is then drawn afresh every paint). */
+    bool viewKey (double sampleRate, bool bypassed, const float* columnX, float scale, std::uint64_t& key) const;
     /** A band's phase at the columns in a mode, from the curve cache when nothing it
         depends on moved since it was computed; false when the band has no phase curve. */
     bool bandPhase (int band, int mode, double sampleRate, float* out);
@@ -133,14 +140,26 @@ private:
         double rotation = 0.0, rate = 0.0, curveRate = 0.0;
         bool operator== (const PhaseKey&) const noexcept;
     };
+    /** The key of a band's phase curve at a sample rate (a creative band: code from 100). */
+    PhaseKey keyOf (int band, double sampleRate) const noexcept;
     static constexpr int cachedModes = 3;
     std::vector<PhaseKey> phaseKeys;
     std::vector<std::array<float, columns>> phaseCurves;
     std::vector<juce::Point<float>> curvePoints, thinPoints;
 
+    /** The picture of the latest render, its key, and the tiles of it that hold pixels (in
+        the display's coordinates); the largest phase it showed. */
+    juce::Image keptView;
+    std::uint64_t keptKey = 0;
+    float keptScale = 0.0f, keptMaxPhase = 0.0f;
+    bool keptValid = false;
+    juce::RectangleList<int> keptTiles;
+
 public:
     /** Band phase curves computed afresh (not taken from the cache) since construction. */
     int phaseEvaluations = 0;
+    /** Phase view pictures drawn afresh (not composited from the kept one) since construction. */
+    int viewRenders = 0;
 
 private:
 

@@ -292,6 +292,8 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         g.fillPath (shape);
     }
 
+    // The strands are stroked with bevelled joints: at their widths (under 3.5 px) a
+    // rounded joint's arc lies within a few hundredths of a pixel of the bevel.
     for (int j = 0; j <= 12; ++j)
     {
         const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
@@ -311,12 +313,12 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         {
             g.setGradientFill (widthGlowGradient (pts, alpha, 0.16f * f));
             stroked.clear();
-            juce::PathStrokeType (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
+            juce::PathStrokeType (3.4f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
             g.fillPath (stroked);
         }
         g.setGradientFill (widthGlowGradient (pts, alpha, 0.78f * f));
         stroked.clear();
-        juce::PathStrokeType (e < 0.01f ? 1.3f : 0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
+        juce::PathStrokeType (e < 0.01f ? 1.3f : 0.9f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
         g.fillPath (stroked);
     }
 }

@@ -115,6 +115,7 @@ static void BM_DisplayPaintPhaseFocusWidth (benchmark::State& state)
     }
     state.counters["phaseViewFade"] = rig.display->animation().phaseViewFade;
     state.counters["globalStripPoints"] = (double) rig.display->widthDisplay().globalStrip.size();
+    state.counters["phaseViewRenders"] = (double) rig.display->phaseView().viewRenders;
 }
 BENCHMARK (BM_DisplayPaintPhaseFocusWidth)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 

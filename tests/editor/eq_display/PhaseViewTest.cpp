@@ -412,3 +412,96 @@ TEST (PhaseOverlay, ReadoutUnderThePointer)
     paintOverlay (d);
     EXPECT_FALSE (view.readout.shown);
 }
+
+TEST (PhaseView, KeptPictureIsDrawnAgainUntilWhatItShowsMoves)
+{
+    // An unchanged repaint composites the kept picture, pixel for pixel what the fresh one
+    // gave, and the layers after it still draw under the paint's own clip (the other
+    // lane's dim and the plot's edges are unchanged); any change the view shows draws it
+    // afresh.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    addBand (p, 0, 0, 300.0f, 9.0f, 1.0f, 1, 3);
+    addBand (p, 1, 2, 4000.0f, -6.0f, 0.7f, 1, 4);
+    setBand (p, 0, "bphase", 2.0f);
+    setBand (p, 1, "bphase", 2.0f);
+    d.setView (1);
+    d.model().selectedBand = 0;
+    settle (d);
+    const auto withoutView = editortest::render (d);
+    const auto fresh = paintPhase (d);
+    const auto& view = d.phaseView();
+    const int renders = view.viewRenders;
+    const auto kept = editortest::render (d);
+    EXPECT_EQ (view.viewRenders, renders);
+    EXPECT_TRUE (view.phaseSumValid);
+    EXPECT_GT (d.animation().phaseMaxShown, 0.5f);
+    int differing = 0;
+    for (int y = 0; y < fresh.getHeight(); ++y)
+        for (int x = 0; x < fresh.getWidth(); ++x)
+            differing += fresh.getPixelAt (x, y) != kept.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+    // Below the plot (the frequency labels' row) the phase view draws nothing.
+    for (int x = 0; x < fresh.getWidth(); x += 7)
+        EXPECT_EQ (kept.getPixelAt (x, fresh.getHeight() - 6), withoutView.getPixelAt (x, fresh.getHeight() - 6)) << x;
+
+    struct Move { const char* what; std::function<void()> apply; };
+    const Move moves[] = {
+        { "gain", [&] { setBand (p, 0, "gain", -4.0f); settle (d); } },
+        { "selection", [&] { d.model().selectedBand = 1; } },
+        { "fade", [&] { d.animation().phaseViewFade = 0.5f; } },
+        { "scale", [&] { d.animation().phaseScaleShown *= 2.0f; } },
+        { "polarity", [&] { d.animation().phaseInvertFade = 1.0f; } },
+        { "size", [&] { d.setSize (900, 460); } },
+    };
+    for (const auto& move : moves)
+    {
+        const int before = view.viewRenders;
+        move.apply();
+        editortest::render (d);
+        EXPECT_EQ (view.viewRenders, before + 1) << move.what;
+        editortest::render (d);
+        EXPECT_EQ (view.viewRenders, before + 1) << move.what << ", repainted";
+    }
+
+    // At twice the pixels the picture is drawn at that scale once and then kept too.
+    const int before = view.viewRenders;
+    editortest::render (d, 2.0f);
+    EXPECT_EQ (view.viewRenders, before + 1);
+    editortest::render (d, 2.0f);
+    EXPECT_EQ (view.viewRenders, before + 1);
+}
+
+TEST (PhaseView, LeavesTheCallersClipAsItFoundIt)
+{
+    // Drawn fresh or from the kept picture, the view hands the context back with the clip
+    // the paint had set: what the paint fills next stays inside it.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    addBand (p, 0, 0, 300.0f, 9.0f, 1.0f, 1, 3);
+    setBand (p, 0, "bphase", 2.0f);
+    d.setView (1);
+    paintPhase (d);
+    for (const char* pass : { "fresh", "kept" })
+    {
+        if (std::string (pass) == "fresh")
+            d.animation().phaseViewFade = 0.99f;
+        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.saveState();
+            g.reduceClipRegion (0, 0, d.getWidth(), 100);
+            d.phaseView().drawPhaseView (g, 44100.0, false, d.painter().paintColumnX.data());
+            g.fillAll (juce::Colours::red);
+            g.restoreState();
+        }
+        int inside = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                inside += image.getPixelAt (x, y) == juce::Colours::red ? 1 : 0;
+        EXPECT_EQ (inside, image.getWidth() * 100) << pass;
+        EXPECT_NE (image.getPixelAt (400, 300), juce::Colours::red) << pass;
+    }
+}
