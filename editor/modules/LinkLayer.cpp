@@ -13,7 +13,9 @@
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -53,8 +55,223 @@ namespace
 namespace
 {
     using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    /** A shape's scanline coverage, in the form the software renderer fills. */
-    using Coverage = juce::ReferenceCountedObjectPtr<SoftwareState::EdgeTableRegionType>;
+
+    /** The pixel operations the software renderer's solid fill of one coverage performs,
+        kept so that the same fill can be made again without walking the coverage's edges:
+        for each pixel it touches, how the colour is blended there (a part-covered pixel,
+        a run at one level, a fully covered pixel or run). Two fills drawn one straight after
+        the other (a cable's shadow and its line) are kept side by side, so each pixel is
+        read and written once; every pixel still gets the first blend, then the second,
+        through the renderer's own pixel operations, so the bytes come out the same. */
+    struct PixelCalls
+    {
+        // A code per pixel and fill: the kind of blend in the high byte, the level in the low.
+        enum : std::uint16_t { none = 0, part = 1 << 8, run = 2 << 8, full = 3 << 8, fullRun = 4 << 8 };
+
+        struct Run { int y, x, n, first; };
+        std::vector<Run> runs;
+        std::vector<std::uint16_t> codes[2];
+        int fills = 1;
+
+        /** Records the calls the renderer's edge-table walk makes, in its order. */
+        struct Recorder
+        {
+            struct Call { int y, x; std::uint16_t code; };
+            std::vector<Call> calls;
+            int y = 0;
+
+            void setEdgeTableYPos (int row) noexcept { y = row; }
+            void handleEdgeTablePixel (int x, int level) { calls.push_back ({ y, x, (std::uint16_t) (part | level) }); }
+            void handleEdgeTablePixelFull (int x) { calls.push_back ({ y, x, full }); }
+            void handleEdgeTableLine (int x, int width, int level)
+            {
+                for (int i = 0; i < width; ++i)
+                    calls.push_back ({ y, x + i, (std::uint16_t) (run | level) });
+            }
+            void handleEdgeTableLineFull (int x, int width)
+            {
+                for (int i = 0; i < width; ++i)
+                    calls.push_back ({ y, x + i, fullRun });
+            }
+
+            /** Whether every pixel comes once, row by row and left to right. */
+            bool ordered() const
+            {
+                for (size_t i = 1; i < calls.size(); ++i)
+                    if (calls[i].y < calls[i - 1].y || (calls[i].y == calls[i - 1].y && calls[i].x <= calls[i - 1].x))
+                        return false;
+                return true;
+            }
+        };
+
+        /** The calls of one fill, or of two fills one after the other (b may be null); none
+            (fills 0) when a walk visits a pixel twice or out of order, which the merge
+            cannot keep. */
+        static std::shared_ptr<PixelCalls> record (const juce::EdgeTable& a, const juce::EdgeTable* b)
+        {
+            Recorder ra, rb;
+            a.iterate (ra);
+            if (b != nullptr)
+                b->iterate (rb);
+            auto pc = std::make_shared<PixelCalls>();
+            if (! ra.ordered() || ! rb.ordered())
+            {
+                pc->fills = 0;   // not drawn from here: the renderer fills it
+                return pc;
+            }
+            pc->fills = b != nullptr ? 2 : 1;
+            const auto& ca = ra.calls;
+            const auto& cb = rb.calls;
+            pc->codes[0].reserve (ca.size() + cb.size());
+            if (b != nullptr)
+                pc->codes[1].reserve (ca.size() + cb.size());
+
+            auto before = [] (const Recorder::Call& l, const Recorder::Call& r) { return l.y < r.y || (l.y == r.y && l.x < r.x); };
+            size_t i = 0, j = 0;
+            while (i < ca.size() || j < cb.size())
+            {
+                int y, x;
+                std::uint16_t first = none, second = none;
+                if (j >= cb.size() || (i < ca.size() && before (ca[i], cb[j])))
+                {
+                    y = ca[i].y; x = ca[i].x; first = ca[i++].code;
+                }
+                else if (i >= ca.size() || before (cb[j], ca[i]))
+                {
+                    y = cb[j].y; x = cb[j].x; second = cb[j++].code;
+                }
+                else
+                {
+                    y = ca[i].y; x = ca[i].x; first = ca[i++].code; second = cb[j++].code;
+                }
+
+                auto& runs = pc->runs;
+                if (runs.empty() || runs.back().y != y || runs.back().x + runs.back().n != x)
+                    runs.push_back ({ y, x, 0, (int) pc->codes[0].size() });
+                ++runs.back().n;
+                pc->codes[0].push_back (first);
+                if (b != nullptr)
+                    pc->codes[1].push_back (second);
+            }
+            return pc;
+        }
+
+        /** What the renderer's solid fill of a colour blends onto a pixel for each code, as
+            one premultiplied colour: the renderer's own operations on a clear pixel. A blend
+            of it is the blend the fill makes (a clear one leaves the pixel as it is). */
+        struct Blends
+        {
+            explicit Blends (juce::PixelARGB c) : colour (c)
+            {
+                const juce::PixelARGB clear (0, 0, 0, 0);
+                std::fill (table.begin(), table.end(), clear);
+                for (int level = 0; level < 256; ++level)
+                {
+                    auto p = clear;
+                    p.blend (c, (juce::uint32) level);              // a part-covered pixel
+                    table[(size_t) (part | level)] = p;
+                    auto q = c;
+                    q.multiplyAlpha (level);                         // a run at one level
+                    table[(size_t) (run | level)] = q;               // (set where opaque: the same)
+                }
+                for (int level = 0; level < 256; ++level)
+                {
+                    table[(size_t) (full | level)] = c;
+                    table[(size_t) (fullRun | level)] = c;
+                }
+            }
+
+            /** The blends of a colour, from the few worked out last. */
+            static std::shared_ptr<const Blends> of (juce::PixelARGB c)
+            {
+                thread_local std::vector<std::shared_ptr<const Blends>> kept;
+                thread_local size_t nextOut = 0;
+                for (const auto& b : kept)
+                    if (b->colour.getNativeARGB() == c.getNativeARGB())
+                        return b;
+                constexpr size_t most = 32;
+                auto made = std::make_shared<const Blends> (c);
+                if (kept.size() < most)
+                    kept.push_back (made);
+                else
+                    kept[std::exchange (nextOut, (nextOut + 1) % most)] = made;
+                return made;
+            }
+
+            juce::PixelARGB colour;
+            std::array<juce::PixelARGB, (size_t) (fullRun | 0xff) + 1> table;
+        };
+
+        template <class Pixel>
+        void replay (const juce::Image::BitmapData& data, const Blends& b0, const Blends* b1) const noexcept
+        {
+            const auto* first = codes[0].data();
+            const auto* second = codes[1].data();
+            const auto* t0 = b0.table.data();
+            const int stride = data.pixelStride;
+            for (const auto& r : runs)
+            {
+                auto* px = data.getPixelPointer (r.x, r.y);
+                const auto* c0 = first + r.first;
+                if (b1 != nullptr)
+                {
+                    const auto* t1 = b1->table.data();
+                    const auto* c1 = second + r.first;
+                    for (int i = 0; i < r.n; ++i, px += stride)
+                    {
+                        auto& d = *reinterpret_cast<Pixel*> (px);
+                        d.blend (t0[c0[i]]);
+                        d.blend (t1[c1[i]]);
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < r.n; ++i, px += stride)
+                        reinterpret_cast<Pixel*> (px)->blend (t0[c0[i]]);
+                }
+            }
+        }
+
+        /** Draws the kept fills into the renderer's image; false where its image is not one
+            of the two kinds a window or the overlay's tests paint into. */
+        bool replay (SoftwareState& state, juce::PixelARGB c0, juce::PixelARGB c1) const
+        {
+            if (fills == 0)
+                return false;
+            juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+            const bool argb = data.pixelFormat == juce::Image::ARGB && data.pixelStride == (int) sizeof (juce::PixelARGB);
+            const bool rgb = data.pixelFormat == juce::Image::RGB && data.pixelStride == (int) sizeof (juce::PixelRGB);
+            if (! argb && ! rgb)
+                return false;
+            const auto b0 = Blends::of (c0);
+            const auto b1 = fills == 2 ? Blends::of (c1) : nullptr;
+            if (argb)
+                replay<juce::PixelARGB> (data, *b0, b1.get());
+            else
+                replay<juce::PixelRGB> (data, *b0, b1.get());
+            return true;
+        }
+    };
+
+    /** A shape's scanline coverage, in the form the software renderer fills, with the pixel
+        operations a fill of it makes once it has been filled from here. */
+    struct Coverage
+    {
+        using Region = SoftwareState::EdgeTableRegionType;
+
+        Coverage() = default;
+        Coverage (std::nullptr_t) {}
+        explicit Coverage (Region* r) : region (r) {}
+
+        Region* get() const noexcept { return region.get(); }
+        Region* operator->() const noexcept { return region.get(); }
+        Region& operator*() const noexcept { return *region; }
+        explicit operator bool() const noexcept { return region != nullptr; }
+        bool operator== (std::nullptr_t) const noexcept { return region == nullptr; }
+
+        juce::ReferenceCountedObjectPtr<Region> region;
+        mutable std::shared_ptr<PixelCalls> calls;
+    };
 }
 
 struct LinkLayer::CableShape
@@ -73,6 +290,7 @@ struct LinkLayer::CableShape
     juce::AffineTransform drawnFor;
     juce::Path shadowOutline, lineOutline;
     Coverage shadowCoverage, lineCoverage;
+    std::shared_ptr<PixelCalls> cableCalls;   // the shadow's and line's pixels, side by side
     // The amount arc on the badge, for the amount it was drawn for.
     float arcAmount = 0.0f;
     juce::Path arcOutline;
@@ -168,9 +386,52 @@ namespace
         }
         auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
         if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
+        {
+            // A kept coverage is drawn again from the pixel operations its first fill made.
+            if (kept && state->fillType.isColour())
+            {
+                if (coverage.calls == nullptr)
+                    coverage.calls = PixelCalls::record (coverage->edgeTable, nullptr);
+                if (coverage.calls->replay (*state, state->fillType.colour.getPixelARGB(), {}))
+                    return;
+            }
             state->fillShape (coverage.get(), false);
+        }
         else
             state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+    }
+
+    /** Two kept coverages filled one straight after the other in their own colours, as two
+        fillCoverage calls fill them; in one pass over the pixels where the clip is plain
+        rectangles holding both. The pair's pixel operations are kept in `pair`. */
+    void fillCoveragePair (juce::Graphics& g, SoftwareState* state,
+                           const Coverage& a, const juce::Path& outlineA, juce::Colour colourA,
+                           const Coverage& b, const juce::Path& outlineB, juce::Colour colourB,
+                           std::shared_ptr<PixelCalls>& pair)
+    {
+        if (state != nullptr && a && b && state->clip != nullptr)
+        {
+            auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+            if (rectangles != nullptr && rectangles->clip.containsRectangle (a->edgeTable.getMaximumBounds())
+                && rectangles->clip.containsRectangle (b->edgeTable.getMaximumBounds()))
+            {
+                g.setColour (colourA);
+                const auto fillA = state->fillType;
+                g.setColour (colourB);
+                const auto& fillB = state->fillType;
+                if (fillA.isColour() && fillB.isColour())
+                {
+                    if (pair == nullptr)
+                        pair = PixelCalls::record (a->edgeTable, &b->edgeTable);
+                    if (pair->replay (*state, fillA.colour.getPixelARGB(), fillB.colour.getPixelARGB()))
+                        return;
+                }
+            }
+        }
+        g.setColour (colourA);
+        fillCoverage (g, state, a, outlineA);
+        g.setColour (colourB);
+        fillCoverage (g, state, b, outlineB);
     }
 
     /** g.fillPath, g.fillEllipse and g.drawEllipse of a circle, each drawing the same
@@ -1072,6 +1333,7 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
             lineStroke.createStrokedPath (shape.lineOutline, shape.path, {}, scale);
             shape.shadowCoverage = nullptr;
             shape.lineCoverage = nullptr;
+            shape.cableCalls = nullptr;
             shape.arcOutline.clear();
             if (state != nullptr)
             {
@@ -1082,10 +1344,8 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
             shape.drawnFor = transform;
         }
 
-        g.setColour (juce::Colour (0x99000000u));
-        fillCoverage (g, state, shape.shadowCoverage, shape.shadowOutline);
-        g.setColour (white (lineAlpha[i]));
-        fillCoverage (g, state, shape.lineCoverage, shape.lineOutline);
+        fillCoveragePair (g, state, shape.shadowCoverage, shape.shadowOutline, juce::Colour (0x99000000u),
+                          shape.lineCoverage, shape.lineOutline, white (lineAlpha[i]), shape.cableCalls);
     }
 }
 
