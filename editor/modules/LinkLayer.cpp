@@ -14,8 +14,13 @@
 #include "processor/TAVIAudioProcessor.h"
 
 #include <array>
+#include <type_traits>
 #include <cmath>
 #include <utility>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -202,6 +207,39 @@ namespace
             std::array<juce::PixelARGB, (size_t) (fullRun | 0xff) + 1> table;
         };
 
+       #if defined (__SSE2__)
+        /** PixelARGB::blend of four neighbouring pixels at once, first with the colours of the
+            first codes, then of the second: the same integer steps in 16-bit lanes. Each
+            channel times 256 minus alpha stays under 65536 and each sum under 512, so no
+            lane carries into the next and the clamp is a minimum with 255. */
+        static forcedinline __m128i blendLanes (__m128i dst, __m128i src) noexcept
+        {
+            const auto mask = _mm_set1_epi32 (0x00ff00ff);
+            const auto srcEven = _mm_and_si128 (src, mask);
+            const auto srcOdd = _mm_and_si128 (_mm_srli_epi32 (src, 8), mask);
+            auto alpha = _mm_sub_epi32 (_mm_set1_epi32 (0x100), _mm_srli_epi32 (srcOdd, 16));
+            alpha = _mm_or_si128 (alpha, _mm_slli_epi32 (alpha, 16));
+            const auto dstEven = _mm_and_si128 (dst, mask);
+            const auto dstOdd = _mm_and_si128 (_mm_srli_epi32 (dst, 8), mask);
+            const auto most = _mm_set1_epi16 (255);
+            const auto even = _mm_min_epi16 (_mm_add_epi16 (srcEven, _mm_srli_epi16 (_mm_mullo_epi16 (dstEven, alpha), 8)), most);
+            const auto odd = _mm_min_epi16 (_mm_add_epi16 (srcOdd, _mm_srli_epi16 (_mm_mullo_epi16 (dstOdd, alpha), 8)), most);
+            return _mm_or_si128 (even, _mm_slli_epi32 (odd, 8));
+        }
+
+        static forcedinline void blendFour (juce::uint8* px, const juce::PixelARGB* t0, const std::uint16_t* c0,
+                                            const juce::PixelARGB* t1, const std::uint16_t* c1) noexcept
+        {
+            const auto first = _mm_set_epi32 ((int) t0[c0[3]].getNativeARGB(), (int) t0[c0[2]].getNativeARGB(),
+                                              (int) t0[c0[1]].getNativeARGB(), (int) t0[c0[0]].getNativeARGB());
+            const auto second = _mm_set_epi32 ((int) t1[c1[3]].getNativeARGB(), (int) t1[c1[2]].getNativeARGB(),
+                                               (int) t1[c1[1]].getNativeARGB(), (int) t1[c1[0]].getNativeARGB());
+            auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (px));
+            d = blendLanes (blendLanes (d, first), second);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (px), d);
+        }
+       #endif
+
         template <class Pixel>
         void replay (const juce::Image::BitmapData& data, const Blends& b0, const Blends* b1) const noexcept
         {
@@ -217,7 +255,13 @@ namespace
                 {
                     const auto* t1 = b1->table.data();
                     const auto* c1 = second + r.first;
-                    for (int i = 0; i < r.n; ++i, px += stride)
+                    int i = 0;
+                   #if defined (__SSE2__)
+                    if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+                        for (; i + 4 <= r.n; i += 4, px += 4 * stride)
+                            blendFour (px, t0, c0 + i, t1, c1 + i);
+                   #endif
+                    for (; i < r.n; ++i, px += stride)
                     {
                         auto& d = *reinterpret_cast<Pixel*> (px);
                         d.blend (t0[c0[i]]);
