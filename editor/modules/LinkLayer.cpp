@@ -132,6 +132,7 @@ struct LinkLayer::KeptFill
     juce::Rectangle<float> area;
     float thickness = 0.0f;   // 0: a filled circle
     juce::AffineTransform transform;
+    juce::Path outline;
     Coverage coverage;
 };
 
@@ -283,22 +284,25 @@ namespace
 
         void circle (juce::Rectangle<float> area, float thickness) const
         {
-            juce::Path p;
-            if (thickness > 0.0f)
-            {
-                p.addEllipse (area.expanded (thickness * 0.5f));
-                p.addEllipse (area.reduced (thickness * 0.5f));
-                p.setUsingNonZeroWinding (false);
-            }
-            else
-            {
-                p.addEllipse (area);
-            }
+            auto outline = [area, thickness] {
+                juce::Path p;
+                if (thickness > 0.0f)
+                {
+                    p.addEllipse (area.expanded (thickness * 0.5f));
+                    p.addEllipse (area.reduced (thickness * 0.5f));
+                    p.setUsingNonZeroWinding (false);
+                }
+                else
+                {
+                    p.addEllipse (area);
+                }
+                return p;
+            };
 
             auto* s = state();
             if (s == nullptr || s->clip == nullptr || kept == nullptr)
             {
-                path (p);
+                path (outline());
                 return;
             }
             const auto t = s->transform.getTransformWith ({});
@@ -306,14 +310,16 @@ namespace
             if (i >= kept->size())
                 kept->resize (i + 1);
             auto& k = (*kept)[i];
+            // A circle that stays keeps its outline and coverage: nothing is worked out anew.
             if (! k.coverage || k.area != area || k.thickness != thickness || k.transform != t)
             {
                 k.area = area;
                 k.thickness = thickness;
                 k.transform = t;
-                k.coverage = coverageOf (p, t);
+                k.outline = outline();
+                k.coverage = coverageOf (k.outline, t);
             }
-            fillCoverage (g, s, k.coverage, p);
+            fillCoverage (g, s, k.coverage, k.outline);
         }
 
         juce::Graphics& g;
