@@ -9,6 +9,7 @@
 #include "editor/look/UiFont.h"
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkModel.h"
+#include "editor/modules/LinkPixelCalls.h"
 #include "editor/modules/RangeBar.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -53,8 +54,33 @@ namespace
 namespace
 {
     using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    /** A shape's scanline coverage, in the form the software renderer fills. */
-    using Coverage = juce::ReferenceCountedObjectPtr<SoftwareState::EdgeTableRegionType>;
+
+    using links::PixelCalls;
+
+    bool replayInto (SoftwareState& state, const PixelCalls& calls, juce::PixelARGB c0, juce::PixelARGB c1)
+    {
+        return calls.replay (juce::Image::BitmapData (state.image, juce::Image::BitmapData::readWrite), c0, c1);
+    }
+
+    /** A shape's scanline coverage, in the form the software renderer fills, with the pixel
+        operations a fill of it makes once it has been filled from here. */
+    struct Coverage
+    {
+        using Region = SoftwareState::EdgeTableRegionType;
+
+        Coverage() = default;
+        Coverage (std::nullptr_t) {}
+        explicit Coverage (Region* r) : region (r) {}
+
+        Region* get() const noexcept { return region.get(); }
+        Region* operator->() const noexcept { return region.get(); }
+        Region& operator*() const noexcept { return *region; }
+        explicit operator bool() const noexcept { return region != nullptr; }
+        bool operator== (std::nullptr_t) const noexcept { return region == nullptr; }
+
+        juce::ReferenceCountedObjectPtr<Region> region;
+        mutable std::shared_ptr<PixelCalls> calls;
+    };
 }
 
 struct LinkLayer::CableShape
@@ -73,6 +99,7 @@ struct LinkLayer::CableShape
     juce::AffineTransform drawnFor;
     juce::Path shadowOutline, lineOutline;
     Coverage shadowCoverage, lineCoverage;
+    std::shared_ptr<PixelCalls> cableCalls;   // the shadow's and line's pixels, side by side
     // The amount arc on the badge, for the amount it was drawn for.
     float arcAmount = 0.0f;
     juce::Path arcOutline;
@@ -105,6 +132,7 @@ struct LinkLayer::KeptFill
     juce::Rectangle<float> area;
     float thickness = 0.0f;   // 0: a filled circle
     juce::AffineTransform transform;
+    juce::Path outline;
     Coverage coverage;
 };
 
@@ -168,9 +196,52 @@ namespace
         }
         auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
         if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
+        {
+            // A kept coverage is drawn again from the pixel operations its first fill made.
+            if (kept && state->fillType.isColour())
+            {
+                if (coverage.calls == nullptr)
+                    coverage.calls = PixelCalls::record (coverage->edgeTable, nullptr);
+                if (replayInto (*state, *coverage.calls, state->fillType.colour.getPixelARGB(), {}))
+                    return;
+            }
             state->fillShape (coverage.get(), false);
+        }
         else
             state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+    }
+
+    /** Two kept coverages filled one straight after the other in their own colours, as two
+        fillCoverage calls fill them; in one pass over the pixels where the clip is plain
+        rectangles holding both. The pair's pixel operations are kept in `pair`. */
+    void fillCoveragePair (juce::Graphics& g, SoftwareState* state,
+                           const Coverage& a, const juce::Path& outlineA, juce::Colour colourA,
+                           const Coverage& b, const juce::Path& outlineB, juce::Colour colourB,
+                           std::shared_ptr<PixelCalls>& pair)
+    {
+        if (state != nullptr && a && b && state->clip != nullptr)
+        {
+            auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+            if (rectangles != nullptr && rectangles->clip.containsRectangle (a->edgeTable.getMaximumBounds())
+                && rectangles->clip.containsRectangle (b->edgeTable.getMaximumBounds()))
+            {
+                g.setColour (colourA);
+                const auto fillA = state->fillType;
+                g.setColour (colourB);
+                const auto& fillB = state->fillType;
+                if (fillA.isColour() && fillB.isColour())
+                {
+                    if (pair == nullptr)
+                        pair = PixelCalls::record (a->edgeTable, &b->edgeTable);
+                    if (replayInto (*state, *pair, fillA.colour.getPixelARGB(), fillB.colour.getPixelARGB()))
+                        return;
+                }
+            }
+        }
+        g.setColour (colourA);
+        fillCoverage (g, state, a, outlineA);
+        g.setColour (colourB);
+        fillCoverage (g, state, b, outlineB);
     }
 
     /** g.fillPath, g.fillEllipse and g.drawEllipse of a circle, each drawing the same
@@ -213,22 +284,25 @@ namespace
 
         void circle (juce::Rectangle<float> area, float thickness) const
         {
-            juce::Path p;
-            if (thickness > 0.0f)
-            {
-                p.addEllipse (area.expanded (thickness * 0.5f));
-                p.addEllipse (area.reduced (thickness * 0.5f));
-                p.setUsingNonZeroWinding (false);
-            }
-            else
-            {
-                p.addEllipse (area);
-            }
+            auto outline = [area, thickness] {
+                juce::Path p;
+                if (thickness > 0.0f)
+                {
+                    p.addEllipse (area.expanded (thickness * 0.5f));
+                    p.addEllipse (area.reduced (thickness * 0.5f));
+                    p.setUsingNonZeroWinding (false);
+                }
+                else
+                {
+                    p.addEllipse (area);
+                }
+                return p;
+            };
 
             auto* s = state();
             if (s == nullptr || s->clip == nullptr || kept == nullptr)
             {
-                path (p);
+                path (outline());
                 return;
             }
             const auto t = s->transform.getTransformWith ({});
@@ -236,14 +310,16 @@ namespace
             if (i >= kept->size())
                 kept->resize (i + 1);
             auto& k = (*kept)[i];
+            // A circle that stays keeps its outline and coverage: nothing is worked out anew.
             if (! k.coverage || k.area != area || k.thickness != thickness || k.transform != t)
             {
                 k.area = area;
                 k.thickness = thickness;
                 k.transform = t;
-                k.coverage = coverageOf (p, t);
+                k.outline = outline();
+                k.coverage = coverageOf (k.outline, t);
             }
-            fillCoverage (g, s, k.coverage, p);
+            fillCoverage (g, s, k.coverage, k.outline);
         }
 
         juce::Graphics& g;
@@ -1072,6 +1148,7 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
             lineStroke.createStrokedPath (shape.lineOutline, shape.path, {}, scale);
             shape.shadowCoverage = nullptr;
             shape.lineCoverage = nullptr;
+            shape.cableCalls = nullptr;
             shape.arcOutline.clear();
             if (state != nullptr)
             {
@@ -1082,10 +1159,8 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
             shape.drawnFor = transform;
         }
 
-        g.setColour (juce::Colour (0x99000000u));
-        fillCoverage (g, state, shape.shadowCoverage, shape.shadowOutline);
-        g.setColour (white (lineAlpha[i]));
-        fillCoverage (g, state, shape.lineCoverage, shape.lineOutline);
+        fillCoveragePair (g, state, shape.shadowCoverage, shape.shadowOutline, juce::Colour (0x99000000u),
+                          shape.lineCoverage, shape.lineOutline, white (lineAlpha[i]), shape.cableCalls);
     }
 }
 
