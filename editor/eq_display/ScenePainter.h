@@ -5,6 +5,7 @@
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/TerrainHistory.h"
 #include "editor/eq_display/terrain/Raster.h"
+#include "editor/look/KeptCoverage.h"
 
 #include <array>
 #include <memory>
@@ -69,11 +70,13 @@ public:
     /** When set, the frame names the parts it draws, in order ("walls", "gainGrid",
         "curtain 3", "gainLabel +6", ...). */
     std::vector<juce::String>* sceneTrace = nullptr;
+    /** How many outlines the frames so far made anew rather than kept (tests). */
+    int outlinesRemade() const noexcept { return curvesRemade + boxFills.remade + glowFills.remade + nodeFills.remade; }
 
 private:
     void trace (const juce::String&) const;
-    void drawSceneLine (juce::Graphics&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness) const;
-    void drawGridAndBox (juce::Graphics&, const Camera3D&, float A) const;
+    void drawSceneLine (juce::Graphics&, keptcoverage::KeptFills&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness);
+    void drawGridAndBox (juce::Graphics&, const Camera3D&, float A);
     /** Builds the terrain mesh and starts its render on the pool. */
     void startTerrain (juce::Graphics&, const Camera3D&, float A);
     /** The floor glow, the rendered terrain (once the pool is done) and the front outline. */
@@ -95,14 +98,39 @@ private:
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
     std::vector<int> bandOrder;
+    /** Outlines and their coverage, kept while the projected curve they were made from,
+        the selection and the device transform stay (a frame where only the spectrum
+        moved fills them again without remaking them). */
+    struct KeptCurve
+    {
+        std::vector<juce::Point<float>> from;
+        bool selected = false;
+        float accuracy = 0.0f;
+        juce::AffineTransform transform;
+        bool made = false;
+    };
     struct CurtainPaths
     {
         int band = 0;
         bool selected = false;
         juce::Path area, shadow, line;
+        keptcoverage::Coverage areaCoverage, shadowCoverage, lineCoverage;
+        KeptCurve madeFrom;
     };
-    std::vector<CurtainPaths> curtains;     // kept between frames for their storage
+    std::vector<CurtainPaths> curtains;     // kept between frames
     size_t curtainCount = 0;
     std::array<juce::Path, 3> sumOutlines;  // glow, shadow and line
+    std::array<keptcoverage::Coverage, 3> sumCoverage;
+    KeptCurve sumMadeFrom;
+    int curvesRemade = 0;
+    /** Whether a kept curve still matches, and if not, records what it is now made from. */
+    static bool keepCurve (KeptCurve&, const std::vector<juce::Point<float>>& from, bool selected, float accuracy,
+                           const juce::AffineTransform&);
+    /** Fills a kept outline from its coverage when the device transform is the one it was
+        made for, else as fillPath. */
+    static void fillKept (juce::Graphics&, const keptcoverage::Coverage&, const juce::AffineTransform& madeFor, const juce::Path&);
+    // The box and grid lines, floor glow and nodes, in the order drawn: each frame goes
+    // through them in that order, and a shape that stayed is filled from its kept coverage.
+    keptcoverage::KeptFills boxFills, glowFills, nodeFills;
     std::vector<juce::Point<float>> curvePoints, thinPoints;   // a curve's projected columns, and those drawn
 };

@@ -232,16 +232,21 @@ void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, d
 
     // Floor glow.
     {
-        juce::Path floor;
-        floor.startNewSubPath (SceneCamera::project (c, -1, 0, 0));
-        floor.lineTo (SceneCamera::project (c, 1, 0, 0));
-        floor.lineTo (SceneCamera::project (c, 1, 0, 0.9f));
-        floor.lineTo (SceneCamera::project (c, -1, 0, 0.9f));
-        floor.closeSubPath();
+        const juce::Point<float> corners[] { SceneCamera::project (c, -1, 0, 0), SceneCamera::project (c, 1, 0, 0),
+                                             SceneCamera::project (c, 1, 0, 0.9f), SceneCamera::project (c, -1, 0, 0.9f) };
         const float y0 = SceneCamera::project (c, 0, 0, 0).y, y1 = SceneCamera::project (c, 0, 0, 0.9f).y;
         g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.07f), 0.0f, y0, colour.withAlpha (0.0f), 0.0f, y1 != y0 ? y1 : y0 + 1.0f, false));
         g.setOpacity (1.0f);
-        g.fillPath (floor);
+        const float key[] { corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y, corners[3].x, corners[3].y };
+        glowFills.begin();
+        glowFills.fill (g, key, 8, [&] (juce::Path& floor)
+        {
+            floor.startNewSubPath (corners[0]);
+            floor.lineTo (corners[1]);
+            floor.lineTo (corners[2]);
+            floor.lineTo (corners[3]);
+            floor.closeSubPath();
+        });
     }
 
     // The terrain the pool has been rendering since startTerrain.
