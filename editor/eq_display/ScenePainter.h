@@ -97,6 +97,7 @@ private:
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
+    std::vector<terrain::TriangleBatch> meshBatches;   // the mesh's parts, kept for their storage
     std::vector<int> bandOrder;
     /** Outlines and their coverage, kept while the projected curve they were made from,
         the selection and the device transform stay (a frame where only the spectrum
