@@ -73,6 +73,18 @@ void ScenePainter::fillKept (juce::Graphics& g, const keptcoverage::Coverage& co
 
 // --- The frame --------------------------------------------------------------------------------
 
+void ScenePainter::startFrame (juce::Graphics& g)
+{
+    trianglesOffered = 0;
+    terrainStarted = false;
+    if (! display.analyser().analyzerOn)
+        return;
+    const auto cam = display.camera().build();
+    startTerrain (g, cam, display.camera().sceneHeight());
+    terrainStarted = true;
+    startedPaint = display.painter().paintCount;
+}
+
 void ScenePainter::drawTerrain3D (juce::Graphics& g)
 {
     auto& model = display.model();
@@ -82,15 +94,20 @@ void ScenePainter::drawTerrain3D (juce::Graphics& g)
     const double nyquist = model.sampleRate() * 0.5;
     const bool bypassed = model.bypassed();
 
-    trianglesOffered = 0;
     outlineDrawn = terrainDrawn = false;
     terrainWritten = {};
 
-    // The terrain's mesh goes to the rasteriser's pool first, so the box and grid are drawn
-    // and the curtains' outlines made while the pool renders it.
+    // The terrain's mesh goes to the rasteriser's pool first (before the backdrop when the
+    // display called startFrame), so the box and grid are drawn and the curtains' outlines
+    // made while the pool renders it.
     const bool terrainShown = display.analyser().analyzerOn;
-    if (terrainShown)
-        startTerrain (g, cam, A);
+    if (! (terrainStarted && startedPaint == display.painter().paintCount))
+    {
+        trianglesOffered = 0;
+        if (terrainShown)
+            startTerrain (g, cam, A);
+    }
+    terrainStarted = false;
     drawGridAndBox (g, cam, A);
     prepareCurtains (g, cam);
     if (terrainShown)

@@ -8,6 +8,7 @@
 #include "editor/look/KeptCoverage.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     explicit ScenePainter (EqDisplay&);
     ~ScenePainter();
 
+    /** Starts the frame's terrain (its mesh built and handed to the pool) so the pool
+        renders while the display draws its backdrop; drawTerrain3D then goes on from
+        there (it starts the terrain itself when this was not called). */
+    void startFrame (juce::Graphics&);
     void drawTerrain3D (juce::Graphics&);
     void drawCameraPresetButtons (juce::Graphics&);
     void drawDepthHint (juce::Graphics&);
@@ -93,6 +98,8 @@ private:
     std::unique_ptr<terrain::Raster> rasterPart;
     juce::Image terrainImage;
     float terrainPixelScale = 1.0f;           // physical pixels per editor pixel of the frame being rendered
+    bool terrainStarted = false;              // startFrame started the terrain of paint number startedPaint
+    std::int32_t startedPaint = 0;
     TerrainHistory::Row liveRow {};
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
