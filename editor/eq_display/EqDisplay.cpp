@@ -128,6 +128,8 @@ void EqDisplay::paint (juce::Graphics& g)
     ++p.paintCount;
     p.checkRenderer();
     auto f = p.frameValues (g);
+    if (modelPart.is3DActive())
+        scenePart.startFrame (g);   // the pool renders the terrain while the backdrop is drawn
     p.drawBackdrop (g, f);
     if (! p.clipToVisibleRegion (g, f))
         return;

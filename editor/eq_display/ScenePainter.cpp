@@ -41,14 +41,49 @@ float ScenePainter::gainStep (float r) noexcept
     return r <= 6.5f ? 2.0f : r <= 12.5f ? 3.0f : 6.0f;
 }
 
-void ScenePainter::drawSceneLine (juce::Graphics& g, const Camera3D& c, float ax, float ay, float az, float bx, float by, float bz,
-                                  float thickness) const
+void ScenePainter::drawSceneLine (juce::Graphics& g, keptcoverage::KeptFills& kept, const Camera3D& c, float ax, float ay, float az,
+                                  float bx, float by, float bz, float thickness)
 {
     const auto a = SceneCamera::project (c, ax, ay, az), b = SceneCamera::project (c, bx, by, bz);
-    g.drawLine (a.x, a.y, b.x, b.y, thickness);
+    kept.line (g, a, b, thickness);
+}
+
+bool ScenePainter::keepCurve (KeptCurve& kept, const std::vector<juce::Point<float>>& from, bool selected, float accuracy,
+                              const juce::AffineTransform& transform)
+{
+    if (kept.made && kept.selected == selected && kept.accuracy == accuracy && kept.transform == transform && kept.from == from)
+        return true;
+    kept.from = from;
+    kept.selected = selected;
+    kept.accuracy = accuracy;
+    kept.transform = transform;
+    kept.made = true;
+    return false;
+}
+
+void ScenePainter::fillKept (juce::Graphics& g, const keptcoverage::Coverage& coverage, const juce::AffineTransform& madeFor,
+                             const juce::Path& outline)
+{
+    auto* state = keptcoverage::softwareStateOf (g);
+    if (state != nullptr && coverage != nullptr && keptcoverage::deviceTransformOf (state) == madeFor)
+        keptcoverage::fillCoverage (g, state, coverage, outline);
+    else
+        g.fillPath (outline);
 }
 
 // --- The frame --------------------------------------------------------------------------------
+
+void ScenePainter::startFrame (juce::Graphics& g)
+{
+    trianglesOffered = 0;
+    terrainStarted = false;
+    if (! display.analyser().analyzerOn)
+        return;
+    const auto cam = display.camera().build();
+    startTerrain (g, cam, display.camera().sceneHeight());
+    terrainStarted = true;
+    startedPaint = display.painter().paintCount;
+}
 
 void ScenePainter::drawTerrain3D (juce::Graphics& g)
 {
@@ -59,15 +94,20 @@ void ScenePainter::drawTerrain3D (juce::Graphics& g)
     const double nyquist = model.sampleRate() * 0.5;
     const bool bypassed = model.bypassed();
 
-    trianglesOffered = 0;
     outlineDrawn = terrainDrawn = false;
     terrainWritten = {};
 
-    // The terrain's mesh goes to the rasteriser's pool first, so the box and grid are drawn
-    // and the curtains' outlines made while the pool renders it.
+    // The terrain's mesh goes to the rasteriser's pool first (before the backdrop when the
+    // display called startFrame), so the box and grid are drawn and the curtains' outlines
+    // made while the pool renders it.
     const bool terrainShown = display.analyser().analyzerOn;
-    if (terrainShown)
-        startTerrain (g, cam, A);
+    if (! (terrainStarted && startedPaint == display.painter().paintCount))
+    {
+        trianglesOffered = 0;
+        if (terrainShown)
+            startTerrain (g, cam, A);
+    }
+    terrainStarted = false;
     drawGridAndBox (g, cam, A);
     prepareCurtains (g, cam);
     if (terrainShown)
@@ -76,8 +116,9 @@ void ScenePainter::drawTerrain3D (juce::Graphics& g)
     drawLabels (g, cam, A);
 }
 
-void ScenePainter::drawGridAndBox (juce::Graphics& g, const Camera3D& c, float A) const
+void ScenePainter::drawGridAndBox (juce::Graphics& g, const Camera3D& c, float A)
 {
+    boxFills.begin();
     const auto& cam = display.camera();
     const float r = std::max (display.model().dbRange, 1.0f);
     // The walls fade out as the camera looks down.
@@ -88,11 +129,11 @@ void ScenePainter::drawGridAndBox (juce::Graphics& g, const Camera3D& c, float A
         const float x = cam.frequencyToSceneX (f);
         const float a = (f == 100.0f || f == 1000.0f || f == 10000.0f) ? 0.1f : 0.055f;
         g.setColour (white (a));
-        drawSceneLine (g, c, x, 0, 0, x, 0, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, x, 0, 0, x, 0, 0.9f, 1.0f);
         if (aS > 0.0f)
         {
             g.setColour (white (a * aS));
-            drawSceneLine (g, c, x, 0, 0.9f, x, A, 0.9f, 1.0f);
+            drawSceneLine (g, boxFills, c, x, 0, 0.9f, x, A, 0.9f, 1.0f);
         }
     }
 
@@ -104,31 +145,31 @@ void ScenePainter::drawGridAndBox (juce::Graphics& g, const Camera3D& c, float A
         {
             g.setColour (white ((std::abs (v) < 0.01f ? 0.16f : 0.055f) * aS));
             const float y = cam.gainToSceneHeight (v);
-            drawSceneLine (g, c, -1, y, 0.9f, 1, y, 0.9f, 1.0f);
-            drawSceneLine (g, c, -1, y, 0, -1, y, 0.9f, 1.0f);
-            drawSceneLine (g, c, 1, y, 0, 1, y, 0.9f, 1.0f);
+            drawSceneLine (g, boxFills, c, -1, y, 0.9f, 1, y, 0.9f, 1.0f);
+            drawSceneLine (g, boxFills, c, -1, y, 0, -1, y, 0.9f, 1.0f);
+            drawSceneLine (g, boxFills, c, 1, y, 0, 1, y, 0.9f, 1.0f);
         }
     }
 
     g.setColour (white (0.05f));
     for (float z : { 0.225f, 0.45f, 0.675f })
-        drawSceneLine (g, c, -1, 0, z, 1, 0, z, 1.0f);
+        drawSceneLine (g, boxFills, c, -1, 0, z, 1, 0, z, 1.0f);
     g.setColour (white (0.14f));
-    drawSceneLine (g, c, -1, 0, 0, 1, 0, 0, 1.0f);
-    drawSceneLine (g, c, -1, 0, 0.9f, 1, 0, 0.9f, 1.0f);
-    drawSceneLine (g, c, -1, 0, 0, -1, 0, 0.9f, 1.0f);
-    drawSceneLine (g, c, 1, 0, 0, 1, 0, 0.9f, 1.0f);
+    drawSceneLine (g, boxFills, c, -1, 0, 0, 1, 0, 0, 1.0f);
+    drawSceneLine (g, boxFills, c, -1, 0, 0.9f, 1, 0, 0.9f, 1.0f);
+    drawSceneLine (g, boxFills, c, -1, 0, 0, -1, 0, 0.9f, 1.0f);
+    drawSceneLine (g, boxFills, c, 1, 0, 0, 1, 0, 0.9f, 1.0f);
     if (aS > 0.0f)
     {
         trace ("walls");
         g.setColour (white (0.14f * aS));
-        drawSceneLine (g, c, -1, A, 0.9f, 1, A, 0.9f, 1.0f);
-        drawSceneLine (g, c, -1, 0, 0.9f, -1, A, 0.9f, 1.0f);
-        drawSceneLine (g, c, 1, 0, 0.9f, 1, A, 0.9f, 1.0f);
-        drawSceneLine (g, c, -1, A, 0, -1, A, 0.9f, 1.0f);
-        drawSceneLine (g, c, 1, A, 0, 1, A, 0.9f, 1.0f);
-        drawSceneLine (g, c, -1, 0, 0, -1, A, 0, 1.0f);
-        drawSceneLine (g, c, 1, 0, 0, 1, A, 0, 1.0f);
+        drawSceneLine (g, boxFills, c, -1, A, 0.9f, 1, A, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, -1, 0, 0.9f, -1, A, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, 1, 0, 0.9f, 1, A, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, -1, A, 0, -1, A, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, 1, A, 0, 1, A, 0.9f, 1.0f);
+        drawSceneLine (g, boxFills, c, -1, 0, 0, -1, A, 0, 1.0f);
+        drawSceneLine (g, boxFills, c, 1, 0, 0, 1, A, 0, 1.0f);
     }
 }
 
@@ -156,8 +197,23 @@ void ScenePainter::prepareCurtains (juce::Graphics& g, const Camera3D& c)
         sceneX[(size_t) k] = cam.frequencyToSceneX (freq[(size_t) k]);
     const float zeroHeight = cam.gainToSceneHeight (0.0f);
 
+    auto* state = keptcoverage::softwareStateOf (g);
+    const auto transform = keptcoverage::deviceTransformOf (state);
+    auto cover = [state, &transform] (const juce::Path& p) { return state != nullptr ? keptcoverage::coverageOf (p, transform) : keptcoverage::Coverage(); };
+
     curtainCount = 0;
     juce::Path line;
+    auto lineThrough = [&]
+    {
+        line.clear();
+        for (size_t k = 0; k < thinPoints.size(); ++k)
+        {
+            if (k == 0)
+                line.startNewSubPath (thinPoints[k]);
+            else
+                line.lineTo (thinPoints[k]);
+        }
+    };
     for (int b : bandOrder)
     {
         if (! painter.bandCurveValid[(size_t) b])
@@ -170,46 +226,49 @@ void ScenePainter::prepareCurtains (juce::Graphics& g, const Camera3D& c)
             sum[(size_t) k] += curve[(size_t) k];
             curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (curve[(size_t) k]), z));
         }
-        thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
+        // The curtain's foot at 0 dB is its first and last point's column at that depth.
+        curvePoints.push_back (SceneCamera::project (c, sceneX[0], zeroHeight, z));
+        curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) columns - 1], zeroHeight, z));
         if (curtains.size() <= curtainCount)
             curtains.emplace_back();
         auto& curtain = curtains[curtainCount++];
         curtain.band = b;
         curtain.selected = b == model.selectedBand;
+        if (keepCurve (curtain.madeFrom, curvePoints, curtain.selected, accuracy, transform))
+            continue;
+        ++curvesRemade;
+        const auto footStart = curvePoints[(size_t) columns], footEnd = curvePoints[(size_t) columns + 1];
+        curvePoints.resize ((size_t) columns);
+        thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
+        lineThrough();
         auto& area = curtain.area;
-        line.clear();
         area.clear();
-        area.startNewSubPath (SceneCamera::project (c, sceneX[0], zeroHeight, z));
-        for (size_t k = 0; k < thinPoints.size(); ++k)
-        {
-            if (k == 0)
-                line.startNewSubPath (thinPoints[k]);
-            else
-                line.lineTo (thinPoints[k]);
-            area.lineTo (thinPoints[k]);
-        }
-        area.lineTo (SceneCamera::project (c, sceneX[(size_t) columns - 1], zeroHeight, z));
+        area.startNewSubPath (footStart);
+        for (const auto& pt : thinPoints)
+            area.lineTo (pt);
+        area.lineTo (footEnd);
         area.closeSubPath();
         curveStroke (curtain.selected ? 4.0f : 3.0f).createStrokedPath (curtain.shadow, line, {}, accuracy);
         curveStroke (curtain.selected ? 1.8f : 1.25f).createStrokedPath (curtain.line, line, {}, accuracy);
+        curtain.areaCoverage = cover (curtain.area);
+        curtain.shadowCoverage = cover (curtain.shadow);
+        curtain.lineCoverage = cover (curtain.line);
     }
 
     // The summed response at the front.
     curvePoints.clear();
     for (int k = 0; k < columns; ++k)
         curvePoints.push_back (SceneCamera::project (c, sceneX[(size_t) k], cam.gainToSceneHeight (sum[(size_t) k]), 0.0f));
+    if (keepCurve (sumMadeFrom, curvePoints, false, accuracy, transform))
+        return;
+    ++curvesRemade;
     thinPolyline (curvePoints, drawnLineTolerance, thinPoints);
-    line.clear();
-    for (size_t k = 0; k < thinPoints.size(); ++k)
-    {
-        if (k == 0)
-            line.startNewSubPath (thinPoints[k]);
-        else
-            line.lineTo (thinPoints[k]);
-    }
+    lineThrough();
     curveStroke (8.0f).createStrokedPath (sumOutlines[0], line, {}, accuracy);
     curveStroke (5.0f).createStrokedPath (sumOutlines[1], line, {}, accuracy);
     curveStroke (2.4f).createStrokedPath (sumOutlines[2], line, {}, accuracy);
+    for (size_t i = 0; i < sumOutlines.size(); ++i)
+        sumCoverage[i] = cover (sumOutlines[i]);
 }
 
 void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, float /*A*/, bool bypassed)
@@ -224,23 +283,25 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         const int b = curtain.band;
         trace ("curtain " + juce::String (b));
         const bool selected = curtain.selected;
+        const auto& madeFor = curtain.madeFrom.transform;
         g.setColour (juce::Colour (bandShade (b)).withAlpha (selected ? 0.16f : 0.05f));
-        g.fillPath (curtain.area);
+        fillKept (g, curtain.areaCoverage, madeFor, curtain.area);
         g.setColour (black (0.5f));
-        g.fillPath (curtain.shadow);
+        fillKept (g, curtain.shadowCoverage, madeFor, curtain.shadow);
         g.setColour (juce::Colour (bandShadeDim (b)).withAlpha (selected ? 1.0f : 0.8f));
-        g.fillPath (curtain.line);
+        fillKept (g, curtain.lineCoverage, madeFor, curtain.line);
     }
 
     // The summed response at the front.
     g.setColour (white (bypassed ? 0.02f : 0.06f));
-    g.fillPath (sumOutlines[0]);
+    fillKept (g, sumCoverage[0], sumMadeFrom.transform, sumOutlines[0]);
     g.setColour (black (bypassed ? 0.3f : 0.6f));
-    g.fillPath (sumOutlines[1]);
+    fillKept (g, sumCoverage[1], sumMadeFrom.transform, sumOutlines[1]);
     g.setColour (white (bypassed ? 0.35f : 1.0f));
-    g.fillPath (sumOutlines[2]);
+    fillKept (g, sumCoverage[2], sumMadeFrom.transform, sumOutlines[2]);
 
     // Nodes with their depth and drop lines.
+    nodeFills.begin();
     for (int b : bandOrder)
     {
         const auto i = (size_t) b;
@@ -254,10 +315,10 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         if (z > 0.001f)
         {
             g.setColour (grey.withAlpha (e * 0.5f));
-            drawSceneLine (g, c, x, y, 0.0f, x, y, z, 1.2f);
+            drawSceneLine (g, nodeFills, c, x, y, 0.0f, x, y, z, 1.2f);
         }
         g.setColour (white (e * 0.1f));
-        drawSceneLine (g, c, x, y, z, x, 0.0f, z, 1.0f);
+        drawSceneLine (g, nodeFills, c, x, y, z, x, 0.0f, z, 1.0f);
 
         const auto centre = SceneCamera::project (c, x, y, z);
         const float d = std::max (SceneCamera::depthOf (c, x, y, z), 0.05f);
@@ -267,17 +328,17 @@ void ScenePainter::drawCurtainsAndNodes (juce::Graphics& g, const Camera3D& c, f
         {
             const float G = depth * 20.0f * s + P + 4.0f;
             g.setGradientFill (juce::ColourGradient (grey.withAlpha (e * 0.22f), centre.x, centre.y, grey.withAlpha (0.0f), centre.x + G, centre.y, true));
-            g.fillEllipse (centre.x - G, centre.y - G, 2.0f * G, 2.0f * G);
+            nodeFills.ellipse (g, { centre.x - G, centre.y - G, 2.0f * G, 2.0f * G });
         }
         g.setColour (black (e * 0.55f));
-        g.fillEllipse (centre.x - P - 1.5f, centre.y - P - 1.5f, 2.0f * (P + 1.5f), 2.0f * (P + 1.5f));
+        nodeFills.ellipse (g, { centre.x - P - 1.5f, centre.y - P - 1.5f, 2.0f * (P + 1.5f), 2.0f * (P + 1.5f) });
         g.setColour (grey.withAlpha (e));
-        g.fillEllipse (centre.x - P, centre.y - P, 2.0f * P, 2.0f * P);
+        nodeFills.ellipse (g, { centre.x - P, centre.y - P, 2.0f * P, 2.0f * P });
         const bool selected = b == model.selectedBand;
         if (selected || model.picked[i] || b == input.hoverBand)
         {
             g.setColour (white (selected ? 0.9f : 0.45f));
-            g.drawEllipse (centre.x - P - 3.0f, centre.y - P - 3.0f, 2.0f * (P + 3.0f), 2.0f * (P + 3.0f), selected ? 1.6f : 1.0f);
+            nodeFills.ring (g, { centre.x - P - 3.0f, centre.y - P - 3.0f, 2.0f * (P + 3.0f), 2.0f * (P + 3.0f) }, selected ? 1.6f : 1.0f);
         }
     }
 }

@@ -5,8 +5,10 @@
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/TerrainHistory.h"
 #include "editor/eq_display/terrain/Raster.h"
+#include "editor/look/KeptCoverage.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,10 @@ public:
     explicit ScenePainter (EqDisplay&);
     ~ScenePainter();
 
+    /** Starts the frame's terrain (its mesh built and handed to the pool) so the pool
+        renders while the display draws its backdrop; drawTerrain3D then goes on from
+        there (it starts the terrain itself when this was not called). */
+    void startFrame (juce::Graphics&);
     void drawTerrain3D (juce::Graphics&);
     void drawCameraPresetButtons (juce::Graphics&);
     void drawDepthHint (juce::Graphics&);
@@ -69,11 +75,13 @@ public:
     /** When set, the frame names the parts it draws, in order ("walls", "gainGrid",
         "curtain 3", "gainLabel +6", ...). */
     std::vector<juce::String>* sceneTrace = nullptr;
+    /** How many outlines the frames so far made anew rather than kept (tests). */
+    int outlinesRemade() const noexcept { return curvesRemade + boxFills.remade + glowFills.remade + nodeFills.remade; }
 
 private:
     void trace (const juce::String&) const;
-    void drawSceneLine (juce::Graphics&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness) const;
-    void drawGridAndBox (juce::Graphics&, const Camera3D&, float A) const;
+    void drawSceneLine (juce::Graphics&, keptcoverage::KeptFills&, const Camera3D&, float ax, float ay, float az, float bx, float by, float bz, float thickness);
+    void drawGridAndBox (juce::Graphics&, const Camera3D&, float A);
     /** Builds the terrain mesh and starts its render on the pool. */
     void startTerrain (juce::Graphics&, const Camera3D&, float A);
     /** The floor glow, the rendered terrain (once the pool is done) and the front outline. */
@@ -90,19 +98,47 @@ private:
     std::unique_ptr<terrain::Raster> rasterPart;
     juce::Image terrainImage;
     float terrainPixelScale = 1.0f;           // physical pixels per editor pixel of the frame being rendered
+    bool terrainStarted = false;              // startFrame started the terrain of paint number startedPaint
+    std::int32_t startedPaint = 0;
     TerrainHistory::Row liveRow {};
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
+    std::vector<terrain::TriangleBatch> meshBatches;   // the mesh's parts, kept for their storage
     std::vector<int> bandOrder;
+    /** Outlines and their coverage, kept while the projected curve they were made from,
+        the selection and the device transform stay (a frame where only the spectrum
+        moved fills them again without remaking them). */
+    struct KeptCurve
+    {
+        std::vector<juce::Point<float>> from;
+        bool selected = false;
+        float accuracy = 0.0f;
+        juce::AffineTransform transform;
+        bool made = false;
+    };
     struct CurtainPaths
     {
         int band = 0;
         bool selected = false;
         juce::Path area, shadow, line;
+        keptcoverage::Coverage areaCoverage, shadowCoverage, lineCoverage;
+        KeptCurve madeFrom;
     };
-    std::vector<CurtainPaths> curtains;     // kept between frames for their storage
+    std::vector<CurtainPaths> curtains;     // kept between frames
     size_t curtainCount = 0;
     std::array<juce::Path, 3> sumOutlines;  // glow, shadow and line
+    std::array<keptcoverage::Coverage, 3> sumCoverage;
+    KeptCurve sumMadeFrom;
+    int curvesRemade = 0;
+    /** Whether a kept curve still matches, and if not, records what it is now made from. */
+    static bool keepCurve (KeptCurve&, const std::vector<juce::Point<float>>& from, bool selected, float accuracy,
+                           const juce::AffineTransform&);
+    /** Fills a kept outline from its coverage when the device transform is the one it was
+        made for, else as fillPath. */
+    static void fillKept (juce::Graphics&, const keptcoverage::Coverage&, const juce::AffineTransform& madeFor, const juce::Path&);
+    // The box and grid lines, floor glow and nodes, in the order drawn: each frame goes
+    // through them in that order, and a shape that stayed is filled from its kept coverage.
+    keptcoverage::KeptFills boxFills, glowFills, nodeFills;
     std::vector<juce::Point<float>> curvePoints, thinPoints;   // a curve's projected columns, and those drawn
 };

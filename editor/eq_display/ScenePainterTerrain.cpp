@@ -95,43 +95,79 @@ int ScenePainter::addTerrainMesh (const MeshInput& in, terrain::Raster& raster)
         ++offered;
     };
 
-    for (int I = 0; I < M; ++I)
-        for (int J = 0; J < n; ++J)
-        {
-            const float h = H (I, J);
-            const int Jn = std::min (J + 1, n - 1), Jp = std::max (J - 1, 0);
-            const float sx = (H (I, Jn) - H (I, Jp)) * Hp / (xOf (Jn) - xOf (Jp));
-            const int In = std::min (I + 2, M - 1), Ip = std::max (I - 2, 0);
-            const float dz = std::max (meshDepth[(size_t) In] - meshDepth[(size_t) Ip], 1.0e-4f);
-            const float sz = (H (In, J) - H (Ip, J)) * Hp / dz;
-            const Vec N = normalised ({ -sx, 1.0f, -sz });
-            const Vec pos { xOf (J), h * Hp, meshDepth[(size_t) I] };
-            const Vec V = normalised ({ cam.position[0] - pos[0], cam.position[1] - pos[1], cam.position[2] - pos[2] }, 1.0e-4f);
-            const float diffuse = std::max (dot (N, lightDirection), 0.0f);
-            const Vec half = normalised ({ V[0] + lightDirection[0], V[1] + lightDirection[1], V[2] + lightDirection[2] });
-            const float specular = std::pow (std::max (dot (N, half), 0.0f), 26.0f);
-            const float shade = (0.7f * h + 0.3f) * diffuse * 0.5f + 0.05f + (0.75f * h + 0.25f) * 0.55f * specular + 0.32f * h * h;
-            const float alpha = juce::jlimit (0.0f, 1.0f, h / 0.03f);
-            // Grid lines fade on steep flanks.
-            const float cSteep = Hp * std::max (std::abs (h - H (I, Jn)), std::abs (h - H (I, Jp))) / (2.0f / 199.0f) / 3.0f;
-            const float weight = (0.75f * h + 0.55f) * N[1] * N[1] / (1.0f + cSteep * cSteep);
-            const auto idx = (size_t) (I * n + J);
-            meshValid[idx] = terrainVertex (cam, pos, shade, alpha, meshU[(size_t) I], weight, in.vertexScale, in.light, in.dark,
-                                            meshVertices[idx]) ? 1 : 0;
-        }
+    // The vertices, then the quads' triangles, in parts of rows on the raster's pool: each
+    // part writes its own vertices and its own batch, and the batches go to the raster in
+    // row order, so the frame holds the triangles one loop would have offered.
+    const int parts = std::clamp (raster.poolThreads() + 1, 1, std::max (1, M - 1));
+    auto rowsOfPart = [parts] (int part, int rows) { return std::make_pair (rows * part / parts, rows * (part + 1) / parts); };
+    auto vertexRows = [&] (int firstRow, int endRow)
+    {
+        for (int I = firstRow; I < endRow; ++I)
+            for (int J = 0; J < n; ++J)
+            {
+                const float h = H (I, J);
+                const int Jn = std::min (J + 1, n - 1), Jp = std::max (J - 1, 0);
+                const float sx = (H (I, Jn) - H (I, Jp)) * Hp / (xOf (Jn) - xOf (Jp));
+                const int In = std::min (I + 2, M - 1), Ip = std::max (I - 2, 0);
+                const float dz = std::max (meshDepth[(size_t) In] - meshDepth[(size_t) Ip], 1.0e-4f);
+                const float sz = (H (In, J) - H (Ip, J)) * Hp / dz;
+                const Vec N = normalised ({ -sx, 1.0f, -sz });
+                const Vec pos { xOf (J), h * Hp, meshDepth[(size_t) I] };
+                const Vec V = normalised ({ cam.position[0] - pos[0], cam.position[1] - pos[1], cam.position[2] - pos[2] }, 1.0e-4f);
+                const float diffuse = std::max (dot (N, lightDirection), 0.0f);
+                const Vec half = normalised ({ V[0] + lightDirection[0], V[1] + lightDirection[1], V[2] + lightDirection[2] });
+                const float specular = std::pow (std::max (dot (N, half), 0.0f), 26.0f);
+                const float shade = (0.7f * h + 0.3f) * diffuse * 0.5f + 0.05f + (0.75f * h + 0.25f) * 0.55f * specular + 0.32f * h * h;
+                const float alpha = juce::jlimit (0.0f, 1.0f, h / 0.03f);
+                // Grid lines fade on steep flanks.
+                const float cSteep = Hp * std::max (std::abs (h - H (I, Jn)), std::abs (h - H (I, Jp))) / (2.0f / 199.0f) / 3.0f;
+                const float weight = (0.75f * h + 0.55f) * N[1] * N[1] / (1.0f + cSteep * cSteep);
+                const auto idx = (size_t) (I * n + J);
+                meshValid[idx] = terrainVertex (cam, pos, shade, alpha, meshU[(size_t) I], weight, in.vertexScale, in.light, in.dark,
+                                                meshVertices[idx]) ? 1 : 0;
+            }
+    };
 
     auto at = [&] (int I, int J) -> const terrain::Vertex& { return meshVertices[(size_t) (I * n + J)]; };
     auto ok = [&] (int I, int J) { return meshValid[(size_t) (I * n + J)] != 0; };
-    for (int r = 0; r + 1 < M; ++r)
-        for (int c = 0; c + 1 < n; ++c)
-        {
-            if (! (ok (r, c) && ok (r, c + 1) && ok (r + 1, c) && ok (r + 1, c + 1)))
-                continue;
-            if (at (r, c).alpha + at (r, c + 1).alpha + at (r + 1, c).alpha + at (r + 1, c + 1).alpha < 0.004f)
-                continue;
-            offer (at (r, c), at (r, c + 1), at (r + 1, c + 1));
-            offer (at (r, c), at (r + 1, c + 1), at (r + 1, c));
-        }
+    auto quadRows = [&] (int firstRow, int endRow, terrain::TriangleBatch& batch)
+    {
+        int count = 0;
+        for (int r = firstRow; r < endRow; ++r)
+            for (int c = 0; c + 1 < n; ++c)
+            {
+                if (! (ok (r, c) && ok (r, c + 1) && ok (r + 1, c) && ok (r + 1, c + 1)))
+                    continue;
+                if (at (r, c).alpha + at (r, c + 1).alpha + at (r + 1, c).alpha + at (r + 1, c + 1).alpha < 0.004f)
+                    continue;
+                batch.addTriangle (at (r, c), at (r, c + 1), at (r + 1, c + 1));
+                batch.addTriangle (at (r, c), at (r + 1, c + 1), at (r + 1, c));
+                count += 2;
+            }
+        return count;
+    };
+
+    if (meshBatches.size() < (size_t) parts)
+        meshBatches.resize ((size_t) parts);
+    std::vector<int> partOffered ((size_t) parts, 0);
+    raster.runTasks (parts, [&] (int part)
+    {
+        const auto [first, end] = rowsOfPart (part, M);
+        vertexRows (first, end);
+    });
+    raster.runTasks (parts, [&] (int part)
+    {
+        const auto [first, end] = rowsOfPart (part, M - 1);
+        auto& batch = meshBatches[(size_t) part];
+        batch.begin (raster);
+        partOffered[(size_t) part] = quadRows (first, end, batch);
+    });
+    for (int part = 0; part < parts; ++part)
+    {
+        raster.addTriangles (meshBatches[(size_t) part]);
+        offered += partOffered[(size_t) part];
+    }
+
 
     // Skirts close the sides down to the floor.
     auto skirt = [&] (int count, float base, auto&& pointOf)
@@ -232,16 +268,21 @@ void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, d
 
     // Floor glow.
     {
-        juce::Path floor;
-        floor.startNewSubPath (SceneCamera::project (c, -1, 0, 0));
-        floor.lineTo (SceneCamera::project (c, 1, 0, 0));
-        floor.lineTo (SceneCamera::project (c, 1, 0, 0.9f));
-        floor.lineTo (SceneCamera::project (c, -1, 0, 0.9f));
-        floor.closeSubPath();
+        const juce::Point<float> corners[] { SceneCamera::project (c, -1, 0, 0), SceneCamera::project (c, 1, 0, 0),
+                                             SceneCamera::project (c, 1, 0, 0.9f), SceneCamera::project (c, -1, 0, 0.9f) };
         const float y0 = SceneCamera::project (c, 0, 0, 0).y, y1 = SceneCamera::project (c, 0, 0, 0.9f).y;
         g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.07f), 0.0f, y0, colour.withAlpha (0.0f), 0.0f, y1 != y0 ? y1 : y0 + 1.0f, false));
         g.setOpacity (1.0f);
-        g.fillPath (floor);
+        const float key[] { corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y, corners[3].x, corners[3].y };
+        glowFills.begin();
+        glowFills.fill (g, key, 8, [&] (juce::Path& floor)
+        {
+            floor.startNewSubPath (corners[0]);
+            floor.lineTo (corners[1]);
+            floor.lineTo (corners[2]);
+            floor.lineTo (corners[3]);
+            floor.closeSubPath();
+        });
     }
 
     // The terrain the pool has been rendering since startTerrain.

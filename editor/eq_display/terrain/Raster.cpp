@@ -184,28 +184,119 @@ namespace terrain
         dirty = { bufferW, bufferH, -1, -1 };
     }
 
+    namespace
+    {
+        /** Stores a triangle unless it is degenerate, off a buffer of w x h or not finite,
+            with the rows it can reach, and grows the dirty box to hold it. */
+        void storeTriangle (const Vertex& a, const Vertex& b, const Vertex& c, int bufferW, int bufferH, std::vector<Vertex>& triangles,
+                            std::vector<int>& rows, int& boxMinX, int& boxMinY, int& boxMaxX, int& boxMaxY)
+        {
+            // A position that is not a number passes every test below: drop it first.
+            if (! finite (a) || ! finite (b) || ! finite (c))
+                return;
+            const double area = ((double) c.y - a.y) * ((double) b.x - a.x) - ((double) b.y - a.y) * ((double) c.x - a.x);
+            if (! (std::abs (area) >= 1.0e-6))
+                return;
+            const double minX = std::min ({ a.x, b.x, c.x }), maxX = std::max ({ a.x, b.x, c.x });
+            const double minY = std::min ({ a.y, b.y, c.y }), maxY = std::max ({ a.y, b.y, c.y });
+            if (maxX < 0.0 || maxY < 0.0 || minX > bufferW || minY > bufferH)
+                return;
+            triangles.push_back (a);
+            triangles.push_back (b);
+            triangles.push_back (c);
+            // The rows whose pixel centres the triangle can reach, for the bands to skip it fast.
+            rows.push_back (clampedCeil (minY - 0.5, -1, bufferH));
+            rows.push_back (clampedFloor (maxY - 0.5, -1, bufferH));
+            boxMinX = std::min (boxMinX, clampedFloor (minX, 0, bufferW - 1));
+            boxMaxX = std::max (boxMaxX, clampedCeil (maxX, 0, bufferW - 1));
+            boxMinY = std::min (boxMinY, clampedFloor (minY, 0, bufferH - 1));
+            boxMaxY = std::max (boxMaxY, clampedCeil (maxY, 0, bufferH - 1));
+        }
+    }
+
     void Raster::addTriangle (const Vertex& a, const Vertex& b, const Vertex& c)
     {
-        // A position that is not a number passes every test below: drop it first.
-        if (! finite (a) || ! finite (b) || ! finite (c))
+        storeTriangle (a, b, c, bufferW, bufferH, triangles, triangleRows, dirty.minX, dirty.minY, dirty.maxX, dirty.maxY);
+    }
+
+    void TriangleBatch::begin (const Raster& r)
+    {
+        bufferW = r.bufferW;
+        bufferH = r.bufferH;
+        triangles.clear();
+        rows.clear();
+        minX = bufferW;
+        minY = bufferH;
+        maxX = maxY = -1;
+    }
+
+    void TriangleBatch::addTriangle (const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        storeTriangle (a, b, c, bufferW, bufferH, triangles, rows, minX, minY, maxX, maxY);
+    }
+
+    void Raster::addTriangles (const TriangleBatch& batch)
+    {
+        jassert (batch.bufferW == bufferW && batch.bufferH == bufferH);
+        if (batch.triangles.empty() || batch.bufferW != bufferW || batch.bufferH != bufferH)
             return;
-        const double area = ((double) c.y - a.y) * ((double) b.x - a.x) - ((double) b.y - a.y) * ((double) c.x - a.x);
-        if (! (std::abs (area) >= 1.0e-6))
+        triangles.insert (triangles.end(), batch.triangles.begin(), batch.triangles.end());
+        triangleRows.insert (triangleRows.end(), batch.rows.begin(), batch.rows.end());
+        dirty.minX = std::min (dirty.minX, batch.minX);
+        dirty.minY = std::min (dirty.minY, batch.minY);
+        dirty.maxX = std::max (dirty.maxX, batch.maxX);
+        dirty.maxY = std::max (dirty.maxY, batch.maxY);
+    }
+
+    /** One task of runTasks on the pool; whoever claims it first runs it. */
+    class Raster::TaskJob : public juce::ThreadPoolJob
+    {
+    public:
+        TaskJob (Raster& r, const std::function<void (int)>& t, int i) : juce::ThreadPoolJob ("terrain task"), raster (r), task (t), index (i) {}
+
+        JobStatus runJob() override
+        {
+            runIfUnclaimed();
+            return jobHasFinished;
+        }
+
+        bool runIfUnclaimed()
+        {
+            bool expected = false;
+            if (! claimed.compare_exchange_strong (expected, true))
+                return false;
+            task (index);
+            raster.tasksPending.fetch_sub (1);
+            return true;
+        }
+
+        Raster& raster;
+        const std::function<void (int)>& task;
+        const int index;
+        std::atomic<bool> claimed { false };
+    };
+
+    void Raster::runTasks (int count, const std::function<void (int)>& task)
+    {
+        jassert (! rendering);
+        if (count <= 0)
             return;
-        const double minX = std::min ({ a.x, b.x, c.x }), maxX = std::max ({ a.x, b.x, c.x });
-        const double minY = std::min ({ a.y, b.y, c.y }), maxY = std::max ({ a.y, b.y, c.y });
-        if (maxX < 0.0 || maxY < 0.0 || minX > bufferW || minY > bufferH)
-            return;
-        triangles.push_back (a);
-        triangles.push_back (b);
-        triangles.push_back (c);
-        // The rows whose pixel centres the triangle can reach, for the bands to skip it fast.
-        triangleRows.push_back (clampedCeil (minY - 0.5, -1, bufferH));
-        triangleRows.push_back (clampedFloor (maxY - 0.5, -1, bufferH));
-        dirty.minX = std::min (dirty.minX, clampedFloor (minX, 0, bufferW - 1));
-        dirty.maxX = std::max (dirty.maxX, clampedCeil (maxX, 0, bufferW - 1));
-        dirty.minY = std::min (dirty.minY, clampedFloor (minY, 0, bufferH - 1));
-        dirty.maxY = std::max (dirty.maxY, clampedCeil (maxY, 0, bufferH - 1));
+        for (int i = 1; i < count; ++i)
+        {
+            tasksPending.fetch_add (1);
+            taskJobs.push_back (std::make_unique<TaskJob> (*this, task, i));
+            pool->addJob (taskJobs.back().get(), false);
+        }
+        task (0);
+        for (auto& job : taskJobs)
+            job->runIfUnclaimed();
+        while (tasksPending.load() > 0)
+            juce::Thread::yield();
+        // A job is freed only once the pool has let go of it.
+        for (auto& job : taskJobs)
+            while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
+                juce::Thread::yield();
+        taskJobs.clear();
     }
 
     juce::Rectangle<int> Raster::render (juce::Image& target)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,6 +21,34 @@ namespace terrain
         float x = 0.0f, y = 0.0f, depth = 0.0f;
         float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
         float gridU = 0.0f, lineWeight = 0.0f;
+    };
+
+    class Raster;
+
+    /** Triangles gathered apart from the raster, on any one thread, and added to a frame
+        in one go (Raster::addTriangles), in the order they were offered: a mesh built in
+        parts on several threads then stores exactly what one addTriangle after another
+        would. Begin it after the frame's beginFrame. */
+    class TriangleBatch
+    {
+    public:
+        void begin (const Raster&);
+        /** What Raster::addTriangle stores, kept here. */
+        void addTriangle (const Vertex& a, const Vertex& b, const Vertex& c);
+        /** Adds a batch's triangles after those stored so far. */
+        void addTriangles (const TriangleBatch&);
+        /** Runs task (0) .. task (count - 1) on the pool and the calling thread, each once,
+            and returns when all are done (tasks the pool has not started by the time the
+            caller's first is done are the caller's). Not while a render is under way. */
+        void runTasks (int count, const std::function<void (int)>& task);
+        size_t triangleCount() const noexcept { return triangles.size() / 3; }
+
+    private:
+        friend class Raster;
+        int bufferW = 0, bufferH = 0;
+        std::vector<Vertex> triangles;
+        std::vector<int> rows;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
     };
 
     /** A small CPU triangle rasteriser for the 3D terrain: a depth buffer, colours and depth
@@ -44,6 +73,12 @@ namespace terrain
         /** Stores the triangle unless it is degenerate, off the buffer or not finite
             (either winding fills). */
         void addTriangle (const Vertex& a, const Vertex& b, const Vertex& c);
+        /** Adds a batch's triangles after those stored so far. */
+        void addTriangles (const TriangleBatch&);
+        /** Runs task (0) .. task (count - 1) on the pool and the calling thread, each once,
+            and returns when all are done (tasks the pool has not started by the time the
+            caller's first is done are the caller's). Not while a render is under way. */
+        void runTasks (int count, const std::function<void (int)>& task);
         /** Rasterises the frame's triangles into the target (replaced when it is not an
             ARGB image of the target size) and returns the region of the target the frame
             wrote; the region written by the previous frame is cleared first. */
@@ -79,7 +114,9 @@ namespace terrain
         void stallPoolForTesting (bool stalled);
 
     private:
+        friend class TriangleBatch;
         class BandJob;
+        class TaskJob;
 
         /** The target pixels the 2x filter writes for a frame of buffer pixels. */
         juce::Rectangle<int> filteredRegion (juce::Rectangle<int> frame) const noexcept;
@@ -108,6 +145,8 @@ namespace terrain
         std::vector<int> bandStart;
         std::vector<std::unique_ptr<BandJob>> jobs;
         std::atomic<int> pending { 0 };
+        std::atomic<int> tasksPending { 0 };
+        std::vector<std::unique_ptr<TaskJob>> taskJobs;
         std::atomic<bool> stalled { false };
         int takenBack = 0;
         std::unique_ptr<juce::ThreadPool> pool;

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <limits>
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -510,5 +512,87 @@ TEST (TerrainRaster, ARenderInTwoHalvesEqualsOneAndANewFrameFinishesAnUnfinished
         for (int y = 0; y < expected.getHeight(); ++y)
             for (int x = 0; x < expected.getWidth(); ++x)
                 ASSERT_EQ (pixelAt (got, x, y), pixelAt (expected, x, y)) << factor << " again: " << x << "," << y;
+    }
+}
+
+TEST (TerrainRaster, BatchesAddedInOrderStoreWhatOneTriangleAfterAnotherStores)
+{
+    std::mt19937 rng (23);
+    auto tris = randomTriangles (rng, 600, 16.0f, 200, 150, true);
+    // Triangles every batch must drop as addTriangle does: not finite, degenerate, off the buffer.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    tris.insert (tris.begin() + 100, Tri { vtx (nan, 5), vtx (9, 9), vtx (4, 20) });
+    tris.insert (tris.begin() + 200, Tri { vtx (5, 5), vtx (6, 6), vtx (7, 7) });
+    tris.insert (tris.begin() + 300, Tri { vtx (-50, -50), vtx (-40, -45), vtx (-45, -30) });
+    auto render = [] (Raster& raster, juce::Image& target) { raster.render (target); return target; };
+
+    for (int factor : { 1, 2 })
+    {
+        Raster single (2);
+        single.beginFrame (200, 150, factor);
+        for (const auto& t : tris)
+            single.addTriangle (t.a, t.b, t.c);
+        juce::Image expectedImage;
+        const auto expected = render (single, expectedImage);
+
+        // Cut points: one batch, a few uneven ones, an empty one among them.
+        for (const std::vector<size_t>& cuts : { std::vector<size_t> {}, std::vector<size_t> { 1, 250, 250, 599 } })
+        {
+            Raster batched (2);
+            batched.beginFrame (200, 150, factor);
+            size_t start = 0;
+            auto bounds = cuts;
+            bounds.push_back (tris.size());
+            for (size_t end : bounds)
+            {
+                terrain::TriangleBatch batch;
+                batch.begin (batched);
+                for (size_t i = start; i < end; ++i)
+                    batch.addTriangle (tris[i].a, tris[i].b, tris[i].c);
+                batched.addTriangles (batch);
+                start = end;
+            }
+            EXPECT_EQ (batched.triangleCount(), single.triangleCount()) << factor;
+            const auto box = batched.dirtyBox(), wanted = single.dirtyBox();
+            EXPECT_EQ (std::make_tuple (box.minX, box.minY, box.maxX, box.maxY), std::make_tuple (wanted.minX, wanted.minY, wanted.maxX, wanted.maxY));
+            juce::Image gotImage;
+            const auto got = render (batched, gotImage);
+            for (int y = 0; y < got.getHeight(); ++y)
+                for (int x = 0; x < got.getWidth(); ++x)
+                    ASSERT_EQ (pixelAt (got, x, y), pixelAt (expected, x, y)) << factor << " " << cuts.size() << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST (TerrainRaster, RunTasksRunsEachTaskOnceAlsoOnAStalledPool)
+{
+    struct Case { int threads, tasks; bool stall; };
+    for (const auto& c : { Case { 1, 2, false }, Case { 3, 4, false }, Case { 8, 9, false }, Case { 8, 30, false }, Case { 3, 4, true },
+                           Case { 2, 1, false } })
+    {
+        Raster raster (c.threads);
+        if (c.stall)
+            raster.stallPoolForTesting (true);
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<std::atomic<int>> runs ((size_t) c.tasks);
+            std::vector<long> results ((size_t) c.tasks, 0);
+            raster.runTasks (c.tasks, [&] (int i)
+            {
+                runs[(size_t) i].fetch_add (1);
+                long s = 0;
+                for (int k = 0; k <= 1000 * (i + 1); ++k)
+                    s += k;
+                results[(size_t) i] = s;   // each task writes its own slot; read after the call
+            });
+            for (int i = 0; i < c.tasks; ++i)
+            {
+                EXPECT_EQ (runs[(size_t) i].load(), 1) << c.threads << " " << i;
+                const long n = 1000L * (i + 1);
+                EXPECT_EQ (results[(size_t) i], n * (n + 1) / 2) << c.threads << " " << i;
+            }
+        }
+        if (c.stall)
+            raster.stallPoolForTesting (false);
     }
 }

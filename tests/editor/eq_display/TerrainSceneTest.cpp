@@ -7,6 +7,8 @@
 #include "dsp/eq/BandTypes.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -180,6 +182,51 @@ TEST (TerrainMesh, OffersTheLiveRowsSkirtAloneOrTheWholeHistory)
     EXPECT_EQ (rig.d().scene().addTerrainMesh (in, raster), 0);
 }
 
+TEST (TerrainRasterMesh, AMeshBuiltInPartsOnPoolsOfOneTwoAndEightThreadsGivesTheSameBytes)
+{
+    SceneRig rig (48000.0);
+    rig.aim (-0.24f, 0.32f);
+    rig.fillHistory();
+    const auto cam = rig.d().camera().build();
+    TerrainHistory::Row live {};
+    ScenePainter::MeshInput in;
+    in.camera = &cam;
+    in.sceneHeight = rig.d().camera().sceneHeight();
+    in.vertexScale = 2.0f;
+    in.light = { 0.8f, 0.7f, 0.6f };
+    in.dark = { 0.04f, 0.04f, 0.05f };
+    in.live = &live;
+    in.liveLength = rig.d().terrain().sampleRow (live);
+    in.history = &rig.d().terrain();
+    ASSERT_GT (rig.d().terrain().terrainRowCount, 20);
+
+    auto build = [&] (int threads, int& offered, size_t& stored)
+    {
+        terrain::Raster raster (threads);
+        raster.beginFrame (980, 460, 2);
+        offered = rig.d().scene().addTerrainMesh (in, raster);
+        stored = raster.triangleCount();
+        juce::Image target;
+        raster.render (target);
+        return target;
+    };
+    int offered1 = 0;
+    size_t stored1 = 0;
+    const auto one = build (1, offered1, stored1);
+    EXPECT_GT (stored1, 10000u);
+    for (int threads : { 2, 8 })
+    {
+        int offered = 0;
+        size_t stored = 0;
+        const auto image = build (threads, offered, stored);
+        EXPECT_EQ (offered, offered1) << threads;
+        EXPECT_EQ (stored, stored1) << threads;
+        juce::Image::BitmapData a (one, juce::Image::BitmapData::readOnly), b (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < one.getHeight(); ++y)
+            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) one.getWidth() * 4), 0) << threads << " row " << y;
+    }
+}
+
 TEST (TerrainMesh, FogAtTheOldestRowMixesAThirdOfTheShadeAndKeepsMostCoverage)
 {
     SceneRig rig;
@@ -326,6 +373,63 @@ TEST (SceneOverlays, CameraButtonsSitInARowAboveTheScaleAndClicksChooseTheirPres
         EXPECT_EQ (areas[(size_t) i], juce::Rectangle<float> (xs[i], 404.0f, ws[i], 22.0f)) << i;
         rig.click (areas[(size_t) i].getCentre());
         EXPECT_EQ (rig.d().camera().preset, ScenePainter::buttonPresets[(size_t) i]);
+    }
+}
+
+TEST (SceneKeptOutlines, AFrameFromKeptOutlinesEqualsAFreshFrameAndOnlyAMovedSpectrumRemakesNothing)
+{
+    auto setUp = [] (SceneRig& rig)
+    {
+        auto& p = *rig.processor;
+        struct B { int type; float f, g, q, depth; };
+        const B bands[] { { BandShape::bell, 90.0f, 7.0f, 1.2f, 10.0f }, { BandShape::bell, 600.0f, -6.0f, 2.0f, 55.0f },
+                          { BandShape::highShelf, 6000.0f, 4.0f, 0.7f, 85.0f }, { BandShape::bell, 2500.0f, 5.0f, 3.0f, 30.0f } };
+        for (int b = 0; b < 4; ++b)
+        {
+            addBand (p, b, bands[b].type, bands[b].f, bands[b].g, bands[b].q, 3);
+            setBand (p, b, "sdepth", bands[b].depth);
+            rig.d().model().initialiseNode (b);
+        }
+        rig.d().model().selectedBand = 1;
+        rig.fillHistory();
+        rig.aim (-0.24f, 0.32f);
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+            return false;
+        juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly), y (b, juce::Image::BitmapData::readOnly);
+        for (int row = 0; row < a.getHeight(); ++row)
+            if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) a.getWidth() * 4) != 0)
+                return false;
+        return true;
+    };
+
+    struct Change { const char* name; std::function<void (SceneRig&)> apply; float scale; bool remakes; };
+    const Change changes[] {
+        { "spectrum only", [] (SceneRig& r) { r.feedSpectrum (2.0f); }, 1.0f, false },
+        { "camera turned", [] (SceneRig& r) { r.aim (-0.6f, 0.5f); }, 1.0f, true },
+        { "selection", [] (SceneRig& r) { r.d().model().selectedBand = 3; }, 1.0f, true },
+        { "band depth", [] (SceneRig& r) { setBand (*r.processor, 2, "sdepth", 20.0f); }, 1.0f, true },
+        { "band gain", [] (SceneRig& r) { setBand (*r.processor, 0, "gain", -4.0f); r.d().model().initialiseNode (0); }, 1.0f, true },
+        { "scale", [] (SceneRig&) {}, 1.5f, true },
+        { "top view", [] (SceneRig& r) { r.aim (0.0f, 1.54f); }, 2.0f, true },
+    };
+    for (const auto& c : changes)
+    {
+        SceneRig kept;
+        setUp (kept);
+        kept.paint();
+        kept.paint();
+        const int before = kept.d().scene().outlinesRemade();
+        c.apply (kept);
+        const auto fromKept = kept.paint (c.scale);
+        EXPECT_EQ (kept.d().scene().outlinesRemade() > before, c.remakes) << c.name;
+
+        SceneRig fresh;
+        setUp (fresh);
+        c.apply (fresh);
+        EXPECT_TRUE (same (fromKept, fresh.paint (c.scale))) << c.name;
     }
 }
 
