@@ -6,6 +6,7 @@
 
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/KeptCoverage.h"
 #include "editor/look/UiFont.h"
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkModel.h"
@@ -53,7 +54,7 @@ namespace
 
 namespace
 {
-    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    using SoftwareState = keptcoverage::SoftwareState;
 
     using links::PixelCalls;
 
@@ -143,30 +144,15 @@ juce::Point<float> LinkLayer::Cable::pointAt (float distance) const
 
 namespace
 {
-    /** The software renderer's current drawing state, or null under any other renderer.
-        A cable's coverage is worked out once and filled again from there, which the
-        renderer's public calls cannot do: they turn the outline into coverage on every
-        fill, and that is most of what a frame of cables costs. */
-    struct SoftwareStateOf : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static SoftwareState* get (juce::Graphics& g)
-        {
-            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-            if (renderer == nullptr)
-                return nullptr;
-            constexpr auto stateStack = &SoftwareStateOf::stack;   // a member of the renderer's base
-            return (renderer->*stateStack).operator->();
-        }
-    };
-
-    /** The coverage a fill of the outline would give under the transform: the same edges,
-        in a table just large enough for them, so nothing is clipped away. */
+    /** The coverage a fill of the outline would give under the transform (the shared kept
+        coverage's), before any fill of it has been recorded. A cable's coverage is worked out
+        once and filled again from there, which the renderer's public calls cannot do: they
+        turn the outline into coverage on every fill, and that is most of what a frame of
+        cables costs. */
     Coverage coverageOf (const juce::Path& outline, const juce::AffineTransform& transform, bool kept = true)
     {
-        const auto area = outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1);
-        Coverage coverage (new SoftwareState::EdgeTableRegionType (area, outline, transform));
-        if (kept)
-            coverage->edgeTable.optimiseTable();
+        Coverage coverage;
+        coverage.region = keptcoverage::coverageOf (outline, transform, kept);
         return coverage;
     }
 
@@ -251,11 +237,11 @@ namespace
     {
         /** The renderer's state and device transform are looked up on every fill: a
             restored state replaces the state object. */
-        SoftwareState* state() const { return SoftwareStateOf::get (g); }
+        SoftwareState* state() const { return keptcoverage::softwareStateOf (g); }
         juce::AffineTransform transform() const
         {
             auto* s = state();
-            return s != nullptr ? s->transform.getTransformWith ({}) : juce::AffineTransform();
+            return keptcoverage::deviceTransformOf (s);
         }
 
         void path (const juce::Path& p) const
@@ -1132,8 +1118,8 @@ void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables,
 {
     const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType lineStroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    auto* state = SoftwareStateOf::get (g);
-    const auto transform = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+    auto* state = keptcoverage::softwareStateOf (g);
+    const auto transform = keptcoverage::deviceTransformOf (state);
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     for (size_t i = 0; i < cables.size(); ++i)

@@ -1,7 +1,7 @@
-"""End-to-end scenario of the modulation links on the module strip: a cable dragged with
+"""End-to-end scenarios of the modulation links on the module strip: a cable dragged with
 the real pointer from a card's output jack onto a knob's jack links them, the cable shows
 over the strip, and the link stays after the editor is reopened and after the song is
-loaded into a new instance.
+loaded into a new instance (in the test host); the same drag links them in the standalone.
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py. The strip starts at y 460 with the default cards: ENVELOPE FOLLOWER
@@ -65,6 +65,28 @@ def cable_from_output_to_knob_links_them(ctx):
     print(f"cable drew {drawn} pixels; reopened {reopened}, reloaded {reloaded} (from linked, from bare)")
 
 
+def cable_from_output_to_knob_links_them_in_the_standalone(ctx):
+    """The same drag in the standalone program's window: a cable shows between the jacks.
+    (Its start drops the song's links as it returns the bands to their defaults; a picture
+    after a restart cannot show that here, since the strip's backdrop drifts meanwhile.)"""
+    app = ctx.standalone()
+    ctx.display.move(*ctx.at(app, AWAY))
+    before = ctx.settle(app, CABLE_AREA, "no-cable")
+
+    x0, y0 = ctx.at(app, ENVELOPE_OUTPUT)
+    x1, y1 = ctx.at(app, TARGET_FREQ_JACK)
+    ctx.display.drag(x0, y0, x1, y1, steps=16, step_ms=20)
+    ctx.display.move(*ctx.at(app, AWAY))
+    wait_until("the cable after the drag", lambda: ctx.changed(app, before, "cable-poll", CABLE_AREA) >= 40)
+    time.sleep(2.6)   # the "Linked" note beside the pointer fades after 2.2 s
+    linked = ctx.settle(app, CABLE_AREA, "cable")
+    drawn = e2e.changed_pixels(before, linked)
+    if drawn < 40:
+        raise Failure(f"the cable hardly shows ({drawn} pixels changed between the jacks)")
+    print(f"cable drew {drawn} pixels")
+
+
 SCENARIOS = {
     "cable_from_output_to_knob_links_them": cable_from_output_to_knob_links_them,
+    "cable_from_output_to_knob_links_them_in_the_standalone": cable_from_output_to_knob_links_them_in_the_standalone,
 }
