@@ -104,6 +104,9 @@ private:
     std::vector<float> meshHeights, meshDepth;
     std::vector<terrain::Vertex> meshVertices;
     std::vector<char> meshValid;
+    std::vector<terrain::Vertex> seamVertices;  // each mesh part's copy of the row after its last
+    std::vector<char> seamValid;
+    std::vector<int> partOffered;
     std::vector<terrain::TriangleBatch> meshBatches;   // the mesh's parts, kept for their storage
     std::vector<int> bandOrder;
     /** Outlines and their coverage, kept while the projected curve they were made from,

@@ -95,72 +95,81 @@ int ScenePainter::addTerrainMesh (const MeshInput& in, terrain::Raster& raster)
         ++offered;
     };
 
-    // The vertices, then the quads' triangles, in parts of rows on the raster's pool: each
-    // part writes its own vertices and its own batch, and the batches go to the raster in
-    // row order, so the frame holds the triangles one loop would have offered.
+    // The vertices and the quads' triangles in parts of rows on the raster's pool, in one
+    // hand-over: each part shades the vertex rows of its quads and its own copy of the row
+    // after its last (the next part's first), so no part waits for another; the batches go
+    // to the raster in row order, so the frame holds the triangles one loop would have
+    // offered.
     const int parts = std::clamp (raster.poolThreads() + 1, 1, std::max (1, M - 1));
     auto rowsOfPart = [parts] (int part, int rows) { return std::make_pair (rows * part / parts, rows * (part + 1) / parts); };
-    auto vertexRows = [&] (int firstRow, int endRow)
+    auto shadeVertex = [&] (int I, int J, terrain::Vertex& out) -> char
     {
-        for (int I = firstRow; I < endRow; ++I)
-            for (int J = 0; J < n; ++J)
-            {
-                const float h = H (I, J);
-                const int Jn = std::min (J + 1, n - 1), Jp = std::max (J - 1, 0);
-                const float sx = (H (I, Jn) - H (I, Jp)) * Hp / (xOf (Jn) - xOf (Jp));
-                const int In = std::min (I + 2, M - 1), Ip = std::max (I - 2, 0);
-                const float dz = std::max (meshDepth[(size_t) In] - meshDepth[(size_t) Ip], 1.0e-4f);
-                const float sz = (H (In, J) - H (Ip, J)) * Hp / dz;
-                const Vec N = normalised ({ -sx, 1.0f, -sz });
-                const Vec pos { xOf (J), h * Hp, meshDepth[(size_t) I] };
-                const Vec V = normalised ({ cam.position[0] - pos[0], cam.position[1] - pos[1], cam.position[2] - pos[2] }, 1.0e-4f);
-                const float diffuse = std::max (dot (N, lightDirection), 0.0f);
-                const Vec half = normalised ({ V[0] + lightDirection[0], V[1] + lightDirection[1], V[2] + lightDirection[2] });
-                const float specular = std::pow (std::max (dot (N, half), 0.0f), 26.0f);
-                const float shade = (0.7f * h + 0.3f) * diffuse * 0.5f + 0.05f + (0.75f * h + 0.25f) * 0.55f * specular + 0.32f * h * h;
-                const float alpha = juce::jlimit (0.0f, 1.0f, h / 0.03f);
-                // Grid lines fade on steep flanks.
-                const float cSteep = Hp * std::max (std::abs (h - H (I, Jn)), std::abs (h - H (I, Jp))) / (2.0f / 199.0f) / 3.0f;
-                const float weight = (0.75f * h + 0.55f) * N[1] * N[1] / (1.0f + cSteep * cSteep);
-                const auto idx = (size_t) (I * n + J);
-                meshValid[idx] = terrainVertex (cam, pos, shade, alpha, meshU[(size_t) I], weight, in.vertexScale, in.light, in.dark,
-                                                meshVertices[idx]) ? 1 : 0;
-            }
+        const float h = H (I, J);
+        const int Jn = std::min (J + 1, n - 1), Jp = std::max (J - 1, 0);
+        const float sx = (H (I, Jn) - H (I, Jp)) * Hp / (xOf (Jn) - xOf (Jp));
+        const int In = std::min (I + 2, M - 1), Ip = std::max (I - 2, 0);
+        const float dz = std::max (meshDepth[(size_t) In] - meshDepth[(size_t) Ip], 1.0e-4f);
+        const float sz = (H (In, J) - H (Ip, J)) * Hp / dz;
+        const Vec N = normalised ({ -sx, 1.0f, -sz });
+        const Vec pos { xOf (J), h * Hp, meshDepth[(size_t) I] };
+        const Vec V = normalised ({ cam.position[0] - pos[0], cam.position[1] - pos[1], cam.position[2] - pos[2] }, 1.0e-4f);
+        const float diffuse = std::max (dot (N, lightDirection), 0.0f);
+        const Vec half = normalised ({ V[0] + lightDirection[0], V[1] + lightDirection[1], V[2] + lightDirection[2] });
+        const float specular = std::pow (std::max (dot (N, half), 0.0f), 26.0f);
+        const float shade = (0.7f * h + 0.3f) * diffuse * 0.5f + 0.05f + (0.75f * h + 0.25f) * 0.55f * specular + 0.32f * h * h;
+        const float alpha = juce::jlimit (0.0f, 1.0f, h / 0.03f);
+        // Grid lines fade on steep flanks.
+        const float cSteep = Hp * std::max (std::abs (h - H (I, Jn)), std::abs (h - H (I, Jp))) / (2.0f / 199.0f) / 3.0f;
+        const float weight = (0.75f * h + 0.55f) * N[1] * N[1] / (1.0f + cSteep * cSteep);
+        return terrainVertex (cam, pos, shade, alpha, meshU[(size_t) I], weight, in.vertexScale, in.light, in.dark, out) ? 1 : 0;
     };
 
-    auto at = [&] (int I, int J) -> const terrain::Vertex& { return meshVertices[(size_t) (I * n + J)]; };
-    auto ok = [&] (int I, int J) { return meshValid[(size_t) (I * n + J)] != 0; };
-    auto quadRows = [&] (int firstRow, int endRow, terrain::TriangleBatch& batch)
-    {
-        int count = 0;
-        for (int r = firstRow; r < endRow; ++r)
-            for (int c = 0; c + 1 < n; ++c)
-            {
-                if (! (ok (r, c) && ok (r, c + 1) && ok (r + 1, c) && ok (r + 1, c + 1)))
-                    continue;
-                if (at (r, c).alpha + at (r, c + 1).alpha + at (r + 1, c).alpha + at (r + 1, c + 1).alpha < 0.004f)
-                    continue;
-                batch.addTriangle (at (r, c), at (r, c + 1), at (r + 1, c + 1));
-                batch.addTriangle (at (r, c), at (r + 1, c + 1), at (r + 1, c));
-                count += 2;
-            }
-        return count;
-    };
-
+    seamVertices.resize ((size_t) (parts * n));
+    seamValid.resize ((size_t) (parts * n));
+    partOffered.assign ((size_t) parts, 0);
     if (meshBatches.size() < (size_t) parts)
         meshBatches.resize ((size_t) parts);
-    std::vector<int> partOffered ((size_t) parts, 0);
-    raster.runTasks (parts, [&] (int part)
-    {
-        const auto [first, end] = rowsOfPart (part, M);
-        vertexRows (first, end);
-    });
     raster.runTasks (parts, [&] (int part)
     {
         const auto [first, end] = rowsOfPart (part, M - 1);
+        const bool lastPart = part == parts - 1;
+        for (int I = first; I < end + (lastPart ? 1 : 0); ++I)
+            for (int J = 0; J < n; ++J)
+            {
+                const auto idx = (size_t) (I * n + J);
+                meshValid[idx] = shadeVertex (I, J, meshVertices[idx]);
+            }
+        const terrain::Vertex* seam = meshVertices.data() + (size_t) (end * n);
+        const char* seamOk = meshValid.data() + (size_t) (end * n);
+        if (! lastPart)
+        {
+            seam = seamVertices.data() + (size_t) (part * n);
+            seamOk = seamValid.data() + (size_t) (part * n);
+            for (int J = 0; J < n; ++J)
+                seamValid[(size_t) (part * n + J)] = shadeVertex (end, J, seamVertices[(size_t) (part * n + J)]);
+        }
+
         auto& batch = meshBatches[(size_t) part];
         batch.begin (raster);
-        partOffered[(size_t) part] = quadRows (first, end, batch);
+        int count = 0;
+        for (int r = first; r < end; ++r)
+        {
+            const terrain::Vertex* row = meshVertices.data() + (size_t) (r * n);
+            const char* rowOk = meshValid.data() + (size_t) (r * n);
+            const terrain::Vertex* next = r + 1 == end ? seam : row + n;
+            const char* nextOk = r + 1 == end ? seamOk : rowOk + n;
+            for (int c = 0; c + 1 < n; ++c)
+            {
+                if (! (rowOk[c] && rowOk[c + 1] && nextOk[c] && nextOk[c + 1]))
+                    continue;
+                if (row[c].alpha + row[c + 1].alpha + next[c].alpha + next[c + 1].alpha < 0.004f)
+                    continue;
+                batch.addTriangle (row[c], row[c + 1], next[c + 1]);
+                batch.addTriangle (row[c], next[c + 1], next[c]);
+                count += 2;
+            }
+        }
+        partOffered[(size_t) part] = count;
     });
     for (int part = 0; part < parts; ++part)
     {

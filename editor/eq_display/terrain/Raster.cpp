@@ -252,7 +252,15 @@ namespace terrain
     class Raster::TaskJob : public juce::ThreadPoolJob
     {
     public:
-        TaskJob (Raster& r, const std::function<void (int)>& t, int i) : juce::ThreadPoolJob ("terrain task"), raster (r), task (t), index (i) {}
+        explicit TaskJob (Raster& r) : juce::ThreadPoolJob ("terrain task"), raster (r) {}
+
+        /** Only while the pool does not hold the job. */
+        void prepare (const std::function<void (int)>& t, int i)
+        {
+            task = &t;
+            index = i;
+            claimed.store (false);
+        }
 
         JobStatus runJob() override
         {
@@ -265,14 +273,14 @@ namespace terrain
             bool expected = false;
             if (! claimed.compare_exchange_strong (expected, true))
                 return false;
-            task (index);
+            (*task) (index);
             raster.tasksPending.fetch_sub (1);
             return true;
         }
 
         Raster& raster;
-        const std::function<void (int)>& task;
-        const int index;
+        const std::function<void (int)>* task = nullptr;
+        int index = 0;
         std::atomic<bool> claimed { false };
     };
 
@@ -281,22 +289,28 @@ namespace terrain
         jassert (! rendering);
         if (count <= 0)
             return;
+        // The jobs are kept from call to call: a frame's hand-over allocates nothing.
+        while (taskJobs.size() < (size_t) (count - 1))
+            taskJobs.push_back (std::make_unique<TaskJob> (*this));
         for (int i = 1; i < count; ++i)
         {
             tasksPending.fetch_add (1);
-            taskJobs.push_back (std::make_unique<TaskJob> (*this, task, i));
-            pool->addJob (taskJobs.back().get(), false);
+            auto* job = taskJobs[(size_t) (i - 1)].get();
+            job->prepare (task, i);
+            pool->addJob (job, false);
         }
         task (0);
-        for (auto& job : taskJobs)
-            job->runIfUnclaimed();
+        for (int i = 1; i < count; ++i)
+            taskJobs[(size_t) (i - 1)]->runIfUnclaimed();
         while (tasksPending.load() > 0)
             juce::Thread::yield();
-        // A job is freed only once the pool has let go of it.
-        for (auto& job : taskJobs)
-            while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
+        // A job is reused or freed only once the pool has let go of it.
+        for (int i = 1; i < count; ++i)
+        {
+            auto* job = taskJobs[(size_t) (i - 1)].get();
+            while (! pool->removeJob (job, false, 0) && pool->contains (job))
                 juce::Thread::yield();
-        taskJobs.clear();
+        }
     }
 
     juce::Rectangle<int> Raster::render (juce::Image& target)
