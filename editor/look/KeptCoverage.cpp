@@ -34,7 +34,8 @@ namespace keptcoverage
         return coverage;
     }
 
-    void fillCoverage (juce::Graphics& g, SoftwareState* state, const Coverage& coverage, const juce::Path& outline, bool kept)
+    void fillCoverage (juce::Graphics& g, SoftwareState* state, const Coverage& coverage, const juce::Path& outline, bool kept,
+                       KeptDraw drawKept, void* context)
     {
         if (state == nullptr || coverage == nullptr)
         {
@@ -56,7 +57,11 @@ namespace keptcoverage
         }
         auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
         if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
+        {
+            if (kept && drawKept != nullptr && drawKept (*state, context))
+                return;
             state->fillShape (coverage.get(), false);
+        }
         else
             state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
     }

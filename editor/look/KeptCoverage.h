@@ -33,8 +33,12 @@ namespace keptcoverage
     /** What g.fillPath (outline) draws with the current fill, from the coverage worked out
         beforehand under the state's transform. A kept coverage is filled as it is where the
         clip is plain rectangles that hold all of it (the fill then leaves it unchanged),
-        else from a copy, which the clip may cut. */
-    void fillCoverage (juce::Graphics&, SoftwareState*, const Coverage&, const juce::Path& outline, bool kept = true);
+        else from a copy, which the clip may cut. Where a kept coverage would be filled as
+        it is, `drawKept (state, context)` may draw it another way first: it returns true
+        when it drew the fill. */
+    using KeptDraw = bool (*) (SoftwareState&, void* context);
+    void fillCoverage (juce::Graphics&, SoftwareState*, const Coverage&, const juce::Path& outline, bool kept = true,
+                       KeptDraw drawKept = nullptr, void* context = nullptr);
 
     /** A run of fills drawn in the same order every frame, each keeping its outline and
         coverage until what it was made from changes. A frame calls begin, then one fill

@@ -162,39 +162,17 @@ namespace
     void fillCoverage (juce::Graphics& g, SoftwareState* state, const Coverage& coverage, const juce::Path& outline,
                        bool kept = true)
     {
-        if (state == nullptr || coverage == nullptr)
+        // A kept coverage is drawn again from the pixel operations its first fill made.
+        const auto replay = [] (SoftwareState& s, void* context)
         {
-            g.fillPath (outline);
-            return;
-        }
-        if (state->clip == nullptr)
-            return;
-        const auto clip = state->clip->getClipBounds();
-        const auto area = coverage->edgeTable.getMaximumBounds();
-        if (! area.intersects (clip))
-            return;
-        // Across the clip's edge the renderer's own fill moves the outside edges onto the
-        // edge, which changes the last pixels inside a little: there, fill as it does.
-        if (! clip.contains (area))
-        {
-            g.fillPath (outline);
-            return;
-        }
-        auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
-        if (! kept || (rectangles != nullptr && rectangles->clip.containsRectangle (area)))
-        {
-            // A kept coverage is drawn again from the pixel operations its first fill made.
-            if (kept && state->fillType.isColour())
-            {
-                if (coverage.calls == nullptr)
-                    coverage.calls = PixelCalls::record (coverage->edgeTable, nullptr);
-                if (replayInto (*state, *coverage.calls, state->fillType.colour.getPixelARGB(), {}))
-                    return;
-            }
-            state->fillShape (coverage.get(), false);
-        }
-        else
-            state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
+            auto& kept = *static_cast<const Coverage*> (context);
+            if (! s.fillType.isColour())
+                return false;
+            if (kept.calls == nullptr)
+                kept.calls = PixelCalls::record (kept->edgeTable, nullptr);
+            return replayInto (s, *kept.calls, s.fillType.colour.getPixelARGB(), {});
+        };
+        keptcoverage::fillCoverage (g, state, coverage.region, outline, kept, replay, const_cast<Coverage*> (&coverage));
     }
 
     /** Two kept coverages filled one straight after the other in their own colours, as two
