@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayModel.h"
 
 #include <array>
@@ -248,6 +249,8 @@ private:
     const DisplayAnalyser& analyser;
     const InteractionAnimation& animation;
     std::vector<float> traceYScratch, rowFadeScratch;
+    /** The peak fills' colour table, kept from frame to frame. */
+    mutable directraster::GradientScratch gradientScratch;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayPainter)
 };

@@ -5,6 +5,7 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
@@ -151,6 +152,9 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
     juce::ColourGradient haze (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)), 0.0f, top,
                                colour.withAlpha (0.0f), 0.0f, bottom, false);
     haze.addColour (0.35, colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * 0.12f)));
+    // Straight into the pixels where the context allows: a row's colour over its runs.
+    if (directraster::fillWithVerticalGradient (g, fillPath, haze, gradientScratch))
+        return;
     g.setGradientFill (haze);
     g.fillPath (fillPath);
 }
@@ -334,11 +338,13 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
             analyserDrawn = juce::Rectangle<int> (args.minX, args.minY, args.maxX - args.minX + 1, args.maxY - args.minY + 1)
                                 .getIntersection (analyserLayer.getBounds());
             g.setOpacity (1.0f);
-            const auto part = analyserLayer.getClippedImage (analyserDrawn);
             if (scale == 1.0f)
-                g.drawImageAt (part, analyserDrawn.getX(), analyserDrawn.getY());
+            {
+                if (! directraster::blendImage (g, analyserLayer, analyserDrawn))
+                    g.drawImageAt (analyserLayer.getClippedImage (analyserDrawn), analyserDrawn.getX(), analyserDrawn.getY());
+            }
             else
-                g.drawImageTransformed (part, juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
+                g.drawImageTransformed (analyserLayer.getClippedImage (analyserDrawn), juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
                                                   .scaled (1.0f / scale));
         }
     }
