@@ -14,6 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -27,6 +32,34 @@ namespace
     }
 
     juce::Colour opaque (juce::uint32 argb) { return juce::Colour (argb | 0xff000000u); }
+
+    /** The filled spectrum's colour, as fractions. */
+    struct LayerShade
+    {
+        explicit LayerShade (juce::Colour c) : red (c.getFloatRed()), green (c.getFloatGreen()), blue (c.getFloatBlue()) {}
+        float red, green, blue;
+    };
+
+    /** Lays alpha a of the shade over a layer pixel: the pixel's alpha grows towards 1 by
+        a of what is left, and its colour is the shade at that alpha. */
+    inline void layerPixel (juce::PixelARGB& p, float a, const LayerShade& shade) noexcept
+    {
+        const float old = (float) p.getAlpha() * (1.0f / 255.0f);
+        const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
+        const float level = na * 255.0f;
+       #if defined (__SSE2__)
+        // The same single-precision products, sums and truncations as one at a time.
+        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (level), _mm_set_ps (1.0f, shade.red, shade.green, shade.blue)),
+                                     _mm_set1_ps (0.5f));
+        const __m128i i = _mm_cvttps_epi32 (v);
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (i, i), _mm_setzero_si128());
+        const auto packed = (juce::uint32) _mm_cvtsi128_si32 (bytes);
+        std::memcpy (&p, &packed, sizeof (packed));
+       #else
+        p.setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (shade.red * level + 0.5f),
+                   (juce::uint8) (shade.green * level + 0.5f), (juce::uint8) (shade.blue * level + 0.5f));
+       #endif
+    }
 }
 
 // --- Steps of the paint -------------------------------------------------------------------
@@ -210,7 +243,7 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
 
     const float D = std::max (0.36f * height, 30.0f);
     const float rowDecay = std::exp (-1.0f / (s * D));
-    const float red = colour.getFloatRed(), green = colour.getFloatGreen(), blue = colour.getFloatBlue();
+    const LayerShade shade (colour);
     auto& image = *args.image;
     const int iw = image.getWidth(), ih = image.getHeight();
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
@@ -249,20 +282,18 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
             if (firstRow < 0)
                 firstRow = row;
             lastRow = row;
+            if (block == 1)
+            {
+                layerPixel (*reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row) + px * data.pixelStride), a, shade);
+                continue;
+            }
             const int py = row * block;
             const int yEnd = std::min (py + block, ih);
             for (int yy = py; yy < yEnd; ++yy)
             {
                 auto* line = data.getLinePointer (yy) + px * data.pixelStride;
                 for (int xx = px; xx < xEnd; ++xx, line += data.pixelStride)
-                {
-                    auto* p = reinterpret_cast<juce::PixelARGB*> (line);
-                    const float old = (float) p->getAlpha() * (1.0f / 255.0f);
-                    const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
-                    const float level = na * 255.0f;
-                    p->setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (red * level + 0.5f),
-                                (juce::uint8) (green * level + 0.5f), (juce::uint8) (blue * level + 0.5f));
-                }
+                    layerPixel (*reinterpret_cast<juce::PixelARGB*> (line), a, shade);
             }
         }
         // The changed part, once per column.
