@@ -94,6 +94,13 @@ namespace directraster
                 reinterpret_cast<DestPixel*> (dest)->blend (*reinterpret_cast<const SrcPixel*> (src));
         }
 
+        /** Whether an RGB pixel's three bytes are an ARGB pixel's first three. */
+       #if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
+        constexpr bool rgbBytesAreArgbOrder = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
+       #else
+        constexpr bool rgbBytesAreArgbOrder = false;
+       #endif
+
         void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
                         juce::Point<int> shift)
         {
@@ -118,6 +125,19 @@ namespace directraster
                     std::memcpy (dest, src, (size_t) (n * d.pixelStride));
                 else if (d.pixelFormat == juce::Image::RGB)
                     blendRowPlain<juce::PixelRGB, juce::PixelRGB> (dest, d.pixelStride, src, s.pixelStride, n);
+                else if (rgbBytesAreArgbOrder && d.pixelStride == 4 && s.pixelStride == 3 && n > 0)
+                {
+                    // Opaque pixels over any: the colour with full alpha. Four bytes read at
+                    // a time; the row's last pixel alone, so nothing past the row is read.
+                    auto* out = reinterpret_cast<juce::uint32*> (dest);
+                    for (int i = 0; i < n - 1; ++i)
+                    {
+                        juce::uint32 v;
+                        std::memcpy (&v, src + 3 * i, 4);
+                        out[i] = (v & 0x00ffffffu) | 0xff000000u;
+                    }
+                    reinterpret_cast<juce::PixelARGB*> (dest + 4 * (n - 1))->blend (*reinterpret_cast<const juce::PixelRGB*> (src + 3 * (n - 1)));
+                }
                 else
                     blendRowPlain<juce::PixelARGB, juce::PixelRGB> (dest, d.pixelStride, src, s.pixelStride, n);
             }
@@ -172,10 +192,11 @@ namespace directraster
         };
     }
 
-    bool blendImage (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, const juce::RectangleList<int>* parts)
+    bool blendImage (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, const juce::RectangleList<int>* parts,
+                     bool anyOpacity)
     {
         Target target;
-        if (! source.isValid() || ! targetOf (g, target, true, true))
+        if (! source.isValid() || ! targetOf (g, target, ! anyOpacity, true))
             return false;
         const auto sourceFormat = source.getFormat();
         if (sourceFormat != juce::Image::ARGB && sourceFormat != juce::Image::RGB)

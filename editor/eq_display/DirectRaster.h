@@ -23,10 +23,11 @@ namespace directraster
 
     /** What g.drawImageAt (source.getClippedImage (area), area.x, area.y) draws at opacity
         1, with the same bytes, and only within `parts` (in the same coordinates) when given;
-        false (nothing drawn) where the context cannot be drawn into directly or the source
-        is neither ARGB nor RGB. */
+        false (nothing drawn) where the context cannot be drawn into directly, its opacity
+        is not full (unless `anyOpacity`: drawn at 1 all the same) or the source is neither
+        ARGB nor RGB. */
     bool blendImage (juce::Graphics&, const juce::Image& source, juce::Rectangle<int> area,
-                     const juce::RectangleList<int>* parts = nullptr);
+                     const juce::RectangleList<int>* parts = nullptr, bool anyOpacity = false);
 
     /** The colour table of a gradient fill, kept from frame to frame. */
     struct GradientScratch

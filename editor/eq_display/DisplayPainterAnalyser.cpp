@@ -22,13 +22,37 @@
 
 namespace
 {
+    /** The outline of a stroke and the fill's colour table, kept from frame to frame. */
+    struct StrokeScratch
+    {
+        juce::Path outline;
+        directraster::GradientScratch gradient;
+    };
+
     /** Strokes a path whose colour fades out over the last 15 pixels above the bottom. */
-    void strokeWithBottomFade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float width)
+    void strokeWithBottomFade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float width,
+                               StrokeScratch& scratch)
     {
         if (path.isEmpty() || g.getClipBounds().isEmpty())
             return;
-        g.setGradientFill (juce::ColourGradient (colour, 0.0f, bottom - 16.0f, colour.withAlpha (0.0f), 0.0f, bottom - 1.0f, false));
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
+        const juce::ColourGradient fade (colour, 0.0f, bottom - 16.0f, colour.withAlpha (0.0f), 0.0f, bottom - 1.0f, false);
+        g.setGradientFill (fade);
+        // The renderer's own outline and coverage; the fade's rows filled straight into the
+        // pixels where the context allows.
+        auto& context = g.getInternalContext();
+        scratch.outline.clear();
+        juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded)
+            .createStrokedPath (scratch.outline, path, {}, context.getPhysicalPixelScaleFactor());
+        if (context.isClipEmpty() || scratch.outline.isEmpty())
+            return;
+        if (! directraster::fillWithVerticalGradient (g, scratch.outline, fade, scratch.gradient))
+            g.fillPath (scratch.outline);
+    }
+
+    StrokeScratch& strokeScratch()
+    {
+        static StrokeScratch scratch;     // paint runs on the message thread only
+        return scratch;
     }
 
     juce::Colour opaque (juce::uint32 argb) { return juce::Colour (argb | 0xff000000u); }
@@ -195,11 +219,11 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
 void DisplayPainter::drawGlowLine (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float p) const
 {
     const auto rgb = colour.withAlpha (1.0f);
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f);
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f);
+    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f, strokeScratch());
+    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f, strokeScratch());
     auto toWhite = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) c) * 0.625f); };
     const juce::Colour light (toWhite (rgb.getRed()), toWhite (rgb.getGreen()), toWhite (rgb.getBlue()));
-    strokeWithBottomFade (g, path, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f);
+    strokeWithBottomFade (g, path, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f, strokeScratch());
 }
 
 void DisplayPainter::drawMinusInfLabel (juce::Graphics& g, float x, float y) const

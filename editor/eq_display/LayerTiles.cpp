@@ -57,9 +57,8 @@ namespace layertiles
     {
         if (tiles.isEmpty() || ! image.isValid())
             return;
-        // Straight into the target's pixels where the context allows (its opacity full
-        // already), with the same bytes.
-        if (scale == 1.0f && directraster::blendImage (g, image, image.getBounds(), &tiles))
+        // Straight into the target's pixels where the context allows, with the same bytes.
+        if (scale == 1.0f && directraster::blendImage (g, image, image.getBounds(), &tiles, true))
             return;
         g.saveState();
         // Through Graphics first: it saves the state it has promised to save, so that the
