@@ -249,6 +249,14 @@ private:
     const DisplayAnalyser& analyser;
     const InteractionAnimation& animation;
     std::vector<float> traceYScratch, rowFadeScratch;
+    /** Where each column of the filled spectrum starts, for one lane's drawing. */
+    struct SpectrumColumn
+    {
+        bool active = false;
+        float base = 0.0f, d = 0.0f, decay = 0.0f;
+        int startRow = 0;
+    };
+    std::vector<SpectrumColumn> spectrumColumns;
     /** The peak fills' colour table, kept from frame to frame. */
     mutable directraster::GradientScratch gradientScratch;
 
