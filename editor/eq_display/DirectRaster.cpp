@@ -181,7 +181,7 @@ namespace directraster
                     const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
                     for (; i + 4 <= width; i += 4)
                     {
-                        auto* p = reinterpret_cast<__m128i*> (pixel (x + i));
+                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
                         _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                     }
                 }
@@ -190,6 +190,124 @@ namespace directraster
                     pixel (x + i)->blend (colour);
             }
         };
+    }
+
+    namespace
+    {
+        /** A colour over a run of pixels as the renderer blends it: replaced where it is
+            opaque, blended (four at a time on ARGB) where it is not. */
+        template <typename Pixel>
+        void solidRun (Pixel* dest, int stride, juce::PixelARGB colour, int width) noexcept
+        {
+            auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+            if (colour.getAlpha() >= 0xff)
+            {
+                for (int i = 0; i < width; ++i)
+                    reinterpret_cast<Pixel*> (bytes + i * stride)->set (colour);
+                return;
+            }
+            int i = 0;
+           #if defined (__SSE2__)
+            if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+            {
+                const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                for (; i + 4 <= width; i += 4)
+                {
+                    auto* p = reinterpret_cast<__m128i*> (bytes + i * stride);
+                    _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
+                }
+            }
+           #endif
+            for (; i < width; ++i)
+                reinterpret_cast<Pixel*> (bytes + i * stride)->blend (colour);
+        }
+
+        /** The renderer's solid colour fill of an edge table. */
+        template <typename Pixel>
+        struct SolidFill
+        {
+            const juce::Image::BitmapData& data;
+            juce::PixelARGB colour;
+            juce::uint8* line = nullptr;
+
+            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+            void setEdgeTableYPos (int y) noexcept { line = data.getLinePointer (y); }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour, (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour); }
+            void handleEdgeTableLine (int x, int width, int level) const noexcept
+            {
+                auto p = colour;
+                p.multiplyAlpha (level);
+                solidRun (pixel (x), data.pixelStride, p, width);
+            }
+            void handleEdgeTableLineFull (int x, int width) const noexcept { solidRun (pixel (x), data.pixelStride, colour, width); }
+        };
+    }
+
+    bool fillPath (juce::Graphics& g, const juce::Path& path)
+    {
+        Target target;
+        if (! targetOf (g, target, false, false) || ! target.state->fillType.isColour())
+            return false;
+        auto& state = *target.state;
+        if (path.isEmpty())
+            return true;
+        const auto transform = juce::AffineTransform::translation (target.offset);
+        const auto clipBounds = state.clip->getClipBounds();
+        if (! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+            return true;
+        State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (clipBounds, path, transform);
+        shape = state.clip->applyClipTo (shape);
+        if (shape == nullptr)
+            return true;
+        const auto colour = state.fillType.colour.getPixelARGB();
+        auto* region = dynamic_cast<State::EdgeTableRegionType*> (shape.get());
+        if (region == nullptr)
+        {
+            shape->fillAllWithColour (state, colour, false);
+            return true;
+        }
+        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelFormat == juce::Image::ARGB)
+        {
+            SolidFill<juce::PixelARGB> fill { data, colour };
+            region->edgeTable.iterate (fill);
+        }
+        else
+        {
+            SolidFill<juce::PixelRGB> fill { data, colour };
+            region->edgeTable.iterate (fill);
+        }
+        return true;
+    }
+
+    bool fillRectangle (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        Target target;
+        if (! targetOf (g, target, false, true) || ! target.state->fillType.isColour())
+            return false;
+        const auto moved = area + target.offset.toFloat();
+        const auto whole = moved.toNearestInt();
+        if (whole.toFloat() != moved)
+            return false;
+        const auto colour = target.state->fillType.colour.getPixelARGB();
+        const auto inImage = whole.getIntersection (target.state->image.getBounds());
+        if (inImage.isEmpty())
+            return true;
+        const juce::Image::BitmapData data (target.state->image, juce::Image::BitmapData::readWrite);
+        for (const auto& r : *target.clip)
+        {
+            const auto part = r.getIntersection (inImage);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                auto* start = data.getPixelPointer (part.getX(), y);
+                if (data.pixelFormat == juce::Image::ARGB)
+                    solidRun (reinterpret_cast<juce::PixelARGB*> (start), data.pixelStride, colour, part.getWidth());
+                else
+                    solidRun (reinterpret_cast<juce::PixelRGB*> (start), data.pixelStride, colour, part.getWidth());
+            }
+        }
+        return true;
     }
 
     bool blendImage (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, const juce::RectangleList<int>* parts,
@@ -264,12 +382,12 @@ namespace directraster
         const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
         if (data.pixelFormat == juce::Image::ARGB)
         {
-            VerticalGradientFill<juce::PixelARGB> fill { data, rows };
+            VerticalGradientFill<juce::PixelARGB> fill { data, rows, nullptr, {} };
             region->edgeTable.iterate (fill);
         }
         else
         {
-            VerticalGradientFill<juce::PixelRGB> fill { data, rows };
+            VerticalGradientFill<juce::PixelRGB> fill { data, rows, nullptr, {} };
             region->edgeTable.iterate (fill);
         }
         return true;

@@ -29,6 +29,17 @@ namespace directraster
     bool blendImage (juce::Graphics&, const juce::Image& source, juce::Rectangle<int> area,
                      const juce::RectangleList<int>* parts = nullptr, bool anyOpacity = false);
 
+    /** What g.fillPath (path) draws with the context's current colour, with the same bytes:
+        the renderer's own coverage, runs of fully covered pixels four at a time. False
+        (nothing drawn) where the context cannot be drawn into directly or fills with
+        anything but a colour. */
+    bool fillPath (juce::Graphics&, const juce::Path&);
+
+    /** What g.fillRect (area) draws with the context's current colour, with the same bytes,
+        for an area whose edges fall on whole pixels; false (nothing drawn) for any other
+        area or where fillPath would return false. */
+    bool fillRectangle (juce::Graphics&, juce::Rectangle<float> area);
+
     /** The colour table of a gradient fill, kept from frame to frame. */
     struct GradientScratch
     {

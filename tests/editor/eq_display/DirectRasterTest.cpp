@@ -207,7 +207,9 @@ TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
         EXPECT_EQ (directraster::blendImage (g, source, source.getBounds()), c.blends);
         EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, sideways, scratch));
         if (! c.blends)
+        {
             EXPECT_TRUE (sameBytes (image, blank));
+        }
         EXPECT_EQ (directraster::fillWithVerticalGradient (g, outline, gradient, scratch), c.fills);
     }
     // Turned off, nothing is drawn directly.
@@ -260,4 +262,56 @@ TEST (DirectRaster, TheDisplaysPaintLooksAsThroughTheRenderer)
     }
     RecordProperty ("largestDifference", most);
     std::cout << "largest difference against the renderer: " << most << " / 255\n";
+}
+
+TEST (DirectRaster, ASolidFillHasTheRenderersBytes)
+{
+    std::mt19937 gen (17);
+    auto cases = settings();
+    juce::Path round;
+    round.addEllipse (20.0f, 10.0f, 150.0f, 110.0f);
+    juce::Path rounded, ring;
+    rounded.addRoundedRectangle (juce::Rectangle<float> (10.0f, 12.5f, 150.0f, 90.0f), 4.0f);
+    juce::PathStrokeType (1.0f).createStrokedPath (ring, rounded);
+    const juce::Colour colours[] = { juce::Colour (0x09ff8040), juce::Colour (0x38102030), juce::Colour (0xff20c0ff) };
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (size_t k = 0; k <= cases.size(); ++k)
+            for (const auto& colour : colours)
+                for (const auto* shape : { &rounded, &ring })
+                {
+                    SCOPED_TRACE (juce::String (format) + " case " + juce::String ((int) k) + " " + colour.toString());
+                    const auto backdrop = noise (format, 200, 140, gen, false);
+                    auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+                    auto prepare = [&] (juce::Graphics& g)
+                    {
+                        if (k < cases.size())
+                            applySetting (g, cases[k]);
+                        else
+                            g.reduceClipRegion (round);
+                        g.setColour (colour);
+                    };
+                    const juce::Rectangle<float> whole (12.0f, 8.0f, 150.0f, 100.0f), part (12.0f, 8.5f, 150.0f, 100.0f);
+                    {
+                        juce::Graphics g (expected);
+                        prepare (g);
+                        g.fillPath (*shape);
+                        g.fillRect (whole);
+                        g.fillRect (part);
+                    }
+                    {
+                        juce::Graphics g (actual);
+                        prepare (g);
+                        ASSERT_TRUE (directraster::fillPath (g, *shape));
+                        // A rectangle on whole pixels goes straight in (where the clip is
+                        // rectangles); one on half pixels is the renderer's.
+                        if (! directraster::fillRectangle (g, whole))
+                        {
+                            EXPECT_EQ (k, cases.size());
+                            g.fillRect (whole);
+                        }
+                        EXPECT_FALSE (directraster::fillRectangle (g, part));
+                        g.fillRect (part);
+                    }
+                    EXPECT_TRUE (sameBytes (expected, actual));
+                }
 }
