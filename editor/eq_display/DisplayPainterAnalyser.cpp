@@ -74,6 +74,13 @@ namespace
         const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
         const float level = na * 255.0f;
        #if defined (__SSE2__)
+        if (! directraster::enabled)
+        {
+            // One channel at a time (tests compare the two).
+            p.setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (shade.red * level + 0.5f),
+                       (juce::uint8) (shade.green * level + 0.5f), (juce::uint8) (shade.blue * level + 0.5f));
+            return;
+        }
         // The same single-precision products, sums and truncations as one at a time.
         const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (level), _mm_set_ps (1.0f, shade.red, shade.green, shade.blue)),
                                      _mm_set1_ps (0.5f));

@@ -220,12 +220,13 @@ TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
     EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, gradient, scratch));
 }
 
-// The 2D paint at 980 x 460 in the Mid / Side view with a moving spectrum in both lanes
-// and 24 bands: drawn directly and through the renderer, every frame looks the same
-// within 4 levels.
+// The 2D paint at 980 x 460 in the Mid / Side view with a moving spectrum in both lanes,
+// 24 bands and a selected band: drawn directly (and the filled spectrum four columns at a
+// time) and through the renderer one pixel at a time, every frame has the same bytes.
 TEST (DirectRaster, TheDisplaysPaintLooksAsThroughTheRenderer)
 {
     Rig rig (48000.0);
+    rig.processor->specColA.store (0xff3fa7e0u);      // a colour whose channels all differ
     auto& d = *rig.display;
     d.setView (1);
     for (int b = 0; b < 24; ++b)
@@ -257,11 +258,10 @@ TEST (DirectRaster, TheDisplaysPaintLooksAsThroughTheRenderer)
             through = editortest::renderEntire (d);
         }
         const int difference = largestDifference (direct, through);
-        EXPECT_LE (difference, 4) << "frame " << frame;
+        EXPECT_EQ (difference, 0) << "frame " << frame;
         most = std::max (most, difference);
     }
     RecordProperty ("largestDifference", most);
-    std::cout << "largest difference against the renderer: " << most << " / 255\n";
 }
 
 TEST (DirectRaster, ASolidFillHasTheRenderersBytes)
