@@ -71,7 +71,10 @@ void DisplayPainter::drawLayerImage (juce::Graphics& g, const juce::Image& image
 {
     g.setOpacity (1.0f);
     if (scale == 1.0f)
-        g.drawImageAt (image, 0, 0);
+    {
+        if (! directraster::blendImage (g, image, image.getBounds()))
+            g.drawImageAt (image, 0, 0);
+    }
     else
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
 }

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayModel.h"
 
 #include <array>
@@ -248,6 +249,16 @@ private:
     const DisplayAnalyser& analyser;
     const InteractionAnimation& animation;
     std::vector<float> traceYScratch, rowFadeScratch;
+    /** Where each column of the filled spectrum starts, for one lane's drawing. */
+    struct SpectrumColumn
+    {
+        bool active = false;
+        float base = 0.0f, d = 0.0f, decay = 0.0f;
+        int startRow = 0;
+    };
+    std::vector<SpectrumColumn> spectrumColumns;
+    /** The peak fills' colour table, kept from frame to frame. */
+    mutable directraster::GradientScratch gradientScratch;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayPainter)
 };

@@ -5,27 +5,94 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/eq_display/SceneDrawing.h"
+
+#include <cstdint>
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
+    /** The outline of a stroke and the fill's colour table, kept from frame to frame. */
+    struct StrokeScratch
+    {
+        juce::Path outline;
+        directraster::GradientScratch gradient;
+    };
+
     /** Strokes a path whose colour fades out over the last 15 pixels above the bottom. */
-    void strokeWithBottomFade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float width)
+    void strokeWithBottomFade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float width,
+                               StrokeScratch& scratch)
     {
         if (path.isEmpty() || g.getClipBounds().isEmpty())
             return;
-        g.setGradientFill (juce::ColourGradient (colour, 0.0f, bottom - 16.0f, colour.withAlpha (0.0f), 0.0f, bottom - 1.0f, false));
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
+        const juce::ColourGradient fade (colour, 0.0f, bottom - 16.0f, colour.withAlpha (0.0f), 0.0f, bottom - 1.0f, false);
+        g.setGradientFill (fade);
+        // The renderer's own outline and coverage; the fade's rows filled straight into the
+        // pixels where the context allows.
+        auto& context = g.getInternalContext();
+        scratch.outline.clear();
+        juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded)
+            .createStrokedPath (scratch.outline, path, {}, context.getPhysicalPixelScaleFactor());
+        if (context.isClipEmpty() || scratch.outline.isEmpty())
+            return;
+        if (! directraster::fillWithVerticalGradient (g, scratch.outline, fade, scratch.gradient))
+            g.fillPath (scratch.outline);
+    }
+
+    StrokeScratch& strokeScratch()
+    {
+        static StrokeScratch scratch;     // paint runs on the message thread only
+        return scratch;
     }
 
     juce::Colour opaque (juce::uint32 argb) { return juce::Colour (argb | 0xff000000u); }
+
+    /** The filled spectrum's colour, as fractions. */
+    struct LayerShade
+    {
+        explicit LayerShade (juce::Colour c) : red (c.getFloatRed()), green (c.getFloatGreen()), blue (c.getFloatBlue()) {}
+        float red, green, blue;
+    };
+
+    /** Lays alpha a of the shade over a layer pixel: the pixel's alpha grows towards 1 by
+        a of what is left, and its colour is the shade at that alpha. */
+    inline void layerPixel (juce::PixelARGB& p, float a, const LayerShade& shade) noexcept
+    {
+        const float old = (float) p.getAlpha() * (1.0f / 255.0f);
+        const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
+        const float level = na * 255.0f;
+       #if defined (__SSE2__)
+        if (! directraster::enabled)
+        {
+            // One channel at a time (tests compare the two).
+            p.setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (shade.red * level + 0.5f),
+                       (juce::uint8) (shade.green * level + 0.5f), (juce::uint8) (shade.blue * level + 0.5f));
+            return;
+        }
+        // The same single-precision products, sums and truncations as one at a time.
+        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (level), _mm_set_ps (1.0f, shade.red, shade.green, shade.blue)),
+                                     _mm_set1_ps (0.5f));
+        const __m128i i = _mm_cvttps_epi32 (v);
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (i, i), _mm_setzero_si128());
+        const auto packed = (juce::uint32) _mm_cvtsi128_si32 (bytes);
+        std::memcpy (static_cast<void*> (&p), &packed, sizeof (packed));
+       #else
+        p.setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (shade.red * level + 0.5f),
+                   (juce::uint8) (shade.green * level + 0.5f), (juce::uint8) (shade.blue * level + 0.5f));
+       #endif
+    }
 }
 
 // --- Steps of the paint -------------------------------------------------------------------
@@ -151,6 +218,9 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
     juce::ColourGradient haze (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)), 0.0f, top,
                                colour.withAlpha (0.0f), 0.0f, bottom, false);
     haze.addColour (0.35, colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * 0.12f)));
+    // Straight into the pixels where the context allows: a row's colour over its runs.
+    if (directraster::fillWithVerticalGradient (g, fillPath, haze, gradientScratch))
+        return;
     g.setGradientFill (haze);
     g.fillPath (fillPath);
 }
@@ -158,11 +228,11 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
 void DisplayPainter::drawGlowLine (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float p) const
 {
     const auto rgb = colour.withAlpha (1.0f);
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f);
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f);
+    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f, strokeScratch());
+    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f, strokeScratch());
     auto toWhite = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) c) * 0.625f); };
     const juce::Colour light (toWhite (rgb.getRed()), toWhite (rgb.getGreen()), toWhite (rgb.getBlue()));
-    strokeWithBottomFade (g, path, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f);
+    strokeWithBottomFade (g, path, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f, strokeScratch());
 }
 
 void DisplayPainter::drawMinusInfLabel (juce::Graphics& g, float x, float y) const
@@ -206,26 +276,129 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
 
     const float D = std::max (0.36f * height, 30.0f);
     const float rowDecay = std::exp (-1.0f / (s * D));
-    const float red = colour.getFloatRed(), green = colour.getFloatGreen(), blue = colour.getFloatBlue();
+    const LayerShade shade (colour);
     auto& image = *args.image;
     const int iw = image.getWidth(), ih = image.getHeight();
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
+    // Each column's start: the row under the trace it starts at, its strength and the
+    // distance and decay there.
+    const int numColumns = c1 - c0 + 1;
+    spectrumColumns.resize (std::max (spectrumColumns.size(), (size_t) numColumns));
     for (int c = c0; c <= c1; ++c)
     {
+        auto& col = spectrumColumns[(size_t) (c - c0)];
         const int k = c - from;
         const float y = traceYScratch[(size_t) k];
         const float x = ((float) c + 0.5f) / s;
-        if (! (y < bottom - 1.0f) || model.xToFrequency (x) >= (float) args.nyquist)
+        col.active = y < bottom - 1.0f && model.xToFrequency (x) < (float) args.nyquist;
+        if (! col.active)
             continue;
         const float mean = (traceYScratch[(size_t) (k - args.nearDistance)] + traceYScratch[(size_t) (k + args.nearDistance)]
                             + traceYScratch[(size_t) (k - args.farDistance)] + traceYScratch[(size_t) (k + args.farDistance)]) * 0.25f;
         const float h = juce::jlimit (0.84f, 1.12f, 0.97f + 0.012f * (mean - y));
-        const float base = 0.3f * opacity * h;
+        col.base = 0.3f * opacity * h;
+        col.startRow = std::max ((int) std::floor ((y - 1.0f) * s), rTop);
+        col.d = ((float) col.startRow + 0.5f) / s - y;
+        col.decay = std::exp (-std::max (col.d, 0.0f) / D);
+    }
 
-        const int startRow = std::max ((int) std::floor ((y - 1.0f) * s), rTop);
-        float d = ((float) startRow + 0.5f) / s - y;
-        float decay = std::exp (-std::max (d, 0.0f) / D);
+    // The changed part, once per column.
+    auto noteColumn = [&] (int c, int firstRow, int lastRow)
+    {
+        const int px = c * block;
+        const int xEnd = std::min (px + block, iw);
+        args.minX = std::min (args.minX, px);
+        args.maxX = std::max (args.maxX, xEnd - 1);
+        args.minY = std::min (args.minY, firstRow * block);
+        args.maxY = std::max (args.maxY, std::min (lastRow * block + block, ih) - 1);
+        args.drew = true;
+    };
+
+    int c = c0;
+   #if defined (__SSE2__)
+    // At the usual pixel scale, four neighbouring columns at a time, row by row, with the
+    // same arithmetic per column as one at a time below.
+    if (block == 1 && directraster::enabled)
+    {
+        const float step = 1.0f / s;
+        for (; c + 3 <= c1 && (c + 3) < iw; c += 4)
+        {
+            const auto* col = &spectrumColumns[(size_t) (c - c0)];
+            if (! (col[0].active || col[1].active || col[2].active || col[3].active))
+                continue;
+            int groupStart = rBottom + 1;
+            alignas (16) std::int32_t starts[4];
+            alignas (16) float ds[4], decays[4], bases[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                starts[i] = col[i].active ? col[i].startRow : rBottom + 1;
+                ds[i] = col[i].active ? col[i].d : 0.0f;
+                decays[i] = col[i].active ? col[i].decay : 0.0f;
+                bases[i] = col[i].active ? col[i].base : 0.0f;
+                groupStart = std::min (groupStart, starts[i]);
+            }
+            const __m128i start = _mm_load_si128 (reinterpret_cast<const __m128i*> (starts));
+            __m128 d = _mm_load_ps (ds), decay = _mm_load_ps (decays);
+            const __m128 base = _mm_load_ps (bases);
+            const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+            const __m128 nearBase = _mm_mul_ps (_mm_set1_ps (0.02f + 0.98f), base);
+            const __m128 decayStep = _mm_set1_ps (rowDecay), rowStep = _mm_set1_ps (step);
+            const __m128 shadeVec = _mm_set_ps (1.0f, shade.red, shade.green, shade.blue);
+            int firstRow[4] = { -1, -1, -1, -1 }, lastRow[4] = { -1, -1, -1, -1 };
+            for (int row = groupStart; row <= rBottom; ++row)
+            {
+                const __m128 started = _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_set1_epi32 (row + 1), start));
+                const __m128 near = _mm_cmplt_ps (d, zero);
+                const __m128 aNear = _mm_mul_ps (nearBase, _mm_max_ps (_mm_add_ps (one, _mm_mul_ps (d, _mm_set1_ps (0.5f))), zero));
+                const __m128 aFar = _mm_mul_ps (_mm_add_ps (_mm_set1_ps (0.02f), _mm_mul_ps (_mm_set1_ps (0.98f), _mm_min_ps (decay, one))), base);
+                __m128 a = _mm_or_ps (_mm_and_ps (near, aNear), _mm_andnot_ps (near, aFar));
+                const __m128 decaying = _mm_andnot_ps (near, started);
+                decay = _mm_or_ps (_mm_and_ps (decaying, _mm_mul_ps (decay, decayStep)), _mm_andnot_ps (decaying, decay));
+                a = _mm_mul_ps (a, _mm_set1_ps (rowFadeScratch[(size_t) row]));
+                const __m128 writes = _mm_and_ps (started, _mm_cmpgt_ps (a, _mm_set1_ps (0.004f)));
+                d = _mm_or_ps (_mm_and_ps (started, _mm_add_ps (d, rowStep)), _mm_andnot_ps (started, d));
+                const int mask = _mm_movemask_ps (writes);
+                if (mask == 0)
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    if ((mask >> i) & 1)
+                    {
+                        if (firstRow[i] < 0)
+                            firstRow[i] = row;
+                        lastRow[i] = row;
+                    }
+                auto* p = reinterpret_cast<__m128i*> (data.getLinePointer (row) + c * data.pixelStride);
+                const __m128i before = _mm_loadu_si128 (p);
+                const __m128 old = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (before, 24)), _mm_set1_ps (1.0f / 255.0f));
+                const __m128 grown = _mm_min_ps (_mm_add_ps (old, _mm_mul_ps (_mm_sub_ps (one, old), a)), one);
+                const __m128 clear = _mm_cmple_ps (old, zero);
+                const __m128 level = _mm_mul_ps (_mm_or_ps (_mm_and_ps (clear, a), _mm_andnot_ps (clear, grown)), _mm_set1_ps (255.0f));
+                const __m128 half = _mm_set1_ps (0.5f);
+                const __m128i p0 = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (level, level, 0x00), shadeVec), half));
+                const __m128i p1 = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (level, level, 0x55), shadeVec), half));
+                const __m128i p2 = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (level, level, 0xaa), shadeVec), half));
+                const __m128i p3 = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (level, level, 0xff), shadeVec), half));
+                const __m128i after = _mm_packus_epi16 (_mm_packs_epi32 (p0, p1), _mm_packs_epi32 (p2, p3));
+                const __m128i keep = _mm_castps_si128 (writes);
+                _mm_storeu_si128 (p, _mm_or_si128 (_mm_and_si128 (keep, after), _mm_andnot_si128 (keep, before)));
+            }
+            for (int i = 0; i < 4; ++i)
+                if (firstRow[i] >= 0)
+                    noteColumn (c + i, firstRow[i], lastRow[i]);
+        }
+    }
+   #endif
+
+    for (; c <= c1; ++c)
+    {
+        const auto& col = spectrumColumns[(size_t) (c - c0)];
+        if (! col.active)
+            continue;
+        const float base = col.base;
+        const int startRow = col.startRow;
+        float d = col.d;
+        float decay = col.decay;
         const int px = c * block;
         const int xEnd = std::min (px + block, iw);
         int firstRow = -1, lastRow = -1;
@@ -245,31 +418,22 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
             if (firstRow < 0)
                 firstRow = row;
             lastRow = row;
+            if (block == 1)
+            {
+                layerPixel (*reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row) + px * data.pixelStride), a, shade);
+                continue;
+            }
             const int py = row * block;
             const int yEnd = std::min (py + block, ih);
             for (int yy = py; yy < yEnd; ++yy)
             {
                 auto* line = data.getLinePointer (yy) + px * data.pixelStride;
                 for (int xx = px; xx < xEnd; ++xx, line += data.pixelStride)
-                {
-                    auto* p = reinterpret_cast<juce::PixelARGB*> (line);
-                    const float old = (float) p->getAlpha() * (1.0f / 255.0f);
-                    const float na = old <= 0.0f ? a : std::min (old + (1.0f - old) * a, 1.0f);
-                    const float level = na * 255.0f;
-                    p->setARGB ((juce::uint8) (level + 0.5f), (juce::uint8) (red * level + 0.5f),
-                                (juce::uint8) (green * level + 0.5f), (juce::uint8) (blue * level + 0.5f));
-                }
+                    layerPixel (*reinterpret_cast<juce::PixelARGB*> (line), a, shade);
             }
         }
-        // The changed part, once per column.
         if (firstRow >= 0)
-        {
-            args.minX = std::min (args.minX, px);
-            args.maxX = std::max (args.maxX, xEnd - 1);
-            args.minY = std::min (args.minY, firstRow * block);
-            args.maxY = std::max (args.maxY, std::min (lastRow * block + block, ih) - 1);
-            args.drew = true;
-        }
+            noteColumn (c, firstRow, lastRow);
     }
 }
 
@@ -334,11 +498,13 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
             analyserDrawn = juce::Rectangle<int> (args.minX, args.minY, args.maxX - args.minX + 1, args.maxY - args.minY + 1)
                                 .getIntersection (analyserLayer.getBounds());
             g.setOpacity (1.0f);
-            const auto part = analyserLayer.getClippedImage (analyserDrawn);
             if (scale == 1.0f)
-                g.drawImageAt (part, analyserDrawn.getX(), analyserDrawn.getY());
+            {
+                if (! directraster::blendImage (g, analyserLayer, analyserDrawn))
+                    g.drawImageAt (analyserLayer.getClippedImage (analyserDrawn), analyserDrawn.getX(), analyserDrawn.getY());
+            }
             else
-                g.drawImageTransformed (part, juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
+                g.drawImageTransformed (analyserLayer.getClippedImage (analyserDrawn), juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
                                                   .scaled (1.0f / scale));
         }
     }

@@ -261,7 +261,9 @@ void DisplayPainter::drawOtherLaneDim (juce::Graphics& g, const PaintFrame& f)
         trace ("otherLaneDim");
         const auto other = model.laneBounds (1 - selectedLane);
         g.setColour (paletteWithAlpha (paletteShadow, 0.22f));
-        g.fillRect (juce::Rectangle<float> (10.0f, other.top, f.width - 124.0f, other.bottom - other.top));
+        const juce::Rectangle<float> area (10.0f, other.top, f.width - 124.0f, other.bottom - other.top);
+        if (! directraster::fillRectangle (g, area))
+            g.fillRect (area);
     }
 }
 

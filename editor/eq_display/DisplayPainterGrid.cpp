@@ -14,6 +14,27 @@
 
 namespace
 {
+    /** g.fillRoundedRectangle, straight into the target's pixels where the context allows. */
+    void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+    {
+        juce::Path p;
+        p.addRoundedRectangle (r, corner);
+        if (! directraster::fillPath (g, p))
+            g.fillPath (p);
+    }
+
+    /** g.drawRoundedRectangle, straight into the target's pixels where the context allows. */
+    void strokeRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner, float thickness)
+    {
+        juce::Path p, outline;
+        p.addRoundedRectangle (r, corner);
+        juce::PathStrokeType (thickness).createStrokedPath (outline, p, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        if (g.getInternalContext().isClipEmpty() || outline.isEmpty())
+            return;
+        if (! directraster::fillPath (g, outline))
+            g.fillPath (outline);
+    }
+
     struct GridLine { float hz; const char* label; };
     constexpr GridLine majorLines[] = { { 10.0f, "10" }, { 20.0f, "20" }, { 50.0f, "50" }, { 100.0f, "100" },
                                         { 200.0f, "200" }, { 500.0f, "500" }, { 1000.0f, "1k" }, { 2000.0f, "2k" },
@@ -205,15 +226,15 @@ void DisplayPainter::drawLaneHighlight (juce::Graphics& g, const PaintFrame& f)
             {
                 trace ("laneHighlight");
                 g.setColour (paletteWithAlpha (paletteAccent, 0.035f));
-                g.fillRoundedRectangle (r, 4.0f);
+                fillRounded (g, r, 4.0f);
                 g.setColour (paletteWithAlpha (paletteAccent, 0.15f));
-                g.drawRoundedRectangle (r.reduced (0.5f), 4.0f, 1.0f);
+                strokeRounded (g, r.reduced (0.5f), 4.0f, 1.0f);
             }
             else if (lane == hoveredLane)
             {
                 trace ("laneHighlight");
                 g.setColour (paletteWithAlpha (paletteAccent, 0.02f));
-                g.fillRoundedRectangle (r, 4.0f);
+                fillRounded (g, r, 4.0f);
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include "editor/eq_display/LayerTiles.h"
 
+#include "editor/eq_display/DirectRaster.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,9 @@ namespace layertiles
     void drawTiles (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& tiles, float scale)
     {
         if (tiles.isEmpty() || ! image.isValid())
+            return;
+        // Straight into the target's pixels where the context allows, with the same bytes.
+        if (scale == 1.0f && directraster::blendImage (g, image, image.getBounds(), &tiles, true))
             return;
         g.saveState();
         // Through Graphics first: it saves the state it has promised to save, so that the

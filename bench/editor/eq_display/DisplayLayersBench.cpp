@@ -164,3 +164,27 @@ static void BM_FocusHazeBlur (benchmark::State& state)
         FocusGlow::blurHaze (glow.buffer.data(), glow.scratch.data(), sums, glow.image.getWidth(), glow.image.getHeight(), 14);
 }
 BENCHMARK (BM_FocusHazeBlur)->Unit (benchmark::kMicrosecond);
+
+// --- base layers ---------------------------------------------------------------------------
+
+// The same 2D paint with the phase view, the focus haze and the width glow all left out:
+// the backdrop, grid, analyser (filled spectrum, peak fills, live lines), band curves and
+// markers on their own.
+static void BM_DisplayPaintBase (benchmark::State& state)
+{
+    LayersRig rig;
+    juce::Image target (juce::Image::ARGB, 980, 460, true);
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.live (phase += 0.2);
+        rig.display->animation().phaseViewFade = 0.0f;
+        rig.display->widthDisplay().widthGlobalFade = 0.0f;
+        rig.display->animation().selectedBandActivity = 0.0f;
+        state.ResumeTiming();
+        juce::Graphics g (target);
+        rig.display->paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_DisplayPaintBase)->Unit (benchmark::kMillisecond);

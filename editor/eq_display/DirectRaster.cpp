@@ -1,0 +1,395 @@
+// Compositing and trace fills written straight into the software renderer's target.
+
+#include "editor/eq_display/DirectRaster.h"
+
+#include "editor/look/KeptCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace directraster
+{
+    bool enabled = true;
+
+    namespace
+    {
+        using State = keptcoverage::SoftwareState;
+
+        /** The target's pixels, the offset and the clip where a draw can go straight in. */
+        struct Target
+        {
+            State* state = nullptr;
+            juce::Point<int> offset;
+            const juce::RectangleList<int>* clip = nullptr;
+        };
+
+        /** `opaque`: the draw takes the context's opacity, which has to be full;
+            `rectangles`: it needs a clip of plain rectangles. */
+        bool targetOf (juce::Graphics& g, Target& target, bool opaque, bool rectangles)
+        {
+            auto* state = enabled ? keptcoverage::softwareStateOf (g) : nullptr;
+            if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated)
+                return false;
+            if (opaque && state->fillType.colour.getAlpha() != 255)
+                return false;
+            auto* list = dynamic_cast<State::RectangleListRegionType*> (state->clip.get());
+            if (rectangles && list == nullptr)
+                return false;
+            const auto format = state->image.getFormat();
+            if (format != juce::Image::ARGB && format != juce::Image::RGB)
+                return false;
+            target.state = state;
+            target.offset = state->transform.offset;
+            target.clip = list != nullptr ? &list->clip : nullptr;
+            return true;
+        }
+
+       #if defined (__SSE2__)
+        /** Four ARGB pixels over four others, with the renderer's steps: each channel
+            becomes src + (dest x (256 - src alpha)) >> 8, held at 255. */
+        inline __m128i blendFour (__m128i dest, __m128i src) noexcept
+        {
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+            const __m128i sLo = _mm_unpacklo_epi8 (src, zero), sHi = _mm_unpackhi_epi8 (src, zero);
+            __m128i aLo = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLo, 0xff), 0xff);
+            __m128i aHi = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHi, 0xff), 0xff);
+            aLo = _mm_sub_epi16 (full, aLo);
+            aHi = _mm_sub_epi16 (full, aHi);
+            const __m128i dLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dest, zero), aLo), 8);
+            const __m128i dHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), aHi), 8);
+            return _mm_packus_epi16 (_mm_add_epi16 (sLo, dLo), _mm_add_epi16 (sHi, dHi));
+        }
+       #endif
+
+        /** One row of ARGB source pixels over ARGB pixels, skipping clear source pixels
+            (which leave the destination as it is). */
+        void blendRowArgb (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+        {
+            int i = 0;
+           #if defined (__SSE2__)
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, _mm_setzero_si128())) == 0xffff)
+                    continue;
+                const __m128i d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + i));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), blendFour (d, s));
+            }
+           #endif
+            for (; i < n; ++i)
+                if (src[i].getNativeARGB() != 0)
+                    dest[i].blend (src[i]);
+        }
+
+        template <typename DestPixel, typename SrcPixel>
+        void blendRowPlain (juce::uint8* dest, int destStride, const juce::uint8* src, int srcStride, int n) noexcept
+        {
+            for (int i = 0; i < n; ++i, dest += destStride, src += srcStride)
+                reinterpret_cast<DestPixel*> (dest)->blend (*reinterpret_cast<const SrcPixel*> (src));
+        }
+
+        /** Whether an RGB pixel's three bytes are an ARGB pixel's first three. */
+       #if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
+        constexpr bool rgbBytesAreArgbOrder = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
+       #else
+        constexpr bool rgbBytesAreArgbOrder = false;
+       #endif
+
+        void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
+                        juce::Point<int> shift)
+        {
+            const int n = destArea.getWidth();
+            for (int y = destArea.getY(); y < destArea.getBottom(); ++y)
+            {
+                auto* dest = d.getPixelPointer (destArea.getX(), y);
+                const auto* src = s.getPixelPointer (destArea.getX() - shift.x, y - shift.y);
+                if (s.pixelFormat == juce::Image::ARGB)
+                {
+                    if (d.pixelFormat == juce::Image::ARGB)
+                        blendRowArgb (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
+                    else
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const auto& p = *reinterpret_cast<const juce::PixelARGB*> (src + i * s.pixelStride);
+                            if (p.getNativeARGB() != 0)
+                                reinterpret_cast<juce::PixelRGB*> (dest + i * d.pixelStride)->blend (p);
+                        }
+                }
+                else if (d.pixelFormat == juce::Image::RGB && d.pixelStride == s.pixelStride)
+                    std::memcpy (dest, src, (size_t) (n * d.pixelStride));
+                else if (d.pixelFormat == juce::Image::RGB)
+                    blendRowPlain<juce::PixelRGB, juce::PixelRGB> (dest, d.pixelStride, src, s.pixelStride, n);
+                else if (rgbBytesAreArgbOrder && d.pixelStride == 4 && s.pixelStride == 3 && n > 0)
+                {
+                    // Opaque pixels over any: the colour with full alpha. Four bytes read at
+                    // a time; the row's last pixel alone, so nothing past the row is read.
+                    auto* out = reinterpret_cast<juce::uint32*> (dest);
+                    for (int i = 0; i < n - 1; ++i)
+                    {
+                        juce::uint32 v;
+                        std::memcpy (&v, src + 3 * i, 4);
+                        out[i] = (v & 0x00ffffffu) | 0xff000000u;
+                    }
+                    reinterpret_cast<juce::PixelARGB*> (dest + 4 * (n - 1))->blend (*reinterpret_cast<const juce::PixelRGB*> (src + 3 * (n - 1)));
+                }
+                else
+                    blendRowPlain<juce::PixelARGB, juce::PixelRGB> (dest, d.pixelStride, src, s.pixelStride, n);
+            }
+        }
+
+        /** The renderer's gradient fill of an edge table, for a vertical gradient: each
+            row takes one colour of the table, as the renderer picks it, and a run of fully
+            covered pixels is blended four at a time. */
+        template <typename Pixel>
+        struct VerticalGradientFill
+        {
+            const juce::Image::BitmapData& data;
+            juce::RenderingHelpers::GradientPixelIterators::Linear& rows;
+            juce::uint8* line = nullptr;
+            juce::PixelARGB colour;
+
+            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+
+            void setEdgeTableYPos (int y) noexcept
+            {
+                line = data.getLinePointer (y);
+                rows.setY (y);
+                colour = rows.getPixel (0);
+            }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour, (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour); }
+            void handleEdgeTableLine (int x, int width, int level) const noexcept
+            {
+                if (level < 0xff)
+                    for (int i = 0; i < width; ++i)
+                        pixel (x + i)->blend (colour, (juce::uint32) level);
+                else
+                    handleEdgeTableLineFull (x, width);
+            }
+            void handleEdgeTableLineFull (int x, int width) const noexcept
+            {
+                int i = 0;
+               #if defined (__SSE2__)
+                if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+                {
+                    const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                    for (; i + 4 <= width; i += 4)
+                    {
+                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
+                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
+                    }
+                }
+               #endif
+                for (; i < width; ++i)
+                    pixel (x + i)->blend (colour);
+            }
+        };
+    }
+
+    namespace
+    {
+        /** A colour over a run of pixels as the renderer blends it: replaced where it is
+            opaque, blended (four at a time on ARGB) where it is not. */
+        template <typename Pixel>
+        void solidRun (Pixel* dest, int stride, juce::PixelARGB colour, int width) noexcept
+        {
+            auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+            if (colour.getAlpha() >= 0xff)
+            {
+                for (int i = 0; i < width; ++i)
+                    reinterpret_cast<Pixel*> (bytes + i * stride)->set (colour);
+                return;
+            }
+            int i = 0;
+           #if defined (__SSE2__)
+            if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+            {
+                const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                for (; i + 4 <= width; i += 4)
+                {
+                    auto* p = reinterpret_cast<__m128i*> (bytes + i * stride);
+                    _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
+                }
+            }
+           #endif
+            for (; i < width; ++i)
+                reinterpret_cast<Pixel*> (bytes + i * stride)->blend (colour);
+        }
+
+        /** The renderer's solid colour fill of an edge table. */
+        template <typename Pixel>
+        struct SolidFill
+        {
+            const juce::Image::BitmapData& data;
+            juce::PixelARGB colour;
+            juce::uint8* line = nullptr;
+
+            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+            void setEdgeTableYPos (int y) noexcept { line = data.getLinePointer (y); }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour, (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour); }
+            void handleEdgeTableLine (int x, int width, int level) const noexcept
+            {
+                auto p = colour;
+                p.multiplyAlpha (level);
+                solidRun (pixel (x), data.pixelStride, p, width);
+            }
+            void handleEdgeTableLineFull (int x, int width) const noexcept { solidRun (pixel (x), data.pixelStride, colour, width); }
+        };
+    }
+
+    bool fillPath (juce::Graphics& g, const juce::Path& path)
+    {
+        Target target;
+        if (! targetOf (g, target, false, false) || ! target.state->fillType.isColour())
+            return false;
+        auto& state = *target.state;
+        if (path.isEmpty())
+            return true;
+        const auto transform = juce::AffineTransform::translation (target.offset);
+        const auto clipBounds = state.clip->getClipBounds();
+        if (! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+            return true;
+        State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (clipBounds, path, transform);
+        shape = state.clip->applyClipTo (shape);
+        if (shape == nullptr)
+            return true;
+        const auto colour = state.fillType.colour.getPixelARGB();
+        auto* region = dynamic_cast<State::EdgeTableRegionType*> (shape.get());
+        if (region == nullptr)
+        {
+            shape->fillAllWithColour (state, colour, false);
+            return true;
+        }
+        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelFormat == juce::Image::ARGB)
+        {
+            SolidFill<juce::PixelARGB> fill { data, colour };
+            region->edgeTable.iterate (fill);
+        }
+        else
+        {
+            SolidFill<juce::PixelRGB> fill { data, colour };
+            region->edgeTable.iterate (fill);
+        }
+        return true;
+    }
+
+    bool fillRectangle (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        Target target;
+        if (! targetOf (g, target, false, true) || ! target.state->fillType.isColour())
+            return false;
+        const auto moved = area + target.offset.toFloat();
+        const auto whole = moved.toNearestInt();
+        if (whole.toFloat() != moved)
+            return false;
+        const auto colour = target.state->fillType.colour.getPixelARGB();
+        const auto inImage = whole.getIntersection (target.state->image.getBounds());
+        if (inImage.isEmpty())
+            return true;
+        const juce::Image::BitmapData data (target.state->image, juce::Image::BitmapData::readWrite);
+        for (const auto& r : *target.clip)
+        {
+            const auto part = r.getIntersection (inImage);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                auto* start = data.getPixelPointer (part.getX(), y);
+                if (data.pixelFormat == juce::Image::ARGB)
+                    solidRun (reinterpret_cast<juce::PixelARGB*> (start), data.pixelStride, colour, part.getWidth());
+                else
+                    solidRun (reinterpret_cast<juce::PixelRGB*> (start), data.pixelStride, colour, part.getWidth());
+            }
+        }
+        return true;
+    }
+
+    bool blendImage (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, const juce::RectangleList<int>* parts,
+                     bool anyOpacity)
+    {
+        Target target;
+        if (! source.isValid() || ! targetOf (g, target, ! anyOpacity, true))
+            return false;
+        const auto sourceFormat = source.getFormat();
+        if (sourceFormat != juce::Image::ARGB && sourceFormat != juce::Image::RGB)
+            return false;
+        area = area.getIntersection (source.getBounds());
+        if (area.isEmpty())
+            return true;
+        const auto destArea = (area + target.offset).getIntersection (target.state->image.getBounds());
+        const juce::Image::BitmapData d (target.state->image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData s (source, juce::Image::BitmapData::readOnly);
+        for (const auto& r : *target.clip)
+        {
+            const auto inClip = r.getIntersection (destArea);
+            if (inClip.isEmpty())
+                continue;
+            if (parts == nullptr)
+                blendArea (d, s, inClip, target.offset);
+            else
+                for (const auto& p : *parts)
+                {
+                    const auto part = inClip.getIntersection (p + target.offset);
+                    if (! part.isEmpty())
+                        blendArea (d, s, part, target.offset);
+                }
+        }
+        return true;
+    }
+
+    bool fillWithVerticalGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                                   GradientScratch& scratch)
+    {
+        Target target;
+        if (gradient.isRadial || gradient.getNumColours() < 2 || gradient.point1.x != gradient.point2.x
+            || ! targetOf (g, target, false, false))
+            return false;
+        auto& state = *target.state;
+        // The renderer's own coverage under its clip, as its path fill makes it.
+        const auto transform = juce::AffineTransform::translation (target.offset);
+        const auto clipBounds = state.clip->getClipBounds();
+        if (! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+            return true;
+        State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (clipBounds, path, transform);
+        shape = state.clip->applyClipTo (shape);
+        if (shape == nullptr)
+            return true;
+
+        // Its colours: the points moved half a pixel up and left, a table three entries per
+        // pixel of the gradient's length.
+        auto moved = gradient;
+        const auto t = transform.translated (-0.5f, -0.5f);
+        moved.point1.applyTransform (t);
+        moved.point2.applyTransform (t);
+        auto* region = dynamic_cast<State::EdgeTableRegionType*> (shape.get());
+        if (region == nullptr)
+        {
+            shape->fillAllWithGradient (state, moved, {}, true);
+            return true;
+        }
+        const int entries = juce::jlimit (1, juce::jmax (1, (moved.getNumColours() - 1) << 8),
+                                          3 * (int) moved.point1.getDistanceFrom (moved.point2));
+        scratch.lookup.resize ((size_t) entries);
+        moved.createLookupTable (scratch.lookup.data(), entries);
+        juce::RenderingHelpers::GradientPixelIterators::Linear rows (moved, {}, scratch.lookup.data(), entries - 1);
+
+        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelFormat == juce::Image::ARGB)
+        {
+            VerticalGradientFill<juce::PixelARGB> fill { data, rows, nullptr, {} };
+            region->edgeTable.iterate (fill);
+        }
+        else
+        {
+            VerticalGradientFill<juce::PixelRGB> fill { data, rows, nullptr, {} };
+            region->edgeTable.iterate (fill);
+        }
+        return true;
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+/** Drawing straight into the pixels of the software renderer's target.
+
+    A kept layer composited every frame, or a gradient under a spectrum trace, costs the
+    renderer a call per pixel and a colour lookup per pixel. Where the context draws in
+    software at a whole-pixel offset, the same pixels can be written directly with the
+    renderer's own integer blend (so the bytes are the same), four at a time where SSE2 is
+    there: a layer's composite through a clip of plain rectangles, skipping its clear
+    pixels; a vertical gradient's fill row by row over the renderer's own coverage.
+    Everything returns false where the context is of another kind; the caller then draws
+    as before. */
+namespace directraster
+{
+    /** While false every draw here returns false and the callers draw through the
+        renderer (tests compare the two). */
+    extern bool enabled;
+
+    /** What g.drawImageAt (source.getClippedImage (area), area.x, area.y) draws at opacity
+        1, with the same bytes, and only within `parts` (in the same coordinates) when given;
+        false (nothing drawn) where the context cannot be drawn into directly, its opacity
+        is not full (unless `anyOpacity`: drawn at 1 all the same) or the source is neither
+        ARGB nor RGB. */
+    bool blendImage (juce::Graphics&, const juce::Image& source, juce::Rectangle<int> area,
+                     const juce::RectangleList<int>* parts = nullptr, bool anyOpacity = false);
+
+    /** What g.fillPath (path) draws with the context's current colour, with the same bytes:
+        the renderer's own coverage, runs of fully covered pixels four at a time. False
+        (nothing drawn) where the context cannot be drawn into directly or fills with
+        anything but a colour. */
+    bool fillPath (juce::Graphics&, const juce::Path&);
+
+    /** What g.fillRect (area) draws with the context's current colour, with the same bytes,
+        for an area whose edges fall on whole pixels; false (nothing drawn) for any other
+        area or where fillPath would return false. */
+    bool fillRectangle (juce::Graphics&, juce::Rectangle<float> area);
+
+    /** The colour table of a gradient fill, kept from frame to frame. */
+    struct GradientScratch
+    {
+        std::vector<juce::PixelARGB> lookup;
+    };
+
+    /** What g.setGradientFill (gradient); g.fillPath (path) draws, with the same bytes,
+        for a linear gradient whose points lie one above the other: the renderer's own
+        coverage, each row's colour from the gradient's table as the renderer picks it, runs
+        of fully covered pixels four at a time. False (nothing drawn) where the context
+        cannot be drawn into directly or the gradient is of another kind. */
+    bool fillWithVerticalGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&);
+}

@@ -1,0 +1,317 @@
+// Drawing straight into the software renderer's pixels: a composited layer has the
+// renderer's bytes, the area under a trace is the renderer's within a level or two, other
+// contexts are left to the renderer, and the display's 2D paint looks as it did.
+
+#include "DisplayTestSupport.h"
+#include "editor/eq_display/DirectRaster.h"
+#include "editor/support/EditorHarness.h"
+
+#include <cmath>
+#include <random>
+
+using namespace displaytest;
+
+namespace
+{
+    /** Turns the direct drawing off for its lifetime. */
+    struct ThroughTheRenderer
+    {
+        ThroughTheRenderer() { directraster::enabled = false; }
+        ~ThroughTheRenderer() { directraster::enabled = true; }
+    };
+
+    juce::Image noise (juce::Image::PixelFormat format, int w, int h, std::mt19937& gen, bool withClear)
+    {
+        juce::Image image (format, w, h, true, juce::SoftwareImageType());
+        std::uniform_int_distribution<int> byte (0, 255), kind (0, 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int k = kind (gen);
+                const auto alpha = (juce::uint8) (withClear && k == 0 ? 0 : k == 1 ? 255 : byte (gen));
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen), alpha));
+            }
+        return image;
+    }
+
+    /** The largest difference of any stored byte (premultiplied channels) between two
+        images of one size and format. */
+    int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        int most = 0;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int i = 0; i < a.getWidth() * da.pixelStride; ++i)
+                most = std::max (most, std::abs ((int) da.getLinePointer (y)[i] - (int) db.getLinePointer (y)[i]));
+        return most;
+    }
+
+    bool sameBytes (const juce::Image& a, const juce::Image& b) { return largestDifference (a, b) == 0; }
+
+    /** A context's state the tests draw under: an origin and a clip of rectangles. */
+    struct Setting
+    {
+        juce::Point<int> origin;
+        juce::RectangleList<int> clip;
+    };
+
+    std::vector<Setting> settings()
+    {
+        juce::RectangleList<int> two ({ 0, 0, 70, 90 });
+        two.add ({ 90, 20, 60, 50 });
+        juce::RectangleList<int> holed ({ 0, 0, 200, 140 });
+        holed.subtract ({ 40, 30, 25, 60 });
+        return { { { 0, 0 }, { { -50, -50, 400, 400 } } }, { { 13, -7 }, two }, { { -3, 5 }, holed } };
+    }
+
+    void applySetting (juce::Graphics& g, const Setting& s)
+    {
+        g.reduceClipRegion (s.clip);
+        g.setOrigin (s.origin);
+    }
+
+    juce::ColourGradient haze (juce::Colour c, float top, float bottom)
+    {
+        juce::ColourGradient gradient (c.withAlpha (0.36f), 0.0f, top, c.withAlpha (0.0f), 0.0f, bottom, false);
+        gradient.addColour (0.35, c.withAlpha (0.36f * 0.12f));
+        return gradient;
+    }
+
+    /** A trace every 2 px with steep and flat parts, some points under the bottom. */
+    std::vector<juce::Point<float>> trace (std::mt19937& gen, float x0, float x1, float bottom)
+    {
+        std::uniform_real_distribution<float> jump (-30.0f, 30.0f), small (-1.5f, 1.5f), coin (0.0f, 1.0f);
+        std::vector<juce::Point<float>> points;
+        float y = bottom - 60.0f;
+        for (float x = x0; x <= x1; x += 2.0f)
+        {
+            y += coin (gen) < 0.2f ? jump (gen) : small (gen);
+            y = juce::jlimit (2.0f, bottom + 4.0f, y);
+            points.push_back ({ x, y });
+        }
+        return points;
+    }
+
+    juce::Path outlineOf (const std::vector<juce::Point<float>>& points, float bottom)
+    {
+        juce::Path p;
+        p.startNewSubPath (points.front().x, bottom);
+        for (auto& q : points)
+            p.lineTo (q.x, std::min (q.y, bottom));
+        p.lineTo (points.back().x, bottom);
+        p.closeSubPath();
+        return p;
+    }
+}
+
+TEST (DirectRaster, ABlendedLayerHasTheRenderersBytes)
+{
+    std::mt19937 gen (11);
+    const juce::Rectangle<int> areas[] = { { 0, 0, 160, 120 }, { 7, 3, 41, 77 }, { 150, 100, 30, 30 } };
+    for (auto destFormat : { juce::Image::ARGB, juce::Image::RGB })
+        for (auto sourceFormat : { juce::Image::ARGB, juce::Image::RGB })
+            for (const auto& s : settings())
+                for (const auto& area : areas)
+                {
+                    SCOPED_TRACE (juce::String (destFormat) + " " + juce::String (sourceFormat) + " " + s.origin.toString() + " " + area.toString());
+                    const auto source = noise (sourceFormat, 160, 120, gen, true);
+                    const auto backdrop = noise (destFormat, 200, 140, gen, false);
+                    auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+                    {
+                        juce::Graphics g (expected);
+                        applySetting (g, s);
+                        g.drawImageAt (source.getClippedImage (area), area.getX(), area.getY());
+                    }
+                    {
+                        juce::Graphics g (actual);
+                        applySetting (g, s);
+                        ASSERT_TRUE (directraster::blendImage (g, source, area));
+                    }
+                    EXPECT_TRUE (sameBytes (expected, actual));
+                }
+}
+
+TEST (DirectRaster, AVerticalGradientFillHasTheRenderersBytes)
+{
+    std::mt19937 gen (5);
+    auto cases = settings();
+    juce::Path round;
+    round.addEllipse (20.0f, 10.0f, 150.0f, 110.0f);
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (size_t k = 0; k <= cases.size(); ++k)
+            for (float bottom : { 120.0f, 97.4f })
+            {
+                SCOPED_TRACE (juce::String (format) + " case " + juce::String ((int) k) + " " + juce::String (bottom));
+                const auto points = trace (gen, 10.0f, 176.0f, bottom);
+                const auto outline = outlineOf (points, bottom);
+                // The haze under a trace, and a gradient lying the other way up past the shape.
+                juce::ColourGradient upwards (juce::Colours::white.withAlpha (0.0f), 0.0f, bottom + 20.0f,
+                                              juce::Colour (0xc0ff8020), 0.0f, 30.0f, false);
+                for (const auto& gradient : { haze (juce::Colour (0xff40c8f0), 10.0f, bottom), upwards })
+                {
+                    const auto backdrop = noise (format, 200, 140, gen, false);
+                    auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+                    auto prepare = [&] (juce::Graphics& g)
+                    {
+                        if (k < cases.size())
+                            applySetting (g, cases[k]);
+                        else
+                            g.reduceClipRegion (round);       // a clip that is not rectangles
+                    };
+                    {
+                        juce::Graphics g (expected);
+                        prepare (g);
+                        g.setGradientFill (gradient);
+                        g.fillPath (outline);
+                    }
+                    {
+                        juce::Graphics g (actual);
+                        prepare (g);
+                        g.setOpacity (0.3f);                  // the fill's own opacity is full
+                        directraster::GradientScratch scratch;
+                        ASSERT_TRUE (directraster::fillWithVerticalGradient (g, outline, gradient, scratch));
+                    }
+                    EXPECT_TRUE (sameBytes (expected, actual));
+                }
+            }
+}
+
+TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
+{
+    std::mt19937 gen (3);
+    const auto source = noise (juce::Image::ARGB, 60, 40, gen, true);
+    const auto outline = outlineOf (trace (gen, 10.0f, 50.0f, 38.0f), 38.0f);
+    const auto gradient = haze (juce::Colours::orange, 0.0f, 38.0f);
+    const juce::ColourGradient sideways (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 60.0f, 10.0f, false);
+    directraster::GradientScratch scratch;
+
+    struct Case
+    {
+        const char* name;
+        void (*prepare) (juce::Graphics&);
+        bool blends, fills;
+    };
+    const Case cases[] = {
+        { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (2.0f)); }, false, false },
+        { "rounded clip", [] (juce::Graphics& g) { juce::Path p; p.addEllipse (0, 0, 60, 40); g.reduceClipRegion (p); }, false, true },
+        { "half opacity", [] (juce::Graphics& g) { g.setOpacity (0.5f); }, false, true },
+        { "plain", [] (juce::Graphics&) {}, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto blank = noise (juce::Image::ARGB, 60, 40, gen, false);
+        auto image = blank.createCopy();
+        juce::Graphics g (image);
+        c.prepare (g);
+        EXPECT_EQ (directraster::blendImage (g, source, source.getBounds()), c.blends);
+        EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, sideways, scratch));
+        if (! c.blends)
+        {
+            EXPECT_TRUE (sameBytes (image, blank));
+        }
+        EXPECT_EQ (directraster::fillWithVerticalGradient (g, outline, gradient, scratch), c.fills);
+    }
+    // Turned off, nothing is drawn directly.
+    ThroughTheRenderer off;
+    juce::Image image (juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g (image);
+    EXPECT_FALSE (directraster::blendImage (g, source, source.getBounds()));
+    EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, gradient, scratch));
+}
+
+// The 2D paint at 980 x 460 in the Mid / Side view with a moving spectrum in both lanes,
+// 24 bands and a selected band: drawn directly (and the filled spectrum four columns at a
+// time) and through the renderer one pixel at a time, every frame has the same bytes.
+TEST (DirectRaster, TheDisplaysPaintLooksAsThroughTheRenderer)
+{
+    Rig rig (48000.0);
+    rig.processor->specColA.store (0xff3fa7e0u);      // a colour whose channels all differ
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 24; ++b)
+        addBand (*rig.processor, b, b % 6 == 5 ? 3 : b % 5, 40.0f * std::pow (1.3f, (float) b), (float) (b % 7) - 3.0f,
+                 0.7f + 0.1f * (float) b, 1, b % 2 == 0 ? 3 : 4);
+    d.model().selectedBand = 4;
+    double t = 1000.0;
+    for (int i = 0; i < 100; ++i)
+        d.tick (t += 16.7);
+
+    int most = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            auto& level = d.analyser().levelDb[(size_t) lane];
+            for (size_t k = 0; k < level.size(); ++k)
+                level[k] = -45.0f - 4.5f * std::log2 (std::max ((float) k, 1.0f) / 40.0f)
+                           + 6.0f * (float) std::sin ((double) k * 0.05 + 0.7 * frame + lane);
+            d.analyser().peakDb[(size_t) lane] = level;
+            for (auto& v : d.analyser().peakDb[(size_t) lane])
+                v += 4.0f;
+        }
+        d.analyser().laneSilent = { false, false };
+        const auto direct = editortest::renderEntire (d);
+        juce::Image through;
+        {
+            ThroughTheRenderer off;
+            through = editortest::renderEntire (d);
+        }
+        const int difference = largestDifference (direct, through);
+        EXPECT_EQ (difference, 0) << "frame " << frame;
+        most = std::max (most, difference);
+    }
+    RecordProperty ("largestDifference", most);
+}
+
+TEST (DirectRaster, ASolidFillHasTheRenderersBytes)
+{
+    std::mt19937 gen (17);
+    auto cases = settings();
+    juce::Path round;
+    round.addEllipse (20.0f, 10.0f, 150.0f, 110.0f);
+    juce::Path rounded, ring;
+    rounded.addRoundedRectangle (juce::Rectangle<float> (10.0f, 12.5f, 150.0f, 90.0f), 4.0f);
+    juce::PathStrokeType (1.0f).createStrokedPath (ring, rounded);
+    const juce::Colour colours[] = { juce::Colour (0x09ff8040), juce::Colour (0x38102030), juce::Colour (0xff20c0ff) };
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (size_t k = 0; k <= cases.size(); ++k)
+            for (const auto& colour : colours)
+                for (const auto* shape : { &rounded, &ring })
+                {
+                    SCOPED_TRACE (juce::String (format) + " case " + juce::String ((int) k) + " " + colour.toString());
+                    const auto backdrop = noise (format, 200, 140, gen, false);
+                    auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+                    auto prepare = [&] (juce::Graphics& g)
+                    {
+                        if (k < cases.size())
+                            applySetting (g, cases[k]);
+                        else
+                            g.reduceClipRegion (round);
+                        g.setColour (colour);
+                    };
+                    const juce::Rectangle<float> whole (12.0f, 8.0f, 150.0f, 100.0f), part (12.0f, 8.5f, 150.0f, 100.0f);
+                    {
+                        juce::Graphics g (expected);
+                        prepare (g);
+                        g.fillPath (*shape);
+                        g.fillRect (whole);
+                        g.fillRect (part);
+                    }
+                    {
+                        juce::Graphics g (actual);
+                        prepare (g);
+                        ASSERT_TRUE (directraster::fillPath (g, *shape));
+                        // A rectangle on whole pixels goes straight in (where the clip is
+                        // rectangles); one on half pixels is the renderer's.
+                        if (! directraster::fillRectangle (g, whole))
+                        {
+                            EXPECT_EQ (k, cases.size());
+                            g.fillRect (whole);
+                        }
+                        EXPECT_FALSE (directraster::fillRectangle (g, part));
+                        g.fillRect (part);
+                    }
+                    EXPECT_TRUE (sameBytes (expected, actual));
+                }
+}
