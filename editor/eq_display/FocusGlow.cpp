@@ -59,16 +59,33 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
 
     hazeBounds = {};
     int left = iw, top = ih, right = -1, bottomRow = -1;
+    // A column's spans are summed in a column of its own (in the same order, so to the
+    // same values) and written to the buffer once: the buffer is walked down a column,
+    // a row apart at each step.
+    column.assign ((size_t) ih, 0.0f);
+    int columnTop = ih, columnBottom = -1;
     auto addSpan = [&] (int k, float y0, float y1, float amount)
     {
         const int r0 = juce::jlimit (0, ih - 1, (int) std::floor (std::min (y0, y1) / 2.0f));
         const int r1 = juce::jlimit (0, ih - 1, (int) std::floor (std::max (y0, y1) / 2.0f));
         for (int r = r0; r <= r1; ++r)
-            buffer[(size_t) (r * iw + k)] += amount;
+            column[(size_t) r] += amount;
+        columnTop = std::min (columnTop, r0);
+        columnBottom = std::max (columnBottom, r1);
         left = std::min (left, k);
         right = std::max (right, k);
         top = std::min (top, r0);
         bottomRow = std::max (bottomRow, r1);
+    };
+    auto endColumn = [&] (int k)
+    {
+        for (int r = columnTop; r <= columnBottom; ++r)
+        {
+            buffer[(size_t) (r * iw + k)] = column[(size_t) r];
+            column[(size_t) r] = 0.0f;
+        }
+        columnTop = ih;
+        columnBottom = -1;
     };
 
     const float plotWidth = std::max (width - 124.0f, 1.0f);
@@ -88,6 +105,7 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
             addSpan (k, ys, ys - up * f, a * 0.04f);
         for (float f : { 1.0f, 0.70f, 0.45f, 0.22f })
             addSpan (k, ys, std::min (ys + down * f, bottom), a * 0.025f);
+        endColumn (k);
     }
     if (right >= left)
         hazeBounds = juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottomRow + 1);
@@ -113,7 +131,34 @@ void FocusGlow::blurHaze (float* image, float* scratch, std::vector<float>& sums
     sums.resize ((size_t) width);
     for (int repeat = 0; repeat < 3; ++repeat)
     {
-        for (int line = 0; line < height; ++line)
+        // Four lines side by side: each keeps its own running sum with its own steps,
+        // and the four chains of additions overlap instead of waiting on each other.
+        int line = 0;
+        for (; line + 4 <= height; line += 4)
+        {
+            const float* s[4];
+            float* d[4];
+            float sum[4] = {};
+            for (int j = 0; j < 4; ++j)
+            {
+                s[j] = image + (size_t) (line + j) * (size_t) width;
+                d[j] = scratch + (size_t) (line + j) * (size_t) width;
+            }
+            for (int i = 0; i <= std::min (radius, width - 1); ++i)
+                for (int j = 0; j < 4; ++j)
+                    sum[j] += s[j][i];
+            for (int i = 0; i < width; ++i)
+            {
+                const int entering = i + radius + 1, leaving = i - radius;
+                for (int j = 0; j < 4; ++j)
+                {
+                    d[j][i] = sum[j] * norm;
+                    if (entering < width) sum[j] += s[j][entering];
+                    if (leaving >= 0)     sum[j] -= s[j][leaving];
+                }
+            }
+        }
+        for (; line < height; ++line)
         {
             const float* s = image + (size_t) line * (size_t) width;
             float* d = scratch + (size_t) line * (size_t) width;

@@ -98,7 +98,7 @@ private:
     double createdAt = 0.0;
     juce::Rectangle<int> drawnArea, hazeBounds;
     std::uint64_t lastKey = 0;
-    std::vector<float> region, columnSums;
+    std::vector<float> region, columnSums, column;
     std::vector<int> columnIndex, rowIndex;
     std::vector<float> columnWeight, rowWeight;
     std::array<std::vector<float>, 2> stretchedRows;
