@@ -304,11 +304,15 @@ TEST (FocusGlow, HazeBlendedIntoTheTargetEqualsTheStretchedImageDrawn)
     focus (rig, 0, 300.0f, 0.7f);
     auto& d = *rig.display;
     feedSpectrum (d, -35.0f);
-    struct Case { juce::Image::PixelFormat format; juce::Point<int> origin; bool cut; };
-    const Case cases[] = { { juce::Image::ARGB, {}, false }, { juce::Image::RGB, {}, false },
-                           { juce::Image::ARGB, { 7, -5 }, true }, { juce::Image::RGB, { -3, 11 }, true } };
+    // Analyser colours whose channels times the faintest alphas land next to multiples
+    // of 255, where a premultiplied channel rounds either way.
+    struct Case { juce::Image::PixelFormat format; juce::Point<int> origin; bool cut; juce::uint32 colour; };
+    const Case cases[] = { { juce::Image::ARGB, {}, false, 0xff804020 }, { juce::Image::RGB, {}, false, 0xff804020 },
+                           { juce::Image::ARGB, { 7, -5 }, true, 0xffff01fe }, { juce::Image::RGB, { -3, 11 }, true, 0xff7f8081 },
+                           { juce::Image::ARGB, {}, false, rig.processor->specColA.load() } };
     for (const auto& c : cases)
     {
+        rig.processor->specColA = c.colour;
         std::mt19937 gen (3);
         std::uniform_int_distribution<int> byte (0, 255);
         juce::Image straight (c.format, 980, 460, true), drawn (c.format, 980, 460, true), backdrop (c.format, 980, 460, true);
