@@ -219,8 +219,7 @@ public:
     std::array<float, columns> paintColumnX {};
     std::array<float, columns> curveScratch {};
     juce::Path liveTracePath, liveFillPath;
-    /** The live path thinned for the focus band's wide strokes, and its points. */
-    juce::Path focusTracePath;
+    /** The live path's points, and those thinned for the focus band's wide strokes. */
     std::vector<juce::Point<float>> focusTracePoints, focusThinPoints;
     bool liveTraceDrawn = false;
     /** The main lane's analyser alpha of the latest paint that drew the analyser. */

@@ -152,21 +152,7 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
                 if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
                     focusTracePoints.push_back ({ it.x1, it.y1 });
             scenedraw::thinPolyline (focusTracePoints, 0.05f, focusThinPoints);
-            focusTracePath.clear();
-            for (size_t k = 0; k < focusThinPoints.size(); ++k)
-                if (k == 0)
-                    focusTracePath.startNewSubPath (focusThinPoints[k]);
-                else
-                    focusTracePath.lineTo (focusThinPoints[k]);
-            // Bevelled joints: the trace bends gently between its points, where a bevel and
-            // a rounded joint differ by a fraction of a pixel on the faint outer edge, and a
-            // bevel needs no arc (nor its angles) at every point.
-            const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
-            for (int k = 0; k < 4; ++k)
-            {
-                g.setGradientFill (glow.focusGradient (0.08f, 0.92f, f.focus * alphas[k] * 0.25f));
-                g.strokePath (focusTracePath, juce::PathStrokeType (widths[k], juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
-            }
+            glow.strokeTrace (g, focusThinPoints, f.focus);
         }
     }
 }

@@ -3,12 +3,17 @@
 #include "editor/eq_display/FocusGlow.h"
 
 #include "editor/eq_display/EqDisplay.h"
+#include "editor/look/KeptCoverage.h"
 #include "editor/look/SharedDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 FocusGlow::FocusGlow (EqDisplay& d)
     : display (d), createdAt (juce::Time::getMillisecondCounterHiRes() * 0.001)
@@ -54,16 +59,33 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
 
     hazeBounds = {};
     int left = iw, top = ih, right = -1, bottomRow = -1;
+    // A column's spans are summed in a column of its own (in the same order, so to the
+    // same values) and written to the buffer once: the buffer is walked down a column,
+    // a row apart at each step.
+    column.assign ((size_t) ih, 0.0f);
+    int columnTop = ih, columnBottom = -1;
     auto addSpan = [&] (int k, float y0, float y1, float amount)
     {
         const int r0 = juce::jlimit (0, ih - 1, (int) std::floor (std::min (y0, y1) / 2.0f));
         const int r1 = juce::jlimit (0, ih - 1, (int) std::floor (std::max (y0, y1) / 2.0f));
         for (int r = r0; r <= r1; ++r)
-            buffer[(size_t) (r * iw + k)] += amount;
+            column[(size_t) r] += amount;
+        columnTop = std::min (columnTop, r0);
+        columnBottom = std::max (columnBottom, r1);
         left = std::min (left, k);
         right = std::max (right, k);
         top = std::min (top, r0);
         bottomRow = std::max (bottomRow, r1);
+    };
+    auto endColumn = [&] (int k)
+    {
+        for (int r = columnTop; r <= columnBottom; ++r)
+        {
+            buffer[(size_t) (r * iw + k)] = column[(size_t) r];
+            column[(size_t) r] = 0.0f;
+        }
+        columnTop = ih;
+        columnBottom = -1;
     };
 
     const float plotWidth = std::max (width - 124.0f, 1.0f);
@@ -83,6 +105,7 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
             addSpan (k, ys, ys - up * f, a * 0.04f);
         for (float f : { 1.0f, 0.70f, 0.45f, 0.22f })
             addSpan (k, ys, std::min (ys + down * f, bottom), a * 0.025f);
+        endColumn (k);
     }
     if (right >= left)
         hazeBounds = juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottomRow + 1);
@@ -108,7 +131,34 @@ void FocusGlow::blurHaze (float* image, float* scratch, std::vector<float>& sums
     sums.resize ((size_t) width);
     for (int repeat = 0; repeat < 3; ++repeat)
     {
-        for (int line = 0; line < height; ++line)
+        // Four lines side by side: each keeps its own running sum with its own steps,
+        // and the four chains of additions overlap instead of waiting on each other.
+        int line = 0;
+        for (; line + 4 <= height; line += 4)
+        {
+            const float* s[4];
+            float* d[4];
+            float sum[4] = {};
+            for (int j = 0; j < 4; ++j)
+            {
+                s[j] = image + (size_t) (line + j) * (size_t) width;
+                d[j] = scratch + (size_t) (line + j) * (size_t) width;
+            }
+            for (int i = 0; i <= std::min (radius, width - 1); ++i)
+                for (int j = 0; j < 4; ++j)
+                    sum[j] += s[j][i];
+            for (int i = 0; i < width; ++i)
+            {
+                const int entering = i + radius + 1, leaving = i - radius;
+                for (int j = 0; j < 4; ++j)
+                {
+                    d[j][i] = sum[j] * norm;
+                    if (entering < width) sum[j] += s[j][entering];
+                    if (leaving >= 0)     sum[j] -= s[j][leaving];
+                }
+            }
+        }
+        for (; line < height; ++line)
         {
             const float* s = image + (size_t) line * (size_t) width;
             float* d = scratch + (size_t) line * (size_t) width;
@@ -174,12 +224,23 @@ std::uint64_t FocusGlow::hazeKey (float bottom, float spectrumHeight, float nyqu
     return k;
 }
 
-void FocusGlow::upscale (int x0, int y0, int x1, int y1, float sx, float sy)
+void FocusGlow::fillPremultiplied()
+{
+    // The analyser colour at each alpha, premultiplied.
+    const juce::Colour colour (display.model().analyzerColour());
+    const auto red = (std::uint32_t) colour.getRed(), green = (std::uint32_t) colour.getGreen(), blue = (std::uint32_t) colour.getBlue();
+    for (std::uint32_t a = 0; a < 256; ++a)
+        premultiplied[a].setARGB ((juce::uint8) a, (juce::uint8) ((red * a + 127) / 255), (juce::uint8) ((green * a + 127) / 255),
+                                  (juce::uint8) ((blue * a + 127) / 255));
+}
+
+void FocusGlow::placeStretch()
 {
     // Each display pixel's centre read bilinearly from the half-resolution haze, as a
     // smooth stretch of the image would, but straight into pixels that are drawn 1:1.
+    const auto& model = display.model();
     const int iw = image.getWidth(), ih = image.getHeight();
-    const int n = x1 - x0;
+    const float sx = (float) model.getWidth() / (float) iw, sy = (float) model.getHeight() / (float) ih;
     auto place = [] (int count, int first, float scale, std::vector<int>& index, std::vector<float>& weight)
     {
         index.resize ((size_t) count);
@@ -192,56 +253,204 @@ void FocusGlow::upscale (int x0, int y0, int x1, int y1, float sx, float sy)
             weight[(size_t) j] = s - f;
         }
     };
-    place (n, x0, sx, columnIndex, columnWeight);
-    place (y1 - y0, y0, sy, rowIndex, rowWeight);
+    place (drawn.getWidth(), drawn.getX(), sx, columnIndex, columnWeight);
+    place (drawn.getHeight(), drawn.getY(), sy, rowIndex, rowWeight);
 
-    // The colour at each alpha, premultiplied.
-    const juce::Colour colour (display.model().analyzerColour());
-    const auto red = (std::uint32_t) colour.getRed(), green = (std::uint32_t) colour.getGreen(), blue = (std::uint32_t) colour.getBlue();
-    for (std::uint32_t a = 0; a < 256; ++a)
-        premultiplied[a].setARGB ((juce::uint8) a, (juce::uint8) ((red * a + 127) / 255), (juce::uint8) ((green * a + 127) / 255),
-                                  (juce::uint8) ((blue * a + 127) / 255));
+    const int n = drawn.getWidth();
+    for (auto& row : stretchedRows)
+        row.assign ((size_t) n, 0.0f);
+    stretchedAlpha.assign ((size_t) n, 0);
+    heldRows = { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() };
+    heldSpans = {};
+}
 
-    // A source row stretched across the columns; at the image's edges its outermost
-    // pixels carry on, as a stretch of the image would read them.
-    stretchedRows[0].resize ((size_t) n);
-    stretchedRows[1].resize ((size_t) n);
-    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-    auto stretchRow = [&] (int y, std::vector<float>& out)
+juce::Range<int> FocusGlow::stretchRow (int r)
+{
+    const int iw = image.getWidth(), ih = image.getHeight();
+    const int n = drawn.getWidth();
+    // The display columns whose two source columns meet a source row's pixels.
+    auto columnsOf = [&] (int y) -> juce::Range<int>
     {
-        const auto* line = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (juce::jlimit (0, ih - 1, y)));
-        for (int c = 0; c < n; ++c)
+        const int lo = rowFirst[(size_t) y], hi = rowEnd[(size_t) y] - 1;
+        if (hi < lo)
+            return {};
+        const auto first = std::lower_bound (columnIndex.begin(), columnIndex.end(), lo - 1);
+        const auto end = std::upper_bound (first, columnIndex.end(), hi);
+        return { (int) (first - columnIndex.begin()), (int) (end - columnIndex.begin()) };
+    };
+
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    const int top = rowIndex[(size_t) r];
+    for (int k = 0; k < 2; ++k)
+    {
+        const int want = juce::jlimit (0, ih - 1, top + k);
+        if (heldRows[0] == want || heldRows[1] == want)
+            continue;
+        const int other = juce::jlimit (0, ih - 1, top + 1 - k);
+        const size_t slot = heldRows[0] == other ? 1u : 0u;
+        // A source row stretched across the columns; at the image's edges its outermost
+        // pixels carry on, as a stretch of the image would read them. Outside the columns
+        // its pixels reach the row is zero.
+        auto& out = stretchedRows[slot];
+        const auto old = heldSpans[slot];
+        std::fill (out.begin() + old.getStart(), out.begin() + old.getEnd(), 0.0f);
+        const auto span = columnsOf (want);
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (want));
+        for (int c = span.getStart(); c < span.getEnd(); ++c)
         {
             const int i = columnIndex[(size_t) c];
             const float a = (float) line[juce::jlimit (0, iw - 1, i)].getAlpha(), b = (float) line[juce::jlimit (0, iw - 1, i + 1)].getAlpha();
             out[(size_t) c] = a + (b - a) * columnWeight[(size_t) c];
         }
-    };
-
-    juce::Image::BitmapData target (fullImage, juce::Image::BitmapData::writeOnly);
-    int held[2] = { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() };
-    for (int r = 0; r < y1 - y0; ++r)
+        heldRows[slot] = want;
+        heldSpans[slot] = span;
+    }
+    const int upperRow = juce::jlimit (0, ih - 1, top), lowerRow = juce::jlimit (0, ih - 1, top + 1);
+    const size_t u = heldRows[0] == upperRow ? 0u : 1u, l = heldRows[0] == lowerRow ? 0u : 1u;
+    const auto& upper = stretchedRows[u];
+    const auto& lower = stretchedRows[l];
+    auto range = heldSpans[u].getUnionWith (heldSpans[l]);
+    if (heldSpans[u].isEmpty())
+        range = heldSpans[l];
+    else if (heldSpans[l].isEmpty())
+        range = heldSpans[u];
+    range = range.getIntersectionWith ({ 0, n });
+    const float wy = rowWeight[(size_t) r];
+    int c = range.getStart();
+   #if defined (__SSE2__)
+    // The same steps four columns at a time: the truncating conversion and the two
+    // saturating packs give what (int) (a + 0.5) limited to 0..255 gives.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 half = _mm_set1_ps (0.5f), weight = _mm_set1_ps (wy);
+    for (; c + 4 <= range.getEnd(); c += 4)
     {
-        const int top = rowIndex[(size_t) r];
-        for (int k = 0; k < 2; ++k)
+        const __m128 u4 = _mm_loadu_ps (upper.data() + c), l4 = _mm_loadu_ps (lower.data() + c);
+        const __m128 a = _mm_add_ps (u4, _mm_mul_ps (_mm_sub_ps (l4, u4), weight));
+        const __m128i levels = _mm_cvttps_epi32 (_mm_add_ps (a, half));
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (levels, zero), zero);
+        const int packed = _mm_cvtsi128_si32 (bytes);
+        std::memcpy (stretchedAlpha.data() + c, &packed, 4);
+    }
+   #endif
+    for (; c < range.getEnd(); ++c)
+    {
+        const float a = upper[(size_t) c] + (lower[(size_t) c] - upper[(size_t) c]) * wy;
+        stretchedAlpha[(size_t) c] = (juce::uint8) juce::jlimit (0, 255, (int) (a + 0.5f));
+    }
+    return range;
+}
+
+void FocusGlow::upscale()
+{
+    juce::Image::BitmapData target (fullImage, juce::Image::BitmapData::writeOnly);
+    for (int r = 0; r < drawn.getHeight(); ++r)
+    {
+        const auto range = stretchRow (r);
+        auto* line = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (drawn.getY() + r)) + drawn.getX();
+        const int n = drawn.getWidth();
+        for (int c = 0; c < range.getStart(); ++c)
+            line[c] = premultiplied[0];
+        for (int c = range.getStart(); c < range.getEnd(); ++c)
+            line[c] = premultiplied[stretchedAlpha[(size_t) c]];
+        for (int c = std::max (range.getEnd(), 0); c < n; ++c)
+            line[c] = premultiplied[0];
+    }
+    fullImageCurrent = true;
+}
+
+namespace
+{
+    /** Blends the haze's pixels of one display row into a line of the target; a clear
+        pixel leaves the target as it is, as its blend would. */
+    void blendRow (juce::PixelRGB* line, const juce::uint8* alpha, const juce::PixelARGB* colours, int count) noexcept
+    {
+        for (int c = 0; c < count; ++c)
+            if (alpha[c] != 0)
+                line[c].blend (colours[alpha[c]]);
+    }
+
+    void blendRow (juce::PixelARGB* line, const juce::uint8* alpha, const juce::PixelARGB* colours, int count) noexcept
+    {
+        int c = 0;
+       #if defined (__SSE2__)
+        // Four pixels at a time with the blend's own integer steps: each channel of the
+        // target times (256 - the haze's alpha), shifted down by 8, plus the haze's
+        // premultiplied channel, saturated at 255. A clear haze pixel blends to the target.
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+        for (; c + 4 <= count; c += 4)
         {
-            const int want = top + k;
-            if (held[0] == want || held[1] == want)
+            std::uint32_t four = 0;
+            std::memcpy (&four, alpha + c, 4);
+            if (four == 0)
                 continue;
-            const int slot = held[0] == top || held[0] == top + 1 ? 1 : 0;
-            stretchRow (want, stretchedRows[(size_t) slot]);
-            held[slot] = want;
+            const __m128i source = _mm_set_epi32 ((int) colours[alpha[c + 3]].getNativeARGB(), (int) colours[alpha[c + 2]].getNativeARGB(),
+                                                  (int) colours[alpha[c + 1]].getNativeARGB(), (int) colours[alpha[c]].getNativeARGB());
+            // 256 - alpha for each pixel, in all four of its 16-bit lanes.
+            const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) four), zero);           // a0 a1 a2 a3 (16 bit)
+            const __m128i inverse = _mm_sub_epi16 (full, _mm_unpacklo_epi16 (a16, a16));            // a0 a0 a1 a1 a2 a2 a3 a3
+            const __m128i inverseLow = _mm_unpacklo_epi32 (inverse, inverse);                       // a0 x4, a1 x4
+            const __m128i inverseHigh = _mm_unpackhi_epi32 (inverse, inverse);                      // a2 x4, a3 x4
+            auto* target = reinterpret_cast<__m128i*> (line + c);
+            const __m128i d = _mm_loadu_si128 (target);
+            const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), inverseLow), 8),
+                                               _mm_unpacklo_epi8 (source, zero));
+            const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), inverseHigh), 8),
+                                                _mm_unpackhi_epi8 (source, zero));
+            _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
         }
-        const auto& upper = stretchedRows[held[0] == top ? 0u : 1u];
-        const auto& lower = stretchedRows[held[0] == top + 1 ? 0u : 1u];
-        const float wy = rowWeight[(size_t) r];
-        auto* line = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y0 + r)) + x0;
-        for (int c = 0; c < n; ++c)
+       #endif
+        for (; c < count; ++c)
+            if (alpha[c] != 0)
+                line[c].blend (colours[alpha[c]]);
+    }
+}
+
+bool FocusGlow::blendInto (juce::Graphics& g)
+{
+    auto* state = keptcoverage::softwareStateOf (g);
+    if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated)
+        return false;
+    auto* rectangles = dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get());
+    if (rectangles == nullptr)
+        return false;
+    auto& target = state->image;
+    if (! target.isValid() || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
+        return false;
+    const auto offset = state->transform.offset;
+    const auto area = drawn + offset;
+    const auto& clip = rectangles->clip;
+    if (! clip.intersectsRectangle (area))
+        return true;
+    juce::Image::BitmapData data (target, juce::Image::BitmapData::readWrite);
+    const bool argb = data.pixelFormat == juce::Image::ARGB;
+    for (int r = 0; r < drawn.getHeight(); ++r)
+    {
+        const int y = area.getY() + r;
+        bool wanted = false;
+        for (const auto& rect : clip)
+            wanted = wanted || (y >= rect.getY() && y < rect.getBottom() && rect.getRight() > area.getX() && rect.getX() < area.getRight());
+        if (! wanted)
+            continue;
+        const auto range = stretchRow (r);
+        if (range.isEmpty())
+            continue;
+        // The row's part that can hold a pixel, in the target's pixels.
+        const int from = area.getX() + range.getStart(), to = area.getX() + range.getEnd();
+        for (const auto& rect : clip)
         {
-            const float a = upper[(size_t) c] + (lower[(size_t) c] - upper[(size_t) c]) * wy;
-            line[c] = premultiplied[(size_t) juce::jlimit (0, 255, (int) (a + 0.5f))];
+            if (y < rect.getY() || y >= rect.getBottom())
+                continue;
+            const int x0 = std::max (from, rect.getX()), x1 = std::min (to, rect.getRight());
+            if (x1 <= x0)
+                continue;
+            const auto* alpha = stretchedAlpha.data() + (x0 - area.getX());
+            if (argb)
+                blendRow (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x0, y)), alpha, premultiplied.data(), x1 - x0);
+            else
+                blendRow (reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x0, y)), alpha, premultiplied.data(), x1 - x0);
         }
     }
+    return true;
 }
 
 void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHeight, float nyquist)
@@ -250,7 +459,7 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
     const auto key = hazeKey (bottom, spectrumHeight, nyquist, seconds);
     const auto& model = display.model();
     const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
-    const bool reuse = key == lastKey && fullImage.isValid() && fullImage.getWidth() == W && fullImage.getHeight() == H;
+    const bool reuse = key == lastKey && image.isValid() && sizedFor == juce::Point<int> (W, H);
     if (! reuse)
     {
         lastKey = key;
@@ -259,6 +468,15 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
     }
     if (drawn.isEmpty())
         return;
+    if (blendInto (g))
+        return;
+    if (! fullImage.isValid() || fullImage.getWidth() != W || fullImage.getHeight() != H)
+    {
+        fullImage = juce::Image (juce::Image::ARGB, W, H, false, juce::SoftwareImageType());
+        fullImageCurrent = false;
+    }
+    if (! fullImageCurrent)
+        upscale();
     g.saveState();
     g.reduceClipRegion (drawn);
     g.setOpacity (1.0f);
@@ -268,6 +486,7 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
 
 bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
 {
+    fullImageCurrent = false;
     if (! accumulateHaze (bottom, spectrumHeight, nyquist))
     {
         drawn = {};
@@ -297,12 +516,13 @@ bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
 
     const float v = juce::jlimit (0.0f, 1.0f, animation.focusFade * animation.selectedBandActivity);
     const float m = v * v * (3.0f - 2.0f * v);
-    const juce::Colour colour (model.analyzerColour());
-    const auto red = (std::uint32_t) colour.getRed(), green = (std::uint32_t) colour.getGreen(), blue = (std::uint32_t) colour.getBlue();
+    fillPremultiplied();
 
     // Only the pixels the haze reaches are converted and drawn; the rest of the image
     // stays clear from the frame before.
     image.clear (drawnArea);
+    rowFirst.assign ((size_t) ih, 0);
+    rowEnd.assign ((size_t) ih, 0);
     int x0 = iw, y0 = ih, x1 = -1, y1 = -1;
     {
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
@@ -310,16 +530,23 @@ bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
         {
             auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (r));
             const float* row = buffer.data() + (size_t) (r * iw);
+            int first = iw, last = -1;
             for (int k = area.getX(); k < area.getRight(); ++k)
             {
                 const float value = juce::jlimit (0.0f, 1.0f, row[k] * m);
                 const auto alpha = (std::uint32_t) (value * 255.0f + 0.5f);
                 if (alpha == 0)
                     continue;
-                line[k].setARGB ((juce::uint8) alpha, (juce::uint8) ((red * alpha + 127) / 255), (juce::uint8) ((green * alpha + 127) / 255),
-                                 (juce::uint8) ((blue * alpha + 127) / 255));
-                x0 = std::min (x0, k);
-                x1 = std::max (x1, k);
+                line[k] = premultiplied[alpha];
+                first = std::min (first, k);
+                last = k;
+            }
+            if (last >= first)
+            {
+                rowFirst[(size_t) r] = first;
+                rowEnd[(size_t) r] = last + 1;
+                x0 = std::min (x0, first);
+                x1 = std::max (x1, last);
                 y0 = std::min (y0, r);
                 y1 = std::max (y1, r);
             }
@@ -327,12 +554,7 @@ bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
     }
     drawnArea = {};
     const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
-    if (! fullImage.isValid() || fullImage.getWidth() != W || fullImage.getHeight() != H)
-    {
-        fullImage = juce::Image (juce::Image::ARGB, W, H, false, juce::SoftwareImageType());
-    }
-    // Every pixel of `drawn` is written below and only `drawn` is ever drawn: nothing
-    // needs clearing.
+    sizedFor = { W, H };
     drawn = {};
     if (x1 < x0)
         return true;
@@ -346,7 +568,7 @@ bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
     if (X1 <= X0 || Y1 <= Y0)
         return true;
     drawn = juce::Rectangle<int>::leftTopRightBottom (X0, Y0, X1, Y1);
-    upscale (X0, Y0, X1, Y1, sx, sy);
+    placeStretch();
     return true;
 }
 
@@ -371,4 +593,79 @@ juce::ColourGradient FocusGlow::focusGradient (float offset, float scale, float 
     for (int k = 1; k <= 47; ++k)
         gradient.addColour ((double) k / 48.0, at ((float) k / 48.0f));
     return gradient;
+}
+
+juce::Range<float> FocusGlow::visibleSpan (const juce::ColourGradient& gradient) noexcept
+{
+    const int n = gradient.getNumColours();
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (gradient.getColour (i).getAlpha() != 0)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return {};
+    // A colour blends towards its neighbouring stops: the span reaches the clear stops on
+    // either side of the ones that show.
+    const float x1 = gradient.point1.x, x2 = gradient.point2.x;
+    auto at = [&] (int i) { return x1 + (float) gradient.getColourPosition (i) * (x2 - x1); };
+    constexpr float unbounded = 1.0e9f;
+    const float lo = first == 0 ? -unbounded : at (first - 1), hi = last == n - 1 ? unbounded : at (last + 1);
+    return { std::min (lo, hi), std::max (lo, hi) };
+}
+
+void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float focus)
+{
+    if (points.size() < 2)
+        return;
+    // Bevelled joints: the trace bends gently between its points, where a bevel and a
+    // rounded joint differ by a fraction of a pixel on the faint outer edge, and a bevel
+    // needs no arc (nor its angles) at every point.
+    const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
+    for (int k = 0; k < 4; ++k)
+    {
+        auto gradient = focusGradient (0.08f, 0.92f, focus * alphas[k] * 0.25f);
+        const juce::PathStrokeType stroke (widths[k], juce::PathStrokeType::beveled, juce::PathStrokeType::rounded);
+        auto span = visibleSpan (gradient);
+        if (span.isEmpty())
+            continue;
+        // Two pixels either side cover the gradient's own rounding; the trace is cut a
+        // cap's width and more beyond that, so that its ends lie outside the clip and the
+        // outline inside is the whole trace's.
+        span = span.expanded (2.0f);
+        const float reach = widths[k] * 0.5f + 4.0f;
+        const bool whole = strokeWholeTrace || (span.getStart() <= points.front().x - reach && span.getEnd() >= points.back().x + reach);
+        size_t from = 0, to = points.size();
+        if (! whole)
+        {
+            while (from + 1 < points.size() && points[from + 1].x < span.getStart() - reach)
+                ++from;
+            while (to > from + 1 && points[to - 2].x > span.getEnd() + reach)
+                --to;
+        }
+        strokePath.clear();
+        strokePath.preallocateSpace ((int) (3 * (to - from) + 1));
+        strokePath.startNewSubPath (points[from]);
+        for (size_t i = from + 1; i < to; ++i)
+            strokePath.lineTo (points[i]);
+        g.setGradientFill (std::move (gradient));
+        if (whole)
+        {
+            g.strokePath (strokePath, stroke);
+            continue;
+        }
+        g.saveState();
+        const auto bounds = g.getClipBounds();
+        const int left = (int) std::floor (std::max (span.getStart(), (float) bounds.getX()));
+        const int right = (int) std::ceil (std::min (span.getEnd(), (float) bounds.getRight()));
+        if (right > left)
+        {
+            g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (left, bounds.getY(), right, bounds.getBottom()));
+            g.strokePath (strokePath, stroke);
+        }
+        g.restoreState();
+    }
 }

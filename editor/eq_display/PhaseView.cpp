@@ -257,6 +257,8 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         keptMaxPhase = animation.phaseMaxShown;
 
         layertiles::findTiles (keptView, scale, keptTiles);
+        if (scale == 1.0f)
+            keptRuns.find (keptView);
     }
     else
     {
@@ -264,6 +266,9 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
         animation.phaseMaxShown = keptMaxPhase;
     }
 
+    // Drawn 1:1, only the picture's runs of pixels are blended; else its tiles are drawn.
+    if (scale == 1.0f && keptRuns.blend (g, keptView))
+        return;
     layertiles::drawTiles (g, keptView, keptTiles, scale);
 }
 

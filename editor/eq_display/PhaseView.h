@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/eq_display/KeptRuns.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -148,14 +150,17 @@ private:
     std::vector<juce::Point<float>> curvePoints, thinPoints;
 
     /** The picture of the latest render, its key, and the tiles of it that hold pixels (in
-        the display's coordinates); the largest phase it showed. */
+        the display's coordinates) and its runs of pixels; the largest phase it showed. */
     juce::Image keptView;
     std::uint64_t keptKey = 0;
     float keptScale = 0.0f, keptMaxPhase = 0.0f;
     bool keptValid = false;
     juce::RectangleList<int> keptTiles;
+    KeptRuns keptRuns;
 
 public:
+    /** Pixels in the kept picture's runs (tests). */
+    int keptPixels() const noexcept { return keptRuns.pixels; }
     /** Band phase curves computed afresh (not taken from the cache) since construction. */
     int phaseEvaluations = 0;
     /** Phase view pictures drawn afresh (not composited from the kept one) since construction. */

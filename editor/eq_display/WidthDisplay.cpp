@@ -270,7 +270,8 @@ void WidthDisplay::addThinned (juce::Path& path, bool startNew)
             path.lineTo (thinPoints[k]);
 }
 
-void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase)
+void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase,
+                                   keptcoverage::KeptFills* bodies)
 {
     if (pts.size() < 2 || alpha < 0.01f)
         return;
@@ -278,17 +279,32 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
 
     for (float c : { 1.0f, 0.66f, 0.33f })
     {
-        shape.clear();
-        linePoints.clear();
-        for (const auto& p : pts)
-            linePoints.push_back ({ p.x, p.y - c * p.thickness });
-        addThinned (shape, true);
-        linePoints.clear();
-        for (size_t i = pts.size(); i-- > 0;)
-            linePoints.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
-        addThinned (shape, false);
-        shape.closeSubPath();
+        auto make = [&] (juce::Path& outline)
+        {
+            linePoints.clear();
+            for (const auto& p : pts)
+                linePoints.push_back ({ p.x, p.y - c * p.thickness });
+            addThinned (outline, true);
+            linePoints.clear();
+            for (size_t i = pts.size(); i-- > 0;)
+                linePoints.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
+            addThinned (outline, false);
+            outline.closeSubPath();
+        };
         g.setGradientFill (widthGlowGradient (pts, alpha, 0.028f));
+        if (bodies != nullptr)
+        {
+            // The outline follows only the points' places and thicknesses; the levels
+            // that change every frame go into the gradient.
+            bodyKey.clear();
+            bodyKey.push_back (c);
+            for (const auto& p : pts)
+                bodyKey.insert (bodyKey.end(), { p.x, p.y, p.thickness });
+            bodies->fill (g, bodyKey.data(), (int) bodyKey.size(), make);
+            continue;
+        }
+        shape.clear();
+        make (shape);
         g.fillPath (shape);
     }
 
@@ -375,6 +391,7 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
     {
         const auto& painter = display.painter();
         const auto& columnFreq = display.curves().columnFreq;
+        bandBodies.begin();
         for (int b = 0; b < numBands; ++b)
         {
             const auto i = (size_t) b;
@@ -406,7 +423,7 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
             }
             bandStripPoints[i] = (int) strip.size();
             bandStripTop[i] = top;
-            drawWidthStrip (g, strip, amount, 0.9f * (float) b);
+            drawWidthStrip (g, strip, amount, 0.9f * (float) b, keepBandBodies ? &bandBodies : nullptr);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/KeptCoverage.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -41,8 +43,11 @@ public:
     {
         float x = 0.0f, y = 0.0f, thickness = 0.0f, mix = 0.0f, brightness = 0.0f;
     };
-    /** One strip: a soft body and 13 animated strands through the points. */
-    void drawWidthStrip (juce::Graphics&, const std::vector<WidthGlowPoint>& strip, float alpha, float phase);
+    /** One strip: a soft body and 13 animated strands through the points. bodies: where
+        the body's three outlines are kept from frame to frame (a band strip holds still
+        while its band does), or null to make them afresh. */
+    void drawWidthStrip (juce::Graphics&, const std::vector<WidthGlowPoint>& strip, float alpha, float phase,
+                         keptcoverage::KeptFills* bodies = nullptr);
     juce::ColourGradient widthGlowGradient (const std::vector<WidthGlowPoint>& strip, float alpha, float factor) const;
     /** Dark grey through light grey to white as mix goes 0 -> 1 (smoothstepped). */
     static juce::Colour widthGlowColour (float mix) noexcept;
@@ -66,6 +71,11 @@ public:
     std::vector<WidthGlowPoint> globalStrip;
     std::array<int, numBands> bandStripPoints {};
     std::array<float, numBands> bandStripTop {};
+    /** Keeps the band strips' body outlines between paints (tests compare with fills
+        made afresh every paint). */
+    bool keepBandBodies = true;
+    /** Band strip body outlines made afresh since construction (tests). */
+    int bandBodiesRemade() const noexcept { return bandBodies.remade; }
 
 private:
     float parameter (std::atomic<float>* p) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f; }
@@ -85,6 +95,10 @@ private:
     void addThinned (juce::Path&, bool startNew);
     std::vector<juce::Point<float>> linePoints, thinPoints;
     juce::Path shape, stroked;
+    /** The band strips' body outlines and coverages, in drawing order, and the numbers
+        one is made from. */
+    keptcoverage::KeptFills bandBodies;
+    std::vector<float> bodyKey;
 
     JUCE_DECLARE_NON_COPYABLE (WidthDisplay)
 };

@@ -292,3 +292,137 @@ TEST (FocusGlow, GradientWithoutFocusBandCentresOnThePlotsLeftEdge)
     d.focusGlow().drawFocusGlow (gc, 438.0f, 428.0f, 22050.0f);
     EXPECT_FALSE (d.focusGlow().image.isValid());
 }
+
+TEST (FocusGlow, HazeBlendedIntoTheTargetEqualsTheStretchedImageDrawn)
+{
+    // Where it can, the haze is blended straight into the renderer's pixels; anywhere
+    // else (here: a clip made from a path) the stretched full-size image is drawn. Both
+    // must leave the same bytes over a noisy backdrop, in both pixel formats, under a
+    // moved origin and a clip of several rectangles, and again when the kept haze is
+    // drawn a second time.
+    Rig rig;
+    focus (rig, 0, 300.0f, 0.7f);
+    auto& d = *rig.display;
+    feedSpectrum (d, -35.0f);
+    // Analyser colours whose channels times the faintest alphas land next to multiples
+    // of 255, where a premultiplied channel rounds either way.
+    struct Case { juce::Image::PixelFormat format; juce::Point<int> origin; bool cut; juce::uint32 colour; };
+    const Case cases[] = { { juce::Image::ARGB, {}, false, 0xff804020 }, { juce::Image::RGB, {}, false, 0xff804020 },
+                           { juce::Image::ARGB, { 7, -5 }, true, 0xffff01fe }, { juce::Image::RGB, { -3, 11 }, true, 0xff7f8081 },
+                           { juce::Image::ARGB, {}, false, rig.processor->specColA.load() } };
+    for (const auto& c : cases)
+    {
+        rig.processor->specColA = c.colour;
+        std::mt19937 gen (3);
+        std::uniform_int_distribution<int> byte (0, 255);
+        juce::Image straight (c.format, 980, 460, true), drawn (c.format, 980, 460, true), backdrop (c.format, 980, 460, true);
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 980; ++x)
+            {
+                const auto colour = juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen));
+                straight.setPixelAt (x, y, colour);
+                drawn.setPixelAt (x, y, colour);
+                backdrop.setPixelAt (x, y, colour);
+            }
+        auto paint = [&] (juce::Image& target, bool throughImage)
+        {
+            juce::Graphics g (target);
+            g.setOrigin (c.origin);
+            if (c.cut)
+            {
+                g.excludeClipRegion ({ 120, 80, 60, 300 });
+                g.excludeClipRegion ({ 0, 200, 900, 7 });
+            }
+            if (throughImage)
+            {
+                juce::Path all;
+                all.addRectangle (-100.0f, -100.0f, 1200.0f, 700.0f);
+                g.reduceClipRegion (all);
+            }
+            d.focusGlow().drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+        };
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            paint (straight, false);
+            paint (drawn, true);
+        }
+        int differing = 0, changed = 0;
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 980; ++x)
+            {
+                const auto a = straight.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                differing += a != b ? 1 : 0;
+                changed += a != backdrop.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << (int) c.format << " " << c.origin.toString();
+        EXPECT_GT (changed, 20000) << (int) c.format;
+    }
+}
+
+TEST (FocusGlow, StrokesLimitedToTheirVisibleSpanLeaveThePixelsOfWholeStrokes)
+{
+    // Each of the four strokes is drawn only where its gradient shows; what it leaves must
+    // be byte for byte what stroking the whole trace leaves, for regions that end on one
+    // side, on both or on neither, at 1x and 2x.
+    struct Case { int type; float hz, q, scale; };
+    const Case cases[] = { { 0, 1000.0f, 4.0f, 1.0f }, { 3, 200.0f, 1.0f, 1.0f }, { 2, 5000.0f, 1.0f, 1.0f },
+                           { 0, 60.0f, 0.3f, 1.0f }, { 0, 2500.0f, 8.0f, 2.0f } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        focus (rig, c.type, c.hz, c.q);
+        auto& glow = rig.display->focusGlow();
+        std::vector<juce::Point<float>> points;
+        for (float x = 10.0f; x <= 866.0f; x += 2.0f)
+            points.push_back ({ x, 200.0f + 30.0f * std::sin (x / 40.0f) + 10.0f * std::sin (x / 7.0f) });
+        const int w = (int) (980 * c.scale), h = (int) (460 * c.scale);
+        auto paint = [&] (bool whole)
+        {
+            juce::Image target (juce::Image::ARGB, w, h, true);
+            std::mt19937 gen (11);
+            std::uniform_int_distribution<int> byte (0, 255);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    target.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) 255));
+            const auto backdrop = target.createCopy();
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            glow.strokeWholeTrace = whole;
+            glow.strokeTrace (g, points, 1.0f);
+            return std::make_pair (target, backdrop);
+        };
+        const auto [limited, backdrop] = paint (false);
+        const auto [whole, unused] = paint (true);
+        int differing = 0, changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                differing += limited.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+                changed += whole.getPixelAt (x, y) != backdrop.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << c.type << " " << c.hz << " x" << c.scale;
+        EXPECT_GT (changed, 1000) << c.type << " " << c.hz;
+    }
+}
+
+TEST (FocusGlow, VisibleSpanOfAGradient)
+{
+    // From the clear stop before the first colour that shows to the clear stop after the
+    // last; unbounded towards an end that shows; empty when nothing shows.
+    auto gradient = [] (std::initializer_list<float> alphas)
+    {
+        juce::ColourGradient g (juce::Colours::red.withAlpha (*alphas.begin()), 100.0f, 0.0f, juce::Colours::red.withAlpha (*(alphas.end() - 1)), 500.0f, 0.0f, false);
+        const int n = (int) alphas.size();
+        for (int i = 1; i < n - 1; ++i)
+            g.addColour ((double) i / (n - 1), juce::Colours::red.withAlpha (*(alphas.begin() + i)));
+        return g;
+    };
+    const auto middle = FocusGlow::visibleSpan (gradient ({ 0.0f, 0.0f, 0.5f, 0.0f, 0.0f }));
+    EXPECT_FLOAT_EQ (middle.getStart(), 200.0f);
+    EXPECT_FLOAT_EQ (middle.getEnd(), 400.0f);
+    const auto left = FocusGlow::visibleSpan (gradient ({ 0.3f, 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_LT (left.getStart(), -1.0e6f);
+    EXPECT_FLOAT_EQ (left.getEnd(), 200.0f);
+    // An alpha that rounds to a clear byte shows nothing.
+    EXPECT_TRUE (FocusGlow::visibleSpan (gradient ({ 0.0f, 0.001f, 0.0f })).isEmpty());
+}

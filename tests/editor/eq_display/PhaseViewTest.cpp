@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace displaytest;
 
@@ -504,4 +505,64 @@ TEST (PhaseView, LeavesTheCallersClipAsItFoundIt)
         EXPECT_EQ (inside, image.getWidth() * 100) << pass;
         EXPECT_NE (image.getPixelAt (400, 300), juce::Colours::red) << pass;
     }
+}
+
+TEST (PhaseView, KeptPictureBlendedByItsRunsLeavesTheBytesOfItsTilesDrawn)
+{
+    // Drawn 1:1 into a software image, the kept picture's runs of pixels are blended
+    // straight into the target; under a clip made from a path its tiles are drawn the
+    // usual way. Both must leave the same bytes over a noisy backdrop, on both pixel
+    // formats, under a moved origin and a clip of several rectangles.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    addBand (p, 0, 0, 300.0f, 9.0f, 1.0f, 1, 3);
+    addBand (p, 1, 2, 4000.0f, -6.0f, 0.7f, 1, 4);
+    setBand (p, 0, "bphase", 2.0f);
+    setBand (p, 1, "bphase", 2.0f);
+    d.setView (1);
+    paintPhase (d);
+    auto& view = d.phaseView();
+    const int renders = view.viewRenders;
+    const auto* columnX = d.painter().paintColumnX.data();
+    struct Case { juce::Image::PixelFormat format; juce::Point<int> origin; bool cut; };
+    const Case cases[] = { { juce::Image::ARGB, {}, false }, { juce::Image::RGB, {}, false },
+                           { juce::Image::ARGB, { 9, -4 }, true }, { juce::Image::RGB, { -5, 13 }, true } };
+    for (const auto& c : cases)
+    {
+        auto paint = [&] (bool throughTiles)
+        {
+            juce::Image target (c.format, 980, 460, true);
+            std::mt19937 gen (17);
+            std::uniform_int_distribution<int> byte (0, 255);
+            for (int y = 0; y < 460; ++y)
+                for (int x = 0; x < 980; ++x)
+                    target.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen)));
+            juce::Graphics g (target);
+            g.setOrigin (c.origin);
+            if (c.cut)
+            {
+                g.excludeClipRegion ({ 300, 0, 40, 460 });
+                g.excludeClipRegion ({ 0, 150, 980, 9 });
+            }
+            if (throughTiles)
+            {
+                juce::Path all;
+                all.addRectangle (-50.0f, -50.0f, 1100.0f, 600.0f);
+                g.reduceClipRegion (all);
+            }
+            view.drawPhaseView (g, p.sampleRate, false, columnX);
+            return target;
+        };
+        const auto runs = paint (false), tiles = paint (true);
+        int differing = 0;
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 980; ++x)
+                differing += runs.getPixelAt (x, y) != tiles.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << (int) c.format << " " << c.origin.toString();
+    }
+    // Every draw above composited the kept picture, which holds far fewer pixels than the view.
+    EXPECT_EQ (view.viewRenders, renders);
+    EXPECT_GT (view.keptPixels(), 1000);
+    EXPECT_LT (view.keptPixels(), 980 * 460 / 2);
 }

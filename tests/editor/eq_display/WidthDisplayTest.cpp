@@ -252,3 +252,63 @@ TEST (WidthDisplay, CounterPastTwoToTheThirtyOneAndItsWrapReadTheNewestFramesInO
         EXPECT_LT (w.interpolateWidthCurve (100.0f, w.widthLevel), 0.05f) << end;
     }
 }
+
+TEST (WidthDisplay, BandStripBodiesKeptBetweenPaintsLeaveThePixelsOfFreshOnes)
+{
+    // A band strip's body holds still while its band does: its outlines are kept from
+    // paint to paint and filled again with the frame's gradient, leaving byte for byte
+    // what filling them afresh leaves; a band that moves makes its outlines again.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    placeWidener (rig, true);
+    addBand (p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    addBand (p, 1, 1, 200.0f, -3.0f, 1.0f);
+    setBand (p, 0, "width", 250.0f);
+    setBand (p, 1, "width", 300.0f);
+    double t = 1000.0;
+    auto frames = [&] (int n) { for (int i = 0; i < n; ++i) d.tick (t += 16.7); };
+    frames (90);
+    auto& w = d.widthDisplay();
+    auto paint = [&] (const juce::Image& backdrop)
+    {
+        auto target = backdrop.createCopy();
+        juce::Graphics g (target);
+        w.drawWidthGlow (g, d.painter().paintColumnX.data());
+        return target;
+    };
+    editortest::render (d);   // the band curves and column places of this frame
+    juce::Image backdrop (juce::Image::RGB, 980, 460, true);
+    std::mt19937 gen (9);
+    std::uniform_int_distribution<int> byte (0, 255);
+    for (int y = 0; y < 460; ++y)
+        for (int x = 0; x < 980; ++x)
+            backdrop.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen)));
+
+    w.keepBandBodies = false;
+    const auto fresh = paint (backdrop);
+    w.keepBandBodies = true;
+    const auto made = paint (backdrop);
+    const int remade = w.bandBodiesRemade();
+    EXPECT_GE (remade, 6);   // three outlines for each of the two strips
+    const auto kept = paint (backdrop);
+    EXPECT_EQ (w.bandBodiesRemade(), remade);
+    int differing = 0, changed = 0;
+    for (int y = 0; y < 460; ++y)
+        for (int x = 0; x < 980; ++x)
+        {
+            differing += kept.getPixelAt (x, y) != fresh.getPixelAt (x, y) || made.getPixelAt (x, y) != fresh.getPixelAt (x, y) ? 1 : 0;
+            changed += made.getPixelAt (x, y) != backdrop.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (changed, 2000);
+
+    // The levels under a strip change its gradient only: the outlines stay.
+    w.widthLevel.fill (0.8f);
+    paint (backdrop);
+    EXPECT_EQ (w.bandBodiesRemade(), remade);
+    // A wider band is a thicker body.
+    w.bandWidthValue[0] = 2.9f;
+    paint (backdrop);
+    EXPECT_EQ (w.bandBodiesRemade(), remade + 3);
+}
