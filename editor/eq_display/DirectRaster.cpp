@@ -3,6 +3,7 @@
 #include "editor/eq_display/DirectRaster.h"
 
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,41 +52,8 @@ namespace directraster
         }
 
        #if defined (__SSE2__)
-        /** Four ARGB pixels over four others, with the renderer's steps: each channel
-            becomes src + (dest x (256 - src alpha)) >> 8, held at 255. */
-        inline __m128i blendFour (__m128i dest, __m128i src) noexcept
-        {
-            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
-            const __m128i sLo = _mm_unpacklo_epi8 (src, zero), sHi = _mm_unpackhi_epi8 (src, zero);
-            __m128i aLo = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLo, 0xff), 0xff);
-            __m128i aHi = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHi, 0xff), 0xff);
-            aLo = _mm_sub_epi16 (full, aLo);
-            aHi = _mm_sub_epi16 (full, aHi);
-            const __m128i dLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dest, zero), aLo), 8);
-            const __m128i dHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), aHi), 8);
-            return _mm_packus_epi16 (_mm_add_epi16 (sLo, dLo), _mm_add_epi16 (sHi, dHi));
-        }
+        using pixelblend::blendFour;
        #endif
-
-        /** One row of ARGB source pixels over ARGB pixels, skipping clear source pixels
-            (which leave the destination as it is). */
-        void blendRowArgb (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
-        {
-            int i = 0;
-           #if defined (__SSE2__)
-            for (; i + 4 <= n; i += 4)
-            {
-                const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, _mm_setzero_si128())) == 0xffff)
-                    continue;
-                const __m128i d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + i));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), blendFour (d, s));
-            }
-           #endif
-            for (; i < n; ++i)
-                if (src[i].getNativeARGB() != 0)
-                    dest[i].blend (src[i]);
-        }
 
         template <typename DestPixel, typename SrcPixel>
         void blendRowPlain (juce::uint8* dest, int destStride, const juce::uint8* src, int srcStride, int n) noexcept
@@ -112,7 +80,7 @@ namespace directraster
                 if (s.pixelFormat == juce::Image::ARGB)
                 {
                     if (d.pixelFormat == juce::Image::ARGB)
-                        blendRowArgb (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
+                        pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else
                         for (int i = 0; i < n; ++i)
                         {

@@ -4,6 +4,7 @@
 
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 
 #include <algorithm>
@@ -373,10 +374,7 @@ namespace
     {
         int c = 0;
        #if defined (__SSE2__)
-        // Four pixels at a time with the blend's own integer steps: each channel of the
-        // target times (256 - the haze's alpha), shifted down by 8, plus the haze's
-        // premultiplied channel, saturated at 255. A clear haze pixel blends to the target.
-        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+        // Four pixels at a time; a run of clear haze pixels leaves the target as it is.
         for (; c + 4 <= count; c += 4)
         {
             std::uint32_t four = 0;
@@ -385,18 +383,8 @@ namespace
                 continue;
             const __m128i source = _mm_set_epi32 ((int) colours[alpha[c + 3]].getNativeARGB(), (int) colours[alpha[c + 2]].getNativeARGB(),
                                                   (int) colours[alpha[c + 1]].getNativeARGB(), (int) colours[alpha[c]].getNativeARGB());
-            // 256 - alpha for each pixel, in all four of its 16-bit lanes.
-            const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) four), zero);           // a0 a1 a2 a3 (16 bit)
-            const __m128i inverse = _mm_sub_epi16 (full, _mm_unpacklo_epi16 (a16, a16));            // a0 a0 a1 a1 a2 a2 a3 a3
-            const __m128i inverseLow = _mm_unpacklo_epi32 (inverse, inverse);                       // a0 x4, a1 x4
-            const __m128i inverseHigh = _mm_unpackhi_epi32 (inverse, inverse);                      // a2 x4, a3 x4
             auto* target = reinterpret_cast<__m128i*> (line + c);
-            const __m128i d = _mm_loadu_si128 (target);
-            const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), inverseLow), 8),
-                                               _mm_unpacklo_epi8 (source, zero));
-            const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), inverseHigh), 8),
-                                                _mm_unpackhi_epi8 (source, zero));
-            _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
+            _mm_storeu_si128 (target, pixelblend::blendFour (_mm_loadu_si128 (target), source));
         }
        #endif
         for (; c < count; ++c)

@@ -3,13 +3,10 @@
 #include "editor/eq_display/KeptRuns.h"
 
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 void KeptRuns::find (const juce::Image& image)
 {
@@ -46,41 +43,6 @@ void KeptRuns::find (const juce::Image& image)
     }
 }
 
-namespace
-{
-    void blendLine (juce::PixelRGB* target, const juce::PixelARGB* source, int count) noexcept
-    {
-        for (int c = 0; c < count; ++c)
-            target[c].blend (source[c]);
-    }
-
-    void blendLine (juce::PixelARGB* target, const juce::PixelARGB* source, int count) noexcept
-    {
-        int c = 0;
-       #if defined (__SSE2__)
-        // Four pixels at a time with the blend's own integer steps: each channel of the
-        // target times (256 - the source's alpha), shifted down by 8, plus the source's
-        // premultiplied channel, saturated at 255.
-        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
-        for (; c + 4 <= count; c += 4)
-        {
-            const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + c));
-            const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
-            // Each pixel's alpha (its highest 16-bit lane) in all four of its lanes.
-            const __m128i aLow = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff);
-            const __m128i aHigh = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff);
-            auto* t = reinterpret_cast<__m128i*> (target + c);
-            const __m128i d = _mm_loadu_si128 (t);
-            const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), _mm_sub_epi16 (full, aLow)), 8), sLow);
-            const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), _mm_sub_epi16 (full, aHigh)), 8), sHigh);
-            _mm_storeu_si128 (t, _mm_packus_epi16 (low, high));
-        }
-       #endif
-        for (; c < count; ++c)
-            target[c].blend (source[c]);
-    }
-}
-
 bool KeptRuns::blend (juce::Graphics& g, const juce::Image& image) const
 {
     auto* state = keptcoverage::softwareStateOf (g);
@@ -111,9 +73,9 @@ bool KeptRuns::blend (juce::Graphics& g, const juce::Image& image) const
             const int y = run->y + offset.y;
             const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x0 - offset.x, run->y));
             if (argb)
-                blendLine (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x0, y)), from, x1 - x0);
+                pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x0, y)), from, x1 - x0);
             else
-                blendLine (reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x0, y)), from, x1 - x0);
+                pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x0, y)), from, x1 - x0);
         }
     }
     return true;

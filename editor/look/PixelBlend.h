@@ -1,0 +1,56 @@
+#pragma once
+
+// Premultiplied ARGB pixels blended over others with the software renderer's own integer
+// steps, so a layer written straight into a target's pixels leaves the bytes its own
+// drawing would: each channel becomes src + (dest x (256 - src alpha)) >> 8, held at 255.
+
+#include <juce_graphics/juce_graphics.h>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace pixelblend
+{
+   #if defined (__SSE2__)
+    /** Four ARGB pixels over four others. */
+    inline __m128i blendFour (__m128i dest, __m128i src) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+        const __m128i sLo = _mm_unpacklo_epi8 (src, zero), sHi = _mm_unpackhi_epi8 (src, zero);
+        // Each pixel's alpha (its highest 16-bit lane) in all four of its lanes.
+        const __m128i aLo = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLo, 0xff), 0xff));
+        const __m128i aHi = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHi, 0xff), 0xff));
+        const __m128i dLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dest, zero), aLo), 8);
+        const __m128i dHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), aHi), 8);
+        return _mm_packus_epi16 (_mm_add_epi16 (sLo, dLo), _mm_add_epi16 (sHi, dHi));
+    }
+   #endif
+
+    /** One row of ARGB source pixels over ARGB pixels, four at a time where SSE2 is there;
+        clear source pixels leave the target as it is (as their blend would). */
+    inline void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+        int i = 0;
+       #if defined (__SSE2__)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, _mm_setzero_si128())) == 0xffff)
+                continue;
+            auto* d = reinterpret_cast<__m128i*> (dest + i);
+            _mm_storeu_si128 (d, blendFour (_mm_loadu_si128 (d), s));
+        }
+       #endif
+        for (; i < n; ++i)
+            if (src[i].getNativeARGB() != 0)
+                dest[i].blend (src[i]);
+    }
+
+    /** One row of ARGB source pixels over RGB pixels. */
+    inline void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            dest[i].blend (src[i]);
+    }
+}
