@@ -70,11 +70,13 @@ void DevicePanel::paint (juce::Graphics& g)
     }
 
     {
+        // The backdrop is opaque all over: where the renderer allows, it is copied out.
         juce::Graphics::ScopedSaveState save (g);
         g.setOpacity (1.0f);
         if (m != 1.0f)
             g.addTransform (juce::AffineTransform::scale (1.0f / m));
-        g.drawImageAt (background, 0, 0);
+        if (! copyOpaqueImage (g, background))
+            g.drawImageAt (background, 0, 0);
     }
 
     paintCards (g);

@@ -1,4 +1,4 @@
-// Stretching a small premultiplied image over a large one.
+// Stretching a small premultiplied image over a large one, and copying an opaque one out.
 //
 // Each pixel is the exact integer sum of its four neighbours weighted in 1/256 steps
 // across and down, rounded once. The sum does not depend on the order it is taken in, so
@@ -7,8 +7,12 @@
 
 #include "editor/modules/StretchImage.h"
 
+#include "editor/look/KeptCoverage.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -109,4 +113,47 @@ void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::Pixe
         mixRows (stretched.data() + (size_t) row.i0 * rowSize, stretched.data() + (size_t) row.i1 * rowSize,
                  256 - row.w, row.w, plane, dw, ground, reinterpret_cast<std::uint32_t*> (dst.getLinePointer (y)));
     }
+}
+
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& opaque)
+{
+    auto* state = keptcoverage::softwareStateOf (g);
+    if (state == nullptr || state->clip == nullptr || ! opaque.isValid() || opaque.getFormat() != juce::Image::ARGB
+        || state->fillType.colour.getAlpha() != 255 || ! state->fillType.isColour())
+        return false;
+    const auto t = keptcoverage::deviceTransformOf (state);
+    if (t.mat00 != 1.0f || t.mat11 != 1.0f || t.mat01 != 0.0f || t.mat10 != 0.0f
+        || t.mat02 != std::floor (t.mat02) || t.mat12 != std::floor (t.mat12))
+        return false;
+    auto* rectangles = dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get());
+    auto& target = state->image;
+    if (rectangles == nullptr || ! target.isValid()
+        || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
+        return false;
+
+    const int ox = (int) t.mat02, oy = (int) t.mat12;
+    const auto area = juce::Rectangle<int> (ox, oy, opaque.getWidth(), opaque.getHeight()).getIntersection (target.getBounds());
+    const juce::Image::BitmapData src (opaque, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (target, juce::Image::BitmapData::readWrite);
+    const bool rgb = target.getFormat() == juce::Image::RGB;
+    for (const auto& clipRect : rectangles->clip)
+    {
+        const auto r = clipRect.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y - oy)) + (r.getX() - ox);
+            auto* line = dst.getLinePointer (y);
+            if (rgb)
+            {
+                auto* to = reinterpret_cast<juce::PixelRGB*> (line + r.getX() * dst.pixelStride);
+                for (int x = 0; x < r.getWidth(); ++x)
+                    to[x].set (from[x]);
+            }
+            else
+            {
+                std::memcpy (line + r.getX() * dst.pixelStride, from, (size_t) r.getWidth() * sizeof (juce::PixelARGB));
+            }
+        }
+    }
+    return true;
 }

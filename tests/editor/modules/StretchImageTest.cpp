@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     /** A see-through layer with soft and hard edges: radial glows and a half-clear band. */
@@ -130,4 +132,75 @@ TEST (StretchImage, EveryPixelIsTheRoundedSumOfItsFourNeighbours)
             EXPECT_EQ (differing, 0) << c.bigW << " x " << c.bigH << (over != nullptr ? " over a ground" : "");
         }
     }
+}
+
+TEST (StretchImage, AnOpaqueImageCopiedOutGivesTheDrawnPixels)
+{
+    // Over a target holding anything (every level, see-through pixels too), through clips of
+    // several rectangles and whole-pixel offsets, into ARGB and RGB targets: the copy writes
+    // exactly what drawing the image writes, and nothing outside the clip.
+    juce::Random random (145);
+    juce::Image opaque (juce::Image::ARGB, 90, 40, false, juce::SoftwareImageType());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 90; ++x)
+            opaque.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
+    struct Case { juce::Image::PixelFormat format; juce::Point<int> origin; bool cut; };
+    for (const auto& c : { Case { juce::Image::ARGB, { 0, 0 }, false }, Case { juce::Image::ARGB, { 13, -7 }, true },
+                           Case { juce::Image::RGB, { 5, 9 }, true }, Case { juce::Image::ARGB, { 70, 30 }, true } })
+    {
+        juce::Image under (c.format, 120, 70, false, juce::SoftwareImageType());
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 120; ++x)
+            {
+                const auto a = (juce::uint8) random.nextInt (256);
+                under.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), a));
+            }
+        auto drawn = under.createCopy(), copied = under.createCopy();
+        auto prepare = [&c] (juce::Graphics& g) {
+            g.setOrigin (c.origin);
+            if (c.cut)
+            {
+                g.reduceClipRegion (juce::Rectangle<int> (4, 3, 70, 33));
+                g.excludeClipRegion (juce::Rectangle<int> (20, 10, 17, 9));
+            }
+        };
+        {
+            juce::Graphics g (drawn);
+            prepare (g);
+            g.drawImageAt (opaque, 0, 0);
+        }
+        {
+            juce::Graphics g (copied);
+            prepare (g);
+            ASSERT_TRUE (copyOpaqueImage (g, opaque));
+        }
+        const juce::Image::BitmapData a (drawn, juce::Image::BitmapData::readOnly), b (copied, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < 70; ++y)
+            differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (120 * a.pixelStride)) != 0 ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "origin " << c.origin.x << ", " << c.origin.y;
+    }
+
+    // Where the blend would keep something of what lies under it, nothing is copied.
+    juce::Image target (juce::Image::ARGB, 120, 70, true, juce::SoftwareImageType());
+    juce::Graphics g (target);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.setOpacity (0.5f);
+        EXPECT_FALSE (copyOpaqueImage (g, opaque));
+    }
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.addTransform (juce::AffineTransform::translation (0.5f, 0.0f));
+        EXPECT_FALSE (copyOpaqueImage (g, opaque));
+    }
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        juce::Path round;
+        round.addEllipse (0.0f, 0.0f, 50.0f, 30.0f);
+        g.reduceClipRegion (round);
+        EXPECT_FALSE (copyOpaqueImage (g, opaque));
+    }
+    EXPECT_EQ (target.getPixelAt (10, 10).getAlpha(), 0);
 }
