@@ -92,7 +92,7 @@ void TAVIAudioProcessor::setTimersResting (bool resting)
     {
         // Nothing it services changes while the editor rests (a change wakes it first), and
         // every call wakes the program: once a second is enough to look.
-        startTimer (1000);
+        startTimer (restingTimerMs);
         treeCopyTimer (parameters).stopTimer();
     }
     else

@@ -207,6 +207,10 @@ public:
         on a parameter change or new state) and when it closes. Message thread. */
     void setTimersResting (bool resting);
     bool timersResting() const noexcept { return timersAtRest; }
+    /** This processor's timer interval while the editor rests (ms). */
+    static constexpr int restingTimerMs = 1000;
+    /** This processor's timer interval now (ms; tests read it). */
+    int timerIntervalMs() const noexcept { return getTimerInterval(); }
     /** Whether the parameter tree's copying timer runs (tests read it). */
     bool parameterTreeTimerRuns();
 

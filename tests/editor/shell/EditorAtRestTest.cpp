@@ -112,6 +112,7 @@ TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
     EXPECT_TRUE (strip.restingDrift());
     // The processor's timer slows and the parameter tree's copying timer stops.
     EXPECT_TRUE (f.processor->timersResting());
+    EXPECT_EQ (f.processor->timerIntervalMs(), TAVIAudioProcessor::restingTimerMs);
     EXPECT_FALSE (f.processor->parameterTreeTimerRuns());
     // A second at rest: one worked frame per shown step of the strip's drift (every fourth
     // step of 1/15 s, so 3.75 a second), each shown step drawn, and the display asks for
@@ -174,6 +175,7 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
         EXPECT_EQ (e.getTimerInterval(), 33) << change.what;
         EXPECT_FALSE (e.moduleStrip.devicePanel.restingDrift()) << change.what;
         EXPECT_FALSE (f.processor->timersResting()) << change.what;
+        EXPECT_EQ (f.processor->timerIntervalMs(), 33) << change.what;
         EXPECT_TRUE (f.processor->parameterTreeTimerRuns()) << change.what;
         EXPECT_GE (f.tickFrames (50, 10.0), 22) << change.what;
 
