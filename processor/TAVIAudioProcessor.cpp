@@ -90,7 +90,9 @@ void TAVIAudioProcessor::setTimersResting (bool resting)
     timersAtRest = resting;
     if (resting)
     {
-        startTimer (250);
+        // Nothing it services changes while the editor rests (a change wakes it first), and
+        // every call wakes the program: once a second is enough to look.
+        startTimer (restingTimerMs);
         treeCopyTimer (parameters).stopTimer();
     }
     else

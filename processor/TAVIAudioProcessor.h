@@ -202,11 +202,15 @@ public:
 
     // --- Timers while the editor rests ---------------------------------------------------
     /** The editor at rest (nothing moves or changes, no sound): this processor's timer slows
-        to 4 calls a second and the parameter tree's copying timer stops, since no parameter
+        to one call a second and the parameter tree's copying timer stops, since no parameter
         moves and it has nothing to copy. The editor gives false on its next wake (at once
         on a parameter change or new state) and when it closes. Message thread. */
     void setTimersResting (bool resting);
     bool timersResting() const noexcept { return timersAtRest; }
+    /** This processor's timer interval while the editor rests (ms). */
+    static constexpr int restingTimerMs = 1000;
+    /** This processor's timer interval now (ms; tests read it). */
+    int timerIntervalMs() const noexcept { return getTimerInterval(); }
     /** Whether the parameter tree's copying timer runs (tests read it). */
     bool parameterTreeTimerRuns();
 

@@ -5,6 +5,10 @@ own. Prints the share of one core the whole process used.
 usage: idle_cpu.py PATH-TO-TAVI [seconds [screenshot.png]]
 
 The screenshot, taken at the end, shows what was at rest (the strip below the display).
+
+What JUCE costs by itself: the same measure of a bare window of the standalone's size,
+    idle_cpu.py build/bench/tavi_bare_window_artefacts/Release/tavi_bare_window 20
+(TAVI_BARE_PARTS="vblank mouse timer" adds the parts its usage lists).
 """
 
 import os

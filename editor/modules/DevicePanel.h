@@ -125,6 +125,9 @@ public:
     void attachRow();
 
     // --- Painting --------------------------------------------------------------------------
+    /** The backdrop's vignette (0) or floor shade (1) over the whole strip (width x height);
+        they never move, so the backdrop keeps them filled once. */
+    static void paintShade (juce::Graphics&, float width, float height, int which);
     void paintEdgeShades (juce::Graphics&);
     /** The body of every card whose module is OFF, darkened. */
     void paintOffShades (juce::Graphics&);
@@ -166,6 +169,7 @@ private:
 
     void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
     void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
+
     void paintCards (juce::Graphics&);
     void paintCard (juce::Graphics&, int moduleId);
     void paintAddSlot (juce::Graphics&);
@@ -187,6 +191,8 @@ private:
     bool backgroundNative = false;
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image glowFull;    // the same stretched to the backdrop's pixels
+    juce::Image shadeLayers[2];              // the vignette and the floor shade, at the glow layer's size
+    juce::Point<float> shadeLayersSize;      // the strip size they were filled for
     juce::Image leftShade, rightShade;
     int shadeHeight = -1;
 

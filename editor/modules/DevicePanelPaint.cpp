@@ -70,11 +70,13 @@ void DevicePanel::paint (juce::Graphics& g)
     }
 
     {
+        // The backdrop is opaque all over: where the renderer allows, it is copied out.
         juce::Graphics::ScopedSaveState save (g);
         g.setOpacity (1.0f);
         if (m != 1.0f)
             g.addTransform (juce::AffineTransform::scale (1.0f / m));
-        g.drawImageAt (background, 0, 0);
+        if (! copyOpaqueImage (g, background))
+            g.drawImageAt (background, 0, 0);
     }
 
     paintCards (g);
@@ -105,10 +107,39 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
         glowLayer = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
     else
         glowLayer.clear (glowLayer.getBounds());
+    const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
     {
         juce::Graphics small (glowLayer);
-        small.addTransform (juce::AffineTransform::scale ((float) sw / W, (float) sh / H));
+        small.addTransform (smallScale);
         paintGlows (small, W, H, (float) seconds, tint);
+    }
+    // The vignette and the floor shade never move: each is filled once into a clear layer,
+    // which leaves exactly what the fill lays over every pixel, and that is laid over the
+    // moving glows with the renderer's own blend, the same pixels as filling them again.
+    if (shadeLayers[0].getWidth() != sw || shadeLayers[0].getHeight() != sh || shadeLayersSize != juce::Point<float> (W, H))
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            shadeLayers[k] = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
+            juce::Graphics layer (shadeLayers[k]);
+            layer.addTransform (smallScale);
+            paintShade (layer, W, H, k);
+        }
+        shadeLayersSize = { W, H };
+    }
+    {
+        juce::Image::BitmapData glows (glowLayer, juce::Image::BitmapData::readWrite);
+        for (const auto& shade : shadeLayers)
+        {
+            const juce::Image::BitmapData over (shade, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < sh; ++y)
+            {
+                auto* d = reinterpret_cast<juce::PixelARGB*> (glows.getLinePointer (y));
+                const auto* o = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
+                for (int x = 0; x < sw; ++x)
+                    d[x].blend (o[x]);
+            }
+        }
     }
     if (plainGround)
     {
@@ -185,15 +216,23 @@ void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, con
     g.setGradientFill (band);
     g.fillRect (0.0f, 0.0f, W, H);
 
-    // Vignette and floor shade.
-    juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.5f * W, 0.5f * H,
-                                   juce::Colours::black.withAlpha ((juce::uint8) 128), 0.5f * W + 0.62f * W, 0.5f * H, true);
-    vignette.addColour (0.65, juce::Colours::black.withAlpha ((juce::uint8) 26));
-    g.setGradientFill (vignette);
-    g.fillRect (0.0f, 0.0f, W, H);
+}
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.0f, 0.6f * H,
-                                             juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, H, false));
+void DevicePanel::paintShade (juce::Graphics& g, float W, float H, int which)
+{
+    // Vignette (0) and floor shade (1), laid over the glows in that order.
+    if (which == 0)
+    {
+        juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.5f * W, 0.5f * H,
+                                   juce::Colours::black.withAlpha ((juce::uint8) 128), 0.5f * W + 0.62f * W, 0.5f * H, true);
+        vignette.addColour (0.65, juce::Colours::black.withAlpha ((juce::uint8) 26));
+        g.setGradientFill (vignette);
+    }
+    else
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), 0.0f, 0.6f * H,
+                                                 juce::Colours::black.withAlpha ((juce::uint8) 140), 0.0f, H, false));
+    }
     g.fillRect (0.0f, 0.0f, W, H);
 }
 

@@ -1,19 +1,66 @@
-// Stretching a small premultiplied image over a large one.
+// Stretching a small premultiplied image over a large one, and copying an opaque one out.
 //
 // Each pixel is the exact integer sum of its four neighbours weighted in 1/256 steps
 // across and down, rounded once. The sum does not depend on the order it is taken in, so
 // the source rows are stretched across first (a few dozen rows), and every row of the
-// large image is then one straight mix of two stretched rows.
+// large image is then one straight mix of two stretched rows, written out as it is made.
 
 #include "editor/modules/StretchImage.h"
 
+#include "editor/look/KeptCoverage.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
 {
     struct Tap { int i0, i1, w; };
+
+    // The mix of two stretched rows into one row of pixels: every channel rounded once; over
+    // a ground each channel gets the ground's times 256 - alpha, over 256, at most 255 (as
+    // JUCE lays a premultiplied pixel over an opaque one). Plain sums over rows of numbers,
+    // so the compiler does many pixels at a time (eight where the processor has AVX2).
+    template <bool overGround>
+    inline void mixRowsWith (const std::int32_t* a, const std::int32_t* b, std::int32_t wu, std::int32_t wd, size_t plane, int dw,
+                             const std::int32_t* groundChannels, std::uint32_t* out)
+    {
+        const std::int32_t *aa = a, *ar = a + plane, *ag = a + 2 * plane, *ab = a + 3 * plane;
+        const std::int32_t *ba = b, *br = b + plane, *bg = b + 2 * plane, *bb = b + 3 * plane;
+        const std::int32_t ga = groundChannels[0], gr = groundChannels[1], gg = groundChannels[2], gb = groundChannels[3];
+        for (int x = 0; x < dw; ++x)
+        {
+            std::int32_t va = (aa[x] * wu + ba[x] * wd + 32768) >> 16;
+            std::int32_t vr = (ar[x] * wu + br[x] * wd + 32768) >> 16;
+            std::int32_t vg = (ag[x] * wu + bg[x] * wd + 32768) >> 16;
+            std::int32_t vb = (ab[x] * wu + bb[x] * wd + 32768) >> 16;
+            if constexpr (overGround)
+            {
+                const std::int32_t rest = 256 - va;
+                va = std::min (va + ((ga * rest) >> 8), 255);
+                vr = std::min (vr + ((gr * rest) >> 8), 255);
+                vg = std::min (vg + ((gg * rest) >> 8), 255);
+                vb = std::min (vb + ((gb * rest) >> 8), 255);
+            }
+            out[x] = ((std::uint32_t) va << 24) | ((std::uint32_t) vr << 16) | ((std::uint32_t) vg << 8) | (std::uint32_t) vb;
+        }
+    }
+
+   #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+   #endif
+    void mixRows (const std::int32_t* a, const std::int32_t* b, std::int32_t wu, std::int32_t wd, size_t plane, int dw,
+                  const juce::PixelARGB* ground, std::uint32_t* out)
+    {
+        const std::int32_t channels[4] = { ground != nullptr ? ground->getAlpha() : 0, ground != nullptr ? ground->getRed() : 0,
+                                           ground != nullptr ? ground->getGreen() : 0, ground != nullptr ? ground->getBlue() : 0 };
+        if (ground != nullptr)
+            mixRowsWith<true> (a, b, wu, wd, plane, dw, channels, out);
+        else
+            mixRowsWith<false> (a, b, wu, wd, plane, dw, channels, out);
+    }
 
     Tap tapFor (int d, int size, int sourceSize)
     {
@@ -34,11 +81,10 @@ void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::Pixe
     // The source rows stretched across, x256, one plane per channel (alpha, red, green,
     // blue), so that every later step is the same sum over a plain row of numbers.
     // Message thread: the buffers are kept between calls.
-    static thread_local std::vector<std::int32_t> stretched, mixed;
+    static thread_local std::vector<std::int32_t> stretched;
     static thread_local std::vector<Tap> columns;
     const size_t plane = (size_t) dw, rowSize = plane * 4;
     stretched.resize ((size_t) sh * rowSize);
-    mixed.resize (rowSize);
     columns.resize ((size_t) dw);
     for (int x = 0; x < dw; ++x)
         columns[(size_t) x] = tapFor (x, dw, sw);
@@ -60,43 +106,54 @@ void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::Pixe
         }
     }
 
-    // Down: each row one mix of two stretched rows; over a ground each channel gets the
-    // ground's times 256 - alpha, over 256, at most 255 (as JUCE lays a premultiplied
-    // pixel over an opaque one).
-    const std::int32_t ga = ground != nullptr ? ground->getAlpha() : 0, gr = ground != nullptr ? ground->getRed() : 0,
-                       gg = ground != nullptr ? ground->getGreen() : 0, gb = ground != nullptr ? ground->getBlue() : 0;
-    const int n = dw * 4;
+    // Down: each row one mix of two stretched rows, written out at once.
     for (int y = 0; y < dh; ++y)
     {
         const auto row = tapFor (y, dh, sh);
-        const std::int32_t* a = stretched.data() + (size_t) row.i0 * rowSize;
-        const std::int32_t* b = stretched.data() + (size_t) row.i1 * rowSize;
-        const std::int32_t wu = 256 - row.w, wd = row.w;
-        std::int32_t* m = mixed.data();
-        for (int k = 0; k < n; ++k)
-            m[k] = (a[k] * wu + b[k] * wd + 32768) >> 16;
+        mixRows (stretched.data() + (size_t) row.i0 * rowSize, stretched.data() + (size_t) row.i1 * rowSize,
+                 256 - row.w, row.w, plane, dw, ground, reinterpret_cast<std::uint32_t*> (dst.getLinePointer (y)));
+    }
+}
 
-        const std::int32_t* va = m;
-        std::int32_t* vr = m + plane;
-        std::int32_t* vg = m + 2 * plane;
-        std::int32_t* vb = m + 3 * plane;
-        auto* out = reinterpret_cast<std::uint32_t*> (dst.getLinePointer (y));
-        if (ground != nullptr)
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& opaque)
+{
+    auto* state = keptcoverage::softwareStateOf (g);
+    if (state == nullptr || state->clip == nullptr || ! opaque.isValid() || opaque.getFormat() != juce::Image::ARGB
+        || state->fillType.colour.getAlpha() != 255 || ! state->fillType.isColour())
+        return false;
+    const auto t = keptcoverage::deviceTransformOf (state);
+    if (t.mat00 != 1.0f || t.mat11 != 1.0f || t.mat01 != 0.0f || t.mat10 != 0.0f
+        || t.mat02 != std::floor (t.mat02) || t.mat12 != std::floor (t.mat12))
+        return false;
+    auto* rectangles = dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get());
+    auto& target = state->image;
+    if (rectangles == nullptr || ! target.isValid()
+        || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
+        return false;
+
+    const int ox = (int) t.mat02, oy = (int) t.mat12;
+    const auto area = juce::Rectangle<int> (ox, oy, opaque.getWidth(), opaque.getHeight()).getIntersection (target.getBounds());
+    const juce::Image::BitmapData src (opaque, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (target, juce::Image::BitmapData::readWrite);
+    const bool rgb = target.getFormat() == juce::Image::RGB;
+    for (const auto& clipRect : rectangles->clip)
+    {
+        const auto r = clipRect.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
         {
-            for (int x = 0; x < dw; ++x)
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y - oy)) + (r.getX() - ox);
+            auto* line = dst.getLinePointer (y);
+            if (rgb)
             {
-                const std::int32_t rest = 256 - va[x];
-                const std::int32_t al = std::min (va[x] + ((ga * rest) >> 8), 255);
-                const std::int32_t r = std::min (vr[x] + ((gr * rest) >> 8), 255);
-                const std::int32_t g = std::min (vg[x] + ((gg * rest) >> 8), 255);
-                const std::int32_t bl = std::min (vb[x] + ((gb * rest) >> 8), 255);
-                out[x] = ((std::uint32_t) al << 24) | ((std::uint32_t) r << 16) | ((std::uint32_t) g << 8) | (std::uint32_t) bl;
+                auto* to = reinterpret_cast<juce::PixelRGB*> (line + r.getX() * dst.pixelStride);
+                for (int x = 0; x < r.getWidth(); ++x)
+                    to[x].set (from[x]);
+            }
+            else
+            {
+                std::memcpy (line + r.getX() * dst.pixelStride, from, (size_t) r.getWidth() * sizeof (juce::PixelARGB));
             }
         }
-        else
-        {
-            for (int x = 0; x < dw; ++x)
-                out[x] = ((std::uint32_t) va[x] << 24) | ((std::uint32_t) vr[x] << 16) | ((std::uint32_t) vg[x] << 8) | (std::uint32_t) vb[x];
-        }
     }
+    return true;
 }

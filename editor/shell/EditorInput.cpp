@@ -60,7 +60,9 @@ void TAVIAudioProcessorEditor::focusGained (FocusChangeType)
 bool TAVIAudioProcessorEditor::keyStateChanged (bool isKeyDown)
 {
     // The focused child sees its keys first and keeps those it uses, so the key press
-    // below would never hear of them; a key going down always passes here.
+    // below would never hear of them; a key going down always passes here. A key may move
+    // something (a band, a field's text): the frame loop wakes for it.
+    rest.wake();
     if (isKeyDown)
         taps.ctrlShiftClean = false;
     return false;

@@ -162,13 +162,20 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
 void TAVIAudioProcessorEditor::paceTimer()
 {
     const double now = editorSeams().now();
-    const int wanted = rest.resting() ? 250 : 33;
+    // At rest the frames come from the window's own frame callback, which runs anyway; the
+    // slow timer is then only a fallback for a window whose frame callback stops, and each
+    // call of it wakes the program for nothing: once a second.
+    const int wanted = rest.resting() ? restTimerMs : 33;
     if (isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
     // At rest the strip shows every fourth step of its drift and the processor's timers
     // slow; a wake brings both back at once.
     moduleStrip.devicePanel.setRestingDrift (rest.resting(), now);
     processor.setTimersResting (isTimerRunning() && rest.resting());
+    // Every resting frame: a pointer event on another window of the program (the title bar,
+    // say) starts the desktop's poll again without waking the editor.
+    if (rest.resting())
+        FrameRest::stopDesktopPointerPoll();
 }
 
 void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)

@@ -2,16 +2,36 @@
 
 #include "editor/shell/FrameRest.h"
 
-FrameRest::FrameRest (juce::AudioProcessor& p) : processor (p)
+FrameRest::FrameRest (juce::AudioProcessor& p, juce::Component& w) : processor (p), watched (&w)
 {
     processor.addListener (this);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    w.addMouseListener (this, true);
 }
 
 FrameRest::~FrameRest()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    if (watched != nullptr)
+        watched->removeMouseListener (this);
     processor.removeListener (this);
+}
+
+namespace
+{
+    // The desktop's pointer poll is a timer of its own, a private base: reached through the
+    // base-class cast the language allows for it.
+    juce::Timer& desktopPoll() { return (juce::Timer&) juce::Desktop::getInstance(); }
+}
+
+void FrameRest::stopDesktopPointerPoll()
+{
+    auto& poll = desktopPoll();
+    if (poll.isTimerRunning())
+        poll.stopTimer();
+}
+
+bool FrameRest::desktopPointerPollRuns()
+{
+    return desktopPoll().isTimerRunning();
 }
 
 void FrameRest::leaveRest (double nowMs)

@@ -11,10 +11,17 @@
     asks for no repaint, nothing is pressed, opened or moving, the pointer is elsewhere, no
     sound arrives) the loop works only once per shown step of the module strip's drift, a
     few times a second, and the editor's slow timer slows further. The next change wakes it at
-    the next call: a pointer event anywhere in the program, a parameter change or a new
-    state (from any thread, the host's automation among them), or sound arriving. A change
-    none of these report (a key the display takes, say) shows at the next resting frame,
-    which then finds the frame loud and wakes the loop. Message thread, except where said. */
+    the next call: a pointer event on the editor or any of its parts, a key going down or up
+    there, a parameter change or a new state (from any thread, the host's automation among
+    them), or sound arriving. A change none of these report (a popup opened from code, say)
+    shows at the next resting frame, which then finds the frame loud and wakes the loop.
+
+    The pointer is heard through the editor's own mouse events, not the desktop's: JUCE asks
+    the window system where the pointer is ten times a second for as long as anything
+    listens to the whole desktop (every text field of JUCE 7 does, to tell its own clicks
+    from others), which would keep an editor at rest busy for nothing. At rest that poll is
+    stopped; JUCE starts it again with the next pointer event on any of the program's
+    windows. Message thread, except where said. */
 class FrameRest : private juce::MouseListener,
                   private juce::AudioProcessorListener
 {
@@ -25,8 +32,9 @@ public:
     /** A resting frame this often (ms) while the strip's drift does not show. */
     static constexpr double restFrameMs = 250.0;
 
-    /** Listens to the processor's parameters and states and to the pointer. */
-    explicit FrameRest (juce::AudioProcessor&);
+    /** Listens to the processor's parameters and states and to the pointer over the
+        watched component and its children (the editor). */
+    FrameRest (juce::AudioProcessor&, juce::Component& watched);
     ~FrameRest() override;
 
     /** Whether audio louder than silence arrived since the frame last took it (a host
@@ -46,6 +54,14 @@ public:
     void wake() noexcept { woken.store (true, std::memory_order_release); }
 
     bool resting() const noexcept { return isResting; }
+
+    /** Stops JUCE's desktop-wide pointer poll. It only tells desktop listeners of pointer
+        moves outside any window of the program (the text fields listen for clicks, which
+        reach them without it); JUCE starts it again with the next pointer event on any
+        of the program's windows. */
+    static void stopDesktopPointerPoll();
+    /** Whether that poll runs (tests read it). */
+    static bool desktopPointerPollRuns();
     /** Times the loop went to rest and woke (tests read them). */
     int rests = 0, wakes = 0;
 
@@ -65,6 +81,7 @@ private:
     void leaveRest (double nowMs);
 
     juce::AudioProcessor& processor;
+    juce::Component::SafePointer<juce::Component> watched;
     std::atomic<bool> woken { false };
     bool isResting = false;
     double quietSinceMs = -1.0, lastRestFrameMs = 0.0;

@@ -136,8 +136,10 @@ public:
     /** The tooltips of every control of the editor, on the editor's clock. */
     TooltipPane tooltips { [] { return editorSeams().now(); } };
 
+    /** The slow timer's interval at rest (ms). */
+    static constexpr int restTimerMs = 1000;
     /** When the frame loop rests and what wakes it. */
-    FrameRest rest { processor };
+    FrameRest rest { processor, *this };
     /** The last step of the strip's drift the frame loop repainted the strip for. */
     std::int64_t stripStepDrawn() const noexcept { return frames.stripStepDrawn; }
 
@@ -160,8 +162,8 @@ private:
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
-    /** The slow timer's pace: 30 a second while awake, 4 at rest; the strip's drift and the
-        processor's timers follow the rest too. */
+    /** The slow timer's pace: 30 a second while awake, once a second at rest; the strip's
+        drift and the processor's timers follow the rest too. */
     void paceTimer();
 
     struct WindowSize

@@ -261,3 +261,60 @@ TEST (DevicePanelPaint, Screenshots)
         editortest::saveScreenshot (paintStrip (rig.strip), "strip-status-off.png");
     }
 }
+
+TEST (DevicePanelPaint, AKeptShadeLaidOverTheGlowsGivesTheFillsOwnPixels)
+{
+    // The vignette and the floor shade are filled once into a clear layer and laid over
+    // each new glow layer: over any layer (every level, see-through and opaque) that must
+    // give exactly what filling them there gives, at the strip's quarter size and at a size
+    // whose scale does not divide evenly, so that the edge rows are only part covered.
+    juce::Random random (58);
+    struct Case { int smallW, smallH; float W, H; };
+    for (const auto& c : { Case { 245, 40, 980.0f, 158.0f }, Case { 245, 80, 980.0f, 316.0f }, Case { 37, 11, 147.0f, 43.0f } })
+    {
+        const auto scale = juce::AffineTransform::scale ((float) c.smallW / c.W, (float) c.smallH / c.H);
+        juce::Image layer (juce::Image::ARGB, c.smallW, c.smallH, true, juce::SoftwareImageType());
+        {
+            const juce::Image::BitmapData data (layer, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < c.smallH; ++y)
+                for (int x = 0; x < c.smallW; ++x)
+                {
+                    const auto a = (juce::uint8) (x % 7 == 0 ? 255 : random.nextInt (256));
+                    *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))
+                        = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1));
+                }
+        }
+        auto filled = layer.createCopy();
+        auto laid = layer.createCopy();
+        for (int which = 0; which < 2; ++which)
+        {
+            {
+                juce::Graphics g (filled);
+                g.addTransform (scale);
+                DevicePanel::paintShade (g, c.W, c.H, which);
+            }
+            juce::Image kept (juce::Image::ARGB, c.smallW, c.smallH, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (kept);
+                g.addTransform (scale);
+                DevicePanel::paintShade (g, c.W, c.H, which);
+            }
+            const juce::Image::BitmapData over (kept, juce::Image::BitmapData::readOnly), onto (laid, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < c.smallH; ++y)
+                for (int x = 0; x < c.smallW; ++x)
+                    reinterpret_cast<juce::PixelARGB*> (onto.getPixelPointer (x, y))->blend (*reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (x, y)));
+        }
+        const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly), b (laid, juce::Image::BitmapData::readOnly),
+                                      before (layer, juce::Image::BitmapData::readOnly);
+        int differing = 0, shaded = 0;
+        for (int y = 0; y < c.smallH; ++y)
+            for (int x = 0; x < c.smallW; ++x)
+            {
+                const auto pa = reinterpret_cast<const juce::PixelARGB*> (a.getPixelPointer (x, y))->getNativeARGB();
+                differing += pa != reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y))->getNativeARGB() ? 1 : 0;
+                shaded += pa != reinterpret_cast<const juce::PixelARGB*> (before.getPixelPointer (x, y))->getNativeARGB() ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << c.smallW << " x " << c.smallH;
+        EXPECT_GT (shaded, c.smallW * c.smallH / 4) << c.smallW << " x " << c.smallH;   // the shades did darken
+    }
+}

@@ -107,11 +107,12 @@ TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
     EXPECT_TRUE (f.processor->parameterTreeTimerRuns());
 
     ASSERT_TRUE (tickUntilResting (f));
-    EXPECT_EQ (e.getTimerInterval(), 250);
+    EXPECT_EQ (e.getTimerInterval(), TAVIAudioProcessorEditor::restTimerMs);
     auto& strip = e.moduleStrip.devicePanel;
     EXPECT_TRUE (strip.restingDrift());
     // The processor's timer slows and the parameter tree's copying timer stops.
     EXPECT_TRUE (f.processor->timersResting());
+    EXPECT_EQ (f.processor->timerIntervalMs(), TAVIAudioProcessor::restingTimerMs);
     EXPECT_FALSE (f.processor->parameterTreeTimerRuns());
     // A second at rest: one worked frame per shown step of the strip's drift (every fourth
     // step of 1/15 s, so 3.75 a second), each shown step drawn, and the display asks for
@@ -154,6 +155,8 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
         { "sound arriving", 2, [] (EditorFixture& f) { f.processor->analysis.peakLeft.store (0.25f); } },
         { "the pointer moving over the editor", 2, [] (EditorFixture& f) { pointerTo (*f.editor, { 300.0f, 200.0f }); } },
         { "a popup opening", 28, [] (EditorFixture& f) { f.editor->settingsMenu.menuPanel.enterModalState (false); } },
+        { "a key going down on the editor", 2, [] (EditorFixture& f) { f.editor->keyStateChanged (true); } },
+        { "the pointer moving over a card on the strip", 2, [] (EditorFixture& f) { pointerTo (*f.editor, { 420.0f, 560.0f }); } },
     };
     for (const auto& change : changes)
     {
@@ -172,6 +175,7 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
         EXPECT_EQ (e.getTimerInterval(), 33) << change.what;
         EXPECT_FALSE (e.moduleStrip.devicePanel.restingDrift()) << change.what;
         EXPECT_FALSE (f.processor->timersResting()) << change.what;
+        EXPECT_EQ (f.processor->timerIntervalMs(), 33) << change.what;
         EXPECT_TRUE (f.processor->parameterTreeTimerRuns()) << change.what;
         EXPECT_GE (f.tickFrames (50, 10.0), 22) << change.what;
 
@@ -212,6 +216,43 @@ TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
         EXPECT_FALSE (tickUntilResting (f)) << screen.what;
         EXPECT_GE (f.tickFrames (100, 10.0), 45) << screen.what;
     }
+}
+
+TEST (EditorAtRest, NothingAsksTheWindowSystemForThePointerAtRest)
+{
+    // JUCE asks the window system where the pointer is ten times a second for as long as
+    // anything listens to the whole desktop (its text fields do, all the time): at rest that
+    // poll stops, the next pointer event starts it again and wakes the loop, and the next
+    // rest stops it once more.
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    e.coverDone = true;
+    e.guideStarted = true;
+    pointerTo (e, { -40.0f, -40.0f });
+    f.tickFrames (20, 10.0);
+    EXPECT_TRUE (FrameRest::desktopPointerPollRuns());   // awake, JUCE's poll runs as it would
+    ASSERT_TRUE (tickUntilResting (f));
+    EXPECT_FALSE (FrameRest::desktopPointerPollRuns());
+
+    pointerTo (e, { 300.0f, 200.0f });
+    EXPECT_TRUE (FrameRest::desktopPointerPollRuns());
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+
+    pointerTo (e, { -40.0f, -40.0f });
+    ASSERT_TRUE (tickUntilResting (f));
+    EXPECT_FALSE (FrameRest::desktopPointerPollRuns());
+    // A pointer event on another window starts the poll without waking the editor; the
+    // next resting frame stops it again.
+    juce::Component other;
+    other.setBounds (1200, 100, 200, 100);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    pointerTo (other, { 50.0f, 50.0f });
+    ASSERT_TRUE (FrameRest::desktopPointerPollRuns());
+    f.tickFrames (30, 10.0);
+    EXPECT_TRUE (e.rest.resting());
+    EXPECT_FALSE (FrameRest::desktopPointerPollRuns());
 }
 
 TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
