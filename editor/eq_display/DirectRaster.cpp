@@ -18,39 +18,29 @@ namespace directraster
 {
     bool enabled = true;
 
+    using State = keptcoverage::SoftwareState;
+
+    bool targetOf (juce::Graphics& g, Target& target, bool opaque, bool rectangles)
+    {
+        auto* state = enabled ? keptcoverage::softwareStateOf (g) : nullptr;
+        if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated)
+            return false;
+        if (opaque && state->fillType.colour.getAlpha() != 255)
+            return false;
+        auto* list = dynamic_cast<State::RectangleListRegionType*> (state->clip.get());
+        if (rectangles && list == nullptr)
+            return false;
+        const auto format = state->image.getFormat();
+        if (format != juce::Image::ARGB && format != juce::Image::RGB)
+            return false;
+        target.state = state;
+        target.offset = state->transform.offset;
+        target.clip = list != nullptr ? &list->clip : nullptr;
+        return true;
+    }
+
     namespace
     {
-        using State = keptcoverage::SoftwareState;
-
-        /** The target's pixels, the offset and the clip where a draw can go straight in. */
-        struct Target
-        {
-            State* state = nullptr;
-            juce::Point<int> offset;
-            const juce::RectangleList<int>* clip = nullptr;
-        };
-
-        /** `opaque`: the draw takes the context's opacity, which has to be full;
-            `rectangles`: it needs a clip of plain rectangles. */
-        bool targetOf (juce::Graphics& g, Target& target, bool opaque, bool rectangles)
-        {
-            auto* state = enabled ? keptcoverage::softwareStateOf (g) : nullptr;
-            if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated)
-                return false;
-            if (opaque && state->fillType.colour.getAlpha() != 255)
-                return false;
-            auto* list = dynamic_cast<State::RectangleListRegionType*> (state->clip.get());
-            if (rectangles && list == nullptr)
-                return false;
-            const auto format = state->image.getFormat();
-            if (format != juce::Image::ARGB && format != juce::Image::RGB)
-                return false;
-            target.state = state;
-            target.offset = state->transform.offset;
-            target.clip = list != nullptr ? &list->clip : nullptr;
-            return true;
-        }
-
        #if defined (__SSE2__)
         using pixelblend::blendFour;
        #endif

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/look/KeptCoverage.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +22,20 @@ namespace directraster
     /** While false every draw here returns false and the callers draw through the
         renderer (tests compare the two). */
     extern bool enabled;
+
+    /** The target's pixels, the offset and the clip where a draw can go straight in. */
+    struct Target
+    {
+        keptcoverage::SoftwareState* state = nullptr;
+        juce::Point<int> offset;
+        const juce::RectangleList<int>* clip = nullptr;   // null where the clip is not rectangles
+    };
+
+    /** Whether the context draws in software at a whole-pixel offset into an ARGB or RGB
+        target (and `enabled` is on), filling `target` if so. `opaque`: the draw takes the
+        context's opacity, which has to be full; `rectangles`: it needs a clip of plain
+        rectangles. */
+    bool targetOf (juce::Graphics&, Target&, bool opaque, bool rectangles);
 
     /** What g.drawImageAt (source.getClippedImage (area), area.x, area.y) draws at opacity
         1, with the same bytes, and only within `parts` (in the same coordinates) when given;

@@ -2,6 +2,7 @@
 
 #include "editor/eq_display/FocusGlow.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "editor/look/KeptCoverage.h"
 #include "editor/look/PixelBlend.h"
@@ -395,18 +396,13 @@ namespace
 
 bool FocusGlow::blendInto (juce::Graphics& g)
 {
-    auto* state = keptcoverage::softwareStateOf (g);
-    if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated)
+    directraster::Target direct;
+    if (! directraster::targetOf (g, direct, false, true))
         return false;
-    auto* rectangles = dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get());
-    if (rectangles == nullptr)
-        return false;
-    auto& target = state->image;
-    if (! target.isValid() || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
-        return false;
-    const auto offset = state->transform.offset;
+    auto& target = direct.state->image;
+    const auto offset = direct.offset;
     const auto area = drawn + offset;
-    const auto& clip = rectangles->clip;
+    const auto& clip = *direct.clip;
     if (! clip.intersectsRectangle (area))
         return true;
     juce::Image::BitmapData data (target, juce::Image::BitmapData::readWrite);

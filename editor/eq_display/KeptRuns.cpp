@@ -2,7 +2,7 @@
 
 #include "editor/eq_display/KeptRuns.h"
 
-#include "editor/look/KeptCoverage.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/PixelBlend.h"
 
 #include <algorithm>
@@ -45,18 +45,12 @@ void KeptRuns::find (const juce::Image& image)
 
 bool KeptRuns::blend (juce::Graphics& g, const juce::Image& image) const
 {
-    auto* state = keptcoverage::softwareStateOf (g);
-    if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated || ! image.isValid()
-        || image.getFormat() != juce::Image::ARGB)
+    directraster::Target direct;
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB || ! directraster::targetOf (g, direct, false, true))
         return false;
-    auto* rectangles = dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get());
-    if (rectangles == nullptr)
-        return false;
-    auto& target = state->image;
-    if (! target.isValid() || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
-        return false;
-    const auto offset = state->transform.offset;
-    const auto& clip = rectangles->clip;
+    auto& target = direct.state->image;
+    const auto offset = direct.offset;
+    const auto& clip = *direct.clip;
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData data (target, juce::Image::BitmapData::readWrite);
     const bool argb = data.pixelFormat == juce::Image::ARGB;
