@@ -48,7 +48,9 @@ namespace
         }
     }
 
-   #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+    // The AVX2 copy is picked by the loader through an indirect function, whose resolver runs
+    // before ThreadSanitizer's runtime is up and crashes a sanitized program at its start.
+   #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_THREAD__)
     __attribute__ ((target_clones ("avx2", "default")))
    #endif
     void mixRows (const std::int32_t* a, const std::int32_t* b, std::int32_t wu, std::int32_t wd, size_t plane, int dw,
