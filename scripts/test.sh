@@ -8,6 +8,17 @@ build="${TAVI_BUILD_DIR:-$here/build}"
 jobs="$(nproc)"
 started=$(date +%s)
 status=0
+# What failed, printed again at the end so that the last lines of a long log name it.
+failures=()
+failed() {
+  local list="$2/Testing/Temporary/LastTestsFailed.log"
+  if [ -s "$list" ]; then
+    failures+=("$1: $(cut -d: -f2- "$list" | tr '\n' ' ')")
+  else
+    failures+=("$1 (no test list: the build or ctest itself failed)")
+  fi
+  status=1
+}
 
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$build"
@@ -21,42 +32,43 @@ sanitized() {
   echo "== $kind sanitizer: $filter"
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" --parallel "$jobs" --target "$target"
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+  cmake --build "$dir" --parallel "$jobs" --target "$target" || return 1
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
-  sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || status=1
+  sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"
   # The bands' creative states taken, handed over and given back while audio plays.
-  sanitized address 'CreativeStates' tavi_tests_realtime || status=1
+  sanitized address 'CreativeStates' tavi_tests_realtime || failed "address sanitizer, CreativeStates" "$build-address"
   # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.
-  sanitized address 'RackScreenMouse' tavi_tests_editor_rack || status=1
+  sanitized address 'RackScreenMouse' tavi_tests_editor_rack || failed "address sanitizer, RackScreenMouse" "$build-address"
   # The display's largest transforms (65536 points at 192 kHz) read the rings in bounds.
-  sanitized address 'UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows' tavi_tests_editor_eq_display || status=1
+  sanitized address 'UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows' tavi_tests_editor_eq_display || failed "address sanitizer, UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows" "$build-address"
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || status=1
+    sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || failed "thread sanitizer, ConvolutionEngineStress|ConvolutionEngineLoad" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'MasteringTimerVsAudio' tavi_tests_dsp_rack || status=1
+    sanitized thread 'MasteringTimerVsAudio' tavi_tests_dsp_rack || failed "thread sanitizer, MasteringTimerVsAudio" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || status=1
+    sanitized thread 'UnitCurvesConcurrency' tavi_tests_editor_units || failed "thread sanitizer, UnitCurvesConcurrency" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'WideScopeConcurrency' tavi_tests_editor_modules || status=1
+    sanitized thread 'WideScopeConcurrency' tavi_tests_editor_modules || failed "thread sanitizer, WideScopeConcurrency" "$build-thread"
   # The Unmask and resonance engines' band tables published while a reader copies them.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'BandTableConcurrency' tavi_tests_dsp_eq || status=1
+    sanitized thread 'BandTableConcurrency' tavi_tests_dsp_eq || failed "thread sanitizer, BandTableConcurrency" "$build-thread"
   # A host's loading thread against the cable overlay's reads of the link list.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'LinkConcurrency' tavi_tests_editor_modules || status=1
+    sanitized thread 'LinkConcurrency' tavi_tests_editor_modules || failed "thread sanitizer, LinkConcurrency" "$build-thread"
   # The rack's output ring written while the rack screen analyses it.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'RackRingConcurrency' tavi_tests_editor_rack || status=1
+    sanitized thread 'RackRingConcurrency' tavi_tests_editor_rack || failed "thread sanitizer, RackRingConcurrency" "$build-thread"
   # The background video's thread: start, hand-over, drawing and stop.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || status=1
+    sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || failed "thread sanitizer, VideoDecoder|DecoderClips" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'BackgroundMedia' tavi_tests_editor_look || status=1
+    sanitized thread 'BackgroundMedia' tavi_tests_editor_look || failed "thread sanitizer, BackgroundMedia" "$build-thread"
   # The 3D terrain's bands on the rasteriser's pool, and the caller taking bands back.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'TerrainRaster' tavi_tests_editor_eq_display || status=1
+    sanitized thread 'TerrainRaster' tavi_tests_editor_eq_display || failed "thread sanitizer, TerrainRaster" "$build-thread"
 fi
 
 # Every test of the normal build, last, so its summary closes the run. The end-to-end
@@ -65,13 +77,15 @@ fi
 run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE e2e)
 run_e2e=(ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e --repeat until-pass:2)
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run_e2e[@]}" || status=1
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}" || status=1
-else
-  "${run_e2e[@]}" || status=1
-  "${run_ctest[@]}" || status=1
+  run_e2e=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_e2e[@]}")
+  run_ctest=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}")
 fi
+rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+"${run_e2e[@]}" || failed "end-to-end scenarios (each run twice before it fails)" "$build"
+rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+"${run_ctest[@]}" || failed "the normal build's tests" "$build"
 
 elapsed=$(( $(date +%s) - started ))
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
 printf 'Build and tests took %d min %02d s\n' $((elapsed / 60)) $((elapsed % 60))
 exit $status
