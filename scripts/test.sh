@@ -34,7 +34,14 @@ sanitized() {
         -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF >/dev/null
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   cmake --build "$dir" --parallel "$jobs" --target "$target" || return 1
-  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
+  # The sanitizers' runtimes keep their shadow memory at fixed addresses, which a kernel
+  # with more address-space randomisation can place a library over before they start;
+  # their tests run without that randomisation where the system allows it.
+  local fixed=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed=(setarch "$(uname -m)" -R)
+  fi
+  "${fixed[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"
@@ -87,5 +94,6 @@ rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 
 elapsed=$(( $(date +%s) - started ))
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
+echo "Ran on $(nproc) cores, kernel $(uname -r), $(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo '?') bits of address randomisation"
 printf 'Build and tests took %d min %02d s\n' $((elapsed / 60)) $((elapsed % 60))
 exit $status
