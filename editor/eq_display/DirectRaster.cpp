@@ -152,6 +152,49 @@ namespace directraster
 
     namespace
     {
+        /** The renderer's gradient fill of an edge table, for a horizontal gradient: each
+            column takes one colour of the table, as the renderer picks it (made once per
+            fill), and a run of fully covered pixels is blended four at a time. */
+        template <typename Pixel>
+        struct HorizontalGradientFill
+        {
+            const juce::Image::BitmapData& data;
+            const juce::PixelARGB* colours;     // the colour of column x at colours[x]
+            juce::uint8* line = nullptr;
+
+            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+
+            void setEdgeTableYPos (int y) noexcept { line = data.getLinePointer (y); }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colours[x], (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colours[x]); }
+            void handleEdgeTableLine (int x, int width, int level) const noexcept
+            {
+                if (level < 0xff)
+                    for (int i = 0; i < width; ++i)
+                        pixel (x + i)->blend (colours[x + i], (juce::uint32) level);
+                else
+                    handleEdgeTableLineFull (x, width);
+            }
+            void handleEdgeTableLineFull (int x, int width) const noexcept
+            {
+                int i = 0;
+               #if defined (__SSE2__)
+                if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+                    for (; i + 4 <= width; i += 4)
+                    {
+                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
+                        const __m128i src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours + x + i));
+                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
+                    }
+               #endif
+                for (; i < width; ++i)
+                    pixel (x + i)->blend (colours[x + i]);
+            }
+        };
+    }
+
+    namespace
+    {
         /** A colour over a run of pixels as the renderer blends it: replaced where it is
             opaque, blended (four at a time on ARGB) where it is not. */
         template <typename Pixel>
@@ -301,12 +344,11 @@ namespace directraster
         return true;
     }
 
-    bool fillWithVerticalGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
-                                   GradientScratch& scratch)
+    bool fillWithGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                           GradientScratch& scratch)
     {
         Target target;
-        if (gradient.isRadial || gradient.getNumColours() < 2 || gradient.point1.x != gradient.point2.x
-            || ! targetOf (g, target, false, false))
+        if (gradient.isRadial || gradient.getNumColours() < 2 || ! targetOf (g, target, false, false))
             return false;
         auto& state = *target.state;
         // The renderer's own coverage under its clip, as its path fill makes it.
@@ -336,16 +378,42 @@ namespace directraster
         scratch.lookup.resize ((size_t) entries);
         moved.createLookupTable (scratch.lookup.data(), entries);
         juce::RenderingHelpers::GradientPixelIterators::Linear rows (moved, {}, scratch.lookup.data(), entries - 1);
+        if (! rows.vertical && ! rows.horizontal)
+        {
+            region->fillAllWithGradient (state, moved, {}, true);    // the renderer's own, slanted
+            return true;
+        }
 
         const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
-        if (data.pixelFormat == juce::Image::ARGB)
+        const bool argb = data.pixelFormat == juce::Image::ARGB;
+        if (rows.vertical)
         {
-            VerticalGradientFill<juce::PixelARGB> fill { data, rows, nullptr, {} };
+            if (argb)
+            {
+                VerticalGradientFill<juce::PixelARGB> fill { data, rows, nullptr, {} };
+                region->edgeTable.iterate (fill);
+            }
+            else
+            {
+                VerticalGradientFill<juce::PixelRGB> fill { data, rows, nullptr, {} };
+                region->edgeTable.iterate (fill);
+            }
+            return true;
+        }
+        // Along x: one colour per column of the covered area, looked up once.
+        const auto area = region->edgeTable.getMaximumBounds();
+        scratch.columns.resize ((size_t) std::max (area.getWidth(), 0));
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            scratch.columns[(size_t) (x - area.getX())] = rows.getPixel (x);
+        const auto* colours = scratch.columns.data() - area.getX();
+        if (argb)
+        {
+            HorizontalGradientFill<juce::PixelARGB> fill { data, colours };
             region->edgeTable.iterate (fill);
         }
         else
         {
-            VerticalGradientFill<juce::PixelRGB> fill { data, rows, nullptr, {} };
+            HorizontalGradientFill<juce::PixelRGB> fill { data, colours };
             region->edgeTable.iterate (fill);
         }
         return true;

@@ -14,7 +14,8 @@
     software at a whole-pixel offset, the same pixels can be written directly with the
     renderer's own integer blend (so the bytes are the same), four at a time where SSE2 is
     there: a layer's composite through a clip of plain rectangles, skipping its clear
-    pixels; a vertical gradient's fill row by row over the renderer's own coverage.
+    pixels; a gradient's fill over the renderer's own coverage with its colours looked up
+    once per row or column.
     Everything returns false where the context is of another kind; the caller then draws
     as before. */
 namespace directraster
@@ -56,16 +57,18 @@ namespace directraster
         area or where fillPath would return false. */
     bool fillRectangle (juce::Graphics&, juce::Rectangle<float> area);
 
-    /** The colour table of a gradient fill, kept from frame to frame. */
+    /** The colour table of a gradient fill and a horizontal one's colour per column, kept
+        from frame to frame. */
     struct GradientScratch
     {
-        std::vector<juce::PixelARGB> lookup;
+        std::vector<juce::PixelARGB> lookup, columns;
     };
 
-    /** What g.setGradientFill (gradient); g.fillPath (path) draws, with the same bytes,
-        for a linear gradient whose points lie one above the other: the renderer's own
-        coverage, each row's colour from the gradient's table as the renderer picks it, runs
-        of fully covered pixels four at a time. False (nothing drawn) where the context
-        cannot be drawn into directly or the gradient is of another kind. */
-    bool fillWithVerticalGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&);
+    /** What g.setGradientFill (gradient); g.fillPath (path) draws, with the same bytes, for
+        a linear gradient: the renderer's own coverage; where the gradient's points lie one
+        above the other each row's colour, where they lie side by side each column's, from
+        the gradient's table as the renderer picks it, runs of fully covered pixels four at a
+        time; a slanted gradient the renderer's own fill. False (nothing drawn) where the
+        context cannot be drawn into directly or the gradient is radial. */
+    bool fillWithGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&);
 }

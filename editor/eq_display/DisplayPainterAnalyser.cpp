@@ -47,7 +47,7 @@ namespace
             .createStrokedPath (scratch.outline, path, {}, context.getPhysicalPixelScaleFactor());
         if (context.isClipEmpty() || scratch.outline.isEmpty())
             return;
-        if (! directraster::fillWithVerticalGradient (g, scratch.outline, fade, scratch.gradient))
+        if (! directraster::fillWithGradient (g, scratch.outline, fade, scratch.gradient))
             g.fillPath (scratch.outline);
     }
 
@@ -205,7 +205,7 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
                                colour.withAlpha (0.0f), 0.0f, bottom, false);
     haze.addColour (0.35, colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * 0.12f)));
     // Straight into the pixels where the context allows: a row's colour over its runs.
-    if (directraster::fillWithVerticalGradient (g, fillPath, haze, gradientScratch))
+    if (directraster::fillWithGradient (g, fillPath, haze, gradientScratch))
         return;
     g.setGradientFill (haze);
     g.fillPath (fillPath);

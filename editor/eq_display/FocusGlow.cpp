@@ -635,10 +635,19 @@ void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<fl
         strokePath.startNewSubPath (points[from]);
         for (size_t i = from + 1; i < to; ++i)
             strokePath.lineTo (points[i]);
-        g.setGradientFill (std::move (gradient));
+        g.setGradientFill (gradient);
+        // What g.strokePath draws: the renderer's outline and coverage, each column's colour
+        // looked up once where the context allows.
+        auto draw = [&]
+        {
+            strokeOutline.clear();
+            stroke.createStrokedPath (strokeOutline, strokePath, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+            if (! directraster::fillWithGradient (g, strokeOutline, gradient, gradientScratch))
+                g.fillPath (strokeOutline);
+        };
         if (whole)
         {
-            g.strokePath (strokePath, stroke);
+            draw();
             continue;
         }
         g.saveState();
@@ -648,7 +657,7 @@ void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<fl
         if (right > left)
         {
             g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (left, bounds.getY(), right, bounds.getBottom()));
-            g.strokePath (strokePath, stroke);
+            draw();
         }
         g.restoreState();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/eq_display/DirectRaster.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -89,7 +91,8 @@ private:
         done (nothing drawn then). */
     bool blendInto (juce::Graphics&);
 
-    juce::Path strokePath;
+    juce::Path strokePath, strokeOutline;
+    directraster::GradientScratch gradientScratch;
 
     /** Columns of the half-resolution image that hold a pixel, per image row (first,
         last + 1; empty when first >= last). */

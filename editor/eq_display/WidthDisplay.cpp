@@ -270,6 +270,14 @@ void WidthDisplay::addThinned (juce::Path& path, bool startNew)
             path.lineTo (thinPoints[k]);
 }
 
+void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient)
+{
+    // The renderer's own coverage, each column's colour looked up once, where the context
+    // allows; the same bytes either way.
+    if (! directraster::fillWithGradient (g, path, gradient, gradientScratch))
+        g.fillPath (path);
+}
+
 void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase,
                                    keptcoverage::KeptFills* bodies)
 {
@@ -291,7 +299,8 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
             addThinned (outline, false);
             outline.closeSubPath();
         };
-        g.setGradientFill (widthGlowGradient (pts, alpha, 0.028f));
+        const auto body = widthGlowGradient (pts, alpha, 0.028f);
+        g.setGradientFill (body);
         if (bodies != nullptr)
         {
             // The outline follows only the points' places and thicknesses; the levels
@@ -305,7 +314,7 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         }
         shape.clear();
         make (shape);
-        g.fillPath (shape);
+        fill (g, shape, body);
     }
 
     // The strands are stroked with bevelled joints: at their widths (under 3.5 px) a
@@ -325,17 +334,17 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         shape.clear();
         addThinned (shape, true);
         const float f = 1.0f - 0.62f * e;
-        if (e < 0.4f)
+        auto strand = [&] (float width, float factor)
         {
-            g.setGradientFill (widthGlowGradient (pts, alpha, 0.16f * f));
+            const auto gradient = widthGlowGradient (pts, alpha, factor);
+            g.setGradientFill (gradient);
             stroked.clear();
-            juce::PathStrokeType (3.4f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
-            g.fillPath (stroked);
-        }
-        g.setGradientFill (widthGlowGradient (pts, alpha, 0.78f * f));
-        stroked.clear();
-        juce::PathStrokeType (e < 0.01f ? 1.3f : 0.9f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
-        g.fillPath (stroked);
+            juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
+            fill (g, stroked, gradient);
+        };
+        if (e < 0.4f)
+            strand (3.4f, 0.16f * f);
+        strand (e < 0.01f ? 1.3f : 0.9f, 0.78f * f);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/KeptCoverage.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -93,8 +94,11 @@ private:
     std::vector<float> smoothScratch;
     /** Kept between frames so that drawing a strip allocates nothing once warmed up. */
     void addThinned (juce::Path&, bool startNew);
+    /** Fills a path with the gradient the context is already set to. */
+    void fill (juce::Graphics&, const juce::Path&, const juce::ColourGradient&);
     std::vector<juce::Point<float>> linePoints, thinPoints;
     juce::Path shape, stroked;
+    directraster::GradientScratch gradientScratch;
     /** The band strips' body outlines and coverages, in drawing order, and the numbers
         one is made from. */
     keptcoverage::KeptFills bandBodies;

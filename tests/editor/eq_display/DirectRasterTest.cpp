@@ -131,7 +131,7 @@ TEST (DirectRaster, ABlendedLayerHasTheRenderersBytes)
                 }
 }
 
-TEST (DirectRaster, AVerticalGradientFillHasTheRenderersBytes)
+TEST (DirectRaster, ALinearGradientFillHasTheRenderersBytes)
 {
     std::mt19937 gen (5);
     auto cases = settings();
@@ -147,7 +147,12 @@ TEST (DirectRaster, AVerticalGradientFillHasTheRenderersBytes)
                 // The haze under a trace, and a gradient lying the other way up past the shape.
                 juce::ColourGradient upwards (juce::Colours::white.withAlpha (0.0f), 0.0f, bottom + 20.0f,
                                               juce::Colour (0xc0ff8020), 0.0f, 30.0f, false);
-                for (const auto& gradient : { haze (juce::Colour (0xff40c8f0), 10.0f, bottom), upwards })
+                // Along x with many stops (a width strand's), and slanted.
+                juce::ColourGradient along (juce::Colour (0x3080ff80), 12.5f, 0.0f, juce::Colour (0xe0ffffff), 171.0f, 0.0f, false);
+                for (int stop = 1; stop < 40; ++stop)
+                    along.addColour (stop / 40.0, juce::Colour::fromHSV ((float) stop / 40.0f, 0.5f, 1.0f, (float) (stop % 4 + 1) / 4.0f));
+                const juce::ColourGradient slanted (juce::Colour (0xa0ff2040), 20.0f, 10.0f, juce::Colour (0x2020ffff), 150.0f, 120.0f, false);
+                for (const auto& gradient : { haze (juce::Colour (0xff40c8f0), 10.0f, bottom), upwards, along, slanted })
                 {
                     const auto backdrop = noise (format, 200, 140, gen, false);
                     auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
@@ -169,7 +174,7 @@ TEST (DirectRaster, AVerticalGradientFillHasTheRenderersBytes)
                         prepare (g);
                         g.setOpacity (0.3f);                  // the fill's own opacity is full
                         directraster::GradientScratch scratch;
-                        ASSERT_TRUE (directraster::fillWithVerticalGradient (g, outline, gradient, scratch));
+                        ASSERT_TRUE (directraster::fillWithGradient (g, outline, gradient, scratch));
                     }
                     EXPECT_TRUE (sameBytes (expected, actual));
                 }
@@ -182,7 +187,7 @@ TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
     const auto source = noise (juce::Image::ARGB, 60, 40, gen, true);
     const auto outline = outlineOf (trace (gen, 10.0f, 50.0f, 38.0f), 38.0f);
     const auto gradient = haze (juce::Colours::orange, 0.0f, 38.0f);
-    const juce::ColourGradient sideways (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 60.0f, 10.0f, false);
+    const juce::ColourGradient round (juce::Colours::red, 30.0f, 20.0f, juce::Colours::blue, 60.0f, 20.0f, true);
     directraster::GradientScratch scratch;
 
     struct Case
@@ -205,19 +210,19 @@ TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
         juce::Graphics g (image);
         c.prepare (g);
         EXPECT_EQ (directraster::blendImage (g, source, source.getBounds()), c.blends);
-        EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, sideways, scratch));
+        EXPECT_FALSE (directraster::fillWithGradient (g, outline, round, scratch));
         if (! c.blends)
         {
             EXPECT_TRUE (sameBytes (image, blank));
         }
-        EXPECT_EQ (directraster::fillWithVerticalGradient (g, outline, gradient, scratch), c.fills);
+        EXPECT_EQ (directraster::fillWithGradient (g, outline, gradient, scratch), c.fills);
     }
     // Turned off, nothing is drawn directly.
     ThroughTheRenderer off;
     juce::Image image (juce::Image::ARGB, 60, 40, true);
     juce::Graphics g (image);
     EXPECT_FALSE (directraster::blendImage (g, source, source.getBounds()));
-    EXPECT_FALSE (directraster::fillWithVerticalGradient (g, outline, gradient, scratch));
+    EXPECT_FALSE (directraster::fillWithGradient (g, outline, gradient, scratch));
 }
 
 // The 2D paint at 980 x 460 in the Mid / Side view with a moving spectrum in both lanes,

@@ -4,6 +4,7 @@
 // focus band.
 
 #include "DisplayTestSupport.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorHarness.h"
 
@@ -363,7 +364,7 @@ TEST (FocusGlow, StrokesLimitedToTheirVisibleSpanLeaveThePixelsOfWholeStrokes)
 {
     // Each of the four strokes is drawn only where its gradient shows; what it leaves must
     // be byte for byte what stroking the whole trace leaves, for regions that end on one
-    // side, on both or on neither, at 1x and 2x.
+    // side, on both or on neither, at 1x and 2x, and what the renderer's own strokes leave.
     struct Case { int type; float hz, q, scale; };
     const Case cases[] = { { 0, 1000.0f, 4.0f, 1.0f }, { 3, 200.0f, 1.0f, 1.0f }, { 2, 5000.0f, 1.0f, 1.0f },
                            { 0, 60.0f, 0.3f, 1.0f }, { 0, 2500.0f, 8.0f, 2.0f } };
@@ -376,8 +377,9 @@ TEST (FocusGlow, StrokesLimitedToTheirVisibleSpanLeaveThePixelsOfWholeStrokes)
         for (float x = 10.0f; x <= 866.0f; x += 2.0f)
             points.push_back ({ x, 200.0f + 30.0f * std::sin (x / 40.0f) + 10.0f * std::sin (x / 7.0f) });
         const int w = (int) (980 * c.scale), h = (int) (460 * c.scale);
-        auto paint = [&] (bool whole)
+        auto paint = [&] (bool whole, bool direct = true)
         {
+            directraster::enabled = direct;
             juce::Image target (juce::Image::ARGB, w, h, true);
             std::mt19937 gen (11);
             std::uniform_int_distribution<int> byte (0, 255);
@@ -389,15 +391,18 @@ TEST (FocusGlow, StrokesLimitedToTheirVisibleSpanLeaveThePixelsOfWholeStrokes)
             g.addTransform (juce::AffineTransform::scale (c.scale));
             glow.strokeWholeTrace = whole;
             glow.strokeTrace (g, points, 1.0f);
+            directraster::enabled = true;
             return std::make_pair (target, backdrop);
         };
         const auto [limited, backdrop] = paint (false);
         const auto [whole, unused] = paint (true);
+        const auto [throughTheRenderer, unused2] = paint (true, false);   // g.strokePath itself
         int differing = 0, changed = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
                 differing += limited.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+                differing += whole.getPixelAt (x, y) != throughTheRenderer.getPixelAt (x, y) ? 1 : 0;
                 changed += whole.getPixelAt (x, y) != backdrop.getPixelAt (x, y) ? 1 : 0;
             }
         EXPECT_EQ (differing, 0) << c.type << " " << c.hz << " x" << c.scale;

@@ -4,6 +4,7 @@
 // and a frame counter that passes 2^31 and wraps at 2^32.
 
 #include "DisplayTestSupport.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/support/EditorHarness.h"
 #include "processor/AnalysisData.h"
 
@@ -302,6 +303,21 @@ TEST (WidthDisplay, BandStripBodiesKeptBetweenPaintsLeaveThePixelsOfFreshOnes)
         }
     EXPECT_EQ (differing, 0);
     EXPECT_GT (changed, 2000);
+
+    // The strands and the global strip filled straight into the pixels, each column's
+    // colour looked up once, leave the renderer's own bytes.
+    w.widthGlobalFade = 1.0f;
+    const auto direct = paint (backdrop);
+    directraster::enabled = false;
+    const auto through = paint (backdrop);
+    directraster::enabled = true;
+    int apart = 0;
+    for (int y = 0; y < 460; ++y)
+        for (int x = 0; x < 980; ++x)
+            apart += direct.getPixelAt (x, y) != through.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (apart, 0);
+    EXPECT_FALSE (w.globalStrip.empty());
+    w.widthGlobalFade = 0.0f;
 
     // The levels under a strip change its gradient only: the outlines stay.
     w.widthLevel.fill (0.8f);
