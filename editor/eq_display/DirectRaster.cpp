@@ -101,32 +101,39 @@ namespace directraster
             }
         }
 
-        /** The renderer's gradient fill of an edge table, for a vertical gradient: each
-            row takes one colour of the table, as the renderer picks it, and a run of fully
-            covered pixels is blended four at a time. */
+        /** The renderer's gradient fill of an edge table for a gradient lying upright or
+            flat: each row (upright) or each column (flat) takes one colour of the table, as
+            the renderer picks it, and a run of fully covered pixels is blended four at a
+            time. */
         template <typename Pixel>
-        struct VerticalGradientFill
+        struct LinearGradientFill
         {
             const juce::Image::BitmapData& data;
-            juce::RenderingHelpers::GradientPixelIterators::Linear& rows;
+            juce::RenderingHelpers::GradientPixelIterators::Linear* rows;   // upright: a colour per row
+            const juce::PixelARGB* columns;                                 // flat: column x's at columns[x - first]
+            int first = 0;
             juce::uint8* line = nullptr;
-            juce::PixelARGB colour;
+            juce::PixelARGB rowColour;
 
             Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+            const juce::PixelARGB& colour (int x) const noexcept { return rows != nullptr ? rowColour : columns[x - first]; }
 
             void setEdgeTableYPos (int y) noexcept
             {
                 line = data.getLinePointer (y);
-                rows.setY (y);
-                colour = rows.getPixel (0);
+                if (rows != nullptr)
+                {
+                    rows->setY (y);
+                    rowColour = rows->getPixel (0);
+                }
             }
-            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour, (juce::uint32) level); }
-            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour); }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour (x), (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour (x)); }
             void handleEdgeTableLine (int x, int width, int level) const noexcept
             {
                 if (level < 0xff)
                     for (int i = 0; i < width; ++i)
-                        pixel (x + i)->blend (colour, (juce::uint32) level);
+                        pixel (x + i)->blend (colour (x + i), (juce::uint32) level);
                 else
                     handleEdgeTableLineFull (x, width);
             }
@@ -136,59 +143,17 @@ namespace directraster
                #if defined (__SSE2__)
                 if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
                 {
-                    const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                    const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
                     for (; i + 4 <= width; i += 4)
                     {
                         auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
+                        const __m128i src = rows != nullptr ? same : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + i - first)));
                         _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                     }
                 }
                #endif
                 for (; i < width; ++i)
-                    pixel (x + i)->blend (colour);
-            }
-        };
-    }
-
-    namespace
-    {
-        /** The renderer's gradient fill of an edge table, for a horizontal gradient: each
-            column takes one colour of the table, as the renderer picks it (made once per
-            fill), and a run of fully covered pixels is blended four at a time. */
-        template <typename Pixel>
-        struct HorizontalGradientFill
-        {
-            const juce::Image::BitmapData& data;
-            const juce::PixelARGB* colours;     // the colour of column x at colours[x]
-            juce::uint8* line = nullptr;
-
-            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
-
-            void setEdgeTableYPos (int y) noexcept { line = data.getLinePointer (y); }
-            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colours[x], (juce::uint32) level); }
-            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colours[x]); }
-            void handleEdgeTableLine (int x, int width, int level) const noexcept
-            {
-                if (level < 0xff)
-                    for (int i = 0; i < width; ++i)
-                        pixel (x + i)->blend (colours[x + i], (juce::uint32) level);
-                else
-                    handleEdgeTableLineFull (x, width);
-            }
-            void handleEdgeTableLineFull (int x, int width) const noexcept
-            {
-                int i = 0;
-               #if defined (__SSE2__)
-                if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
-                    for (; i + 4 <= width; i += 4)
-                    {
-                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
-                        const __m128i src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours + x + i));
-                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
-                    }
-               #endif
-                for (; i < width; ++i)
-                    pixel (x + i)->blend (colours[x + i]);
+                    pixel (x + i)->blend (colour (x + i));
             }
         };
     }
@@ -384,36 +349,24 @@ namespace directraster
             return true;
         }
 
-        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
-        const bool argb = data.pixelFormat == juce::Image::ARGB;
-        if (rows.vertical)
-        {
-            if (argb)
-            {
-                VerticalGradientFill<juce::PixelARGB> fill { data, rows, nullptr, {} };
-                region->edgeTable.iterate (fill);
-            }
-            else
-            {
-                VerticalGradientFill<juce::PixelRGB> fill { data, rows, nullptr, {} };
-                region->edgeTable.iterate (fill);
-            }
-            return true;
-        }
-        // Along x: one colour per column of the covered area, looked up once.
+        // Flat: one colour per column of the covered area, looked up once.
         const auto area = region->edgeTable.getMaximumBounds();
-        scratch.columns.resize ((size_t) std::max (area.getWidth(), 0));
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            scratch.columns[(size_t) (x - area.getX())] = rows.getPixel (x);
-        const auto* colours = scratch.columns.data() - area.getX();
-        if (argb)
+        if (! rows.vertical)
         {
-            HorizontalGradientFill<juce::PixelARGB> fill { data, colours };
+            scratch.columns.resize ((size_t) std::max (area.getWidth(), 0));
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                scratch.columns[(size_t) (x - area.getX())] = rows.getPixel (x);
+        }
+        auto* upright = rows.vertical ? &rows : nullptr;
+        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelFormat == juce::Image::ARGB)
+        {
+            LinearGradientFill<juce::PixelARGB> fill { data, upright, scratch.columns.data(), area.getX() };
             region->edgeTable.iterate (fill);
         }
         else
         {
-            HorizontalGradientFill<juce::PixelRGB> fill { data, colours };
+            LinearGradientFill<juce::PixelRGB> fill { data, upright, scratch.columns.data(), area.getX() };
             region->edgeTable.iterate (fill);
         }
         return true;
