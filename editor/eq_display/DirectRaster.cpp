@@ -309,6 +309,41 @@ namespace directraster
         return true;
     }
 
+    namespace
+    {
+        using Linear = juce::RenderingHelpers::GradientPixelIterators::Linear;
+
+        /** A gradient's points as the renderer places them: moved into the target and half a
+            pixel up and left. */
+        juce::ColourGradient movedGradient (const juce::ColourGradient& gradient, juce::Point<int> offset)
+        {
+            auto moved = gradient;
+            const auto t = juce::AffineTransform::translation (offset).translated (-0.5f, -0.5f);
+            moved.point1.applyTransform (t);
+            moved.point2.applyTransform (t);
+            return moved;
+        }
+
+        /** The renderer's colour table for a moved gradient, three entries per pixel of its
+            length, and its iterator over it. */
+        Linear colourTable (const juce::ColourGradient& moved, GradientScratch& scratch)
+        {
+            const int entries = juce::jlimit (1, juce::jmax (1, (moved.getNumColours() - 1) << 8),
+                                              3 * (int) moved.point1.getDistanceFrom (moved.point2));
+            scratch.lookup.resize ((size_t) entries);
+            moved.createLookupTable (scratch.lookup.data(), entries);
+            return Linear (moved, {}, scratch.lookup.data(), entries - 1);
+        }
+
+        /** The colour of each column from `from` to `to` (a flat gradient's), into scratch.columns. */
+        void columnColours (const Linear& rows, int from, int to, GradientScratch& scratch)
+        {
+            scratch.columns.resize ((size_t) std::max (to - from, 0));
+            for (int x = from; x < to; ++x)
+                scratch.columns[(size_t) (x - from)] = rows.getPixel (x);
+        }
+    }
+
     bool fillWithGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
                            GradientScratch& scratch)
     {
@@ -326,23 +361,14 @@ namespace directraster
         if (shape == nullptr)
             return true;
 
-        // Its colours: the points moved half a pixel up and left, a table three entries per
-        // pixel of the gradient's length.
-        auto moved = gradient;
-        const auto t = transform.translated (-0.5f, -0.5f);
-        moved.point1.applyTransform (t);
-        moved.point2.applyTransform (t);
+        auto moved = movedGradient (gradient, target.offset);
         auto* region = dynamic_cast<State::EdgeTableRegionType*> (shape.get());
         if (region == nullptr)
         {
             shape->fillAllWithGradient (state, moved, {}, true);
             return true;
         }
-        const int entries = juce::jlimit (1, juce::jmax (1, (moved.getNumColours() - 1) << 8),
-                                          3 * (int) moved.point1.getDistanceFrom (moved.point2));
-        scratch.lookup.resize ((size_t) entries);
-        moved.createLookupTable (scratch.lookup.data(), entries);
-        juce::RenderingHelpers::GradientPixelIterators::Linear rows (moved, {}, scratch.lookup.data(), entries - 1);
+        auto rows = colourTable (moved, scratch);
         if (! rows.vertical && ! rows.horizontal)
         {
             region->fillAllWithGradient (state, moved, {}, true);    // the renderer's own, slanted
@@ -352,23 +378,115 @@ namespace directraster
         // Flat: one colour per column of the covered area, looked up once.
         const auto area = region->edgeTable.getMaximumBounds();
         if (! rows.vertical)
-        {
-            scratch.columns.resize ((size_t) std::max (area.getWidth(), 0));
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                scratch.columns[(size_t) (x - area.getX())] = rows.getPixel (x);
-        }
+            columnColours (rows, area.getX(), area.getRight(), scratch);
         auto* upright = rows.vertical ? &rows : nullptr;
         const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
         if (data.pixelFormat == juce::Image::ARGB)
         {
-            LinearGradientFill<juce::PixelARGB> fill { data, upright, scratch.columns.data(), area.getX() };
+            LinearGradientFill<juce::PixelARGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
             region->edgeTable.iterate (fill);
         }
         else
         {
-            LinearGradientFill<juce::PixelRGB> fill { data, upright, scratch.columns.data(), area.getX() };
+            LinearGradientFill<juce::PixelRGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
             region->edgeTable.iterate (fill);
         }
+        return true;
+    }
+
+    namespace
+    {
+        /** The area of row `row` (1 high) below the line f (x) = f0 + m x over 0 <= x <= w,
+            the integral of clamp (f - row, 0, 1), exact for a straight edge; inverse: 1 / m,
+            or 0 where the line is as good as level. */
+        inline float rowArea (float f0, float m, float inverse, float w, float row) noexcept
+        {
+            auto ramp = [] (float u) { return u <= 0.0f ? 0.0f : u >= 1.0f ? u - 0.5f : 0.5f * u * u; };
+            const float u0 = f0 - row, u1 = u0 + m * w;
+            if (inverse == 0.0f)
+                return std::clamp (0.5f * (u0 + u1), 0.0f, 1.0f) * w;
+            return (ramp (u1) - ramp (u0)) * inverse;
+        }
+
+        template <typename Pixel>
+        void strokeColumns (const Target& target, const juce::Image::BitmapData& data, const juce::Point<float>* p, int count,
+                            float radius, const juce::PixelARGB* colours, int firstColumn)
+        {
+            const auto bounds = target.clip->getBounds();
+            const bool oneRectangle = target.clip->getNumRectangles() == 1;
+            const float ox = (float) target.offset.x, oy = (float) target.offset.y;
+            const float start = p[0].x + ox, end = p[count - 1].x + ox;
+            const int c0 = std::max ((int) std::floor (start), bounds.getX());
+            const int c1 = std::min ((int) std::ceil (end), bounds.getRight());
+            int k = 0;
+            for (int c = c0; c < c1; ++c)
+            {
+                // The part of the column the graph spans, and the segment under its middle.
+                const float from = std::max ((float) c, start), to = std::min ((float) c + 1.0f, end);
+                const float w = to - from;
+                if (w <= 0.0f)
+                    continue;
+                const float middle = 0.5f * (from + to) - ox;
+                while (k + 2 < count && p[k + 1].x < middle)
+                    ++k;
+                const float slope = (p[k + 1].y - p[k].y) / (p[k + 1].x - p[k].x);
+                const float half = radius * std::sqrt (1.0f + slope * slope);
+                const float y = p[k].y + oy + slope * (middle - p[k].x) - slope * 0.5f * w;   // at `from`
+                const float lo = y - half, hi = y + half, fall = slope * w;
+                const int r0 = std::max ((int) std::floor (std::min (lo, lo + fall)), bounds.getY());
+                const int r1 = std::min ((int) std::floor (std::max (hi, hi + fall)), bounds.getBottom() - 1);
+                const auto colour = colours[c - firstColumn];
+                const float inverse = std::abs (slope) < 1.0e-3f ? 0.0f : 1.0f / slope;
+                // Rows wholly between the band's edges across the column are whole.
+                const float wholeFrom = std::max (lo, lo + fall), wholeTo = std::min (hi, hi + fall);
+                for (int row = r0; row <= r1; ++row)
+                {
+                    const bool whole = w >= 1.0f && (float) row >= wholeFrom && (float) row + 1.0f <= wholeTo;
+                    const float cover = whole ? 1.0f : rowArea (hi, slope, inverse, w, (float) row) - rowArea (lo, slope, inverse, w, (float) row);
+                    const int level = std::min (255, (int) (cover * 255.0f + 0.5f));
+                    if (level <= 0)
+                        continue;
+                    if (! oneRectangle && ! target.clip->containsPoint ({ c, row }))
+                        continue;
+                    auto* pixel = reinterpret_cast<Pixel*> (data.getPixelPointer (c, row));
+                    if (level >= 255)
+                        pixel->blend (colour);
+                    else
+                        pixel->blend (colour, (juce::uint32) level);
+                }
+            }
+        }
+    }
+
+    bool strokeGentleGraph (juce::Graphics& g, const juce::Point<float>* points, int count, float width,
+                            const juce::ColourGradient& flatGradient, GradientScratch& scratch)
+    {
+        Target target;
+        if (count < 2 || ! (width > 0.0f) || width > 4.0f || flatGradient.isRadial || flatGradient.getNumColours() < 2
+            || ! targetOf (g, target, false, true))
+            return false;
+        for (int i = 1; i < count; ++i)
+        {
+            const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+            if (! (dx >= 1.0f) || ! (std::abs (dy) <= dx) || ! std::isfinite (points[i].y))
+                return false;
+        }
+        if (! std::isfinite (points[0].x) || ! std::isfinite (points[0].y))
+            return false;
+        const auto moved = movedGradient (flatGradient, target.offset);
+        const auto rows = colourTable (moved, scratch);
+        if (rows.vertical || ! rows.horizontal)
+            return false;
+        const auto bounds = target.clip->getBounds();
+        const int from = bounds.getX(), to = bounds.getRight();
+        if (to <= from)
+            return true;
+        columnColours (rows, from, to, scratch);
+        const juce::Image::BitmapData data (target.state->image, juce::Image::BitmapData::readWrite);
+        if (data.pixelFormat == juce::Image::ARGB)
+            strokeColumns<juce::PixelARGB> (target, data, points, count, 0.5f * width, scratch.columns.data(), from);
+        else
+            strokeColumns<juce::PixelRGB> (target, data, points, count, 0.5f * width, scratch.columns.data(), from);
         return true;
     }
 }

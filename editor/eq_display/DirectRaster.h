@@ -71,4 +71,16 @@ namespace directraster
         time; a slanted gradient the renderer's own fill. False (nothing drawn) where the
         context cannot be drawn into directly or the gradient is radial. */
     bool fillWithGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&);
+
+    /** A thin stroke along a gently sloping graph, in a gradient lying flat, drawn a pixel
+        column at a time: each column takes the band of the segment under its middle, the
+        points' y -/+ half the width across it, and each pixel the exact area of its row
+        inside that band. Where a renderer's stroke outline crosses every line many times
+        and each line's crossings are sorted, this visits each covered pixel once; it is not
+        the renderer's coverage (its edges lie within a few levels of the true area, and its
+        ends are cut square at the first and last points). False (nothing drawn) unless the
+        context can be drawn into directly, x grows by at least a pixel from point to point,
+        no segment is steeper than 1 and the width is at most 4. */
+    bool strokeGentleGraph (juce::Graphics&, const juce::Point<float>* points, int count, float width,
+                            const juce::ColourGradient& flatGradient, GradientScratch&);
 }

@@ -317,8 +317,9 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
         fill (g, shape, body);
     }
 
-    // The strands are stroked with bevelled joints: at their widths (under 3.5 px) a
-    // rounded joint's arc lies within a few hundredths of a pixel of the bevel.
+    // Through the renderer, the strands are stroked with bevelled joints: at their widths
+    // (under 3.5 px) a rounded joint's arc lies within a few hundredths of a pixel of the
+    // bevel.
     for (int j = 0; j <= 12; ++j)
     {
         const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
@@ -332,12 +333,17 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
             linePoints.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
         }
         shape.clear();
-        addThinned (shape, true);
         const float f = 1.0f - 0.62f * e;
         auto strand = [&] (float width, float factor)
         {
             const auto gradient = widthGlowGradient (pts, alpha, factor);
             g.setGradientFill (gradient);
+            // A column at a time where the strand is gentle and the context allows: far
+            // cheaper than the renderer's outline of so long and thin a stroke.
+            if (directraster::strokeGentleGraph (g, linePoints.data(), (int) linePoints.size(), width, gradient, gradientScratch))
+                return;
+            if (shape.isEmpty())
+                addThinned (shape, true);
             stroked.clear();
             juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
             fill (g, stroked, gradient);

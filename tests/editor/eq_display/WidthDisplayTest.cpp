@@ -304,18 +304,33 @@ TEST (WidthDisplay, BandStripBodiesKeptBetweenPaintsLeaveThePixelsOfFreshOnes)
     EXPECT_EQ (differing, 0);
     EXPECT_GT (changed, 2000);
 
-    // The strands and the global strip filled straight into the pixels, each column's
-    // colour looked up once, leave the renderer's own bytes.
+    // The strips drawn straight into the pixels (the gentle strands a column at a time, the
+    // rest over the renderer's coverage with each column's colour looked up once) look as
+    // the renderer draws them: a level or two along the strands' edges, more only at their
+    // square ends and where a strand turns within a column.
     w.widthGlobalFade = 1.0f;
     const auto direct = paint (backdrop);
     directraster::enabled = false;
     const auto through = paint (backdrop);
     directraster::enabled = true;
-    int apart = 0;
+    int touched = 0, far = 0;
+    double apart = 0.0;
     for (int y = 0; y < 460; ++y)
         for (int x = 0; x < 980; ++x)
-            apart += direct.getPixelAt (x, y) != through.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (apart, 0);
+        {
+            const auto a = direct.getPixelAt (x, y), b = through.getPixelAt (x, y);
+            const int most = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                         std::abs (a.getBlue() - b.getBlue()) });
+            if (a != backdrop.getPixelAt (x, y) || b != backdrop.getPixelAt (x, y))
+            {
+                ++touched;
+                apart += most;
+            }
+            far += most > 16 ? 1 : 0;
+        }
+    EXPECT_GT (touched, 5000);
+    EXPECT_LT (apart / touched, 1.0);
+    EXPECT_LT (far, touched / 200);
     EXPECT_FALSE (w.globalStrip.empty());
     w.widthGlobalFade = 0.0f;
 
