@@ -220,6 +220,14 @@ def mean_colour(path, area=None):
     return tuple(float(v) for v in out.split()[:3])
 
 
+def grey_columns(path, area):
+    """The grey levels (0..255) of an area of a picture, one list a column, top to bottom."""
+    x, y, w, h = (int(v) for v in area)
+    data = run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "gray", "-depth", "8",
+                "gray:-"], text=False).stdout
+    return [list(data[col::w]) for col in range(w)]
+
+
 def pixel(path, x, y):
     """The colour of one pixel of a PNG as (r, g, b), 0..255."""
     out = run(["convert", path, "-crop", f"1x1+{int(x)}+{int(y)}", "-depth", "8", "txt:-"]).stdout

@@ -12,10 +12,8 @@ import time
 import e2e
 from e2e import Failure, wait_until
 from scenarios import hertz, wait_for_value
+from scenarios_strip import place_card
 
-STRIP = (0, 460, 980, 158)          # the module strip below the display
-STRIP_GAP = (445, 540)              # between two cards of the strip: the wheel scrolls the strip
-ADD_SLOT = (900, 540)               # the strip's add slot once scrolled to its end
 PICKER_HARMONICS = (540, 380)       # the HARMONICS card of the picker (its text, clear of its switch)
 PLOT_WIDTH = 980                    # the display's width: its plot runs from x 10 to W - 114
 FUNDAMENTAL = 110.0
@@ -34,20 +32,6 @@ def column(x):
     return (int(round(x)) - 3, PLOT_TOP, 7, PLOT_BOTTOM - PLOT_TOP)
 
 
-def place_harmonics_card(ctx, host):
-    """Scrolls the strip to its add slot, opens the picker and picks HARMONICS."""
-    x, y = ctx.at(host, STRIP_GAP)
-    ctx.display.move(x, y)
-    for _ in range(30):
-        ctx.display.click(x, y, button=5)
-    ctx.settle(host, STRIP, "strip-scrolled")
-    ctx.display.click(*ctx.at(host, ADD_SLOT))
-    ctx.settle(host, (0, 250, 980, 170), "picker-open")
-    ctx.display.click(*ctx.at(host, PICKER_HARMONICS))
-    ctx.display.move(*ctx.at(host, AWAY))
-    return ctx.settle(host, STRIP, "harmonics-placed")
-
-
 def column_shots(ctx, host, label, xs, keep=True):
     return [ctx.shot(host, f"{label}-{i}", column(x), keep=keep) for i, x in enumerate(xs)]
 
@@ -59,7 +43,7 @@ def harmonics_markers_on_a_sawtooth(ctx):
     Q 8 Bell cutting 6 dB at 220 Hz."""
     host = ctx.host()
     ctx.display.move(*ctx.at(host, AWAY))
-    place_harmonics_card(ctx, host)
+    place_card(ctx, host, PICKER_HARMONICS, AWAY)
     if host.value("Harmonics")[1] != "Off":
         raise Failure(f"a fresh song has harmonics {host.value('Harmonics')[1]}")
 

@@ -1,7 +1,8 @@
-"""End-to-end scenarios of the display's phase view and of the focus band's glow: the
-PHASE card's "Phase shift" switch turns the plot into the phase view (degree scale, phase
-curve, a readout under the pointer), and the selected band's region lights up on a live
-spectrum. Neither writes a parameter.
+"""End-to-end scenarios of the display's phase view, the focus band's glow and the width
+glow: the PHASE card's "Phase shift" switch turns the plot into the phase view (degree
+scale, phase curve, a readout under the pointer), the selected band's region lights up on
+a live spectrum, and with the STEREO WIDENER on, the output's side share shows as strands
+over the spectrum. None but the widener's switch writes a parameter.
 
 Positions are in the editor's own pixels at its normal size (980 x 618), as in
 scenarios.py, whose Context and helpers these use.
@@ -12,9 +13,8 @@ import time
 import e2e
 from e2e import Failure, wait_until
 from scenarios_display import bell_band
+from scenarios_strip import place_card
 
-STRIP_TITLES = (560, 480)            # between two card titles: the wheel scrolls the strip here
-ADD_MODULE = (900, 533)              # the strip's ADD MODULE slot once scrolled to its end
 PICKER_PHASE = (100, 350)            # the PHASE card in the module picker
 PHASE_SHIFT = (730, 502)             # the PHASE card's "Phase shift" switch, added last
 AWAY_FROM_PLOT = (600, 612)          # below the cards: neither the plot nor a control
@@ -40,22 +40,9 @@ def check_untouched(host, values, what):
 
 
 def switch_phase_view_on(ctx, host):
-    """As a user does it: scroll the module strip to its end, add the PHASE card from the
-    picker and click its "Phase shift" switch."""
-    ctx.display.move(*ctx.at(host, STRIP_TITLES))
-    for _ in range(10):
-        ctx.display.xdo("click", 5)
-    ctx.settle(host, (0, 460, 980, 158), "strip-scrolled")
-    picker = (15, 267, 170, 140)
-    before = ctx.shot(host, "no-picker", picker)
-    ctx.display.click(*ctx.at(host, ADD_MODULE))
-    wait_until("the module picker", lambda: ctx.changed(host, before, "picker", picker) > 1500)
-    ctx.settle(host, picker, "picker-open")
-    switch = (PHASE_SHIFT[0] - 70, PHASE_SHIFT[1] - 10, 150, 20)
-    no_card = ctx.shot(host, "no-phase-card", switch)
-    ctx.display.click(*ctx.at(host, PICKER_PHASE))
-    wait_until("the PHASE card on the strip", lambda: ctx.changed(host, no_card, "phase-card", switch) > 300)
-    ctx.settle(host, (0, 460, 980, 158), "phase-card")
+    """As a user does it: add the PHASE card from the strip's picker and click its "Phase
+    shift" switch."""
+    place_card(ctx, host, PICKER_PHASE, AWAY_FROM_PLOT)
     ctx.display.click(*ctx.at(host, PHASE_SHIFT))
     wait_until("the phaseView setting", lambda: host.ask("state phaseView").endswith("=1"))
     ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
@@ -158,7 +145,71 @@ def selected_band_glows_on_the_spectrum(ctx):
     print(f"the glow followed the selection: above A +{gain_a:.1f}, above B +{gain_b:.1f} (mean brightness)")
 
 
+PICKER_WIDENER = (400, 300)          # the STEREO WIDENER card, last in the picker once scrolled to its end
+WIDENER_SWITCH = (250, 502)          # the placed STEREO WIDENER card's "Widener" switch
+SPECTRUM_ROWS = (45, 395)            # the rows of the plot a spectrum column is looked at over
+STRAND_COLUMNS = range(30, 850, 20)  # plot columns, 25 Hz .. 20 kHz
+STRAND_LEVEL = 55                    # grey above the background, its haze and the grid lines
+
+
+def strand_pixels(path):
+    """Lit pixels above the spectrum's top line, summed over STRAND_COLUMNS: the width
+    strands drawn over the spectrum. The spectrum's line (or the 0 dB line, where the
+    spectrum lies below it) is a column's first near-white pixel."""
+    columns = e2e.grey_columns(path, (0, SPECTRUM_ROWS[0], PLOT_AREA[0] + PLOT_AREA[2], SPECTRUM_ROWS[1] - SPECTRUM_ROWS[0]))
+    total = 0
+    for column in (columns[x] for x in STRAND_COLUMNS):
+        top = next((i for i, v in enumerate(column) if v > 200), len(column))
+        total += sum(1 for v in column[:max(top - 2, 0)] if v > STRAND_LEVEL)
+    return total
+
+
+def widener_glows_on_a_stereo_noise(ctx):
+    """The STEREO WIDENER placed from the picker while a noise plays, different on the two
+    channels: while its switch is off the spectrum shows alone; switched on, the output's
+    side share shows as strands of light over the spectrum; switched off, they go again.
+    Nothing but "Stereo Widener On" is written."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    place_card(ctx, host, PICKER_WIDENER, AWAY_FROM_PLOT, picker_to_end=True)
+    if host.value("Stereo Widener On")[1] != "Off":
+        raise Failure(f"a fresh song has the widener {host.value('Stereo Widener On')[1]}")
+    names = ["Bypass", "Band 1 Created", "Stereo Widener Width Amount", "Stereo Widener Global or Bands Mode"]
+    values = values_of(host, names)
+    host.ask("noise on")
+    wait_until("the noise's spectrum", lambda: brightness(ctx.shot(host, "spectrum", PLOT_AREA, keep=False), PLOT_AREA) > 8)
+
+    def strands(label, frames=4):
+        return sum(strand_pixels(ctx.shot(host, f"{label}-{i}", keep=False)) for i in range(frames)) / frames
+
+    def switch(to):
+        # Clicked again when a loaded machine lost the first click.
+        for attempt in range(3):
+            ctx.display.click(*ctx.at(host, WIDENER_SWITCH))
+            ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+            try:
+                wait_until(f"the widener {to}", lambda: host.value("Stereo Widener On")[1] == to, timeout=3.0)
+                return
+            except Failure:
+                if attempt == 2:
+                    raise
+
+    time.sleep(1.0)   # the analyser's smoothing
+    alone = strands("alone")
+    ctx.shot(host, "spectrum-alone")
+    switch("On")
+    wait_until("the width strands", lambda: strands("fading-in", 1) > 3 * alone + 100, timeout=8.0)
+    lit = strands("lit")
+    ctx.shot(host, "width-glow")
+    switch("Off")
+    wait_until("the width strands gone", lambda: strands("fading-out", 1) < 1.5 * alone + 50, timeout=8.0)
+    ctx.shot(host, "widener-off")
+    check_untouched(host, values, "the widener's switch")
+    print(f"lit pixels above the spectrum: {alone:.0f} with the widener off, {lit:.0f} on, gone when off again")
+
+
 SCENARIOS = {
+    "widener_glows_on_a_stereo_noise": widener_glows_on_a_stereo_noise,
     "phase_shift_switch_shows_the_phase_view": phase_shift_switch_shows_the_phase_view,
     "selected_band_glows_on_the_spectrum": selected_band_glows_on_the_spectrum,
 }

@@ -9,6 +9,33 @@ scenarios.py.
 import e2e
 from e2e import Failure, wait_until
 
+STRIP = (0, 460, 980, 158)          # the module strip below the display
+STRIP_GAP = (445, 540)              # between two cards of the strip: the wheel scrolls the strip
+ADD_SLOT = (900, 540)               # the strip's add slot once scrolled to its end
+PICKER = (0, 250, 980, 180)         # the module picker's row of cards above the strip
+PICKER_BAR_END = (921, 414)         # the right end of the picker's scroll bar
+
+
+def place_card(ctx, host, picker_point, away, picker_to_end=False):
+    """As a user does it: scroll the module strip to its add slot, open the picker, scroll
+    its row to the end when asked (a press at the right end of its scroll bar) and pick the
+    card under picker_point; the pointer then rests at away. Returns a settled picture of the strip with the new card."""
+    x, y = ctx.at(host, STRIP_GAP)
+    ctx.display.move(x, y)
+    for _ in range(30):
+        ctx.display.click(x, y, button=5)
+    before = ctx.settle(host, STRIP, "strip-scrolled")
+    closed = ctx.shot(host, "no-picker", PICKER, keep=False)
+    ctx.display.click(*ctx.at(host, ADD_SLOT))
+    wait_until("the module picker", lambda: ctx.changed(host, closed, "picker", PICKER) > 1500)
+    if picker_to_end:
+        ctx.display.click(*ctx.at(host, PICKER_BAR_END))
+    ctx.settle(host, PICKER, "picker-open")
+    ctx.display.click(*ctx.at(host, picker_point))
+    ctx.display.move(*ctx.at(host, away))
+    wait_until("the picked card on the strip", lambda: ctx.changed(host, before, "strip-now", STRIP) > 300)
+    return ctx.settle(host, STRIP, "card-placed")
+
 TARGET_HEADER = (380, 476)          # TARGET's header, the second card (270..440), clear of Flat
 FRONT = (80, 476)                   # far enough left that the card drops into the first slot
 TITLE_BAND = (0, 466, 980, 20)      # the row of card titles
