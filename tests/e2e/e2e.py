@@ -228,6 +228,11 @@ def grey_columns(path, area):
     return [list(data[col::w]) for col in range(w)]
 
 
+def lit_pixels(path, area, level):
+    """How many pixels of an area of a picture are brighter (in grey) than a level."""
+    return sum(1 for column in grey_columns(path, area) for v in column if v > level)
+
+
 def pixel(path, x, y):
     """The colour of one pixel of a PNG as (r, g, b), 0..255."""
     out = run(["convert", path, "-crop", f"1x1+{int(x)}+{int(y)}", "-depth", "8", "txt:-"]).stdout

@@ -182,33 +182,81 @@ def widener_glows_on_a_stereo_noise(ctx):
     def strands(label, frames=4):
         return sum(strand_pixels(ctx.shot(host, f"{label}-{i}", keep=False)) for i in range(frames)) / frames
 
-    def switch(to):
-        # Clicked again when a loaded machine lost the first click.
-        for attempt in range(3):
-            ctx.display.click(*ctx.at(host, WIDENER_SWITCH))
-            ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
-            try:
-                wait_until(f"the widener {to}", lambda: host.value("Stereo Widener On")[1] == to, timeout=3.0)
-                return
-            except Failure:
-                if attempt == 2:
-                    raise
-
     time.sleep(1.0)   # the analyser's smoothing
     alone = strands("alone")
     ctx.shot(host, "spectrum-alone")
-    switch("On")
+    switch_widener(ctx, host, "On")
     wait_until("the width strands", lambda: strands("fading-in", 1) > 3 * alone + 100, timeout=8.0)
     lit = strands("lit")
     ctx.shot(host, "width-glow")
-    switch("Off")
+    switch_widener(ctx, host, "Off")
     wait_until("the width strands gone", lambda: strands("fading-out", 1) < 1.5 * alone + 50, timeout=8.0)
     ctx.shot(host, "widener-off")
     check_untouched(host, values, "the widener's switch")
     print(f"lit pixels above the spectrum: {alone:.0f} with the widener off, {lit:.0f} on, gone when off again")
 
 
+WIDENER_MODE = (365, 502)            # the placed card's GLOBAL / BANDS box
+MODE_BANDS = (348, 550)              # "Bands" in its menu
+BAND_A_CURVE = (150, 150, 290, 64)   # along the curve of the Bell a click at BAND_A makes, above its readout
+
+
+def switch_widener(ctx, host, to):
+    """Clicks the placed widener's switch until it reads `to` (a loaded machine can lose a
+    click that lands while the card is still settling in)."""
+    for attempt in range(3):
+        ctx.display.click(*ctx.at(host, WIDENER_SWITCH))
+        ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+        try:
+            wait_until(f"the widener {to}", lambda: host.value("Stereo Widener On")[1] == to, timeout=3.0)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
+
+
+def widener_bands_mode_lights_the_selected_band(ctx):
+    """The STEREO WIDENER switched to "Bands" in its box: a Bell made by a click is
+    selected, and while the widener is on, strands of light follow the band's curve; the
+    widener switched off, they go, the band still selected. The box and the switch write
+    "wd_mode" and "wd_on" and nothing else."""
+    host = ctx.host()
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    place_card(ctx, host, PICKER_WIDENER, AWAY_FROM_PLOT, picker_to_end=True)
+    switch_widener(ctx, host, "On")
+    menu = (MODE_BANDS[0] - 30, MODE_BANDS[1] - 30, 90, 50)
+    closed = ctx.shot(host, "no-menu", menu, keep=False)
+    ctx.display.click(*ctx.at(host, WIDENER_MODE))
+    wait_until("the mode menu", lambda: ctx.changed(host, closed, "menu", menu) > 300)
+    ctx.shot(host, "mode-menu")
+    ctx.display.click(*ctx.at(host, MODE_BANDS))
+    wait_until("the widener's bands mode", lambda: host.value("Stereo Widener Global or Bands Mode")[1] == "Bands")
+    host.ask("noise on")
+    ctx.display.click(*ctx.at(host, BAND_A))
+    wait_until("band A", lambda: host.used_bands() == 1)
+    ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
+    names = ["Bypass", "Band 2 Created", "Stereo Widener Width Amount", "Stereo Widener Band 1 Width"] + [f"Band 1 {what}" for what in ("Frequency", "Gain", "Q")]
+    values = values_of(host, names)
+
+    def around_band(label, frames=6):
+        """Light pixels along the band's curve over a few frames (the spectrum moves)."""
+        return sum(e2e.lit_pixels(ctx.shot(host, f"{label}-{i}", keep=False), BAND_A_CURVE, 100) for i in range(frames)) / frames
+
+    time.sleep(1.5)   # the strands and the focus glow fade in
+    lit = around_band("lit")
+    ctx.shot(host, "width-bands")
+    switch_widener(ctx, host, "Off")
+    time.sleep(1.0)
+    plain = around_band("plain")
+    ctx.shot(host, "widener-off")
+    print(f"light pixels along the band's curve: {lit:.0f} with the widener on, {plain:.0f} off")
+    if lit < 1.2 * plain or lit < plain + 200:
+        raise Failure(f"no strands along the selected band: {lit:.0f} light pixels with the widener on, {plain:.0f} off")
+    check_untouched(host, values, "the widener's box and switch")
+
+
 SCENARIOS = {
+    "widener_bands_mode_lights_the_selected_band": widener_bands_mode_lights_the_selected_band,
     "widener_glows_on_a_stereo_noise": widener_glows_on_a_stereo_noise,
     "phase_shift_switch_shows_the_phase_view": phase_shift_switch_shows_the_phase_view,
     "selected_band_glows_on_the_spectrum": selected_band_glows_on_the_spectrum,
