@@ -17,6 +17,7 @@ ENVELOPE_OUTPUT = (260, 479)    # the card's right edge, 11 px below its top (46
 TARGET_FREQ_JACK = (283, 519)   # the FREQ field's top left (280, 516) + 2.5
 CABLE_AREA = (240, 470, 70, 70)  # between the two jacks, where the cable sags
 AWAY = (500, 300)               # a spot of the plot, away from the strip
+DRIFT = "12%"                   # what a pixel of the strip's slowly moving backdrop may change by
 ENVELOPE_TO_TARGET_FREQ = "8,-1,24,-1,0.50;"
 
 
@@ -53,7 +54,8 @@ def cable_from_output_to_knob_links_them(ctx):
         shown = ctx.settle(host, CABLE_AREA, label)
         if links() != ENVELOPE_TO_TARGET_FREQ:
             raise Failure(f"{label}: the song holds {links()!r}")
-        near, far = e2e.changed_pixels(linked, shown), e2e.changed_pixels(before, shown)
+        # The strip's backdrop drifts by a few levels meanwhile: a cable differs by far more.
+        near, far = e2e.changed_pixels(linked, shown, fuzz=DRIFT), e2e.changed_pixels(before, shown, fuzz=DRIFT)
         if near * 2 > far:
             raise Failure(f"{label}: the cable looks gone ({near} pixels from the linked strip, {far} from the bare one)")
         return near, far
