@@ -343,12 +343,18 @@ namespace
             {
                 juce::MemoryBlock chunk;
                 plugin->getStateInformation (chunk);
-                window.reset();
-                plugin->releaseResources();
-                plugin.reset();
+                // The new instance comes before the old one goes. JUCE 7's VST3 hosting keeps
+                // one run loop for all its plug-ins and frees it with the last of them; the
+                // event loop calls every callback that was ready in a round, also one its
+                // owner took back during that round, so a freed loop could be called when
+                // the plug-in's display connection was ready beside this command.
+                auto old = std::move (plugin);
                 if (! createPlugin())
                     return;   // its error line is the answer
                 plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                window.reset();
+                old->releaseResources();
+                old.reset();
                 window = std::make_unique<HostWindow> (*plugin, signal);
                 answer ("reloaded");
             }
