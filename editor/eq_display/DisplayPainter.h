@@ -82,6 +82,8 @@ public:
                             float plotBottom, float lowerHeight, double nyquist, float focus);
     void drawFurtherTraces (juce::Graphics&, const PaintFrame&);
     void drawLaneDivider (juce::Graphics&, const PaintFrame&);
+    /** Hands the focus band's haze to the glow's pool when drawFocusGlow will draw it. */
+    void startFocusGlow (const PaintFrame&);
     void drawFocusGlow (juce::Graphics&, const PaintFrame&);
     void drawGrid (juce::Graphics&, const PaintFrame&);
     void drawModuleOverlays (juce::Graphics&);

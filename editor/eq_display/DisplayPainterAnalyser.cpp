@@ -134,11 +134,25 @@ void DisplayPainter::drawLaneDivider (juce::Graphics& g, const PaintFrame& f)
         drawMinusInfLabel (g, 32.0f, f.lower.top + 14.0f);
 }
 
+namespace
+{
+    bool focusGlowShows (const DisplayPainter::PaintFrame& f, int focusBand) noexcept
+    {
+        return f.focus > 0.01f && ! f.bypassed && focusBand >= 0;
+    }
+}
+
+void DisplayPainter::startFocusGlow (const PaintFrame& f)
+{
+    if (focusGlowShows (f, animation.focusBand))
+        display.focusGlow().startFocusGlow (f.upper.bottom, f.upperHeight, (float) f.nyquist);
+}
+
 void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
 {
     // The selected band's region shimmers on the analyser, and the spectrum line burns
     // brighter over it.
-    if (f.focus > 0.01f && ! f.bypassed && animation.focusBand >= 0)
+    if (focusGlowShows (f, animation.focusBand))
     {
         trace ("focusGlow");
         auto& glow = display.focusGlow();

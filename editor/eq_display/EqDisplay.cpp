@@ -142,6 +142,7 @@ void EqDisplay::paint (juce::Graphics& g)
     // The 2D view, bottom to top.
     p.planPlot (f);
     p.publishSpectrumSnapshot (f);
+    p.startFocusGlow (f);       // the glow's pool renders the haze while the analyser is drawn
     p.drawLaneHighlight (g, f);
     p.drawAnalyserLayer (g, f.scale, f.upper.bottom, f.upperHeight, f.lower.top, f.plotBottom, f.lowerHeight, f.nyquist, f.focus);
     p.drawFurtherTraces (g, f);

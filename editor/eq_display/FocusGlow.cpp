@@ -22,6 +22,16 @@ FocusGlow::FocusGlow (EqDisplay& d)
 {
 }
 
+FocusGlow::~FocusGlow()
+{
+    finishHaze();
+}
+
+double FocusGlow::now() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001 - createdAt;
+}
+
 float FocusGlow::spreadForQ (float q) noexcept
 {
     return juce::jlimit (0.035f, 0.2f, std::sqrt (1.0f / std::max (q, 0.2f)) * 0.1f);
@@ -41,6 +51,11 @@ bool FocusGlow::focusBandRegion (int& type, float& centre, float& spread) const 
 
 bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquist)
 {
+    return accumulateHaze (bottom, spectrumHeight, nyquist, now());
+}
+
+bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquist, double seconds)
+{
     int type = 0;
     float centre = 0.0f, spread = 0.1f;
     if (! focusBandRegion (type, centre, spread))
@@ -57,7 +72,7 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
     buffer.resize ((size_t) (iw * ih));
     scratch.resize ((size_t) (iw * ih));
     std::fill (buffer.begin(), buffer.end(), 0.0f);
-    const float T = (float) (clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001 - createdAt);
+    const float T = (float) seconds;
 
     hazeBounds = {};
     int left = iw, top = ih, right = -1, bottomRow = -1;
@@ -261,7 +276,6 @@ void FocusGlow::placeStretch()
     const int n = drawn.getWidth();
     for (auto& row : stretchedRows)
         row.assign ((size_t) n, 0.0f);
-    stretchedAlpha.assign ((size_t) n, 0);
     heldRows = { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() };
     heldSpans = {};
 }
@@ -318,6 +332,7 @@ juce::Range<int> FocusGlow::stretchRow (int r)
         range = heldSpans[u];
     range = range.getIntersectionWith ({ 0, n });
     const float wy = rowWeight[(size_t) r];
+    auto* alphaRow = stretchedAlpha.data() + (size_t) r * (size_t) n;
     int c = range.getStart();
    #if defined (__SSE2__)
     // The same steps four columns at a time: the truncating conversion and the two
@@ -331,29 +346,39 @@ juce::Range<int> FocusGlow::stretchRow (int r)
         const __m128i levels = _mm_cvttps_epi32 (_mm_add_ps (a, half));
         const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (levels, zero), zero);
         const int packed = _mm_cvtsi128_si32 (bytes);
-        std::memcpy (stretchedAlpha.data() + c, &packed, 4);
+        std::memcpy (alphaRow + c, &packed, 4);
     }
    #endif
     for (; c < range.getEnd(); ++c)
     {
         const float a = upper[(size_t) c] + (lower[(size_t) c] - upper[(size_t) c]) * wy;
-        stretchedAlpha[(size_t) c] = (juce::uint8) juce::jlimit (0, 255, (int) (a + 0.5f));
+        alphaRow[c] = (juce::uint8) juce::jlimit (0, 255, (int) (a + 0.5f));
     }
     return range;
+}
+
+void FocusGlow::stretchAll()
+{
+    const int n = drawn.getWidth(), rows = drawn.getHeight();
+    stretchedAlpha.resize ((size_t) n * (size_t) rows);
+    rowRanges.resize ((size_t) rows);
+    for (int r = 0; r < rows; ++r)
+        rowRanges[(size_t) r] = stretchRow (r);
 }
 
 void FocusGlow::upscale()
 {
     juce::Image::BitmapData target (fullImage, juce::Image::BitmapData::writeOnly);
+    const int n = drawn.getWidth();
     for (int r = 0; r < drawn.getHeight(); ++r)
     {
-        const auto range = stretchRow (r);
+        const auto range = rowRanges[(size_t) r];
+        const auto* alpha = stretchedAlpha.data() + (size_t) r * (size_t) n;
         auto* line = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (drawn.getY() + r)) + drawn.getX();
-        const int n = drawn.getWidth();
         for (int c = 0; c < range.getStart(); ++c)
             line[c] = premultiplied[0];
         for (int c = range.getStart(); c < range.getEnd(); ++c)
-            line[c] = premultiplied[stretchedAlpha[(size_t) c]];
+            line[c] = premultiplied[alpha[c]];
         for (int c = std::max (range.getEnd(), 0); c < n; ++c)
             line[c] = premultiplied[0];
     }
@@ -415,7 +440,7 @@ bool FocusGlow::blendInto (juce::Graphics& g)
             wanted = wanted || (y >= rect.getY() && y < rect.getBottom() && rect.getRight() > area.getX() && rect.getX() < area.getRight());
         if (! wanted)
             continue;
-        const auto range = stretchRow (r);
+        const auto range = rowRanges[(size_t) r];
         if (range.isEmpty())
             continue;
         // The row's part that can hold a pixel, in the target's pixels.
@@ -427,7 +452,7 @@ bool FocusGlow::blendInto (juce::Graphics& g)
             const int x0 = std::max (from, rect.getX()), x1 = std::min (to, rect.getRight());
             if (x1 <= x0)
                 continue;
-            const auto* alpha = stretchedAlpha.data() + (x0 - area.getX());
+            const auto* alpha = stretchedAlpha.data() + (size_t) r * (size_t) drawn.getWidth() + (size_t) (x0 - area.getX());
             if (argb)
                 blendRow (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x0, y)), alpha, premultiplied.data(), x1 - x0);
             else
@@ -437,23 +462,72 @@ bool FocusGlow::blendInto (juce::Graphics& g)
     return true;
 }
 
-void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHeight, float nyquist)
+bool FocusGlow::hazeDue (const HazeArgs& a)
 {
-    const double seconds = clock ? clock() : juce::Time::getMillisecondCounterHiRes() * 0.001 - createdAt;
-    const auto key = hazeKey (bottom, spectrumHeight, nyquist, seconds);
+    const auto key = hazeKey (a.bottom, a.spectrumHeight, a.nyquist, a.seconds);
     const auto& model = display.model();
     const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
     const bool reuse = key == lastKey && image.isValid() && sizedFor == juce::Point<int> (W, H);
-    if (! reuse)
+    lastKey = key;
+    return ! reuse;
+}
+
+void FocusGlow::prepareHaze (const HazeArgs& a)
+{
+    if (renderHaze (a.bottom, a.spectrumHeight, a.nyquist, a.seconds) && ! drawn.isEmpty())
+        stretchAll();
+}
+
+void FocusGlow::HazeJob::work()
+{
+    glow.prepareHaze (args);
+}
+
+void FocusGlow::startFocusGlow (float bottom, float spectrumHeight, float nyquist)
+{
+    finishHaze();
+    started = { bottom, spectrumHeight, nyquist, now() };
+    hasStarted = true;
+    if (! hazeDue (started))
+        return;
+    if (! renderBesidePaint)
     {
-        lastKey = key;
-        if (! renderHaze (bottom, spectrumHeight, nyquist))
-            return;
+        prepareHaze (started);
+        return;
+    }
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool> (1);
+    hazeJob.args = started;
+    hazeJob.start (*pool);
+    jobQueued = true;
+}
+
+void FocusGlow::finishHaze()
+{
+    if (! jobQueued)
+        return;
+    jobQueued = false;
+    if (! hazeJob.finish (*pool))
+        ++hazeRendersOnPool;
+}
+
+void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHeight, float nyquist)
+{
+    const bool wasStarted = hasStarted && started.sameArea (bottom, spectrumHeight, nyquist);
+    hasStarted = false;
+    finishHaze();
+    if (! wasStarted)
+    {
+        const HazeArgs args { bottom, spectrumHeight, nyquist, now() };
+        if (hazeDue (args))
+            prepareHaze (args);
     }
     if (drawn.isEmpty())
         return;
     if (blendInto (g))
         return;
+    const auto& model = display.model();
+    const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
     if (! fullImage.isValid() || fullImage.getWidth() != W || fullImage.getHeight() != H)
     {
         fullImage = juce::Image (juce::Image::ARGB, W, H, false, juce::SoftwareImageType());
@@ -468,10 +542,10 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
     g.restoreState();
 }
 
-bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist)
+bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist, double seconds)
 {
     fullImageCurrent = false;
-    if (! accumulateHaze (bottom, spectrumHeight, nyquist))
+    if (! accumulateHaze (bottom, spectrumHeight, nyquist, seconds))
     {
         drawn = {};
         return false;

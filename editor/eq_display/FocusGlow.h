@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/eq_display/ClaimedJob.h"
 #include "editor/eq_display/DirectRaster.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class EqDisplay;
@@ -14,11 +16,13 @@ class EqDisplay;
 /** The selected band's region on the analyser: a soft, slowly shimmering haze in the
     analyser colour above and below the spectrum line over the focus band's frequency
     region (rendered at half resolution every frame), and the gradient the paint strokes
-    the spectrum line with to brighten it there. Message thread. */
+    the spectrum line with to brighten it there. Message thread; a paint may have the
+    haze rendered on a pool thread of its own meanwhile (startFocusGlow). */
 class FocusGlow
 {
 public:
     explicit FocusGlow (EqDisplay&);
+    ~FocusGlow();
 
     /** The focus band's shape, its node's place along the plot (0..1) and the width of
         its region; false without a focus band. */
@@ -26,10 +30,19 @@ public:
     /** The region's width for a Q: sqrt(1 / Q) / 10 within 0.035..0.2 (Q from 0.2 up). */
     static float spreadForQ (float q) noexcept;
 
-    /** The haze over the analyser area ending at bottom, spectrumHeight tall. */
+    /** Starts rendering this paint's haze on the glow's pool thread, so that the paint
+        can draw what lies under it meanwhile. Until drawFocusGlow, the paint may read the
+        display's state but not change what the haze follows (the focus band, its fade,
+        the analyser's levels, the display's size). */
+    void startFocusGlow (float bottom, float spectrumHeight, float nyquist);
+    /** The haze over the analyser area ending at bottom, spectrumHeight tall: the one
+        startFocusGlow started with the same arguments (rendered here if the pool had not
+        begun it), or one rendered now. */
     void drawFocusGlow (juce::Graphics&, float bottom, float spectrumHeight, float nyquist);
     /** Its first step: the unblurred haze of the focus band into the buffer (cleared
-        first, sized to the image); false without a focus band. */
+        first, sized to the image), at the shimmer's time `seconds` (the clock's when not
+        given); false without a focus band. */
+    bool accumulateHaze (float bottom, float spectrumHeight, float nyquist, double seconds);
     bool accumulateHaze (float bottom, float spectrumHeight, float nyquist);
     /** The same three box passes as boxBlurRows, with the same sums in the same order per
         line (so the same values), but the vertical pass walks whole rows at a time with a
@@ -64,26 +77,60 @@ public:
     juce::Image fullImage;
     /** The display pixels the latest haze may reach. */
     juce::Rectangle<int> drawn;
-    /** Hazes computed afresh (not redrawn from the last one) since construction. */
-    int hazeRenders = 0;
+    /** Hazes computed afresh (not redrawn from the last one) since construction, and
+        how many of them a pool thread computed. */
+    int hazeRenders = 0, hazeRendersOnPool = 0;
+    /** startFocusGlow hands the haze to the pool; when false it leaves it to the draw
+        (tests compare the two). */
+    bool renderBesidePaint = true;
 
     /** Seconds of the shimmer; time since construction when empty (tests step it). */
     std::function<double()> clock;
 
 private:
+    /** What a haze is drawn for: the analyser area and the shimmer's time. */
+    struct HazeArgs
+    {
+        float bottom = 0.0f, spectrumHeight = 0.0f, nyquist = 0.0f;
+        double seconds = 0.0;
+        bool sameArea (float b, float h, float n) const noexcept { return bottom == b && spectrumHeight == h && nyquist == n; }
+    };
+    /** The haze of a paint, rendered on the pool. */
+    class HazeJob : public ClaimedJob
+    {
+    public:
+        explicit HazeJob (FocusGlow& g) : ClaimedJob ("focus haze"), glow (g) {}
+        HazeArgs args;
+
+    private:
+        void work() override;
+        FocusGlow& glow;
+    };
+
+    /** The shimmer's clock. */
+    double now() const;
+    /** True when the haze for args must be rendered afresh (its key differs from the last
+        one's, which it becomes). */
+    bool hazeDue (const HazeArgs&);
+    /** Renders the haze and stretches every row of it to the display's pixels. */
+    void prepareHaze (const HazeArgs&);
+    /** Waits for a haze handed to the pool (or renders it here if the pool had not begun). */
+    void finishHaze();
+    /** Accumulates, blurs and converts the haze and works out its stretch; false without
+        a focus band. */
+    bool renderHaze (float bottom, float spectrumHeight, float nyquist, double seconds);
     /** Everything the haze's pixels follow; an unchanged key draws the last haze again. */
-    /** Accumulates, blurs and converts the haze and stretches it into fullImage; false
-        without a focus band. */
-    bool renderHaze (float bottom, float spectrumHeight, float nyquist);
     std::uint64_t hazeKey (float bottom, float spectrumHeight, float nyquist, double seconds) const noexcept;
     /** Works out the stretch of `drawn` from the half-resolution image: each display
         pixel's centre read bilinearly, as a smooth stretch of the image would. */
     void placeStretch();
     void fillPremultiplied();
-    /** One display row of the stretched haze as alpha levels into stretchedAlpha, for the
-        columns first..last - 1 of `drawn` (relative to its left); returns the part of them
-        that can hold a pixel (empty: none). */
+    /** One display row of the stretched haze as alpha levels into its row of
+        stretchedAlpha (columns relative to the left of `drawn`); returns the part of the
+        row that can hold a pixel (empty: none). */
     juce::Range<int> stretchRow (int row);
+    /** Every row of `drawn` stretched, with its part in rowRanges. */
+    void stretchAll();
     /** The stretched haze into fullImage over `drawn`. */
     void upscale();
     /** The stretched haze blended straight into the software renderer's image, as
@@ -107,12 +154,24 @@ private:
     std::array<std::vector<float>, 2> stretchedRows;
     std::array<int, 2> heldRows { -1, -1 };
     std::array<juce::Range<int>, 2> heldSpans;
+    /** The stretched haze's alpha levels, a row of `drawn` after another, and the part of
+        each row that can hold a pixel. */
     std::vector<juce::uint8> stretchedAlpha;
+    std::vector<juce::Range<int>> rowRanges;
     std::array<juce::PixelARGB, 256> premultiplied {};
     /** fullImage holds the latest haze. */
     bool fullImageCurrent = false;
     /** The display size the latest haze was rendered for. */
     juce::Point<int> sizedFor;
+
+    /** What startFocusGlow was called with, until the draw takes it. */
+    HazeArgs started;
+    bool hasStarted = false;
+    /** The haze job is on the pool (or was: finishHaze has not taken it back yet). */
+    bool jobQueued = false;
+    HazeJob hazeJob { *this };
+    /** Declared after the job: the pool's thread stops before the job goes. */
+    std::unique_ptr<juce::ThreadPool> pool;
 
     JUCE_DECLARE_NON_COPYABLE (FocusGlow)
 };

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -94,9 +95,11 @@ namespace
 static void BM_DisplayPaintPhaseFocusWidth (benchmark::State& state)
 {
     // 0: every layer; 1: without the phase view; 2: without the width glow; 3: without
-    // the focus haze (to see what each costs).
+    // the focus haze (to see what each costs); 4: every layer, the haze rendered on the
+    // paint's own thread (to see what its pool thread takes off it).
     LayersRig rig;
     const auto leaveOut = state.range (0);
+    rig.display->focusGlow().renderBesidePaint = leaveOut != 4;
     juce::Image target (juce::Image::ARGB, 980, 460, true);
     double phase = 0.0;
     for (auto _ : state)
@@ -116,8 +119,16 @@ static void BM_DisplayPaintPhaseFocusWidth (benchmark::State& state)
     state.counters["phaseViewFade"] = rig.display->animation().phaseViewFade;
     state.counters["globalStripPoints"] = (double) rig.display->widthDisplay().globalStrip.size();
     state.counters["phaseViewRenders"] = (double) rig.display->phaseView().viewRenders;
+    state.counters["hazesOnPool"] = (double) rig.display->focusGlow().hazeRendersOnPool / (double) std::max (rig.display->focusGlow().hazeRenders, 1);
 }
-BENCHMARK (BM_DisplayPaintPhaseFocusWidth)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+// Besides the mean, median and spread of repeated runs, their fastest: the machine's other
+// work only ever slows a run down, so the fastest run is the nearest to the paint's own cost.
+static double fastest (const std::vector<double>& runs)
+{
+    return *std::min_element (runs.begin(), runs.end());
+}
+
+BENCHMARK (BM_DisplayPaintPhaseFocusWidth)->DenseRange (0, 4)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
 
 // One frame's width analysis: two 2048-point transforms and 84 points.
 static void BM_AnalyseStereoWidth (benchmark::State& state)
@@ -187,4 +198,4 @@ static void BM_DisplayPaintBase (benchmark::State& state)
         rig.display->paintEntireComponent (g, true);
     }
 }
-BENCHMARK (BM_DisplayPaintBase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DisplayPaintBase)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);

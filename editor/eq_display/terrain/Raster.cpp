@@ -4,6 +4,8 @@
 
 #include "editor/eq_display/terrain/Raster.h"
 
+#include "editor/eq_display/ClaimedJob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,31 +74,16 @@ namespace terrain
 
     /** One band of rows on the pool. Whoever claims the band first renders it: a pool
         thread, or the caller once its own band is done. */
-    class Raster::BandJob : public juce::ThreadPoolJob
+    class Raster::BandJob : public ClaimedJob
     {
     public:
-        BandJob (Raster& r, int first, int end) : juce::ThreadPoolJob ("terrain"), raster (r), firstRow (first), endRow (end) {}
-
-        JobStatus runJob() override
-        {
-            renderIfUnclaimed();
-            return jobHasFinished;
-        }
-
-        /** Renders the band unless someone else claimed it; true when this call did. */
-        bool renderIfUnclaimed() noexcept
-        {
-            bool expected = false;
-            if (! claimed.compare_exchange_strong (expected, true))
-                return false;
-            raster.bandWork (firstRow, endRow);
-            raster.pending.fetch_sub (1);
-            return true;
-        }
+        BandJob (Raster& r, int first, int end) : ClaimedJob ("terrain"), raster (r), firstRow (first), endRow (end) {}
 
         Raster& raster;
         const int firstRow, endRow;
-        std::atomic<bool> claimed { false };
+
+    private:
+        void work() override { raster.bandWork (firstRow, endRow); }
     };
 
     namespace
@@ -249,39 +236,23 @@ namespace terrain
     }
 
     /** One task of runTasks on the pool; whoever claims it first runs it. */
-    class Raster::TaskJob : public juce::ThreadPoolJob
+    class Raster::TaskJob : public ClaimedJob
     {
     public:
-        explicit TaskJob (Raster& r) : juce::ThreadPoolJob ("terrain task"), raster (r) {}
+        TaskJob() : ClaimedJob ("terrain task") {}
 
         /** Only while the pool does not hold the job. */
         void prepare (const std::function<void (int)>& t, int i)
         {
             task = &t;
             index = i;
-            claimed.store (false);
         }
 
-        JobStatus runJob() override
-        {
-            runIfUnclaimed();
-            return jobHasFinished;
-        }
+    private:
+        void work() override { (*task) (index); }
 
-        bool runIfUnclaimed()
-        {
-            bool expected = false;
-            if (! claimed.compare_exchange_strong (expected, true))
-                return false;
-            (*task) (index);
-            raster.tasksPending.fetch_sub (1);
-            return true;
-        }
-
-        Raster& raster;
         const std::function<void (int)>* task = nullptr;
         int index = 0;
-        std::atomic<bool> claimed { false };
     };
 
     void Raster::runTasks (int count, const std::function<void (int)>& task)
@@ -291,26 +262,16 @@ namespace terrain
             return;
         // The jobs are kept from call to call: a frame's hand-over allocates nothing.
         while (taskJobs.size() < (size_t) (count - 1))
-            taskJobs.push_back (std::make_unique<TaskJob> (*this));
+            taskJobs.push_back (std::make_unique<TaskJob>());
         for (int i = 1; i < count; ++i)
         {
-            tasksPending.fetch_add (1);
             auto* job = taskJobs[(size_t) (i - 1)].get();
             job->prepare (task, i);
-            pool->addJob (job, false);
+            job->start (*pool);
         }
         task (0);
         for (int i = 1; i < count; ++i)
-            taskJobs[(size_t) (i - 1)]->runIfUnclaimed();
-        while (tasksPending.load() > 0)
-            juce::Thread::yield();
-        // A job is reused or freed only once the pool has let go of it.
-        for (int i = 1; i < count; ++i)
-        {
-            auto* job = taskJobs[(size_t) (i - 1)].get();
-            while (! pool->removeJob (job, false, 0) && pool->contains (job))
-                juce::Thread::yield();
-        }
+            taskJobs[(size_t) (i - 1)]->finish (*pool);
     }
 
     juce::Rectangle<int> Raster::render (juce::Image& target)
@@ -378,9 +339,8 @@ namespace terrain
                 const int first = bandStart[(size_t) i], end = bandStart[(size_t) i + 1];
                 if (end <= first)
                     continue;
-                pending.fetch_add (1);
                 jobs.push_back (std::make_unique<BandJob> (*this, first, end));
-                pool->addJob (jobs.back().get(), false);
+                jobs.back()->start (*pool);
                 if (i == 0)
                     callerBand = { first, end };
             }
@@ -395,19 +355,16 @@ namespace terrain
         BandJob* own = callerBand.first < callerBand.second ? jobs.back().get() : nullptr;
         jassert (own == nullptr || (own->firstRow == callerBand.first && own->endRow == callerBand.second));
         if (own != nullptr)
-            own->renderIfUnclaimed();
+            own->runIfUnclaimed();
 
         // Bands the pool has not started by now are the caller's: a busy or stalled pool
         // delays nothing and the picture is the same.
         for (auto& job : jobs)
-            if (job.get() != own && job->renderIfUnclaimed())
+            if (job.get() != own && job->runIfUnclaimed())
                 ++takenBack;
-        while (pending.load() > 0)
-            juce::Thread::yield();
-        // A job is freed only once the pool has let go of it.
+        // A job is freed only once it is done and the pool has let go of it.
         for (auto& job : jobs)
-            while (! pool->removeJob (job.get(), false, 0) && pool->contains (job.get()))
-                juce::Thread::yield();
+            job->finish (*pool);
         jobs.clear();
 
         rendering = false;

@@ -144,8 +144,6 @@ namespace terrain
         std::vector<double> rowCost;
         std::vector<int> bandStart;
         std::vector<std::unique_ptr<BandJob>> jobs;
-        std::atomic<int> pending { 0 };
-        std::atomic<int> tasksPending { 0 };
         std::vector<std::unique_ptr<TaskJob>> taskJobs;
         std::atomic<bool> stalled { false };
         int takenBack = 0;

@@ -1,7 +1,7 @@
 // The focus band's haze on the analyser and the gradient of the brighter spectrum line:
 // the weight by shape, the region's width by Q, transparency while nothing is under the
 // band, where the haze may reach, the blur of a tall analyser and the gradient without a
-// focus band.
+// focus band; the haze rendered on the glow's pool beside the paint.
 
 #include "DisplayTestSupport.h"
 #include "editor/eq_display/DirectRaster.h"
@@ -47,6 +47,53 @@ namespace
     }
 
     float alphaAt (const juce::ColourGradient& g, double p) { return g.getColourAtPosition (p).getFloatAlpha(); }
+
+    /** A band in focus over a flat spectrum, the shimmer's clock held at `seconds`. */
+    struct SteppedGlow
+    {
+        SteppedGlow (float hz, float q, float db)
+        {
+            focus (rig, 0, hz, q);
+            feedSpectrum (*rig.display, db);
+            glow().clock = [this] { return seconds; };
+        }
+
+        FocusGlow& glow() { return rig.display->focusGlow(); }
+
+        /** The haze drawn over a clear image (started first for an analyser ending at
+            startBottom when one is given). */
+        juce::Image draw (float startBottom = 0.0f)
+        {
+            juce::Image target (juce::Image::ARGB, 980, 460, true);
+            juce::Graphics g (target);
+            if (startBottom > 0.0f)
+                glow().startFocusGlow (startBottom, 428.0f, 22050.0f);
+            glow().drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
+            return target;
+        }
+
+        /** The whole display painted. */
+        juce::Image paint()
+        {
+            juce::Image target (juce::Image::ARGB, 980, 460, true);
+            juce::Graphics g (target);
+            rig.display->paintEntireComponent (g, true);
+            return target;
+        }
+
+        Rig rig;
+        double seconds = 3.0;
+    };
+
+    /** Pixels that differ between two images of one size. */
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    }
 }
 
 TEST (FocusGlow, WeightsByShape)
@@ -191,42 +238,22 @@ TEST (FocusGlow, RowWiseBlurGivesTheSharedBlursValues)
 
 TEST (FocusGlow, UnchangedInputsDrawTheLastHazeAgain)
 {
-    Rig rig;
-    focus (rig, 0, 1000.0f, 1.0f);
-    auto& d = *rig.display;
-    feedSpectrum (d, -40.0f);
-    auto& glow = d.focusGlow();
-    double seconds = 3.0;
-    glow.clock = [&seconds] { return seconds; };
-    auto draw = [&]
-    {
-        juce::Image target (juce::Image::ARGB, 980, 460, true);
-        juce::Graphics g (target);
-        glow.drawFocusGlow (g, 438.0f, 428.0f, 22050.0f);
-        return target;
-    };
-    auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-    const auto first = draw();
+    SteppedGlow t (1000.0f, 1.0f, -40.0f);
+    auto& glow = t.glow();
+    const auto first = t.draw();
     const int renders = glow.hazeRenders;
-    EXPECT_TRUE (same (draw(), first));
+    EXPECT_EQ (differingPixels (t.draw(), first), 0);
     EXPECT_EQ (glow.hazeRenders, renders);
 
     // The shimmer moving on, the spectrum under the band and the fade each make a new haze.
-    seconds = 3.4;
-    EXPECT_FALSE (same (draw(), first));
+    t.seconds = 3.4;
+    EXPECT_GT (differingPixels (t.draw(), first), 0);
     EXPECT_EQ (glow.hazeRenders, renders + 1);
-    feedSpectrum (d, -30.0f);
-    draw();
+    feedSpectrum (*t.rig.display, -30.0f);
+    t.draw();
     EXPECT_EQ (glow.hazeRenders, renders + 2);
-    d.animation().focusFade = 0.5f;
-    draw();
+    t.rig.display->animation().focusFade = 0.5f;
+    t.draw();
     EXPECT_EQ (glow.hazeRenders, renders + 3);
 }
 
@@ -430,4 +457,57 @@ TEST (FocusGlow, VisibleSpanOfAGradient)
     EXPECT_FLOAT_EQ (left.getEnd(), 200.0f);
     // An alpha that rounds to a clear byte shows nothing.
     EXPECT_TRUE (FocusGlow::visibleSpan (gradient ({ 0.0f, 0.001f, 0.0f })).isEmpty());
+}
+
+TEST (FocusGlow, HazeStartedBesideThePaintIsTheOneItDraws)
+{
+    // A paint starts the haze on the glow's pool and draws it later; the pixels must be
+    // those of the haze rendered in the draw itself. Started for another area, the draw
+    // renders its own.
+    SteppedGlow t (700.0f, 1.4f, -38.0f);
+    auto& glow = t.glow();
+    const auto inDraw = t.draw();
+    t.seconds = 3.5;
+    const auto other = t.draw();
+    ASSERT_GT (differingPixels (inDraw, other), 1000);
+
+    t.seconds = 3.0;
+    const int renders = glow.hazeRenders;
+    EXPECT_EQ (differingPixels (t.draw (438.0f), inDraw), 0);
+    EXPECT_EQ (glow.hazeRenders, renders + 1);
+
+    // Started for an analyser ending 60 px higher: the draw's own area is drawn.
+    t.seconds = 3.5;
+    EXPECT_EQ (differingPixels (t.draw (378.0f), other), 0);
+    EXPECT_EQ (glow.hazeRenders, renders + 3);
+
+    // Started and never drawn: the next start takes the job back first.
+    glow.startFocusGlow (438.0f, 428.0f, 22050.0f);
+    t.seconds = 3.0;
+    EXPECT_EQ (differingPixels (t.draw (438.0f), inDraw), 0);
+}
+
+TEST (FocusHazeConcurrency, WholePaintsWithTheHazeOnItsPool)
+{
+    // Whole paints whose haze the pool renders while the paint draws the analyser under
+    // it (run under the thread sanitizer as well); the pool renders most of them, and the
+    // picture is the one painted with the haze rendered in the paint.
+    SteppedGlow t (1200.0f, 0.9f, -36.0f);
+    auto& glow = t.glow();
+    int paints = 0;
+    while (glow.hazeRendersOnPool < 8 && paints < 400)
+    {
+        t.seconds += 0.05;
+        t.paint();
+        ++paints;
+    }
+    EXPECT_GE (glow.hazeRendersOnPool, 8) << paints;
+
+    t.seconds = 50.0;
+    const auto besides = t.paint();
+    // A shimmer time a nanosecond on: the same haze, but a new one to render.
+    t.seconds = 50.0 + 1.0e-9;
+    glow.renderBesidePaint = false;
+    const auto inPaint = t.paint();
+    EXPECT_EQ (differingPixels (besides, inPaint), 0);
 }
