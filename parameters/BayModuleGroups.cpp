@@ -211,7 +211,7 @@ namespace
         {
             for (int g = 0; g < bayModuleGroupCount; ++g)
             {
-                const auto& table = baytable::kindTable (groupKinds[g]);
+                const auto& table = baytable::kindTable (groupKinds[(size_t) g]);
                 for (int r = 0; r < table.count; ++r)
                 {
                     const auto& row = baytable::hostRow (table, r);

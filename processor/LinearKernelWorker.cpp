@@ -2,6 +2,11 @@
 
 LinearKernelWorker::~LinearKernelWorker()
 {
+    stop();
+}
+
+void LinearKernelWorker::stop()
+{
     {
         std::lock_guard<std::mutex> lock (mutex);
         quit = true;

@@ -67,6 +67,10 @@ public:
     /** Blocks until nothing is queued or running (tests, and the processor's end). */
     void waitUntilIdle();
 
+    /** Abandons a build under way and ends the thread; nothing is built after it. The
+        processor's end calls it before its tables go; the destructor calls it too. */
+    void stop();
+
     /** Builds a job on the caller's thread, after any build under way. */
     std::unique_ptr<LinearKernelBuild> buildNow (const LinearKernelJob& job);
 

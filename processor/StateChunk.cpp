@@ -5,6 +5,7 @@
 #include "presets/CustomFilterStore.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/ModAutoLane.h"
+#include "processor/ParameterTreeLock.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
 #include "processor/StateChunkText.h"
@@ -255,6 +256,8 @@ namespace statechunk
 void TAVIAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateChunkLock);
+    // The tree is read live: the tree state's timer must not write it meanwhile.
+    const juce::ScopedLock treeLock (parameterTreeLock (parameters));
 
     // Between changes the host gets the very bytes it got last time.
     if (! stateChanged.exchange (false) && ! cachedStateChunk.isEmpty())
@@ -311,6 +314,12 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             return;
     }
 
+    // The whole take-over of the tree, and everything that reads it or builds from it,
+    // under the tree's own lock: the tree state's timer copies parameter values into the
+    // same tree on the message thread, and this processor's timer services the bays and
+    // phase engines the load sets up. Without it the two threads change the tree and call
+    // its listeners at once, which leaves the listener lists pointing into freed memory.
+    const juce::ScopedLock treeLock (parameterTreeLock (parameters));
     {
         // A song in the saved form whose parameters match the current tree's is taken
         // over in place, at the cost of what it changes; anything else replaces the tree.

@@ -862,7 +862,16 @@ namespace statechunk
         {
             auto* param = entry->parameter;
             if (entry->raw->load() == value)
+            {
+                // Its value is the song's, yet its normalised value need not be: an on/off
+                // parameter keeps the very number a host gave it, between its two states,
+                // and the tree state skips a value equal to the one it holds. A host
+                // reading it back after the load must see what the song holds.
+                const float normalised = param->convertTo0to1 (value);
+                if (param->getValue() != normalised)
+                    param->setValueNotifyingHost (normalised);
                 continue;
+            }
 
             // What the tree's raw value becomes for a normalised value c.
             auto landsOn = [param] (float c) { return param->convertFrom0to1 (param->convertTo0to1 (param->convertFrom0to1 (c))); };

@@ -168,6 +168,8 @@ namespace statechunk
     /** A parameter reaches its stored value through its normalised form, which for ranges
         without steps can land one float step away; such parameters are moved to the
         normalised value that gives back exactly the stored one, so that a song saves
-        again as the very bytes it was loaded from. */
+        again as the very bytes it was loaded from. A parameter already at its stored
+        value whose normalised value still differs (an on/off parameter left between its
+        two states by a host) is moved to the stored value's normalised form. */
     void settleExactPlainValues (const std::vector<StoredValue>& wanted);
 }

@@ -2,7 +2,15 @@
 
 #include "parameters/ParameterLayout.h"
 #include "processor/AppearanceSettings.h"
+#include "processor/ParameterTreeLock.h"
 #include "processor/StateChunkText.h"
+
+namespace
+{
+    // The parameter tree copies parameter values into its state on a timer of its own, a
+    // private base: reached through the base-class cast the language allows for it.
+    juce::Timer& treeCopyTimer (juce::AudioProcessorValueTreeState& tree) { return (juce::Timer&) tree; }
+}
 
 TAVIAudioProcessor::TAVIAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -14,6 +22,7 @@ TAVIAudioProcessor::TAVIAudioProcessor()
 {
     parameters.state.addListener (&stateWatch);
     addListener (&stateWatch);
+    bypassParameter = parameters.getParameter ("bypass");
 
     for (int id = 0; id < numModuleIds; ++id)
     {
@@ -40,7 +49,17 @@ TAVIAudioProcessor::TAVIAudioProcessor()
 
 TAVIAudioProcessor::~TAVIAudioProcessor()
 {
+    // The timers go first, before any tree, parameter or engine they reach: this
+    // processor's and the tree state's own (whose base is destroyed only after the tree
+    // state's members). A host may destroy the instance on a thread other than the one the
+    // timers run on; both callbacks run under the tree lock, so taking it waits out one
+    // that is running now.
     stopTimer();
+    treeCopyTimer (parameters).stopTimer();
+    {
+        const juce::ScopedLock lock (parameterTreeLock (parameters));
+    }
+    kernelTables.linearWorker.stop();
     parameters.state.removeListener (&stateWatch);
     removeListener (&stateWatch);
 }
@@ -71,17 +90,13 @@ bool TAVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 void TAVIAudioProcessor::timerCallback()
 {
+    // Under the tree lock, as a song load on a host's thread holds it: the tick never sees
+    // half a song, nor builds bays and kernels while the load builds them.
+    const juce::ScopedLock lock (parameterTreeLock (parameters));
     runTimerTick (*this);
 }
 
 // --- Timers while the editor rests -------------------------------------------------------
-
-namespace
-{
-    // The parameter tree copies parameter values into its state on a timer of its own, a
-    // private base: reached through the base-class cast the language allows for it.
-    juce::Timer& treeCopyTimer (juce::AudioProcessorValueTreeState& tree) { return (juce::Timer&) tree; }
-}
 
 void TAVIAudioProcessor::setTimersResting (bool resting)
 {

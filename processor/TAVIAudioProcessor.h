@@ -65,6 +65,11 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
+    /** TAVI's own "Bypass", given to hosts as theirs: a host's bypass then goes through
+        it, so the bypassed audio keeps the reported latency in every phase mode (JUCE
+        would otherwise add a second "Bypass" that copies the input straight through). */
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -217,6 +222,7 @@ public:
 private:
     void timerCallback() override;
     bool timersAtRest = false;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAVIAudioProcessor)
 };

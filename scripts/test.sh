@@ -45,6 +45,10 @@ sanitized() {
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"
+  # A host loading each of two songs into a new instance of the built plug-in and
+  # destroying it, 200 times each, while the plug-in's timers run on its own message thread.
+  TAVI_SONG_ROUNDS=200 \
+    sanitized address 'Vst3HostSongLifetime' tavi_vst3_host_test || failed "address sanitizer, Vst3HostSongLifetime" "$build-address"
   # The bands' creative states taken, handed over and given back while audio plays.
   sanitized address 'CreativeStates' tavi_tests_realtime || failed "address sanitizer, CreativeStates" "$build-address"
   # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.
@@ -68,6 +72,9 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   # The rack's output ring written while the rack screen analyses it.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'RackRingConcurrency' tavi_tests_editor_rack || failed "thread sanitizer, RackRingConcurrency" "$build-thread"
+  # A song loaded on a host's thread of its own while the plug-in's timers run.
+  TSAN_OPTIONS="halt_on_error=1" \
+    sanitized thread 'Vst3HostSongLifetime.*LoadOnItsOwnThread' tavi_vst3_host_test || failed "thread sanitizer, Vst3HostSongLifetime.*LoadOnItsOwnThread" "$build-thread"
   # The background video's thread: start, hand-over, drawing and stop.
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'VideoDecoder|DecoderClips' tavi_tests_platform || failed "thread sanitizer, VideoDecoder|DecoderClips" "$build-thread"

@@ -112,7 +112,7 @@ namespace taviapp
     }
 
     //==============================================================================
-    PillButton::PillButton (const juce::String& text) : juce::Button (text) { setButtonText (text); }
+    PillButton::PillButton (const juce::String& label) : juce::Button (label) { setButtonText (label); }
     PillButton::~PillButton() = default;
 
     void PillButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -27,9 +27,9 @@ namespace taviapp
         };
     }
 
-    TaviWindow::TaviWindow (const juce::String& title, juce::Colour backgroundColour, juce::ApplicationProperties& properties)
+    TaviWindow::TaviWindow (const juce::String& title, juce::Colour backgroundColour, juce::ApplicationProperties& appProperties)
         : juce::StandaloneFilterWindow (title, backgroundColour,
-                                        applyMuteFixUp (properties),   // before the base builds the holder
+                                        applyMuteFixUp (appProperties),   // before the base builds the holder
                                         false, juce::String(), nullptr, {}, false)
     {
         borderColourApplied = false;
@@ -250,10 +250,10 @@ namespace taviapp
         holder.stateFileChooser = std::make_unique<juce::FileChooser> (saving ? TRANS ("Save current state") : TRANS ("Load a saved state"),
                                                                       holder.getLastFile(),
                                                                       juce::StandalonePluginHolder::getFilePatterns ({}));
-        const auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+        const auto chooserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                         | juce::FileBrowserComponent::warnAboutOverwriting
                                   : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        holder.stateFileChooser->launchAsync (flags, [done] (const juce::FileChooser& fc) {
+        holder.stateFileChooser->launchAsync (chooserFlags, [done] (const juce::FileChooser& fc) {
             if (fc.getResult() != juce::File())
                 done (fc.getResult());
         });

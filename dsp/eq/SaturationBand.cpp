@@ -404,10 +404,10 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
     const auto current = neutral (currentIn);
 
     const auto& row = models[model];
-    const double c = row.clipOrder;
+    const double order = row.clipOrder;
     const double bias = row.bias;
-    const double scB = clipDirect (bias, c);
-    const double invSlopeB = 1.0 / clipSlopeDirect (bias, c);
+    const double scB = clipDirect (bias, order);
+    const double invSlopeB = 1.0 / clipSlopeDirect (bias, order);
     const double* clipValues = softClipCurve (model);
     const auto& tiny = tinySeries (model);
     const double* clipSlopes = clipValues + softClipCurveCount;
@@ -444,7 +444,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
         const double av = std::abs (v);
         const double s = (av > 0.03125 && av < 63.9921875)
                            ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
-                           : (av <= 0.03125 ? tiny (v, c) : clipDirect (v, c));
+                           : (av <= 0.03125 ? tiny (v, order) : clipDirect (v, order));
         return (s - scB) * invSlopeB * invG;
     };
     auto evenPart = [&] (double w) noexcept
@@ -471,7 +471,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
                 f[j].store (*sectionOf (channels[0], j), *sectionOf (channels[1], j));
         };
         loadAll();
-        auto& region = f[0]; auto& emphasisF = f[1]; auto& deEmphasisF = f[2]; auto& outputLp = f[3];
+        auto& regionF = f[0]; auto& emphasisF = f[1]; auto& deEmphasisF = f[2]; auto& outputLp = f[3];
         auto& harmonicLp = f[4]; auto& residualDc = f[5]; auto& evenDc = f[6];
         auto& su0 = f[7]; auto& su1 = f[8]; auto& sd0 = f[9]; auto& sd1 = f[10]; auto& ld0 = f[11]; auto& ld1 = f[12];
         auto& pu0 = f[13]; auto& pu1 = f[14]; auto& ed0 = f[15]; auto& ed1 = f[16];
@@ -491,7 +491,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
                 const double av = std::abs (v);
                 v = (av > 0.03125 && av < 63.9921875)
                       ? hermiteLookup (clipValues, clipSlopes, v, 64.0, 1.0 / 128.0, softClipCurveCount)
-                      : (av <= 0.03125 ? tiny (v, c) : clipDirect (v, c));
+                      : (av <= 0.03125 ? tiny (v, order) : clipDirect (v, order));
             }
             return _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_load_pd (lanes), scBV), invSlopeV), invGV);
         };
@@ -511,7 +511,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
             const __m128d mixV = _mm_set1_pd (mix), gv = _mm_set1_pd (g), invGV = _mm_set1_pd (invG), kv = _mm_set1_pd (k);
             const __m128d x = _mm_set_pd ((double) io[1][i], (double) io[0][i]);
-            const __m128d xr = regionOn ? region.run (x) : x;
+            const __m128d xr = regionOn ? regionF.run (x) : x;
             const __m128d e = emphasisF.run (xr);
 
             __m128d u = su1.run (su0.run (_mm_mul_pd (four, e)));

@@ -43,7 +43,7 @@ namespace
 
     /** Pushes a sample into a ring written twice (length n, storage 2 n), newest first. */
     template <int N>
-    inline const double* push (double (&ring)[2 * N], int& index, double x) noexcept
+    inline const double* push (double (&ring)[static_cast<std::size_t> (2 * N)], int& index, double x) noexcept
     {
         index = index == 0 ? N - 1 : index - 1;
         ring[index] = ring[index + N] = x;

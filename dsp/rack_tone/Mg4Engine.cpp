@@ -30,9 +30,10 @@ namespace
     double clamp01 (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
 
     /** Linear interpolation over knots (rising) and values. */
-    template <int N>
-    double interpolate (const double (&knots)[N], const double (&values)[N], double x) noexcept
+    template <std::size_t Size>
+    double interpolate (const double (&knots)[Size], const double (&values)[Size], double x) noexcept
     {
+        constexpr int N = static_cast<int> (Size);
         int k = 0;
         while (k + 2 < N && x > knots[k + 1])
             ++k;
@@ -91,13 +92,13 @@ void Mg4Engine::prepare (double rate) noexcept
     {
         const double gain = std::exp (0.0653886122), wz = std::exp (4.5941916), qz = std::exp (-4.88559335);
         const double wp = std::exp (6.00883528), qp = std::exp (-3.37208287);
-        const double k = 2.0 * oversampledRate, k2 = k * k;
-        const double d = k2 + k * wp / qp + wp * wp;
-        outBiquad.b0 = gain * (k2 + k * wz / qz + wz * wz) / d;
-        outBiquad.b1 = gain * 2.0 * (wz * wz - k2) / d;
-        outBiquad.b2 = gain * (k2 - k * wz / qz + wz * wz) / d;
-        outBiquad.a1 = 2.0 * (wp * wp - k2) / d;
-        outBiquad.a2 = (k2 - k * wp / qp + wp * wp) / d;
+        const double k = 2.0 * oversampledRate, kk = k * k;
+        const double d = kk + k * wp / qp + wp * wp;
+        outBiquad.b0 = gain * (kk + k * wz / qz + wz * wz) / d;
+        outBiquad.b1 = gain * 2.0 * (wz * wz - kk) / d;
+        outBiquad.b2 = gain * (kk - k * wz / qz + wz * wz) / d;
+        outBiquad.a1 = 2.0 * (wp * wp - kk) / d;
+        outBiquad.a2 = (kk - k * wp / qp + wp * wp) / d;
     }
     dcCoeff = 1.0 / (1.0 + 1.8849555921538739 / oversampledRate);
     e0 = 8.291802198303755e-7 * softPlus (-936695.6897924817) - 0.022591985173818763 * softPlus (-10.87272211508954);

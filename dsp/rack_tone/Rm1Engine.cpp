@@ -21,8 +21,8 @@ namespace
     template <int N>
     struct CubicSegments
     {
-        double x[N] {};
-        double c[N][4] {};   // the last row: the straight line past the last knot
+        double x[static_cast<std::size_t> (N)] {};
+        double c[static_cast<std::size_t> (N)][4] {};   // the last row: the straight line past the last knot
 
         CubicSegments (const double* knots, const double* values, double firstTangent) noexcept
         {

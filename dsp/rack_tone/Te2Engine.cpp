@@ -209,17 +209,17 @@ void Te2Engine::prepare (double rate)
     const double (*rows[3])[4][5] { &te2BankP[rateIndex], &te2BankM[rateIndex], &te2BankO[rateIndex] };
     for (int b = 0; b < 3; ++b)
     {
-        auto& bank = banks[b];
-        bank = Bank {};
+        auto& one = banks[b];
+        one = Bank {};
         for (int k = 0; k < 4; ++k)
         {
             const double* c = (*rows[b])[k];
             if (c[1] == 0.0 && c[2] == 0.0 && c[3] == 0.0 && c[4] == 0.0)
-                bank.gain *= c[0];   // a plain gain: no state to run
+                one.gain *= c[0];   // a plain gain: no state to run
             else
             {
-                bank.index[bank.count] = k;
-                bank.coeffs[bank.count++] = c;
+                one.index[one.count] = k;
+                one.coeffs[one.count++] = c;
             }
         }
     }
@@ -241,8 +241,8 @@ void Te2Engine::clearChannel (int c) noexcept
         for (auto& e : slot)
             e[c] = 0.0;
     for (auto& slot : mid)
-        for (auto& set : slot)
-            for (auto& section : set)
+        for (auto& sections : slot)
+            for (auto& section : sections)
                 section[0][c] = section[1][c] = 0.0;
     for (auto& b : bank)
         for (auto& s : b)

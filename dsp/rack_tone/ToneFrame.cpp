@@ -13,9 +13,10 @@ const double resamplerKernel17[17] {
 
 namespace
 {
-    template <int N>
-    int nearestOnLogScale (const double (&rates)[N], double fs) noexcept
+    template <std::size_t Size>
+    int nearestOnLogScale (const double (&rates)[Size], double fs) noexcept
     {
+        constexpr int N = static_cast<int> (Size);
         if (std::isnan (fs))
             return 0;
         int best = 0;

@@ -237,7 +237,7 @@ struct ToneChainKernels
 template <int N>
 struct ToneChainRing
 {
-    double d[2 * N][2] {};
+    double d[static_cast<std::size_t> (2 * N)][2] {};
     int pos = 0;
 
     void push (int c, double v) noexcept { d[pos][c] = v; d[pos + N][c] = v; }
@@ -277,18 +277,22 @@ namespace toneChainDetail
 {
     /** Dot product of `m` reversed taps with a lockstep window, for channels 0..C-1, in
         four interleaved partial sums (the same order for each channel). */
+    /*  The loops walk pointers to the tap past the last four and to the last tap, rather
+        than counting a signed index whose doubled value the compiler cannot bound (it
+        would have to assume the count could reach the overflow of 2 * i). */
     template <int C>
     inline void dot (const double* h, const double* w, int m, double* out) noexcept
     {
         double s[4][2] {};
-        int i = 0;
-        for (; i + 3 < m; i += 4)
+        const double* const end = h + m;
+        const double* const fourEnd = h + (m - m % 4);
+        for (; h != fourEnd; h += 4, w += 8)
             for (int k = 0; k < 4; ++k)
                 for (int c = 0; c < C; ++c)
-                    s[k][c] += h[i + k] * w[2 * (i + k) + c];
-        for (; i < m; ++i)
+                    s[k][c] += h[k] * w[2 * k + c];
+        for (; h != end; ++h, w += 2)
             for (int c = 0; c < C; ++c)
-                s[0][c] += h[i] * w[2 * i + c];
+                s[0][c] += h[0] * w[c];
         for (int c = 0; c < C; ++c)
             out[c] = (s[0][c] + s[1][c]) + (s[2][c] + s[3][c]);
     }
@@ -299,16 +303,17 @@ namespace toneChainDetail
     inline void dot<2> (const double* h, const double* w, int m, double* out) noexcept
     {
         __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-        int i = 0;
-        for (; i + 3 < m; i += 4)
+        const double* const end = h + m;
+        const double* const fourEnd = h + (m - m % 4);
+        for (; h != fourEnd; h += 4, w += 8)
         {
-            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
-            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_set1_pd (h[i + 1]), _mm_loadu_pd (w + 2 * i + 2)));
-            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_set1_pd (h[i + 2]), _mm_loadu_pd (w + 2 * i + 4)));
-            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (h[i + 3]), _mm_loadu_pd (w + 2 * i + 6)));
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[0]), _mm_loadu_pd (w)));
+            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_set1_pd (h[1]), _mm_loadu_pd (w + 2)));
+            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_set1_pd (h[2]), _mm_loadu_pd (w + 4)));
+            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (h[3]), _mm_loadu_pd (w + 6)));
         }
-        for (; i < m; ++i)
-            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[i]), _mm_loadu_pd (w + 2 * i)));
+        for (; h != end; ++h, w += 2)
+            s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (h[0]), _mm_loadu_pd (w)));
         _mm_storeu_pd (out, _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3)));
     }
 #endif

@@ -165,8 +165,8 @@ bool DisplayCurves::computeBandPhase (int band, int phaseMode, double fs, float*
     const bool cutAtTopSlope = isCutBandType (code) && slopeA == 7;
     if (phaseMode == 1 && ! model.bandShowsDynamics (band) && ! lfoOn && code < BandShape::creativeBase && ! cutAtTopSlope)
     {
-        BandAnalogModel model;
-        model.setup (code, fs, frequency, gain, q, slopeA);
+        BandAnalogModel analog;
+        analog.setup (code, fs, frequency, gain, q, slopeA);
         const auto design = designBandFilter (code, fs, frequency, gain, q, slopeA, &spec);
         const int count = nk < 1 ? columns : std::min (nk, columns);
         double previous = 0.0, accumulated = 0.0;
@@ -181,7 +181,7 @@ bool DisplayCurves::computeBandPhase (int band, int phaseMode, double fs, float*
             }
             if (! (std::abs (p) >= 1e-12))
                 continue;
-            const double phi = std::arg (model.responseAt (columnFreq[(size_t) c]) / p);
+            const double phi = std::arg (analog.responseAt (columnFreq[(size_t) c]) / p);
             double step = phi - previous;
             step -= 2.0 * pi * std::round (step / (2.0 * pi));
             accumulated += step;

@@ -31,7 +31,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
 {
     const auto pos = e.position;
     const auto& mods = e.mods;
-    const bool right = mods.isRightButtonDown(), middle = mods.isMiddleButtonDown();
+    const bool right = mods.isRightButtonDown();
     const bool shift = mods.isShiftDown(), ctrl = mods.isCommandDown(), alt = mods.isAltDown();
 
     lastPressClosedPopup = ! ownPress.begin();

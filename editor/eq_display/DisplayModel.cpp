@@ -460,11 +460,11 @@ int DisplayModel::buildBandReadout (int band, juce::Rectangle<float>& panel, std
         lines[(size_t) i].width = (float) (int) std::ceil (readoutFont.getStringWidthFloat (lines[(size_t) i].text));
         total += lines[(size_t) i].width;
     }
-    const float width = 16.0f + 14.0f * (float) (n - 1) + total;
+    const float panelWidth = 16.0f + 14.0f * (float) (n - 1) + total;
     const auto node = nodePosition (band);
-    const float x = juce::jlimit (10.0f, std::max ((float) getWidth() - 114.0f - width, 10.0f), node.x - width / 2.0f);
+    const float x = juce::jlimit (10.0f, std::max ((float) getWidth() - 114.0f - panelWidth, 10.0f), node.x - panelWidth / 2.0f);
     const float y = node.y + readoutOffset;
-    panel = { x, y, width, 20.0f };
+    panel = { x, y, panelWidth, 20.0f };
     float lineX = x + 8.0f;
     for (int i = 0; i < n; ++i)
     {

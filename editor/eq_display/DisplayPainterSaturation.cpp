@@ -66,7 +66,7 @@ void SaturationMeasure::drawSaturationOverlay (juce::Graphics& g, float bottom, 
     g.fillPath (fill);
 
     // 2. The outline, fading out towards the floor
-    for (const auto [strokeWidth, alpha] : { std::pair { 5.0f, 0.16f }, std::pair { 1.7f, 0.9f } })
+    for (const auto& [strokeWidth, alpha] : { std::pair { 5.0f, 0.16f }, std::pair { 1.7f, 0.9f } })
     {
         g.setGradientFill (juce::ColourGradient (white (fade * alpha), 0.0f, bottom - 18.0f, white (0.0f), 0.0f, bottom - 2.0f, false));
         g.strokePath (line, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

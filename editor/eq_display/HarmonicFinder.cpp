@@ -199,19 +199,19 @@ void HarmonicFinder::analyseFrame (const float* samples, float t, const Harmonic
 
 int HarmonicFinder::nearestPeakFrom (float f, int& above) const noexcept
 {
-    const int n = (int) peaks.size();
-    if (n == 0)
+    const int count = (int) peaks.size();
+    if (count == 0)
         return -1;
-    int a = std::clamp (above, 0, n);
+    int a = std::clamp (above, 0, count);
     while (a > 0 && ! (peaks[(size_t) a - 1].frequency < f))
         --a;
-    while (a < n && peaks[(size_t) a].frequency < f)
+    while (a < count && peaks[(size_t) a].frequency < f)
         ++a;
     above = a;
     if (a == 0)
         return 0;
-    if (a == n)
-        return n - 1;
+    if (a == count)
+        return count - 1;
     const float dLow = f - peaks[(size_t) a - 1].frequency, dHigh = peaks[(size_t) a].frequency - f;
     return dHigh < dLow ? a : a - 1;
 }

@@ -651,10 +651,11 @@ double te2Response (const Te2Engine& e, const Te2Params& p, double frequency) no
 namespace
 {
     /** C (zI - A)^-1 B + D of an order-N state-space section at z, solved on the stack. */
-    template <int N>
-    Complex stateSpaceAt (const double (&A)[N][N], const double (&B)[N], const double (&C)[N], double D, Complex z) noexcept
+    template <std::size_t Order>
+    Complex stateSpaceAt (const double (&A)[Order][Order], const double (&B)[Order], const double (&C)[Order], double D, Complex z) noexcept
     {
-        Complex m[N][N], v[N];
+        constexpr int N = static_cast<int> (Order);
+        Complex m[Order][Order], v[Order];
         for (int r = 0; r < N; ++r)
         {
             for (int c = 0; c < N; ++c)
@@ -680,7 +681,7 @@ namespace
                 v[r] -= f * v[c];
             }
         }
-        Complex x[N];
+        Complex x[Order];
         for (int r = N - 1; r >= 0; --r)
         {
             Complex sum = v[r];

@@ -8,8 +8,8 @@
 BackgroundMedia::~BackgroundMedia()
 {
     stopDecoder();
-    juce::Image none;
-    setFrame (none);
+    juce::Image empty;
+    setFrame (empty);
 }
 
 void BackgroundMedia::setFrame (juce::Image& newFrame)

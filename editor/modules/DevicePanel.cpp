@@ -255,10 +255,10 @@ void DevicePanel::addModule (int moduleId)
 
 void DevicePanel::restoreLayout (const juce::String& text)
 {
-    std::vector<striplayout::EntryFlags> flags;
+    std::vector<striplayout::EntryFlags> entryFlags;
     for (const auto& spec : catalogue)
-        flags.push_back ({ spec.removable });
-    placed = striplayout::read (text, flags, defaultOrder);
+        entryFlags.push_back ({ spec.removable });
+    placed = striplayout::read (text, entryFlags, defaultOrder);
 }
 
 void DevicePanel::removeCard (int moduleId)

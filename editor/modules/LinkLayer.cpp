@@ -165,12 +165,12 @@ namespace
         // A kept coverage is drawn again from the pixel operations its first fill made.
         const auto replay = [] (SoftwareState& s, void* context)
         {
-            auto& kept = *static_cast<const Coverage*> (context);
+            auto& drawn = *static_cast<const Coverage*> (context);
             if (! s.fillType.isColour())
                 return false;
-            if (kept.calls == nullptr)
-                kept.calls = PixelCalls::record (kept->edgeTable, nullptr);
-            return replayInto (s, *kept.calls, s.fillType.colour.getPixelARGB(), {});
+            if (drawn.calls == nullptr)
+                drawn.calls = PixelCalls::record (drawn->edgeTable, nullptr);
+            return replayInto (s, *drawn.calls, s.fillType.colour.getPixelARGB(), {});
         };
         keptcoverage::fillCoverage (g, state, coverage.region, outline, kept, replay, const_cast<Coverage*> (&coverage));
     }

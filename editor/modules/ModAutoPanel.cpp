@@ -312,13 +312,13 @@ void ModAutoPanel::mouseDown (const juce::MouseEvent& e)
                 {
                     ModAutoLane inverted;
                     inverted.clear();
-                    double cursor = 0.0;
+                    double at = 0.0;
                     for (int i = 0; i < l.count; ++i)
                     {
                         const auto& r = l.ranges[(size_t) i];
-                        if (cursor < r.start)
-                            inverted.setRange (cursor, r.start, true);
-                        cursor = r.end;
+                        if (at < r.start)
+                            inverted.setRange (at, r.start, true);
+                        at = r.end;
                     }
                     inverted.enabled = l.enabled;
                     l = inverted;

@@ -3,7 +3,7 @@
 // played. The first instance is made before the first reading, so what every instance
 // shares (the library, tables built once per process) is not counted. Besides the
 // processor's own memory (tests/realtime/InstanceMemoryTest reads that alone), this counts
-// the VST3 layers on both sides, which keep objects for each of the 11,154 parameters.
+// the VST3 layers on both sides, which keep objects for each of the 11,273 parameters.
 #include "HostHelpers.h"
 #include "../ResidentMemory.h"
 

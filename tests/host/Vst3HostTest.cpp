@@ -97,15 +97,26 @@ TEST (Vst3Host, SeesEveryParameterInLayoutOrder)
     ASSERT_NE (plugin, nullptr);
 
     const auto& params = plugin->getParameters();
-    // The layout's own parameters plus the wrapper's Bypass, which JUCE's VST3 client adds last.
-    const int expected = (TAVI_TEST_EDITION == 1 ? 11273 : 11073) + 1;
+    // The layout's own parameters and nothing else: the host's bypass is TAVI's own
+    // "Bypass", so JUCE's VST3 client adds no second one.
+    const int expected = TAVI_TEST_EDITION == 1 ? 11273 : 11073;
     EXPECT_EQ (params.size(), expected);
     ASSERT_GT (params.size(), 2);
 
     EXPECT_EQ (params[0]->getName (256), juce::String ("Band 1 Frequency"));
     EXPECT_EQ (params[22 * 100]->getName (256), juce::String ("Output"));
-    EXPECT_EQ (params[params.size() - 3]->getName (256), juce::String ("Linear Phase Resolution"));
-    EXPECT_EQ (params[params.size() - 2]->getName (256), juce::String ("Rack Zero Delay"));
+    EXPECT_EQ (params[params.size() - 2]->getName (256), juce::String ("Linear Phase Resolution"));
+    EXPECT_EQ (params[params.size() - 1]->getName (256), juce::String ("Rack Zero Delay"));
+
+    int bypasses = 0, automatable = 0;
+    for (auto* p : params)
+    {
+        bypasses += p->getName (256) == "Bypass" ? 1 : 0;
+        automatable += p->isAutomatable() ? 1 : 0;
+    }
+    EXPECT_EQ (bypasses, 1);
+    if (TAVI_TEST_EDITION == 1)
+        EXPECT_EQ (automatable, 11153);
 }
 
 TEST (Vst3Host, DefaultTextsAsTheHostShowsThem)

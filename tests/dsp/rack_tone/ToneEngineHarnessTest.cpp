@@ -22,23 +22,13 @@
 #include <new>
 #include <vector>
 
-// Counts every allocation of this test program while `countAllocations` is set.
+// Counts every allocation of this test program while `countAllocations` is set (the
+// counting operator new lives in ToneHarnessAllocations.cpp).
 namespace toneHarness
 {
     std::atomic<bool> countAllocations { false };
     std::atomic<long> allocations { 0 };
 }
-
-void* operator new (std::size_t n)
-{
-    if (toneHarness::countAllocations.load (std::memory_order_relaxed))
-        toneHarness::allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (n > 0 ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
