@@ -105,15 +105,15 @@ namespace
     };
 
     /** Kinds with a jump that still stands above both settings around it at these
-        seeds: the Multiband by about 40 dB (a jump into a near-silent setting), the
-        CL-13 and the VS-212 by 12 to 14 dB, the Compressor, RMS 160, FET 76, HX-69,
-        RM-1 and HG-2 by 2 to 8 dB. Not yet bisected; they run in the disabled suite
-        below until each is found and mended. */
+        seeds: the CL-13 and the VS-212 by 12 to 14 dB, the Compressor, RMS 160, FET 76,
+        HX-69, RM-1 and HG-2 by 2 to 8 dB. Not yet bisected; they run in the disabled
+        suite below until each is found and mended. (The Multiband's 40 dB, its
+        crossovers' states carried into a far new split, is mended.) */
     bool burstsYet (int kind)
     {
         switch (kind)
         {
-            case ModuleKind::compressor: case ModuleKind::multiband: case ModuleKind::rms160Compressor:
+            case ModuleKind::compressor: case ModuleKind::rms160Compressor:
             case ModuleKind::fet76: case ModuleKind::vs212: case ModuleKind::hx69: case ModuleKind::cl13:
             case ModuleKind::rm1: case ModuleKind::hg2:
                 return true;
