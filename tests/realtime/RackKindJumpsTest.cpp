@@ -105,16 +105,18 @@ namespace
     };
 
     /** Kinds with a jump that still stands above both settings around it at these
-        seeds: the CL-13 and the VS-212 by 12 to 14 dB, the Compressor, RMS 160, FET 76,
-        HX-69, RM-1 and HG-2 by 2 to 8 dB. Not yet bisected; they run in the disabled
-        suite below until each is found and mended. (The Multiband's 40 dB, its
-        crossovers' states carried into a far new split, is mended.) */
+        seeds: the VS-212 by 14 dB (a jump of its gains, mix and polarity together, not
+        yet bisected), the Compressor, RMS 160, FET 76, HX-69, RM-1 and HG-2
+        by 2 to 8 dB. They run in the disabled suite below until each is found and
+        mended. (The Multiband's 40 dB, its crossovers' states carried into a far new
+        split, and the CL-13's 12 dB, its mix jumping while its output gain glided, are
+        mended.) */
     bool burstsYet (int kind)
     {
         switch (kind)
         {
             case ModuleKind::compressor: case ModuleKind::rms160Compressor:
-            case ModuleKind::fet76: case ModuleKind::vs212: case ModuleKind::hx69: case ModuleKind::cl13:
+            case ModuleKind::fet76: case ModuleKind::vs212: case ModuleKind::hx69:
             case ModuleKind::rm1: case ModuleKind::hg2:
                 return true;
             default:
