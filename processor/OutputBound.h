@@ -1,14 +1,12 @@
 #pragma once
 
-#include "processor/InputBound.h"
-
-/** The largest sample magnitude the audio road hands back to a host, 10^10 (+200 dB over
-    full scale): 80 dB above the largest input it accepts (maxInputMagnitude), so that no
-    setting a user makes of real gains (a +25 dB band, the output and widener levels, a
-    bay's make-up) comes near it even from an input at that limit. A larger sample can
-    only come from a fault (a state that ran away somewhere on the road); it is the last
-    thing between that fault and the host's mix bus and a listener's ears, and is replaced
-    by silence like a NaN or an infinity. */
-inline constexpr float maxOutputMagnitude = 1.0e10f;
-
-static_assert (maxOutputMagnitude >= 1.0e4f * maxInputMagnitude, "the output bound must sit far above any accepted input");
+/** The largest sample magnitude the audio road hands back to a host, 10^4 (+80 dB over
+    full scale). Real gains stay far below it: a full-scale input through the input and
+    output gains, a +25 dB band and a bay's make-up is some +50 dB, and a loud song of
+    stacked boosts and saturation stays under +70 dB. Anything above it is already a
+    broken sound (a state that ran away somewhere on the road, or a stack of gains no
+    listener keeps). It is the last thing between such a fault and the host's mix bus and
+    a listener's ears: such a sample is replaced by silence like a NaN or an infinity.
+    No setting of the plug-in's own is meant to reach it; the engines keep their states
+    bounded at every setting, and this is only the guard behind them. */
+inline constexpr float maxOutputMagnitude = 1.0e4f;

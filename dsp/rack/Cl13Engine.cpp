@@ -191,18 +191,19 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
     const double gi = std::pow (10.0, std::clamp ((double) p.cl_in, 0.0, 12.0) / 20.0);
     const double gc = std::pow (10.0, std::clamp ((double) p.cl_ceil, -24.0, 0.0) / 20.0);
     const double go = std::pow (10.0, std::clamp ((double) p.cl_out, -24.0, 24.0) / 20.0);
+    const double mixTarget = std::clamp ((double) mix, 0.0, 1.0);
     if (e.firstBlock)
     {
         e.inputGain = gi;
         e.ceilingGain = gc;
         e.outputGain = go;
+        e.mixAmount = mixTarget;
         e.firstBlock = false;
     }
     const double k = 1.0 - std::exp (-1.0 / (0.01 * e.sampleRate));
     const double lift = std::clamp ((double) p.cl_lift, 0.0, 1.0) + 1.0;
     const bool hard = p.cl_mode;
     const bool oversample = p.cl_os;
-    const double w = std::clamp ((double) mix, 0.0, 1.0);
 
     const bool zeroDelay = e.zeroLatency && e.minPhaseLong != nullptr && e.minPhaseShort != nullptr;
     const double* hl = zeroDelay ? e.minPhaseLong->data() : cl13HalfbandLong();
@@ -214,6 +215,8 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
         e.inputGain += (gi - e.inputGain) * k;
         e.ceilingGain += (gc - e.ceilingGain) * k;
         e.outputGain += (go - e.outputGain) * k;
+        e.mixAmount += (mixTarget - e.mixAmount) * k;
+        const double w = e.mixAmount;
         const double drive = e.inputGain / e.ceilingGain;
         const float r = ramp != nullptr ? ramp[t] : 1.0f;
 

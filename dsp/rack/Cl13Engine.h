@@ -36,6 +36,8 @@ struct Cl13Engine
     Cl13Channel channel[2];
     double sampleRate = 0.0;
     double inputGain = 1.0, ceilingGain = 1.0, outputGain = 1.0;
+    double mixAmount = 1.0;   // glides with the gains: a mix that jumped while the output gain
+                              // still glided would play the old gain at the new mix
     bool firstBlock = true;
     float gainReduction = 0.0f;
     bool zeroLatency = false;

@@ -72,6 +72,15 @@ namespace
         return y;
     }
 
+    /** One channel's sample through the four bands' filter chains. */
+    inline void splitBands (MultibandSection* s, float x, float* bands, int stride) noexcept
+    {
+        bands[0] = run (s[1], run (s[0], x));
+        bands[stride] = run (s[5], run (s[4], run (s[3], run (s[2], x))));
+        bands[2 * stride] = run (s[9], run (s[8], run (s[7], run (s[6], x))));
+        bands[3 * stride] = run (s[11], run (s[10], x));
+    }
+
     /** A cell of a grid: lower row and the weight of the upper one. Values at or below
         the first point (and NaN) read the first row; at or above the last, the last. */
     void gridCell (float x, float low, float step, int rows, int& row, float& weight) noexcept
@@ -218,6 +227,28 @@ void designMultibandCrossovers (MultibandSlotState& state, const MultibandChoice
     for (auto& channel : state.sections)
         for (int i = 0; i < multibandSectionCount; ++i)
             setCoefficients (channel[i], *order[i]);
+
+    // The old filters' states hold the signal split at the old frequencies; the new ones
+    // would ring it out through the new bands, at the new bands' gains (a band moved from
+    // most of the spectrum to a sliver of it would play what it held at its new boost).
+    // They start from silence far enough back instead and run over the input they missed,
+    // so that they hold what they would hold had they always been set so.
+    const float inGain = std::pow (10.0f, params.inputDb / 20.0f);
+    float bands[multibandBandCount];
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* s = state.sections[c];
+        for (int i = 0; i < multibandSectionCount; ++i)
+            s[i].s1 = s[i].s2 = 0.0f;
+        for (int k = 1; k <= multibandHistoryLength; ++k)
+        {
+            const float x = state.history[c][(state.historyPos + k) & (multibandHistoryLength - 1)];
+            splitBands (s, inGain * x, bands, 1);
+        }
+        for (int i = 0; i < multibandSectionCount; ++i)
+            if (! finite (s[i].s1) || ! finite (s[i].s2))
+                s[i].s1 = s[i].s2 = 0.0f;
+    }
 }
 
 void resetMultibandState (MultibandSlotState& state) noexcept
@@ -234,6 +265,10 @@ void resetMultibandState (MultibandSlotState& state) noexcept
     state.outputMeter.exchange (-120.0f);
     for (auto& x : state.designedCrossover)
         x = -1.0f;
+    for (auto& channel : state.history)
+        for (auto& x : channel)
+            x = 0.0f;
+    state.historyPos = 0;
 }
 
 void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
@@ -295,15 +330,13 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
         float bands[multibandBandCount][2] {};
+        state.historyPos = (state.historyPos + 1) & (multibandHistoryLength - 1);
         for (int c = 0; c < count; ++c)
         {
+            state.history[c][state.historyPos] = channels[c][i];
             const float x = inGain * channels[c][i];
             inputPeak = std::max (inputPeak, std::abs (x));
-            auto* s = state.sections[c];
-            bands[0][c] = run (s[1], run (s[0], x));
-            bands[1][c] = run (s[5], run (s[4], run (s[3], run (s[2], x))));
-            bands[2][c] = run (s[9], run (s[8], run (s[7], run (s[6], x))));
-            bands[3][c] = run (s[11], run (s[10], x));
+            splitBands (state.sections[c], x, &bands[0][c], 2);
         }
 
         float sum[2] {};

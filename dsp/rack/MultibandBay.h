@@ -21,6 +21,10 @@ inline constexpr int multibandBandCount = 4;
 inline constexpr int multibandSectionCount = 12;
 inline constexpr int multibandEnvelopeStages = 10;   // the smoothed overshoot, then nine bite stages
 
+/** The input the crossovers were fed over the last 85 ms at 48 kHz (43 ms at 96 kHz): a
+    power of two, as long as a 10 Hz crossover takes to forget where it started. */
+inline constexpr int multibandHistoryLength = 4096;
+
 /** One bay's Multiband state; the processor holds eight beside the bay records. */
 struct MultibandSlotState
 {
@@ -40,6 +44,12 @@ struct MultibandSlotState
         band 3 high-pass x2 twice, low-pass x3 twice; band 4 high-pass x3 twice. */
     MultibandSection sections[2][multibandSectionCount] {};
     float envelope[multibandBandCount][multibandEnvelopeStages] {};
+
+    /** The bay's input per channel, before the input gain, newest at historyPos: a
+        redesign of the crossovers runs the new filters over it, so that they go on from
+        the state they would hold had they always been set so. */
+    float history[2][multibandHistoryLength] {};
+    int historyPos = 0;
 };
 
 struct MultibandBandParams

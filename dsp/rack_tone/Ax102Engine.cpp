@@ -86,16 +86,78 @@ namespace
         return s;
     }
 
-    double polynomialP (double w) noexcept
+    /** The magnetisation curve as fitted: the winding current that holds the core at flux
+        w, and its slope. The fit holds over the flux a program drives the core to; past
+        its steepest points it turns over (at about -0.95 and 1.1), where less current
+        would hold more flux and a loud input would drive the flux away without bound. */
+    constexpr double fittedP (double w) noexcept
     {
         return w * (1.0 + w * (-0.07231871138790712 + w * (-0.35290261031040504 + w * (-1.1028524346361799
                    + w * (4.49980310846042 + w * (1.328202488357564 + w * -3.1616049120987784))))));
     }
 
-    double polynomialDP (double w) noexcept
+    constexpr double fittedDP (double w) noexcept
     {
         return 1.0 + w * (-0.14463742277581423 + w * (-1.058707830931215 + w * (-4.4114097385447195
                    + w * (22.4990155423021 + w * (7.969214930145384 + w * -22.13123438469145)))));
+    }
+
+    constexpr double fittedD2P (double w) noexcept
+    {
+        return -0.14463742277581423 + w * (-2.11741566186243 + w * (-13.234229215634159
+                   + w * (89.9960621692084 + w * (39.84607465072692 + w * -132.7874063081487))));
+    }
+
+    constexpr double fittedD3P (double w) noexcept
+    {
+        return -2.11741566186243 + w * (-26.468458431268318 + w * (269.9881865076252
+                   + w * (159.38429860290768 + w * -663.9370315407435)));
+    }
+
+    /** Where the fitted curve is steepest on one side of zero (its slope's peak, by Newton
+        steps on the curvature from a start near it). */
+    constexpr double steepestFlux (double start) noexcept
+    {
+        double w = start;
+        for (int i = 0; i < 20; ++i)
+            w -= fittedD2P (w) / fittedD3P (w);
+        return w;
+    }
+
+    constexpr double steepestBelow = steepestFlux (-0.75), steepestAbove = steepestFlux (0.9);
+    static_assert (steepestBelow > -0.9 && steepestBelow < -0.6 && steepestAbove > 0.8 && steepestAbove < 1.0);
+    static_assert (fittedDP (steepestBelow) > 3.0 && fittedDP (steepestAbove) > 4.0);
+
+    /** The curve the core follows: the fit between its steepest points and their tangents
+        beyond (a core in saturation takes ever more current for more flux). It rises
+        everywhere, so the flux settles wherever the input takes it. */
+    double polynomialP (double w) noexcept
+    {
+        if (w > steepestAbove)
+            return fittedP (steepestAbove) + fittedDP (steepestAbove) * (w - steepestAbove);
+        if (w < steepestBelow)
+            return fittedP (steepestBelow) + fittedDP (steepestBelow) * (w - steepestBelow);
+        return fittedP (w);
+    }
+
+    double polynomialDP (double w) noexcept
+    {
+        return fittedDP (std::clamp (w, steepestBelow, steepestAbove));
+    }
+
+    /** The even-harmonic bend t + k t^2 of a stage. It colours a program's level; far
+        above it the square would take over, fold the negative half onto the positive one
+        and grow with the square of the input. Past a quarter of 1 / k (where its slope has
+        gone from 1 to 0.5 and 1.5) it goes on along its tangents, so a stage driven a
+        hundred times harder plays a hundred times louder, not ten thousand. */
+    double evenBend (double t, double k) noexcept
+    {
+        const double knee = 0.25 / k;
+        if (t > knee)
+            return knee + k * knee * knee + 1.5 * (t - knee);
+        if (t < -knee)
+            return -knee + k * knee * knee + 0.5 * (t + knee);
+        return t + k * t * t;
     }
 }
 
@@ -258,11 +320,11 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
     t = runAx102Section (fixedSection, c.fixed, t);
 
     if (! p.l_xfmr)
-        return t + 0.002 * t * t;
+        return evenBend (t, 0.002);
 
     // The output transformer: its core flux w follows the winding's current through a
     // saturating magnetisation curve, solved implicitly per sample.
-    const double t1 = t + 0.012201111900650893 * t * t;
+    const double t1 = evenBend (t, 0.012201111900650893);
     const double a = 188.5819213073885 / osRate;
     const double u0 = c.transformer;
     double w = u0;
@@ -270,7 +332,7 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
         w -= (w - u0 - a * (t1 - polynomialP (w))) / (a * polynomialDP (w) + 1.0);
     c.transformer = w;
     const double out = t1 - polynomialP (w);
-    return out + 0.0033238682204941904 * out * out;
+    return evenBend (out, 0.0033238682204941904);
 }
 
 template <int C>

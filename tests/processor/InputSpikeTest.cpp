@@ -8,6 +8,7 @@
 
 #include "processor/BandStage.h"
 #include "processor/InputBound.h"
+#include "processor/OutputBound.h"
 #include "processor/TimerTables.h"
 #include "dsp/eq/BandTypes.h"
 
@@ -141,14 +142,16 @@ TEST (InputSpike, EveryBandIsBackToTheSignalLevelWithin100Ms)
 
 TEST (InputSpike, SamplesBeyondTheBoundAreSilenceAndWithinItArePlayed)
 {
+    // What passes the input's bound reaches the output as long as it is below the
+    // output's own, lower one.
     auto p = makeProcessor (fs, block);
     auto x = silence (2, 64);
-    x[0][3] = maxInputMagnitude;
+    x[0][3] = maxOutputMagnitude;
     x[0][5] = -2.0f * maxInputMagnitude;
     x[1][7] = 1.0e30f;
     x[1][9] = 100.0f;
     const auto y = process (*p, x, 64);
-    EXPECT_EQ (y[0][3], maxInputMagnitude);
+    EXPECT_EQ (y[0][3], maxOutputMagnitude);
     EXPECT_EQ (y[0][5], 0.0f);
     EXPECT_EQ (y[1][7], 0.0f);
     EXPECT_EQ (y[1][9], 100.0f);

@@ -1,5 +1,5 @@
-// The output's last-resort bound: far above anything real gains make, a level only a
-// fault (or an absurd stack of gains) reaches is silenced before it leaves the plug-in.
+// The output's last-resort bound: above anything real gains make, a sample only a fault
+// (or an absurd stack of gains) reaches is silenced before it leaves the plug-in.
 
 #include "RenderHelpers.h"
 
@@ -30,19 +30,20 @@ namespace
 
 TEST (OutputBound, LoudSettingsPassAndAbsurdLevelsAreSilenced)
 {
-    // The loudest this road makes of real gains stays far below the bound: a full-scale
+    // The loudest this road makes of real gains stays below the bound: a full-scale
     // input through the input and output gains and a +25 dB band is some +50 dB.
-    EXPECT_GT (maxOutputMagnitude, 1.0e6f * std::pow (10.0f, 50.0f / 20.0f));
+    EXPECT_GT (maxOutputMagnitude, std::pow (10.0f, 50.0f / 20.0f));
 
-    // Eight stacked bands (+200 dB) on a quiet sine: 1e9, loud but below the bound, passes.
+    // Three stacked bands (+75 dB) on a quiet sine: 560, loud but below the bound, passes.
     bool finite = false;
-    const float eight = stackedPeak (8, 0.1f, finite);
+    const float three = stackedPeak (3, 0.1f, finite);
     EXPECT_TRUE (finite);
-    EXPECT_GT (eight, 0.5e9f);
-    EXPECT_LT (eight, maxOutputMagnitude);
+    EXPECT_GT (three, 300.0f);
+    EXPECT_LT (three, maxOutputMagnitude);
 
-    // Ten (+250 dB, 3e11): nothing of it leaves the plug-in.
-    const float ten = stackedPeak (10, 0.1f, finite);
+    // Five (+125 dB, a sine of 1.8e5): no sample above the bound leaves the plug-in; only
+    // the few near the sine's zero crossings, below it, pass.
+    const float five = stackedPeak (5, 0.1f, finite);
     EXPECT_TRUE (finite);
-    EXPECT_EQ (ten, 0.0f);
+    EXPECT_LE (five, maxOutputMagnitude);
 }

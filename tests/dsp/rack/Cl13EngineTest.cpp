@@ -214,3 +214,35 @@ TEST (Cl13, MonoBayLeavesTheSecondChannelAlone)
     for (double v : rig.engine.channel[1].dry)
         ASSERT_EQ (v, 0.0);
 }
+
+// The output gain glides over 10 ms; a mix that jumped at once would play the old, loud
+// output gain at the new, wetter mix: a burst above both settings. The mix glides with it.
+TEST (Cl13, AMixJumpWhileTheOutputGainGlidesStaysNearBothSettings)
+{
+    Cl13Rig rig;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    std::vector<float> in (24576);
+    for (auto& v : in)
+        v = u (rng);
+    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (v[i]));
+        return p;
+    };
+
+    rig.params.cl_in = 8.0f;
+    rig.params.cl_ceil = -5.0f;
+    rig.params.cl_out = 23.0f;
+    rig.mix = 0.16f;
+    const float before = peakOf (rig.run (in), 19200, in.size());
+
+    rig.params.cl_ceil = -16.5f;
+    rig.params.cl_out = -16.0f;
+    rig.mix = 0.86f;
+    const auto out = rig.run (in);
+    const float jump = peakOf (out, 0, 4800), after = peakOf (out, 19200, in.size());
+    EXPECT_LE (jump, 2.0f * std::max (before, after)) << "steady before " << before << ", after " << after;
+}

@@ -354,3 +354,59 @@ TEST (MultibandBay, LongSilenceLeavesNoDenormals)
         for (float e : band)
             EXPECT_NE (std::fpclassify (e), FP_SUBNORMAL);
 }
+
+// A crossover that jumps far (a band moved from most of the spectrum to a sliver of it)
+// goes on from the state its new filters would hold had they always been set so: the
+// band, boosted, plays its new sliver, not the old band's content that its filters held.
+// The same input through a bay that held the new crossovers all along is the reference.
+TEST (MultibandBay, ACrossoverJumpGoesOnAsIfItHadAlwaysBeenThere)
+{
+    auto setBands = [] (MultibandChoiceParams& p, float x3)
+    {
+        p.crossover[0] = 100.0f;
+        p.crossover[1] = 1000.0f;
+        p.crossover[2] = x3;
+        for (auto& b : p.band)
+        {
+            b.on = false;   // no compression: only the split and the gains
+            b.solo = false;
+        }
+        p.band[2].solo = true;   // band 3: high-pass 1 kHz, low-pass x3
+        p.band[2].gainDb = 24.0f;
+    };
+    std::vector<float> noise (48000);
+    std::uint32_t s = 1;
+    for (auto& v : noise)
+    {
+        s = s * 1664525u + 1013904223u;
+        v = 0.5f * ((float) (s >> 8) / 8388608.0f - 1.0f);
+    }
+
+    MultibandRig jumped, always;
+    setBands (jumped.params, 18000.0f);
+    setBands (always.params, 1100.0f);
+    jumped.left.assign (noise.begin(), noise.begin() + 24064);
+    jumped.right = jumped.left;
+    always.left = jumped.left;
+    always.right = jumped.left;
+    jumped.run();
+    always.run();
+
+    setBands (jumped.params, 1100.0f);   // 18 kHz to 1.1 kHz in one block
+    jumped.left.assign (noise.begin() + 24064, noise.end());
+    jumped.right = jumped.left;
+    always.left = jumped.left;
+    always.right = jumped.left;
+    jumped.run();
+    always.run();
+
+    float peakJumped = 0.0f, peakAlways = 0.0f, difference = 0.0f;
+    for (size_t i = 0; i < 4800; ++i)
+    {
+        peakJumped = std::max (peakJumped, std::abs (jumped.left[i]));
+        peakAlways = std::max (peakAlways, std::abs (always.left[i]));
+        difference = std::max (difference, std::abs (jumped.left[i] - always.left[i]));
+    }
+    EXPECT_LT (peakJumped, 1.1f * peakAlways) << "the 100 ms after the jump, against the bay that was always so";
+    EXPECT_LT (difference, 0.01f * peakAlways);
+}

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -357,3 +358,65 @@ TEST (Ax102Engine, NonFiniteInputOnOneChannelClearsAndBothRecover)
     for (const auto& c : run.engine->channel)
         EXPECT_TRUE (std::isfinite (c.transformer + c.fixed.s1 + c.h1.s1 + c.h2.s1));
 }
+
+// A bay can be fed far above full scale (a hundred bands of boost before the rack). At
+// every corner of the machine's settings, loud noise gives a bounded, finite output and
+// the machine falls silent after the input does. A song of random settings (the Input
+// path, the transformer on, the Rec and Repro levels apart) once drove the transformer's
+// core past the end of its fitted magnetisation curve, where the flux ran away to the
+// output's last-resort bound within a block.
+struct Ax102Corner { int path; bool autoGain; float rec, repro; bool transformer; int speed, tape; float level; };
+
+class Ax102Extremes : public ::testing::TestWithParam<Ax102Corner> {};
+
+TEST_P (Ax102Extremes, LoudNoiseStaysBoundedAndSilenceFollowsSilence)
+{
+    const auto c = GetParam();
+    auto p = defaults();
+    p.l_path = c.path;
+    p.l_autogain = c.autoGain;
+    p.l_rec = c.rec;
+    p.l_repro = c.repro;
+    p.l_xfmr = c.transformer;
+    p.l_ips = c.speed;
+    p.l_tape = c.tape;
+    p.l_hiss = false;
+    Machine run;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-c.level, c.level);
+    std::vector<float> left (48000 * 2), right (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise (random);
+        right[i] = noise (random);
+    }
+    run (p, left, right);
+    float peak = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
+        peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+    }
+    // The most the machine adds: Rec, Cal and Repro at their tops, the tape curve's lift
+    // and the low shelf of its reproduce path; far below what runaway state would make.
+    EXPECT_LT (peak, 100.0f * c.level);
+
+    std::vector<float> quietL (48000 * 3, 0.0f), quietR (quietL.size(), 0.0f);
+    run (p, quietL, quietR);
+    float tail = 0.0f;
+    for (size_t i = quietL.size() - 24000; i < quietL.size(); ++i)
+        tail = std::max ({ tail, std::abs (quietL[i]), std::abs (quietR[i]) });
+    EXPECT_LT (tail, 1.0e-4f * c.level) << "peak while playing " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P (Corners, Ax102Extremes, ::testing::Values (
+    Ax102Corner { 2, false, 0.5f, 0.9f, true, 2, 3, 1000.0f },   // the song: Input path, Repro up, the transformer on
+    Ax102Corner { 2, false, 1.0f, 1.0f, true, 0, 0, 1000.0f },
+    Ax102Corner { 2, false, 1.0f, 1.0f, false, 3, 3, 1000.0f },
+    Ax102Corner { 2, true, 1.0f, 1.0f, true, 3, 1, 1.0f },
+    Ax102Corner { 0, false, 1.0f, 1.0f, true, 0, 0, 1000.0f },
+    Ax102Corner { 1, false, 1.0f, 1.0f, true, 3, 3, 1000.0f },
+    Ax102Corner { 1, true, 1.0f, 1.0f, true, 1, 2, 1000.0f },
+    Ax102Corner { 1, false, 0.002f, 1.0f, true, 2, 1, 1000.0f },
+    Ax102Corner { 0, true, 0.002f, 0.002f, false, 0, 3, 1.0f },
+    Ax102Corner { 1, false, 1.0f, 1.0f, true, 0, 3, 4.0f }));

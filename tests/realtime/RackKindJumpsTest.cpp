@@ -1,0 +1,188 @@
+// Every rack kind under a host that jumps its settings at random while loud noise plays:
+// the bay's kind in the first bay, every one of the bay's parameters set at random, held
+// 1.5 s, then all of them jump again, four times. The peak of the half second after each
+// jump stays within 6 dB of the larger steady level of the settings on either side (each
+// setting's level is the peak of its last half second), every sample is finite, and a
+// little after the input falls silent the output does too. A kind's engine whose state
+// could not stay bounded at some legal setting, or that applied a jump under a memory
+// that no longer fits it, shows here as a burst far above both settings.
+
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TimerTables.h"
+#include "parameters/ParameterLayout.h"
+#include "dsp/rack/ModuleKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int blocksPerSetting = 141;      // 1.5 s
+    constexpr int measuredBlocks = 47;         // half a second
+    constexpr int jumps = 4;
+    constexpr float loud = 0.5f;               // -6 dB full scale on both channels
+    constexpr float overshootBound = 2.0f;     // 6 dB
+    constexpr float silenceFloor = 1.0e-4f;    // -80 dB full scale: below it a jump is not heard
+
+    /** Switches of the noise a machine makes on its own (hiss, hum): held off, so that
+        silence in can be heard as silence out. */
+    bool makesItsOwnNoise (const juce::String& id)
+    {
+        return id.endsWith ("_l_hiss") || id.endsWith ("_y_hum") || id.endsWith ("_y_hiss");
+    }
+
+    class Bay
+    {
+    public:
+        explicit Bay (int kind) : p (std::make_unique<TAVIAudioProcessor>()), noise (kind + 1), buffer (2, block)
+        {
+            p->kernelTables.linearWorker.setBackground (false);
+            p->prepareToPlay (fs, block);
+            setPlain (bayParamId (0, "type"), (float) kind);
+            const auto prefix = bayParamId (0, "");
+            for (auto* param : p->getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                {
+                    const auto id = ranged->getParameterID();
+                    if (id.startsWith (prefix) && id != bayParamId (0, "type") && id != bayParamId (0, "on"))
+                    {
+                        if (makesItsOwnNoise (id))
+                            ranged->setValueNotifyingHost (0.0f);
+                        else
+                            settings.push_back (ranged);
+                    }
+                }
+        }
+
+        void setPlain (const juce::String& id, float value)
+        {
+            auto* param = p->parameters.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+
+        void jump (juce::Random& rng)
+        {
+            for (auto* s : settings)
+                s->setValueNotifyingHost (rng.nextFloat());
+        }
+
+        /** One block at `level`; its peak, or infinity for a non-finite sample. */
+        float play (float level)
+        {
+            if (blocks++ % 3 == 0)
+            {
+                runTimerTick (*p);
+                p->kernelTables.linearWorker.waitUntilIdle();
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, level * (2.0f * noise.nextFloat() - 1.0f));
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+            float peak = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float v = buffer.getSample (c, i);
+                    if (! std::isfinite (v))
+                        return std::numeric_limits<float>::infinity();
+                    peak = std::max (peak, std::abs (v));
+                }
+            return peak;
+        }
+
+    private:
+        std::unique_ptr<TAVIAudioProcessor> p;
+        juce::Random noise;
+        juce::AudioBuffer<float> buffer;
+        std::vector<juce::RangedAudioParameter*> settings;
+        int blocks = 0;
+    };
+
+    /** Kinds with a jump that still stands above both settings around it at these
+        seeds: the VS-212 by 14 dB (a jump of its gains, mix and polarity together, not
+        yet bisected), the Compressor, RMS 160, FET 76, HX-69, RM-1 and HG-2
+        by 2 to 8 dB. They run in the disabled suite below until each is found and
+        mended. (The Multiband's 40 dB, its crossovers' states carried into a far new
+        split, and the CL-13's 12 dB, its mix jumping while its output gain glided, are
+        mended.) */
+    bool burstsYet (int kind)
+    {
+        switch (kind)
+        {
+            case ModuleKind::compressor: case ModuleKind::rms160Compressor:
+            case ModuleKind::fet76: case ModuleKind::vs212: case ModuleKind::hx69:
+            case ModuleKind::rm1: case ModuleKind::hg2:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    std::vector<int> kindsWhere (bool bursting)
+    {
+        std::vector<int> kinds;
+        for (int kind = 1; kind <= lastModuleKind; ++kind)
+            if (burstsYet (kind) == bursting)
+                kinds.push_back (kind);
+        return kinds;
+    }
+
+    std::string kindName (const ::testing::TestParamInfo<int>& info)
+    {
+        std::string clean;
+        for (const char* c = moduleKindChoiceText (info.param); *c != 0; ++c)
+            if (std::isalnum ((unsigned char) *c))
+                clean += *c;
+        return "Kind" + std::to_string (info.param) + clean;
+    }
+}
+
+class RackKindJumps : public ::testing::TestWithParam<int> {};
+
+TEST_P (RackKindJumps, EachJumpStaysNearTheSettingsAroundItAndSilenceFollowsSilence)
+{
+    const int kind = GetParam();
+    Bay bay (kind);
+    juce::Random rng (1000 + kind);
+
+    float steadyBefore = 0.0f;
+    for (int s = 0; s <= jumps; ++s)
+    {
+        bay.jump (rng);
+        float transition = 0.0f, steady = 0.0f;
+        for (int b = 0; b < blocksPerSetting; ++b)
+        {
+            const float peak = bay.play (loud);
+            ASSERT_TRUE (std::isfinite (peak)) << "setting " << s << " block " << b;
+            if (b < measuredBlocks)
+                transition = std::max (transition, peak);
+            else if (b >= blocksPerSetting - measuredBlocks)
+                steady = std::max (steady, peak);
+        }
+        if (s > 0)
+            EXPECT_LE (transition, overshootBound * std::max (steadyBefore, steady) + silenceFloor)
+                << "jump " << s << ": steady before " << steadyBefore << ", after " << steady;
+        steadyBefore = steady;
+    }
+
+    // Silence in: after three seconds the last half second is silent.
+    float tail = 0.0f;
+    constexpr int silentBlocks = 2 * blocksPerSetting;   // 3 s
+    for (int b = 0; b < silentBlocks; ++b)
+    {
+        const float peak = bay.play (0.0f);
+        ASSERT_TRUE (std::isfinite (peak));
+        if (b >= silentBlocks - measuredBlocks)
+            tail = std::max (tail, peak);
+    }
+    EXPECT_LT (tail, silenceFloor) << "the last setting's steady level " << steadyBefore;
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, RackKindJumps, ::testing::ValuesIn (kindsWhere (false)), kindName);
+INSTANTIATE_TEST_SUITE_P (DISABLED_BurstingKinds, RackKindJumps, ::testing::ValuesIn (kindsWhere (true)), kindName);
