@@ -45,6 +45,12 @@ public:
     bool space = false;              // "rackSpace"
     std::function<void()> onBack;
     std::function<void (int)> onOpenFullScreen;
+    /** The badge's, the space's and the nameplate's own clocks run: the editor stops them
+        while its frame loop rests, so that a rack at rest repaints nothing. */
+    bool clockRuns = true;
+    /** The last frame tick found nothing moving: no meter, fade, animation, drag or
+        faceplate change (the clocks aside); sound moves the meters. */
+    bool isStill() const noexcept { return still; }
     /** Whether the rack shows and the pointer is over it, for the SHIFT toggle; empty asks
         the desktop (tests fill it). */
     std::function<bool()> pointerInside;
@@ -189,6 +195,15 @@ private:
     juce::Colour accent { 0xffffffffu };
 
     juce::Image spectrumImage;
+
+    /** What the meter panel draws from: the meters, the module count, the accent, then the
+        clock and glow of the badge (or the nameplate's), as the panel was last asked to
+        repaint. */
+    using PanelValues = std::array<double, 9>;
+    static constexpr size_t panelSteadyValues = 7;   // the entries before the clock and glow
+    PanelValues panelValues() const;
+    PanelValues panelShown {};
+    bool still = false;
     std::array<const std::atomic<float>*, 8> onValues {};
 
     struct GlowCache
