@@ -61,9 +61,9 @@ def main():
         rack = rackdrive.RackWindow(display, path)
         scratch = os.path.join(rack.program.home, "scratch.png")
 
-        def measure(label):
+        def measure(label, settle=3.0):
             display.move(5, 5)       # the pointer rests outside the window
-            time.sleep(3.0)          # the fades and first frames are not "at rest"
+            time.sleep(settle)       # the fades and first frames are not "at rest"
             cpu = share(rack.proc.pid, seconds)
             area = rack.editor_area()
             if shots:
@@ -77,7 +77,8 @@ def main():
         rack.click(rackdrive.faceplate_point(0, rackdrive.EDIT_IN_FACEPLATE))
         e2e.wait_until("the unit screen", lambda: rack.own_width() > 900, timeout=8.0)
         rack.steady()
-        measure("unit-screen")
+        # The unit's meter history (360 frames) scrolls its opening values out first.
+        measure("unit-screen", settle=12.0)
     finally:
         if rack is not None:
             rack.quit()

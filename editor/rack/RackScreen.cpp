@@ -253,6 +253,14 @@ void RackScreen::frameTick (float dt)
         }
         auto& sw = *inSwitches[(size_t) bay];
         const bool starts = ownerOf (bay) == bay;
+        // The bay strip's lamp shows the bay's IN state: repainted when that changes.
+        const bool lit = starts && bayOn (bay);
+        if (lit != lampLit[(size_t) bay])
+        {
+            lampLit[(size_t) bay] = lit;
+            repaint (stripLampArea (bay).getSmallestIntegerContainer().expanded (1));
+            moved = true;
+        }
         if (starts != sw.enabled || sw.getter() != sw.lastDrawnState)
         {
             sw.enabled = starts;
@@ -510,6 +518,12 @@ int RackScreen::bayAtPoint (juce::Point<float> p) const
 juce::Rectangle<float> RackScreen::removeButtonBounds (int bay) const
 {
     return { origin.x + (float) bay * pitch + 0.08f * pitch, origin.y + 0.84f * 300.0f * scale, 0.84f * pitch, 18.0f };
+}
+
+juce::Rectangle<float> RackScreen::stripLampArea (int bay) const
+{
+    const float x = origin.x + (float) bay * pitch, t = origin.y + 300.0f * scale + 8.0f;
+    return { x + 8.5f, t + 24.5f, 11.0f, 11.0f };
 }
 
 juce::Rectangle<float> RackScreen::addSlotBounds() const

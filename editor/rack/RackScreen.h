@@ -88,6 +88,8 @@ public:
     int bayAtPoint (juce::Point<float>) const;
     juce::Rectangle<float> removeButtonBounds (int bay) const;
     juce::Rectangle<float> addSlotBounds() const;
+    /** The bay strip's IN lamp of a bay (with its dark rim). */
+    juce::Rectangle<float> stripLampArea (int bay) const;
     float faceplateScale() const noexcept { return scale; }
     float bayPitch() const noexcept { return pitch; }
     juce::Point<float> bayOrigin() const noexcept { return origin; }
@@ -203,6 +205,7 @@ private:
     static constexpr size_t panelSteadyValues = 7;   // the entries before the clock and glow
     PanelValues panelValues() const;
     PanelValues panelShown {};
+    std::array<bool, 8> lampLit {};   // the strip's lamps as last asked to repaint
     bool still = false;
     std::array<const std::atomic<float>*, 8> onValues {};
 

@@ -320,16 +320,25 @@ void InstanceScreen::frameTick()
             now.push_back ((double) r.load (std::memory_order_relaxed));
     for (auto* v : bayValues)
         now.push_back (v != nullptr ? (double) v->load (std::memory_order_relaxed) : 0.0);
+    // The newest history values: the read-out and the transfer plot's dot show them.
+    for (const auto& ring : meterRings)
+        now.push_back ((double) ring[(size_t) ringPos]);
 
-    // The history scrolls a step each frame: the picture holds only while every value in
-    // it is the same.
-    const bool historyMoves = historySame < ringLength;
-    still = ! historyMoves && now == paintedFrom;
-    if (! still)
+    // The history scrolls a step each frame: its picture holds only while every value in
+    // it is the same. Only that moving, only the meter panel repaints.
+    const bool historyMoves = (family == 1 || family == 2) && historySame < ringLength;
+    const bool changed = now != paintedFrom;
+    still = ! historyMoves && ! changed;
+    if (changed)
     {
         ++frameRepaints;
         repaint();
         paintedFrom.swap (now);
+    }
+    else if (historyMoves)
+    {
+        ++frameRepaints;
+        repaint (meterArea());
     }
 }
 
