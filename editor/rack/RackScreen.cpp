@@ -146,7 +146,7 @@ void RackScreen::syncBaysWithProcessor()
     if (changed)
     {
         layoutModules();
-        repaint();
+        askWhole();
     }
 }
 
@@ -177,6 +177,7 @@ void RackScreen::frameTick (float dt)
 {
     ++frameTicks;
     retired.clear();
+    frameRepaints.clear();
     // Whether anything this frame moved or changed what the screen shows (the badge's and
     // the space's own clocks aside: they run only while the editor's frames are awake).
     bool moved = false;
@@ -188,7 +189,7 @@ void RackScreen::frameTick (float dt)
         addBayOn = stored;
         hoverAddBay = false;
         resized();
-        repaint();
+        askWhole();
         moved = true;
     }
 
@@ -218,7 +219,7 @@ void RackScreen::frameTick (float dt)
     if (visibleBayCount (processor) != laidOutBays || showsAddBaySlot() != laidOutAddSlot)
     {
         resized();
-        repaint();
+        askWhole();
         moved = true;
     }
 
@@ -232,7 +233,7 @@ void RackScreen::frameTick (float dt)
             sw->colour = accent;
             sw->repaint();
         }
-        repaint();
+        askWhole();
         moved = true;
     }
 
@@ -258,7 +259,7 @@ void RackScreen::frameTick (float dt)
         if (lit != lampLit[(size_t) bay])
         {
             lampLit[(size_t) bay] = lit;
-            repaint (stripLampArea (bay).getSmallestIntegerContainer().expanded (1));
+            ask (stripLampArea (bay).getSmallestIntegerContainer().expanded (1));
             moved = true;
         }
         if (starts != sw.enabled || sw.getter() != sw.lastDrawnState)
@@ -292,6 +293,8 @@ void RackScreen::frameTick (float dt)
     const float target = juce::jlimit (0.0f, 1.0f, (rackOutLevel + 42.0f) / 42.0f);
     const float rate = target > outputGlow ? 12.0f * dt : 2.5f * dt;
     outputGlow += (target - outputGlow) * juce::jmin (rate, 1.0f);
+    if (std::abs (target - outputGlow) < 0.0001f)
+        outputGlow = target;   // landed: no pixel tells them apart, and the badge rests
 
     // 13. The meter panel, when anything it draws from moved since it was last asked to
     //     repaint: meters at rest and a stopped clock draw the same pixels again.
@@ -303,7 +306,7 @@ void RackScreen::frameTick (float dt)
             onlyClocks = onlyClocks && shownNow[i] == panelShown[i];
         moved = moved || ! onlyClocks;
         panelShown = shownNow;
-        repaint (panel.getSmallestIntegerContainer());
+        ask (panel.getSmallestIntegerContainer());
     }
 
     if (space && clockRuns)
@@ -311,10 +314,10 @@ void RackScreen::frameTick (float dt)
         spaceClock += juce::jlimit (0.0f, 0.1f, dt);
         const auto inner = rack.getSmallestIntegerContainer();
         const auto all = getLocalBounds();
-        repaint (all.withBottom (inner.getY()));
-        repaint (all.withTop (inner.getBottom()));
-        repaint (all.withRight (inner.getX()));
-        repaint (all.withLeft (inner.getRight()));
+        ask (all.withBottom (inner.getY()));
+        ask (all.withTop (inner.getBottom()));
+        ask (all.withRight (inner.getX()));
+        ask (all.withLeft (inner.getRight()));
     }
 
     // 14. Browser fade.
@@ -334,6 +337,22 @@ void RackScreen::frameTick (float dt)
         }
     }
     still = ! moved && dragBay < 0;
+}
+
+void RackScreen::ask (juce::Rectangle<int> area)
+{
+    frameRepaints.add (area);
+    repaint (area);
+}
+
+void RackScreen::askWhole()
+{
+    if (! frameRepaints.whole)
+    {
+        frameRepaints.whole = true;
+        frameRepaints.add (getLocalBounds());
+    }
+    repaint();
 }
 
 RackScreen::PanelValues RackScreen::panelValues() const

@@ -51,6 +51,9 @@ public:
     /** The last frame tick found nothing moving: no meter, fade, animation, drag or
         faceplate change (the clocks aside); sound moves the meters. */
     bool isStill() const noexcept { return still; }
+    /** The areas of its own the screen asked to repaint since its last frame tick began
+        (the faceplates and switches ask for theirs). */
+    const RackModule::FrameRepaints& lastFrameRepaints() const noexcept { return frameRepaints; }
     /** Whether the rack shows and the pointer is over it, for the SHIFT toggle; empty asks
         the desktop (tests fill it). */
     std::function<bool()> pointerInside;
@@ -207,6 +210,9 @@ private:
     PanelValues panelShown {};
     std::array<bool, 8> lampLit {};   // the strip's lamps as last asked to repaint
     bool still = false;
+    RackModule::FrameRepaints frameRepaints;
+    void ask (juce::Rectangle<int> area);
+    void askWhole();
     std::array<const std::atomic<float>*, 8> onValues {};
 
     struct GlowCache

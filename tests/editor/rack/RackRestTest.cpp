@@ -133,6 +133,60 @@ TEST (RackAtRest, TheRackScreenRestsAndWakesWithSound)
 
 namespace
 {
+    /** The rack screen's own layer (without its faceplates and switches) painted whole. */
+    juce::Image ownLayer (RackScreen& rack)
+    {
+        juce::Image image (juce::Image::ARGB, rack.getWidth(), rack.getHeight(), true);
+        juce::Graphics g (image);
+        rack.paint (g);
+        return image;
+    }
+}
+
+// The rack screen's own layer: the picture kept from only the repaints its frames asked for
+// (the meter panel, a strip lamp) is, pixel for pixel, a whole repaint's, while sound moves
+// its meters, as a bay is switched out and in, and back at rest; with its clock running the
+// badge repaints every frame and still matches.
+TEST (RackAtRest, TheRackScreensSkippedRepaintsShowWhatAWholeRepaintShows)
+{
+    rackscreentest::Screen s ({ { 0, rackscreentest::one }, { 1, rackscreentest::otherOne } }, 3, true, 550, 370);
+    auto& rack = *s.screen;
+    rack.clockRuns = false;
+    s.ticks (2);
+    auto kept = ownLayer (rack);
+    auto frames = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            rack.frameTick (1.0f / 60.0f);
+            repaintAreas (kept, ownLayer (rack), rack.lastFrameRepaints());
+        }
+    };
+    auto& slot = s.processor->rack.rackSlots[0];
+    slot.inputDb.store (-6.0f);
+    slot.outputDb.store (-9.0f);
+    frames (30);
+    EXPECT_TRUE (racktest::sameImages (kept, ownLayer (rack))) << "with sound";
+    s.set (1, "on", 0.0f);
+    frames (2);
+    EXPECT_TRUE (racktest::sameImages (kept, ownLayer (rack))) << "a bay switched out";
+    s.set (1, "on", 1.0f);
+    slot.inputDb.store (-120.0f);
+    slot.outputDb.store (-120.0f);
+    frames (900);
+    EXPECT_TRUE (racktest::sameImages (kept, ownLayer (rack))) << "back at rest";
+    editortest::renderEntire (rack);   // the window paints the switches (they note what they drew)
+    frames (1);
+    EXPECT_TRUE (rack.isStill());
+    EXPECT_EQ (rack.lastFrameRepaints().count, 0);
+    rack.clockRuns = true;
+    frames (10);
+    EXPECT_GT (rack.lastFrameRepaints().count, 0);
+    EXPECT_TRUE (racktest::sameImages (kept, ownLayer (rack))) << "the badge moving";
+    editortest::saveScreenshot (kept, "rack-rest-own-layer.png");
+}
+
+namespace
+{
     void fourModules (TAVIAudioProcessor& p)
     {
         int bay = 0;
