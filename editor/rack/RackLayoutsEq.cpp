@@ -13,9 +13,11 @@ namespace faceplate
         {
             KindLayout l;
             l.display = R (132, 226, 20, 20);
-            l.rows = { knob ("LINE", "a_line", 24, 76, 22, 2).snap (steps (0, 7))
+            // LINE and MIC a little smaller and apart, so that LINE's "+10" and MIC's "30"
+            // stand clear of each other.
+            l.rows = { knob ("LINE", "a_line", 24, 76, 20, 2).snap (steps (0, 7))
                            .scale (texts ({ "-20", "-15", "-10", "-5", "0", "+5", "+10", "OFF" })).lift (9),
-                       knob ("MIC", "a_mic", 68, 76, 22, 2).snap (steps (0, 13))
+                       knob ("MIC", "a_mic", 70, 76, 20, 2).snap (steps (0, 13))
                            .scale (texts ({ "20", "", "30", "", "40", "", "50", "", "60", "", "70", "", "80", "OFF" })).lift (9),
                        lever ("MIC", "LINE", "a_input", 104, 66), lever ("PAD", "OFF", "a_pad", 126, 66),
                        lever ("LO Z", "HI Z", "a_loz", 148, 66),
@@ -218,14 +220,10 @@ namespace faceplate
                        knob ("GAIN", "rm_gain", 22, 154, 16, 2).snap (steps (0, 4)).scale (texts ({ "40", "45", "50", "55", "60" })).lift (3),
                        knob ("OUTPUT", "rm_out", 58, 154, 16, 3),
                        lever ("PAD", "OFF", "rm_pad", 22, 196), lever ("INV", "NORM", "rm_phase", 58, 196),
-                       knob ("LOW CUT", "rm_lc", 22, 238, 12, 2).snap (steps (0, 2)).scale (texts ({ "OFF", "80", "120" })).lift (5),
+                       knob ("LOW CUT", "rm_lc", 18, 238, 12, 2).snap (steps (0, 2)).scale (texts ({ "OFF", "80", "120" })).lift (5),
                        lever ("XFMR", "OUT", "rm_xfmr", 58, 236),
-                       knob ("MIX", "rm_mix", 40, 270, 10, 4) };
-            // MIX sits beside the EDIT button and overlaps it: the button keeps its clicks.
-            l.finish = [] (RackModule& m) {
-                auto* mix = m.knobs.getLast();
-                mix->excludedArea = m.editArea() - mix->getPosition();
-            };
+                       // Above EDIT and its caption too, clear of the button.
+                       knob ("MIX", "rm_mix", 40, 252, 10, 4) };
             return l;
         }
 

@@ -109,7 +109,8 @@ namespace faceplate
                            .scale (texts ({ "TRANS", "LOUD", "PUNCH", "WIDE", "DE-ESS" })).lift (7),
                        knob ("AMOUNT", "mm_amount", 40, 164, 28, 1).scale (texts ({ "0", "50", "100" })).at ({ 0, 50, 100 }).lift (4).colour (0xff3a4452u),
                        knob ("LIMITER", "mm_lgain", 22, 216, 18, 3), knob ("PARALLEL", "mm_mix", 58, 216, 18, 4),
-                       knob ("LIFT", "mm_lift", 22, 256, 12, 3),     knob ("OUT TRIM", "mm_trim", 58, 256, 12, 3) };
+                       // The lowest row high enough for OUT TRIM's caption to clear EDIT.
+                       knob ("LIFT", "mm_lift", 22, 253, 12, 3),     knob ("OUT TRIM", "mm_trim", 58, 253, 12, 3) };
             return l;
         }
 

@@ -68,7 +68,18 @@ namespace
     {
         if (target > shown)
             return target;
-        return shown + (target - shown) * (1.0f - std::exp (-dt / 0.12f));
+        const float next = shown + (target - shown) * (1.0f - std::exp (-dt / 0.12f));
+        // The last thousandth of a dB is no movement anyone sees: the meter lands, and a
+        // meter at rest repaints nothing.
+        return next - target < 0.001f ? target : next;
+    }
+
+    /** A step of a glide towards its target that lands on it once within 0.0001 (no
+        pixel tells them apart), so that the glide ends instead of creeping on. */
+    float glide (float value, float target, float fraction) noexcept
+    {
+        const float next = value + (target - value) * fraction;
+        return std::abs (target - next) < 0.0001f ? target : next;
     }
 
     float heatTarget (int kind, float gr) noexcept
@@ -124,6 +135,12 @@ RackModule::RackModule (TAVIAudioProcessor& p, int bayIndex, int kindIndex, bool
         reads.drive = raw ("s_drive");
 
     buildFaceplate();
+    // What the first paint draws: the frames repaint only what moves from there.
+    hoverNow.reserve ((size_t) knobs.size() + 3);
+    hoverShown.reserve ((size_t) knobs.size() + 3);
+    hoverNow.assign ((size_t) knobs.size() + 3, -1.0e30);
+    std::fill (hoverNow.begin(), hoverNow.begin() + 3, 0.0);
+    shown = shownValues (reads.on != nullptr && reads.on->load (std::memory_order_relaxed) > 0.5f);
 }
 
 RackKnob* RackModule::addKnob (const juce::String& suffix, float x, float y, float diameter, const juce::String& label,
@@ -327,6 +344,7 @@ void RackModule::frameTick (float dt)
     if (preview)
         return;
     frameRepaints.clear();
+    bool moved = false;
     dt = std::isfinite (dt) ? juce::jmax (0.0f, dt) : 0.0f;
 
     // 1. Knobs follow their parameters, except one the user is turning.
@@ -336,7 +354,10 @@ void RackModule::frameTick (float dt)
             continue;
         const double v = knob->parameterValueFor (knob->parameter->getValue());
         if (std::abs (v - knob->getValue()) > 0.00001)
+        {
             knob->setPositionFromParameter (v);
+            moved = true;
+        }
     }
 
     // 2. The accent colour, and switches whose state changed under them.
@@ -347,9 +368,13 @@ void RackModule::frameTick (float dt)
         {
             sw->colour = accentNow;
             sw->repaint();
+            moved = true;
         }
         else if (sw->getter && sw->getter() != sw->lastDrawnState)
+        {
             sw->repaint();
+            moved = true;
+        }
     }
     if (accent != accentNow)
     {
@@ -362,13 +387,15 @@ void RackModule::frameTick (float dt)
     {
         const int model = currentModelValue();
         if (model != lastModel)
+        {
             applyModelChange (model);
+            moved = true;
+        }
     }
 
     // 4. The bay's IN switch.
     const bool in = reads.on != nullptr && reads.on->load (std::memory_order_relaxed) > 0.5f;
     const auto& slot = processor.rack.rackSlots[(size_t) bay];
-    bool displayChanged = false;
 
     // 5. Gain reduction and the needle.
     const float k = 1.0f - std::exp (-dt / 0.09f);
@@ -376,9 +403,7 @@ void RackModule::frameTick (float dt)
     {
         const float t = in ? meterValue (kind == ModuleKind::dualComp ? slot.dualReduction[0] : slot.gainReduction, 0.0f) : 0.0f;
         gr = followReduction (gr, t, dt);
-        const float before = needle;
-        needle += (grNeedlePosition (gr) - needle) * k;
-        displayChanged = std::abs (needle - before) > 0.001f || hasLedBar (kind);
+        needle = glide (needle, grNeedlePosition (gr), k);
     }
 
     // 6. The second channel of the dual compressor and its link.
@@ -386,10 +411,7 @@ void RackModule::frameTick (float dt)
     {
         const float t2 = in ? meterValue (slot.dualReduction[1], 0.0f) : 0.0f;
         gr2 = followReduction (gr2, t2, dt);
-        const float before = needle2;
-        needle2 += (grNeedlePosition (gr2) - needle2) * k;
-        if (std::abs (needle2 - before) > 0.001f)
-            request (display2Bounds, 8.0f);
+        needle2 = glide (needle2, grNeedlePosition (gr2), k);
 
         const int ms = reads.ms != nullptr && reads.ms->load (std::memory_order_relaxed) > 0.5f ? 1 : 0;
         const int link = reads.link != nullptr && reads.link->load (std::memory_order_relaxed) > 0.5f ? 1 : 0;
@@ -413,13 +435,10 @@ void RackModule::frameTick (float dt)
     if (kind == ModuleKind::rms160Compressor)
     {
         inLevel = meterValue (slot.inputDb, -120.0f);
-        request (lampBounds, 10.0f);
         const float target = in ? juce::jlimit (0.0f, 1.0f, (inLevel + 48.0f) / 42.0f + juce::jlimit (0.0f, 1.0f, gr / 10.0f) * 0.15f)
                                 : 0.0f;
         const float T = target > lampGlow ? 0.04f : 0.22f;
-        const float before = lampGlow;
-        lampGlow += (target - lampGlow) * (1.0f - std::exp (-dt / T));
-        displayChanged = displayChanged || std::abs (lampGlow - before) > 0.003f;
+        lampGlow = glide (lampGlow, target, 1.0f - std::exp (-dt / T));
     }
 
     // 8. The lamp.
@@ -435,9 +454,7 @@ void RackModule::frameTick (float dt)
     if (h >= 0.0f)
     {
         const float T = h > heat ? 0.05f : 0.35f;
-        const float before = heat;
-        heat += (h - heat) * (1.0f - std::exp (-dt / T));
-        displayChanged = displayChanged || std::abs (heat - before) > 0.002f;
+        heat = glide (heat, h, 1.0f - std::exp (-dt / T));
     }
 
     // 9. The Multiband's four band bars.
@@ -446,30 +463,53 @@ void RackModule::frameTick (float dt)
         const auto& unit = processor.rack.bayUnits[(size_t) bay];
         for (size_t i = 0; i < bandGr.size(); ++i)
             bandGr[i] = followReduction (bandGr[i], in ? meterValue (unit.bandReduction[i], 0.0f) : 0.0f, dt);
-        displayChanged = true;
     }
 
-    // 10. The display.
-    if (displayChanged)
-        request (displayBounds, kind == ModuleKind::rms160Compressor ? 12.0f : 8.0f);
+    // 10. The display, the second meter, the RMS lamps and the IN lamp repaint only when
+    //     what they draw from changed since they were last asked to: a meter at rest, a
+    //     lamp that holds its glow, draws the same pixels again.
+    const auto now = shownValues (in);
+    // A lamp's glow reaches up to 12 px beyond it.
+    if (now.display != shown.display)
+        request (displayBounds, kind == ModuleKind::rms160Compressor ? 12.0f : h >= 0.0f ? 14.0f : 8.0f);
+    if (now.rmsLamps != shown.rmsLamps)
+        request (lampBounds, 10.0f);
+    if (now.needle2 != shown.needle2)
+        request (display2Bounds, 8.0f);
+    if (now.inLamp != shown.inLamp)
+        request (inLampArea(), 0.0f);
+    shown = now;
 
-    // 11. Hover: the remove button and the value bubbles show while the pointer is over.
+    // 11. Hover: the remove button and the value bubbles show while the pointer is over;
+    //     they repaint when the pointer comes or goes, or a bubble's value moves.
     const bool over = isMouseOver (true);
-    bool hot = false;
-    for (auto* knob : knobs)
-        hot = hot || knob->isHeld() || knob->isMouseOverOrDragging();
     if (over != mouseOver)
     {
         mouseOver = over;
         if (! over)
             hoverRemove = hoverEdit = false;
-        requestWhole();
     }
-    else if (hot || mouseOver)
+    hoverShown.swap (hoverNow);
+    hoverNow.clear();
+    hoverNow.push_back (mouseOver ? 1.0 : 0.0);
+    hoverNow.push_back (hoverRemove ? 1.0 : 0.0);
+    hoverNow.push_back (hoverEdit ? 1.0 : 0.0);
+    for (auto* knob : knobs)
+        hoverNow.push_back (knob->isHeld() || knob->isMouseOverOrDragging() ? knob->getValue() : -1.0e30);
+    if (hoverNow != hoverShown)
         requestWhole();
+    still = ! moved && frameRepaints.count == 0;
+}
 
-    // 12. The IN lamp.
-    request ({ 2.0f, 264.0f, 28.0f, 28.0f }, 0.0f);
+RackModule::ShownValues RackModule::shownValues (bool in) const noexcept
+{
+    ShownValues v;
+    const auto colour = (double) accent.getARGB();
+    v.display = { in ? 1.0 : 0.0, colour, gr, needle, lampGlow, heat, bandGr[0], bandGr[1], bandGr[2], bandGr[3], inLevel > -70.0f ? 1.0 : 0.0 };
+    v.rmsLamps = { in ? 1.0 : 0.0, gr > 0.05f ? 1.0 : 0.0, inLevel > -70.0f ? 1.0 : 0.0 };
+    v.needle2 = { needle2, in ? 1.0 : 0.0 };
+    v.inLamp = { in ? 1.0 : 0.0, colour };
+    return v;
 }
 
 // --- The snapshot ------------------------------------------------------------------------------

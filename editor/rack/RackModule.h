@@ -110,6 +110,8 @@ public:
         void add (juce::Rectangle<int> r) noexcept { if (count < capacity) areas[(size_t) count++] = r; }
     };
     const FrameRepaints& lastFrameRepaints() const noexcept { return frameRepaints; }
+    /** The last frame tick asked for no repaint: nothing the faceplate draws moved. */
+    bool isStill() const noexcept { return still; }
 
     int width() const noexcept { return twoUnit ? 160 : 80; }
     static constexpr int height = 300;
@@ -163,6 +165,8 @@ public:
     /** The remove and EDIT buttons, in faceplate pixels. */
     juce::Rectangle<int> removeArea() const noexcept { return { width() / 2 - 9, 0, 18, 18 }; }
     juce::Rectangle<int> editArea() const noexcept { return { width() - 41, 271, 30, 14 }; }
+    /** The IN lamp (an indicator of the bay's IN state), in faceplate pixels. */
+    static juce::Rectangle<float> inLampArea() noexcept { return { 2.0f, 264.0f, 28.0f, 28.0f }; }
 
 private:
     friend struct RackModulePainter;
@@ -187,6 +191,20 @@ private:
     } reads;
 
     FrameRepaints frameRepaints;
+    bool still = false;
+
+    /** What each repainted area draws from, as the frame tick last asked it to repaint. */
+    struct ShownValues
+    {
+        std::array<double, 11> display {};
+        std::array<double, 3> rmsLamps {};
+        std::array<double, 2> needle2 {};
+        std::array<double, 2> inLamp {};
+    } shown;
+    ShownValues shownValues (bool in) const noexcept;
+    /** The hover state and the values of the knobs showing a bubble, this frame and the
+        last (room for every knob is kept from the start). */
+    std::vector<double> hoverNow, hoverShown;
 
     /** The faces of the faceplate's meters, drawn once per area and screen scale. */
     struct MeterFace
@@ -202,6 +220,21 @@ private:
 /** The needle position 0..1 of a gain reduction in dB: 1 at rest (no reduction), 0 at
     20 dB or more, linear between the meter's printed marks. */
 float grNeedlePosition (float reductionDb) noexcept;
+
+/** One label or control of a faceplate and where its pixels fall, in faceplate pixels (a
+    text: the ink of its line as drawn, not the box it is centred in). Items of one owner
+    belong to one control (a knob, its caption and scale; a switch and its labels). */
+struct FaceplateItem
+{
+    juce::String what;
+    juce::Rectangle<float> area;
+    int owner = 0;
+    bool round = false;   // a knob: the circle in its area
+};
+
+/** The knobs with their captions and scale labels, the switches with their labels, the
+    displays, the model readout, the IN lamp and EDIT, placed as the faceplate draws them. */
+std::vector<FaceplateItem> faceplateItems (const RackModule&);
 
 /** The face, ink and label colours of a kind's faceplate. */
 struct FaceplateColours { juce::Colour face, ink, label; };

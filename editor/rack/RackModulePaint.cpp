@@ -120,6 +120,113 @@ namespace
     constexpr int scaleMarks[] { 20, 10, 7, 5, 3, 2, 1, 0 };
 }
 
+namespace legend
+{
+    float knobAngle (float p) { return p * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi; }
+
+    juce::Point<float> aroundKnob (const FaceplateKnob& e, float a, float radius)
+    {
+        return { e.x + radius * std::sin (a), e.y - radius * std::cos (a) };
+    }
+
+    bool smallScale (const RackModule& m) { return m.kind == ModuleKind::rms160Compressor; }
+    juce::Font scaleFont (const RackModule& m) { return rackFont (smallScale (m) ? 5.0f : 5.6f, 0.0f); }
+
+    /** Where a knob's scale label i stands on its travel, 0..1. */
+    float scalePosition (const FaceplateKnob& e, int i)
+    {
+        const int n = e.scaleLabels.size();
+        float p;
+        if (e.knob->parameter == nullptr)
+            p = (float) i / (float) juce::jmax (n - 1, 1);
+        else
+        {
+            const float plain = i < (int) e.tickValues.size() ? e.tickValues[(size_t) i]
+                              : i < (int) e.knob->snapValues.size() ? e.knob->snapValues[(size_t) i] : 0.0f;
+            const auto& range = e.knob->parameter->getNormalisableRange();
+            p = range.convertTo0to1 (range.snapToLegalValue (plain));
+        }
+        return e.knob->reversed ? 1.0f - p : p;
+    }
+
+    R scaleLabelBox (const RackModule& m, const FaceplateKnob& e, int i)
+    {
+        const float r = e.diameter * 0.5f;
+        const auto c = aroundKnob (e, knobAngle (scalePosition (e, i)), smallScale (m) ? r + 7.0f : r + 8.8f);
+        return { c.x - 11.0f, c.y - 3.5f, 22.0f, 7.0f };
+    }
+
+    juce::Font captionFont (const FaceplateKnob& e)
+    {
+        return e.labelHeight > 0.0f ? rackFont (e.labelHeight, 0.03f) : rackFont (e.label.length() < 10 ? 6.4f : 5.4f, 0.08f);
+    }
+
+    R captionBox (const FaceplateKnob& e)
+    {
+        return { e.x - 30.0f, e.y + e.diameter * 0.5f + 3.5f + e.labelShift, 60.0f, 8.0f };
+    }
+
+    juce::Font switchFont() { return rackFont (5.8f, 0.08f); }
+    R upperLabelBox (R b) { return { b.getCentreX() - 18.0f, b.getY() - 8.0f, 36.0f, 7.0f }; }
+    R lowerLabelBox (R b) { return { b.getCentreX() - 18.0f, b.getBottom() + 1.0f, 36.0f, 7.0f }; }
+
+    /** Where the ink of one line of text drawn into a box with a justification falls. */
+    R inkOf (const juce::String& t, R box, const juce::Font& f, juce::Justification j = juce::Justification::centred)
+    {
+        // Laid out as the graphics context's drawText lays out one line, then the glyphs'
+        // own outlines.
+        juce::GlyphArrangement arrangement;
+        arrangement.addCurtailedLineOfText (f, t, 0.0f, 0.0f, box.getWidth(), false);
+        if (arrangement.getNumGlyphs() == 0)
+            return {};
+        arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), j);
+        juce::Rectangle<float> ink;
+        for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        {
+            juce::Path outline;
+            arrangement.getGlyph (i).createPath (outline);
+            if (! outline.isEmpty())
+                ink = ink.isEmpty() ? outline.getBounds() : ink.getUnion (outline.getBounds());
+        }
+        return ink;
+    }
+}
+
+std::vector<FaceplateItem> faceplateItems (const RackModule& m)
+{
+    std::vector<FaceplateItem> items;
+    int owner = 0;
+    for (const auto& e : m.knobEntries)
+    {
+        ++owner;
+        const float r = e.diameter * 0.5f;
+        items.push_back ({ "knob " + e.label, { e.x - r, e.y - r, 2.0f * r, 2.0f * r }, owner, true });
+        if (e.label.isNotEmpty())
+            items.push_back ({ "caption " + e.label, legend::inkOf (e.label, legend::captionBox (e), legend::captionFont (e)), owner });
+        for (int i = 0; i < e.scaleLabels.size(); ++i)
+            if (e.scaleLabels[i].isNotEmpty())
+                items.push_back ({ "scale " + e.label + " " + e.scaleLabels[i],
+                                   legend::inkOf (e.scaleLabels[i], legend::scaleLabelBox (m, e, i), legend::scaleFont (m)), owner });
+    }
+    for (const auto& e : m.switchEntries)
+    {
+        ++owner;
+        const auto b = e.sw->getBounds().toFloat();
+        items.push_back ({ "switch " + e.upperLabel, b, owner });
+        if (e.upperLabel.isNotEmpty())
+            items.push_back ({ "upper " + e.upperLabel, legend::inkOf (e.upperLabel, legend::upperLabelBox (b), legend::switchFont()), owner });
+        if (e.lowerLabel.isNotEmpty())
+            items.push_back ({ "lower " + e.lowerLabel, legend::inkOf (e.lowerLabel, legend::lowerLabelBox (b), legend::switchFont()), owner });
+    }
+    for (auto [what, area] : { std::pair { "display", m.displayBounds }, std::pair { "second display", m.display2Bounds },
+                               std::pair { "model", m.modelBounds } })
+        if (! area.isEmpty())
+            items.push_back ({ what, area, ++owner });
+    items.push_back ({ "IN lamp", RackModule::inLampArea().reduced (10.0f, 10.0f), ++owner });
+    items.push_back ({ "EDIT", m.editArea().toFloat(), ++owner });
+    return items;
+}
+
 struct RackModulePainter
 {
     RackModule& m;
@@ -435,33 +542,18 @@ struct RackModulePainter
         const float r = e.diameter * 0.5f;
         if (! meets ({ e.x - r - 16.0f, e.y - r - 14.0f, 2 * r + 32.0f, 2 * r + 28.0f }))
             return;
-        const auto at = [&e] (float a, float radius) { return juce::Point<float> (e.x + radius * std::sin (a), e.y - radius * std::cos (a)); };
-        const auto angle = [] (float p) { return p * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi; };
+        const auto at = [&e] (float a, float radius) { return legend::aroundKnob (e, a, radius); };
         g.setColour (m.labelColour);
         const int n = e.scaleLabels.size();
         if (n > 0)
         {
-            const bool small = m.kind == ModuleKind::rms160Compressor;
-            const auto font = rackFont (small ? 5.0f : 5.6f, 0.0f);
+            const auto font = legend::scaleFont (m);
             for (int i = 0; i < n; ++i)
             {
-                float p;
-                if (e.knob->parameter == nullptr)
-                    p = (float) i / (float) juce::jmax (n - 1, 1);
-                else
-                {
-                    const float plain = i < (int) e.tickValues.size() ? e.tickValues[(size_t) i]
-                                      : i < (int) e.knob->snapValues.size() ? e.knob->snapValues[(size_t) i] : 0.0f;
-                    p = knobPositionOfPlain (e, plain);
-                }
-                if (e.knob->reversed)
-                    p = 1.0f - p;
-                const float a = angle (p);
+                const float a = legend::knobAngle (legend::scalePosition (e, i));
                 g.setColour (m.labelColour);
                 g.drawLine (juce::Line<float> (at (a, r + 1.5f), at (a, r + 3.5f)), 0.9f);
-                const float R0 = small ? r + 7.0f : r + 8.8f;
-                const auto c = at (a, R0);
-                text (g, e.scaleLabels[i], R (c.x - 11.0f, c.y - 3.5f, 22.0f, 7.0f), m.labelColour, font);
+                text (g, e.scaleLabels[i], legend::scaleLabelBox (m, e, i), m.labelColour, font);
             }
         }
         else
@@ -471,7 +563,7 @@ struct RackModulePainter
             juce::Path majors, minors;
             for (int i = 0; i <= 10; ++i)
             {
-                const float a = angle ((float) i / 10.0f);
+                const float a = legend::knobAngle ((float) i / 10.0f);
                 const bool major = i == 0 || i == 5 || i == 10;
                 auto& path = major ? majors : minors;
                 path.startNewSubPath (at (a, r + 2.0f));
@@ -481,9 +573,7 @@ struct RackModulePainter
             g.strokePath (minors, juce::PathStrokeType (0.7f));
         }
 
-        const auto font = e.labelHeight > 0.0f ? rackFont (e.labelHeight, 0.03f)
-                                               : rackFont (e.label.length() < 10 ? 6.4f : 5.4f, 0.08f);
-        text (g, e.label, R (e.x - 30.0f, e.y + r + 3.5f + e.labelShift, 60.0f, 8.0f), m.inkColour, font);
+        text (g, e.label, legend::captionBox (e), m.inkColour, legend::captionFont (e));
     }
 
     void legendLayer()
@@ -596,9 +686,9 @@ struct RackModulePainter
             const auto b = e.sw->getBounds().toFloat();
             if (! meets ({ b.getX() - 16.0f, b.getY() - 9.0f, b.getWidth() + 32.0f, b.getHeight() + 18.0f }))
                 continue;
-            const auto font = rackFont (5.8f, 0.08f);
-            text (g, e.upperLabel, R (b.getCentreX() - 18.0f, b.getY() - 8.0f, 36, 7), m.inkColour, font);
-            text (g, e.lowerLabel, R (b.getCentreX() - 18.0f, b.getBottom() + 1.0f, 36, 7), m.inkColour, font);
+            const auto font = legend::switchFont();
+            text (g, e.upperLabel, legend::upperLabelBox (b), m.inkColour, font);
+            text (g, e.lowerLabel, legend::lowerLabelBox (b), m.inkColour, font);
         }
         if (meets ({ 0, 266, w, 22 }))
         {

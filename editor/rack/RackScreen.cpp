@@ -146,7 +146,7 @@ void RackScreen::syncBaysWithProcessor()
     if (changed)
     {
         layoutModules();
-        repaint();
+        askWhole();
     }
 }
 
@@ -177,6 +177,10 @@ void RackScreen::frameTick (float dt)
 {
     ++frameTicks;
     retired.clear();
+    frameRepaints.clear();
+    // Whether anything this frame moved or changed what the screen shows (the badge's and
+    // the space's own clocks aside: they run only while the editor's frames are awake).
+    bool moved = false;
 
     // 1. The ADD BAY setting as the state holds it (undo, a loaded song).
     const bool stored = readAddBay (processor);
@@ -185,7 +189,8 @@ void RackScreen::frameTick (float dt)
         addBayOn = stored;
         hoverAddBay = false;
         resized();
-        repaint();
+        askWhole();
+        moved = true;
     }
 
     // 2. A SHIFT press over the rack shows or hides the ADD BAY slot.
@@ -195,7 +200,10 @@ void RackScreen::frameTick (float dt)
         const bool inside = pointerInside ? pointerInside()
                                           : isShowing() && getScreenBounds().contains (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
         if (inside)
+        {
             toggleAddBaySlot();
+            moved = true;
+        }
     }
     shiftWasDown = shift;
 
@@ -211,7 +219,8 @@ void RackScreen::frameTick (float dt)
     if (visibleBayCount (processor) != laidOutBays || showsAddBaySlot() != laidOutAddSlot)
     {
         resized();
-        repaint();
+        askWhole();
+        moved = true;
     }
 
     // 5. Accent.
@@ -224,7 +233,8 @@ void RackScreen::frameTick (float dt)
             sw->colour = accent;
             sw->repaint();
         }
-        repaint();
+        askWhole();
+        moved = true;
     }
 
     // 6. Faceplates, appear animations, IN switches.
@@ -232,7 +242,10 @@ void RackScreen::frameTick (float dt)
     for (int bay = 0; bay < 8; ++bay)
     {
         if (auto* m = modules[(size_t) bay].get())
+        {
             m->frameTick (dt);
+            moved = moved || ! m->isStill();
+        }
         auto& p = appearProgress[(size_t) bay];
         if (p < 1.0f)
         {
@@ -241,46 +254,76 @@ void RackScreen::frameTick (float dt)
         }
         auto& sw = *inSwitches[(size_t) bay];
         const bool starts = ownerOf (bay) == bay;
+        // The bay strip's lamp shows the bay's IN state: repainted when that changes.
+        const bool lit = starts && bayOn (bay);
+        if (lit != lampLit[(size_t) bay])
+        {
+            lampLit[(size_t) bay] = lit;
+            ask (stripLampArea (bay).getSmallestIntegerContainer().expanded (1));
+            moved = true;
+        }
         if (starts != sw.enabled || sw.getter() != sw.lastDrawnState)
         {
             sw.enabled = starts;
             sw.setMouseCursor (starts ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
             sw.repaint();
+            moved = true;
         }
     }
     if (animating)
+    {
         layoutModules();
+        moved = true;
+    }
 
     // 8, 9. Meters.
     updateMeters (dt);
 
-    // 10. The nameplate's spectrum only while it is shown.
-    if (nameplateSpectrum)
+    // 10. The nameplate's spectrum only while it is shown (the badge takes its place when
+    //     the rack fills the editor) and its clock runs.
+    if (nameplateSpectrum && ! fillsEditor && clockRuns)
+    {
         analyseNameplateSpectrum (dt);
+        moved = moved || spectrum.loudness > 0.0005f;
+    }
 
     // 11, 12. Clocks and glow.
-    rackClock += juce::jlimit (0.0f, 0.1f, dt);
+    if (clockRuns)
+        rackClock += juce::jlimit (0.0f, 0.1f, dt);
     const float target = juce::jlimit (0.0f, 1.0f, (rackOutLevel + 42.0f) / 42.0f);
     const float rate = target > outputGlow ? 12.0f * dt : 2.5f * dt;
     outputGlow += (target - outputGlow) * juce::jmin (rate, 1.0f);
+    if (std::abs (target - outputGlow) < 0.0001f)
+        outputGlow = target;   // landed: no pixel tells them apart, and the badge rests
 
-    // 13. The meter panel.
-    repaint (panel.getSmallestIntegerContainer());
+    // 13. The meter panel, when anything it draws from moved since it was last asked to
+    //     repaint: meters at rest and a stopped clock draw the same pixels again.
+    const auto shownNow = panelValues();
+    if (shownNow != panelShown)
+    {
+        bool onlyClocks = true;
+        for (size_t i = 0; i < panelSteadyValues; ++i)
+            onlyClocks = onlyClocks && shownNow[i] == panelShown[i];
+        moved = moved || ! onlyClocks;
+        panelShown = shownNow;
+        ask (panel.getSmallestIntegerContainer());
+    }
 
-    if (space)
+    if (space && clockRuns)
     {
         spaceClock += juce::jlimit (0.0f, 0.1f, dt);
         const auto inner = rack.getSmallestIntegerContainer();
         const auto all = getLocalBounds();
-        repaint (all.withBottom (inner.getY()));
-        repaint (all.withTop (inner.getBottom()));
-        repaint (all.withRight (inner.getX()));
-        repaint (all.withLeft (inner.getRight()));
+        ask (all.withBottom (inner.getY()));
+        ask (all.withTop (inner.getBottom()));
+        ask (all.withRight (inner.getX()));
+        ask (all.withLeft (inner.getRight()));
     }
 
     // 14. Browser fade.
     if (browser.isVisible() || browser.open)
     {
+        moved = true;
         browser.tick (dt);
         const float before = browser.alpha;
         browser.alpha = juce::jlimit (0.0f, 1.0f, browser.alpha + (browser.open ? dt : -dt) / 0.14f);
@@ -293,6 +336,40 @@ void RackScreen::frameTick (float dt)
                 grabKeyboardFocus();
         }
     }
+    still = ! moved && dragBay < 0;
+}
+
+void RackScreen::ask (juce::Rectangle<int> area)
+{
+    frameRepaints.add (area);
+    repaint (area);
+}
+
+void RackScreen::askWhole()
+{
+    if (! frameRepaints.whole)
+    {
+        frameRepaints.whole = true;
+        frameRepaints.add (getLocalBounds());
+    }
+    repaint();
+}
+
+RackScreen::PanelValues RackScreen::panelValues() const
+{
+    int modules = 0, out = 0;
+    for (int bay = 0; bay < 8; ++bay)
+    {
+        if (ownerOf (bay) != bay)
+            continue;
+        ++modules;
+        auto* v = onValues[(size_t) bay];
+        if (v != nullptr && v->load (std::memory_order_relaxed) < 0.5f)
+            ++out;
+    }
+    // The steady part first, then what only moves with the clocks and the glow.
+    return { rackInLevel, rackInPeak, rackOutLevel, rackOutPeak, (double) modules, (double) out, (double) accent.getARGB(),
+             fillsEditor ? rackClock : spectrum.clock, fillsEditor ? outputGlow : (float) spectrum.analyses };
 }
 
 void RackScreen::updateMeters (float dt)
@@ -460,6 +537,12 @@ int RackScreen::bayAtPoint (juce::Point<float> p) const
 juce::Rectangle<float> RackScreen::removeButtonBounds (int bay) const
 {
     return { origin.x + (float) bay * pitch + 0.08f * pitch, origin.y + 0.84f * 300.0f * scale, 0.84f * pitch, 18.0f };
+}
+
+juce::Rectangle<float> RackScreen::stripLampArea (int bay) const
+{
+    const float x = origin.x + (float) bay * pitch, t = origin.y + 300.0f * scale + 8.0f;
+    return { x + 8.5f, t + 24.5f, 11.0f, 11.0f };
 }
 
 juce::Rectangle<float> RackScreen::addSlotBounds() const

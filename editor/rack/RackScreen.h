@@ -45,6 +45,15 @@ public:
     bool space = false;              // "rackSpace"
     std::function<void()> onBack;
     std::function<void (int)> onOpenFullScreen;
+    /** The badge's, the space's and the nameplate's own clocks run: the editor stops them
+        while its frame loop rests, so that a rack at rest repaints nothing. */
+    bool clockRuns = true;
+    /** The last frame tick found nothing moving: no meter, fade, animation, drag or
+        faceplate change (the clocks aside); sound moves the meters. */
+    bool isStill() const noexcept { return still; }
+    /** The areas of its own the screen asked to repaint since its last frame tick began
+        (the faceplates and switches ask for theirs). */
+    const RackModule::FrameRepaints& lastFrameRepaints() const noexcept { return frameRepaints; }
     /** Whether the rack shows and the pointer is over it, for the SHIFT toggle; empty asks
         the desktop (tests fill it). */
     std::function<bool()> pointerInside;
@@ -82,6 +91,8 @@ public:
     int bayAtPoint (juce::Point<float>) const;
     juce::Rectangle<float> removeButtonBounds (int bay) const;
     juce::Rectangle<float> addSlotBounds() const;
+    /** The bay strip's IN lamp of a bay (with its dark rim). */
+    juce::Rectangle<float> stripLampArea (int bay) const;
     float faceplateScale() const noexcept { return scale; }
     float bayPitch() const noexcept { return pitch; }
     juce::Point<float> bayOrigin() const noexcept { return origin; }
@@ -189,6 +200,19 @@ private:
     juce::Colour accent { 0xffffffffu };
 
     juce::Image spectrumImage;
+
+    /** What the meter panel draws from: the meters, the module count, the accent, then the
+        clock and glow of the badge (or the nameplate's), as the panel was last asked to
+        repaint. */
+    using PanelValues = std::array<double, 9>;
+    static constexpr size_t panelSteadyValues = 7;   // the entries before the clock and glow
+    PanelValues panelValues() const;
+    PanelValues panelShown {};
+    std::array<bool, 8> lampLit {};   // the strip's lamps as last asked to repaint
+    bool still = false;
+    RackModule::FrameRepaints frameRepaints;
+    void ask (juce::Rectangle<int> area);
+    void askWhole();
     std::array<const std::atomic<float>*, 8> onValues {};
 
     struct GlowCache

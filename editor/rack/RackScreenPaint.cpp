@@ -251,7 +251,7 @@ void RackScreen::paint (juce::Graphics& g)
 
             const int owner = isSlot ? -1 : ownerOf (o);
             g.setColour (juce::Colours::black.withAlpha (0.6f));
-            g.fillEllipse (x + 8.5f, t + 24.5f, 11.0f, 11.0f);
+            g.fillEllipse (stripLampArea (o));
             const juce::Rectangle<float> lamp (x + 10.0f, t + 26.0f, 8.0f, 8.0f);
             if (owner == o && bayOn (o))
                 fillLampGlow (g, lamp, 1.0f, accent);

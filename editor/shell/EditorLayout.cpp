@@ -87,6 +87,9 @@ void TAVIAudioProcessorEditor::setWindowSize (int index, bool persist)
     settingsMenu.showWindowSize (windowSize.index);
 
     juce::AudioProcessorEditor::setScaleFactor (windowSize.hostScale * windowSize.factor);
+    // A bigger size keeps the window's place unless that would take part of it off the
+    // screen.
+    StripRoll::keepWindowOnScreen (*this);
 
     if (persist)
         setUiSize (windowSize.index);

@@ -151,10 +151,11 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
         && ! (strip.isVisible() && strip.movedLastTick)
         && ! moduleStrip.modulePicker.isVisible()
         && ! moduleStrip.modAutoPanel.isVisible()
-        // The other screens keep their own clocks (the rack's space and meters, a unit's
-        // history, the home page): they never rest.
-        && ! screens.rackScreen.isVisible()
-        && ! screens.instanceScreen.isVisible()
+        // The rack and a unit screen rest once nothing they show moves (the rack's badge
+        // and space stop with the loop); the INSTANCES panel and the home page keep their
+        // own clocks and never rest.
+        && (! screens.rackScreen.isVisible() || screens.rackScreen.isStill())
+        && (! screens.instanceScreen.isVisible() || screens.instanceScreen.isStill())
         && ! screens.instancePanel.isVisible()
         && ! screens.homePage.isVisible();
 }
@@ -209,6 +210,9 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     // One off-screen paint of the strip, so that its first real paint is quick.
     moduleStrip.warmUpOnce (isShownNow (*this));
 
+    // The rack's ambient clocks stand still while the loop rests: its resting frames then
+    // find nothing to repaint.
+    screens.rackScreen.clockRuns = ! rest.resting();
     screens.frame (frameSeconds);
 
     // Opening cover: opaque for four shown frames, then a smootherstep fade of 1100 ms.

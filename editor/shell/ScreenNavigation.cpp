@@ -318,8 +318,7 @@ void ScreenNavigation::frame (float frameSeconds)
         const int bayKind = getBayKind (processor, bay);
         if (bayKind != instanceScreen.kind)
             showScreen (bayKind != ModuleKind::empty ? bay : rackScreenIndex);
-        instanceScreen.recordMeterHistory();
-        instanceScreen.repaint();
+        instanceScreen.frameTick();
     }
 
     if (rackScreen.isVisible())

@@ -110,7 +110,10 @@ void StripRoll::atRest (float target)
         else
         {
             ++resizeCount;
+            // The window keeps its place as it grows, unless that would take a part of
+            // it (BACK TO RACK, say) off the screen.
             editor.setSize (wanted.x, wanted.y);
+            keepWindowOnScreen (editor);
         }
         return;
     }
@@ -130,6 +133,38 @@ void StripRoll::atRest (float target)
     const int H = baseHeight() + reveal;
     if (editor.getHeight() != H)
         setHeight (H);
+}
+
+juce::Rectangle<int> StripRoll::keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> screen) noexcept
+{
+    auto along = [] (int start, int size, int from, int length) {
+        if (size >= length || start < from)
+            return from;
+        return juce::jmin (start, from + length - size);
+    };
+    if (screen.isEmpty())
+        return window;
+    return window.withPosition (along (window.getX(), window.getWidth(), screen.getX(), screen.getWidth()),
+                                along (window.getY(), window.getHeight(), screen.getY(), screen.getHeight()));
+}
+
+void StripRoll::keepWindowOnScreen (juce::Component& editor)
+{
+    auto* window = editor.getTopLevelComponent();
+    if (window == nullptr || window == &editor || ! window->isOnDesktop())
+        return;
+    // The frame the window system draws around the window counts as part of it.
+    juce::BorderSize<int> frame;
+    if (auto* peer = window->getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            frame = *f;
+    const auto outer = frame.addedTo (window->getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return;
+    const auto kept = keptOnScreen (outer, display->userArea);
+    if (kept.getPosition() != outer.getPosition())
+        window->setTopLeftPosition (window->getPosition() + (kept.getPosition() - outer.getPosition()));
 }
 
 juce::String StripRoll::formatReport (bool opening, const std::vector<Step>& log)

@@ -66,6 +66,18 @@ public:
     /** The report of one movement, its lines ended by CR LF. */
     static juce::String formatReport (bool opening, const std::vector<Step>&);
 
+    /** Where a window with these bounds stands so that it stays on a screen's area: where
+        it is when it fits there; else moved just enough to come back on, sideways and up
+        or down. A window wider than the screen puts its left edge on the screen's left
+        edge (the rack product's unit screen at its largest size then keeps its controls
+        and BACK TO RACK in reach and loses the end of its empty right-hand strip); one
+        taller than the screen puts its top there, so its title bar stays in reach. */
+    static juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> screen) noexcept;
+    /** Keeps the window that holds the editor on the screen that holds most of it, as
+        keptOnScreen gives, after the editor grew it. Only a window of the program's own
+        (the standalone's) is moved: a plug-in's window is its host's. */
+    static void keepWindowOnScreen (juce::Component& editor);
+
     int baseHeight() const noexcept { return services.edition == 0 ? 490 : 460; }
     int fullHeight() const noexcept { return baseHeight() + stripHeight; }
 

@@ -1,5 +1,6 @@
 #include "editor/units/InstanceScreen.h"
 
+#include "dsp/rack/ModuleKinds.h"
 #include "editor/units/BayValueReaders.h"
 #include "editor/units/UnitKnobSets.h"
 #include "editor/units/UnitResponses.h"
@@ -178,6 +179,13 @@ void InstanceScreen::showSlot (int bay)
     // 2.
     slot = bay;
     kind = bay < 0 ? 0 : getBayKind (processor, bay);
+    historySame = 0;
+    bayValues.clear();
+    if (bay >= 0 && bay < 8)
+        for (int i = 0; i < bayParamSuffixCount; ++i)
+            bayValues.push_back (processor.parameters.getRawParameterValue (bayParamId (bay, bayParamSuffixes[i])));
+    paintFromNow.reserve (bayValues.size() + 16);
+    paintedFrom.reserve (bayValues.size() + 16);
     family = unitknobs::hasCompressorLayout (kind) ? 1 : (kind == 2 || kind == 3 ? kind : 0);
 
     // 3.
@@ -275,6 +283,7 @@ void InstanceScreen::recordMeterHistory()
 {
     if (slot < 0)
         return;
+    const auto previous = (size_t) ringPos;
     ringPos = (ringPos + 1) % ringLength;
     const auto bay = (size_t) juce::jmin (slot, 7);
     const auto at = (size_t) ringPos;
@@ -290,6 +299,46 @@ void InstanceScreen::recordMeterHistory()
         const auto& s = processor.rack.saturationSlots[bay];
         meterRings[0][at] = s.inputMeter.load (std::memory_order_relaxed);
         meterRings[1][at] = s.outputMeter.load (std::memory_order_relaxed);
+    }
+    bool same = true;
+    for (const auto& ring : meterRings)
+        same = same && ring[at] == ring[previous];
+    historySame = same ? juce::jmin (historySame + 1, ringLength) : 0;
+}
+
+void InstanceScreen::frameTick()
+{
+    recordMeterHistory();
+
+    auto& now = paintFromNow;
+    now.clear();
+    for (double v : { (double) slot, (double) kind, (double) family, (double) getWidth(), (double) getHeight(),
+                      headerHover ? 1.0 : 0.0, (double) hoverMarker, (double) dragMarker, processor.getSampleRate() })
+        now.push_back (v);
+    if (slot >= 0 && slot < 8)
+        for (const auto& r : processor.rack.bayUnits[(size_t) slot].bandReduction)
+            now.push_back ((double) r.load (std::memory_order_relaxed));
+    for (auto* v : bayValues)
+        now.push_back (v != nullptr ? (double) v->load (std::memory_order_relaxed) : 0.0);
+    // The newest history values: the read-out and the transfer plot's dot show them.
+    for (const auto& ring : meterRings)
+        now.push_back ((double) ring[(size_t) ringPos]);
+
+    // The history scrolls a step each frame: its picture holds only while every value in
+    // it is the same. Only that moving, only the meter panel repaints.
+    const bool historyMoves = (family == 1 || family == 2) && historySame < ringLength;
+    const bool changed = now != paintedFrom;
+    still = ! historyMoves && ! changed;
+    if (changed)
+    {
+        ++frameRepaints;
+        repaint();
+        paintedFrom.swap (now);
+    }
+    else if (historyMoves)
+    {
+        ++frameRepaints;
+        repaint (meterArea());
     }
 }
 

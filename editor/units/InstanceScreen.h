@@ -60,6 +60,14 @@ public:
     void showSlot (int bay);
     /** One frame of meter history from the shown bay. */
     void recordMeterHistory();
+    /** The frame's work while the screen shows: a frame of meter history, and a repaint
+        only when what the screen draws from moved (the history scrolled values that
+        differ, a parameter of the bay, a meter, the size or the hover changed). */
+    void frameTick();
+    /** The last frame tick found nothing to repaint. */
+    bool isStill() const noexcept { return still; }
+    /** Repaints the last frame ticks asked for (tests read it). */
+    int frameRepaints = 0;
     /** Binds a value field to the shown bay's parameter with that suffix; a parameter the
         bay lacks leaves the knob unbound. */
     void bindKnob (UnitKnob& knob, const juce::String& suffix);
@@ -71,6 +79,20 @@ public:
     juce::Rectangle<int> bandGraphArea() const;
     juce::Rectangle<int> meterArea() const;
     juce::Rectangle<int> curveArea() const;
+    /** The meter history's plot in the meter panel: below the lane's title and read-out,
+        above the INPUT title, so that its 0 dB line and its traces never cross them. */
+    juce::Rectangle<float> historyArea() const;
+    /** The transfer plot's square in the curve panel. */
+    juce::Rectangle<float> transferSquare() const;
+
+    /** The screen's titles (where their ink falls) and its lines (grid lines, and the
+        bands the traces and bars may take), as the paint places them for the kind shown. */
+    struct Furniture
+    {
+        std::vector<std::pair<juce::String, juce::Rectangle<float>>> titles;
+        std::vector<juce::Rectangle<float>> lines;
+    };
+    Furniture furniture() const;
     float xToFrequency (float x) const;
     float frequencyToX (float f) const;
 
@@ -116,6 +138,15 @@ private:
     void paintMultiband (juce::Graphics&);
     void paintDynamics (juce::Graphics&);
     void paintSaturation (juce::Graphics&);
+
+    /** Everything the paint reads besides the meter history, as it was at the last
+        repaint the frame asked for; and the bay's parameter values it is read from. */
+    std::vector<double> paintedFrom, paintFromNow;
+    std::vector<const std::atomic<float>*> bayValues;
+    /** Frames in a row whose history values all equalled the frame before's: once a
+        whole ring's length of them, the scrolled history draws the same picture. */
+    int historySame = 0;
+    bool still = false;
 
     // The engine record the response kinds are designed on, the screen's own.
     unitcurves::EngineMirror responseMirror;

@@ -46,6 +46,45 @@ namespace
 
     float levelFraction (float v) { return juce::jlimit (0.0f, 1.0f, (v + 60.0f) / 60.0f); }
 
+    /** The settings line of the transfer plot, above its square (clear of its grid). */
+    juce::Rectangle<float> settingsLineBox (juce::Rectangle<float> S) { return { S.getX(), S.getY() - 13.0f, S.getWidth() - 4.0f, 10.0f }; }
+
+    /** The saturation unit's test tone (the upper part of the meter panel, below its
+        title) and its harmonic bars (the lower part); the bars stop below their title. */
+    juce::Rectangle<float> toneArea (juce::Rectangle<float> M)
+    {
+        return M.withHeight (M.getHeight() * 0.55f).reduced (12.0f, 10.0f).withTrimmedTop (10.0f);
+    }
+    juce::Rectangle<float> harmonicsArea (juce::Rectangle<float> M)
+    {
+        return juce::Rectangle<float> (M.getX(), M.getY() + M.getHeight() * 0.55f, M.getWidth(), M.getHeight() * 0.45f).reduced (12.0f, 10.0f);
+    }
+    constexpr float harmonicsTitleRoom = 8.0f;
+    /** The band graph's frequency lines start below the row of band titles. */
+    constexpr float bandTitleRoom = 16.0f;
+
+    /** Where one line of text drawn into a box with a justification puts its ink. */
+    juce::Rectangle<float> inkOf (const juce::String& t, juce::Rectangle<float> box, const juce::Font& f, juce::Justification j)
+    {
+        // Laid out as the graphics context's drawText lays out one line, then the glyphs'
+        // own outlines.
+        juce::GlyphArrangement arrangement;
+        arrangement.addCurtailedLineOfText (f, t, 0.0f, 0.0f, box.getWidth(), false);
+        if (arrangement.getNumGlyphs() == 0)
+            return {};
+        arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), j);
+        juce::Rectangle<float> ink;
+        for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        {
+            juce::Path outline;
+            arrangement.getGlyph (i).createPath (outline);
+            if (! outline.isEmpty())
+                ink = ink.isEmpty() ? outline.getBounds() : ink.getUnion (outline.getBounds());
+        }
+        return ink;
+    }
+    const juce::Font sectionFont() { return makeUiFont (7.0f, 0.18f, true); }
+
     void dot (juce::Graphics& g, juce::Point<float> p)
     {
         g.setColour (whiteAt (0.25f));
@@ -114,7 +153,7 @@ void InstanceScreen::paintMultiband (juce::Graphics& g)
     {
         const float x = frequencyToX ((float) f);
         g.setColour (whiteAt (0.04f));
-        g.fillRect (x, G.getY(), 1.0f, G.getHeight());
+        g.fillRect (x, G.getY() + bandTitleRoom, 1.0f, G.getHeight() - bandTitleRoom);
         g.setColour (dimText.withAlpha (0.6f));
         text (g, unittexts::bandGridLabel (f), { x - 16.0f, G.getBottom() + 1.0f, 32.0f, 10.0f }, juce::Justification::centred);
     }
@@ -167,7 +206,7 @@ void InstanceScreen::paintMultiband (juce::Graphics& g)
         const float x = frequencyToX (crossovers[j]);
         const bool hot = j == hoverMarker || j == dragMarker;
         g.setColour (whiteAt (hot ? 0.55f : 0.22f));
-        g.fillRect (x - 0.5f, G.getY(), 1.0f, G.getHeight());
+        g.fillRect (x - 0.5f, G.getY() + bandTitleRoom, 1.0f, G.getHeight() - bandTitleRoom);
         const float handleY = bandDbToY (-6.0f);
         g.setColour (panelFill);
         g.fillEllipse (x - 6.0f, handleY - 6.0f, 12.0f, 12.0f);
@@ -192,7 +231,7 @@ void InstanceScreen::paintDynamics (juce::Graphics& g)
     const auto over = unittexts::overlays (K, value);
 
     // Meter history.
-    const auto L = M.reduced (10.0f, 12.0f);
+    const auto L = historyArea();
     auto historyY = [L] (float v) { return L.getBottom() - L.getHeight() * levelFraction (v); };
     g.setFont (makeUiFont (7.0f, 0.1f, false));
     for (int v : { 0, -12, -24, -36, -48 })
@@ -308,7 +347,7 @@ void InstanceScreen::paintDynamics (juce::Graphics& g)
     }
 
     // Transfer plot.
-    const auto S = plotSquare (C);
+    const auto S = transferSquare();
     auto tx = [S] (float v) { return S.getX() + levelFraction (v) * S.getWidth(); };
     auto ty = [S] (float v) { return S.getBottom() - S.getHeight() * levelFraction (v); };
     g.setColour (whiteAt (0.05f));
@@ -339,8 +378,7 @@ void InstanceScreen::paintDynamics (juce::Graphics& g)
         dot (g, { tx (input), ty ((float) unitcurves::levelCurveAt (snapshot, input)) });
     drawSectionLabel (g, "IN", { S.getRight() - 30.0f, S.getBottom() - 12.0f, 28.0f, 10.0f }, juce::Justification::centredRight);
     drawSectionLabel (g, "OUT", { S.getX() + 2.0f, S.getY() + 2.0f, 40.0f, 10.0f }, juce::Justification::centredLeft);
-    drawSectionLabel (g, unittexts::settingsLine (K, value), { S.getX(), S.getY() + 14.0f, S.getWidth() - 4.0f, 10.0f },
-                      juce::Justification::centredRight);
+    drawSectionLabel (g, unittexts::settingsLine (K, value), settingsLineBox (S), juce::Justification::centredRight);
 }
 
 void InstanceScreen::paintSaturation (juce::Graphics& g)
@@ -379,8 +417,7 @@ void InstanceScreen::paintSaturation (juce::Graphics& g)
     drawSectionLabel (g, "TRANSFER", { C.getX() + 10.0f, C.getY() + 6.0f, 90.0f, 10.0f }, juce::Justification::centredLeft);
     drawSectionLabel (g, types[type], { C.getRight() - 70.0f, C.getY() + 6.0f, 60.0f, 10.0f }, juce::Justification::centredRight);
 
-    const auto U = M.withHeight (M.getHeight() * 0.55f).reduced (12.0f, 10.0f);
-    const auto V = juce::Rectangle<float> (M.getX(), M.getY() + M.getHeight() * 0.55f, M.getWidth(), M.getHeight() * 0.45f).reduced (12.0f, 10.0f);
+    const auto U = toneArea (M), V = harmonicsArea (M);
 
     const auto tone = unitcurves::analyseTestTone (snapshot);
     g.setColour (whiteAt (0.05f));
@@ -405,7 +442,7 @@ void InstanceScreen::paintSaturation (juce::Graphics& g)
     for (int n = 1; n <= 10; ++n)
     {
         const float level = (float) tone.barDb (n - 1);
-        const float height = juce::jmax (0.0f, (V.getHeight() - 14.0f) * (level / 80.0f + 1.0f));
+        const float height = juce::jmax (0.0f, (V.getHeight() - 14.0f - harmonicsTitleRoom) * (level / 80.0f + 1.0f));
         const juce::Rectangle<float> bar (V.getX() + (float) (n - 1) * slotWidth + slotWidth / 4.0f, V.getBottom() - 14.0f - height,
                                           slotWidth / 2.0f, height);
         g.setColour (whiteAt (n == 1 ? 0.35f : 0.85f));
@@ -416,4 +453,112 @@ void InstanceScreen::paintSaturation (juce::Graphics& g)
               juce::Justification::centred);
     }
     drawSectionLabel (g, "HARMONICS", { V.getX(), V.getY() - 4.0f, 100.0f, 10.0f }, juce::Justification::centredLeft);
+}
+
+juce::Rectangle<float> InstanceScreen::historyArea() const
+{
+    const auto M = meterArea().toFloat();
+    return { M.getX() + 10.0f, M.getY() + 32.0f, juce::jmax (0.0f, M.getWidth() - 20.0f), juce::jmax (0.0f, M.getHeight() - 52.0f) };
+}
+
+juce::Rectangle<float> InstanceScreen::transferSquare() const
+{
+    return plotSquare (curveArea().toFloat());
+}
+
+InstanceScreen::Furniture InstanceScreen::furniture() const
+{
+    Furniture f;
+    if (slot < 0 || family == 0)
+        return f;
+    const auto M = meterArea().toFloat(), C = curveArea().toFloat();
+    const unittexts::ValueOf value = [this] (const char* s) { return readBayParamValue (processor, slot, s); };
+    auto title = [&f] (const juce::String& t, juce::Rectangle<float> box, const juce::Font& font, juce::Justification j) {
+        if (t.isNotEmpty())
+            f.titles.push_back ({ t, inkOf (t, box, font, j) });
+    };
+    auto across = [&f] (juce::Rectangle<float> area, float y) { f.lines.push_back ({ area.getX(), y, area.getWidth(), 1.0f }); };
+    auto down = [&f] (juce::Rectangle<float> area, float x) { f.lines.push_back ({ x, area.getY(), 1.0f, area.getHeight() }); };
+    const auto left = juce::Justification::centredLeft, right = juce::Justification::centredRight;
+
+    if (family == 1)
+    {
+        const int K = kind;
+        const auto L = historyArea();
+        for (int v : { 0, -12, -24, -36, -48 })
+            across (L, L.getBottom() - L.getHeight() * levelFraction ((float) v));
+        across (L, L.getY());            // the reduction trace at rest
+        across (L, L.getBottom() - 1.0f);  // the input below the floor
+        title ("INPUT", { M.getX() + 12.0f, M.getBottom() - 16.0f, 60.0f, 10.0f }, sectionFont(), left);
+        title (unittexts::laneTitle (K), { M.getX() + 12.0f, M.getY() + 4.0f, 220.0f, 10.0f }, sectionFont(), left);
+        title (unittexts::reductionReadout (K, meterRings[2][(size_t) ringPos]), { M.getRight() - 160.0f, M.getY() + 10.0f, 120.0f, 18.0f },
+               makeUiFont (13.0f, 0.06f, false), right);
+        if (K == 26)
+            return f;
+        if (unittexts::drawsResponse (K))
+        {
+            const auto R = C.reduced (18.0f, 22.0f);
+            for (int fr : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+                down (R, R.getX() + std::log ((float) fr / 20.0f) / std::log (1000.0f) * R.getWidth());
+            for (int v : { -12, -6, 0, 6, 12, 18, 24 })
+                across (R, R.getBottom() - R.getHeight() * juce::jlimit (0.0f, 1.0f, ((float) v + 12.0f) / 36.0f));
+            title (unittexts::infoLine (K, value), { R.getX(), C.getY() + 6.0f, R.getWidth(), 10.0f }, sectionFont(), right);
+            title ("RESPONSE", { R.getX(), C.getY() + 6.0f, 120.0f, 10.0f }, sectionFont(), left);
+            return f;
+        }
+        const auto S = transferSquare();
+        for (int v : { -48, -36, -24, -12 })
+        {
+            down (S, S.getX() + levelFraction ((float) v) * S.getWidth());
+            across (S, S.getBottom() - S.getHeight() * levelFraction ((float) v));
+        }
+        title ("IN", { S.getRight() - 30.0f, S.getBottom() - 12.0f, 28.0f, 10.0f }, sectionFont(), right);
+        title ("OUT", { S.getX() + 2.0f, S.getY() + 2.0f, 40.0f, 10.0f }, sectionFont(), left);
+        title (unittexts::settingsLine (K, value), settingsLineBox (S), sectionFont(), right);
+        return f;
+    }
+
+    if (family == 2)
+    {
+        const auto S = transferSquare();
+        down (S, S.getCentreX());
+        across (S, S.getCentreY());
+        const int type = juce::jlimit (0, 3, (int) readBayParamValue (processor, slot, "s_type"));
+        static const char* const types[4] { "SILK", "GLOW", "BITE", "VELVET" };
+        title ("TRANSFER", { C.getX() + 10.0f, C.getY() + 6.0f, 90.0f, 10.0f }, sectionFont(), left);
+        title (types[type], { C.getRight() - 70.0f, C.getY() + 6.0f, 60.0f, 10.0f }, sectionFont(), right);
+        const auto U = toneArea (M), V = harmonicsArea (M);
+        // The processed tone may swing to 1.1 of the test tone's half height either way.
+        f.lines.push_back (U.withSizeKeepingCentre (U.getWidth(), U.getHeight() * 0.45f * 2.2f));
+        f.lines.push_back ({ V.getX(), V.getY() + harmonicsTitleRoom, V.getWidth(), V.getHeight() - 14.0f - harmonicsTitleRoom });
+        title ("TEST TONE  -6 dB", { M.getX() + 10.0f, M.getY() + 6.0f, 140.0f, 10.0f }, sectionFont(), left);
+        title ("HARMONICS", { V.getX(), V.getY() - 4.0f, 100.0f, 10.0f }, sectionFont(), left);
+        return f;
+    }
+
+    // The Multiband's band graph.
+    const auto G = bandGraphArea().toFloat().reduced (10.0f, 14.0f);
+    for (int v : { 0, -6, -12, -18, -24 })
+        across (G, G.getY() + juce::jlimit (0.0f, 1.0f, (6.0f - (float) v) / 30.0f) * G.getHeight());
+    for (int fr : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
+        down (G.withTrimmedTop (bandTitleRoom), frequencyToX ((float) fr));
+    for (int v : { 0, -6, -12, -18, -24 })
+    {
+        const float y = G.getY() + juce::jlimit (0.0f, 1.0f, (6.0f - (float) v) / 30.0f) * G.getHeight();
+        title (juce::String (v), { G.getRight() - 24.0f, y - 11.0f, 22.0f, 10.0f }, makeUiFont (7.0f, 0.1f, false), right);
+    }
+    const float crossovers[3] { value ("m_x1"), value ("m_x2"), value ("m_x3") };
+    const float edges[5] { 20.0f, crossovers[0], crossovers[1], crossovers[2], 20000.0f };
+    for (float x : crossovers)
+        down (G.withTrimmedTop (bandTitleRoom), frequencyToX (x) - 0.5f);
+    const auto& units = processor.rack.bayUnits[(size_t) juce::jlimit (0, 7, slot)];
+    static const char* const onIds[4] { "m1_on", "m2_on", "m3_on", "m4_on" };
+    for (int n = 1; n <= 4; ++n)
+    {
+        const float reduction = value (onIds[n - 1]) > 0.5f ? units.bandReduction[n - 1].load (std::memory_order_relaxed) : 0.0f;
+        const float centre = std::sqrt (juce::jmax (0.0f, edges[n - 1] * edges[n]));
+        title (unittexts::bandLabel (n, reduction), { frequencyToX (centre) - 50.0f, G.getY() + 2.0f, 100.0f, 12.0f },
+               makeUiFont (8.0f, 0.06f, true), juce::Justification::centred);
+    }
+    return f;
 }

@@ -9,6 +9,8 @@
 //   nowindow  shows no window at all (the message loop alone; the script cannot find it)
 //   timer100  adds a 100 Hz timer that does nothing (as a window's own frame timer, for
 //             comparison with nowindow)
+// TAVI_BARE_SIZE="WxH" gives the content another size than the standalone's 980 x 618 (the
+// rack product's windows, bench/standalone/rack_idle_cpu.py).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +23,9 @@ namespace
         explicit Content (const juce::StringArray& parts)
         {
             setSize (980, 618);
+            const auto size = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("TAVI_BARE_SIZE", {}), "x", {});
+            if (size.size() == 2 && size[0].getIntValue() > 0 && size[1].getIntValue() > 0)
+                setSize (size[0].getIntValue(), size[1].getIntValue());
             if (parts.contains ("vblank"))
                 vblank = juce::VBlankAttachment (this, [this] { ++frames; });
             if (parts.contains ("mouse"))

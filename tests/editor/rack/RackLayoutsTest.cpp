@@ -483,18 +483,20 @@ TEST (RackLayoutsMend, EditKeepsItsClicksBesideTheMixKnob)
     m->onEdit = [&edits] (int) { ++edits; };
     const auto* mix = entryOf (*m, "rm_mix");
     ASSERT_NE (mix, nullptr);
-    EXPECT_EQ (mix->knob->getBounds(), juce::Rectangle<int> (33, 263, 14, 14));   // drawn where it is
+    // MIX stands above EDIT now, clear of the button.
+    EXPECT_FALSE (mix->knob->getBounds().intersects (m->editArea()));
 
-    // In the overlap the faceplate takes the click and opens the unit.
+    // A click on EDIT opens the unit.
     EXPECT_EQ (m->getComponentAt (44, 275), m.get());
     editortest::click (*m, { 44, 275 });
     EXPECT_EQ (edits, 1);
 
-    // Outside it MIX turns.
-    auto* target = m->getComponentAt (36, 266);
+    // On its own place MIX turns.
+    const auto centre = mix->knob->getBounds().getCentre();
+    auto* target = m->getComponentAt (centre.x, centre.y);
     ASSERT_EQ (target, mix->knob);
     GestureRecorder rec (*rig.processor);
-    const auto local = juce::Point<float> (36.0f, 266.0f) - mix->knob->getPosition().toFloat();
+    const auto local = mix->knob->getLocalBounds().getCentre().toFloat();
     editortest::drag (*mix->knob, local, local + juce::Point<float> (0.0f, 20.0f));   // down: MIX starts full
     EXPECT_GT (rec.count (GestureRecorder::Kind::value), 0);
     for (const auto& e : rec.events())

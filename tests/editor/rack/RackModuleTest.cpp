@@ -467,14 +467,14 @@ TEST (RackModuleFrame, ModelChanges)
     }
 }
 
-TEST (RackModuleFrame, AtRestOnlyTheInLampIsRepainted)
+TEST (RackModuleFrame, AtRestNothingIsRepainted)
 {
     Rig rig;
     auto m = rig.faceplate (4);
     ticks (*m, 5);
     const auto& r = m->lastFrameRepaints();
-    ASSERT_EQ (r.count, 1);
-    EXPECT_EQ (r.areas[0], juce::Rectangle<int> (2, 264, 28, 28));
+    EXPECT_EQ (r.count, 0);
+    EXPECT_TRUE (m->isStill());
 
     // A moving needle adds its display grown by 8.
     rig.slot (0).gainReduction = 6.0f;

@@ -202,10 +202,11 @@ TEST (EditorAtRest, ClosingTheEditorAtRestGivesTheProcessorItsTimersBack)
 
 TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
 {
-    // The rack (its space and meters) and the home page move on their own: the frame loop
-    // keeps its full rate under them, however long nothing else moves.
+    // The home page moves on its own: the frame loop keeps its full rate under it, however
+    // long nothing else moves. (The rack and the unit screens rest once nothing they show
+    // moves: tests/editor/rack/RackRestTest.cpp.)
     struct Screen { const char* what; int edition, index; };
-    for (const auto& screen : { Screen { "the rack", 0, -2 }, Screen { "the home page", 0, -3 }, Screen { "the rack product", 2, -2 } })
+    for (const auto& screen : { Screen { "the home page", 0, -3 } })
     {
         EditorFixture f (screen.edition, true);
         auto& e = *f.editor;
