@@ -96,8 +96,13 @@ void TooltipPane::update (double nowMs)
     lastPosition = p.screenPosition;
     if (changed || moved || p.buttonDown)
         restingSinceMs = nowMs;
+    // A hover begins: presses before it do not count, but a press the pane had no look
+    // at since the pointer came (a click straight after the move) is this hover's when
+    // the pointer is still at its pixel.
     if (newControl)
-        pressesAtHoverStart = p.presses;   // a hover begins: earlier presses do not count
+        pressesAtHoverStart = p.presses != pressesLastSeen && p.lastPressPosition == p.screenPosition ? pressesLastSeen
+                                                                                                      : p.presses;
+    pressesLastSeen = p.presses;
     lastComponent = p.under;
     lastTip = tip;
 

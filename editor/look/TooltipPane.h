@@ -71,7 +71,7 @@ private:
     juce::String lastTip, shownTip;
     juce::Point<float> lastPosition;
     double restingSinceMs = 0.0;
-    int pressesSeen = 0, pressesAtHoverStart = 0;
+    int pressesSeen = 0, pressesAtHoverStart = 0, pressesLastSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TooltipPane)
 };

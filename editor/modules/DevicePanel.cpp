@@ -127,6 +127,7 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     // The screen shows the step last rendered; the rest goes on from there.
     restDrawStep = resting ? (backgroundStep >= 0 ? backgroundStep : restAnchor) : -1;
     restLookedStep = restDrawStep;
+    restCards = {};
     if (resting && glowLayer.isValid() && backgroundStep >= 0)
         shownGlow = glowLayer.createCopy();
     else

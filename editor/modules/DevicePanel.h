@@ -212,6 +212,8 @@ private:
     // the render that paints it), the step painted and the step last looked at.
     juce::Image shownGlow, dueGlow;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
+    juce::Image restCards;                   // at rest: the cards drawn once over a clear layer
+    float restCardsScale = 0.0f;
     juce::Image shadeLayers[2];              // the vignette and the floor shade, at the glow layer's size
     juce::Point<float> shadeLayersSize;      // the strip size they were filled for
     juce::Image leftShade, rightShade;

@@ -80,7 +80,27 @@ void DevicePanel::paint (juce::Graphics& g)
             g.drawImageAt (background, 0, 0);
     }
 
-    paintCards (g);
+    // At rest nothing on the cards changes (any change wakes the editor first), while the
+    // drift under them moves on: the cards are drawn once into a clear layer, which lays
+    // over the backdrop what drawing them there would, and each resting paint lays that.
+    if (! restingDrift())
+    {
+        restCards = {};
+        paintCards (g);
+        return;
+    }
+    if (! restCards.isValid() || restCards.getWidth() != iw || restCards.getHeight() != ih || restCardsScale != m)
+    {
+        restCards = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        restCardsScale = m;
+        juce::Graphics layer (restCards);
+        layer.addTransform (juce::AffineTransform::scale (m));
+        paintCards (layer);
+    }
+    juce::Graphics::ScopedSaveState save (g);
+    if (m != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (1.0f / m));
+    g.drawImageAt (restCards, 0, 0);
 }
 
 void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds)

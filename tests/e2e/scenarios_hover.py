@@ -29,13 +29,18 @@ HEADER_CONTROLS = [
 ]
 
 
-def tip_area(at):
-    """Where a tip shows for a pointer at `at`: the rows just under the pointer, beside it
-    (the look places a tip 6 px under the pointer's hot spot, to its right on the editor's
-    left half and to its left on the right half), clear of the logo's glow."""
+def tip_area(at, rect):
+    """Where a tip shows for a pointer at `at` over a control: the rows just under the
+    pointer (the look places a tip 6 px under the pointer's hot spot, to its right on the
+    editor's left half and to its left on the right half), beside the control so that its
+    own hover highlight does not count."""
     x, y = at
-    left = x + 40 if x <= 490 else max(x - 420, 0)
-    return (left, y + 8, min(400, 980 - left), 20)
+    cx, _, cw, _ = rect
+    if x <= 490:
+        left = cx + cw + 2
+        return (left, y + 8, min(400, 980 - left), 20)
+    right = cx - 2
+    return (max(right - 400, 0), y + 8, right - max(right - 400, 0), 20)
 
 
 def tooltip_on_ten_hovers(ctx, program, rests):
@@ -44,8 +49,8 @@ def tooltip_on_ten_hovers(ctx, program, rests):
     tip must show after the delay (700 ms) and before a user gives up waiting."""
     ctx.display.move(*ctx.at(program, PLOT_REST))
     shown = []
-    for name, at, _ in HEADER_CONTROLS:
-        area = tip_area(at)
+    for name, at, rect in HEADER_CONTROLS:
+        area = tip_area(at, rect)
         ctx.display.move(*ctx.at(program, PLOT_REST))
         if rests:
             time.sleep(2.0)   # longer than the editor's 1.5 s to rest
@@ -68,8 +73,8 @@ def tooltip_on_ten_hovers(ctx, program, rests):
 def tip_after_a_click(ctx, program, name):
     """The control clicked, the pointer left on it (no tip while it stays), then taken away
     and put back on the very pixel of the click: its tip shows again after the delay."""
-    _, at, _ = next(c for c in HEADER_CONTROLS if c[0] == name)
-    area = tip_area(at)
+    _, at, rect = next(c for c in HEADER_CONTROLS if c[0] == name)
+    area = tip_area(at, rect)
     ctx.display.move(*ctx.at(program, PLOT_REST))
     before = ctx.settle(program, area, "before-click")
     ctx.display.click(*ctx.at(program, at))

@@ -138,6 +138,22 @@ TEST (TooltipPane, AClickedControlShowsItsTipOnTheNextHoverEvenAtThePressPixel)
     EXPECT_FALSE (f.pane.isVisible());
 }
 
+TEST (TooltipPane, AClickStraightAfterThePointerCameHidesTheTipWhileItRests)
+{
+    // The pointer lands on the control and clicks before the pane has looked once.
+    PaneFixture f;
+    const auto at = f.pointer.screenPosition;
+    f.pointer.under = nullptr;
+    f.pointer.screenPosition = at + juce::Point<float> (200.0f, 100.0f);
+    f.pane.update (0.0);
+    f.pointer.under = &f.control;
+    f.pointer.screenPosition = f.pointer.lastPressPosition = at;
+    ++f.pointer.presses;
+    f.pane.update (100.0);
+    f.pane.update (3000.0);
+    EXPECT_FALSE (f.pane.isVisible());
+}
+
 TEST (TooltipPane, APartWithAPaneOfItsOwnKeepsItsTips)
 {
     PaneFixture f;
