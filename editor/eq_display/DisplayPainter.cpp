@@ -127,6 +127,23 @@ bool DisplayPainter::clipToVisibleRegion (juce::Graphics& g, const PaintFrame& f
     return g.reduceClipRegion (0, 0, juce::roundToInt (f.width - 76.0f), display.getHeight());
 }
 
+void DisplayPainter::restoreCoveredArea (juce::Graphics& g, const PaintFrame& f, bool withGrid)
+{
+    if (! display.coveredArea)
+        return;
+    const auto area = display.coveredArea();
+    if (area.isEmpty() || ! g.getClipBounds().intersects (area.getBounds().getSmallestIntegerContainer()))
+        return;
+    trace ("covered");
+    juce::Graphics::ScopedSaveState keep (g);
+    if (! g.reduceClipRegion (area))
+        return;
+    g.setOpacity (1.0f);
+    drawLayerImage (g, backdropLayer.image, f.scale);
+    if (withGrid && gridImage.isValid())
+        drawStretched (g, gridImage, f.width, f.height);
+}
+
 void DisplayPainter::draw3DView (juce::Graphics& g)
 {
     trace ("terrain");

@@ -102,6 +102,9 @@ public:
     void drawBoxPick (juce::Graphics&) const;
     void drawBandMarkers (juce::Graphics&, bool bypassed, float focus);
     void drawTopOverlays (juce::Graphics&);
+    /** The backdrop (and the 2D grid) again under the controls that lie over the display,
+        last of all, so the plot never shows through them. */
+    void restoreCoveredArea (juce::Graphics&, const PaintFrame&, bool withGrid);
 
     // --- Parts of the layers ----------------------------------------------------------------
     void renderGridImage (float scale);

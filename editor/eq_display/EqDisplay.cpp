@@ -136,6 +136,7 @@ void EqDisplay::paint (juce::Graphics& g)
     if (modelPart.is3DActive())
     {
         p.draw3DView (g);
+        p.restoreCoveredArea (g, f, false);
         return;
     }
 
@@ -167,6 +168,7 @@ void EqDisplay::paint (juce::Graphics& g)
     p.drawBoxPick (g);
     p.drawBandMarkers (g, f.bypassed, f.focus);
     p.drawTopOverlays (g);
+    p.restoreCoveredArea (g, f, true);
 }
 
 // --- Events -----------------------------------------------------------------------------

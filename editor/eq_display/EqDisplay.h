@@ -87,6 +87,12 @@ public:
     WidthDisplay& widthDisplay() noexcept { return widthPart; }
 
     // --- Callbacks set by the editor; each is called only when set -----------------------
+    /** The bodies of the controls that lie over the display (the header's boxes and
+        buttons), in its coordinates: the paint shows there only the backdrop and the grid,
+        so that nothing of the plot (spectrum, curves, width strands, read-outs) seems drawn
+        over a control, translucent as the controls are. Empty: nothing covers it. */
+    std::function<juce::Path()> coveredArea;
+
     std::function<void (int)> onBandSelected;
     std::function<void (int)> onBandRightClick;
     std::function<void (int, int)> onRingTypeChosen;

@@ -58,6 +58,7 @@ TooltipPane::Pointer TooltipPane::currentPointer() const
     p.screenPosition = source.getScreenPosition();
     p.lastPressPosition = source.getLastMouseDownPosition();
     p.buttonDown = source.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    p.presses = pressesSeen;
     return p;
 }
 
@@ -90,10 +91,18 @@ void TooltipPane::update (double nowMs)
         tip = tipFor (*p.under);
 
     const bool moved = p.screenPosition.getDistanceFrom (lastPosition) > 12.0f;
-    const bool changed = tip != lastTip || p.under != lastComponent.getComponent();
+    const bool newControl = p.under != lastComponent.getComponent();
+    const bool changed = tip != lastTip || newControl;
     lastPosition = p.screenPosition;
     if (changed || moved || p.buttonDown)
         restingSinceMs = nowMs;
+    // A hover begins: presses before it do not count, but a press the pane had no look
+    // at since the pointer came (a click straight after the move) is this hover's when
+    // the pointer is still at its pixel.
+    if (newControl)
+        pressesAtHoverStart = p.presses != pressesLastSeen && p.lastPressPosition == p.screenPosition ? pressesLastSeen
+                                                                                                      : p.presses;
+    pressesLastSeen = p.presses;
     lastComponent = p.under;
     lastTip = tip;
 
@@ -104,8 +113,10 @@ void TooltipPane::update (double nowMs)
         return;
     }
 
-    // A press on the control hides its tip until the pointer moves on.
-    if (p.lastPressPosition == p.screenPosition)
+    // A press on the control hides its tip until the pointer moves on. Only a press of this
+    // hover: the pointer put back on the very pixel of an earlier click (a steady hand, or
+    // a script) has left the control in between and wants its tip like any other hover.
+    if (p.presses != pressesAtHoverStart && p.lastPressPosition == p.screenPosition)
         return;
 
     const bool due = isVisible() ? (changed && tip != shownTip) : nowMs - restingSinceMs >= delayMs;

@@ -8,7 +8,9 @@
     once the pointer has rested on it for JUCE's usual delay (700 ms), drawn by the look
     and feel's tooltip inside the component it is added to. No tip shows while a mouse
     button is held (a drag, a press), while a popup or another modal window blocks the
-    control, or at the place of the last press until the pointer moves on. A control
+    control, or at the place of a press made during this hover until the pointer moves on (a
+    press before the pointer left the control and came back, even to the same pixel, does
+    not hide it). A control
     belongs to the pane nearest to it: a part with a pane of its own inside this one keeps
     its tips to itself.
 
@@ -41,6 +43,8 @@ public:
         juce::Component* under = nullptr;
         juce::Point<float> screenPosition, lastPressPosition;
         bool buttonDown = false;
+        /** Presses seen so far: the owner's mouse downs unless a test says otherwise. */
+        int presses = 0;
     };
     std::function<Pointer()> pointer;
 
@@ -49,7 +53,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override { pointerMoved(); }
     void mouseMove (const juce::MouseEvent&) override { pointerMoved(); }
     void mouseExit (const juce::MouseEvent&) override { pointerMoved(); }
-    void mouseDown (const juce::MouseEvent&) override { pointerMoved(); }
+    void mouseDown (const juce::MouseEvent&) override { ++pressesSeen; pointerMoved(); }
     void mouseUp (const juce::MouseEvent&) override { pointerMoved(); }
     void mouseDrag (const juce::MouseEvent&) override { pointerMoved(); }
 
@@ -67,6 +71,7 @@ private:
     juce::String lastTip, shownTip;
     juce::Point<float> lastPosition;
     double restingSinceMs = 0.0;
+    int pressesSeen = 0, pressesAtHoverStart = 0, pressesLastSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TooltipPane)
 };

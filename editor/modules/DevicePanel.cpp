@@ -124,6 +124,14 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     if (resting == restingDrift())
         return;
     restAnchor = resting ? juce::jmax ((std::int64_t) 0, driftStepAt (nowMs)) : -1;
+    // The screen shows the step last rendered; the rest goes on from there.
+    restDrawStep = resting ? (backgroundStep >= 0 ? backgroundStep : restAnchor) : -1;
+    restLookedStep = restDrawStep;
+    restCards = {};
+    if (resting && glowLayer.isValid() && backgroundStep >= 0)
+        shownGlow = glowLayer.createCopy();
+    else
+        shownGlow = {};
 }
 
 std::int64_t DevicePanel::shownStepAt (double nowMs) const

@@ -105,6 +105,18 @@ public:
     /** The step shown at a time (ms): the drift's step, or at rest the last step of the
         rest stride at or before it. Never earlier than a step shown before. */
     std::int64_t shownStepAt (double nowMs) const;
+    /** At rest the drift moves on screen only where its picture has moved enough to show.
+        Once per shown step the soft layers of that step (at a quarter of the size) are
+        compared, a square of 32 px at a time, with what the screen shows; a square whose
+        picture has moved by restTileLevels or more in any channel (less than a resting step
+        used to move the glows' rims, up to 7 levels) is repainted with that step, the rest
+        keeps its picture. The drift keeps its speeds; the screen stays within a few levels
+        of it while about a quarter of the strip is drawn per step looked at.
+        Returns the area asked to be repainted. */
+    juce::RectangleList<int> repaintRestingDrift (double nowMs);
+    static constexpr int restTileLevels = 6;
+    static constexpr int restTile = 8;   // quarter-size pixels a side: 32 px on the strip
+
     /** Whether the last tick moved anything or faded the scroll bar (the drift aside). */
     bool movedLastTick = false;
 
@@ -169,6 +181,10 @@ private:
 
     void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
     void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
+    /** The glows, the light band, the vignette and the floor shade at a quarter of the size. */
+    void makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint&);
+    std::int64_t backdropKeyFor (std::int64_t step) const;
+    void drawTopFade (juce::Graphics&, float width, const BackdropTint&);
 
     void paintCards (juce::Graphics&);
     void paintCard (juce::Graphics&, int moduleId);
@@ -191,6 +207,13 @@ private:
     bool backgroundNative = false;
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image glowFull;    // the same stretched to the backdrop's pixels
+    std::int64_t backgroundStep = -1;        // the drift step the backdrop was last rendered for
+    // At rest: the soft layers as the screen shows them, those of the step due (kept for
+    // the render that paints it), the step painted and the step last looked at.
+    juce::Image shownGlow, dueGlow;
+    std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
+    juce::Image restCards;                   // at rest: the cards drawn once over a clear layer
+    float restCardsScale = 0.0f;
     juce::Image shadeLayers[2];              // the vignette and the floor shade, at the glow layer's size
     juce::Point<float> shadeLayersSize;      // the strip size they were filled for
     juce::Image leftShade, rightShade;

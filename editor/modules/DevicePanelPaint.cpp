@@ -11,6 +11,7 @@
 #include "editor/look/UiFont.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -46,11 +47,10 @@ void DevicePanel::paint (juce::Graphics& g)
     const int iw = juce::jmax (1, juce::roundToInt ((float) getWidth() * m));
     const int ih = juce::jmax (1, juce::roundToInt ((float) getHeight() * m));
 
-    const auto t = shownStepAt (editorSeams().now());
+    // At rest the squares repainted show the step they were asked for.
+    const auto t = restingDrift() && restDrawStep >= 0 ? restDrawStep : shownStepAt (editorSeams().now());
     const bool native = ! softwareRendered (*this);
-    const std::int64_t picture = backdrop != nullptr ? (std::int64_t) (std::uint32_t) backdrop->changeCount : 0;
-    const std::int64_t key = (t * 1000003) ^ (picture << 40) ^ (std::int64_t) juce::roundToInt (backdropOriginY * 16.0f)
-                           ^ ((std::int64_t) juce::roundToInt (backdropOriginX) << 20);
+    const std::int64_t key = backdropKeyFor (t);
 
     const bool sameImage = background.isValid() && background.getWidth() == iw && background.getHeight() == ih
                         && backgroundNative == native;
@@ -64,6 +64,7 @@ void DevicePanel::paint (juce::Graphics& g)
         bg.addTransform (juce::AffineTransform::scale (m));
         renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0);
         backgroundKey = key;
+        backgroundStep = t;
         backgroundScale = m;
         backgroundNative = native;
         ++backgroundRenders;
@@ -79,7 +80,27 @@ void DevicePanel::paint (juce::Graphics& g)
             g.drawImageAt (background, 0, 0);
     }
 
-    paintCards (g);
+    // At rest nothing on the cards changes (any change wakes the editor first), while the
+    // drift under them moves on: the cards are drawn once into a clear layer, which lays
+    // over the backdrop what drawing them there would, and each resting paint lays that.
+    if (! restingDrift())
+    {
+        restCards = {};
+        paintCards (g);
+        return;
+    }
+    if (! restCards.isValid() || restCards.getWidth() != iw || restCards.getHeight() != ih || restCardsScale != m)
+    {
+        restCards = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        restCardsScale = m;
+        juce::Graphics layer (restCards);
+        layer.addTransform (juce::AffineTransform::scale (m));
+        paintCards (layer);
+    }
+    juce::Graphics::ScopedSaveState save (g);
+    if (m != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (1.0f / m));
+    g.drawImageAt (restCards, 0, 0);
 }
 
 void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds)
@@ -99,17 +120,48 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
         tint.drawImage (g, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
     }
 
+    // The layers of the step the resting drift has just looked at are those of this render.
+    const auto key = backdropKeyFor ((std::int64_t) std::llround (seconds * 15.0));
+    if (dueGlow.isValid() && dueGlowKey == key && dueGlow.getWidth() == juce::jmax (1, (width + 3) / 4)
+        && dueGlow.getHeight() == juce::jmax (1, (height + 3) / 4))
+        std::swap (glowLayer, dueGlow);
+    else
+        makeGlowLayer (glowLayer, width, height, seconds, tint);
+    dueGlow = {};
+
+    if (plainGround)
+    {
+        const auto ground = juce::Colour (tint.tint (0xff050505u)).getPixelARGB();
+        upscaleBilinear (glowLayer, background, &ground);
+    }
+    else
+    {
+        const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
+        if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)
+            glowFull = juce::Image (juce::Image::ARGB, fw, fh, false, juce::SoftwareImageType());
+        upscaleBilinear (glowLayer, glowFull);
+        juce::Graphics::ScopedSaveState save (g);
+        if (scale != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.drawImageAt (glowFull, 0, 0);
+    }
+    drawTopFade (g, W, tint);
+}
+
+void DevicePanel::makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint& tint)
+{
+    const float W = (float) width, H = (float) height;
     // The glows, the light band, the vignette and the floor shade change over tens of
     // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
     // keeps a render well within its share of a frame.
     const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
-    if (glowLayer.getWidth() != sw || glowLayer.getHeight() != sh)
-        glowLayer = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
+    if (into.getWidth() != sw || into.getHeight() != sh)
+        into = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
     else
-        glowLayer.clear (glowLayer.getBounds());
+        into.clear (into.getBounds());
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
     {
-        juce::Graphics small (glowLayer);
+        juce::Graphics small (into);
         small.addTransform (smallScale);
         paintGlows (small, W, H, (float) seconds, tint);
     }
@@ -128,7 +180,7 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
         shadeLayersSize = { W, H };
     }
     {
-        juce::Image::BitmapData glows (glowLayer, juce::Image::BitmapData::readWrite);
+        juce::Image::BitmapData glows (into, juce::Image::BitmapData::readWrite);
         for (const auto& shade : shadeLayers)
         {
             const juce::Image::BitmapData over (shade, juce::Image::BitmapData::readOnly);
@@ -141,23 +193,10 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
             }
         }
     }
-    if (plainGround)
-    {
-        const auto ground = juce::Colour (tint.tint (0xff050505u)).getPixelARGB();
-        upscaleBilinear (glowLayer, background, &ground);
-    }
-    else
-    {
-        const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
-        if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)
-            glowFull = juce::Image (juce::Image::ARGB, fw, fh, false, juce::SoftwareImageType());
-        upscaleBilinear (glowLayer, glowFull);
-        juce::Graphics::ScopedSaveState save (g);
-        if (scale != 1.0f)
-            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-        g.drawImageAt (glowFull, 0, 0);
-    }
+}
 
+void DevicePanel::drawTopFade (juce::Graphics& g, float W, const BackdropTint& tint)
+{
     // The top fade into the display above.
     const auto c = tint.tint (0xff040404u);
     if (tint.strength <= 0.001f)
@@ -176,6 +215,78 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
             tint.drawImage (g, strip, backdropOriginY + 2.0f * (float) i, backdropOriginX, backdropWidth, 0.9f * f);
         }
     }
+}
+
+std::int64_t DevicePanel::backdropKeyFor (std::int64_t step) const
+{
+    const std::int64_t picture = backdrop != nullptr ? (std::int64_t) (std::uint32_t) backdrop->changeCount : 0;
+    return (step * 1000003) ^ (picture << 40) ^ (std::int64_t) juce::roundToInt (backdropOriginY * 16.0f)
+         ^ ((std::int64_t) juce::roundToInt (backdropOriginX) << 20);
+}
+
+juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
+{
+    juce::RectangleList<int> asked;
+    if (! restingDrift() || getWidth() <= 0 || getHeight() <= 0)
+        return asked;
+    const auto step = shownStepAt (nowMs);
+    if (step == restLookedStep)
+        return asked;
+    restLookedStep = step;
+
+    const BackdropTint neutral;
+    const auto& tint = backdrop != nullptr ? *backdrop : neutral;
+    makeGlowLayer (dueGlow, getWidth(), getHeight(), (double) step / 15.0, tint);
+    dueGlowKey = backdropKeyFor (step);
+
+    const int sw = dueGlow.getWidth(), sh = dueGlow.getHeight();
+    if (! shownGlow.isValid() || shownGlow.getWidth() != sw || shownGlow.getHeight() != sh)
+    {
+        shownGlow = dueGlow.createCopy();
+        restDrawStep = step;
+        asked.add (getLocalBounds());
+        repaint();
+        return asked;
+    }
+
+    // A square counts as moved when any of its pixels, or of the ring of pixels the
+    // stretching blends into it, has moved by the threshold in any channel.
+    const float toStripX = (float) getWidth() / (float) sw, toStripY = (float) getHeight() / (float) sh;
+    {
+        const juce::Image::BitmapData due (dueGlow, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData shown (shownGlow, juce::Image::BitmapData::readWrite);
+        for (int ty = 0; ty < sh; ty += restTile)
+            for (int tx = 0; tx < sw; tx += restTile)
+            {
+                const int x0 = juce::jmax (tx - 1, 0), x1 = juce::jmin (tx + restTile + 1, sw);
+                const int y0 = juce::jmax (ty - 1, 0), y1 = juce::jmin (ty + restTile + 1, sh);
+                int most = 0;
+                for (int y = y0; y < y1 && most < restTileLevels; ++y)
+                {
+                    const auto* a = due.getLinePointer (y);
+                    const auto* b = shown.getLinePointer (y);
+                    for (int i = x0 * 4; i < x1 * 4; ++i)
+                        most = juce::jmax (most, std::abs ((int) a[i] - (int) b[i]));
+                }
+                if (most < restTileLevels)
+                    continue;
+                const int cx1 = juce::jmin (tx + restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
+                for (int y = ty; y < cy1; ++y)
+                    std::memcpy (shown.getPixelPointer (tx, y), due.getPixelPointer (tx, y), (size_t) ((cx1 - tx) * 4));
+                // The square on the strip, with the pixels its stretched edge reaches.
+                const auto area = juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
+                                                          (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
+                                      .expanded (toStripX, toStripY).getSmallestIntegerContainer()
+                                      .getIntersection (getLocalBounds());
+                asked.add (area);
+            }
+    }
+    if (asked.isEmpty())
+        return asked;
+    restDrawStep = step;
+    for (const auto& r : asked)
+        repaint (r);
+    return asked;
 }
 
 void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, const BackdropTint& tint) const

@@ -327,11 +327,16 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
                 c->repaint();
     }
 
-    // Each step of the strip's drift is drawn once.
+    // Each step of the strip's drift is drawn once; at rest only where it shows.
     if (moduleStrip.devicePanel.animates() && isShownNow (moduleStrip.devicePanel))
     {
         const auto step = moduleStrip.devicePanel.shownStepAt (now);
-        if (step != frames.stripStepDrawn)
+        if (moduleStrip.devicePanel.restingDrift())
+        {
+            frames.stripStepDrawn = step;
+            moduleStrip.devicePanel.repaintRestingDrift (now);
+        }
+        else if (step != frames.stripStepDrawn)
         {
             frames.stripStepDrawn = step;
             moduleStrip.devicePanel.repaint();

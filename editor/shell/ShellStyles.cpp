@@ -15,8 +15,38 @@ void styleGhostButton (juce::TextButton& b, bool chevron)
     b.setColour (juce::TextButton::textColourOnId, juce::Colour (paletteText));
 }
 
+namespace
+{
+    /** The pointer over a combo box usually rests on its text label, a child that takes the
+        events itself: the box's own hover repaint then never runs, and a box left by the
+        pointer kept its highlight until something else repainted it. This listener hears
+        the box and its children and repaints the box whenever the pointer comes or goes. */
+    struct BoxHoverRepaint : juce::MouseListener
+    {
+        static void repaintBoxOf (const juce::MouseEvent& e)
+        {
+            auto* c = e.eventComponent;
+            auto* box = dynamic_cast<juce::ComboBox*> (c);
+            if (box == nullptr && c != nullptr)
+                box = c->findParentComponentOfClass<juce::ComboBox>();
+            if (box != nullptr)
+                box->repaint();
+        }
+        void mouseEnter (const juce::MouseEvent& e) override { repaintBoxOf (e); }
+        void mouseExit (const juce::MouseEvent& e) override { repaintBoxOf (e); }
+    };
+}
+
+void repaintBoxOnHover (juce::ComboBox& box)
+{
+    // One listener for every box: it keeps no state, and outlives them all.
+    static BoxHoverRepaint listener;
+    box.addMouseListener (&listener, true);   // JUCE adds a listener once
+}
+
 void styleHeaderBox (juce::ComboBox& box, bool centred)
 {
+    repaintBoxOnHover (box);
     auto& props = box.getProperties();
     props.set ("glowPad", 4);
     props.set ("compact", true);

@@ -146,6 +146,29 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
 
 void TAVIAudioProcessorEditor::wireParts()
 {
+    // The header's boxes and buttons lie over the display, translucent: the display keeps
+    // its plot out of their bodies, so none of it seems drawn over a control.
+    eqDisplay.coveredArea = [this] {
+        juce::Path area;
+        for (juce::Component* c : { (juce::Component*) &header.viewBox, (juce::Component*) &header.phaseModeBox,
+                                    (juce::Component*) &header.presetBox, (juce::Component*) &header.rangeBox,
+                                    (juce::Component*) &header.bypassGainButton, (juce::Component*) &screens.undoButton,
+                                    (juce::Component*) &screens.redoButton, (juce::Component*) &screens.flatButton })
+        {
+            if (! c->isVisible() || c->getParentComponent() == nullptr)
+                continue;
+            // The body the look draws: inside the glow pad, a pill for the ghost kinds.
+            const auto& props = c->getProperties();
+            const float pad = (float) (int) props.getWithDefault ("glowPad", 0) + 0.5f;
+            const auto body = eqDisplay.getLocalArea (c->getParentComponent(), c->getBounds().toFloat()).reduced (pad);
+            if (body.isEmpty())
+                continue;
+            const bool pill = dynamic_cast<juce::ComboBox*> (c) != nullptr || props.contains ("ghost");
+            area.addRoundedRectangle (body, pill ? body.getHeight() / 2.0f : 6.0f);
+        }
+        return area;
+    };
+
     // The display's band requests.
     eqDisplay.onBandSelected = [this] (int band) { bandControls.bandSelectedOnDisplay (band); };
     eqDisplay.onBandRightClick = [this] (int band) { bandControls.bandCardRequested (band); };

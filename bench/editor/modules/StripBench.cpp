@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 // The module strip's costs: one paint of the 980 x 158 strip with the default cards, from
 // the cached backdrop and with a backdrop render (a new 1/15 s step every paint), at 1x
 // and 2x; a tick at rest; the picker opening (its pictures) and one frame of a flight.
@@ -72,6 +74,48 @@ namespace
     void BM_StripPaintCached2x (benchmark::State& s) { stripPaint (s, 2.0f, false); }
     void BM_StripPaintWithBackdrop2x (benchmark::State& s) { stripPaint (s, 2.0f, true); }
 
+    // A second of the drift at rest at 60 frames a second: 0, every fourth step drawn over
+    // the whole strip (as the resting drift was drawn before); 1, only the squares whose
+    // picture moved enough to show. Counters: the share of the strip drawn per looked step.
+    void BM_StripRestingSecond (benchmark::State& state)
+    {
+        StripBenchRig rig;
+        const bool squares = state.range (0) == 1;
+        rig.paint (1.0f);
+        if (squares)
+            rig.strip.setRestingDrift (true, rig.clockMs);
+        double drawn = 0.0;
+        int looked = 0;
+        std::int64_t last = rig.strip.shownStepAt (rig.clockMs);
+        for (auto _ : state)
+        {
+            for (int frame = 0; frame < 60; ++frame)
+            {
+                rig.clockMs += 1000.0 / 60.0;
+                // Awake, every step shows; the old rest drew every fourth of them whole.
+                const auto step = rig.strip.shownStepAt (rig.clockMs);
+                const bool newStep = step != last && (squares || step % DevicePanel::restStride == 0);
+                if (newStep)
+                    last = step;
+                looked += newStep ? 1 : 0;
+                juce::RectangleList<int> area;
+                if (squares)
+                    area = rig.strip.repaintRestingDrift (rig.clockMs);
+                else if (newStep)
+                    area.add (rig.strip.getLocalBounds());
+                if (area.isEmpty())
+                    continue;
+                juce::Graphics g (rig.target (1.0f));
+                g.reduceClipRegion (area);
+                rig.strip.paintEntireComponent (g, true);
+                for (const auto& r : area)
+                    drawn += (double) r.getWidth() * r.getHeight();
+            }
+        }
+        state.counters["drawnShare"] = drawn / ((double) std::max (looked, 1) * 980.0 * 158.0);
+        state.counters["renders"] = (double) rig.strip.backgroundRenders;
+    }
+
     void BM_StripTickAtRest (benchmark::State& state)
     {
         StripBenchRig rig;
@@ -110,5 +154,6 @@ BENCHMARK (BM_StripPaintWithBackdrop1x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripPaintCached2x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripPaintWithBackdrop2x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripTickAtRest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StripRestingSecond)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PickerOpen)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PickerFlightFrame)->Unit (benchmark::kMillisecond);

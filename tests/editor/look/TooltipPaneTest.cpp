@@ -93,8 +93,10 @@ TEST (TooltipPane, NothingWhileAButtonIsHeldAModalWindowBlocksOrAtThePress)
     }
     {
         PaneFixture f;
-        f.pointer.lastPressPosition = f.pointer.screenPosition;   // the control was just clicked
         f.pane.update (0.0);
+        f.pointer.lastPressPosition = f.pointer.screenPosition;   // the control was just clicked
+        ++f.pointer.presses;
+        f.pane.update (100.0);
         f.pane.update (5000.0);
         EXPECT_FALSE (f.pane.isVisible());
         f.pointer.screenPosition += juce::Point<float> (3.0f, 0.0f);   // moving on a little
@@ -102,6 +104,54 @@ TEST (TooltipPane, NothingWhileAButtonIsHeldAModalWindowBlocksOrAtThePress)
         f.pane.update (5900.0);
         EXPECT_TRUE (f.pane.isVisible());
     }
+}
+
+TEST (TooltipPane, AClickedControlShowsItsTipOnTheNextHoverEvenAtThePressPixel)
+{
+    PaneFixture f;
+    const auto at = f.pointer.screenPosition;
+    f.pane.update (0.0);
+    f.pointer.lastPressPosition = at;   // clicked, and the pointer stays
+    ++f.pointer.presses;
+    f.pane.update (100.0);
+    f.pane.update (3000.0);
+    EXPECT_FALSE (f.pane.isVisible());
+
+    f.pointer.under = nullptr;          // away onto the plot ...
+    f.pointer.screenPosition = at + juce::Point<float> (200.0f, 100.0f);
+    f.pane.update (3100.0);
+    f.pointer.under = &f.control;       // ... and back onto the very pixel of the press
+    f.pointer.screenPosition = at;
+    f.pane.update (3200.0);
+    f.pane.update (3800.0);
+    EXPECT_FALSE (f.pane.isVisible()) << "not before the delay";
+    f.pane.update (3900.0);
+    EXPECT_EQ (f.pane.shownText(), "Gain range of the analyzer");
+
+    // A new press during this hover hides it, and it stays hidden while the pointer rests.
+    ++f.pointer.presses;
+    f.pointer.buttonDown = true;
+    f.pane.update (4000.0);
+    f.pointer.buttonDown = false;
+    f.pane.update (4100.0);
+    f.pane.update (6000.0);
+    EXPECT_FALSE (f.pane.isVisible());
+}
+
+TEST (TooltipPane, AClickStraightAfterThePointerCameHidesTheTipWhileItRests)
+{
+    // The pointer lands on the control and clicks before the pane has looked once.
+    PaneFixture f;
+    const auto at = f.pointer.screenPosition;
+    f.pointer.under = nullptr;
+    f.pointer.screenPosition = at + juce::Point<float> (200.0f, 100.0f);
+    f.pane.update (0.0);
+    f.pointer.under = &f.control;
+    f.pointer.screenPosition = f.pointer.lastPressPosition = at;
+    ++f.pointer.presses;
+    f.pane.update (100.0);
+    f.pane.update (3000.0);
+    EXPECT_FALSE (f.pane.isVisible());
 }
 
 TEST (TooltipPane, APartWithAPaneOfItsOwnKeepsItsTips)

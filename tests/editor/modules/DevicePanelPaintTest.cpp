@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using editortest::StripRig;
 
 namespace
@@ -87,7 +89,7 @@ namespace
     }
 }
 
-TEST (DevicePanelPaint, ARestingDriftShowsEveryFourthStepAsItsOwnPictureAndWakesToEveryStep)
+TEST (DevicePanelPaint, ARestingDriftLooksAtEveryFourthStepAndWakesToEveryStep)
 {
     StripRig rig;
     auto& s = rig.strip;
@@ -96,7 +98,8 @@ TEST (DevicePanelPaint, ARestingDriftShowsEveryFourthStepAsItsOwnPictureAndWakes
     s.setRestingDrift (true, rig.clock.ms);
     EXPECT_TRUE (s.restingDrift());
 
-    // A second at rest, however often it paints: a render every fourth step.
+    // A second at rest, however often the frame looks: every fourth step is looked at, and
+    // at most those are rendered.
     const int before = s.backgroundRenders;
     std::vector<std::int64_t> shown;
     for (int i = 0; i < 120; ++i)
@@ -105,18 +108,11 @@ TEST (DevicePanelPaint, ARestingDriftShowsEveryFourthStepAsItsOwnPictureAndWakes
         const auto step = s.shownStepAt (rig.clock.ms);
         if (shown.empty() || shown.back() != step)
             shown.push_back (step);
+        s.repaintRestingDrift (rig.clock.ms);
         paintStrip (s);
     }
     EXPECT_EQ (shown, (std::vector<std::int64_t> { 1500, 1504, 1508, 1512 }));
-    EXPECT_EQ (s.backgroundRenders - before, 3);
-
-    // Each resting picture is the picture of its own step, as the strip awake shows it.
-    {
-        const auto resting = paintStrip (s);
-        StripRig awake;   // its clock stands in for the first one's while it lives
-        awake.clock.ms = 1512.0 * 1000.0 / 15.0 + 1.0;
-        EXPECT_TRUE (samePixels (resting, paintStrip (awake.strip)));
-    }
+    EXPECT_LE (s.backgroundRenders - before, 3);
 
     // Waking shows the step of the moment at once, then every step again; never an
     // earlier one than the rest showed.
@@ -124,17 +120,86 @@ TEST (DevicePanelPaint, ARestingDriftShowsEveryFourthStepAsItsOwnPictureAndWakes
     EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1512);
     s.setRestingDrift (false, rig.clock.ms);
     EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1514);
+    EXPECT_TRUE (s.repaintRestingDrift (rig.clock.ms).isEmpty()) << "awake, the frame repaints every step";
     const int atWake = s.backgroundRenders;
-    paintStrip (s);
+    const auto woken = paintStrip (s);
     rig.clock.advance (1000.0 / 15.0);
     paintStrip (s);
     EXPECT_EQ (s.backgroundRenders - atWake, 2);
+    {
+        StripRig awake;   // the picture of step 1514, as a strip that never rested shows it
+        awake.clock.ms = 1514.0 * 1000.0 / 15.0 + 1.0;
+        EXPECT_TRUE (samePixels (woken, paintStrip (awake.strip)));
+    }
 
     // A rest that begins just before a step shows no step back in time.
     s.setRestingDrift (true, rig.clock.ms);
     EXPECT_EQ (s.shownStepAt (rig.clock.ms), 1515);
     EXPECT_EQ (s.shownStepAt (rig.clock.ms + 3.0 * 1000.0 / 15.0), 1515);
     EXPECT_EQ (s.shownStepAt (rig.clock.ms + 4.0 * 1000.0 / 15.0), 1519);
+}
+
+TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScreenKeepsUp)
+{
+    // A minute at rest, plain and over a coloured backdrop: what the screen shows (the
+    // squares repainted each time, laid over what it showed before) never strays from the
+    // drift's true picture of the moment by more than a few levels, while far less than
+    // the whole strip is drawn.
+    for (const float strength : { 0.0f, 1.0f })
+    {
+        StripRig rig ("11,12,0,15,1");
+        BackdropTint tint;
+        tint.strength = strength;
+        tint.hue = 0.6f;
+        tint.saturation = 0.8f;
+        rig.strip.backdrop = &tint;
+        auto& s = rig.strip;
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        auto screen = paintStrip (s).createCopy();
+        s.setRestingDrift (true, rig.clock.ms);
+
+        double drawn = 0.0;
+        int most = 0, looked = 0;
+        std::int64_t lastStep = s.shownStepAt (rig.clock.ms);
+        for (int i = 0; i < 60 * 60; ++i)   // a minute of frames at 60 a second
+        {
+            rig.clock.advance (1000.0 / 60.0);
+            const auto asked = s.repaintRestingDrift (rig.clock.ms);
+            if (! asked.isEmpty())
+            {
+                const auto picture = paintStrip (s);
+                juce::Graphics g (screen);
+                for (const auto& r : asked)
+                {
+                    juce::Graphics::ScopedSaveState keep (g);
+                    g.reduceClipRegion (r);
+                    g.drawImageAt (picture, 0, 0);
+                    drawn += (double) r.getWidth() * r.getHeight();
+                }
+            }
+            const auto step = s.shownStepAt (rig.clock.ms);
+            if (step == lastStep)
+                continue;
+            lastStep = step;
+            if (++looked % 5 != 0)
+                continue;
+            // The truth: the step looked at, drawn whole by a strip that never rested.
+            StripRig truth ("11,12,0,15,1");
+            truth.strip.backdrop = &tint;
+            truth.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
+            most = juce::jmax (most, largestChange (screen, paintStrip (truth.strip)));
+        }
+        const double fraction = drawn / ((double) juce::jmax (looked, 1) * s.getWidth() * s.getHeight());
+        SCOPED_TRACE (juce::String ("strength ") + juce::String (strength));
+        RecordProperty ("largest lag of the screen", most);
+        EXPECT_LE (most, 2 * DevicePanel::restTileLevels);
+        EXPECT_GT (drawn, 0.0) << "the drift still moves at rest";
+        RecordProperty ("share of the strip drawn at rest", juce::String (fraction, 3).toStdString());
+        EXPECT_GT (looked, 200);
+        EXPECT_LT (fraction, 0.5);
+        std::printf ("strength %.0f: screen within %d levels, %.1f %% of the strip drawn per looked step\n", strength, most,
+                     100.0 * fraction);
+    }
 }
 
 TEST (DevicePanelPaint, AStepAtRestChangesAPixelByAFewLevelsAtMost)
