@@ -8,7 +8,8 @@
 #include "dsp/eq/CreativeRuntime.h"
 
 #include <cstring>
-#include <optional>
+#include <new>
+#include <type_traits>
 
 // The band update of the audio road: how a band's frequency, gain and Q glide, its LFO
 // and the target module move them, and when and how its filter is redesigned.
@@ -286,14 +287,14 @@ namespace
 
             // 1. Design inputs. Only a creative band fills settings of its own; the others
             // read the default one in place.
-            // (Made only then: the settings hold a whole drawn filter.)
-            std::optional<CreativeFilterSpec> ownSpec;
+            // (Made only then, in storage nothing clears first: the settings hold a
+            // whole drawn filter, and an optional's storage was cleared on every call.)
+            static_assert (std::is_trivially_destructible_v<CreativeFilterSpec>);
+            alignas (CreativeFilterSpec) unsigned char ownSpecStorage[sizeof (CreativeFilterSpec)];
             const bool creative = shape >= BandShape::creativeBase;
+            CreativeFilterSpec* const ownSpec = creative ? new (ownSpecStorage) CreativeFilterSpec (defaultCreativeSpec) : nullptr;
             if (creative)
-            {
-                ownSpec.emplace (defaultCreativeSpec);
                 fillBandCreativeSpec (view, band, *ownSpec);
-            }
             const CreativeFilterSpec& spec = creative ? *ownSpec : defaultCreativeSpec;
             const int slopeKey = slopeKeyFor (shape, params, spec);
             const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
