@@ -25,8 +25,9 @@
 // on a shared machine slows both alike; each figure is the median over the rounds.
 //
 // Counters, in ns per stereo sample: "tavi", "peer", and "ratio" = peer / tavi (above 1
-// TAVI is the faster). The variants time TAVI's plain bands beside the same bands with
-// one dynamic band, Natural or Linear phase: "extra" is what the variant adds.
+// TAVI is the faster), of the medians; "best_ratio" of the least figures. The variants time TAVI's plain bands beside the same bands with
+// one dynamic band, Natural or Linear phase: "extra" (and "best_extra") is what the
+// variant adds.
 // Without the peer installed the benchmarks skip with a message.
 
 namespace
@@ -260,9 +261,15 @@ namespace
         };
     }
 
-    /** Runs the contenders in turn, rounds times, each for about roundSeconds, and gives
-        each one's median ns per stereo sample. */
-    std::vector<double> interleave (const std::vector<Contender>& contenders, int blockSize)
+    /** Each contender's median and least ns per stereo sample over the rounds. On a busy
+        machine the least is the steadier figure of what the code itself costs. */
+    struct Figures
+    {
+        std::vector<double> median, best;
+    };
+
+    /** Runs the contenders in turn, rounds times, each for about roundSeconds. */
+    Figures interleave (const std::vector<Contender>& contenders, int blockSize)
     {
         using clock = std::chrono::steady_clock;
         std::vector<std::vector<double>> perRound (contenders.size());
@@ -288,16 +295,17 @@ namespace
                 perRound[c].push_back (seconds * 1.0e9 / ((double) blocksPerRound[c] * blockSize));
             }
 
-        std::vector<double> medians;
+        Figures result;
         for (auto& figures : perRound)
         {
             std::sort (figures.begin(), figures.end());
-            medians.push_back (figures[figures.size() / 2]);
+            result.median.push_back (figures[figures.size() / 2]);
+            result.best.push_back (figures.front());
         }
-        return medians;
+        return result;
     }
 
-    struct Row { std::string name; double tavi, other, ratioOrExtra; bool isPeer; };
+    struct Row { std::string name; Figures figures; bool isPeer; };
     // Kept to the program's end: the table is printed after the last benchmark.
     std::vector<Row>& summary() { static auto* rows = new std::vector<Row>(); return *rows; }
 
@@ -326,17 +334,17 @@ namespace
             [&] (int index) { PeerHost::process (*peer, bank.block (index, 0), bank.block (index, 1), blockSize); }
         };
 
-        std::vector<double> figures;
+        Figures figures;
         for (auto _ : state)
         {
             figures = interleave (contenders, blockSize);
-            state.SetIterationTime (figures[0] * 1.0e-9 * blockSize);
+            state.SetIterationTime (figures.median[0] * 1.0e-9 * blockSize);
         }
-        state.counters["tavi"] = figures[0];
-        state.counters["peer"] = figures[1];
-        state.counters["ratio"] = figures[1] / figures[0];
-        summary().push_back ({ std::to_string (bands) + " bands, " + std::to_string (blockSize) + "-sample blocks",
-                               figures[0], figures[1], figures[1] / figures[0], true });
+        state.counters["tavi"] = figures.median[0];
+        state.counters["peer"] = figures.median[1];
+        state.counters["ratio"] = figures.median[1] / figures.median[0];
+        state.counters["best_ratio"] = figures.best[1] / figures.best[0];
+        summary().push_back ({ std::to_string (bands) + " bands, " + std::to_string (blockSize) + "-sample blocks", figures, true });
     }
 
     void variantBeside (benchmark::State& state, Variant variant, const char* label)
@@ -349,17 +357,18 @@ namespace
         juce::AudioBuffer<float> plainBuffer (2, blockSize), otherBuffer (2, blockSize);
         const std::vector<Contender> contenders { taviContender (*plain, bank, plainBuffer),
                                                   taviContender (*other, bank, otherBuffer) };
-        std::vector<double> figures;
+        Figures figures;
         for (auto _ : state)
         {
             figures = interleave (contenders, blockSize);
-            state.SetIterationTime (figures[1] * 1.0e-9 * blockSize);
+            state.SetIterationTime (figures.median[1] * 1.0e-9 * blockSize);
         }
-        state.counters["tavi"] = figures[0];
-        state.counters["variant"] = figures[1];
-        state.counters["extra"] = figures[1] - figures[0];
+        state.counters["tavi"] = figures.median[0];
+        state.counters["variant"] = figures.median[1];
+        state.counters["extra"] = figures.median[1] - figures.median[0];
+        state.counters["best_extra"] = figures.best[1] - figures.best[0];
         summary().push_back ({ std::string (label) + ", " + std::to_string (bands) + " bands, " + std::to_string (blockSize) + "-sample blocks",
-                               figures[0], figures[1], figures[1] - figures[0], false });
+                               figures, false });
     }
 
     void oneDynamicBand (benchmark::State& s) { variantBeside (s, Variant::oneDynamicBand, "one dynamic band"); }
@@ -370,12 +379,18 @@ namespace
     {
         if (summary().empty())
             return;
-        std::printf ("\nns per stereo sample, medians of %d interleaved rounds:\n", rounds);
+        std::printf ("\nns per stereo sample over %d interleaved rounds, median (least):\n", rounds);
         for (const auto& row : summary())
+        {
+            const auto& m = row.figures.median;
+            const auto& b = row.figures.best;
             if (row.isPeer)
-                std::printf ("  %-40s TAVI %7.2f  peer %7.2f  peer/TAVI %5.2f\n", row.name.c_str(), row.tavi, row.other, row.ratioOrExtra);
+                std::printf ("  %-46s TAVI %7.2f (%6.2f)  peer %7.2f (%6.2f)  peer/TAVI %5.2f (%5.2f)\n", row.name.c_str(),
+                             m[0], b[0], m[1], b[1], m[1] / m[0], b[1] / b[0]);
             else
-                std::printf ("  %-40s plain %7.2f  with %7.2f  extra %7.2f\n", row.name.c_str(), row.tavi, row.other, row.ratioOrExtra);
+                std::printf ("  %-46s plain %7.2f (%6.2f)  with %7.2f (%6.2f)  extra %7.2f (%6.2f)\n", row.name.c_str(),
+                             m[0], b[0], m[1], b[1], m[1] - m[0], b[1] - b[0]);
+        }
         summary().clear();
     }
 
