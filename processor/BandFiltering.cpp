@@ -367,6 +367,8 @@ namespace
             for (int i = 0; i < stage.activeBandCount; ++i)
             {
                 const int b = stage.activeBands[(size_t) i];
+                if (stage.filteredAhead[(size_t) b])
+                    continue;
                 const auto& r = stage.records[(size_t) b];
                 const bool midSide = isMidSidePlace (r.designedPlace);
                 const bool wasMidSide = r.bandXfadePos < 1.0f ? isMidSidePlace (r.bandOldPlace) : midSide;
@@ -406,6 +408,58 @@ void bandFilterIdleChunk (const BandStageView& view, float* const* channels, con
     // Idle bands have no crossfade to move on, nor coefficients that move: the chain
     // runs long stretches, the reference path its sub-blocks.
     filterBands (view, channels, context, BandRecord::subBlock, 256);
+}
+
+namespace
+{
+    /** The idle chainable bands ahead of the first band of the left, right and stereo
+        pass that is not, in filtering order (up to `most` of them, into group). */
+    int idleLead (const BandStageView& view, int numChannels, int* group, int most) noexcept
+    {
+        const auto& stage = view.stage;
+        int count = 0;
+        for (int i = 0; i < stage.activeBandCount && count < most; ++i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            const auto& r = stage.records[(size_t) b];
+            const bool midSide = isMidSidePlace (r.designedPlace);
+            const bool wasMidSide = r.bandXfadePos < 1.0f ? isMidSidePlace (r.bandOldPlace) : midSide;
+            if (midSide && wasMidSide)
+                continue;   // the mid and side pass comes after every band of this one
+            if (midSide != wasMidSide || ! stage.controlIdle[(size_t) b] || ! chainable (view, r, b, numChannels))
+                break;
+            group[count++] = b;
+        }
+        return count;
+    }
+}
+
+bool bandHasIdleLead (const BandStageView& view, int numChannels) noexcept
+{
+    int first = 0;
+    return idleLead (view, numChannels, &first, 1) > 0;
+}
+
+bool bandFilterIdleLead (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
+{
+    auto& stage = view.stage;
+    int group[BandStageState::numBands];
+    const int count = idleLead (view, context.numChannels, group, BandStageState::numBands);
+    if (count == 0)
+        return false;
+
+    runChain (stage, group, count, channels, context.length, 256, false);
+    for (int k = 0; k < count; ++k)
+        stage.filteredAhead[(size_t) group[k]] = true;
+    stage.anyFilteredAhead = true;
+    return true;
+}
+
+void bandClearFilteredAhead (BandStageState& stage) noexcept
+{
+    if (stage.anyFilteredAhead)
+        stage.filteredAhead.fill (false);
+    stage.anyFilteredAhead = false;
 }
 
 void bandStageSilence (const BandStageView& view) noexcept

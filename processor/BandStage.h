@@ -116,6 +116,11 @@ struct BandStageState
     // chunks. Kept apart from the records so that a look at all of them stays cheap.
     std::array<bool, numBands> controlIdle {};
 
+    // Per band: this chunk's samples already ran through it ahead of the sub-blocks
+    // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.
+    std::array<bool, numBands> filteredAhead {};
+    bool anyFilteredAhead = false;
+
     // Exchanged with the timer that builds the linear-phase kernel.
     std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
 
@@ -207,6 +212,18 @@ void bandFilter (const BandStageView&, float* const* channels, const SubBlockCon
 /** The same for a whole chunk of idle bands (allBandsIdle): context.length may exceed a
     sub-block; the bands run in sub-block pieces with the same per-piece checks. */
 void bandFilterIdleChunk (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
+
+/** While some band moves: the idle bands ahead of the first that does (in filtering
+    order, on the left, right and stereo pass) run over the whole chunk at once, as the
+    idle chunk does, and the sub-blocks pass them by. Returns whether any band ran. Call
+    it after the chunk's first control, with the whole chunk. */
+bool bandFilterIdleLead (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
+
+/** Whether bandFilterIdleLead would run a band. */
+bool bandHasIdleLead (const BandStageView&, int numChannels) noexcept;
+
+/** Forgets which bands ran ahead: at every chunk's start. */
+void bandClearFilteredAhead (BandStageState&) noexcept;
 
 /** Per sub-block while the equaliser is switched off: every band state cleared. */
 void bandStageSilence (const BandStageView&) noexcept;

@@ -8,6 +8,8 @@
 #include "dsp/eq/CreativeRuntime.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 // The band update of the audio road: how a band's frequency, gain and Q glide, its LFO
 // and the target module move them, and when and how its filter is redesigned.
@@ -285,14 +287,15 @@ namespace
 
             // 1. Design inputs. Only a creative band fills settings of its own; the others
             // read the default one in place.
-            CreativeFilterSpec ownSpec;
+            // (Made only then, in storage nothing clears first: the settings hold a
+            // whole drawn filter, and an optional's storage was cleared on every call.)
+            static_assert (std::is_trivially_destructible_v<CreativeFilterSpec>);
+            alignas (CreativeFilterSpec) unsigned char ownSpecStorage[sizeof (CreativeFilterSpec)];
             const bool creative = shape >= BandShape::creativeBase;
+            CreativeFilterSpec* const ownSpec = creative ? new (ownSpecStorage) CreativeFilterSpec (defaultCreativeSpec) : nullptr;
             if (creative)
-            {
-                ownSpec = defaultCreativeSpec;
-                fillBandCreativeSpec (view, band, ownSpec);
-            }
-            const CreativeFilterSpec& spec = creative ? ownSpec : defaultCreativeSpec;
+                fillBandCreativeSpec (view, band, *ownSpec);
+            const CreativeFilterSpec& spec = creative ? *ownSpec : defaultCreativeSpec;
             const int slopeKey = slopeKeyFor (shape, params, spec);
             const std::uint64_t specHash = shape >= BandShape::creativeBase ? creativeSpecHash (spec) : 0;
             const int place = bandPlacement (params);
@@ -397,9 +400,16 @@ namespace
                 fadeStarted = true;
             }
 
-            // 7.-8. The new design.
-            const BiquadCascade previous = r.bandCascade;
-            r.bandCascade = next;
+            // 7.-8. The new design. Only the sections either design uses are copied: a
+            // dynamic band redesigns every sub-block, and whole cascades are 32 sections.
+            const int previousCount = r.bandCascade.count;
+            // 9.-10. A continuous move interpolates the coefficients across the sub-block.
+            // This also holds while a crossfade runs: its new filter moves smoothly too.
+            const bool interpolate = ! fadeStarted && ! structural && ! placeChanged && designed
+                                     && next.count == previousCount;
+            if (interpolate)
+                assignCascade (r.bandPrevCascade, r.bandCascade);
+            assignCascade (r.bandCascade, next);
             if (statefulCreative)
                 updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gEff, qEff);
             else if (r.creative != nullptr)
@@ -412,15 +422,10 @@ namespace
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
 
-            // 9.-10. A continuous move interpolates the coefficients across the sub-block.
-            // This also holds while a crossfade runs: its new filter moves smoothly too.
-            r.bandInterpolate = ! fadeStarted && ! structural && ! placeChanged && designed
-                                && r.bandCascade.count == previous.count;
-            if (r.bandInterpolate)
-                r.bandPrevCascade = previous;
+            r.bandInterpolate = interpolate;
             if (! fadeStarted)
                 for (int c = 0; c < 2; ++c)
-                    for (int s = juce::jmax (0, (int) previous.count); s < BandRecord::maxSections; ++s)
+                    for (int s = juce::jmax (0, previousCount); s < BandRecord::maxSections; ++s)
                         r.cascadeStates[c][s] = {};
 
             // 11. The unmodulated design that the displays and the automatic gain read.

@@ -57,6 +57,7 @@ private:
     // The equaliser in sub-blocks (EqualiserStage.cpp).
     void equaliser() noexcept;
     void filterIdleChunk (const SubBlockContext& first) noexcept;
+    bool filterIdleLead (const SubBlockContext& first) noexcept;
 
     // The global blocks after the bands (GlobalBlocksStage.cpp, WidenerStage.cpp).
     void resonanceControl() noexcept;

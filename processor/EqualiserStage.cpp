@@ -34,6 +34,10 @@ void ChunkRoad::equaliser() noexcept
     // whole chunk at once and no band needs control work until the next chunk; the
     // dry signal of the later sub-blocks is then kept aside before filtering.
     chunkFiltered = false;
+    // While some band moves, the idle bands ahead of it may run over the whole chunk
+    // first (filterIdleLead); the dry signal of the later sub-blocks is then kept aside too.
+    bool leadFiltered = false;
+    bandClearFilteredAhead (p.bandStage);
 
     for (int start = 0; start < n; start += subBlockSize)
     {
@@ -49,7 +53,7 @@ void ChunkRoad::equaliser() noexcept
         p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
 
         // 2. Dry copy.
-        const bool dryHeld = road.dryDelaySamples >= 1 || chunkFiltered;
+        const bool dryHeld = road.dryDelaySamples >= 1 || chunkFiltered || leadFiltered;
         for (int c = 0; c < numCh; ++c)
         {
             const float* source = dryHeld ? road.dryBuffer.getReadPointer (c) + start : part[c];
@@ -85,8 +89,13 @@ void ChunkRoad::equaliser() noexcept
         }
         else
         {
-            if (start == 0 && m < n && ! fading && allBandsIdle (p.bandStage))
-                filterIdleChunk (context);
+            if (start == 0 && m < n && ! fading)
+            {
+                if (allBandsIdle (p.bandStage))
+                    filterIdleChunk (context);
+                else
+                    leadFiltered = filterIdleLead (context);
+            }
             if (! chunkFiltered)
                 bandFilter (bands, part, context);
             if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
@@ -153,6 +162,23 @@ void ChunkRoad::equaliser() noexcept
                         part[c][i] *= g;
         }
     }
+}
+
+/** Runs the idle bands ahead of the first that moves over the whole chunk, keeping the
+    dry signal of the later sub-blocks in the dry buffer when no dry delay fills it. */
+bool ChunkRoad::filterIdleLead (const SubBlockContext& first) noexcept
+{
+    if (road.dryBuffer.getNumSamples() < n || road.dryBuffer.getNumChannels() < numCh || numCh != 2
+        || ! bandHasIdleLead (bands, numCh))
+        return false;
+    // The dry signal goes aside first: the lead filters the channels in place.
+    if (road.dryDelaySamples < 1)
+        for (int c = 0; c < numCh; ++c)
+            std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
+    SubBlockContext whole = first;
+    whole.start = 0;
+    whole.length = n;
+    return bandFilterIdleLead (bands, ch, whole);
 }
 
 /** Filters the whole chunk with the idle bands, keeping the dry signal of the

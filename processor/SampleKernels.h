@@ -44,10 +44,12 @@ namespace samplekernels
     /** dst = src with non-finite samples as 0. */
     inline void copyFinite (float* dst, const float* src, int n) noexcept { copyWithin (dst, src, n, FLT_MAX); }
 
-    /** Writes n samples to dst, which nothing on this thread reads back soon (a ring
-        another thread reads): where it can, past the caches, four at a time. vec (i)
-        gives samples i .. i + 3 as a vector, one (i) sample i; both with non-finite
-        samples as 0. The writer must call streamDone() before publishing. */
+    /** Writes n samples to dst (a ring another thread reads), four at a time where it
+        can. vec (i) gives samples i .. i + 3 as a vector, one (i) sample i; both with
+        non-finite samples as 0. The writer calls streamDone() before publishing.
+        Ordinary stores: written past the caches, a ring cost the idle instance about as
+        much again as all the rest of its block (the stores wait on memory, most of all
+        on a busy machine), while the ring's recent part stays in the shared cache. */
     template <typename Vec, typename One>
     inline void streamWith (float* dst, int n, Vec&& vec, One&& one) noexcept
     {
@@ -56,18 +58,15 @@ namespace samplekernels
         for (; i < n && (reinterpret_cast<std::uintptr_t> (dst + i) & 15) != 0; ++i)
             dst[i] = one (i);
         for (; i + 4 <= n; i += 4)
-            _mm_stream_ps (dst + i, vec (i));
+            _mm_store_ps (dst + i, vec (i));
        #endif
         for (; i < n; ++i)
             dst[i] = one (i);
     }
 
-    inline void streamDone() noexcept
-    {
-       #if defined(__SSE2__)
-        _mm_sfence();
-       #endif
-    }
+    /** Nothing left to do with ordinary stores: the release of the ring's write
+        position publishes them. Kept so that every writer says where its run ends. */
+    inline void streamDone() noexcept {}
 
    #if defined(__SSE2__)
     /** v with its non-finite lanes as 0. */
@@ -78,7 +77,7 @@ namespace samplekernels
     }
    #endif
 
-    /** Streams one run of the four analyser views of a stereo block: (l + r) / 2,
+    /** Writes one run of the four analyser views of a stereo block: (l + r) / 2,
         (l - r) / 2, l and r, non-finite results as 0. The four outputs lie at the same
         offset from 16-byte boundaries; the writer calls streamDone() before publishing. */
     inline void streamStereoViews (float* mean, float* side, float* left, float* right,
@@ -100,10 +99,10 @@ namespace samplekernels
         for (; i + 4 <= n; i += 4)
         {
             const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
-            _mm_stream_ps (mean + i, finiteLanes (_mm_mul_ps (_mm_add_ps (a, b), half)));
-            _mm_stream_ps (side + i, finiteLanes (_mm_mul_ps (_mm_sub_ps (a, b), half)));
-            _mm_stream_ps (left + i, finiteLanes (a));
-            _mm_stream_ps (right + i, finiteLanes (b));
+            _mm_store_ps (mean + i, finiteLanes (_mm_mul_ps (_mm_add_ps (a, b), half)));
+            _mm_store_ps (side + i, finiteLanes (_mm_mul_ps (_mm_sub_ps (a, b), half)));
+            _mm_store_ps (left + i, finiteLanes (a));
+            _mm_store_ps (right + i, finiteLanes (b));
         }
        #endif
         for (; i < n; ++i)

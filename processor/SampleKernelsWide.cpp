@@ -144,10 +144,10 @@ void samplekernels::wide::streamStereoViews (float* mean, float* side, float* le
     for (; i + 8 <= n; i += 8)
     {
         const __m256 a = _mm256_loadu_ps (l + i), b = _mm256_loadu_ps (r + i);
-        _mm256_stream_ps (mean + i, finite8 (_mm256_mul_ps (_mm256_add_ps (a, b), half), magnitude, limit));
-        _mm256_stream_ps (side + i, finite8 (_mm256_mul_ps (_mm256_sub_ps (a, b), half), magnitude, limit));
-        _mm256_stream_ps (left + i, finite8 (a, magnitude, limit));
-        _mm256_stream_ps (right + i, finite8 (b, magnitude, limit));
+        _mm256_store_ps (mean + i, finite8 (_mm256_mul_ps (_mm256_add_ps (a, b), half), magnitude, limit));
+        _mm256_store_ps (side + i, finite8 (_mm256_mul_ps (_mm256_sub_ps (a, b), half), magnitude, limit));
+        _mm256_store_ps (left + i, finite8 (a, magnitude, limit));
+        _mm256_store_ps (right + i, finite8 (b, magnitude, limit));
     }
     for (; i < n; ++i)
         one (i);

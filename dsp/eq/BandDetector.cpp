@@ -55,6 +55,64 @@ namespace
     }
 }
 
+namespace
+{
+    /** A stereo band's detector sees the louder of its two channels. Both channels'
+        filters run side by side in the two lanes of one vector, each lane doing the
+        scalar step's operations in its order (so the same results), which halves the
+        wait on each sample's recursion. */
+    typedef double Pair __attribute__ ((vector_size (16)));
+
+    struct PairStep
+    {
+        Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+        PairStep (const BiquadCoeffs& c, const std::array<Df1State, 2>& s) noexcept
+            : b0 { c.b0, c.b0 }, b1 { c.b1, c.b1 }, b2 { c.b2, c.b2 }, a1 { c.a1, c.a1 }, a2 { c.a2, c.a2 },
+              x1 { s[0].x1, s[1].x1 }, x2 { s[0].x2, s[1].x2 }, y1 { s[0].y1, s[1].y1 }, y2 { s[0].y2, s[1].y2 } {}
+
+        Pair operator() (Pair x) noexcept
+        {
+            const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void store (std::array<Df1State, 2>& s) const noexcept
+        {
+            for (size_t k = 0; k < 2; ++k)
+                s[k] = { x1[k], x2[k], y1[k], y2[k] };
+        }
+    };
+
+    bool isSingleSignalPlace (int place) noexcept
+    {
+        return place == BandPlace::left || place == BandPlace::right || place == BandPlace::mid || place == BandPlace::side;
+    }
+
+    void detectStereo (LevelFollower& f, const float* a, const float* b, int m, double c) noexcept
+    {
+        PairStep first (f.detector, f.detectorStates), second (f.second, f.secondStates);
+        double meanSquare = f.meanSquare;
+        const double share = 1.0 - c;
+        for (int i = 0; i < m; ++i)
+        {
+            Pair y = first (Pair { a[i], b[i] });
+            if (f.freeMode)
+                y = second (y);
+            const double l = y[0] * y[0], r = y[1] * y[1];
+            meanSquare += share * (std::max (l, r) - meanSquare);
+        }
+        f.meanSquare = meanSquare;
+        first.store (f.detectorStates);
+        if (f.freeMode)
+            second.store (f.secondStates);
+    }
+}
+
 //==============================================================================
 double biquadStepDf1 (const BiquadCoeffs& c, Df1State& s, double x) noexcept
 {
@@ -129,8 +187,11 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
         f.windowRate = rate;
     }
     const double c = f.windowCoefficient;
-    for (int i = 0; i < m; ++i)
-        f.meanSquare += (1.0 - c) * (detectorPower (f, a, b, numChannels, place, i) - f.meanSquare);
+    if (numChannels >= 2 && ! isSingleSignalPlace (place))
+        detectStereo (f, a, b, m, c);
+    else
+        for (int i = 0; i < m; ++i)
+            f.meanSquare += (1.0 - c) * (detectorPower (f, a, b, numChannels, place, i) - f.meanSquare);
 
     // A detector that ran away starts again rather than holding the band hostage.
     if (! std::isfinite (f.meanSquare))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -38,6 +39,16 @@ struct BiquadCascade
         count = 1;
     }
 };
+
+/** dst = src for cascades that keep the sections above their count identity: only the
+    sections below either count are copied, the rest being identity in both already. */
+inline void assignCascade (BiquadCascade& dst, const BiquadCascade& src) noexcept
+{
+    const int used = std::max (std::clamp ((int) dst.count, 0, BiquadCascade::maxSections),
+                               std::clamp ((int) src.count, 0, BiquadCascade::maxSections));
+    std::copy (src.sections.begin(), src.sections.begin() + used, dst.sections.begin());
+    dst.count = src.count;
+}
 
 /** Running state of one section of one channel, transposed direct form II. */
 struct SectionState

@@ -1,4 +1,5 @@
 #include "ConvolutionEngine.h"
+#include "dsp/eq/ConvolutionWide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,6 +23,9 @@ constexpr int B = ConvolutionEngine::binCount;
 /** Sum of a[j] x b[j] over one partition, in four accumulators of four lanes. */
 inline float dotPartition (const float* a, const float* b) noexcept
 {
+    static_assert (L == 512, "the wide loop sums 512 taps");
+    if (convolutionwide::availableHere())
+        return convolutionwide::dotPartition (a, b);
 #if TAVI_CONV_SSE
     __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
     for (int j = 0; j < L; j += 16)
@@ -50,6 +54,9 @@ inline float dotPartition (const float* a, const float* b) noexcept
 /** acc[k] += x[k] x h[k] for the 513 bins of one partition (interleaved complex floats). */
 inline void multiplyAccumulate (float* acc, const float* x, const float* h) noexcept
 {
+    static_assert (B == 513, "the wide loop takes 513 bins");
+    if (convolutionwide::availableHere())
+        return convolutionwide::multiplyAccumulate (acc, x, h);
     int k = 0;
 #if TAVI_CONV_SSE
     const __m128 negateReal = _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f);
