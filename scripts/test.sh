@@ -20,16 +20,21 @@ failed() {
   status=1
 }
 
+since_start() {
+  local elapsed=$(( $(date +%s) - started ))
+  printf '%d min %02d s' $((elapsed / 60)) $((elapsed % 60))
+}
+
 # The summary, last, so that the last lines of a long log name every failed step.
 finish() {
-  local elapsed=$(( $(date +%s) - started ))
   for f in "${failures[@]}"; do echo "FAILED: $f"; done
   echo "Ran on $jobs cores, kernel $(uname -r), $(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo '?') bits of address randomisation"
-  printf 'Build and tests took %d min %02d s\n' $((elapsed / 60)) $((elapsed % 60))
+  echo "Build and tests took $(since_start)"
   exit $status
 }
 
 "$here/scripts/install-deps.sh"
+echo "== the normal build (at $(since_start))"
 # The compiler's output goes to a log of its own (a failed build prints its errors).
 "$here/scripts/build.sh" "$build" --quiet-log "$build/build.log" || { failed "the normal build" "$build"; finish; }
 
@@ -41,7 +46,7 @@ finish() {
 sanitized() {
   local kind="$1" filter="$2" target="$3"
   local dir="$build-$kind"
-  echo "== $kind sanitizer: $filter"
+  echo "== $kind sanitizer: $filter (at $(since_start))"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     mkdir -p "$dir"
     local launcher=()
@@ -110,13 +115,15 @@ fi
 # scenarios drive real programs through a real X server with real time: one that fails is
 # run once more before it counts (its first failure stays in the log above).
 run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE e2e)
-run_e2e=(ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e --repeat until-pass:2)
+run_e2e=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -L e2e --repeat until-pass:2)
 if [ -z "${DISPLAY:-}" ]; then
   run_e2e=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_e2e[@]}")
   run_ctest=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}")
 fi
+echo "== end-to-end scenarios (at $(since_start))"
 rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 "${run_e2e[@]}" || failed "end-to-end scenarios (each run twice before it fails)" "$build"
+echo "== the normal build's tests (at $(since_start))"
 rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 "${run_ctest[@]}" || failed "the normal build's tests" "$build"
 
