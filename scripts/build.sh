@@ -48,6 +48,7 @@ fi
 if [ -t 1 ]; then tty=1; else tty=0; fi
 set +e
 cmake --build "$build" "${build_args[@]}" 2>&1 | tee -a "$log" | awk -v tty="$tty" '
+  /Re-checking globbed directories|Re-running CMake/ { next }
   match($0, /^\[[0-9]+\/[0-9]+\]/) {
     split(substr($0, 2, RLENGTH - 2), n, "/")
     if (n[2] == 0) next
