@@ -20,20 +20,52 @@ failed() {
   status=1
 }
 
+since_start() {
+  local elapsed=$(( $(date +%s) - started ))
+  printf '%d min %02d s' $((elapsed / 60)) $((elapsed % 60))
+}
+
+# The summary, last, so that the last lines of a long log name every failed step.
+finish() {
+  for f in "${failures[@]}"; do echo "FAILED: $f"; done
+  echo "Ran on $jobs cores, kernel $(uname -r), $(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo '?') bits of address randomisation"
+  echo "Build and tests took $(since_start)"
+  exit $status
+}
+
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" "$build"
+echo "== the normal build (at $(since_start))"
+# The compiler's output goes to a log of its own (a failed build prints its errors).
+"$here/scripts/build.sh" "$build" --quiet-log "$build/build.log" || { failed "the normal build" "$build"; finish; }
 
 # The state-chunk fuzzer and the bad-chunk table under AddressSanitizer, and the
 # convolution engine's load-while-processing tests and the background video's thread
-# under ThreadSanitizer, each in a build of its own. TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
+# under ThreadSanitizer. Each sanitizer has one build folder, shared by its steps, and a
+# step builds only its own test program (with the library it links; no plug-in, program
+# or benchmark). TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
 sanitized() {
   local kind="$1" filter="$2" target="$3"
   local dir="$build-$kind"
-  echo "== $kind sanitizer: $filter"
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF >/dev/null
+  echo "== $kind sanitizer: $filter (at $(since_start))"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    mkdir -p "$dir"
+    local launcher=()
+    if command -v ccache >/dev/null; then
+      launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    # -O1 (with the sanitizer's own -g): the sanitizers' advice, and an eighth less
+    # compile time than -O2 for the same checks.
+    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
+          -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF "${launcher[@]}" >"$dir/configure.log" 2>&1 \
+      || { tail -n 30 "$dir/configure.log"; return 1; }
+  fi
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
-  cmake --build "$dir" --parallel "$jobs" --target "$target" || return 1
+  # The compiler's output goes to the folder's log; a failed build prints its errors.
+  if ! cmake --build "$dir" --parallel "$jobs" --target "$target" >>"$dir/build.log" 2>&1; then
+    grep -E -A3 'error:|FAILED:' "$dir/build.log" | tail -n 60
+    return 1
+  fi
   # The sanitizers' runtimes keep their shadow memory at fixed addresses, which a kernel
   # with more address-space randomisation can place a library over before they start;
   # their tests run without that randomisation where the system allows it.
@@ -90,18 +122,16 @@ fi
 # scenarios drive real programs through a real X server with real time: one that fails is
 # run once more before it counts (its first failure stays in the log above).
 run_ctest=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE e2e)
-run_e2e=(ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e --repeat until-pass:2)
+run_e2e=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -L e2e --repeat until-pass:2)
 if [ -z "${DISPLAY:-}" ]; then
   run_e2e=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_e2e[@]}")
   run_ctest=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run_ctest[@]}")
 fi
+echo "== end-to-end scenarios (at $(since_start))"
 rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 "${run_e2e[@]}" || failed "end-to-end scenarios (each run twice before it fails)" "$build"
+echo "== the normal build's tests (at $(since_start))"
 rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 "${run_ctest[@]}" || failed "the normal build's tests" "$build"
 
-elapsed=$(( $(date +%s) - started ))
-for f in "${failures[@]}"; do echo "FAILED: $f"; done
-echo "Ran on $(nproc) cores, kernel $(uname -r), $(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo '?') bits of address randomisation"
-printf 'Build and tests took %d min %02d s\n' $((elapsed / 60)) $((elapsed % 60))
-exit $status
+finish

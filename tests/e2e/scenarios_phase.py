@@ -103,12 +103,14 @@ def selected_band_glows_on_the_spectrum(ctx):
     ctx.display.click(*ctx.at(host, BAND_A))
     wait_until("band A", lambda: host.used_bands() == 1)
     # With A selected, a click on the empty plot first lets go of A; the next one makes B.
-    for _ in range(3):
+    for attempt in range(3):
         ctx.display.click(*ctx.at(host, BAND_B))
-        time.sleep(0.6)
-        if host.used_bands() == 2:
+        try:
+            wait_until("band B", lambda: host.used_bands() == 2, timeout=0.6 if attempt < 2 else 10.0)
             break
-    wait_until("band B", lambda: host.used_bands() == 2)
+        except Failure:
+            if attempt == 2:
+                raise
     ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
     names = ["Bypass", "Band 3 Created"] + [f"Band {b} {what}" for b in (1, 2) for what in ("Frequency", "Gain", "Q")]
     values = values_of(host, names)

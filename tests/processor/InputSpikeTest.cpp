@@ -101,7 +101,31 @@ namespace
     }
 }
 
-TEST (InputSpike, EveryBandIsBackToTheSignalLevelWithin100Ms)
+namespace
+{
+    /** Every band case by itself, then two dozen mixed bands at once, the brickwall cut
+        among them. */
+    std::vector<std::vector<BandCase>> spikeRuns()
+    {
+        std::vector<std::vector<BandCase>> runs;
+        for (const auto& c : everyBandCase())
+            runs.push_back ({ c });
+        std::vector<BandCase> mixed;
+        const auto all = everyBandCase();
+        for (size_t i = 0; i < all.size() && mixed.size() < 24; i += all.size() / 24)
+            mixed.push_back (all[i]);
+        mixed.push_back ({ "Low cut", BandShape::lowCut, brickwallSlopeIndex, 0, 39.0f, 0.0f, 3.1f });
+        runs.push_back (mixed);
+        return runs;
+    }
+
+    // One test a run of spikeRuns(), so that they run side by side.
+    class InputSpikeRecovery : public testing::TestWithParam<size_t> {};
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryBandCase, InputSpikeRecovery, testing::Range<size_t> (0, spikeRuns().size()));
+
+TEST_P (InputSpikeRecovery, EveryBandIsBackToTheSignalLevelWithin100Ms)
 {
     auto input = noise (2, length, 11, 0.1f);
     auto withSpike = input;
@@ -111,20 +135,9 @@ TEST (InputSpike, EveryBandIsBackToTheSignalLevelWithin100Ms)
     for (auto& c : input)
         c[(size_t) spikeAt] = 0.0f;
 
-    std::vector<std::vector<BandCase>> runs;
-    for (const auto& c : everyBandCase())
-        runs.push_back ({ c });
-    // Two dozen mixed bands at once, the brickwall cut among them.
-    std::vector<BandCase> mixed;
-    const auto all = everyBandCase();
-    for (size_t i = 0; i < all.size() && mixed.size() < 24; i += all.size() / 24)
-        mixed.push_back (all[i]);
-    mixed.push_back ({ "Low cut", BandShape::lowCut, brickwallSlopeIndex, 0, 39.0f, 0.0f, 3.1f });
-    runs.push_back (mixed);
-
     double slowest = 0.0;
-    for (const auto& bands : runs)
     {
+        const auto bands = spikeRuns()[GetParam()];
         SCOPED_TRACE (testing::Message() << bands.size() << " band(s), first " << bands[0].name
                                          << " slope " << bands[0].slope << " model " << bands[0].model);
         auto spikedProcessor = processorWith (bands);
@@ -137,7 +150,7 @@ TEST (InputSpike, EveryBandIsBackToTheSignalLevelWithin100Ms)
         EXPECT_LE (ms, 100.0);
         slowest = std::max (slowest, ms);
     }
-    std::printf ("slowest recovery after a 1e30 spike: %.0f ms\n", slowest);
+    std::printf ("recovery after a 1e30 spike: %.0f ms\n", slowest);
 }
 
 TEST (InputSpike, SamplesBeyondTheBoundAreSilenceAndWithinItArePlayed)

@@ -87,12 +87,17 @@ namespace
     };
 }
 
-TEST (RandomAutomation, HeldSettingsSettleAndMovesStayBounded)
+// One test a seed, so that the seeds run side by side.
+class RandomAutomation : public testing::TestWithParam<int> {};
+
+// Seeds whose settings include swept resonant combs and dynamic bands on designs that
+// regroup their sections with the gain.
+INSTANTIATE_TEST_SUITE_P (Seeds, RandomAutomation, testing::Values (0x7a1, 3, 5, 6));
+
+TEST_P (RandomAutomation, HeldSettingsSettleAndMovesStayBounded)
 {
-    // Seeds whose settings include swept resonant combs and dynamic bands on designs that
-    // regroup their sections with the gain.
-    for (const int seed : { 0x7a1, 3, 5, 6 })
     {
+        const int seed = GetParam();
         SCOPED_TRACE (seed);
         auto p = makeProcessor (fs, block);
         const auto params = bandParameters (*p);

@@ -261,13 +261,19 @@ TEST (Hx69Engine, DriveReadoutIsTheWetPeakOverTheLevelLessTwoDecibels)
 // The fitted sections sit in a delay-free loop: every switch position with every amount
 // must leave its impulse response finite and decaying, at the 4x (48 kHz) and 2x
 // (192 kHz) model rates.
-TEST (Hx69Engine, FeedbackNetworkStaysStableForEverySwitchAndAmount)
+// One test a rate and high switch position, so that they run side by side.
+class Hx69FeedbackNetwork : public testing::TestWithParam<std::tuple<double, int>> {};
+
+INSTANTIATE_TEST_SUITE_P (RatesAndHighSwitch, Hx69FeedbackNetwork,
+                          testing::Combine (testing::Values (48000.0, 192000.0), testing::Range (0, 8)));
+
+TEST_P (Hx69FeedbackNetwork, StaysStableForEverySwitchAndAmount)
 {
-    for (double fs : { 48000.0, 192000.0 })
+    const auto [fs, hi] = GetParam();
     {
         auto e = std::make_unique<Hx69Engine>();
         e->prepare (fs);
-        for (int hi = 0; hi < 8; ++hi)
+        {
             for (int midf = 0; midf < 8; ++midf)
                 for (bool trough : { false, true })
                     for (int bass = 0; bass < 10; ++bass)
@@ -294,6 +300,7 @@ TEST (Hx69Engine, FeedbackNetworkStaysStableForEverySwitchAndAmount)
                                 ASSERT_TRUE (std::isfinite (peak) && peak < 1e3) << fs << " " << hi << " " << midf << " " << trough << " " << bass << " " << mid << " " << bassg;
                                 ASSERT_LE (late, early * 0.999 + 1e-30) << fs << " " << hi << " " << midf << " " << trough << " " << bass << " " << mid << " " << bassg;
                             }
+        }
     }
 }
 

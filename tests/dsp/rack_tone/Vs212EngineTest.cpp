@@ -219,7 +219,12 @@ TEST (Vs212Engine, KernelsLatencyAndRatesFollowTheHostRate)
     EXPECT_EQ (none.latency, 96);
 }
 
-TEST (Vs212Engine, GainDbAtMatchesAQuietSweepThroughTheEngine)
+// One test a host rate, so that the rates run side by side.
+class Vs212GainDbAt : public testing::TestWithParam<double> {};
+
+INSTANTIATE_TEST_SUITE_P (Rates, Vs212GainDbAt, testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+
+TEST_P (Vs212GainDbAt, MatchesAQuietSweepThroughTheEngine)
 {
     Vs212Engine unprepared;
     EXPECT_EQ (unprepared.gainDbAt (1000.0), 0.0);
@@ -234,7 +239,8 @@ TEST (Vs212Engine, GainDbAtMatchesAQuietSweepThroughTheEngine)
     micCut.p_cut = true;
     micCut.p_out = -3.0f;
     const Vs212Params settings[] { line(), mic(), legacyLine, visionPad, micCut };
-    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    const double fs = GetParam();
+    {
         for (const auto& p : settings)
             for (double hz : { 20.0, 100.0, 1000.0, 5000.0, 12000.0, 20000.0 })
             {
@@ -245,6 +251,7 @@ TEST (Vs212Engine, GainDbAtMatchesAQuietSweepThroughTheEngine)
                 EXPECT_NEAR (measured, run.engine->gainDbAt (hz), 0.1)
                     << fs << " Hz rate, " << hz << " Hz, legacy " << p.p_model << " mic " << p.p_input << " pad " << p.p_pad;
             }
+    }
 }
 
 TEST (Vs212Engine, ThirdReadoutIsTheGainAt1kLessTheMeteredGain)
