@@ -52,7 +52,6 @@ namespace
     }
 
     bool hasGainReductionMeter (int kind) noexcept { return kind == 1 || (kind >= 4 && kind <= 43); }
-    bool hasLedBar (int kind) noexcept { return kind == 1 || kind == 12 || kind == 15; }
 
     /** A meter as the audio thread left it; a value that is not a number (a fault upstream)
         reads as the meter's rest, so that one bad block cannot stick the needles, the

@@ -357,18 +357,18 @@ void RackScreen::askWhole()
 
 RackScreen::PanelValues RackScreen::panelValues() const
 {
-    int modules = 0, out = 0;
+    int placed = 0, out = 0;
     for (int bay = 0; bay < 8; ++bay)
     {
         if (ownerOf (bay) != bay)
             continue;
-        ++modules;
+        ++placed;
         auto* v = onValues[(size_t) bay];
         if (v != nullptr && v->load (std::memory_order_relaxed) < 0.5f)
             ++out;
     }
     // The steady part first, then what only moves with the clocks and the glow.
-    return { rackInLevel, rackInPeak, rackOutLevel, rackOutPeak, (double) modules, (double) out, (double) accent.getARGB(),
+    return { rackInLevel, rackInPeak, rackOutLevel, rackOutPeak, (double) placed, (double) out, (double) accent.getARGB(),
              fillsEditor ? rackClock : spectrum.clock, fillsEditor ? outputGlow : (float) spectrum.analyses };
 }
 
