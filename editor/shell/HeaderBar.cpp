@@ -25,12 +25,6 @@ namespace
         return juce::roundToInt (plain);
     }
 
-    float rawValue (TAVIAudioProcessor& p, const juce::String& id)
-    {
-        auto* v = p.parameters.getRawParameterValue (id);
-        return v != nullptr ? v->load() : 0.0f;
-    }
-
     bool isOrIsInside (const juce::Component* c, const juce::Component& area)
     {
         return c != nullptr && (c == &area || area.isParentOf (c));
