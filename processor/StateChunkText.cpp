@@ -618,7 +618,7 @@ namespace statechunk
                 if (auto* raw = parameters.getRawParameterValue (ranged->getParameterID()))
                 {
                     ids.push_back (ranged->getParameterID().toStdString());
-                    entries.emplace (std::string_view (ids.back()), Entry { ranged, raw });
+                    entries.emplace (std::string_view (ids.back()), Entry { ranged, raw, 0, ranged->isBoolean() });
                 }
     }
 
@@ -863,13 +863,17 @@ namespace statechunk
             auto* param = entry->parameter;
             if (entry->raw->load() == value)
             {
-                // Its value is the song's, yet its normalised value need not be: an on/off
-                // parameter keeps the very number a host gave it, between its two states,
+                // Its value is the song's, yet an on/off parameter's normalised value need
+                // not be: it keeps the very number a host gave it, between its two states,
                 // and the tree state skips a value equal to the one it holds. A host
-                // reading it back after the load must see what the song holds.
-                const float normalised = param->convertTo0to1 (value);
-                if (param->getValue() != normalised)
-                    param->setValueNotifyingHost (normalised);
+                // reading it back after the load must see what the song holds. (Every
+                // other kind derives its normalised value from the plain one.)
+                if (entry->keepsRawNormalised)
+                {
+                    const float normalised = param->convertTo0to1 (value);
+                    if (param->getValue() != normalised)
+                        param->setValueNotifyingHost (normalised);
+                }
                 continue;
             }
 

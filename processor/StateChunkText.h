@@ -43,6 +43,9 @@ namespace statechunk
             juce::RangedAudioParameter* parameter = nullptr;
             std::atomic<float>* raw = nullptr;   // the plain value the tree state keeps
             mutable std::uint32_t pass = 0;
+            // An on/off parameter keeps the very normalised value it is given, even one
+            // between its two states; every other kind keeps its plain value only.
+            bool keepsRawNormalised = false;
         };
 
         const Entry* find (std::string_view id) const noexcept;

@@ -80,7 +80,7 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   # A host loading each of two songs into a new instance of the built plug-in and
   # destroying it, 200 times each, while the plug-in's timers run on its own message thread.
   TAVI_SONG_ROUNDS=200 \
-    sanitized address 'Vst3HostSongLifetime' tavi_vst3_host_test || failed "address sanitizer, Vst3HostSongLifetime" "$build-address"
+    sanitized address 'Vst3HostSong' tavi_vst3_host_test || failed "address sanitizer, Vst3HostSong" "$build-address"
   # The bands' creative states taken, handed over and given back while audio plays.
   sanitized address 'CreativeStates' tavi_tests_realtime || failed "address sanitizer, CreativeStates" "$build-address"
   # The rack's remove and drop, whose syncs replace the faceplate whose handler runs.

@@ -4,6 +4,11 @@
 #include <new>
 #include <pthread.h>
 
+#ifndef TAVI_HOST_SANITIZED
+ #define TAVI_HOST_SANITIZED 0
+#endif
+
+#if ! TAVI_HOST_SANITIZED
 // glibc's own entry points, so that the counters can forward: the mutex lock under its
 // versioned name, the allocator under its internal one.
 extern "C" int glibcMutexLock (pthread_mutex_t*);
@@ -39,9 +44,19 @@ void* operator new (size_t size)
     throw std::bad_alloc();
 }
 
+#else
+namespace
+{
+    // A sanitizer's runtime replaces the allocator itself; the counters stand aside.
+    thread_local bool counting = false;
+    thread_local lockcount::Counts counts;
+}
+#endif
 
 namespace lockcount
 {
+    bool available() noexcept { return ! TAVI_HOST_SANITIZED; }
+
     void startCountingOnThisThread() noexcept
     {
         counts = {};

@@ -12,6 +12,9 @@ namespace lockcount
         long locks = 0, allocations = 0;
     };
 
+    /** False in a sanitizer build, whose runtime owns malloc: nothing is counted there. */
+    bool available() noexcept;
+
     void startCountingOnThisThread() noexcept;
     /** Stops counting and returns what was counted since the start. */
     Counts stopCountingOnThisThread() noexcept;

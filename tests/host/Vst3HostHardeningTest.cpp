@@ -284,6 +284,8 @@ TEST (Vst3HostHardening, EditorOpensAndClosesRepeatedlyWhileAudioRuns)
 
 TEST (Vst3HostHardening, AutomatedBlocksTakeOnlyTheWrappersLocksAndAllocationsOnTheAudioThread)
 {
+    if (! lockcount::available())
+        GTEST_SKIP() << "the sanitizer's runtime owns the allocator in this build";
     auto plugin = preparedWithABand();
     ASSERT_NE (plugin, nullptr);
 

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 #include <thread>
 
 using namespace host;
@@ -29,7 +31,7 @@ namespace
     {
         if (const char* text = std::getenv ("TAVI_SONG_ROUNDS"))
             return juce::jmax (1, juce::String (text).getIntValue());
-        return 5;
+        return 8;
     }
 
     bool readSong (const char* name, juce::MemoryBlock& song)
@@ -39,15 +41,23 @@ namespace
     }
 }
 
-class Vst3HostSongLifetime : public ::testing::TestWithParam<const char*> {};
+/** The rounds of one song are split into parts, each a test of its own, so that a slow
+    (instrumented) run spreads them over several processes. */
+constexpr int songParts = 4;
 
-TEST_P (Vst3HostSongLifetime, LoadAndDestroyManyTimes)
+class Vst3HostSongRounds : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P (Vst3HostSongRounds, LoadAndDestroyManyTimes)
 {
+    const char* name = std::get<0> (GetParam());
+    const int part = std::get<1> (GetParam());
     juce::MemoryBlock song;
-    if (! readSong (GetParam(), song))
-        GTEST_SKIP() << "no song at " << songFile (GetParam()).getFullPathName() << " (the shared data folder is not beside the repository)";
+    if (! readSong (name, song))
+        GTEST_SKIP() << "no song at " << songFile (name).getFullPathName() << " (the shared data folder is not beside the repository)";
 
-    const int n = rounds();
+    // This part's share of the song's rounds.
+    const int total = rounds();
+    const int n = total / songParts + (part < total % songParts ? 1 : 0);
     for (int round = 0; round < n; ++round)
     {
         auto plugin = loadPlugin (rate, block);
@@ -60,6 +70,16 @@ TEST_P (Vst3HostSongLifetime, LoadAndDestroyManyTimes)
         plugin.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Songs, Vst3HostSongRounds,
+                          ::testing::Combine (::testing::Values ("random-song-a.bin", "random-song-b.bin"), ::testing::Range (0, songParts)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param)[12] == 'a' ? "SongA" : "SongB")
+                                     + "Part" + std::to_string (std::get<1> (info.param) + 1);
+                          });
+
+class Vst3HostSongLifetime : public ::testing::TestWithParam<const char*> {};
 
 /** The load on a thread of its own, the host's, while the plug-in's timers run on its
     message thread: the instance stays up a while before and after, so that the timers

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <dlfcn.h>
 
 using namespace host;
@@ -152,18 +155,37 @@ namespace
         result.latency = plugin->getLatencySamples();
 
         const int channels = juce::jmax (2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-        result.out.setSize (2, signal.getNumSamples());
         juce::MidiBuffer midi;
-        for (int start = 0; start + block <= signal.getNumSamples(); start += block)
+        auto play = [&] (juce::AudioBuffer<float>& part)
+        {
+            if (by == BypassBy::hostsBypassCall)
+                plugin->processBlockBypassed (part, midi);
+            else
+                plugin->processBlock (part, midi);
+        };
+        {
+            // The phase engines' kernels are built and loaded by the plug-in's timer on its
+            // own message thread, in wall-clock time: silence is played at about the pace
+            // of real time until they are in.
+            juce::AudioBuffer<float> silence (channels, block);
+            for (int b = 0; b < 100; ++b)
+            {
+                silence.clear();
+                play (silence);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        }
+
+        // Whole blocks only: what is left over at the end is not played.
+        result.out.setSize (2, signal.getNumSamples() / block * block);
+        result.out.clear();
+        for (int start = 0; start < result.out.getNumSamples(); start += block)
         {
             juce::AudioBuffer<float> part (channels, block);
             part.clear();
             for (int c = 0; c < 2; ++c)
                 part.copyFrom (c, 0, signal, c, start, block);
-            if (by == BypassBy::hostsBypassCall)
-                plugin->processBlockBypassed (part, midi);
-            else
-                plugin->processBlock (part, midi);
+            play (part);
             for (int c = 0; c < 2; ++c)
                 result.out.copyFrom (c, start, part, c, 0, block);
         }
@@ -192,7 +214,7 @@ TEST (Vst3HostValidation, HostsBypassKeepsTheLatencyInEveryPhaseMode)
         // Both are the input delayed by the reported latency.
         float ownError = 0.0f, hostError = 0.0f, ownAgainstHost = 0.0f;
         for (int c = 0; c < 2; ++c)
-            for (int i = settled; i < signal.getNumSamples(); ++i)
+            for (int i = settled; i < own.out.getNumSamples(); ++i)
             {
                 const float in = signal.getSample (c, i - own.latency);
                 ownError = juce::jmax (ownError, std::abs (own.out.getSample (c, i) - in));
