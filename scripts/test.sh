@@ -63,7 +63,7 @@ sanitized() {
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   # The compiler's output goes to the folder's log; a failed build prints its errors.
   if ! cmake --build "$dir" --parallel "$jobs" --target "$target" >>"$dir/build.log" 2>&1; then
-    grep -E -A3 'error:|FAILED:' "$dir/build.log" | tail -n 60
+    grep -E -A3 ': (fatal )?error:|^FAILED:|^ninja: error|CMake Error' "$dir/build.log" | tail -n 60
     return 1
   fi
   # The sanitizers' runtimes keep their shadow memory at fixed addresses, which a kernel
