@@ -61,7 +61,7 @@ status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
   echo "The build failed. Its errors (all of its output is in $log):" >&2
-  grep -E -A3 'error:|FAILED:|Error [0-9]' "$log" | head -n 60 >&2
+  grep -E -A3 ': (fatal )?error:|^FAILED:|^ninja: error|CMake Error' "$log" | head -n 60 >&2
   exit "$status"
 fi
 warnings=$(grep -c 'warning:' "$log" || true)

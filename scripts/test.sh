@@ -63,7 +63,7 @@ sanitized() {
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   # The compiler's output goes to the folder's log; a failed build prints its errors.
   if ! cmake --build "$dir" --parallel "$jobs" --target "$target" >>"$dir/build.log" 2>&1; then
-    grep -E -A3 'error:|FAILED:' "$dir/build.log" | tail -n 60
+    grep -E -A3 ': (fatal )?error:|^FAILED:|^ninja: error|CMake Error' "$dir/build.log" | tail -n 60
     return 1
   fi
   # The sanitizers' runtimes keep their shadow memory at fixed addresses, which a kernel
@@ -73,7 +73,13 @@ sanitized() {
   if setarch "$(uname -m)" -R true 2>/dev/null; then
     fixed=(setarch "$(uname -m)" -R)
   fi
-  "${fixed[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
+  # The editor's tests need a display: without one, a virtual display of the step's own
+  # (JUCE would otherwise try ":0", whichever server that is).
+  local display=()
+  if [ -z "${DISPLAY:-}" ]; then
+    display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+  fi
+  "${fixed[@]}" "${display[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
 }
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"

@@ -119,11 +119,13 @@ namespace
         return runs;
     }
 
-    // One test a run of spikeRuns(), so that they run side by side.
+    // The runs in six tests (every sixth run each), so that they run side by side; fewer
+    // than one a run, as each test program builds its tables once.
+    constexpr size_t spikeShards = 6;
     class InputSpikeRecovery : public testing::TestWithParam<size_t> {};
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryBandCase, InputSpikeRecovery, testing::Range<size_t> (0, spikeRuns().size()));
+INSTANTIATE_TEST_SUITE_P (EveryBandCase, InputSpikeRecovery, testing::Range<size_t> (0, spikeShards));
 
 TEST_P (InputSpikeRecovery, EveryBandIsBackToTheSignalLevelWithin100Ms)
 {
@@ -136,8 +138,10 @@ TEST_P (InputSpikeRecovery, EveryBandIsBackToTheSignalLevelWithin100Ms)
         c[(size_t) spikeAt] = 0.0f;
 
     double slowest = 0.0;
+    const auto runs = spikeRuns();
+    for (size_t run = GetParam(); run < runs.size(); run += spikeShards)
     {
-        const auto bands = spikeRuns()[GetParam()];
+        const auto& bands = runs[run];
         SCOPED_TRACE (testing::Message() << bands.size() << " band(s), first " << bands[0].name
                                          << " slope " << bands[0].slope << " model " << bands[0].model);
         auto spikedProcessor = processorWith (bands);
@@ -150,7 +154,7 @@ TEST_P (InputSpikeRecovery, EveryBandIsBackToTheSignalLevelWithin100Ms)
         EXPECT_LE (ms, 100.0);
         slowest = std::max (slowest, ms);
     }
-    std::printf ("recovery after a 1e30 spike: %.0f ms\n", slowest);
+    std::printf ("slowest recovery after a 1e30 spike: %.0f ms\n", slowest);
 }
 
 TEST (InputSpike, SamplesBeyondTheBoundAreSilenceAndWithinItArePlayed)
