@@ -130,6 +130,7 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     restCards = {};
     // Every square shows the step last rendered, when the glow layer is still that render.
     restTileSteps.clear();
+    restPending.clear();
     dueGlow = {};
     const int sw = juce::jmax (1, (getWidth() + 3) / 4), sh = juce::jmax (1, (getHeight() + 3) / 4);
     if (resting && glowLayer.isValid() && backgroundStep >= 0 && glowLayer.getWidth() == sw && glowLayer.getHeight() == sh)

@@ -181,7 +181,10 @@ private:
     void dragCardTo (float pointerX);
     void updateHover (juce::Point<float>);
 
-    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
+    /** The backdrop of a moment into a graphics context over the strip's pixels; with
+        `only` (pixels, which the context is clipped to), just those areas. */
+    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds,
+                         const juce::RectangleList<int>* only = nullptr);
     void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
     /** The glows, the light band, the vignette and the floor shade at a quarter of the size. */
     void makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint&);
@@ -219,6 +222,7 @@ private:
     // step last looked at.
     juce::Image dueGlow;
     std::vector<std::int64_t> restTileSteps;
+    juce::RectangleList<int> restPending;    // the squares asked for since the backdrop's last render
     int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
     juce::Image restCards;                   // at rest: the cards drawn once over a clear layer

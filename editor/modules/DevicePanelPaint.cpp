@@ -73,6 +73,7 @@ namespace
         float light[9];
         int rim[glowCount];
         float rimLight[glowCount];
+        float reach[glowCount][9];   // each point's distance from the glow's centre, its rim at 1
     };
 
     SquareLight squareLight (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
@@ -86,10 +87,13 @@ namespace
                 const float px = box.getX() + 0.5f * (float) i * box.getWidth();
                 const float py = box.getY() + 0.5f * (float) j * box.getHeight();
                 float dark = 1.0f;   // the share of the ground the glows leave uncovered
-                for (const auto& glow : glows)
+                for (int n = 0; n < glowCount; ++n)
                 {
+                    const auto& glow = glows[(size_t) n];
                     const float dx = (px - glow.x) / glow.r, dy = (py - glow.y) / glow.r;
-                    if (dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio) > 1.0f)
+                    const float reach = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
+                    out.reach[n][j * 3 + i] = std::sqrt (reach);
+                    if (reach > 1.0f)
                         continue;
                     const float t = std::sqrt (dx * dx + dy * dy);
                     const float a = glow.alphaByte / 255.0f;
@@ -117,20 +121,32 @@ namespace
         return out;
     }
 
-    /** Whether a square's picture moved by `levels` or more between two moments. */
-    bool squareMoved (const SquareLight& was, const SquareLight& now, int levels)
+    /** Whether a square's picture moved by `levels` or more between two moments; `pixel` is
+        the width of a pixel of the soft layers on the strip. */
+    bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows,
+                      float pixel, int levels)
     {
         // The light worked out here is not the renderer's to the level: a level of margin.
         const float enough = ((float) levels - 1.0f) / 255.0f;
         for (int i = 0; i < 9; ++i)
             if (std::abs (was.light[i] - now.light[i]) >= enough)
                 return true;
-        // A rim is a step in the glow's light: where one is, or was, the square moved unless
-        // that glow is too faint there to show.
-        const float faint = 2.0f / 255.0f;
+        // A rim is a step in the glow's light, smoothed over a pixel: where one is, or was,
+        // the square moved when the rim went so far that its step shows. The rim lies where
+        // the reach is 1, and the reach changes by at most 1 over the glow's radius, so the
+        // rim moved at most the reach's change times the radius.
         for (int n = 0; n < glowCount; ++n)
-            if ((was.rim[n] != now.rim[n] || now.rim[n] == 2) && juce::jmax (was.rimLight[n], now.rimLight[n]) >= faint)
+        {
+            if (was.rim[n] == now.rim[n] && now.rim[n] != 2)
+                continue;
+            float shift = 0.0f;
+            for (int i = 0; i < 9; ++i)
+                shift = juce::jmax (shift, std::abs (was.reach[n][i] - now.reach[n][i]));
+            const float pixels = shift * glows[(size_t) n].r / pixel;
+            const float step = juce::jmax (was.rimLight[n], now.rimLight[n]) * 255.0f;
+            if (juce::jmin (pixels, 1.0f) * step >= (float) levels - 1.0f)
                 return true;
+        }
         return false;
     }
 
@@ -159,13 +175,24 @@ void DevicePanel::paint (juce::Graphics& g)
                         && backgroundNative == native;
     if (! sameImage || key != backgroundKey || m != backgroundScale)
     {
+        // At rest only the squares asked for are rendered again: the rest of the backdrop
+        // keeps the picture the screen shows there.
+        juce::RectangleList<int> pixels;
+        const bool squares = restingDrift() && sameImage && m == backgroundScale && backgroundStep >= 0 && ! restPending.isEmpty();
+        if (squares)
+            for (const auto& r : restPending)
+                pixels.add (r.toFloat().transformedBy (juce::AffineTransform::scale (m)).getSmallestIntegerContainer()
+                                .getIntersection (background.getBounds()));
+        restPending.clear();
         if (! sameImage)
             background = juce::Image (juce::Image::ARGB, iw, ih, true,
                                       native ? (const juce::ImageType&) juce::NativeImageType()
                                              : (const juce::ImageType&) juce::SoftwareImageType());
         juce::Graphics bg (background);
+        if (squares)
+            bg.reduceClipRegion (pixels);
         bg.addTransform (juce::AffineTransform::scale (m));
-        renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0);
+        renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0, squares ? &pixels : nullptr);
         backgroundKey = key;
         backgroundStep = t;
         backgroundScale = m;
@@ -206,7 +233,8 @@ void DevicePanel::paint (juce::Graphics& g)
     g.drawImageAt (restCards, 0, 0);
 }
 
-void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds)
+void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds,
+                                  const juce::RectangleList<int>* only)
 {
     const float W = (float) width, H = (float) height;
     const BackdropTint neutral;
@@ -235,14 +263,22 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
     if (plainGround)
     {
         const auto ground = juce::Colour (tint.tint (0xff050505u)).getPixelARGB();
-        upscaleBilinear (glowLayer, background, &ground);
+        if (only != nullptr)
+            for (const auto& r : *only)
+                upscaleBilinearIn (glowLayer, background, r, &ground);
+        else
+            upscaleBilinear (glowLayer, background, &ground);
     }
     else
     {
         const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
         if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)
             glowFull = juce::Image (juce::Image::ARGB, fw, fh, false, juce::SoftwareImageType());
-        upscaleBilinear (glowLayer, glowFull);
+        if (only != nullptr)
+            for (const auto& r : *only)
+                upscaleBilinearIn (glowLayer, glowFull, r);
+        else
+            upscaleBilinear (glowLayer, glowFull);
         juce::Graphics::ScopedSaveState save (g);
         if (scale != 1.0f)
             g.addTransform (juce::AffineTransform::scale (1.0f / scale));
@@ -372,6 +408,7 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         restTileSteps.assign ((size_t) (wide * high), step);
         restDrawStep = step;
         asked.add (getLocalBounds());
+        restPending = asked;
         repaint();
         return asked;
     }
@@ -407,7 +444,8 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
             const int y0 = juce::jmax (ty * restTile - 1, 0), y1 = juce::jmin ((ty + 1) * restTile + 1, sh);
             const auto box = juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
                                                                          ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
-            if (! squareMoved (squareLight (it->glows, it->band, W, box), squareLight (now.glows, now.band, W, box), restTileLevels))
+            if (! squareMoved (squareLight (it->glows, it->band, W, box), squareLight (now.glows, now.band, W, box), now.glows,
+                               toStripX, restTileLevels))
                 continue;
             moved.push_back (n);
             render.add (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
@@ -432,6 +470,7 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
                        .getIntersection (getLocalBounds()));
     }
     restDrawStep = step;
+    restPending.add (asked);
     for (const auto& r : asked)
         repaint (r);
     return asked;
