@@ -73,7 +73,7 @@ namespace
         float light[9];
         int rim[glowCount];
         float rimLight[glowCount];
-        float reach[glowCount][9];   // each point's distance from the glow's centre, its rim at 1
+        float reach[glowCount][9];   // the square of each point's distance from the glow's centre, its rim at 1
     };
 
     SquareLight squareLight (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
@@ -92,7 +92,7 @@ namespace
                     const auto& glow = glows[(size_t) n];
                     const float dx = (px - glow.x) / glow.r, dy = (py - glow.y) / glow.r;
                     const float reach = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
-                    out.reach[n][j * 3 + i] = std::sqrt (reach);
+                    out.reach[n][j * 3 + i] = reach;
                     if (reach > 1.0f)
                         continue;
                     const float t = std::sqrt (dx * dx + dy * dy);
@@ -114,7 +114,7 @@ namespace
             const float farthest = juce::square (fx / rx) + juce::square (fy / ry);
             out.rim[n] = farthest <= 1.0f ? 1 : (nearest >= 1.0f ? 0 : 2);
             // The most light it gives there: at the square's point nearest its centre.
-            const float t = std::hypot (nx - glow.x, ny - glow.y) / glow.r;
+            const float t = std::sqrt (juce::square (nx - glow.x) + juce::square (ny - glow.y)) / glow.r;
             const float a = glow.alphaByte / 255.0f;
             out.rimLight[n] = t < 0.45f ? a : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
         }
@@ -141,7 +141,7 @@ namespace
                 continue;
             float shift = 0.0f;
             for (int i = 0; i < 9; ++i)
-                shift = juce::jmax (shift, std::abs (was.reach[n][i] - now.reach[n][i]));
+                shift = juce::jmax (shift, std::abs (std::sqrt (was.reach[n][i]) - std::sqrt (now.reach[n][i])));
             const float pixels = shift * glows[(size_t) n].r / pixel;
             const float step = juce::jmax (was.rimLight[n], now.rimLight[n]) * 255.0f;
             if (juce::jmin (pixels, 1.0f) * step >= (float) levels - 1.0f)
