@@ -128,10 +128,17 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     restDrawStep = resting ? (backgroundStep >= 0 ? backgroundStep : restAnchor) : -1;
     restLookedStep = restDrawStep;
     restCards = {};
-    if (resting && glowLayer.isValid() && backgroundStep >= 0)
-        shownGlow = glowLayer.createCopy();
-    else
-        shownGlow = {};
+    // Every square shows the step last rendered, when the glow layer is still that render.
+    restTileSteps.clear();
+    restPending.clear();
+    dueGlow = {};
+    const int sw = juce::jmax (1, (getWidth() + 3) / 4), sh = juce::jmax (1, (getHeight() + 3) / 4);
+    if (resting && glowLayer.isValid() && backgroundStep >= 0 && glowLayer.getWidth() == sw && glowLayer.getHeight() == sh)
+    {
+        restTilesWide = (sw + restTile - 1) / restTile;
+        restTilesHigh = (sh + restTile - 1) / restTile;
+        restTileSteps.assign ((size_t) (restTilesWide * restTilesHigh), backgroundStep);
+    }
 }
 
 std::int64_t DevicePanel::shownStepAt (double nowMs) const

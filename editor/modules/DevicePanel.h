@@ -106,12 +106,14 @@ public:
         rest stride at or before it. Never earlier than a step shown before. */
     std::int64_t shownStepAt (double nowMs) const;
     /** At rest the drift moves on screen only where its picture has moved enough to show.
-        Once per shown step the soft layers of that step (at a quarter of the size) are
-        compared, a square of 32 px at a time, with what the screen shows; a square whose
-        picture has moved by restTileLevels or more in any channel (less than a resting step
-        used to move the glows' rims, up to 7 levels) is repainted with that step, the rest
-        keeps its picture. The drift keeps its speeds; the screen stays within a few levels
-        of it while about a quarter of the strip is drawn per step looked at.
+        Once per shown step the glows' light is worked out at a few points of each square of
+        32 px (and the ring of pixels the stretching blends into it), for that step and for
+        the step the square shows; a square whose light has moved by restTileLevels or more
+        (less than a resting step used to move the glows' rims, up to 7 levels), or that a
+        glow's rim crosses, is rendered again with that step and repainted, the rest keeps
+        its picture. Only those squares' soft layers are rendered. The drift keeps its
+        speeds; the screen stays within a few levels of it while about a quarter of the
+        strip is drawn per step looked at.
         Returns the area asked to be repainted. */
     juce::RectangleList<int> repaintRestingDrift (double nowMs);
     static constexpr int restTileLevels = 6;
@@ -179,10 +181,17 @@ private:
     void dragCardTo (float pointerX);
     void updateHover (juce::Point<float>);
 
-    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds);
+    /** The backdrop of a moment into a graphics context over the strip's pixels; with
+        `only` (pixels, which the context is clipped to), just those areas. */
+    void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds,
+                         const juce::RectangleList<int>* only = nullptr);
     void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
     /** The glows, the light band, the vignette and the floor shade at a quarter of the size. */
     void makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint&);
+    /** The same, rendered again only over the given areas (pixels of the quarter size) of a
+        layer of that size already; the pixels there are those a whole render gives. */
+    void makeGlowLayerIn (juce::Image& into, int width, int height, double seconds, const BackdropTint&,
+                          const juce::RectangleList<int>& areas);
     std::int64_t backdropKeyFor (std::int64_t step) const;
     void drawTopFade (juce::Graphics&, float width, const BackdropTint&);
 
@@ -208,9 +217,13 @@ private:
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image glowFull;    // the same stretched to the backdrop's pixels
     std::int64_t backgroundStep = -1;        // the drift step the backdrop was last rendered for
-    // At rest: the soft layers as the screen shows them, those of the step due (kept for
-    // the render that paints it), the step painted and the step last looked at.
-    juce::Image shownGlow, dueGlow;
+    // At rest: the soft layers with the squares of the step due rendered again (kept for
+    // the render that paints it), the step each square shows, the step painted and the
+    // step last looked at.
+    juce::Image dueGlow;
+    std::vector<std::int64_t> restTileSteps;
+    juce::RectangleList<int> restPending;    // the squares asked for since the backdrop's last render
+    int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
     juce::Image restCards;                   // at rest: the cards drawn once over a clear layer
     float restCardsScale = 0.0f;

@@ -10,6 +10,8 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,123 @@ namespace
             const auto engines = peer->getAvailableRenderingEngines();
             const int index = peer->getCurrentRenderingEngine();
             return juce::isPositiveAndBelow (index, engines.size()) && engines[index] == "Software Renderer";
+        }
+        return false;
+    }
+
+    // The drifting glows at a moment: each a soft ellipse twice as wide as high, its light
+    // falling from its centre to its rim along a radius r.
+    struct GlowShape { float x, y, r, alphaByte; };
+    struct GlowPlace { float cx, cy, phaseA, phaseB, speed, size, alpha; };
+    constexpr GlowPlace glowPlaces[] = {
+        { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },   { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+        { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },   { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+        { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f },  { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f },
+    };
+    constexpr int glowCount = (int) (sizeof (glowPlaces) / sizeof (glowPlaces[0]));
+    constexpr float glowHeightRatio = 0.55f;   // the ellipse's half height over its half width
+    constexpr float bandPeakByte = 15.0f, bandHalfWidth = 0.25f;
+
+    std::array<GlowShape, glowCount> glowsAt (float W, float H, float ts)
+    {
+        std::array<GlowShape, glowCount> out {};
+        for (int i = 0; i < glowCount; ++i)
+        {
+            const auto& glow = glowPlaces[i];
+            const float o = ts * glow.speed * juce::MathConstants<float>::twoPi;
+            const float x = (glow.cx + 0.22f * std::sin (glow.phaseA + o) + 0.06f * std::sin (2.3f * o + glow.phaseB)) * W;
+            const float y = (glow.cy + 0.35f * std::sin (1.3f * o + glow.phaseB)) * H;
+            const float r = (0.9f + 0.1f * std::sin (1.7f * o + glow.phaseA)) * W * glow.size;
+            const float k = 0.75f + 0.25f * std::sin (2.0f * glow.phaseB + 1.9f * o);
+            out[(size_t) i] = { x, y, r, k * glow.alpha * 255.0f };
+        }
+        return out;
+    }
+
+    float bandCentreAt (float W, float ts) { return (0.5f + 0.7f * std::sin (0.045f * ts)) * W; }
+
+    /** What a square of the strip (strip pixels) shows of the drift at a moment, enough to
+        tell whether it moved: the light (0..1) at a 3 x 3 grid of its points, and for each
+        glow whether the square lies wholly outside (0), wholly inside (1) or across its rim
+        (2), with the most light that glow can give in the square. */
+    struct SquareLight
+    {
+        float light[9];
+        int rim[glowCount];
+        float rimLight[glowCount];
+        float reach[glowCount][9];   // the square of each point's distance from the glow's centre, its rim at 1
+    };
+
+    SquareLight squareLight (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
+                             juce::Rectangle<float> box)
+    {
+        SquareLight out {};
+        const float half = bandHalfWidth * W;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+            {
+                const float px = box.getX() + 0.5f * (float) i * box.getWidth();
+                const float py = box.getY() + 0.5f * (float) j * box.getHeight();
+                float dark = 1.0f;   // the share of the ground the glows leave uncovered
+                for (int n = 0; n < glowCount; ++n)
+                {
+                    const auto& glow = glows[(size_t) n];
+                    const float dx = (px - glow.x) / glow.r, dy = (py - glow.y) / glow.r;
+                    const float reach = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
+                    out.reach[n][j * 3 + i] = reach;
+                    if (reach > 1.0f)
+                        continue;
+                    const float t = std::sqrt (dx * dx + dy * dy);
+                    const float a = glow.alphaByte / 255.0f;
+                    const float level = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
+                    dark *= 1.0f - level;
+                }
+                const float band = bandPeakByte / 255.0f * juce::jmax (0.0f, 1.0f - std::abs (px - bandCentre) / half);
+                out.light[j * 3 + i] = 1.0f - dark * (1.0f - band);
+            }
+        for (int n = 0; n < glowCount; ++n)
+        {
+            const auto& glow = glows[(size_t) n];
+            const float rx = glow.r, ry = glowHeightRatio * glow.r;
+            const float nx = juce::jlimit (box.getX(), box.getRight(), glow.x), ny = juce::jlimit (box.getY(), box.getBottom(), glow.y);
+            const float fx = juce::jmax (std::abs (box.getX() - glow.x), std::abs (box.getRight() - glow.x));
+            const float fy = juce::jmax (std::abs (box.getY() - glow.y), std::abs (box.getBottom() - glow.y));
+            const float nearest = juce::square ((nx - glow.x) / rx) + juce::square ((ny - glow.y) / ry);
+            const float farthest = juce::square (fx / rx) + juce::square (fy / ry);
+            out.rim[n] = farthest <= 1.0f ? 1 : (nearest >= 1.0f ? 0 : 2);
+            // The most light it gives there: at the square's point nearest its centre.
+            const float t = std::sqrt (juce::square (nx - glow.x) + juce::square (ny - glow.y)) / glow.r;
+            const float a = glow.alphaByte / 255.0f;
+            out.rimLight[n] = t < 0.45f ? a : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
+        }
+        return out;
+    }
+
+    /** Whether a square's picture moved by `levels` or more between two moments; `pixel` is
+        the width of a pixel of the soft layers on the strip. */
+    bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows,
+                      float pixel, int levels)
+    {
+        // The light worked out here is not the renderer's to the level: a level of margin.
+        const float enough = ((float) levels - 1.0f) / 255.0f;
+        for (int i = 0; i < 9; ++i)
+            if (std::abs (was.light[i] - now.light[i]) >= enough)
+                return true;
+        // A rim is a step in the glow's light, smoothed over a pixel: where one is, or was,
+        // the square moved when the rim went so far that its step shows. The rim lies where
+        // the reach is 1, and the reach changes by at most 1 over the glow's radius, so the
+        // rim moved at most the reach's change times the radius.
+        for (int n = 0; n < glowCount; ++n)
+        {
+            if (was.rim[n] == now.rim[n] && now.rim[n] != 2)
+                continue;
+            float shift = 0.0f;
+            for (int i = 0; i < 9; ++i)
+                shift = juce::jmax (shift, std::abs (std::sqrt (was.reach[n][i]) - std::sqrt (now.reach[n][i])));
+            const float pixels = shift * glows[(size_t) n].r / pixel;
+            const float step = juce::jmax (was.rimLight[n], now.rimLight[n]) * 255.0f;
+            if (juce::jmin (pixels, 1.0f) * step >= (float) levels - 1.0f)
+                return true;
         }
         return false;
     }
@@ -56,13 +175,24 @@ void DevicePanel::paint (juce::Graphics& g)
                         && backgroundNative == native;
     if (! sameImage || key != backgroundKey || m != backgroundScale)
     {
+        // At rest only the squares asked for are rendered again: the rest of the backdrop
+        // keeps the picture the screen shows there.
+        juce::RectangleList<int> pixels;
+        const bool squares = restingDrift() && sameImage && m == backgroundScale && backgroundStep >= 0 && ! restPending.isEmpty();
+        if (squares)
+            for (const auto& r : restPending)
+                pixels.add (r.toFloat().transformedBy (juce::AffineTransform::scale (m)).getSmallestIntegerContainer()
+                                .getIntersection (background.getBounds()));
+        restPending.clear();
         if (! sameImage)
             background = juce::Image (juce::Image::ARGB, iw, ih, true,
                                       native ? (const juce::ImageType&) juce::NativeImageType()
                                              : (const juce::ImageType&) juce::SoftwareImageType());
         juce::Graphics bg (background);
+        if (squares)
+            bg.reduceClipRegion (pixels);
         bg.addTransform (juce::AffineTransform::scale (m));
-        renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0);
+        renderBackdrop (bg, getWidth(), getHeight(), m, (double) t / 15.0, squares ? &pixels : nullptr);
         backgroundKey = key;
         backgroundStep = t;
         backgroundScale = m;
@@ -103,7 +233,8 @@ void DevicePanel::paint (juce::Graphics& g)
     g.drawImageAt (restCards, 0, 0);
 }
 
-void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds)
+void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds,
+                                  const juce::RectangleList<int>* only)
 {
     const float W = (float) width, H = (float) height;
     const BackdropTint neutral;
@@ -132,14 +263,22 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
     if (plainGround)
     {
         const auto ground = juce::Colour (tint.tint (0xff050505u)).getPixelARGB();
-        upscaleBilinear (glowLayer, background, &ground);
+        if (only != nullptr)
+            for (const auto& r : *only)
+                upscaleBilinearIn (glowLayer, background, r, &ground);
+        else
+            upscaleBilinear (glowLayer, background, &ground);
     }
     else
     {
         const int fw = juce::jmax (1, juce::roundToInt (W * scale)), fh = juce::jmax (1, juce::roundToInt (H * scale));
         if (glowFull.getWidth() != fw || glowFull.getHeight() != fh)
             glowFull = juce::Image (juce::Image::ARGB, fw, fh, false, juce::SoftwareImageType());
-        upscaleBilinear (glowLayer, glowFull);
+        if (only != nullptr)
+            for (const auto& r : *only)
+                upscaleBilinearIn (glowLayer, glowFull, r);
+        else
+            upscaleBilinear (glowLayer, glowFull);
         juce::Graphics::ScopedSaveState save (g);
         if (scale != 1.0f)
             g.addTransform (juce::AffineTransform::scale (1.0f / scale));
@@ -150,18 +289,31 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
 
 void DevicePanel::makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint& tint)
 {
+    const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
+    if (into.getWidth() != sw || into.getHeight() != sh)
+        into = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
+    makeGlowLayerIn (into, width, height, seconds, tint, juce::RectangleList<int> (into.getBounds()));
+}
+
+void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, double seconds, const BackdropTint& tint,
+                                   const juce::RectangleList<int>& areas)
+{
     const float W = (float) width, H = (float) height;
     // The glows, the light band, the vignette and the floor shade change over tens of
     // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
     // keeps a render well within its share of a frame.
-    const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
-    if (into.getWidth() != sw || into.getHeight() != sh)
-        into = juce::Image (juce::Image::ARGB, sw, sh, true, juce::SoftwareImageType());
-    else
+    const int sw = into.getWidth(), sh = into.getHeight();
+    const auto only = areas.getBounds() == into.getBounds() && areas.getNumRectangles() == 1;
+    if (only)
         into.clear (into.getBounds());
+    else
+        for (const auto& r : areas)
+            into.clear (r);
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
     {
         juce::Graphics small (into);
+        if (! only)
+            small.reduceClipRegion (areas);
         small.addTransform (smallScale);
         paintGlows (small, W, H, (float) seconds, tint);
     }
@@ -184,12 +336,16 @@ void DevicePanel::makeGlowLayer (juce::Image& into, int width, int height, doubl
         for (const auto& shade : shadeLayers)
         {
             const juce::Image::BitmapData over (shade, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < sh; ++y)
+            for (const auto& r : areas)   // the list's areas never overlap
             {
-                auto* d = reinterpret_cast<juce::PixelARGB*> (glows.getLinePointer (y));
-                const auto* o = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
-                for (int x = 0; x < sw; ++x)
-                    d[x].blend (o[x]);
+                const auto area = r.getIntersection (into.getBounds());
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                {
+                    auto* d = reinterpret_cast<juce::PixelARGB*> (glows.getLinePointer (y));
+                    const auto* o = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        d[x].blend (o[x]);
+                }
             }
         }
     }
@@ -236,54 +392,85 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
 
     const BackdropTint neutral;
     const auto& tint = backdrop != nullptr ? *backdrop : neutral;
-    makeGlowLayer (dueGlow, getWidth(), getHeight(), (double) step / 15.0, tint);
-    dueGlowKey = backdropKeyFor (step);
-
-    const int sw = dueGlow.getWidth(), sh = dueGlow.getHeight();
-    if (! shownGlow.isValid() || shownGlow.getWidth() != sw || shownGlow.getHeight() != sh)
+    const int width = getWidth(), height = getHeight();
+    const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
+    const int wide = (sw + restTile - 1) / restTile, high = (sh + restTile - 1) / restTile;
+    // The layers the screen was last drawn from: those of the step last looked at, or
+    // (once a paint took them) the backdrop's own.
+    const auto& base = dueGlow.isValid() ? dueGlow : glowLayer;
+    if (restTileSteps.size() != (size_t) (wide * high) || wide != restTilesWide || high != restTilesHigh
+        || base.getWidth() != sw || base.getHeight() != sh)
     {
-        shownGlow = dueGlow.createCopy();
+        makeGlowLayer (dueGlow, width, height, (double) step / 15.0, tint);
+        dueGlowKey = backdropKeyFor (step);
+        restTilesWide = wide;
+        restTilesHigh = high;
+        restTileSteps.assign ((size_t) (wide * high), step);
         restDrawStep = step;
         asked.add (getLocalBounds());
+        restPending = asked;
         repaint();
         return asked;
     }
 
-    // A square counts as moved when any of its pixels, or of the ring of pixels the
-    // stretching blends into it, has moved by the threshold in any channel.
-    const float toStripX = (float) getWidth() / (float) sw, toStripY = (float) getHeight() / (float) sh;
-    {
-        const juce::Image::BitmapData due (dueGlow, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData shown (shownGlow, juce::Image::BitmapData::readWrite);
-        for (int ty = 0; ty < sh; ty += restTile)
-            for (int tx = 0; tx < sw; tx += restTile)
+    // Each square's light now and at the step it shows, the steps' glows worked out once.
+    const float W = (float) width, H = (float) height;
+    const float toStripX = W / (float) sw, toStripY = H / (float) sh;
+    struct Moment { std::int64_t step; std::array<GlowShape, glowCount> glows; float band; };
+    auto momentOf = [W, H] (std::int64_t s) {
+        const float ts = (float) ((double) s / 15.0);
+        return Moment { s, glowsAt (W, H, ts), bandCentreAt (W, ts) };
+    };
+    const auto now = momentOf (step);
+    std::vector<Moment> earlier;
+    juce::RectangleList<int> render;   // quarter-size pixels
+    std::vector<int> moved;
+    for (int ty = 0; ty < high; ++ty)
+        for (int tx = 0; tx < wide; ++tx)
+        {
+            const int n = ty * wide + tx;
+            const auto was = restTileSteps[(size_t) n];
+            if (was == step)
+                continue;
+            auto it = std::find_if (earlier.begin(), earlier.end(), [was] (const Moment& m) { return m.step == was; });
+            if (it == earlier.end())
             {
-                const int x0 = juce::jmax (tx - 1, 0), x1 = juce::jmin (tx + restTile + 1, sw);
-                const int y0 = juce::jmax (ty - 1, 0), y1 = juce::jmin (ty + restTile + 1, sh);
-                int most = 0;
-                for (int y = y0; y < y1 && most < restTileLevels; ++y)
-                {
-                    const auto* a = due.getLinePointer (y);
-                    const auto* b = shown.getLinePointer (y);
-                    for (int i = x0 * 4; i < x1 * 4; ++i)
-                        most = juce::jmax (most, std::abs ((int) a[i] - (int) b[i]));
-                }
-                if (most < restTileLevels)
-                    continue;
-                const int cx1 = juce::jmin (tx + restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
-                for (int y = ty; y < cy1; ++y)
-                    std::memcpy (shown.getPixelPointer (tx, y), due.getPixelPointer (tx, y), (size_t) ((cx1 - tx) * 4));
-                // The square on the strip, with the pixels its stretched edge reaches.
-                const auto area = juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
-                                                          (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
-                                      .expanded (toStripX, toStripY).getSmallestIntegerContainer()
-                                      .getIntersection (getLocalBounds());
-                asked.add (area);
+                earlier.push_back (momentOf (was));
+                it = earlier.end() - 1;
             }
-    }
-    if (asked.isEmpty())
+            // The square with the ring of pixels its stretched edge blends in, from the
+            // centres of its outer pixels.
+            const int x0 = juce::jmax (tx * restTile - 1, 0), x1 = juce::jmin ((tx + 1) * restTile + 1, sw);
+            const int y0 = juce::jmax (ty * restTile - 1, 0), y1 = juce::jmin ((ty + 1) * restTile + 1, sh);
+            const auto box = juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
+                                                                         ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
+            if (! squareMoved (squareLight (it->glows, it->band, W, box), squareLight (now.glows, now.band, W, box), now.glows,
+                               toStripX, restTileLevels))
+                continue;
+            moved.push_back (n);
+            render.add (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
+        }
+    if (moved.empty())
         return asked;
+
+    // Only the moved squares (and their rings) are rendered again, over the last layers.
+    if (&base != &dueGlow)
+        dueGlow = glowLayer.createCopy();
+    makeGlowLayerIn (dueGlow, width, height, (double) step / 15.0, tint, render);
+    dueGlowKey = backdropKeyFor (step);
+    for (const int n : moved)
+    {
+        restTileSteps[(size_t) n] = step;
+        const int tx = (n % wide) * restTile, ty = (n / wide) * restTile;
+        const int cx1 = juce::jmin (tx + restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
+        // The square on the strip, with the pixels its stretched edge reaches.
+        asked.add (juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
+                                           (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
+                       .expanded (toStripX, toStripY).getSmallestIntegerContainer()
+                       .getIntersection (getLocalBounds()));
+    }
     restDrawStep = step;
+    restPending.add (asked);
     for (const auto& r : asked)
         repaint (r);
     return asked;
@@ -300,20 +487,9 @@ void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, con
         return base.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (alphaByte)));
     };
 
-    struct Glow { float cx, cy, phaseA, phaseB, speed, size, alpha; };
-    static constexpr Glow glows[] = {
-        { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },   { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
-        { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },   { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
-        { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f },  { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f },
-    };
-    for (const auto& glow : glows)
+    for (const auto& glow : glowsAt (W, H, ts))
     {
-        const float o = ts * glow.speed * juce::MathConstants<float>::twoPi;
-        const float x = (glow.cx + 0.22f * std::sin (glow.phaseA + o) + 0.06f * std::sin (2.3f * o + glow.phaseB)) * W;
-        const float y = (glow.cy + 0.35f * std::sin (1.3f * o + glow.phaseB)) * H;
-        const float r = (0.9f + 0.1f * std::sin (1.7f * o + glow.phaseA)) * W * glow.size;
-        const float k = 0.75f + 0.25f * std::sin (2.0f * glow.phaseB + 1.9f * o);
-        const float a = k * glow.alpha * 255.0f;
+        const float x = glow.x, y = glow.y, r = glow.r, a = glow.alphaByte;
         juce::ColourGradient gradient (baseAt (a), x, y, baseAt (0.0f), x + r, y, true);
         gradient.addColour (0.45, baseAt (a * 0.45f));
         g.setGradientFill (gradient);
@@ -321,7 +497,7 @@ void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, con
     }
 
     // A light band wandering across.
-    const float c = (0.5f + 0.7f * std::sin (0.045f * ts)) * W;
+    const float c = bandCentreAt (W, ts);
     juce::ColourGradient band (baseAt (0.0f), c - 0.25f * W, 0.0f, baseAt (0.0f), c + 0.25f * W, 0.0f, false);
     band.addColour (0.5, baseAt (15.0f));
     g.setGradientFill (band);

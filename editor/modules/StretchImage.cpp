@@ -74,28 +74,36 @@ namespace
 
 void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::PixelARGB* ground)
 {
-    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
-    const int sw = from.getWidth(), sh = from.getHeight(), dw = to.getWidth(), dh = to.getHeight();
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
-        return;
+    upscaleBilinearIn (from, to, to.getBounds(), ground);
+}
 
-    // The source rows stretched across, x256, one plane per channel (alpha, red, green,
-    // blue), so that every later step is the same sum over a plain row of numbers.
-    // Message thread: the buffers are kept between calls.
+void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, const juce::PixelARGB* ground)
+{
+    const int sw = from.getWidth(), sh = from.getHeight(), dw = to.getWidth(), dh = to.getHeight();
+    area = area.getIntersection (to.getBounds());
+    if (sw <= 0 || sh <= 0 || area.isEmpty())
+        return;
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::readWrite);
+    const int x0 = area.getX(), aw = area.getWidth();
+
+    // The source rows the area's rows mix, stretched across the area's columns, x256, one
+    // plane per channel (alpha, red, green, blue), so that every later step is the same
+    // sum over a plain row of numbers. Message thread: the buffers are kept between calls.
     static thread_local std::vector<std::int32_t> stretched;
     static thread_local std::vector<Tap> columns;
-    const size_t plane = (size_t) dw, rowSize = plane * 4;
-    stretched.resize ((size_t) sh * rowSize);
-    columns.resize ((size_t) dw);
-    for (int x = 0; x < dw; ++x)
-        columns[(size_t) x] = tapFor (x, dw, sw);
+    const int firstRow = tapFor (area.getY(), dh, sh).i0, lastRow = tapFor (area.getBottom() - 1, dh, sh).i1;
+    const size_t plane = (size_t) aw, rowSize = plane * 4;
+    stretched.resize ((size_t) (lastRow - firstRow + 1) * rowSize);
+    columns.resize ((size_t) aw);
+    for (int x = 0; x < aw; ++x)
+        columns[(size_t) x] = tapFor (x0 + x, dw, sw);
 
-    for (int sy = 0; sy < sh; ++sy)
+    for (int sy = firstRow; sy <= lastRow; ++sy)
     {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
-        std::int32_t* out = stretched.data() + (size_t) sy * rowSize;
-        for (int x = 0; x < dw; ++x)
+        std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize;
+        for (int x = 0; x < aw; ++x)
         {
             const auto& c = columns[(size_t) x];
             const auto& p = line[c.i0];
@@ -109,11 +117,11 @@ void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::Pixe
     }
 
     // Down: each row one mix of two stretched rows, written out at once.
-    for (int y = 0; y < dh; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto row = tapFor (y, dh, sh);
-        mixRows (stretched.data() + (size_t) row.i0 * rowSize, stretched.data() + (size_t) row.i1 * rowSize,
-                 256 - row.w, row.w, plane, dw, ground, reinterpret_cast<std::uint32_t*> (dst.getLinePointer (y)));
+        mixRows (stretched.data() + (size_t) (row.i0 - firstRow) * rowSize, stretched.data() + (size_t) (row.i1 - firstRow) * rowSize,
+                 256 - row.w, row.w, plane, aw, ground, reinterpret_cast<std::uint32_t*> (dst.getPixelPointer (x0, y)));
     }
 }
 

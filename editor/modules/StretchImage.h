@@ -8,6 +8,10 @@
     stretched pixels are laid over it as they are written, which gives exactly what filling
     the large image with the ground and drawing the stretched one over it gives. */
 void upscaleBilinear (const juce::Image& from, juce::Image& to, const juce::PixelARGB* ground = nullptr);
+/** The same over one area of the large image only (its pixels those of the whole stretch);
+    the rest of it is left as it was. */
+void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area,
+                        const juce::PixelARGB* ground = nullptr);
 
 /** g.drawImageAt (opaque, 0, 0) for an image every pixel of which is opaque, written as a
     plain copy where the software renderer would blend it in anyway with nothing of what lies

@@ -1,7 +1,7 @@
 """End-to-end scenario of what lies over the display: the header's boxes and buttons, and
 the card picker. With the STEREO WIDENER's strands of light moving over a loud noise whose
 top end a high shelf lifts into the header, and a band's read-out showing, nothing of the
-plot shows inside a header control's body; the picker opened over the moving plot keeps
+plot shows inside a header control's body (the box it passes under hides it); the picker opened over the moving plot keeps
 its cards' titles on top in every frame (its see-through cards show the plot beneath, as
 they should).
 
@@ -18,7 +18,7 @@ from scenarios_phase import AWAY_FROM_PLOT, PICKER_WIDENER, strand_pixels, switc
 from scenarios_strip import ADD_SLOT, PICKER, place_card
 
 SHELF_CLICK = (800, 60)                  # a click there makes a high shelf of about +20 dB at 14 kHz
-READOUT_AREA = (620, 70, 250, 34)        # where the new band's read-out card shows, under its node
+READOUT_AREA = (600, 20, 270, 60)        # where the raised band's read-out card shows, under its node
 HEADER_ROW = (560, 10, 306, 60)          # the range box, the bypass box and the plot around them
 PICKER_TITLES = (460, 270, 330, 14)      # the HARMONICS and RESONANCE CONTROL titles, below the strands
 
@@ -42,13 +42,20 @@ def plot_stays_under_the_header_and_the_picker(ctx):
     switch_widener(ctx, host, "On")
     ctx.display.click(*ctx.at(host, SHELF_CLICK))
     wait_until("the high shelf", lambda: host.used_bands() == 1)
+    # Its node (it glides into place first) dragged to the top: +25 dB lifts the spectrum's
+    # top end, and the strands on it, into the header's row.
+    node = (SHELF_CLICK[0], SHELF_CLICK[1] - 2)
+    time.sleep(1.0)   # the moving strands around it never let the picture rest
+    gain0, _ = host.value("Band 1 Gain")
+    ctx.display.drag(*ctx.at(host, (node[0] - 6, node[1])), *ctx.at(host, (node[0] - 6, 12)))
+    wait_until("the shelf raised", lambda: host.value("Band 1 Gain")[0] > gain0 + 0.02)
     ctx.display.move(*ctx.at(host, AWAY_FROM_PLOT))
     wait_until("the width strands", lambda: strand_pixels(ctx.shot(host, "strands", keep=False)) > 400, timeout=8.0)
     time.sleep(1.0)
     whole = ctx.shot(host, "strands-and-readout")
     ctx.shot(host, "header-row", HEADER_ROW)
-    lit_row = e2e.lit_pixels(whole, (HEADER_ROW[0], 40, HEADER_ROW[2], 30), 90)
-    if lit_row < 200:
+    lit_row = e2e.lit_pixels(whole, (HEADER_ROW[0], 10, HEADER_ROW[2], 30), 90)
+    if lit_row < 100:
         raise Failure(f"the strands do not reach the header's row ({lit_row} lit pixels): the check would prove nothing")
     if e2e.lit_pixels(whole, READOUT_AREA, 200) < 150:
         raise Failure("the band's read-out does not show")

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -203,4 +205,37 @@ TEST (StretchImage, AnOpaqueImageCopiedOutGivesTheDrawnPixels)
         EXPECT_FALSE (copyOpaqueImage (g, opaque));
     }
     EXPECT_EQ (target.getPixelAt (10, 10).getAlpha(), 0);
+}
+
+TEST (StretchImage, AnAreaGetsTheWholeStretchsPixelsAndTheRestIsLeft)
+{
+    // The resting strip renders its backdrop again only in the squares that moved: there
+    // the pixels must be those of the whole stretch, and around them what was there.
+    const auto small = glowLayer (245, 40);
+    const auto ground = juce::Colour (0xff050505u).getPixelARGB();
+    for (const auto* over : { (const juce::PixelARGB*) nullptr, &ground })
+    {
+        juce::Image whole (juce::Image::ARGB, 980, 158, true, juce::SoftwareImageType());
+        upscaleBilinear (small, whole, over);
+        const auto marker = juce::Colour (0xff123456u);
+        juce::Image part (juce::Image::ARGB, 980, 158, false, juce::SoftwareImageType());
+        part.clear (part.getBounds(), marker);
+        const juce::Rectangle<int> areas[] = { { 0, 0, 36, 36 }, { 317, 61, 45, 97 }, { 950, 130, 60, 40 } };
+        for (const auto& a : areas)
+            upscaleBilinearIn (small, part, a, over);
+
+        int wrongInside = 0, touchedOutside = 0;
+        for (int y = 0; y < 158; ++y)
+            for (int x = 0; x < 980; ++x)
+            {
+                const bool inside = std::any_of (std::begin (areas), std::end (areas), [x, y] (auto a) { return a.contains (x, y); });
+                const auto got = part.getPixelAt (x, y);
+                if (inside)
+                    wrongInside += got != whole.getPixelAt (x, y) ? 1 : 0;
+                else
+                    touchedOutside += got != marker ? 1 : 0;
+            }
+        EXPECT_EQ (wrongInside, 0) << (over != nullptr ? "over a ground" : "see-through");
+        EXPECT_EQ (touchedOutside, 0) << (over != nullptr ? "over a ground" : "see-through");
+    }
 }
