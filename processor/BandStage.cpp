@@ -106,6 +106,13 @@ void bandScan (const BandStageView& view) noexcept
     const bool bandModule = isModuleActive (view.modules, ModuleId::band);
     stage.activeBandCount = 0;
 
+    // Every band's switches read in one tight pass first: each is a parameter of its own
+    // somewhere in memory, and read one band at a time amid the band's other work the
+    // waits for them added up to most of the scan.
+    bool bandOn[numBands];
+    for (int b = 0; b < numBands; ++b)
+        bandOn[b] = bandIsOn (view.params.bands[(size_t) b]);
+
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;
     // With the phase module off every angle is 0 (phaseRotationOf checks this first).
@@ -122,7 +129,7 @@ void bandScan (const BandStageView& view) noexcept
         auto& r = stage.records[(size_t) b];
         const auto& params = view.params.bands[(size_t) b];
         auto& ramp = stage.bandOnRamps[(size_t) b];
-        const bool on = bandIsOn (params);
+        const bool on = bandOn[b];
 
         if (on || ramp.isSmoothing() || ramp.getCurrentValue() != 0.0f)
         {

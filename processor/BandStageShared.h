@@ -34,7 +34,8 @@ namespace bandstage
 
     inline bool bandIsOn (const ParameterCache::Band& b) noexcept
     {
-        return paramOn (b.on, true) && paramOn (b.used);
+        // "used" first: most bands are unused, and then their "on" is not read at all.
+        return paramOn (b.used) && paramOn (b.on, true);
     }
 
     inline int slopeKeyFor (int shape, const ParameterCache::Band& b, const CreativeFilterSpec& spec) noexcept
