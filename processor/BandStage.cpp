@@ -161,7 +161,9 @@ void bandScan (const BandStageView& view) noexcept
                 r.lfoLastCycle = -1.0e18;
             }
 
-            stage.freqGlides[(size_t) b].setFrequencyTarget (logFrequencyOf (paramValue (params.freq, 1000.0f)), view.sampleRate);
+            auto& frequency = stage.freqGlides[(size_t) b];
+            frequency.setFrequencyTarget (frequency.logarithmOf (clampedFrequencyOf (paramValue (params.freq, 1000.0f))),
+                                          view.sampleRate);
             stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
             stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
 

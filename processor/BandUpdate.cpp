@@ -46,7 +46,7 @@ namespace
             fg.advance (m);
             gg.advance (m);
             qg.advance (m);
-            const double f = std::exp (fg.current), g = gg.current, q = qg.current;
+            const double f = fg.exponentOfCurrent(), g = gg.current, q = qg.current;
 
             const int shape = bandFilterCode (params);
             const bool takesGain = ! bandTypeIgnoresGain (shape);
@@ -495,7 +495,7 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
             continue;
         auto& r = stage.records[(size_t) b];
         BandGlideValues glide;
-        glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
+        glide.frequency = stage.freqGlides[(size_t) b].exponentOfCurrent();
         glide.q = stage.qGlides[(size_t) b].current;
         glide.gainDb = stage.gainGlides[(size_t) b].current;
         const bool controlIdle = runBandControl (view, b, context, r.dynamics, glide);
