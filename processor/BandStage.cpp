@@ -90,6 +90,7 @@ void prepareBandStage (const BandStageView& view)
     }
 
     stage.activeBandCount = 0;
+    stage.inputsHeld.fill (false);
     stage.targetBand = -1;
     for (auto& o : stage.targetOffsets)
         o = 0.0f;
@@ -138,6 +139,7 @@ void bandScan (const BandStageView& view) noexcept
             if (! r.bandStarted)
             {
                 r.bandStarted = true;
+                stage.inputsHeld[(size_t) b] = false;
                 stage.freqGlides[(size_t) b].jumpTo (logFrequencyOf (paramValue (params.freq, 1000.0f)));
                 stage.gainGlides[(size_t) b].jumpTo (paramValue (params.gain));
                 stage.qGlides[(size_t) b].jumpTo (juce::jmax (0.025f, paramValue (params.q, 1.0f)));
@@ -202,6 +204,7 @@ void bandScan (const BandStageView& view) noexcept
 
 void designResetAllBands (const BandStageView& view) noexcept
 {
+    view.stage.inputsHeld.fill (false);   // every band designs afresh at its next control
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = view.stage.records[(size_t) b];
