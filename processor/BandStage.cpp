@@ -90,6 +90,7 @@ void prepareBandStage (const BandStageView& view)
     }
 
     stage.activeBandCount = 0;
+    stage.inputsHeld.fill (false);
     stage.targetBand = -1;
     for (auto& o : stage.targetOffsets)
         o = 0.0f;
@@ -105,6 +106,13 @@ void bandScan (const BandStageView& view) noexcept
     auto& stage = view.stage;
     const bool bandModule = isModuleActive (view.modules, ModuleId::band);
     stage.activeBandCount = 0;
+
+    // Every band's switches read in one tight pass first: each is a parameter of its own
+    // somewhere in memory, and read one band at a time amid the band's other work the
+    // waits for them added up to most of the scan.
+    bool bandOn[numBands];
+    for (int b = 0; b < numBands; ++b)
+        bandOn[b] = bandIsOn (view.params.bands[(size_t) b]);
 
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;
@@ -122,7 +130,7 @@ void bandScan (const BandStageView& view) noexcept
         auto& r = stage.records[(size_t) b];
         const auto& params = view.params.bands[(size_t) b];
         auto& ramp = stage.bandOnRamps[(size_t) b];
-        const bool on = bandIsOn (params);
+        const bool on = bandOn[b];
 
         if (on || ramp.isSmoothing() || ramp.getCurrentValue() != 0.0f)
         {
@@ -131,6 +139,7 @@ void bandScan (const BandStageView& view) noexcept
             if (! r.bandStarted)
             {
                 r.bandStarted = true;
+                stage.inputsHeld[(size_t) b] = false;
                 stage.freqGlides[(size_t) b].jumpTo (logFrequencyOf (paramValue (params.freq, 1000.0f)));
                 stage.gainGlides[(size_t) b].jumpTo (paramValue (params.gain));
                 stage.qGlides[(size_t) b].jumpTo (juce::jmax (0.025f, paramValue (params.q, 1.0f)));
@@ -154,7 +163,9 @@ void bandScan (const BandStageView& view) noexcept
                 r.lfoLastCycle = -1.0e18;
             }
 
-            stage.freqGlides[(size_t) b].setFrequencyTarget (logFrequencyOf (paramValue (params.freq, 1000.0f)), view.sampleRate);
+            auto& frequency = stage.freqGlides[(size_t) b];
+            frequency.setFrequencyTarget (frequency.logarithmOf (clampedFrequencyOf (paramValue (params.freq, 1000.0f))),
+                                          view.sampleRate);
             stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
             stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
 
@@ -193,6 +204,7 @@ void bandScan (const BandStageView& view) noexcept
 
 void designResetAllBands (const BandStageView& view) noexcept
 {
+    view.stage.inputsHeld.fill (false);   // every band designs afresh at its next control
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = view.stage.records[(size_t) b];

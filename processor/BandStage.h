@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class TAVIAudioProcessor;
 class CustomFilterStore;
@@ -115,6 +116,26 @@ struct BandStageState
     // until the next chunk it needs no control work and its filter can run over whole
     // chunks. Kept apart from the records so that a look at all of them stays cheap.
     std::array<bool, numBands> controlIdle {};
+
+    // What an idle band's last control and update read, so that the next chunk can
+    // pass the band by when none of it changed (an unchanged idle band would work the
+    // same design out again and find nothing to do). inputsHeld is cleared wherever a
+    // band starts afresh; the bits hold every per-band setting of the band and its link
+    // flags, the chunk's shared inputs the band reads live in sharedInputs.
+    struct BandInputs
+    {
+        static constexpr int valueCount = 72;   // ParameterCache::Band's values
+        std::uint32_t bits[valueCount + 4];     // + link flags, modulation, sub-block length
+        bool operator== (const BandInputs& o) const noexcept { return std::memcmp (bits, o.bits, sizeof (bits)) == 0; }
+    };
+    struct SharedInputs
+    {
+        std::uint32_t bits[moduleSwitchCount / 4 + 10];
+        bool operator== (const SharedInputs& o) const noexcept { return std::memcmp (bits, o.bits, sizeof (bits)) == 0; }
+    };
+    std::array<BandInputs, numBands> bandInputs {};
+    std::array<bool, numBands> inputsHeld {};
+    SharedInputs sharedInputs {};
 
     // Per band: this chunk's samples already ran through it ahead of the sub-blocks
     // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.

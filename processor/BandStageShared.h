@@ -27,14 +27,20 @@ namespace bandstage
     // The creative filter settings of a band that runs no creative model, made once before any audio runs.
     inline const CreativeFilterSpec defaultCreativeSpec = [] { CreativeFilterSpec d; initCreativeFilterSpec (d); return d; }();
 
+    inline double clampedFrequencyOf (float hz) noexcept
+    {
+        return juce::jlimit (10.0, 30000.0, (double) hz);
+    }
+
     inline double logFrequencyOf (float hz) noexcept
     {
-        return std::log (juce::jlimit (10.0, 30000.0, (double) hz));
+        return std::log (clampedFrequencyOf (hz));
     }
 
     inline bool bandIsOn (const ParameterCache::Band& b) noexcept
     {
-        return paramOn (b.on, true) && paramOn (b.used);
+        // "used" first: most bands are unused, and then their "on" is not read at all.
+        return paramOn (b.used) && paramOn (b.on, true);
     }
 
     inline int slopeKeyFor (int shape, const ParameterCache::Band& b, const CreativeFilterSpec& spec) noexcept

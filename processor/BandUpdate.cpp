@@ -7,6 +7,7 @@
 #include "dsp/eq/Biquad.h"
 #include "dsp/eq/CreativeRuntime.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -46,7 +47,7 @@ namespace
             fg.advance (m);
             gg.advance (m);
             qg.advance (m);
-            const double f = std::exp (fg.current), g = gg.current, q = qg.current;
+            const double f = fg.exponentOfCurrent(), g = gg.current, q = qg.current;
 
             const int shape = bandFilterCode (params);
             const bool takesGain = ! bandTypeIgnoresGain (shape);
@@ -478,6 +479,61 @@ void fillBandCreativeSpec (const BandStageView& view, int band, CreativeFilterSp
     fillCreativeSpec (view.params.bands[(size_t) band], spec, r.drawnFilter);
 }
 
+namespace
+{
+    std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    std::uint32_t bitsOf (ParameterCache::Value v) noexcept
+    {
+        return v != nullptr ? bitsOf (v->load (std::memory_order_relaxed)) : 0u;
+    }
+
+    // Every value of a band's parameters, in their order in the cache.
+    static_assert (offsetof (ParameterCache::Band, freqParam) == BandStageState::BandInputs::valueCount * sizeof (ParameterCache::Value));
+
+    /** What a band's control and update read of its own: all its settings (a tight pass
+        of independent loads), its link flags, whether its modulation applies, and the
+        sub-block length its fade values were written for. */
+    void readBandInputs (const BandStageView& view, int band, int length, BandStageState::BandInputs& out) noexcept
+    {
+        const auto& params = view.params.bands[(size_t) band];
+        const auto* values = reinterpret_cast<const ParameterCache::Value*> (&params);
+        constexpr int n = BandStageState::BandInputs::valueCount;
+        for (int k = 0; k < n; ++k)
+            out.bits[k] = bitsOf (values[k]);
+        const auto& links = view.links;
+        out.bits[n] = (links.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 1u : 0u)
+                      | (links.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed) ? 2u : 0u)
+                      | (links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 4u : 0u);
+        out.bits[n + 1] = view.bandModulation[(size_t) band];
+        out.bits[n + 2] = (std::uint32_t) length;
+        out.bits[n + 3] = 0u;
+    }
+
+    /** What every band's control and update read beyond its own settings. */
+    void readSharedInputs (const BandStageView& view, const SubBlockContext& context, BandStageState::SharedInputs& out) noexcept
+    {
+        static_assert (sizeof (ModuleSwitches) == moduleSwitchCount && moduleSwitchCount % 4 == 0);
+        std::memcpy (out.bits, view.modules.data(), sizeof (ModuleSwitches));
+        auto* rest = out.bits + moduleSwitchCount / 4;
+        const auto& g = view.params.globals;
+        rest[0] = bitsOf (g.leftOff);
+        rest[1] = bitsOf (g.rightOff);
+        rest[2] = bitsOf (g.midOff);
+        rest[3] = bitsOf (g.sideOff);
+        rest[4] = bitsOf (view.params.envelope.targetBand);
+        rest[5] = view.links.targetKnobLinked.load (std::memory_order_relaxed) ? 1u : 0u;
+        rest[6] = view.road.linearActive ? 1u : 0u;
+        rest[7] = (std::uint32_t) context.numChannels;
+        std::memcpy (rest + 8, &view.sampleRate, sizeof (double));
+    }
+}
+
 void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& context, bool skipIdle) noexcept
 {
     auto& stage = view.stage;
@@ -488,14 +544,43 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         stage.depthRequested = false;
     }
 
+    // At a chunk's start an idle band whose inputs all stand as its last control and
+    // update found them passes by as within a chunk: they would work the same design out
+    // again and change nothing.
+    bool sharedSame = false;
+    if (! skipIdle)
+    {
+        BandStageState::SharedInputs shared;
+        readSharedInputs (view, context, shared);
+        sharedSame = shared == stage.sharedInputs;
+        if (! sharedSame)
+        {
+            stage.sharedInputs = shared;
+            stage.inputsHeld.fill (false);
+        }
+    }
+
     for (int i = 0; i < stage.activeBandCount; ++i)
     {
         const int b = stage.activeBands[(size_t) i];
         if (skipIdle && stage.controlIdle[(size_t) b])
             continue;
+        if (! skipIdle)
+        {
+            BandStageState::BandInputs inputs;
+            readBandInputs (view, b, context.length, inputs);
+            const bool same = stage.inputsHeld[(size_t) b] && inputs == stage.bandInputs[(size_t) b];
+            if (same && sharedSame && stage.controlIdle[(size_t) b] && stage.targetBand != b
+                && ! stage.bandOnRamps[(size_t) b].isSmoothing()
+                && stage.freqGlides[(size_t) b].samplesLeft <= 0 && stage.gainGlides[(size_t) b].samplesLeft <= 0
+                && stage.qGlides[(size_t) b].samplesLeft <= 0)
+                continue;
+            stage.bandInputs[(size_t) b] = inputs;
+            stage.inputsHeld[(size_t) b] = true;
+        }
         auto& r = stage.records[(size_t) b];
         BandGlideValues glide;
-        glide.frequency = std::exp (stage.freqGlides[(size_t) b].current);
+        glide.frequency = stage.freqGlides[(size_t) b].exponentOfCurrent();
         glide.q = stage.qGlides[(size_t) b].current;
         glide.gainDb = stage.gainGlides[(size_t) b].current;
         const bool controlIdle = runBandControl (view, b, context, r.dynamics, glide);

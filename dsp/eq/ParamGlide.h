@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 /** Moves one band parameter to a new target in a straight line, over a time that
     shrinks as the move grows: small tweaks glide for about 130 to 150 ms so they do
@@ -23,6 +25,34 @@ struct ParamGlide
 
     /** Moves the glide on by n samples; lands exactly on the target at the end. */
     void advance (int n) noexcept;
+
+    /** exp (current), the frequency glide's Hz: worked out again only once current has
+        moved, as the band stage asks for it several times a block. */
+    double exponentOfCurrent() noexcept
+    {
+        if (! (current == exponentFor))
+        {
+            exponentFor = current;
+            exponent = std::exp (current);
+        }
+        return exponent;
+    }
+
+    /** log (hz), the frequency glide's target for a setting: worked out again only once
+        the setting has changed. */
+    double logarithmOf (double hz) noexcept
+    {
+        if (! (hz == logarithmFor))
+        {
+            logarithmFor = hz;
+            logarithm = std::log (hz);
+        }
+        return logarithm;
+    }
+
+private:
+    double exponentFor = std::numeric_limits<double>::quiet_NaN(), exponent = 0.0;
+    double logarithmFor = std::numeric_limits<double>::quiet_NaN(), logarithm = 0.0;
 };
 
 /** Ramp times in ms for a move of the given distance (octaves, dB, Q). */

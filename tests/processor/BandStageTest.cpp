@@ -9,6 +9,7 @@
 #include "processor/PhaseModeServices.h"
 #include "processor/RackServices.h"
 #include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -352,3 +353,62 @@ TEST (BandStage, ServicesFollowTheirParameters)
     setRackBays (*p, 12);
     EXPECT_EQ ((int) p->parameters.state.getProperty ("rackBays"), 8);
 }
+
+//==============================================================================
+// A band that stood idle over many small blocks passes its control by while nothing of it
+// changes; a change then must still reach it. Each case edits an idle band (its own setting
+// or a shared one) and afterwards sounds as a processor that had the new settings all along.
+namespace
+{
+    struct IdleEdit
+    {
+        const char* name;
+        int type, place;
+        std::function<void (TAVIAudioProcessor&)> edit;
+    };
+
+    class IdleBandEdits : public ::testing::TestWithParam<IdleEdit> {};
+}
+
+TEST_P (IdleBandEdits, ReachTheBandAsIfSetFromTheStart)
+{
+    const auto& c = GetParam();
+    constexpr int smallBlock = 128;
+    auto edited = makeProcessor (fs, smallBlock), reference = makeProcessor (fs, smallBlock);
+    addBand (*edited, 0, c.type, 2000.0f, 9.0f, 1.0f, c.place);
+    addBand (*reference, 0, c.type, 2000.0f, 9.0f, 1.0f, c.place);
+    c.edit (*reference);
+
+    const int length = 48000, editAt = 19200, tail = 9600;   // idle for 0.4 s; 0.2 s compared
+    const auto input = noise (2, length, 5);
+    juce::MidiBuffer midi;
+    Signal outEdited = input, outReference = input;
+    for (int start = 0; start < length; start += smallBlock)
+    {
+        if (start == editAt)
+            c.edit (*edited);
+        for (const auto& pair : { std::make_pair (edited.get(), &outEdited), std::make_pair (reference.get(), &outReference) })
+        {
+            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
+            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
+            pair.first->processBlock (buffer, midi);
+        }
+    }
+
+    double difference = 0.0, level = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = length - tail; i < length; ++i)
+        {
+            const double d = outEdited[(size_t) ch][(size_t) i] - outReference[(size_t) ch][(size_t) i];
+            difference += d * d;
+            level += (double) outReference[(size_t) ch][(size_t) i] * outReference[(size_t) ch][(size_t) i];
+        }
+    EXPECT_LT (difference, 1.0e-8 * level) << c.name;   // within -80 dB
+}
+
+INSTANTIATE_TEST_SUITE_P (AfterIdleBlocks, IdleBandEdits, ::testing::Values (
+    IdleEdit { "own shape", BandShape::bell, BandPlace::stereo, [] (TAVIAudioProcessor& p) { setBand (p, 0, "type", (float) BandShape::highCut); } },
+    IdleEdit { "own slope", BandShape::lowCut, BandPlace::stereo, [] (TAVIAudioProcessor& p) { setBand (p, 0, "slope", 1.0f); } },
+    IdleEdit { "own placement", BandShape::bell, BandPlace::stereo, [] (TAVIAudioProcessor& p) { setBand (p, 0, "place", (float) BandPlace::side); } },
+    IdleEdit { "shared mid mute", BandShape::bell, BandPlace::mid, [] (TAVIAudioProcessor& p) { set (p, "ms_mid_off", 1.0f); } }),
+    [] (const ::testing::TestParamInfo<IdleEdit>& info) { return std::string ("Case") + std::to_string (info.index); });
