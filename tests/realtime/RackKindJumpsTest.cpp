@@ -166,8 +166,10 @@ TEST_P (RackKindJumps, EachJumpStaysNearTheSettingsAroundItAndSilenceFollowsSile
                 steady = std::max (steady, peak);
         }
         if (s > 0)
+        {
             EXPECT_LE (transition, overshootBound * std::max (steadyBefore, steady) + silenceFloor)
                 << "jump " << s << ": steady before " << steadyBefore << ", after " << steady;
+        }
         steadyBefore = steady;
     }
 
