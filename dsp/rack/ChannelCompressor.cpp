@@ -20,6 +20,7 @@ namespace
     constexpr float optoSlowMemorySeconds = 4.5f;
     constexpr double optoSmoothingSeconds = 0.005;
     constexpr double variMuSmoothingSeconds = 0.003;
+    constexpr double controlGlideSeconds = 0.01;
     constexpr float meanSquareFloor = 1.0e-18f;
     constexpr float meanSquareLevelOffsetDb = 3.0f;   // an RMS reading of a sine lines up with its peak
     constexpr float variMuSoftFloorWidthDb = 3.0f;
@@ -63,6 +64,7 @@ void resetChannelCompState (ChannelCompState& s) noexcept
     s.envelope = s.fastStage = s.slowStage = s.meanSquare = s.memory = 0.0f;
     s.dcInput[0] = s.dcInput[1] = 0.0f;
     s.dcOutput[0] = s.dcOutput[1] = 0.0f;
+    s.glidesPrimed = false;
 }
 
 void processChannelCompressor (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
@@ -88,7 +90,15 @@ void processChannelCompressor (RackSlotState& state, float* const* channels, int
     const float memoryUp = onePole (fs, optoMemoryUpSeconds);
     const float memoryDown = onePole (fs, optoMemoryDownSeconds);
     const float smoothCoef = onePole (fs, opto ? optoSmoothingSeconds : variMuSmoothingSeconds);
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    const float mix = params.mix > 0.0f ? std::min (params.mix, 1.0f) : 0.0f;   // NaN reads 0: it would stay in the glide
+    const float makeup = std::isfinite (params.makeup) ? params.makeup : 0.0f;
+    const float glideCoef = onePole (fs, controlGlideSeconds);
+    if (! s.glidesPrimed)
+    {
+        s.makeupNow = makeup;
+        s.mixNow = mix;
+        s.glidesPrimed = true;
+    }
     const float t0 = std::tanh (variMuBias);
     const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
 
@@ -159,8 +169,10 @@ void processChannelCompressor (RackSlotState& state, float* const* channels, int
         }
 
         minEnvelope = std::min (minEnvelope, e);
-        const float gain = std::pow (10.0f, (e + params.makeup) / 20.0f);
-        const float w = mix * ramp[i];
+        s.makeupNow = makeup + (s.makeupNow - makeup) * glideCoef;
+        s.mixNow = mix + (s.mixNow - mix) * glideCoef;
+        const float gain = std::pow (10.0f, (e + s.makeupNow) / 20.0f);
+        const float w = s.mixNow * ramp[i];
 
         for (int c = 0; c < count; ++c)
         {

@@ -16,6 +16,11 @@ struct ChannelCompState
     float dcCoefficient = 0.999f;  // VARI-MU DC blocker feedback
     float dcInput[2] {};           // previous shaped input per channel
     float dcOutput[2] {};          // previous DC-blocker output per channel
+    /** Makeup (dB) and mix as played: they glide, so that a jump to more makeup does not
+        play it on the old, smaller gain reduction before the envelope has reached the new
+        one. Taken as they are on the first block after a reset. */
+    float makeupNow = 0.0f, mixNow = 0.0f;
+    bool glidesPrimed = false;
 };
 
 /** The compressors' modes, chosen by the engine type clamped to 0..3. */

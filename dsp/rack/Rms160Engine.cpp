@@ -133,6 +133,7 @@ void Rms160Engine::reset() noexcept
             for (auto& v : section)
                 v = 0.0;
     envelope = envelopeFloor;
+    glidesPrimed = false;
 }
 
 float Rms160Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
@@ -149,9 +150,17 @@ float Rms160Engine::process (RackSlotState& bay, float* const* channels, int num
 
     const int count = std::clamp (numChannels, 1, 2);
     const float amount = std::clamp (finiteOr (params.rms160.compAmount, Rms160Params {}.compAmount), 0.0f, 1.0f);
-    const float makeup = std::pow (10.0f, finiteOr (params.makeup, defaultMakeupDb) / 20.0f);
+    const float makeupDb = finiteOr (params.makeup, defaultMakeupDb);
     const float threshold = thresholdScale * finiteOr (params.threshold, defaultThresholdDb);
     const float mix = std::clamp (finiteOr (params.mix, defaultMix), 0.0f, 1.0f);
+    if (! e.glidesPrimed)
+    {
+        e.thresholdNow = threshold;
+        e.makeupNow = makeupDb;
+        e.mixNow = mix;
+        e.glidesPrimed = true;
+    }
+    const float glide = (float) std::exp (-1.0 / (0.01 * (bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0)));
     const bool weighted = params.rms160.r_sc;
 
     const BiquadCoeffs hp = e.detectorHighPass;
@@ -187,9 +196,12 @@ float Rms160Engine::process (RackSlotState& bay, float* const* channels, int num
         envelope = pf + (envelope - pf) * coeff;
 
         const float level = 10.0f * std::log10 (std::max (envelope, 1.0e-20f)) + meanSquareToDb;
-        const float reduction = std::max (rms160DetectorCurve (level) - threshold, 0.0f) * amount;
+        e.thresholdNow = threshold + (e.thresholdNow - threshold) * glide;
+        e.makeupNow = makeupDb + (e.makeupNow - makeupDb) * glide;
+        e.mixNow = mix + (e.mixNow - mix) * glide;
+        const float reduction = std::max (rms160DetectorCurve (level) - e.thresholdNow, 0.0f) * amount;
         maxReduction = std::max (maxReduction, reduction);
-        const float g = std::pow (10.0f, -reduction / 20.0f) * makeup;
+        const float g = std::pow (10.0f, (e.makeupNow - reduction) / 20.0f);
         const float r = ramp[i];
 
         for (int c = 0; c < count; ++c)
@@ -199,7 +211,7 @@ float Rms160Engine::process (RackSlotState& bay, float* const* channels, int num
             double y = runSection (dc, s[dcSection], (double) x);
             y = runSection (presence, s[presenceSection], y);
             y = runSection (air, s[airSection], y);
-            const float wet = (float) y * g * mix + (1.0f - mix) * x;
+            const float wet = (float) y * g * e.mixNow + (1.0f - e.mixNow) * x;
             float out = x + (wet - x) * r;
             if (! std::isfinite (out))
                 out = 0.0f;

@@ -31,6 +31,11 @@ struct Rms160Engine
     float detectorGain = 1.0f;            // linear gain after the weighting
     float attackCoeff = 0.999f, releaseCoeff = 0.999f;
     float envelope = 1.0e-12f;            // smoothed mean square (linear power)
+    /** Threshold (dB), makeup (dB) and mix as played: they glide together, so that a jump
+        of the threshold does not drop the reduction at once under a new makeup. Taken as
+        they are on the first block after a reset. */
+    float thresholdNow = 0.0f, makeupNow = 0.0f, mixNow = 0.0f;
+    bool glidesPrimed = false;
 
     /** Designs the filters and time constants for a rate. No allocation. */
     void prepare (double sampleRate) noexcept;

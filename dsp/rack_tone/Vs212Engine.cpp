@@ -412,6 +412,8 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
     const int dryDelay = minimum ? 0 : latency;
     const double sampleGlide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
+    const double logGainTarget[2] { std::log (std::abs (gainTarget[0])), std::log (gainTarget[1]) };
+    const double polarityTarget = gainTarget[0] < 0.0 ? -1.0 : 1.0;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -422,7 +424,11 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
                 glideBankWeights (colourBank, colourFolded, weightGlide);
         }
         for (int g = 0; g < 2; ++g)
-            gainNow[g] += (gainTarget[g] - gainNow[g]) * sampleGlide;
+            logGainNow[g] += (logGainTarget[g] - logGainNow[g]) * sampleGlide;
+        polarityNow += (polarityTarget - polarityNow) * sampleGlide;
+        gainNow[0] = polarityNow * std::exp (logGainNow[0]);
+        gainNow[1] = std::exp (logGainNow[1]);
+        mixNow += (mix - mixNow) * sampleGlide;
 
         double x[2] {};
         float dry[2] {};
@@ -438,7 +444,7 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
             for (int c = 0; c < C; ++c)
                 wet[c] = ring.d[ring.pos + 256 - wetDelay][c];
         ring.advance();
-        toneGiveOutput<C> (channels, n, dry, wet, gainNow[1], mix, inRamp[n], false, outPeak);
+        toneGiveOutput<C> (channels, n, dry, wet, gainNow[1], mixNow, inRamp[n], false, outPeak);
     }
 }
 
@@ -448,6 +454,7 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
     if (! (hostRate > 0.0) || ! (sampleRate == requestedRate))
         prepare (sampleRate);
     setParams (params);
+    const double m = clampKnob (mix);   // NaN reads 0: it would stay in the glide
     if (fresh)
     {
         mainBank.weights = mainBank.targetWeights;       // same size: no allocation
@@ -455,10 +462,13 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
         mainFolded.fold (mainBank);
         colourFolded.fold (colourBank);
         std::copy (gainTarget, gainTarget + 2, gainNow);
+        logGainNow[0] = std::log (std::abs (gainTarget[0]));
+        logGainNow[1] = std::log (gainTarget[1]);
+        polarityNow = gainTarget[0] < 0.0 ? -1.0 : 1.0;
+        mixNow = m;
         fresh = false;
     }
 
-    const double m = std::clamp ((double) mix, 0.0, 1.0);
     if (std::clamp (numChannels, 1, 2) == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

@@ -44,6 +44,14 @@ struct Vs212Engine
     ToneBiquad visionEmphasis, visionDeemphasis, legacyEmphasis, legacyDeemphasis;
 
     double gainNow[2] {}, gainTarget[2] {};   // input (signed), output
+    /** The gains glide in dB (a large fall of the input gain, from a knob, the pad or the
+        model's offset, arrives as fast as the output gain's rise: glided linearly, the
+        input would stay tens of dB hot for a tenth of a second while the output gain had
+        already risen, a loud burst of the clipped wet). The polarity glides apart, through
+        zero. */
+    double logGainNow[2] {}, polarityNow = 1.0;
+    double mixNow = 1.0;   // glides with the gains: a mix that jumped while the output gain
+                           // still glided would play the old gain at the new mix
     bool legacyOn = false, cutOn = false, useKernelB = false, zeroLatency = false;
 
     /** The kernels of the rate in use (linear) and their minimum-phase versions; the

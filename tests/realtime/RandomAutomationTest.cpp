@@ -7,6 +7,13 @@
 // the ratio counts. Below -80 dB full scale nothing is heard and nothing is compared.
 // Each seed is a test of its own, so that they run side by side; TAVI_AUTOMATION_SEED
 // and TAVI_AUTOMATION_PRINT replay and print one.
+//
+// The second suite drives the plug-in at an outside host's pace: every parameter set at
+// random once a second and 256 random ones in every other block. Such a run has no
+// setting that holds; the level of the settings a second ends on is measured by running
+// the seed again to that point and holding everything still (as the host would measure
+// it, freezing its automation). The second between two such points stays within 6 dB of
+// the larger of their steady levels.
 
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
@@ -18,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace
 {
@@ -180,3 +188,74 @@ INSTANTIATE_TEST_SUITE_P (Seeds, RandomAutomation, ::testing::Values (1, 2, 3, 4
 // (113) and of a band widener (151) under a frequency jump; and a few more.
 INSTANTIATE_TEST_SUITE_P (BurstSeeds, RandomAutomation, ::testing::Values (25, 27, 34, 43, 84, 86, 113, 144, 148, 151));
 INSTANTIATE_TEST_SUITE_P (MoreSeeds, RandomAutomation, ::testing::Values (12, 19, 38, 57));
+
+namespace
+{
+    constexpr int blocksPerSecond = 93;   // as a host counts seconds of 512-sample blocks at 48 kHz
+    constexpr int changesPerBlock = 256;
+    constexpr int frozenBlocks = 141;     // 1.5 s held still; the last half second is the steady level
+
+    /** Peaks of each block of `paced` seconds at the outside pace, then of `frozenBlocks`
+        blocks with nothing moving. */
+    std::vector<float> outsidePace (int seed, int paced)
+    {
+        auto p = std::make_unique<TAVIAudioProcessor>();
+        p->kernelTables.linearWorker.setBackground (false);
+        p->prepareToPlay (fs, block);
+        std::vector<juce::AudioProcessorParameter*> all;
+        for (auto* param : p->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (! heldStill (ranged->getParameterID()) && ranged->getParameterID() != "bypass")
+                    all.push_back (param);
+
+        std::mt19937_64 rng ((std::uint64_t) seed);
+        auto u = [&rng] { return (float) ((double) (rng() >> 11) * (1.0 / 9007199254740992.0)); };
+        Player player (*p, seed + 1);
+        std::vector<float> peaks;
+        for (int b = 0; b < paced * blocksPerSecond; ++b)
+        {
+            if (b % blocksPerSecond == 0)
+                for (auto* param : all)
+                    param->setValueNotifyingHost (u());
+            else
+                for (int i = 0; i < changesPerBlock; ++i)
+                {
+                    auto* param = all[(size_t) (rng() % all.size())];
+                    param->setValueNotifyingHost (u());
+                }
+            peaks.push_back (player.play());
+        }
+        for (int b = 0; b < frozenBlocks; ++b)
+            peaks.push_back (player.play());
+        return peaks;
+    }
+
+    float steadyOf (const std::vector<float>& peaks)
+    {
+        return *std::max_element (peaks.end() - steadyBlocks, peaks.end());
+    }
+}
+
+class OutsidePaceAutomation : public ::testing::TestWithParam<int> {};
+
+TEST_P (OutsidePaceAutomation, TheSecondBetweenTwoSettingsStaysNearTheirSteadyLevels)
+{
+    const int seed = envInt ("TAVI_AUTOMATION_SEED", GetParam());
+    const auto first = outsidePace (seed, 1);    // the settings at 1 s, held
+    const auto second = outsidePace (seed, 2);   // the same run on to 2 s, held
+    for (float v : second)
+        ASSERT_TRUE (std::isfinite (v));
+    const float around = std::max (steadyOf (first), steadyOf (second));
+    const float during = *std::max_element (second.begin() + blocksPerSecond, second.begin() + 2 * blocksPerSecond);
+    if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
+        std::printf ("seed %d: steady at 1 s %.3g, second 1..2 s %.3g, steady at 2 s %.3g\n", seed, steadyOf (first), during, steadyOf (second));
+    EXPECT_LE (during, overshootBound * around + silenceFloor)
+        << "steady at 1 s " << steadyOf (first) << ", at 2 s " << steadyOf (second);
+}
+
+// Fifty short seeds, each its own test so that they run side by side. Disabled until the
+// bursts it still finds are mended: of the first eleven seeds, 5 to 8 fail. Among the
+// bursts the outside host's own run of seed 1 finds: an MG-4 whose output ran to 1e16
+// from an input of 15 in the block it came in, and a Dual Comp that gave 4.7e6 a few
+// blocks before it.
+INSTANTIATE_TEST_SUITE_P (DISABLED_Seeds, OutsidePaceAutomation, ::testing::Range (1, 51));

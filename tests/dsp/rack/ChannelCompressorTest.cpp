@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -290,4 +291,35 @@ TEST (ChannelCompressor, LongSilenceLeavesNoDenormals)
         for (float v : { s.envelope, s.fastStage, s.slowStage, s.meanSquare, s.memory, s.dcInput[0], s.dcInput[1], s.dcOutput[0], s.dcOutput[1] })
             EXPECT_NE (std::fpclassify (v), FP_SUBNORMAL) << mode;
     }
+}
+
+TEST (ChannelCompressor, AJumpToMoreMakeupAndReductionDoesNotPlayTheMakeupOnTheOldReduction)
+{
+    // Held at a light setting, then threshold, ratio, makeup and mix jump together to a
+    // heavy one with a fast attack: the louder makeup must not sound before the deeper
+    // reduction has reached it.
+    CompressorRig rig;
+    rig.params.threshold = -10.0f;
+    rig.params.ratio = 1.2f;
+    rig.params.attack = 0.8f;
+    rig.params.release = 22.0f;
+    rig.params.makeup = -7.0f;
+    rig.params.mix = 0.45f;
+    auto before = rig.square (-6.0, 24000);
+    double steadyBefore = 0.0;
+    for (size_t i = 12000; i < before.size(); ++i)
+        steadyBefore = std::max (steadyBefore, (double) std::abs (before[i]));
+
+    rig.params.threshold = -37.0f;
+    rig.params.ratio = 8.7f;
+    rig.params.makeup = 11.5f;
+    rig.params.mix = 0.75f;
+    const auto after = rig.square (-6.0, 24000);
+    double transition = 0.0, steadyAfter = 0.0;
+    for (size_t i = 0; i < 4800; ++i)
+        transition = std::max (transition, (double) std::abs (after[i]));
+    for (size_t i = 12000; i < after.size(); ++i)
+        steadyAfter = std::max (steadyAfter, (double) std::abs (after[i]));
+    EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
+        << "steady before " << steadyBefore << ", after " << steadyAfter;
 }

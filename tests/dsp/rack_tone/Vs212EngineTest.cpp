@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -406,4 +407,36 @@ TEST (Vs212Engine, ANonFiniteStateRePreparesWithoutAllocatingAndRecovers)
     const auto after = run (mic(), sine (24000, 1000.0, 48000.0, 0.1f));
     EngineRun fresh (48000.0);
     EXPECT_NEAR (rmsDb (after, 12000), rmsDb (fresh (mic(), sine (24000, 1000.0, 48000.0, 0.1f)), 12000), 0.01);
+}
+
+TEST (Vs212Engine, AJumpFromAHotMicToAPaddedLegacyStaysNearBothSettings)
+{
+    // The input gain falls by about 70 dB (knob, model offset and pad together) while the
+    // output gain rises 12 dB and the mix opens: the input must not stay hot, clipping the
+    // wet, while the output gain and the mix have already moved.
+    const double fs = 48000.0;
+    const size_t half = 24000;
+    const auto loud = toneTest::noise (6 * half, 0.5f, 7u);
+    auto hot = mic (0.95f);
+    hot.p_cut = true;
+    hot.p_out = -12.0f;
+    auto padded = mic (0.35f);
+    padded.p_model = true;
+    padded.p_pad = true;
+    padded.p_phase = true;
+    padded.p_out = 0.0f;
+
+    EngineRun run (fs);
+    const auto before = run (hot, std::vector<float> (loud.begin(), loud.begin() + (long) (3 * half)), 0.38f);
+    const auto after = run (padded, std::vector<float> (loud.begin() + (long) (3 * half), loud.end()), 0.89f);
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    const float steadyBefore = peak (before, 2 * half, 3 * half), steadyAfter = peak (after, 2 * half, 3 * half);
+    const float transition = peak (after, 0, half);
+    EXPECT_LE (transition, 2.0f * std::max (steadyBefore, steadyAfter))
+        << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
