@@ -20,6 +20,8 @@ TAVIAudioProcessor::TAVIAudioProcessor()
       gfxWarmup (acquireGraphicsWarmup()),
       parameters (*this, nullptr, "STATE", createParameterLayout())
 {
+    // The tree's table is whole: its timer may run.
+    treeBuildPause.pause.resume();
     parameters.state.addListener (&stateWatch);
     addListener (&stateWatch);
     bypassParameter = parameters.getParameter ("bypass");
@@ -59,6 +61,10 @@ TAVIAudioProcessor::~TAVIAudioProcessor()
     {
         const juce::ScopedLock lock (parameterTreeLock (parameters));
     }
+    // A timer callback already taken off JUCE's queue but not yet in the tree's lock would
+    // still run: the message thread is held from here until the tree is gone (the pause is
+    // a member declared before the tree, so it lets go after the tree's destructor).
+    treeBuildPause.pause.pause();
     kernelTables.linearWorker.stop();
     parameters.state.removeListener (&stateWatch);
     removeListener (&stateWatch);

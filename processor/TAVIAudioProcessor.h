@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "processor/GraphicsWarmup.h"
+#include "processor/MessageThreadPause.h"
 #include "processor/ParameterCache.h"
 #include "processor/ModuleSwitches.h"
 #include "processor/BayOperations.h"
@@ -92,6 +93,9 @@ public:
 
     // --- Infrastructure -----------------------------------------------------------------
     std::shared_ptr<TaviGfxWarmup> gfxWarmup;
+    // Before the tree: holds the message thread while the tree is built on a host's thread,
+    // and again from the destructor until the tree is gone (see MessageThreadPause).
+    HeldWhileBuilt treeBuildPause;
     juce::AudioProcessorValueTreeState parameters;
     EqHistory history { *this };
     std::atomic<bool> stateChanged { true };
