@@ -58,6 +58,7 @@ private:
     void equaliser() noexcept;
     void filterIdleChunk (const SubBlockContext& first) noexcept;
     bool filterIdleLead (const SubBlockContext& first) noexcept;
+    SubBlockContext wholeChunkKeepingDry (const SubBlockContext& first) noexcept;
 
     // The global blocks after the bands (GlobalBlocksStage.cpp, WidenerStage.cpp).
     void resonanceControl() noexcept;

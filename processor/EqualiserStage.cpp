@@ -172,13 +172,7 @@ bool ChunkRoad::filterIdleLead (const SubBlockContext& first) noexcept
         || ! bandHasIdleLead (bands, numCh))
         return false;
     // The dry signal goes aside first: the lead filters the channels in place.
-    if (road.dryDelaySamples < 1)
-        for (int c = 0; c < numCh; ++c)
-            std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
-    SubBlockContext whole = first;
-    whole.start = 0;
-    whole.length = n;
-    return bandFilterIdleLead (bands, ch, whole);
+    return bandFilterIdleLead (bands, ch, wholeChunkKeepingDry (first));
 }
 
 /** Filters the whole chunk with the idle bands, keeping the dry signal of the
@@ -187,12 +181,20 @@ void ChunkRoad::filterIdleChunk (const SubBlockContext& first) noexcept
 {
     if (road.dryBuffer.getNumSamples() < n || road.dryBuffer.getNumChannels() < numCh)
         return;
+    bandFilterIdleChunk (bands, ch, wholeChunkKeepingDry (first));
+    chunkFiltered = true;
+}
+
+/** Copies the chunk's dry signal into the dry buffer when no dry delay fills it (the
+    whole-chunk filters work in place), and gives the first sub-block's context spanning
+    the whole chunk. */
+SubBlockContext ChunkRoad::wholeChunkKeepingDry (const SubBlockContext& first) noexcept
+{
     if (road.dryDelaySamples < 1)
         for (int c = 0; c < numCh; ++c)
             std::copy (ch[c], ch[c] + n, road.dryBuffer.getWritePointer (c));
     SubBlockContext whole = first;
     whole.start = 0;
     whole.length = n;
-    bandFilterIdleChunk (bands, ch, whole);
-    chunkFiltered = true;
+    return whole;
 }

@@ -450,3 +450,23 @@ float bandShapeWeight (int bandType, float centre, float width, float x) noexcep
         default:        return std::exp (-0.5f * (d / width) * (d / width));
     }
 }
+
+juce::Rectangle<float> textInkBounds (const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
+                                      juce::Justification justification)
+{
+    juce::GlyphArrangement arrangement;
+    arrangement.addCurtailedLineOfText (font, text, 0.0f, 0.0f, box.getWidth(), false);
+    if (arrangement.getNumGlyphs() == 0)
+        return {};
+    arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                               justification);
+    juce::Rectangle<float> ink;
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+    {
+        juce::Path outline;
+        arrangement.getGlyph (i).createPath (outline);
+        if (! outline.isEmpty())
+            ink = ink.isEmpty() ? outline.getBounds() : ink.getUnion (outline.getBounds());
+    }
+    return ink;
+}

@@ -106,3 +106,10 @@ namespace textcache
     function puts the editor's clock (editorSeams()) back. */
 void setDrawingClock (std::function<double()> secondsClock);
 double drawingSeconds();
+
+/** Where the ink of one line of text drawn into a box with a justification falls: laid
+    out as the graphics context's drawText lays out one line, then bounded by the glyphs'
+    own outlines (empty for a text with no glyph). The rooms of labels and titles are
+    checked against it. */
+juce::Rectangle<float> textInkBounds (const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
+                                      juce::Justification justification = juce::Justification::centred);

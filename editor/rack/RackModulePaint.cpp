@@ -6,6 +6,7 @@
 
 #include "editor/rack/RackModule.h"
 
+#include "editor/look/SharedDrawing.h"
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackStyle.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -170,26 +171,6 @@ namespace legend
     R upperLabelBox (R b) { return { b.getCentreX() - 18.0f, b.getY() - 8.0f, 36.0f, 7.0f }; }
     R lowerLabelBox (R b) { return { b.getCentreX() - 18.0f, b.getBottom() + 1.0f, 36.0f, 7.0f }; }
 
-    /** Where the ink of one line of text drawn into a box with a justification falls. */
-    R inkOf (const juce::String& t, R box, const juce::Font& f, juce::Justification j = juce::Justification::centred)
-    {
-        // Laid out as the graphics context's drawText lays out one line, then the glyphs'
-        // own outlines.
-        juce::GlyphArrangement arrangement;
-        arrangement.addCurtailedLineOfText (f, t, 0.0f, 0.0f, box.getWidth(), false);
-        if (arrangement.getNumGlyphs() == 0)
-            return {};
-        arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), j);
-        juce::Rectangle<float> ink;
-        for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
-        {
-            juce::Path outline;
-            arrangement.getGlyph (i).createPath (outline);
-            if (! outline.isEmpty())
-                ink = ink.isEmpty() ? outline.getBounds() : ink.getUnion (outline.getBounds());
-        }
-        return ink;
-    }
 }
 
 std::vector<FaceplateItem> faceplateItems (const RackModule& m)
@@ -202,11 +183,11 @@ std::vector<FaceplateItem> faceplateItems (const RackModule& m)
         const float r = e.diameter * 0.5f;
         items.push_back ({ "knob " + e.label, { e.x - r, e.y - r, 2.0f * r, 2.0f * r }, owner, true });
         if (e.label.isNotEmpty())
-            items.push_back ({ "caption " + e.label, legend::inkOf (e.label, legend::captionBox (e), legend::captionFont (e)), owner });
+            items.push_back ({ "caption " + e.label, textInkBounds (e.label, legend::captionBox (e), legend::captionFont (e)), owner });
         for (int i = 0; i < e.scaleLabels.size(); ++i)
             if (e.scaleLabels[i].isNotEmpty())
                 items.push_back ({ "scale " + e.label + " " + e.scaleLabels[i],
-                                   legend::inkOf (e.scaleLabels[i], legend::scaleLabelBox (m, e, i), legend::scaleFont (m)), owner });
+                                   textInkBounds (e.scaleLabels[i], legend::scaleLabelBox (m, e, i), legend::scaleFont (m)), owner });
     }
     for (const auto& e : m.switchEntries)
     {
@@ -214,9 +195,9 @@ std::vector<FaceplateItem> faceplateItems (const RackModule& m)
         const auto b = e.sw->getBounds().toFloat();
         items.push_back ({ "switch " + e.upperLabel, b, owner });
         if (e.upperLabel.isNotEmpty())
-            items.push_back ({ "upper " + e.upperLabel, legend::inkOf (e.upperLabel, legend::upperLabelBox (b), legend::switchFont()), owner });
+            items.push_back ({ "upper " + e.upperLabel, textInkBounds (e.upperLabel, legend::upperLabelBox (b), legend::switchFont()), owner });
         if (e.lowerLabel.isNotEmpty())
-            items.push_back ({ "lower " + e.lowerLabel, legend::inkOf (e.lowerLabel, legend::lowerLabelBox (b), legend::switchFont()), owner });
+            items.push_back ({ "lower " + e.lowerLabel, textInkBounds (e.lowerLabel, legend::lowerLabelBox (b), legend::switchFont()), owner });
     }
     for (auto [what, area] : { std::pair { "display", m.displayBounds }, std::pair { "second display", m.display2Bounds },
                                std::pair { "model", m.modelBounds } })

@@ -1,5 +1,6 @@
 #include "editor/units/InstanceScreen.h"
 
+#include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "editor/units/BayValueReaders.h"
 #include "editor/units/UnitCurves.h"
@@ -63,26 +64,6 @@ namespace
     /** The band graph's frequency lines start below the row of band titles. */
     constexpr float bandTitleRoom = 16.0f;
 
-    /** Where one line of text drawn into a box with a justification puts its ink. */
-    juce::Rectangle<float> inkOf (const juce::String& t, juce::Rectangle<float> box, const juce::Font& f, juce::Justification j)
-    {
-        // Laid out as the graphics context's drawText lays out one line, then the glyphs'
-        // own outlines.
-        juce::GlyphArrangement arrangement;
-        arrangement.addCurtailedLineOfText (f, t, 0.0f, 0.0f, box.getWidth(), false);
-        if (arrangement.getNumGlyphs() == 0)
-            return {};
-        arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), j);
-        juce::Rectangle<float> ink;
-        for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
-        {
-            juce::Path outline;
-            arrangement.getGlyph (i).createPath (outline);
-            if (! outline.isEmpty())
-                ink = ink.isEmpty() ? outline.getBounds() : ink.getUnion (outline.getBounds());
-        }
-        return ink;
-    }
     const juce::Font sectionFont() { return makeUiFont (7.0f, 0.18f, true); }
 
     void dot (juce::Graphics& g, juce::Point<float> p)
@@ -475,7 +456,7 @@ InstanceScreen::Furniture InstanceScreen::furniture() const
     const unittexts::ValueOf value = [this] (const char* s) { return readBayParamValue (processor, slot, s); };
     auto title = [&f] (const juce::String& t, juce::Rectangle<float> box, const juce::Font& font, juce::Justification j) {
         if (t.isNotEmpty())
-            f.titles.push_back ({ t, inkOf (t, box, font, j) });
+            f.titles.push_back ({ t, textInkBounds (t, box, font, j) });
     };
     auto across = [&f] (juce::Rectangle<float> area, float y) { f.lines.push_back ({ area.getX(), y, area.getWidth(), 1.0f }); };
     auto down = [&f] (juce::Rectangle<float> area, float x) { f.lines.push_back ({ x, area.getY(), 1.0f, area.getHeight() }); };
