@@ -4,12 +4,48 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace host
 {
+    /** This program and the plug-in each carry their own JUCE, and Xlib's error handler is
+        one per process: whichever copy set it last may have put Xlib's default back,
+        which ends the process on the first harmless error (such as asking a display
+        without a window manager for a window's WM_STATE). The host side therefore
+        installs a handler that only counts, as a host with its own toolkit would. */
+    inline std::atomic<int> xErrors { 0 };
+    inline int countXError (void*, void*) { ++xErrors; return 0; }
+
+    inline void tolerateXErrors()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set (countXError);
+    }
+
+    /** A block of silence carries the settings just made to the plug-in; the host then
+        prepares twice, as a host re-prepares after the plug-in announces a latency change
+        (it reads the latency before the plug-in's own preparation of that call). */
+    inline void settleLatency (juce::AudioPluginInstance& plugin, double rate, int block)
+    {
+        juce::AudioBuffer<float> silence (juce::jmax (2, plugin.getTotalNumInputChannels()), block);
+        silence.clear();
+        juce::MidiBuffer none;
+        plugin.processBlock (silence, none);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay (rate, block);
+        }
+    }
+
     inline juce::File bundleFolder()
     {
         // The binary sits in TAVI.vst3/Contents/<arch>/; the host is given the bundle.

@@ -196,26 +196,6 @@ TEST (Vst3HostHardening, ParametersSetFromAnotherThreadWhileAudioRuns)
     EXPECT_GT (writes.load(), 0);
 }
 
-namespace
-{
-    /** This program and the plug-in each carry their own JUCE, and Xlib's error handler is
-        one per process: whichever copy set it last may have put Xlib's default back,
-        which ends the process on the first harmless error (such as asking a display
-        without a window manager for a window's WM_STATE). The host side therefore
-        installs a handler that only counts, as a host with its own toolkit would. */
-    std::atomic<int> xErrors { 0 };
-    int countXError (void*, void*) { ++xErrors; return 0; }
-
-    void tolerateXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set (countXError);
-    }
-}
-
 TEST (Vst3HostHardening, EditorOpensAndClosesRepeatedlyWhileAudioRuns)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include "HostHelpers.h"
+
 namespace
 {
     juce::File bundleFolder()
@@ -196,21 +198,7 @@ TEST (Vst3Host, ToneBayDelayEqualsTheReportedLatency)
         ASSERT_NE (type, nullptr);
         plugin->prepareToPlay (rate, block);
         type->setValueNotifyingHost ((float) unit.kind / 43.0f);
-        {
-            // The change reaches the plug-in with the next block.
-            juce::AudioBuffer<float> silence (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
-            silence.clear();
-            juce::MidiBuffer none;
-            plugin->processBlock (silence, none);
-        }
-        // The host reads the latency before the plug-in's own preparation of that call, so
-        // it takes a second preparation to see the new figure, as a host re-prepares after
-        // the plug-in announces a latency change.
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            plugin->releaseResources();
-            plugin->prepareToPlay (rate, block);
-        }
+        host::settleLatency (*plugin, rate, block);
         const int latency = plugin->getLatencySamples();
         EXPECT_EQ (latency, rate < 60000.0 ? unit.latencyBelow60k : unit.latencyAbove) << rate;
 

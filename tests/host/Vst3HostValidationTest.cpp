@@ -18,17 +18,6 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int block = 512;
 
-    int xErrors = 0;
-    int countXError (void*, void*) { ++xErrors; return 0; }
-
-    void tolerateXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set (countXError);
-    }
 
     void setAllRandomly (juce::AudioPluginInstance& plugin, juce::Random& random)
     {
@@ -139,19 +128,7 @@ namespace
         if (by == BypassBy::tavisOwnParameter)
             bypass->setValueNotifyingHost (1.0f);
         plugin->prepareToPlay (rate, block);
-        {
-            // The settings reach the plug-in with a block; the host then prepares again
-            // for the latency it announces, as in the tone bay's latency test.
-            juce::AudioBuffer<float> silence (juce::jmax (2, plugin->getTotalNumInputChannels()), block);
-            silence.clear();
-            juce::MidiBuffer none;
-            plugin->processBlock (silence, none);
-        }
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            plugin->releaseResources();
-            plugin->prepareToPlay (rate, block);
-        }
+        host::settleLatency (*plugin, rate, block);
         result.latency = plugin->getLatencySamples();
 
         const int channels = juce::jmax (2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
