@@ -77,6 +77,10 @@ namespace feedbacklimiter
         float releaseHold, programRelease;
         float slowFallCoeff, slowRiseCoeff, holdFallCoeff, holdRiseCoeff;
         bool unitOff;
+        /** More reduction is taken at once, by the fast and the slow state together: for a
+            moment after a change of the unit's curve, whose new reduction the states would
+            otherwise reach only at the attack (and the slow state's fall). */
+        bool catchAtOnce;
     };
 
     /** One detector step on a rectified level; returns the gain change e in dB.
@@ -101,7 +105,12 @@ namespace feedbacklimiter
             slope = std::min (step * 4.0f * d.feedback * (1.0f - d.blend), 0.0f);
         }
 
-        if (s.fastGr > g)   // more reduction wanted
+        if (s.fastGr > g && d.catchAtOnce)
+        {
+            s.fastGr = g;
+            s.slowGr = std::min (s.slowGr, g);
+        }
+        else if (s.fastGr > g)   // more reduction wanted
             s.fastGr += (g - s.fastGr) * d.attackCoeff / (1.0f - slope * d.attackCoeff);
         else
         {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -21,6 +22,14 @@ namespace
         const float c = std::clamp (knob, 1.0f, 7.0f) - 1.0f;
         const int i = std::min ((int) c, 5);
         return table[i] + (table[i + 1] - table[i]) * (c - (float) i);
+    }
+
+    /** How long after a change of the curve (model, ratio, side-chain filter) or a raised
+        drive deeper reduction is caught at once: a few milliseconds, time for the loud
+        peaks of what plays to reach the detector. */
+    int catchLength (double fs) noexcept
+    {
+        return (int) (0.005 * fs);
     }
 
     /** A first-order shelf from its analog zero and pole (rad/s), bilinear at k = 2 fs. */
@@ -46,6 +55,7 @@ float fet76KnobGain (const float* points, float knob) noexcept
 void Fet76Engine::clearState() noexcept
 {
     gr = {};
+    driveWas = std::numeric_limits<float>::infinity();
     for (auto& channel : sections)
         for (auto& s : channel)
             s = {};
@@ -101,17 +111,40 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
 
     if (model != preparedModel)
     {
+        // A new model starts its states again; under a playing signal its reduction is
+        // caught at once (below), or a unit that was holding a loud input down by tens of
+        // dB would pass it at full level until the attack caught it.
+        const bool playing = preparedModel >= 0;
         clearState();
         prepare (fs, model, ratio);
+        if (playing)
+            catchSamples = catchLength (fs);
     }
     else if (ratio != preparedRatio || fs != preparedRate)
+    {
         prepare (fs, model, ratio);
+        catchSamples = catchLength (fs);
+    }
+    const bool scOn = in.f_sc && m.driveFlag;
+    if (scOn != scWas)
+    {
+        scWas = scOn;
+        catchSamples = catchLength (fs);
+    }
 
     const float inputKnob = finiteOr (in.f_in, defaults.f_in), outputKnob = finiteOr (in.f_out, defaults.f_out);
     const float attackKnob = finiteOr (in.f_att, defaults.f_att), releaseKnob = finiteOr (in.f_rel, defaults.f_rel);
     const float h = m.driveFlag ? finiteOr (in.f_head, defaults.f_head) - 16.0f : 0.0f;
     const float inRef = m.inputGain[60];
-    const float D = std::pow (10.0f, (fet76KnobGain (m.inputGain, inputKnob) - inRef + h) / 20.0f);
+    const float driveDb = fet76KnobGain (m.inputGain, inputKnob) - inRef + h;
+    // A drive raised by more than a trace since the last block is caught at once too: a
+    // jump of tens of dB would otherwise pass the loud input unreduced until the attack
+    // caught up. (A lowered drive needs nothing: the reduction holds the level lower
+    // until it releases.)
+    if (driveDb > driveWas + 0.5f)
+        catchSamples = catchLength (fs);
+    driveWas = driveDb;
+    const float D = std::pow (10.0f, driveDb / 20.0f);
     const float M = std::pow (10.0f, (fet76KnobGain (m.outputGain, outputKnob) - m.outputGain[60]) / 20.0f);
     const float P = std::pow (10.0f, (inRef - h) / 20.0f) * M;
 
@@ -131,7 +164,6 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
     dyn.holdFallCoeff = holdFallCoeff;
     dyn.holdRiseCoeff = holdRiseCoeff;
 
-    const bool scOn = in.f_sc && m.driveFlag;
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
     const int count = channels == nullptr ? 0 : std::clamp (numChannels, 1, 2);
     const int n = count == 0 ? 0 : std::max (numSamples, 0);
@@ -151,6 +183,8 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
             p = std::max (p, v >= 0.0f ? v * posScale : -v * negScale);
         }
 
+        dyn.catchAtOnce = catchSamples > 0;
+        catchSamples -= catchSamples > 0 ? 1 : 0;
         const float e = detect (gr, inverseCurve, p, dyn);
         minE = std::min (minE, e);
         const float G = gainOfDb (e);

@@ -55,6 +55,12 @@ struct Fet76Engine
     feedbacklimiter::GrState gr;
     float slowFallCoeff = 0, slowRiseCoeff = 0, holdFallCoeff = 0, holdRiseCoeff = 0;
     float scGain = 1.0f;
+    /** Samples left in which deeper reduction is caught at once, after the curve changed
+        or the drive rose; the side-chain filter's setting and the drive (dB against the
+        input curve's reference) the last block ran with. */
+    int catchSamples = 0;
+    bool scWas = false;
+    float driveWas = 0.0f;
     BiquadCoeffs outputFilters[3];
     BiquadCoeffs scShelf1, scShelf2;
     /** Per channel: slots 0..2 the output filters, 4 and 5 the sc filter shelves. */

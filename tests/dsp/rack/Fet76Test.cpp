@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace limitertest;
 
 namespace
@@ -194,5 +196,49 @@ TEST (Fet76Engine, HeadroomAndSideChainFilterActOnlyOnTheDrivenModels)
         const auto c = Stereo::sine (9600, 200.0, 0.3, 48000.0).run (*bay2, sc).left;
         EXPECT_EQ (a != b, driven) << m;
         EXPECT_EQ (a != c, driven) << m;
+    }
+}
+
+TEST (Fet76Engine, JumpsUnderLoudNoiseStayNearTheSettingsEitherSide)
+{
+    // A setting that wants much more reduction than the states hold (a drive raised by
+    // tens of dB, a model started again from no reduction, a steeper ratio) is caught at
+    // once: the 50 ms after the jump stay within 6 dB of the louder steady level of the
+    // settings on either side. At the attack alone the loud input passed unreduced for a
+    // few hundred samples, 10 to 20 dB above both.
+    struct Jump { const char* what; void (*from) (Fet76Params&); void (*to) (Fet76Params&); };
+    const Jump jumps[] {
+        { "drive raised 50 dB", [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.1f; f.f_out = 0.4f; f.f_att = 6.0f; f.f_ratio = 4; },
+                                [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.85f; f.f_out = 0.4f; f.f_att = 6.0f; f.f_ratio = 4; } },
+        { "slow attack, drive raised", [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 0.2f; f.f_att = 1.0f; },
+                                       [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 1.0f; f.f_att = 1.0f; } },
+        { "model change under reduction", [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 0.7f; f.f_out = 0.3f; },
+                                          [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.7f; f.f_out = 0.3f; f.f_head = 8.0f; } },
+    };
+    constexpr size_t second = 48000, settle = 12000, early = 2400;
+    for (const auto& j : jumps)
+    {
+        auto a = fetParams (revE), b = fetParams (revE);
+        j.from (a.fet76);
+        j.to (b.fet76);
+        auto bay = bayAt (48000.0);
+        std::mt19937 noise (9);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        auto play = [&] (const RackSlotParams& p) {
+            Stereo s (second);
+            for (size_t i = 0; i < second; ++i)
+                s.left[i] = s.right[i] = uniform (noise);
+            return s.run (*bay, p).left;
+        };
+        auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+            float m = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                m = std::max (m, std::abs (v[i]));
+            return m;
+        };
+        const auto before = play (a);
+        const auto after = play (b);
+        const float steady = std::max (peak (before, second - settle, second), peak (after, second - settle, second));
+        EXPECT_LE (peak (after, 0, early), 2.0f * steady) << j.what;
     }
 }
