@@ -27,6 +27,33 @@ namespace
         return std::log1p (std::exp (v));
     }
 
+    constexpr double tubeCubic = 0.03398446229486283;
+
+    /** The tube stage's bend before its rails: curve u^2 / (u^2 / a^2 + 1) + u - c u^3. */
+    double tubeBend (double u, double curve, double a) noexcept
+    {
+        const double u2 = u * u;
+        return curve * u2 / (u2 / (a * a) + 1.0) + u - tubeCubic * u2 * u;
+    }
+
+    /** Where the bend stops rising on the side of `sign` (+1 or -1): past it the cubic
+        turns the stage back and then grows as the cube of the drive, so the stage is read
+        no further. The slope falls monotonically on each side over [0, 8]: bisection. */
+    double tubeTurn (double curve, double a, double sign) noexcept
+    {
+        auto slope = [&] (double u) {
+            const double q = u * u / (a * a) + 1.0;
+            return 2.0 * curve * u / (q * q) + 1.0 - 3.0 * tubeCubic * u * u;
+        };
+        double lo = 0.0, hi = 8.0 * sign;
+        for (int i = 0; i < 40; ++i)
+        {
+            const double mid = 0.5 * (lo + hi);
+            (slope (mid) > 0.0 ? lo : hi) = mid;
+        }
+        return lo;
+    }
+
     double clamp01 (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
 
     /** Linear interpolation over knots (rising) and values. */
@@ -187,6 +214,8 @@ void Mg4Engine::setTargets (const Mg4Params& p) noexcept
     for (int i = 0; i < 20; ++i)
         w6[(size_t) i + 1] = t * blendWeights[i];
     target[k3] = std::pow (10.0, -0.22188708317484429);
+    turnPositive = tubeTurn (target[k2], target[limit], 1.0);
+    turnNegative = tubeTurn (target[k2], target[limit], -1.0);
     const double inDb = std::isfinite (p.g_in) ? std::clamp ((double) p.g_in, -20.0, 20.0) : 0.0;
     const double outDb = std::isfinite (p.g_out) ? std::clamp ((double) p.g_out, -20.0, 20.0) : 0.0;
     target[inGain] = std::pow (10.0, inDb / 20.0);
@@ -202,8 +231,7 @@ void Mg4Engine::runModel (double* x) noexcept
     for (int c = 0; c < C; ++c)
     {
         const double u = x[c] * drive;
-        const double u2 = u * u;
-        const double b = curve * u2 / (u2 / (a * a) + 1.0) + u - 0.03398446229486283 * u2 * u;
+        const double b = tubeBend (std::clamp (u, turnNegative, turnPositive), curve, a);
         double e = b - 0.022591985173818763 * softPlus ((b - 0.7193475026640979) / 0.06616075487349783)
                  + 8.291802198303755e-7 * softPlus ((-b - 0.9366956897924816) / 1e-6) - e0;
         if (t > 0.0)

@@ -2,9 +2,11 @@
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Mg4Tables.h"
+#include "ToneTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -116,4 +118,64 @@ TEST (Mg4Engine, ANonFiniteInputRePreparesWithoutAllocatingAndNeverSticks)
             for (float v : b.left)
                 ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 1.0f);
     }
+}
+
+TEST (Mg4Engine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
+{
+    // Noise at 15 (+24 dB full scale) into every corner of the drive and the equaliser: the
+    // tube stage's cubic turns back beyond its peak, and read past it the stage grew as the
+    // cube of the drive (3e16 out of an input of 15). Held at its peak it limits, so the
+    // output stays within the gain the bands and the output stage can add.
+    struct Corner { float in, cal, agg, tc, bl, band, out; };
+    const Corner corners[] {
+        { 20.0f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f, 20.0f },
+        { 20.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 20.0f },
+        { 20.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 20.0f },
+        { 20.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 20.0f },
+        { 20.0f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 20.0f },
+        { -20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -20.0f },
+    };
+    for (const auto& c : corners)
+        for (bool shifts : { false, true })
+        {
+            Mg4Params p;
+            p.g_in = c.in;
+            p.g_cal = c.cal;
+            p.g_agg = c.agg;
+            p.g_tc = c.tc;
+            p.g_bl = c.bl;
+            p.g_low = p.g_mid = p.g_high = p.g_air = c.band;
+            p.g_lsh = p.g_msh = p.g_hsh = p.g_ash = shifts;
+            p.g_out = c.out;
+            p.g_trim = 1.0f;
+            auto e = std::make_unique<Mg4Engine>();
+            const auto loud = toneTest::noise (48000, 15.0f, 3);
+            float peak = 0.0f;
+            for (size_t start = 0; start + 512 <= loud.size(); start += 512)
+            {
+                Block b (0.0f);
+                std::copy (loud.begin() + (long) start, loud.begin() + (long) start + 512, b.left.begin());
+                std::copy (loud.begin() + (long) start, loud.begin() + (long) start + 512, b.right.begin());
+                b.run (*e, p, 48000.0);
+                for (float v : b.left)
+                {
+                    ASSERT_TRUE (std::isfinite (v)) << c.in << " " << c.cal;
+                    peak = std::max (peak, std::abs (v));
+                }
+            }
+            EXPECT_LT (peak, 1000.0f) << "in " << c.in << " cal " << c.cal << " agg " << c.agg << " tc " << c.tc
+                                      << " blend " << c.bl << " bands " << c.band << " shifts " << shifts;
+            // Silence: the output coupling (half a second's time constant) lets go of the
+            // offset the loud asymmetric clipping left within five seconds.
+            float tail = 0.0f;
+            for (int i = 0; i < 94 * 5; ++i)
+            {
+                Block b (0.0f);
+                b.run (*e, p, 48000.0);
+                if (i >= 94 * 4)
+                    for (float v : b.left)
+                        tail = std::max (tail, std::abs (v));
+            }
+            EXPECT_LT (tail, 1.0e-4f) << "in " << c.in << " cal " << c.cal;
+        }
 }
