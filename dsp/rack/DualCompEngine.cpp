@@ -45,14 +45,44 @@ namespace
     {
         double rest = fastTanh (colourRest);   // the same evaluation as the samples, so rest maps to 0
         double norm = 1.0 / (colourK * (1.0 - rest * rest));
+
+        /** Where the saturator stops rising, either side: beyond, its cubic turns it back
+            and then grows as the cube of the drive (a bay that made 1e5 out of an input of
+            15), so it is read no further. */
+        double turnLow = turn (-1.0), turnHigh = turn (1.0);
+
+        double curve (double v) const noexcept
+        {
+            return (fastTanh (colourK * (v - colourE0)) - rest) * norm - colourCubic * v * v * v;
+        }
+
+    private:
+        double turn (double sign) const noexcept
+        {
+            // The slope falls monotonically away from the rest point on each side: bisect
+            // its sign between the rest point and far past any turn.
+            auto slope = [this] (double v) {
+                const double t = std::tanh (colourK * (v - colourE0));
+                return (1.0 - t * t) * colourK * norm - 3.0 * colourCubic * v * v;
+            };
+            double inside = colourE0, outside = colourE0 + 40.0 * sign;
+            for (int i = 0; i < 60; ++i)
+            {
+                const double mid = 0.5 * (inside + outside);
+                (slope (mid) > 0.0 ? inside : outside) = mid;
+            }
+            return inside;
+        }
     };
+
+    const ColourConstants colourConstants;   // built once, with the program
 
     double colour (const DualCompEngine& e, DualCompChannel& c, const ColourConstants& k, double u) noexcept
     {
         double v = u;
         for (int i = 0; i < 3; ++i)
             v = run (e.emphasis[i], c.emphasis[i], v);
-        double s = (fastTanh (colourK * (v - colourE0)) - k.rest) * k.norm - colourCubic * v * v * v;
+        double s = k.curve (std::clamp (v, k.turnLow, k.turnHigh));
         for (int i = 2; i >= 0; --i)
             s = run (e.deemphasis[i], c.deemphasis[i], s);
         return s;
@@ -196,7 +226,6 @@ float DualCompEngine::process (RackSlotState& state, float* const* channels, int
     const bool applyWidth = count == 2 && std::abs (widthFactor - 1.0) > 1e-6;
     const int sidechainSections = e.sidechainChoice[0] > 0 || e.sidechainChoice[1] > 0 ? 4 : 2;
     const bool midSide = p.d_ms && count == 2;
-    const ColourConstants colourConstants;
 
     double reduction[2] {}, inputPeak = 0.0, outputPeak = 0.0;
 

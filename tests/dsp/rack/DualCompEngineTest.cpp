@@ -226,3 +226,55 @@ TEST (DualCompEngine, ReadoutsAreReadWhileTheEngineRuns)
     editor.join();
     EXPECT_GT (seen.load(), 1.0f);
 }
+
+TEST (DualCompEngine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
+{
+    // Noise at 15 (+24 dB full scale) through every mode with both channels' input and
+    // output at their tops, the fastest and the slowest times, either stereo mode, the
+    // widest image, the analog tone on and off. The colour saturator's cubic turns back
+    // past its peak and then grew as the cube of the drive: 1e5 out in the Out mode, 4e4
+    // compressing. Held at its peak it stays under +40 dB full scale.
+    std::vector<float> loud (48000);
+    unsigned state = 5;
+    for (auto& v : loud)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = 15.0f * ((float) (state >> 8) / 8388608.0f - 1.0f);
+    }
+    for (int mode = 0; mode < 4; ++mode)
+        for (float times : { 1.0f, 11.0f })
+            for (bool ms : { false, true })
+                for (bool analog : { false, true })
+                    for (bool autoGain : { false, true })
+                    {
+                        auto bay = dualBay (mode);
+                        auto& d = bay.params.dualComp;
+                        d.d_in1 = d.d_in2 = 1.0f;
+                        d.d_out1 = d.d_out2 = 1.0f;
+                        d.d_att1 = d.d_att2 = times;
+                        d.d_rel1 = d.d_rel2 = 12.0f - times;
+                        d.d_sc1 = d.d_sc2 = 5;
+                        d.d_ms = ms;
+                        d.d_width = 2.0f;
+                        d.d_analog = analog;
+                        d.d_auto = autoGain;
+                        auto left = loud, right = loud;
+                        for (size_t i = 0; i < right.size(); i += 2)
+                            right[i] = -right[i];
+                        bay.run (left, right);
+                        float peak = 0.0f;
+                        for (size_t i = 0; i < left.size(); ++i)
+                        {
+                            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]));
+                            peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                        }
+                        EXPECT_LT (peak, 100.0f) << "mode " << mode << " times " << times << " ms " << ms
+                                                  << " analog " << analog << " auto " << autoGain;
+                        std::vector<float> quietL (48000 * 3, 0.0f), quietR = quietL;
+                        bay.run (quietL, quietR);
+                        float tail = 0.0f;
+                        for (size_t i = 48000 * 2; i < quietL.size(); ++i)
+                            tail = std::max ({ tail, std::abs (quietL[i]), std::abs (quietR[i]) });
+                        EXPECT_LT (tail, 1.0e-4f) << "mode " << mode << " times " << times;
+                    }
+}
