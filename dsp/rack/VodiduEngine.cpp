@@ -31,6 +31,31 @@ namespace
     constexpr Saturator driveOn { -0.000029960528934138897, 1.526152012237843, -0.004795436368418959 };
     constexpr Saturator driveOff { -0.000016889930694832925, 2.2222628533417814, -0.0029261939811082473 };
 
+    /** Where a saturator stops rising on the side of `sign`: beyond, its (negative) cubic
+        turns it back and then grows as the cube of the drive, so it is read no further.
+        The slope falls monotonically away from rest on each side: bisection. */
+    double saturatorTurn (const Saturator& sat, double sign) noexcept
+    {
+        auto slope = [&sat] (double a) {
+            const double t = std::tanh (sat.k * (a + sat.e0)), rest = std::tanh (sat.k * sat.e0);
+            return (1.0 - t * t) / (1.0 - rest * rest) + 3.0 * sat.c3 * a * a;
+        };
+        double inside = -sat.e0, outside = -sat.e0 + 100.0 * sign;
+        for (int i = 0; i < 60; ++i)
+        {
+            const double mid = 0.5 * (inside + outside);
+            (slope (mid) > 0.0 ? inside : outside) = mid;
+        }
+        return inside;
+    }
+
+    struct SaturatorRange
+    {
+        double low, high;
+        explicit SaturatorRange (const Saturator& sat) noexcept : low (saturatorTurn (sat, -1.0)), high (saturatorTurn (sat, 1.0)) {}
+    };
+    const SaturatorRange driveOnRange (driveOn), driveOffRange (driveOff);
+
     void designSidechain (VodiduEngine& e, double s, double fs) noexcept
     {
         using namespace vodidu;
@@ -138,6 +163,7 @@ float VodiduEngine::process (RackSlotState& state, float* const* channels, int n
     const double colourGain = modeGain * thdGain;
     const double inverseThd = 1.0 / thdGain;
     const auto& sat = p.v_drive ? driveOn : driveOff;
+    const auto& satRange = p.v_drive ? driveOnRange : driveOffRange;
     const double tanhRest = fastTanh (sat.k * sat.e0);   // as the samples evaluate it, so silence stays 0
     const double satNorm = 1.0 / (sat.k * (1.0 - tanhRest * tanhRest));
 
@@ -198,6 +224,7 @@ float VodiduEngine::process (RackSlotState& state, float* const* channels, int n
             double a = x[k] * gain;
             for (int i = 0; i < 3; ++i)
                 a = run (e.emphasis[i], c.emphasis[i], a);
+            a = std::clamp (a, satRange.low, satRange.high);
             double s = (fastTanh (sat.k * (a + sat.e0)) - tanhRest) * satNorm + sat.c3 * a * a * a;
             for (int i = 2; i >= 0; --i)
                 s = run (e.deemphasis[i], c.deemphasis[i], s);

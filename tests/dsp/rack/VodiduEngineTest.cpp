@@ -154,3 +154,35 @@ TEST (VodiduEngine, DriveOffIsQuieterAndMainInAndThdCancel)
         EXPECT_NEAR (levelWith ([db] (VodiduParams& p) { p.v_thd = db; }), reference, 0.01) << db;
     }
 }
+
+TEST (VodiduEngine, ExtremeSettingsUnderLoudNoiseStayBounded)
+{
+    // Noise at 15 (+24 dB full scale) with every gain at its top, in every mode, the drive
+    // on and off. The colour saturator's cubic turns back past its peak and then grew as
+    // the cube of the drive (3e7 out); held at its peak the saturator limits.
+    std::vector<float> loud (48000);
+    unsigned state = 11;
+    for (auto& v : loud)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = 15.0f * ((float) (state >> 8) / 8388608.0f - 1.0f);
+    }
+    for (int mode = 0; mode < 4; ++mode)
+        for (bool drive : { false, true })
+        {
+            auto bay = vodiduBay (mode);
+            auto& v = bay.params.vodidu;
+            v.v_in = v.v_out = 20.0f;
+            v.v_thd = v.v_min = v.v_mout = 24.0f;
+            v.v_drive = drive;
+            auto left = loud, right = loud;
+            bay.run (left, right);
+            float peak = 0.0f;
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]));
+                peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+            }
+            EXPECT_LT (peak, 10.0f) << "mode " << mode << " drive " << drive;
+        }
+}
