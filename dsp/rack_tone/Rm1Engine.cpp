@@ -235,10 +235,39 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     const int dryDelay = minimum ? 0 : latency;
     double inLevel = 0.0, outLevel = 0.0;
 
+    // The gains glide in dB, falls in 2 ms and rises in 15 ms: where one gain is lowered
+    // while another is raised, the lowered one is down before the raised one is far up,
+    // so the moments between lie between the two settings. (Glided as amplitudes, a rise
+    // is most of the way up in dB while a fall of the same time has hardly begun.)
+    const double fall = std::exp (-1.0 / (0.002 * hostRate));
+    const double padTargetLog = std::log (padGain);
+    const double inTargetLog = std::log (std::max (inTarget, 1.0e-9));
+    const double outTargetLog = std::log (std::max (std::abs (outTarget), 1.0e-9));
+    const double outSign = outTarget < 0.0 ? -1.0 : 1.0;
+    auto glideLog = [glide, fall] (double& now, double target) {
+        now = target + (target > now ? glide : fall) * (now - target);
+        if (std::abs (now - target) < 1.0e-9)
+            now = target;
+        return std::exp (now);
+    };
+
     for (int n = 0; n < numSamples; ++n)
     {
-        inNow = inTarget + glide * (inNow - inTarget);
-        outNow = outTarget + glide * (outNow - outTarget);
+        padNow = padLog == padTargetLog ? padGain : glideLog (padLog, padTargetLog);
+        inNow = inLog == inTargetLog ? inTarget : glideLog (inLog, inTargetLog);
+        outNow = outSign * (outLog == outTargetLog ? std::abs (outTarget) : glideLog (outLog, outTargetLog));
+        // The tube's bias is built by the signal it was driven with: a lowered drive keeps
+        // it at the same share of the signal. Left where the old drive put it, it would
+        // hold the tube far off its rest while it decays, a swing the output stage (often
+        // raised in the same change) plays 20 dB and more above both settings.
+        const double driveGain = padNow * inNow;
+        if (driveGain < driveGainWas)
+        {
+            const double share = driveGain / driveGainWas;
+            for (int c = 0; c < C; ++c)
+                channel[c].bias *= share;
+        }
+        driveGainWas = driveGain;
         float dry[2];
         for (int c = 0; c < C; ++c)
         {
@@ -247,7 +276,7 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
             inPeak = std::max (inPeak, std::abs (x));
             dry[c] = s.dry.push (x, dryDelay);
 
-            double p = transformerStage (s, (double) x * padGain);
+            double p = transformerStage (s, (double) x * padNow);
             if (lowCutOn)
             {
                 const double y = lcB0 * (p - s.lcX1) - lcA1 * s.lcY1;
@@ -296,6 +325,11 @@ void Rm1Engine::process (float* const* channels, int numChannels, int numSamples
     {
         inNow = inTarget;
         outNow = outTarget;
+        padNow = padGain;
+        driveGainWas = padGain * inTarget;
+        padLog = std::log (padGain);
+        inLog = std::log (std::max (inTarget, 1.0e-9));
+        outLog = std::log (std::max (std::abs (outTarget), 1.0e-9));
         fresh = false;
     }
 

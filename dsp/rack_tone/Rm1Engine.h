@@ -48,6 +48,10 @@ struct Rm1Engine
     double shB0 = 1.0, shB1 = 0.0, shA1 = 0.0, shelfGain1k = 1.0;
     double kDown = 0.0, kUp = 0.0, kDecay = 0.0;
     double padGain = 1.0, inTarget = 0.0, inNow = 0.0, outTarget = 0.0, outNow = 0.0;
+    /** The pad, input and output gains as they glide, in natural logs of their sizes
+        (the output's sign switches at once); the pad's gain now. */
+    double padLog = 0.0, inLog = 0.0, outLog = 0.0, padNow = 1.0;
+    double driveGainWas = 0.0;   // pad x input gain at the last sample
     int designKey = -1;
     bool fresh = true;
     float compression = 0.0f;

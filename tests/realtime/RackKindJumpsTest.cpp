@@ -105,7 +105,7 @@ namespace
     };
 
     /** Kinds with a jump that still stands above both settings around it at these
-        seeds: the HX-69, RM-1 and HG-2 by 2 to 8 dB. They run in the
+        seeds: the HX-69 and HG-2 by 2 to 8 dB. They run in the
         disabled suite below until each is found and mended. (The Multiband's 40 dB, its
         crossovers' states carried into a far new split, the CL-13's 12 dB, its mix
         jumping while its output gain glided, the VS-212's 14 dB, its input gain's 70 dB
@@ -114,13 +114,13 @@ namespace
         and the RMS 160's 7 dB, a threshold jump that dropped its reduction at once under
         the new makeup, and the FET 76's 8 dB, its reduction started again from nothing on
         a model change (or held where it was under a drive raised tens of dB) until the
-        attack caught up, are mended.) */
+        attack caught up, and the RM-1's 2 dB, its tube's bias left where a hot drive had
+        put it after the drive was turned down, are mended.) */
     bool burstsYet (int kind)
     {
         switch (kind)
         {
-            case ModuleKind::hx69:
-            case ModuleKind::rm1: case ModuleKind::hg2:
+            case ModuleKind::hx69: case ModuleKind::hg2:
                 return true;
             default:
                 return false;

@@ -238,3 +238,31 @@ TEST (Rm1Engine, InvertGlidesAndOutputKnobSetsTheLevel)
     p.rm_out = 1.0f;
     EXPECT_NEAR (rmsDb (render (p, in), 12000) - rmsDb (base, 12000), 12.04119983, 0.01);
 }
+
+TEST (Rm1Engine, ADriveLoweredWhileTheOutputRisesStaysBetweenTheSettings)
+{
+    // The tube's bias, built by a hot drive, held the tube far off its rest after the
+    // drive was turned down; the output raised in the same change played that swing as
+    // it decayed, 20 dB and more above both settings. The bias now keeps its share of the
+    // lowered drive: the 100 ms after the change stay within 6 dB of the louder setting.
+    auto hot = defaults(), quiet = defaults();
+    hot.rm_in = 8.1f;
+    hot.rm_gain = 4;
+    hot.rm_xfmr = false;
+    hot.rm_out = 0.05f;
+    quiet.rm_in = 0.5f;
+    quiet.rm_gain = 1;
+    quiet.rm_lc = 1;
+    quiet.rm_out = 0.9f;
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    Rm1Engine engine;
+    const auto before = toneTest::renderLeft (engine, hot, toneTest::noise (48000, 0.5f, 1), 48000.0);
+    const auto after = toneTest::renderLeft (engine, quiet, toneTest::noise (48000, 0.5f, 2), 48000.0);
+    const float steady = std::max (peak (before, 36000, 48000), peak (after, 36000, 48000));
+    EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
+}
