@@ -128,6 +128,10 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     restDrawStep = resting ? (backgroundStep >= 0 ? backgroundStep : restAnchor) : -1;
     restLookedStep = restDrawStep;
     restCards = {};
+    // At rest nothing on the row changes until something wakes the editor: its controls
+    // are kept in a layer of their own, so a square of the drift drawn again lays that
+    // layer rather than painting every control over it again. Awake they paint as usual.
+    row.setBufferedToImage (resting);
     // Every square shows the step last rendered, when the glow layer is still that render.
     restTileSteps.clear();
     restPending.clear();
