@@ -540,10 +540,27 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
                                toStripX, restTileLevels))
                 continue;
             moved.push_back (n);
-            render.add (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
         }
     if (moved.empty())
         return asked;
+
+    // The moved squares of a row side by side make one run: each run is one area to render
+    // (with the ring of pixels its stretched edge blends in), one clip rectangle of the
+    // window's paint and one copy to the screen, however many squares it holds.
+    struct Run { int row, first, last; };
+    std::vector<Run> runs;
+    for (const int n : moved)
+    {
+        const int tx = n % wide, ty = n / wide;
+        if (! runs.empty() && runs.back().row == ty && runs.back().last + 1 == tx)
+            runs.back().last = tx;
+        else
+            runs.push_back ({ ty, tx, tx });
+    }
+    for (const auto& run : runs)
+        render.add (juce::Rectangle<int>::leftTopRightBottom (juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
+                                                              juce::jmin ((run.last + 1) * restTile + 1, sw),
+                                                              juce::jmin ((run.row + 1) * restTile + 1, sh)));
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
@@ -551,11 +568,12 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     makeGlowLayerIn (dueGlow, width, height, (double) step / 15.0, tint, render);
     dueGlowKey = backdropKeyFor (step);
     for (const int n : moved)
-    {
         restTileSteps[(size_t) n] = step;
-        const int tx = (n % wide) * restTile, ty = (n / wide) * restTile;
-        const int cx1 = juce::jmin (tx + restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
-        // The square on the strip, with the pixels its stretched edge reaches.
+    for (const auto& run : runs)
+    {
+        const int tx = run.first * restTile, ty = run.row * restTile;
+        const int cx1 = juce::jmin ((run.last + 1) * restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
+        // The run's squares on the strip, with the pixels their stretched edges reach.
         asked.add (juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
                                            (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
                        .expanded (toStripX, toStripY).getSmallestIntegerContainer()

@@ -274,6 +274,60 @@ TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
     EXPECT_TRUE (alike (paintStrip (kept->strip).createCopy(), paintStrip (drawn->strip))) << "after the picture changed";
 }
 
+TEST (DevicePanelPaint, AtRestTheCardsControlsAreNotPaintedAgainUnderTheDrift)
+{
+    // At rest a square of the drift drawn again lays the row's kept layer: a control on the
+    // row paints once, not for every square under it; the screen shows the same (within the
+    // rounding of laying a kept layer);
+    // a repaint of the control itself (its value changed) paints it again; awake every
+    // paint of the strip paints it.
+    struct Counting : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.setColour (juce::Colours::white.withAlpha (0.5f));
+            g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (2.0f), 4.0f);
+        }
+    };
+    StripRig rig ("11,12,0,15,1");
+    auto& s = rig.strip;
+    Counting control;
+    s.row.addAndMakeVisible (control);
+    control.setBounds (40, 60, 80, 30);
+    rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+    const juce::Rectangle<int> square { 30, 50, 64, 48 };
+    auto paintSquare = [&] {
+        juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (square);
+        s.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto awake = paintSquare();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+
+    s.setRestingDrift (true, rig.clock.ms);
+    control.paints = 0;
+    const auto resting = paintSquare();
+    for (int i = 0; i < 5; ++i)
+        paintSquare();
+    EXPECT_EQ (control.paints, 1);
+    EXPECT_LE (largestChange (awake, resting), 2);   // a level for each kept layer (the cards', the row's)
+    control.repaint();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+
+    s.setRestingDrift (false, rig.clock.ms);
+    control.paints = 0;
+    paintSquare();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+    s.row.removeChildComponent (&control);
+}
+
 TEST (DevicePanelPaint, AStepAtRestChangesAPixelByAFewLevelsAtMost)
 {
     // The glows are soft and slow: over a minute of the drift, the largest change of a pixel
