@@ -5,6 +5,9 @@ own. Prints the share of one core the whole process used.
 usage: idle_cpu.py PATH-TO-TAVI [seconds [screenshot.png]]
 
 The screenshot, taken at the end, shows what was at rest (the strip below the display).
+TAVI_IDLE_PICTURE (an image file) opens the program with that background picture and
+TAVI_IDLE_LAYOUT (a strip layout, e.g. "11,12,0,15,1,6,7,13,2|3,4,5,8,9,10,14" for nine
+cards) with that strip, both through the appearance settings of the program's own home.
 
 What JUCE costs by itself: the same measure of a bare window of the standalone's size,
     idle_cpu.py build/bench/tavi_bare_window_artefacts/Release/tavi_bare_window 20
@@ -13,7 +16,9 @@ What JUCE costs by itself: the same measure of a bare window of the standalone's
 
 import os
 import sys
+import tempfile
 import time
+from xml.sax.saxutils import escape as xml_escape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import e2e  # noqa: E402
@@ -26,13 +31,34 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks   # utime + stime
 
 
+def appearance_home():
+    """A home whose appearance settings hold the picture and the strip asked for, or None."""
+    picture, layout = os.environ.get("TAVI_IDLE_PICTURE", ""), os.environ.get("TAVI_IDLE_LAYOUT", "")
+    if not picture and not layout:
+        return None
+    home = tempfile.mkdtemp(prefix="tavi-idle-")
+    folder = os.path.join(home, ".config", "TAVI")
+    os.makedirs(folder)
+    values = []
+    if picture:
+        values.append(("bgPath", os.path.abspath(picture)))
+    if layout:
+        values.append(("advLayout2", layout))
+    with open(os.path.join(folder, "appearance.settings"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n')
+        for name, value in values:
+            f.write(f'  <VALUE name="{name}" val="{xml_escape(value, {chr(34): "&quot;"})}"/>\n')
+        f.write("</PROPERTIES>\n")
+    return home
+
+
 def main():
     path = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
     display = e2e.Display()
     app = None
     try:
-        app = e2e.Standalone(display, path)
+        app = e2e.Standalone(display, path, home=appearance_home())
         display.move(5, 5)            # the pointer rests outside the window
         time.sleep(3.0)               # the opening fade and first frames are not "at rest"
         start_cpu, start = cpu_seconds(app.proc.pid), time.monotonic()

@@ -161,6 +161,10 @@ public:
     float addSlotX = 0.0f;
     int hoveredHeader = -1, hoveredClose = -1, draggedId = -1;
     bool addSlotHovered = false, barHovered = false, panning = false, barDragging = false;
+    /** Over a picture, the ground and the top fade's picture are kept and the backdrop is
+        laid from them pixel by pixel (false: drawn through the renderer each time; tests
+        compare the two). */
+    bool keepPictureLayers = true;
     /** Backdrop renders so far (each one a full render of the drifting background). */
     int backgroundRenders = 0;
 
@@ -192,6 +196,10 @@ private:
         layer of that size already; the pixels there are those a whole render gives. */
     void makeGlowLayerIn (juce::Image& into, int width, int height, double seconds, const BackdropTint&,
                           const juce::RectangleList<int>& areas);
+    /** Over a picture at a pixel scale of 1: the backdrop laid from the kept ground, the
+        glows and the kept picture of the top fade, into the backdrop's pixels (all, or the
+        given areas); false, and nothing done, where it cannot be. */
+    bool composePictureBackdrop (int width, int height, const BackdropTint&, const juce::RectangleList<int>* only);
     std::int64_t backdropKeyFor (std::int64_t step) const;
     void drawTopFade (juce::Graphics&, float width, const BackdropTint&);
 
@@ -216,6 +224,8 @@ private:
     bool backgroundNative = false;
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image glowFull;    // the same stretched to the backdrop's pixels
+    juce::Image pictureGround, pictureSpans;   // over a picture: the ground, and the picture alone
+    juce::String pictureKey;                   // what the two were made for
     std::int64_t backgroundStep = -1;        // the drift step the backdrop was last rendered for
     // At rest: the soft layers with the squares of the step due rendered again (kept for
     // the render that paints it), the step each square shows, the step painted and the

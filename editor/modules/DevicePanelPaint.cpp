@@ -6,6 +6,7 @@
 #include "editor/modules/StretchImage.h"
 
 #include "editor/eq_display/BackdropTint.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -230,7 +231,8 @@ void DevicePanel::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState save (g);
     if (m != 1.0f)
         g.addTransform (juce::AffineTransform::scale (1.0f / m));
-    g.drawImageAt (restCards, 0, 0);
+    if (! directraster::blendImage (g, restCards, restCards.getBounds()))
+        g.drawImageAt (restCards, 0, 0);
 }
 
 void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, float scale, double seconds,
@@ -245,7 +247,10 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
     const bool plainGround = tint.strength <= 0.001f && background.isValid()
                           && background.getWidth() == juce::roundToInt (W * scale)
                           && background.getHeight() == juce::roundToInt (H * scale);
-    if (! plainGround)
+    // Over a picture at a pixel scale of 1 the kept ground and fade are laid pixel by pixel.
+    const bool composed = keepPictureLayers && ! plainGround && scale == 1.0f && tint.strength > 0.001f && background.isValid()
+                       && background.getWidth() == width && background.getHeight() == height;
+    if (! plainGround && ! composed)
     {
         g.fillAll (tint.tint (0xff050505u));
         tint.drawImage (g, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
@@ -279,12 +284,99 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
                 upscaleBilinearIn (glowLayer, glowFull, r);
         else
             upscaleBilinear (glowLayer, glowFull);
+        if (composed && composePictureBackdrop (width, height, tint, only))
+            return;
         juce::Graphics::ScopedSaveState save (g);
         if (scale != 1.0f)
             g.addTransform (juce::AffineTransform::scale (1.0f / scale));
         g.drawImageAt (glowFull, 0, 0);
     }
     drawTopFade (g, W, tint);
+}
+
+bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropTint& tint, const juce::RectangleList<int>* only)
+{
+    // Over a picture the ground (the dark fill and the picture over it) and the picture the
+    // top fade lays row by row never move: both are kept, and a render lays the glows and
+    // the fade's rows over the kept ground pixel by pixel with the renderer's own blends, in
+    // the order and with the levels the renderer's fills would use, so the bytes are those
+    // of drawing it all again.
+    if (! background.isValid() || background.getWidth() != width || background.getHeight() != height
+        || glowFull.getWidth() != width || glowFull.getHeight() != height || tint.strength <= 0.001f)
+        return false;
+    const float W = (float) width, H = (float) height;
+    const auto groundColour = tint.tint (0xff050505u), fadeColour = tint.tint (0xff040404u);
+    const juce::String key = juce::String (tint.changeCount) + " " + juce::String (tint.strength) + " " + juce::String (tint.hue)
+                           + " " + juce::String (tint.saturation) + " " + groundColour.toString() + " " + fadeColour.toString()
+                           + " " + juce::String (backdropOriginY) + " " + juce::String (backdropOriginX) + " "
+                           + juce::String (backdropWidth) + " " + juce::String (width) + "x" + juce::String (height);
+    if (key != pictureKey || ! pictureGround.isValid())
+    {
+        pictureGround = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        pictureSpans = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics ground (pictureGround);
+            ground.fillAll (groundColour);
+            tint.drawImage (ground, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 0.9f);
+        }
+        {
+            // The picture's own pixels where it lands (at full opacity over nothing: the
+            // renderer's span unchanged); each of the fade's rows draws it at the same place.
+            juce::Graphics spans (pictureSpans);
+            tint.drawImage (spans, { 0.0f, 0.0f, W, H }, backdropOriginY, backdropOriginX, backdropWidth, 2.0f / tint.strength);
+        }
+        pictureKey = key;
+    }
+
+    // The fade's rows: a fill of the fade colour at a falling alpha, then the picture at a
+    // falling opacity (the renderer's level for a fully covered run of it).
+    constexpr int fadeRows = 22;
+    std::array<juce::PixelARGB, fadeRows> fill {};
+    std::array<juce::uint32, fadeRows> level {};
+    for (int i = 0; i < fadeRows; ++i)
+    {
+        const float f = 1.0f - ((float) i + 0.5f) / (float) fadeRows;
+        fill[(size_t) i] = fadeColour.withAlpha ((juce::uint8) juce::jmin (juce::roundToInt ((float) fadeColour.getAlpha() * f), 255))
+                               .getPixelARGB();
+        const auto alpha = (juce::uint32) juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, 0.9f * f * tint.strength)).getAlpha();
+        level[(size_t) i] = (255u * (alpha + 1u)) >> 8;
+    }
+
+    const juce::Image::BitmapData ground (pictureGround, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData spans (pictureSpans, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData glows (glowFull, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (background, juce::Image::BitmapData::readWrite);
+    auto compose = [&] (juce::Rectangle<int> area) {
+        area = area.getIntersection (background.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* gr = reinterpret_cast<const juce::PixelARGB*> (ground.getLinePointer (y));
+            const auto* gl = reinterpret_cast<const juce::PixelARGB*> (glows.getLinePointer (y));
+            const auto* sp = reinterpret_cast<const juce::PixelARGB*> (spans.getLinePointer (y));
+            auto* d = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+            const int fadeRow = y / 2;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                auto p = gr[x];
+                p.blend (gl[x]);
+                if (fadeRow < fadeRows)
+                {
+                    p.blend (fill[(size_t) fadeRow]);
+                    if (level[(size_t) fadeRow] < 0xfe)
+                        p.blend (sp[x], level[(size_t) fadeRow]);
+                    else
+                        p.blend (sp[x]);
+                }
+                d[x] = p;
+            }
+        }
+    };
+    if (only != nullptr)
+        for (const auto& r : *only)
+            compose (r);
+    else
+        compose (background.getBounds());
+    return true;
 }
 
 void DevicePanel::makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint& tint)
@@ -448,10 +540,27 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
                                toStripX, restTileLevels))
                 continue;
             moved.push_back (n);
-            render.add (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
         }
     if (moved.empty())
         return asked;
+
+    // The moved squares of a row side by side make one run: each run is one area to render
+    // (with the ring of pixels its stretched edge blends in), one clip rectangle of the
+    // window's paint and one copy to the screen, however many squares it holds.
+    struct Run { int row, first, last; };
+    std::vector<Run> runs;
+    for (const int n : moved)
+    {
+        const int tx = n % wide, ty = n / wide;
+        if (! runs.empty() && runs.back().row == ty && runs.back().last + 1 == tx)
+            runs.back().last = tx;
+        else
+            runs.push_back ({ ty, tx, tx });
+    }
+    for (const auto& run : runs)
+        render.add (juce::Rectangle<int>::leftTopRightBottom (juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
+                                                              juce::jmin ((run.last + 1) * restTile + 1, sw),
+                                                              juce::jmin ((run.row + 1) * restTile + 1, sh)));
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
@@ -459,11 +568,12 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     makeGlowLayerIn (dueGlow, width, height, (double) step / 15.0, tint, render);
     dueGlowKey = backdropKeyFor (step);
     for (const int n : moved)
-    {
         restTileSteps[(size_t) n] = step;
-        const int tx = (n % wide) * restTile, ty = (n / wide) * restTile;
-        const int cx1 = juce::jmin (tx + restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
-        // The square on the strip, with the pixels its stretched edge reaches.
+    for (const auto& run : runs)
+    {
+        const int tx = run.first * restTile, ty = run.row * restTile;
+        const int cx1 = juce::jmin ((run.last + 1) * restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
+        // The run's squares on the strip, with the pixels their stretched edges reach.
         asked.add (juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
                                            (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
                        .expanded (toStripX, toStripY).getSmallestIntegerContainer()

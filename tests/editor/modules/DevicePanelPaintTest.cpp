@@ -202,6 +202,132 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
     }
 }
 
+TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
+{
+    // Over a picture the backdrop is laid from its kept ground and top fade: what drawing
+    // it all through the renderer gives, whole and in the squares a resting step renders
+    // again, and after the picture changes. The renderer blends the first pixel of each of
+    // its runs with a level one higher than the rest of the run (its own two roundings):
+    // there (the strip's edges, and the left edges of the squares it is clipped to) the
+    // two may be a level or two apart (the ground and the fade each), nowhere else.
+    juce::Image picture (juce::Image::ARGB, 160, 90, true);
+    {
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::darkblue, 160.0f, 90.0f, false));
+        g.fillAll();
+        g.setColour (juce::Colours::lime);
+        g.fillEllipse (20.0f, 10.0f, 50.0f, 40.0f);
+    }
+    BackdropTint tint;
+    tint.analyseFrame (picture, 980.0f / 460.0f);
+    tint.strength = 0.8f;
+    tint.hue = 0.1f;
+    tint.saturation = 0.6f;
+    ASSERT_TRUE (tint.mirroredMap.isValid());
+
+    auto strip = [&tint] (bool kept, double ms) {
+        auto rig = std::make_unique<StripRig> ("11,12,0,15,1");
+        rig->strip.backdrop = &tint;
+        rig->strip.keepPictureLayers = kept;
+        rig->clock.ms = ms;
+        return rig;
+    };
+    const double start = 3000.0 * 1000.0 / 15.0 + 1.0;
+    auto kept = strip (true, start), drawn = strip (false, start);
+    auto alike = [] (const juce::Image& a, const juce::Image& b) {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        int apart = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    ++apart;
+        if (largestChange (a, b) > 2 || apart > a.getWidth() * a.getHeight() / 32)
+            return ::testing::AssertionFailure() << apart << " pixels apart, by up to " << largestChange (a, b);
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE (alike (paintStrip (kept->strip).createCopy(), paintStrip (drawn->strip))) << "a whole render";
+
+    // At rest both render only the squares that moved, and show the same.
+    kept->strip.setRestingDrift (true, start);
+    drawn->strip.setRestingDrift (true, start);
+    int compared = 0;
+    for (int i = 0; i < 15 * 20; ++i)
+    {
+        kept->clock.advance (1000.0 / 15.0);
+        drawn->clock.advance (1000.0 / 15.0);
+        const auto a = kept->strip.repaintRestingDrift (kept->clock.ms);
+        const auto b = drawn->strip.repaintRestingDrift (drawn->clock.ms);
+        ASSERT_TRUE (a.getBounds() == b.getBounds() && a.getNumRectangles() == b.getNumRectangles());
+        if (a.isEmpty())
+            continue;
+        const auto pa = paintStrip (kept->strip), pb = paintStrip (drawn->strip);
+        if (++compared % 4 == 0)
+            ASSERT_TRUE (alike (pa.createCopy(), pb)) << "at step " << i;
+    }
+    EXPECT_GT (compared, 4);
+
+    // A new picture is laid from new kept layers.
+    kept->strip.setRestingDrift (false, kept->clock.ms);
+    drawn->strip.setRestingDrift (false, drawn->clock.ms);
+    tint.analyseFrame (picture.rescaled (80, 90), 980.0f / 460.0f);
+    ++tint.changeCount;
+    EXPECT_TRUE (alike (paintStrip (kept->strip).createCopy(), paintStrip (drawn->strip))) << "after the picture changed";
+}
+
+TEST (DevicePanelPaint, AtRestTheCardsControlsAreNotPaintedAgainUnderTheDrift)
+{
+    // At rest a square of the drift drawn again lays the row's kept layer: a control on the
+    // row paints once, not for every square under it; the screen shows the same (within the
+    // rounding of laying a kept layer);
+    // a repaint of the control itself (its value changed) paints it again; awake every
+    // paint of the strip paints it.
+    struct Counting : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.setColour (juce::Colours::white.withAlpha (0.5f));
+            g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (2.0f), 4.0f);
+        }
+    };
+    StripRig rig ("11,12,0,15,1");
+    auto& s = rig.strip;
+    Counting control;
+    s.row.addAndMakeVisible (control);
+    control.setBounds (40, 60, 80, 30);
+    rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+    const juce::Rectangle<int> square { 30, 50, 64, 48 };
+    auto paintSquare = [&] {
+        juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (square);
+        s.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto awake = paintSquare();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+
+    s.setRestingDrift (true, rig.clock.ms);
+    control.paints = 0;
+    const auto resting = paintSquare();
+    for (int i = 0; i < 5; ++i)
+        paintSquare();
+    EXPECT_EQ (control.paints, 1);
+    EXPECT_LE (largestChange (awake, resting), 2);   // a level for each kept layer (the cards', the row's)
+    control.repaint();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+
+    s.setRestingDrift (false, rig.clock.ms);
+    control.paints = 0;
+    paintSquare();
+    paintSquare();
+    EXPECT_EQ (control.paints, 2);
+    s.row.removeChildComponent (&control);
+}
+
 TEST (DevicePanelPaint, AStepAtRestChangesAPixelByAFewLevelsAtMost)
 {
     // The glows are soft and slow: over a minute of the drift, the largest change of a pixel
