@@ -2,6 +2,7 @@
 
 #include "dsp/rack/ModuleKinds.h"
 #include "editor/units/BayValueReaders.h"
+#include "editor/units/RackKindRows.h"
 #include "editor/units/UnitKnobSets.h"
 #include "editor/units/UnitResponses.h"
 #include "parameters/ParameterLayout.h"
@@ -186,7 +187,7 @@ void InstanceScreen::showSlot (int bay)
             bayValues.push_back (processor.parameters.getRawParameterValue (bayParamId (bay, bayParamSuffixes[i])));
     paintFromNow.reserve (bayValues.size() + 16);
     paintedFrom.reserve (bayValues.size() + 16);
-    family = unitknobs::hasCompressorLayout (kind) ? 1 : (kind == 2 || kind == 3 ? kind : 0);
+    family = (int) rackkinds::row (kind).unit.layout;
 
     // 3.
     for (auto& k : unitKnobs) k.setVisible (family == 1);

@@ -101,7 +101,7 @@ public:
     int lastMarkerAt (juce::Point<float>) const;
 
     int slot = -1;
-    int family = 0;
+    int family = 0;   // the kind's unit layout, a rackkinds::UnitLayout as its number
     int kind = 0;
     std::function<void()> onBack;
 

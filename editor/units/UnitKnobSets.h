@@ -27,11 +27,12 @@ namespace unitknobs
     };
     extern const PositionDefault positionDefaults[positionCount];
 
-    /** The compressor-layout kinds: 1 and 4..43. */
+    /** The compressor-layout kinds (the Compressor, its variants and the hardware-style
+        modules), from the kinds' rows (RackKindRows.h). */
     bool hasCompressorLayout (int kind) noexcept;
 
-    /** The seven positions of a compressor-layout kind: defaults first, then the kind's
-        labels and help texts; a position the kind does not use is not visible. Any other
+    /** The seven positions of a compressor-layout kind: defaults first, then the labels
+        and help texts of the kind's row; a position the kind does not use is not visible. Any other
         kind gives seven hidden positions with the defaults. */
     std::array<KnobSlot, positionCount> compressorLayout (int kind);
 

@@ -3,7 +3,7 @@
 #include "dsp/rack/RackSlotState.h"
 #include "dsp/rack/SlotDispatch.h"
 #include "dsp/rack_tone/Tb252Engine.h"
-#include "editor/eq_display/RackResponses.h"
+#include "editor/units/RackResponses.h"
 
 #include <algorithm>
 #include <cmath>
