@@ -171,7 +171,7 @@ bool RackScreen::canDropModule (int src, int dst) const
     if (src < 0 || src > 7 || dst == src)
         return false;
     const int kind = kindAt (src);
-    if (kind <= 0)
+    if (kind <= ModuleKind::empty)
         return false;
     const int width = isTwoUnitKind (kind) ? 2 : 1;
     if (dst < 0 || dst + width > laidOutBays)
