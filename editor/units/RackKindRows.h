@@ -25,14 +25,18 @@ namespace rackkinds
         lamp      // a lamp with its caption, glowing with the kind's heat
     };
 
-    /** The layout of the unit screen. */
-    enum class UnitLayout
+    /** The layout of the unit screen (the screen keeps it as its number). */
+    namespace unitlayouts
     {
-        none,         // the empty bay
-        compressor,   // seven knob positions over a transfer plot or a response graph
-        saturation,
-        multiband
-    };
+        enum UnitLayout : int
+        {
+            none,         // the empty bay
+            compressor,   // seven knob positions over a transfer plot or a response graph
+            saturation,
+            multiband
+        };
+    }
+    using unitlayouts::UnitLayout;
 
     inline constexpr int knobPositions = 7;
 

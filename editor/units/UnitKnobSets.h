@@ -5,7 +5,8 @@
 #include <array>
 
 /** The unit screen's vocabulary: which controls each unit kind shows, with which label,
-    which bay parameter (by suffix) and which help text. Plain data; no components. */
+    which bay parameter (by suffix) and which help text; a compressor-layout kind's own
+    knobs come from its row (RackKindRows.h). Plain data; no components. */
 namespace unitknobs
 {
     inline constexpr int positionCount = 7;
