@@ -186,10 +186,10 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     applyRendererChoice();
 
-    eqDisplay.harmonicsPlaced = moduleStrip.containsModule (7);
-    eqDisplay.resonancePlaced = moduleStrip.containsModule (8);
-    eqDisplay.unmaskPlaced = moduleStrip.containsModule (9);
-    eqDisplay.widenerPlaced = moduleStrip.containsModule (14);
+    eqDisplay.harmonicsPlaced = moduleStrip.containsModule (ModuleId::harmonics);
+    eqDisplay.resonancePlaced = moduleStrip.containsModule (ModuleId::resonance);
+    eqDisplay.unmaskPlaced = moduleStrip.containsModule (ModuleId::unmask);
+    eqDisplay.widenerPlaced = moduleStrip.containsModule (ModuleId::widener);
 
     eqDisplay.tick (now);
     if (guideOverlay.isVisible())
