@@ -157,7 +157,8 @@ int AutomationCopies::buildAutomationModule (int moduleId, bool forceNew, int se
         auto* v = processor.parameters.getRawParameterValue (bandParamId (b, "used"));
         return v != nullptr && v->load() > 0.5f;
     };
-    const auto taken = [this, copy, selected] (int b) {
+    const auto taken = [this, copy, selected] (int b)
+    {
         if (strip.containsModule (ModuleId::automation) && b == selected)
             return true;
         for (const auto& c : copies)

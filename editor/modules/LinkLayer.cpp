@@ -552,13 +552,34 @@ juce::String LinkLayer::connectHint (const links::Link& l) const
 
     switch (l.out)
     {
-        case modsource::dynamics:   if (bandOff (l.sb, "dyn")) return "switch Dynamic on"; break;
-        case modsource::automation: if (bandOff (l.sb, "lfo")) return "switch AUTOMATION on"; break;
-        case modsource::resonance:  if (off ("res_on")) return "switch RESONANCE CONTROL on"; break;
-        case modsource::unmask:     if (off ("mask_on")) return "switch UNMASK on"; break;
-        case modsource::harmonics:  if (off ("harm_on")) return "switch HARMONICS on"; break;
-        case modsource::saturation: if (bandOff (l.sb, "sat_on")) return "switch SATURATION on"; break;
-        case modsource::spectral:   if (bandOff (l.sb, "spec")) return "switch Spectral on"; break;
+        case modsource::dynamics:
+            if (bandOff (l.sb, "dyn"))
+                return "switch Dynamic on";
+            break;
+        case modsource::automation:
+            if (bandOff (l.sb, "lfo"))
+                return "switch AUTOMATION on";
+            break;
+        case modsource::resonance:
+            if (off ("res_on"))
+                return "switch RESONANCE CONTROL on";
+            break;
+        case modsource::unmask:
+            if (off ("mask_on"))
+                return "switch UNMASK on";
+            break;
+        case modsource::harmonics:
+            if (off ("harm_on"))
+                return "switch HARMONICS on";
+            break;
+        case modsource::saturation:
+            if (bandOff (l.sb, "sat_on"))
+                return "switch SATURATION on";
+            break;
+        case modsource::spectral:
+            if (bandOff (l.sb, "spec"))
+                return "switch Spectral on";
+            break;
         default: break;
     }
 

@@ -298,7 +298,8 @@ void StripRefresh::refresh (int selectedBand, float)
 
     // PROCESSING rows.
     auto& catalogue = services.strip.catalogue;
-    if (catalogue.size() > ModuleId::processing && (services.strip.containsModule (ModuleId::processing) || (services.pickerVisible && services.pickerVisible())))
+    if (catalogue.size() > ModuleId::processing
+        && (services.strip.containsModule (ModuleId::processing) || (services.pickerVisible && services.pickerVisible())))
     {
         int used = 0, dynamic = 0;
         for (int b = 0; b < 100; ++b)
