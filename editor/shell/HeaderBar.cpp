@@ -8,6 +8,7 @@
 #include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
 #include "editor/shell/ShellStyles.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -101,7 +102,7 @@ void HeaderBar::addBoxesTo (juce::Component& host)
     viewBox.addItem ("Stereo", 1);
     viewBox.addItem ("Mid / Side", 2);
     viewBox.addItem ("L / R", 3);
-    if (services.edition == 1)
+    if (services.edition == Edition::equaliser)
         viewBox.addItem ("3D", 4);
     viewBox.setSelectedId (1, juce::dontSendNotification);
     styleHeaderBox (viewBox, true);
