@@ -11,8 +11,25 @@
 class SceneCamera;
 class TAVIAudioProcessor;
 
-/** One line of a band's value readout: its area, text and kind (0 frequency, 1 gain,
-    2 Q, 3 slope). */
+/** The kinds of a band's value readout lines. */
+namespace ReadoutKind
+{
+    enum : int
+    {
+        frequency = 0,
+        gain = 1,
+        q = 2,
+        slope = 3
+    };
+}
+
+/** The band parameter suffix a frequency, gain or Q readout edits ("q" for the rest). */
+inline const char* readoutParamSuffix (int kind) noexcept
+{
+    return kind == ReadoutKind::frequency ? "freq" : kind == ReadoutKind::gain ? "gain" : "q";
+}
+
+/** One line of a band's value readout: its area, text and kind (`ReadoutKind`). */
 struct ReadoutCell
 {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
