@@ -23,6 +23,25 @@ namespace ReadoutKind
     };
 }
 
+/** The display's views; the header's view box lists them with ids one above
+    (`viewBoxId`). */
+namespace DisplayView
+{
+    enum : int
+    {
+        stereo = 0,
+        midSide = 1,
+        leftRight = 2,
+        threeD = 3
+    };
+}
+
+/** The header view box's item id of a view. */
+constexpr int viewBoxId (int view) noexcept
+{
+    return view + 1;
+}
+
 /** The band parameter suffix a frequency, gain or Q readout edits ("q" for the rest). */
 inline const char* readoutParamSuffix (int kind) noexcept
 {
@@ -68,8 +87,8 @@ public:
         the display. */
     const SceneCamera* camera = nullptr;
 
-    int currentView() const noexcept { return view3D ? 3 : laneMode; }
-    bool hasTwoLanes() const noexcept { return laneMode == 1 || laneMode == 2; }
+    int currentView() const noexcept { return view3D ? (int) DisplayView::threeD : laneMode; }
+    bool hasTwoLanes() const noexcept { return laneMode == DisplayView::midSide || laneMode == DisplayView::leftRight; }
     bool is3DActive() const noexcept { return view3D && ! view3DFlat; }
     double sampleRate() const noexcept;
     juce::uint32 analyzerColour() const noexcept;

@@ -164,7 +164,7 @@ void SettingsMenu::setUpSettingsRows()
     for (auto* b : { &sourceBox, &speedBox, &smoothingBox })
         menuPanel.addAndMakeVisible (*b);
 
-    eqDisplay.setView (0);
+    eqDisplay.setView (DisplayView::stereo);
     eqDisplay.setShowReadouts (readoutOn);
     eqDisplay.setShowPhase (state.getProperty ("phaseView", false));
     eqDisplay.setAnalyzerOn (anaOn);

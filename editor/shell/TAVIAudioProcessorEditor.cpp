@@ -78,7 +78,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
 
     // The header boxes just above the display, the peak read-out, Undo, Redo and Flat.
     header.addBoxesTo (*this);
-    eqDisplay.setView (0);
+    eqDisplay.setView (DisplayView::stereo);
     outputMeter.addReadoutTo (*this);
     screens.addHistoryButtonsTo (*this);
 
