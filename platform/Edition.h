@@ -6,6 +6,17 @@
 
 namespace juce { class String; }
 
+/** The editions by name. */
+namespace Edition
+{
+    enum : int
+    {
+        homePage = 0,    // equaliser and rack behind a home page
+        equaliser = 1,   // the equaliser product
+        rack = 2         // the rack product
+    };
+}
+
 /** The build-time edition: 0 equaliser and rack behind a home page, 1 the equaliser
     product, 2 the rack product. Fixed for the whole process, except under a test's
     ScopedEditionOverride, and except that the environment variable TAVI_TEST_EDITION

@@ -10,7 +10,8 @@ class TAVIAudioProcessor;
 inline constexpr int moduleSwitchCount = 48;
 using ModuleSwitches = std::array<std::uint8_t, moduleSwitchCount>;
 
-/** The module ids the audio road switches on and off. */
+/** The module ids of the strip's built-in cards, which the audio road switches on and
+    off; `count` of them (the AUTOMATION card's copies take the ids after). */
 namespace ModuleId
 {
     enum : int
@@ -21,6 +22,7 @@ namespace ModuleId
         band = 3,
         output = 4,
         processing = 5,
+        automation = 6,
         harmonics = 7,
         resonance = 8,
         unmask = 9,
@@ -29,7 +31,8 @@ namespace ModuleId
         target = 12,
         saturation = 13,
         widener = 14,
-        spectral = 15
+        spectral = 15,
+        count
     };
 }
 

@@ -14,7 +14,7 @@ namespace
 {
     const char* suffixOfKind (int kind) noexcept
     {
-        return kind == 0 ? "freq" : kind == 1 ? "gain" : "q";
+        return readoutParamSuffix (kind);
     }
 
     /** One decimal number: an optional sign, digits with at most one point, at least one
@@ -43,13 +43,13 @@ bool parseValueEntry (int kind, const juce::String& typed, float& value)
 {
     auto text = typed.trim().toLowerCase().replaceCharacter (',', '.').removeCharacters (" ");
     double factor = 1.0;
-    if (kind == 0)
+    if (kind == ReadoutKind::frequency)
     {
         if (text.endsWith ("khz")) { text = text.dropLastCharacters (3); factor = 1000.0; }
         else if (text.endsWith ("hz")) text = text.dropLastCharacters (2);
         else if (text.endsWith ("k")) { text = text.dropLastCharacters (1); factor = 1000.0; }
     }
-    else if (kind == 1)
+    else if (kind == ReadoutKind::gain)
     {
         if (text.endsWith ("db"))
             text = text.dropLastCharacters (2);
@@ -81,7 +81,7 @@ juce::String BandValueEntry::valueEntryText (int kind, float v)
 {
     if (v == 0.0f)
         v = 0.0f;                       // no "-0"
-    auto text = juce::String (v, kind == 2 ? 3 : 2);
+    auto text = juce::String (v, kind == ReadoutKind::q ? 3 : 2);
     if (text.containsChar ('.'))
     {
         while (text.endsWithChar ('0'))
@@ -91,7 +91,7 @@ juce::String BandValueEntry::valueEntryText (int kind, float v)
     }
     if (text == "-0")
         text = "0";
-    if (kind == 1 && v > 0.0f)
+    if (kind == ReadoutKind::gain && v > 0.0f)
         text = "+" + text;
     return text;
 }
@@ -165,7 +165,7 @@ void BandValueEntry::commitValueEntry (bool commit)
             param->beginChangeGesture();
             model.setBandParameter (band, suffixOfKind (kind), value);
             param->endChangeGesture();
-            if (kind == 2)
+            if (kind == ReadoutKind::q)
                 display.nodeAnimation().qFlash = 1.0f;
         }
 

@@ -201,15 +201,15 @@ void DisplayInput::applyBandDrag()
 
 float DisplayInput::dragValueText (int band, int kind, float value, float delta, bool fine)
 {
-    const char* suffix = kind == 0 ? "freq" : kind == 1 ? "gain" : "q";
+    const char* suffix = readoutParamSuffix (kind);
     auto* param = model.findBandParameter (band, suffix);
     if (param == nullptr || kind < 0 || kind > 2)
         return value;
     const float d = fine ? delta * 0.1f : delta;
     float next = value;
-    if (kind == 0)
+    if (kind == ReadoutKind::frequency)
         next = value * std::exp (0.004f * d);
-    else if (kind == 1)
+    else if (kind == ReadoutKind::gain)
         next = value + 0.05f * d;
     else
     {

@@ -27,7 +27,7 @@ namespace
 
     const char* valueSuffix (int kind) noexcept
     {
-        return kind == 0 ? "freq" : kind == 1 ? "gain" : "q";
+        return readoutParamSuffix (kind);
     }
 }
 

@@ -15,7 +15,7 @@ namespace
 {
     const char* valueSuffix (int kind) noexcept
     {
-        return kind == 0 ? "freq" : kind == 1 ? "gain" : "q";
+        return readoutParamSuffix (kind);
     }
 
     /** Readout cells and the panel answer presses a little beyond their drawn edges. */
@@ -115,7 +115,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
             {
                 const auto& cell = lines[(size_t) i];
                 const juce::Rectangle<float> area { cell.x, cell.y, cell.width, cell.height };
-                if (cell.kind == 3 && pressArea (area).contains (pos))
+                if (cell.kind == ReadoutKind::slope && pressArea (area).contains (pos))
                 {
                     if (display.onSlopeMenu)
                         display.onSlopeMenu (animation.readoutBand, display.localAreaToGlobal (area.expanded (8.0f, 0.0f)).toNearestInt());

@@ -437,11 +437,11 @@ int DisplayModel::buildBandReadout (int band, juce::Rectangle<float>& panel, std
 {
     const int code = effectiveBandType (band);
     int n = 0;
-    lines[(size_t) n++] = { 0, 0, 0, 20, formatFrequency (frequency (band)), 0 };
+    lines[(size_t) n++] = { 0, 0, 0, 20, formatFrequency (frequency (band)), ReadoutKind::frequency };
     if (shapeHasGain (code))
     {
         const float g = gain (band);
-        lines[(size_t) n++] = { 0, 0, 0, 20, (g >= 0.0f ? "+" : "") + juce::String (g, 2) + " dB", 1 };
+        lines[(size_t) n++] = { 0, 0, 0, 20, (g >= 0.0f ? "+" : "") + juce::String (g, 2) + " dB", ReadoutKind::gain };
     }
     if (isCutBandType (code))
     {
@@ -449,10 +449,10 @@ int DisplayModel::buildBandReadout (int band, juce::Rectangle<float>& panel, std
                                                "18 dB/oct", "21 dB/oct", "24 dB/oct", "27 dB/oct", "30 dB/oct",
                                                "36 dB/oct", "42 dB/oct", "48 dB/oct", "60 dB/oct", "72 dB/oct",
                                                "84 dB/oct", "96 dB/oct", "Brickwall" };
-        lines[(size_t) n++] = { 0, 0, 0, 20, texts[slopePositionOf (slope (band))], 3 };
+        lines[(size_t) n++] = { 0, 0, 0, 20, texts[slopePositionOf (slope (band))], ReadoutKind::slope };
     }
     if (shapeHasQ (code))
-        lines[(size_t) n++] = { 0, 0, 0, 20, "Q " + juce::String (q (band), 3), 2 };
+        lines[(size_t) n++] = { 0, 0, 0, 20, "Q " + juce::String (q (band), 3), ReadoutKind::q };
 
     float total = 0.0f;
     for (int i = 0; i < n; ++i)

@@ -11,8 +11,44 @@
 class SceneCamera;
 class TAVIAudioProcessor;
 
-/** One line of a band's value readout: its area, text and kind (0 frequency, 1 gain,
-    2 Q, 3 slope). */
+/** The kinds of a band's value readout lines. */
+namespace ReadoutKind
+{
+    enum : int
+    {
+        frequency = 0,
+        gain = 1,
+        q = 2,
+        slope = 3
+    };
+}
+
+/** The display's views; the header's view box lists them with ids one above
+    (`viewBoxId`). */
+namespace DisplayView
+{
+    enum : int
+    {
+        stereo = 0,
+        midSide = 1,
+        leftRight = 2,
+        threeD = 3
+    };
+}
+
+/** The header view box's item id of a view. */
+constexpr int viewBoxId (int view) noexcept
+{
+    return view + 1;
+}
+
+/** The band parameter suffix a frequency, gain or Q readout edits ("q" for the rest). */
+inline const char* readoutParamSuffix (int kind) noexcept
+{
+    return kind == ReadoutKind::frequency ? "freq" : kind == ReadoutKind::gain ? "gain" : "q";
+}
+
+/** One line of a band's value readout: its area, text and kind (`ReadoutKind`). */
 struct ReadoutCell
 {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
@@ -51,8 +87,8 @@ public:
         the display. */
     const SceneCamera* camera = nullptr;
 
-    int currentView() const noexcept { return view3D ? 3 : laneMode; }
-    bool hasTwoLanes() const noexcept { return laneMode == 1 || laneMode == 2; }
+    int currentView() const noexcept { return view3D ? (int) DisplayView::threeD : laneMode; }
+    bool hasTwoLanes() const noexcept { return laneMode == DisplayView::midSide || laneMode == DisplayView::leftRight; }
     bool is3DActive() const noexcept { return view3D && ! view3DFlat; }
     double sampleRate() const noexcept;
     juce::uint32 analyzerColour() const noexcept;

@@ -29,8 +29,9 @@ void EqDisplay::setView (int view)
 {
     auto& m = modelPart;
     const bool was3D = m.view3D;
-    m.view3D = view == 3;
-    m.laneMode = view == 3 ? 0 : std::clamp (view, 0, 2);
+    m.view3D = view == DisplayView::threeD;
+    m.laneMode = view == DisplayView::threeD ? DisplayView::stereo
+                                             : std::clamp (view, (int) DisplayView::stereo, (int) DisplayView::leftRight);
     if (m.view3D && ! was3D)
         setCameraPreset (0);
     if (! m.view3D)

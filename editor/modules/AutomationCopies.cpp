@@ -134,7 +134,7 @@ LfoControls& AutomationCopies::makeCopy()
 
 int AutomationCopies::buildAutomationModule (int moduleId, bool forceNew, int selected)
 {
-    if (moduleId != 6)
+    if (moduleId != ModuleId::automation)
         return -1;
 
     LfoControls* copy = nullptr;
@@ -157,8 +157,9 @@ int AutomationCopies::buildAutomationModule (int moduleId, bool forceNew, int se
         auto* v = processor.parameters.getRawParameterValue (bandParamId (b, "used"));
         return v != nullptr && v->load() > 0.5f;
     };
-    const auto taken = [this, copy, selected] (int b) {
-        if (strip.containsModule (6) && b == selected)
+    const auto taken = [this, copy, selected] (int b)
+    {
+        if (strip.containsModule (ModuleId::automation) && b == selected)
             return true;
         for (const auto& c : copies)
             if (c.get() != copy && strip.containsModule (c->moduleId) && c->band == b)

@@ -72,17 +72,17 @@ SideChainView::Ranges SideChainView::ranges() const
     const int shape = shapeCode();
     const float f = value ("freq"), q = juce::jmax (value ("q"), 0.025f);
     float lo, hi;
-    if (shape == 1)
+    if (shape == BandShape::lowShelf)
     {
         lo = f * 0.125f;
         hi = f * 1.2f;
     }
-    else if (shape == 2)
+    else if (shape == BandShape::highShelf)
     {
         lo = f / 1.2f;
         hi = f * 8.0f;
     }
-    else if (shape == 7 || shape == 8)
+    else if (shape == BandShape::tiltShelf || shape == BandShape::flatTilt)
     {
         lo = 20.0f;
         hi = 20000.0f;
@@ -422,7 +422,7 @@ bool LfoPreview::active() const { return value ("lfo") > 0.5f && value ("used") 
 
 float LfoPreview::shapeValue (int shape, float x)
 {
-    if (shape == 5)
+    if (shape == LfoShape::random)
     {
         static constexpr float steps[8] = { 0.6f, -0.3f, 0.9f, -0.8f, 0.1f, 0.7f, -0.5f, -0.1f };
         return steps[juce::jlimit (0, 7, (int) (x * 8.0f))];

@@ -15,7 +15,9 @@
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -550,42 +552,65 @@ juce::String LinkLayer::connectHint (const links::Link& l) const
 
     switch (l.out)
     {
-        case 0:  if (bandOff (l.sb, "dyn")) return "switch Dynamic on"; break;
-        case 1:  if (bandOff (l.sb, "lfo")) return "switch AUTOMATION on"; break;
-        case 2:  if (off ("res_on")) return "switch RESONANCE CONTROL on"; break;
-        case 3:  if (off ("mask_on")) return "switch UNMASK on"; break;
-        case 6:  if (off ("harm_on")) return "switch HARMONICS on"; break;
-        case 10: if (bandOff (l.sb, "sat_on")) return "switch SATURATION on"; break;
-        case 12: if (bandOff (l.sb, "spec")) return "switch Spectral on"; break;
+        case modsource::dynamics:
+            if (bandOff (l.sb, "dyn"))
+                return "switch Dynamic on";
+            break;
+        case modsource::automation:
+            if (bandOff (l.sb, "lfo"))
+                return "switch AUTOMATION on";
+            break;
+        case modsource::resonance:
+            if (off ("res_on"))
+                return "switch RESONANCE CONTROL on";
+            break;
+        case modsource::unmask:
+            if (off ("mask_on"))
+                return "switch UNMASK on";
+            break;
+        case modsource::harmonics:
+            if (off ("harm_on"))
+                return "switch HARMONICS on";
+            break;
+        case modsource::saturation:
+            if (bandOff (l.sb, "sat_on"))
+                return "switch SATURATION on";
+            break;
+        case modsource::spectral:
+            if (bandOff (l.sb, "spec"))
+                return "switch Spectral on";
+            break;
         default: break;
     }
 
+    namespace T = modtarget;
     const int k = l.in;
     const int b = l.db;
-    if (k >= 0 && k <= 3)
+    const auto is = [k] (std::initializer_list<int> kinds) { return std::find (kinds.begin(), kinds.end(), k) != kinds.end(); };
+    if (is ({ T::dynRange, T::dynThreshold, T::dynAttack, T::dynRelease }))
         return bandOff (b, "dyn") ? "switch Dynamic on" : "";
-    if (k == 4 || k == 5)
+    if (is ({ T::lfoRate, T::lfoDepth }))
         return bandOff (b, "lfo") ? "switch AUTOMATION on" : "";
-    if (k == 6 || k == 14 || k == 15)
+    if (is ({ T::resonanceAmount, T::resonanceLow, T::resonanceHigh }))
         return off ("res_on") ? "switch RESONANCE CONTROL on" : "";
-    if (k == 7 || k == 18 || k == 19)
+    if (is ({ T::unmaskAmount, T::unmaskLow, T::unmaskHigh }))
         return off ("mask_on") ? "switch UNMASK on" : "";
-    if (k == 8 || k == 9)
+    if (is ({ T::sideChainLow, T::sideChainHigh }))
         return bandOff (b, "dyn") ? "switch DYNAMICS on" : (bandOff (b, "sc_free") ? "pick CUSTOM" : "");
-    if (k == 10 || (k >= 36 && k <= 38))
+    if (is ({ T::spectralDetail, T::spectralAmount, T::spectralSensitivity, T::spectralSpeed }))
         return bandOff (b, "spec") ? "switch Spectral on" : "";
-    if (k == 12 || k == 13)
+    if (is ({ T::resonanceAttack, T::resonanceRelease }))
         return off ("res_on") ? "switch RESONANCE CONTROL on" : (on ("res_auto") ? "switch its Auto off" : "");
-    if (k == 16 || k == 17)
+    if (is ({ T::unmaskAttack, T::unmaskRelease }))
         return off ("mask_on") ? "switch UNMASK on" : (on ("mask_auto") ? "switch its Auto off" : "");
-    if (k >= 28 && k <= 30)
+    if (is ({ T::saturationDrive, T::saturationMix, T::saturationOutput }))
         return bandOff (b, "sat_on") ? "switch SATURATION on" : "";
-    if (k == 31)
+    if (k == T::widenerWidth)
         return off ("wd_on") ? "switch STEREO WIDENER on"
                              : (on ("wd_mode") ? "pick GLOBAL (in BANDS mode each band has its own width)" : "");
-    if (k >= 32 && k <= 34)
+    if (is ({ T::widenerRotate, T::widenerPan, T::widenerLevel }))
         return off ("wd_on") ? "switch STEREO WIDENER on" : "";
-    if (k == 35)
+    if (k == T::widenerMix)
         return off ("wd_on") ? "switch STEREO WIDENER on" : (off ("wd_fx") ? "switch its FX on" : "");
     return {};
 }

@@ -4,7 +4,7 @@
 
 struct ModuleCardControls;
 
-/** The card control that edits a link target kind: the four DYNAMICS knobs for 0..3 and
-    so on through SPECTRAL SPEED; RESONANCE LOW and HIGH share their range bar, as do
-    UNMASK LOW and HIGH. PHASE INVERT, LINK DRIVE and any other value have none. */
+/** The card control that edits a link target kind, as the cards' rows list it: RESONANCE
+    LOW and HIGH share their range bar, as do UNMASK LOW and HIGH. PHASE INVERT, LINK
+    DRIVE and any other value have none. */
 juce::Component* linkTargetControl (ModuleCardControls&, int kind);

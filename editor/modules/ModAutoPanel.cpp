@@ -187,34 +187,34 @@ int ModAutoPanel::hitCodeAt (juce::Point<float> p) const
 {
     const float W = (float) contentWidth();
     if (inside (p, W - 34.0f, 10.0f, 22.0f, 22.0f))
-        return 2;
+        return hitClose;
     if (inside (p, W - 172.0f, 9.0f, 130.0f, 24.0f))
-        return 1;
+        return hitAutomate;
     if (inside (p, W - 330.0f, 9.0f, 150.0f, 24.0f))
-        return 20;
+        return hitTarget;
     if (selectedLane < 0)
     {
         if (inside (p, 222.0f, 135.0f, 64.0f, 20.0f))
-            return 3;
+            return hitAllOn;
         if (inside (p, 292.0f, 135.0f, 64.0f, 20.0f))
-            return 4;
+            return hitInvert;
         for (int i = 0; i < 3; ++i)
             if (inside (p, 58.0f + 50.0f * (float) i, 135.0f, 46.0f, 20.0f))
-                return 10 + i;
+                return hitSnap + i;
     }
     if (inside (p, 18.0f, 62.0f, W - 36.0f, 56.0f))
-        return 5;
+        return hitLane;
     if (processor.hostPositionValid.load())
-        return 0;
+        return hitNone;
     if (inside (p, W - 76.0f, 135.0f, 58.0f, 20.0f))
-        return 6;
+        return hitPlay;
     if (inside (p, W - 150.0f, 135.0f, 68.0f, 20.0f))
-        return 7;
+        return hitToStart;
     if (inside (p, W - 222.0f, 135.0f, 66.0f, 20.0f))
-        return 8;
+        return hitTempo;
     if (inside (p, 18.0f, 44.0f, W - 36.0f, 17.0f))
-        return 9;
-    return 0;
+        return hitPosition;
+    return hitNone;
 }
 
 bool ModAutoPanel::hitTest (int x, int y)
@@ -234,14 +234,14 @@ void ModAutoPanel::mouseMove (const juce::MouseEvent& e)
         hoverCode = code;
         repaint();
     }
-    setMouseCursor (code != 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    setMouseCursor (code != hitNone ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void ModAutoPanel::mouseExit (const juce::MouseEvent&)
 {
-    if (hoverCode != 0)
+    if (hoverCode != hitNone)
     {
-        hoverCode = 0;
+        hoverCode = hitNone;
         repaint();
     }
 }
@@ -255,10 +255,10 @@ void ModAutoPanel::mouseDown (const juce::MouseEvent& e)
 
     switch (code)
     {
-        case 2:
+        case hitClose:
             close();
             return;
-        case 20:
+        case hitTarget:
         {
             refreshTargets();
             juce::PopupMenu menu;
@@ -272,13 +272,14 @@ void ModAutoPanel::mouseDown (const juce::MouseEvent& e)
             const auto area = localAreaToGlobal (juce::Rectangle<int> (contentWidth() - 316, 23, 150, 24));
             juce::Component::SafePointer<ModAutoPanel> safe (this);
             menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (150),
-                                [safe] (int id) {
+                                [safe] (int id)
+                                {
                                     if (safe != nullptr)
                                         safe->onLaneMenuResult (id);
                                 });
             return;
         }
-        case 1:
+        case hitAutomate:
             if (auto* param = selectedTarget())
             {
                 param->beginChangeGesture();
@@ -296,59 +297,61 @@ void ModAutoPanel::mouseDown (const juce::MouseEvent& e)
             }
             repaint();
             return;
-        case 3:
-            {
-                modautolock::ScopedLock hold (lock);
-                lane().count = 0;
-            }
+        case hitAllOn:
+        {
+            modautolock::ScopedLock hold (lock);
+            lane().count = 0;
+        }
             writeModAutoToState (processor);
             repaint();
             return;
-        case 4:
+        case hitInvert:
+        {
+            modautolock::ScopedLock hold (lock);
+            auto& l = lane();
+            if (l.count > 0)
             {
-                modautolock::ScopedLock hold (lock);
-                auto& l = lane();
-                if (l.count > 0)
+                ModAutoLane inverted;
+                inverted.clear();
+                double at = 0.0;
+                for (int i = 0; i < l.count; ++i)
                 {
-                    ModAutoLane inverted;
-                    inverted.clear();
-                    double at = 0.0;
-                    for (int i = 0; i < l.count; ++i)
-                    {
-                        const auto& r = l.ranges[(size_t) i];
-                        if (at < r.start)
-                            inverted.setRange (at, r.start, true);
-                        at = r.end;
-                    }
-                    inverted.enabled = l.enabled;
-                    l = inverted;
+                    const auto& r = l.ranges[(size_t) i];
+                    if (at < r.start)
+                        inverted.setRange (at, r.start, true);
+                    at = r.end;
                 }
+                inverted.enabled = l.enabled;
+                l = inverted;
             }
+        }
             writeModAutoToState (processor);
             repaint();
             return;
-        case 10: case 11: case 12:
-            snapMode = code - 10;
+        case hitSnap:
+        case hitSnap + 1:
+        case hitSnap + 2:
+            snapMode = code - hitSnap;
             repaint();
             return;
-        case 6:
+        case hitPlay:
             processor.internalTransportRunning.exchange (! processor.internalTransportRunning.load());
             repaint();
             return;
-        case 7:
+        case hitToStart:
             processor.internalPosBeats.exchange (0.0);
             viewStartBars = 0.0;
             repaint();
             return;
-        case 8:
+        case hitTempo:
             tempoDragging = true;
             tempoAtDragStart = processor.internalTempoBpm.load();
             return;
-        case 9:
+        case hitPosition:
             processor.internalPosBeats.exchange (snapBeat (xToBeat (p.x)));
             repaint();
             return;
-        case 5:
+        case hitLane:
             if (auto* param = selectedTarget())
             {
                 endValueGesture();
@@ -438,7 +441,7 @@ void ModAutoPanel::mouseUp (const juce::MouseEvent&)
 void ModAutoPanel::mouseDoubleClick (const juce::MouseEvent& e)
 {
     auto* param = selectedTarget();
-    if (param == nullptr || hitCodeAt (content (e)) != 5)
+    if (param == nullptr || hitCodeAt (content (e)) != hitLane)
         return;
     endValueGesture();
     param->beginChangeGesture();
@@ -602,7 +605,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
 
     // Lane chooser.
     {
-        const bool hovered = hoverCode == 20;
+        const bool hovered = hoverCode == hitTarget;
         drawChip (g, { W - 330.0f, 9.0f, 150.0f, 24.0f }, {}, false, hovered);
         g.setFont (makeUiFont (11.0f, 0.04f, false));
         g.setColour (text (hovered ? 1.0f : 0.88f));
@@ -617,13 +620,14 @@ void ModAutoPanel::paint (juce::Graphics& g)
     {
         const juce::Rectangle<float> r (W - 172.0f, 9.0f, 130.0f, 24.0f);
         if (param != nullptr)
-            drawChip (g, r, touchedAtMs > 0.0 && nowMs() - touchedAtMs < 900.0 ? "Touched" : "Show in DAW", false, hoverCode == 1);
+            drawChip (g, r, touchedAtMs > 0.0 && nowMs() - touchedAtMs < 900.0 ? "Touched" : "Show in DAW", false,
+                      hoverCode == hitAutomate);
         else
-            drawSwitchChip (g, r, "Automate", shownLane.enabled, hoverCode == 1);
+            drawSwitchChip (g, r, "Automate", shownLane.enabled, hoverCode == hitAutomate);
     }
 
     // Close cross.
-    g.setColour (white (hoverCode == 2 ? 0.95f : 0.55f));
+    g.setColour (white (hoverCode == hitClose ? 0.95f : 0.55f));
     g.drawLine (W - 29.0f, 15.0f, W - 17.0f, 27.0f, 1.3f);
     g.drawLine (W - 17.0f, 15.0f, W - 29.0f, 27.0f, 1.3f);
 
@@ -813,7 +817,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (white (hoverCode == 5 ? 0.4f : 0.22f));
+    g.setColour (white (hoverCode == hitLane ? 0.4f : 0.22f));
     g.drawRoundedRectangle (18.5f, 62.5f, juce::jmax (L - 1.0f, 0.0f), 55.0f, 8.0f, 1.0f);
 
     if (param == nullptr && ! shownLane.enabled)
@@ -847,9 +851,9 @@ void ModAutoPanel::paint (juce::Graphics& g)
         g.drawText ("SNAP", juce::Rectangle<float> (18.0f, 134.0f, 40.0f, 22.0f), juce::Justification::centredLeft, false);
         const char* snaps[] = { "Bar", "1/2", "Beat" };
         for (int i = 0; i < 3; ++i)
-            drawChip (g, { 58.0f + 50.0f * (float) i, 135.0f, 46.0f, 20.0f }, snaps[i], snapMode == i, hoverCode == 10 + i);
-        drawChip (g, { 222.0f, 135.0f, 64.0f, 20.0f }, "All on", false, hoverCode == 3);
-        drawChip (g, { 292.0f, 135.0f, 64.0f, 20.0f }, "Invert", false, hoverCode == 4);
+            drawChip (g, { 58.0f + 50.0f * (float) i, 135.0f, 46.0f, 20.0f }, snaps[i], snapMode == i, hoverCode == hitSnap + i);
+        drawChip (g, { 222.0f, 135.0f, 64.0f, 20.0f }, "All on", false, hoverCode == hitAllOn);
+        drawChip (g, { 292.0f, 135.0f, 64.0f, 20.0f }, "Invert", false, hoverCode == hitInvert);
     }
 
     // Transport.
@@ -858,10 +862,10 @@ void ModAutoPanel::paint (juce::Graphics& g)
     if (! host)
     {
         drawChip (g, { W - 76.0f, 135.0f, 58.0f, 20.0f }, processor.internalTransportRunning.load() ? "Stop" : "Play",
-                  processor.internalTransportRunning.load(), hoverCode == 6);
-        drawChip (g, { W - 150.0f, 135.0f, 68.0f, 20.0f }, "To start", false, hoverCode == 7);
-        drawChip (g, { W - 222.0f, 135.0f, 66.0f, 20.0f }, juce::String (juce::roundToInt (processor.internalTempoBpm.load())) + " BPM",
-                  false, hoverCode == 8);
+                  processor.internalTransportRunning.load(), hoverCode == hitPlay);
+        drawChip (g, { W - 150.0f, 135.0f, 68.0f, 20.0f }, "To start", false, hoverCode == hitToStart);
+        drawChip (g, { W - 222.0f, 135.0f, 66.0f, 20.0f },
+                  juce::String (juce::roundToInt (processor.internalTempoBpm.load())) + " BPM", false, hoverCode == hitTempo);
         textEnd = W - 232.0f;
     }
     if (textEnd - textStart > 30.0f)

@@ -69,6 +69,26 @@ public:
     juce::AudioProcessorParameter* selectedTarget() const;
     void onLaneMenuResult (int menuId);
 
+    /** What a content point hits: the header's chips (the lane's automate chip, close, the
+        target menu), the overview's chips (All on, Invert, the three snap lengths), the
+        lane, the position strip and the internal transport's chips (Play, To start, the
+        tempo). The hover reads the same codes. */
+    enum Hit : int
+    {
+        hitNone = 0,
+        hitAutomate = 1,
+        hitClose = 2,
+        hitAllOn = 3,
+        hitInvert = 4,
+        hitLane = 5,
+        hitPlay = 6,
+        hitToStart = 7,
+        hitTempo = 8,
+        hitPosition = 9,
+        hitSnap = 10,   // 10..12: Bar, half bar, Beat
+        hitTarget = 20
+    };
+
     /** The hit code at a content point (the panel's bounds less 14 px each side). */
     int hitCodeAt (juce::Point<float> content) const;
     int contentWidth() const { return juce::jmax (1, getWidth() - 28); }

@@ -12,7 +12,7 @@ void ModuleBandSync::sync (TAVIAudioProcessor& p, const DevicePanel& strip, int 
         int a = -1;
         if (i == 6)
         {
-            if (! strip.containsModule (6))
+            if (! strip.containsModule (ModuleId::automation))
                 continue;
             a = selectedBand;
         }

@@ -2,8 +2,9 @@
 
 #include "editor/look/Widgets.h"
 #include "editor/modules/CardDisplays.h"
-#include "editor/modules/RangeBar.h"
 #include "editor/modules/DevicePanel.h"
+#include "editor/modules/RangeBar.h"
+#include "editor/modules/StripCardRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,11 +20,12 @@ struct CardSlot : juce::Component
     }
 };
 
-/** Every control on the module strip's cards, one member per control, and the catalogue
-    of the sixteen built-in cards: titles, widths, flags, descriptions and where each
-    control sits on its card, as one table. The members are made here plain;
-    `ModuleControlBinder` gives them their labels, help texts, parameters and callbacks.
-    Message thread. */
+/** Every control on the module strip's cards, one member per control, and the built-in
+    cards as rows keyed by `ModuleId` (`stripCardFacts` and `rows`): title, width, flags,
+    description, where each control sits, its binding, the card's automation lanes, link
+    targets, removal and place in a new strip. The members are made here plain;
+    `ModuleControlBinder` gives them their labels, help texts, parameters and callbacks
+    from the rows. Message thread. */
 struct ModuleCardControls
 {
     ModuleCardControls();
@@ -87,12 +89,18 @@ struct ModuleCardControls
     CardSlot widenerHolderA, widenerHolderB;
     WideScope widenerScope;
 
-    /** The sixteen built-in cards in module id order, each with its controls' places. The
-        PHASE card carries the strip's "Phase shift" switch, which its owner keeps. */
+    /** The built-in cards in module id order, each with its controls' places. The PHASE
+        card carries the strip's "Phase shift" switch, which its owner keeps. */
     std::vector<ModuleSpec> buildCatalogue (juce::Component& phaseShiftSwitch);
 
     /** The cards that are always there, in the order a new strip shows them. */
-    static std::vector<int> defaultOrder() { return { 11, 12, 0, 15, 1 }; }
+    static std::vector<int> defaultOrder();
+
+    /** One row per built-in card, in module id order. */
+    const std::vector<StripCardRow> rows;
+
+private:
+    std::vector<StripCardRow> buildRows();
 
     JUCE_DECLARE_NON_COPYABLE (ModuleCardControls)
 };

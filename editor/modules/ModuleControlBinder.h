@@ -9,14 +9,6 @@
 
 class TAVIAudioProcessor;
 
-/** What a card control is on screen. */
-enum class ModuleControlKind { field, toggle, segSwitch, segChoice, rangeBar, combo, label, display, holder };
-
-/** Where a card control's parameter comes from: none, a global ID, the current band's
-    suffix, the widener (global ID or the widener band's suffix), the TARGET card's band,
-    or a parameter the control binds by its own call (the TARGET combo). */
-enum class ModuleControlSource { none, global, band, widener, target };
-
 /** One card control: its card, kind, label (value field) or text (switch), parameter,
     whether its values lie on both sides of zero, whether it is drawn flat and buffered to
     an image, and its help text exactly as the user reads it. */
@@ -34,7 +26,7 @@ struct ModuleControlRow
     const char* help;
 };
 
-/** Every card control of the strip, one row each, in the order they are built. */
+/** Every card control of the strip, one row each, card by card from the cards' rows. */
 std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls&, juce::Component& phaseShift);
 
 /** The status badge of a card: 1 ("AUTO") when its automation lane is on with off ranges

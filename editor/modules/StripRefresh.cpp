@@ -298,7 +298,8 @@ void StripRefresh::refresh (int selectedBand, float)
 
     // PROCESSING rows.
     auto& catalogue = services.strip.catalogue;
-    if (catalogue.size() >= 6 && (services.strip.containsModule (5) || (services.pickerVisible && services.pickerVisible())))
+    if (catalogue.size() > ModuleId::processing
+        && (services.strip.containsModule (ModuleId::processing) || (services.pickerVisible && services.pickerVisible())))
     {
         int used = 0, dynamic = 0;
         for (int b = 0; b < 100; ++b)
@@ -308,9 +309,9 @@ void StripRefresh::refresh (int selectedBand, float)
                 dynamic += bandOn (b, "dyn") || bandOn (b, "spec") ? 1 : 0;
             }
         auto rows = processingRows (tree, r, used, dynamic);
-        if (rows != catalogue[5].rows)
+        if (rows != catalogue[ModuleId::processing].rows)
         {
-            catalogue[5].rows = std::move (rows);
+            catalogue[ModuleId::processing].rows = std::move (rows);
             services.strip.repaint();
         }
     }
@@ -332,7 +333,7 @@ void StripRefresh::refresh (int selectedBand, float)
 void StripRefresh::refreshTarget (int selectedBand)
 {
     auto& c = services.controls;
-    const bool placed = services.strip.containsModule (12);
+    const bool placed = services.strip.containsModule (ModuleId::target);
     if (placed)
     {
         int t = juce::jlimit (0, 99, (int) raw ("tgt_band") - 1);

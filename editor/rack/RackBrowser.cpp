@@ -3,10 +3,26 @@
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackScreen.h"
 #include "editor/rack/RackStyle.h"
+#include "editor/units/RackKindRows.h"
 #include "processor/RackServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
+
+namespace
+{
+    rackkinds::BrowserGroup groupOf (const std::vector<BrowserCard>& cards, size_t i)
+    {
+        return rackkinds::row (cards[i].kind).browser.group;
+    }
+
+    /** A card after the first whose group differs from the card before it: a gap and its
+        group's heading come before it. */
+    bool startsGroup (const std::vector<BrowserCard>& cards, size_t i)
+    {
+        return i > 0 && groupOf (cards, i) != groupOf (cards, i - 1);
+    }
+}
 
 int BrowserCard::units() const { return isTwoUnitKind (kind) ? 2 : 1; }
 
@@ -18,10 +34,9 @@ RackBrowser::RackBrowser (RackScreen& o) : owner (o)
 
 const std::vector<int>& RackBrowser::offeredKinds()
 {
-    // Compressors first, the colour units after them; the plain compressor, its three
-    // early variants and one retired unit are never offered.
-    static const std::vector<int> kinds { 7, 8, 9, 10, 11, 12, 13, 14, 23, 22, 15, 16, 17, 18, 19, 20, 21, 24, 36,
-                                          28, 29, 30, 31, 35, 32, 38, 39, 37, 40, 41, 42, 43, 34, 33, 25, 27, 3, 2 };
+    // In the order of the kinds' rows; the plain compressor, its three early variants and
+    // one retired unit have no place.
+    static const std::vector<int> kinds (rackkinds::offeredKinds(), rackkinds::offeredKinds() + rackkinds::offeredKindCount());
     return kinds;
 }
 
@@ -89,9 +104,10 @@ void RackBrowser::layout()
     list = { panel.getX() + 12.0f, top - 16.0f, panel.getWidth() - 24.0f, panel.getBottom() - 22.0f - top + 20.0f };
     const float a = panel.getBottom() - 22.0f - top - 36.0f;
     float x = 0.0f;
-    for (auto& c : cards)
+    for (size_t i = 0; i < cards.size(); ++i)
     {
-        if (c.kind == 2)
+        auto& c = cards[i];
+        if (startsGroup (cards, i))
             x += 26.0f;
         const float w = juce::jmax (a * 80.0f / 300.0f * (float) c.units() + 20.0f, 120.0f);
         c.base = { x, top, w, a + 36.0f };
@@ -332,12 +348,15 @@ void RackBrowser::paint (juce::Graphics& g)
     if (cards.empty())
         return;
     const auto& first = cards.front().bounds;
-    text ("COMPRESSORS", { first.getX(), first.getY() - 13.0f, 200.0f, 9.0f }, rackFont (7.5f, 0.34f), juce::Colour (0xff9a9a9au),
-          juce::Justification::centredLeft);
-    for (const auto& c : cards)
-        if (c.kind == 2)
-            text ("COLOUR", { c.bounds.getX(), c.bounds.getY() - 13.0f, 100.0f, 9.0f }, rackFont (7.5f, 0.34f), juce::Colour (0xff9a9a9au),
-                  juce::Justification::centredLeft);
+    text (rackkinds::browserHeading (groupOf (cards, 0)), { first.getX(), first.getY() - 13.0f, 200.0f, 9.0f },
+          rackFont (7.5f, 0.34f), juce::Colour (0xff9a9a9au), juce::Justification::centredLeft);
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (startsGroup (cards, i))
+        {
+            const auto& c = cards[i];
+            text (rackkinds::browserHeading (groupOf (cards, i)), { c.bounds.getX(), c.bounds.getY() - 13.0f, 100.0f, 9.0f },
+                  rackFont (7.5f, 0.34f), juce::Colour (0xff9a9a9au), juce::Justification::centredLeft);
+        }
 
     for (int i = 0; i < (int) cards.size(); ++i)
     {

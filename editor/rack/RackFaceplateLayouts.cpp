@@ -2,6 +2,8 @@
 
 #include "editor/rack/RackModule.h"
 
+#include "dsp/rack/ModuleKinds.h"
+
 SwitchBinding onOffBinding (RackModule& m, const juce::String& suffix)
 {
     return { [&m, suffix] { return m.paramValue (suffix) > 0.5f; },
@@ -56,10 +58,19 @@ namespace faceplate
         return a;
     }
 
+    namespace
+    {
+        bool isModuleKind (int kind) noexcept
+        {
+            return kind > ModuleKind::empty && kind <= lastModuleKind;
+        }
+    }
+
     const KindLayout& layoutOf (int kind)
     {
-        static const std::vector<KindLayout> all = [] {
-            std::vector<KindLayout> v (44);
+        static const std::vector<KindLayout> all = []
+        {
+            std::vector<KindLayout> v ((size_t) moduleKindCount);
             addDynamicsLayouts (v);
             addLimiterLayouts (v);
             addEqLayouts (v);
@@ -67,7 +78,7 @@ namespace faceplate
             return v;
         }();
         static const KindLayout none;
-        return kind >= 1 && kind <= 43 ? all[(size_t) kind] : none;
+        return isModuleKind (kind) ? all[(size_t) kind] : none;
     }
 
     void build (RackModule& m, const KindLayout& layout)
@@ -111,7 +122,7 @@ namespace faceplate
 
 FaceplateLayout faceplateLayoutFor (int kind) noexcept
 {
-    return kind >= 1 && kind <= 43 ? faceplate::buildOwnTable : faceplate::buildNothing;
+    return faceplate::isModuleKind (kind) ? faceplate::buildOwnTable : faceplate::buildNothing;
 }
 
 void RackModule::buildFaceplate()

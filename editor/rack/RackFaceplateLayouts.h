@@ -13,7 +13,8 @@ class RackModule;
     `lastModel`). `RackModule`'s constructor runs the one of its kind. */
 using FaceplateLayout = void (*) (RackModule&);
 
-/** The layout of a kind 1..43 (its table, run row by row); any other kind builds nothing. */
+/** The layout of a module kind (its table, run row by row); the empty bay and anything
+    outside the kinds build nothing. */
 FaceplateLayout faceplateLayoutFor (int kind) noexcept;
 
 /** A switch's getter and setter over the faceplate's parameters. */
@@ -85,13 +86,15 @@ namespace faceplate
         bool defined = false;
     };
 
-    /** The table of a kind 1..43; an undefined, empty layout otherwise. */
+    /** The table of a module kind; an undefined, empty layout for the empty bay and
+        anything outside the kinds. */
     const KindLayout& layoutOf (int kind);
 
     /** Runs a table on a faceplate under construction. */
     void build (RackModule&, const KindLayout&);
 
-    // The families' tables, each filling its kinds' entries (index = kind).
+    // The families' tables, each filling its kinds' entries (index = kind) from its own
+    // list of kinds and layouts; a new kind's layout joins one of them.
     void addDynamicsLayouts (std::vector<KindLayout>&);
     void addLimiterLayouts (std::vector<KindLayout>&);
     void addEqLayouts (std::vector<KindLayout>&);

@@ -154,8 +154,10 @@ namespace faceplate
 
     void addColourLayouts (std::vector<KindLayout>& v)
     {
-        const std::pair<int, KindLayout (*)()> kinds[] {
-            { 26, sx1 }, { 27, dl88 }, { 29, ax102 }, { 30, ox15 }, { 39, cx3 }, { 41, bt2 }, { 42, hg2 } };
+        const std::pair<ModuleKind, KindLayout (*)()> kinds[] { { ModuleKind::sx1, sx1 },     { ModuleKind::dl88, dl88 },
+                                                                { ModuleKind::ax102, ax102 }, { ModuleKind::ox15, ox15 },
+                                                                { ModuleKind::cx3, cx3 },     { ModuleKind::bt2, bt2 },
+                                                                { ModuleKind::hg2, hg2 } };
         for (const auto& [kind, make] : kinds)
         {
             v[(size_t) kind] = make();

@@ -256,9 +256,13 @@ namespace faceplate
 
     void addDynamicsLayouts (std::vector<KindLayout>& v)
     {
-        const std::pair<int, KindLayout (*)()> kinds[] {
-            { 1, vc1 }, { 3, orbex }, { 4, ft2 }, { 5, op3 }, { 6, vm4 }, { 7, peltro }, { 8, quanso },
-            { 10, lumeto }, { 11, zarodizi }, { 12, stardrift }, { 13, vodidu }, { 15, xc8 }, { 22, gb4k }, { 43, cm5511 } };
+        const std::pair<ModuleKind, KindLayout (*)()> kinds[] {
+            { ModuleKind::compressor, vc1 },      { ModuleKind::multiband, orbex },      { ModuleKind::fetCompressor, ft2 },
+            { ModuleKind::optoCompressor, op3 },  { ModuleKind::variMuCompressor, vm4 }, { ModuleKind::rms160Compressor, peltro },
+            { ModuleKind::opto2a, quanso },       { ModuleKind::tube1b, lumeto },        { ModuleKind::dualComp, zarodizi },
+            { ModuleKind::stardrift, stardrift }, { ModuleKind::vodidu, vodidu },        { ModuleKind::xc8, xc8 },
+            { ModuleKind::gb4k, gb4k },           { ModuleKind::cm5511, cm5511 }
+        };
         for (const auto& [kind, make] : kinds)
         {
             v[(size_t) kind] = make();

@@ -285,9 +285,12 @@ namespace faceplate
 
     void addEqLayouts (std::vector<KindLayout>& v)
     {
-        const std::pair<int, KindLayout (*)()> kinds[] {
-            { 17, nv73 }, { 18, mq4 }, { 19, fr4 }, { 20, mg4 }, { 21, vs212 }, { 24, tp610 }, { 25, cs4k },
-            { 28, hx69 }, { 32, pq1a }, { 33, tb252 }, { 34, ar4 }, { 36, rm1 }, { 37, te2 }, { 40, px5 } };
+        const std::pair<ModuleKind, KindLayout (*)()> kinds[] {
+            { ModuleKind::nv73, nv73 },   { ModuleKind::mq4, mq4 },     { ModuleKind::fr4, fr4 },   { ModuleKind::mg4, mg4 },
+            { ModuleKind::vs212, vs212 }, { ModuleKind::tp610, tp610 }, { ModuleKind::cs4k, cs4k }, { ModuleKind::hx69, hx69 },
+            { ModuleKind::pq1a, pq1a },   { ModuleKind::tb252, tb252 }, { ModuleKind::ar4, ar4 },   { ModuleKind::rm1, rm1 },
+            { ModuleKind::te2, te2 },     { ModuleKind::px5, px5 }
+        };
         for (const auto& [kind, make] : kinds)
         {
             v[(size_t) kind] = make();

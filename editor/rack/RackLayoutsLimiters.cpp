@@ -129,8 +129,10 @@ namespace faceplate
 
     void addLimiterLayouts (std::vector<KindLayout>& v)
     {
-        const std::pair<int, KindLayout (*)()> kinds[] {
-            { 2, sc1 }, { 9, tombra }, { 14, fc670 }, { 16, varir }, { 23, tl17 }, { 31, cl13 }, { 35, mm1 }, { 38, ds1 } };
+        const std::pair<ModuleKind, KindLayout (*)()> kinds[] { { ModuleKind::saturation, sc1 }, { ModuleKind::fet76, tombra },
+                                                                { ModuleKind::fc670, fc670 },    { ModuleKind::sk1, varir },
+                                                                { ModuleKind::tl17, tl17 },      { ModuleKind::cl13, cl13 },
+                                                                { ModuleKind::mm1, mm1 },        { ModuleKind::ds1, ds1 } };
         for (const auto& [kind, make] : kinds)
         {
             v[(size_t) kind] = make();

@@ -1,6 +1,7 @@
 #include "editor/rack/RackModule.h"
 
 #include "editor/rack/RackStyle.h"
+#include "editor/units/RackKindRows.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -8,50 +9,11 @@
 
 namespace
 {
-    /** Face, ink and label of each kind (index = kind); kind 0 and anything else take
-        kind 1's row. */
-    constexpr std::uint32_t kindColours[44][3] {
-        { 0xff383838u, 0xfff6f6f6u, 0xffc6c6c6u }, { 0xff383838u, 0xfff6f6f6u, 0xffc6c6c6u },
-        { 0xff4a4a4au, 0xffffffffu, 0xffd2d2d2u }, { 0xff2c2c2cu, 0xfff4f4f4u, 0xffbdbdbdu },
-        { 0xff121212u, 0xfff2f2f2u, 0xffbdbdbdu }, { 0xffbdbdbdu, 0xff0a0a0au, 0xff2e2e2eu },
-        { 0xff232323u, 0xfff0f0f0u, 0xffbababau }, { 0xff161616u, 0xfff4f4f4u, 0xffbdbdbdu },
-        { 0xffa4a4a4u, 0xff060606u, 0xff222222u }, { 0xff0a0a0au, 0xfff8f8f8u, 0xffc4c4c4u },
-        { 0xff2f2f2fu, 0xfff4f4f4u, 0xffc8c8c8u }, { 0xff262626u, 0xfff4f4f4u, 0xffc0c0c0u },
-        { 0xff141414u, 0xfff6f6f6u, 0xffbcbcbcu }, { 0xff1f1f1fu, 0xfff4f4f4u, 0xffbebebeu },
-        { 0xff2a2a2au, 0xfff2f2f2u, 0xffbdbdbdu }, { 0xff181818u, 0xfff4f4f4u, 0xffbababau },
-        { 0xffd0d0d0u, 0xff0a0a0au, 0xff303030u }, { 0xff5e5e5eu, 0xfff8f8f8u, 0xffd4d4d4u },
-        { 0xffe6e6e6u, 0xff0a0a0au, 0xff3a3a3au }, { 0xff8a8a8au, 0xff060606u, 0xff262626u },
-        { 0xff444444u, 0xfff6f6f6u, 0xffcfcfcfu }, { 0xff6c6c6cu, 0xfffafafau, 0xffdadadau },
-        { 0xff353535u, 0xfff6f6f6u, 0xffc8c8c8u }, { 0xff1f1f1fu, 0xfff4f4f4u, 0xffc2c2c2u },
-        { 0xff767676u, 0xfffafafau, 0xffe0e0e0u }, { 0xff2e2e30u, 0xfff6f6f6u, 0xffc4c4c4u },
-        { 0xff1a1a1cu, 0xfff6f6f6u, 0xffbdbdbdu }, { 0xff3a3b3du, 0xfff8f8f8u, 0xffcacacau },
-        { 0xff2f3a4au, 0xfff4f1e8u, 0xffc9c4b6u }, { 0xff8e9196u, 0xff15171au, 0xff3a3d42u },
-        { 0xff2b2723u, 0xffe9dcc4u, 0xffb3a487u }, { 0xff1e2124u, 0xfff2f2f2u, 0xffb8bcc0u },
-        { 0xff6c7d8eu, 0xfff7f6f0u, 0xffd3d9deu }, { 0xff2d3a33u, 0xfff2efe4u, 0xffbfc6bdu },
-        { 0xff34373cu, 0xfff4f3eeu, 0xffc2c5cau }, { 0xff23262bu, 0xffeef2f6u, 0xffaab4c0u },
-        { 0xff1b1c1eu, 0xffe6c98au, 0xffb09a6cu }, { 0xff9a9fa4u, 0xff17181au, 0xff4a4e53u },
-        { 0xff2a1f3au, 0xfff0ecf8u, 0xffb6a9ccu }, { 0xffe8e8e6u, 0xff1a1a1au, 0xff55585cu },
-        { 0xff1d1e20u, 0xffe6e6e2u, 0xff9a9da1u }, { 0xff2b1a16u, 0xfff2dcc4u, 0xffb78e72u },
-        { 0xff1c1f24u, 0xffe6e2d6u, 0xff9a9fa8u }, { 0xff2f3a40u, 0xfff0ead8u, 0xffaeb6b4u },
-    };
-
-    /** The parameter whose value selects a kind's model or parameter set, if it has one. */
-    const char* modelSuffix (int kind) noexcept
+    /** The kinds that run through the slot dispatch report a gain reduction. */
+    bool hasGainReductionMeter (int kind) noexcept
     {
-        switch ((int) kind)
-        {
-            case 8:  return "o_model";
-            case 9:  return "f_model";
-            case 14: return "k_model";
-            case 23: return "u_model";
-            case 24: return "z_model";
-            case 27: return "y_ir";
-            case 40: return "px_ms";
-            default: return nullptr;
-        }
+        return isDispatchedKind (kind);
     }
-
-    bool hasGainReductionMeter (int kind) noexcept { return kind == 1 || (kind >= 4 && kind <= 43); }
 
     /** A meter as the audio thread left it; a value that is not a number (a fault upstream)
         reads as the meter's rest, so that one bad block cannot stick the needles, the
@@ -81,17 +43,11 @@ namespace
         return std::abs (target - next) < 0.0001f ? target : next;
     }
 
+    /** The lamp's glow for a reduction, or -1 for a kind whose lamp does not follow it. */
     float heatTarget (int kind, float gr) noexcept
     {
-        switch ((int) kind)
-        {
-            case 16: case 17: case 26:
-                return juce::jlimit (0.0f, 1.0f, gr / 9.0f);
-            case 21: case 24: case 27: case 28: case 29: case 30: case 31: case 36:
-                return juce::jlimit (0.0f, 1.0f, gr / 3.0f);
-            default:
-                return -1.0f;   // no lamp
-        }
+        const float full = rackkinds::row (kind).faceplate.heatFullDb;
+        return full > 0.0f ? juce::jlimit (0.0f, 1.0f, gr / full) : -1.0f;
     }
 
     juce::Rectangle<int> grownOut (juce::Rectangle<float> r, float n)
@@ -104,13 +60,15 @@ namespace
 
 FaceplateColours faceplateColoursFor (int kind) noexcept
 {
-    const auto& row = kindColours[kind >= 1 && kind <= 43 ? kind : 1];
-    return { juce::Colour (row[0]), juce::Colour (row[1]), juce::Colour (row[2]) };
+    // The empty bay and anything outside the kinds wear the Compressor's colours.
+    const bool module = kind > ModuleKind::empty && kind <= lastModuleKind;
+    const auto& f = rackkinds::row (module ? kind : ModuleKind::compressor).faceplate;
+    return { juce::Colour (f.face), juce::Colour (f.ink), juce::Colour (f.label) };
 }
 
 RackModule::RackModule (TAVIAudioProcessor& p, int bayIndex, int kindIndex, bool twoUnitFlag, bool previewFlag)
     : bay (juce::jlimit (0, 7, bayIndex)),
-      kind ((ModuleKind) juce::jlimit (1, 43, kindIndex)),
+      kind ((ModuleKind) juce::jlimit ((int) ModuleKind::compressor, (int) lastModuleKind, kindIndex)),
       twoUnit (twoUnitFlag || moduleKindsDetail::inMask (twoUnitKindMask, kindIndex)),
       preview (previewFlag),
       processor (p)
@@ -123,7 +81,7 @@ RackModule::RackModule (TAVIAudioProcessor& p, int bayIndex, int kindIndex, bool
 
     const auto raw = [this] (const char* suffix) { return processor.parameters.getRawParameterValue (bayParamId (bay, suffix)); };
     reads.on = raw ("on");
-    if (auto* suffix = modelSuffix (kind))
+    if (auto* suffix = rackkinds::row (kind).faceplate.modelSuffix)
         reads.model = raw (suffix);
     if (kind == ModuleKind::dualComp)
     {

@@ -9,6 +9,7 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackStyle.h"
+#include "editor/units/RackKindRows.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -46,50 +47,25 @@ namespace
         return juce::ColourGradient (top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false);
     }
 
-    /** The LED thresholds (dB) of the kinds with a horizontal LED bar. */
-    const std::vector<float>& ledThresholds (int kind)
+    /** The LED thresholds (dB) of the kinds with a horizontal LED bar; none for the others. */
+    rackkinds::LedSteps ledThresholds (int kind)
     {
-        static const std::vector<float> k1 { 1, 2, 3, 4, 6, 8, 10, 14 };
-        static const std::vector<float> k12 { 1, 2, 3, 4, 6, 8, 10, 14, 20, 30 };
-        static const std::vector<float> k15 { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 17, 20, 23, 26 };
-        static const std::vector<float> none;
-        return kind == 1 ? k1 : kind == 12 ? k12 : kind == 15 ? k15 : none;
+        return rackkinds::row (kind).faceplate.ledSteps;
     }
 
     constexpr float bandThresholds[8] { 0.5f, 1, 2, 3, 4.5f, 6, 9, 12 };
 
     bool isNeedleKind (int k)
     {
-        switch (k)
-        {
-            case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 13: case 14:
-            case 22: case 23: case 35: case 38: case 39: case 43: return true;
-            default: return false;
-        }
+        return rackkinds::row (k).faceplate.meter == rackkinds::Meter::needle;
     }
-
     bool isLampKind (int k)
     {
-        switch (k)
-        {
-            case 2: case 16: case 17: case 21: case 24: case 25: case 26: case 27:
-            case 28: case 29: case 30: case 31: case 36: return true;
-            default: return false;
-        }
+        return rackkinds::row (k).faceplate.meter == rackkinds::Meter::lamp;
     }
-
     const char* lampCaption (int k)
     {
-        switch (k)
-        {
-            case 25: return "SIGNAL";
-            case 26: return "S DETECT";
-            case 30: return "SAT";
-            case 27: return "LIMIT";
-            case 21: case 24: case 28: case 29: case 31: case 36: return "CLIP";
-            case 17: case 2: return "HEAT";
-            default: return "";
-        }
+        return rackkinds::row (k).faceplate.lampCaption;
     }
 
     /** The geometry of a needle meter in its rectangle. */
@@ -270,7 +246,7 @@ struct RackModulePainter
         screw (w - 10.0f, 292.0f, A - 0.13f * (w - 10.0f));
 
         const auto& db = m.displayBounds;
-        if (! ledThresholds (m.kind).empty())
+        if (ledThresholds (m.kind).count > 0)
         {
             g.setColour (black (0.65f));
             g.fillRoundedRectangle (grown (db, 2.0f), 2.0f);
@@ -597,16 +573,16 @@ struct RackModulePainter
             if (meets ({ 79.7f, 48, 0.6f, 172 })) g.fillRect (79.7f, 48.0f, 0.6f, 172.0f);
             if (meets ({ 12, 224, w - 24, 0.6f })) g.fillRect (12.0f, 224.0f, w - 24.0f, 0.6f);
         }
-        const auto& thresholds = ledThresholds (kind);
-        if (! thresholds.empty())
+        const auto thresholds = ledThresholds (kind);
+        if (thresholds.count > 0)
         {
-            const auto font = rackFont (kind == 15 ? 4.6f : 5.0f, -0.02f);
-            const float n = (float) thresholds.size(), cell = db.getWidth() / n;
-            for (size_t i = 0; i < thresholds.size(); ++i)
+            const auto font = rackFont (kind == ModuleKind::xc8 ? 4.6f : 5.0f, -0.02f);
+            const float n = (float) thresholds.count, cell = db.getWidth() / n;
+            for (int i = 0; i < thresholds.count; ++i)
             {
                 const R box (db.getX() + (float) i * cell, db.getBottom() + 2.0f, cell, 7.0f);
                 if (meets (box))
-                    text (g, juce::String ((int) thresholds[i]), box, m.labelColour, font);
+                    text (g, juce::String ((int) thresholds.db[i]), box, m.labelColour, font);
             }
             if (meets ({ 0, db.getY() - 9.0f, w, 7 }))
                 text (g, "GAIN REDUCTION", R (0, db.getY() - 9.0f, w, 7), m.labelColour, font);
@@ -758,12 +734,12 @@ struct RackModulePainter
         const int kind = m.kind;
         const bool in = m.paramValue ("on") > 0.5f;
         const auto& db = m.displayBounds;
-        const auto& thresholds = ledThresholds (kind);
-        if (! thresholds.empty() && meets (db))
+        const auto thresholds = ledThresholds (kind);
+        if (thresholds.count > 0 && meets (db))
         {
-            const float v = in ? m.gr : 0.0f, n = (float) thresholds.size(), cell = db.getWidth() / n;
-            for (size_t i = 0; i < thresholds.size(); ++i)
-                segment ({ db.getX() + (float) i * cell, db.getY(), cell, db.getHeight() }, thresholds[i] <= v);
+            const float v = in ? m.gr : 0.0f, n = (float) thresholds.count, cell = db.getWidth() / n;
+            for (int i = 0; i < thresholds.count; ++i)
+                segment ({ db.getX() + (float) i * cell, db.getY(), cell, db.getHeight() }, thresholds.db[i] <= v);
         }
         if (kind == ModuleKind::multiband && meets (db))
             for (int i = 0; i < 4; ++i)

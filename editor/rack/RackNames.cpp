@@ -6,7 +6,7 @@ namespace
 {
     bool isModuleKind (unsigned int kind) noexcept
     {
-        return kind >= 1u && kind <= (unsigned int) lastModuleKind;
+        return kind > (unsigned int) ModuleKind::empty && kind <= (unsigned int) lastModuleKind;
     }
 }
 

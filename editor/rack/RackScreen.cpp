@@ -90,7 +90,7 @@ void RackScreen::setBayOn (int bay, bool on)
 void RackScreen::bayKindAndUnits (int bay, int& kind, int& units) const
 {
     kind = kindAt (bay);
-    units = kind != 0 ? processor.bayOperations.bayUnitCount (bay) : 0;
+    units = kind != ModuleKind::empty ? processor.bayOperations.bayUnitCount (bay) : 0;
 }
 
 // --- Sync -------------------------------------------------------------------------------------
@@ -133,7 +133,7 @@ void RackScreen::syncBaysWithProcessor()
         if (bay == lastPlacedBay)
             lastPlacedBay = -1;
 
-        if (kind != 0)
+        if (kind != ModuleKind::empty)
         {
             auto m = std::make_unique<RackModule> (processor, bay, kind, isTwoUnitKind (kind), false);
             buildFaceplateCallbacks (*m);
@@ -670,7 +670,7 @@ void RackScreen::placeModule (int bay, int kind, bool replace)
     const int owner = ownerOf (bay);
     if (replace && owner >= 0)
     {
-        if (kind < 1 || kind > lastModuleKind)
+        if (kind <= ModuleKind::empty || kind > lastModuleKind)
             return;
         if (isTwoUnitKind (kind) && (owner + 1 >= 8 || (ownerOf (owner + 1) >= 0 && ownerOf (owner + 1) != owner)))
             return;
@@ -720,7 +720,7 @@ bool RackScreen::insertModuleAt (int bay, int kind)
 
 juce::Image RackScreen::moduleThumbnail (int kind)
 {
-    if (kind < 1 || kind > lastModuleKind)
+    if (kind <= ModuleKind::empty || kind > lastModuleKind)
         return {};
     auto& image = thumbnails[(size_t) kind];
     if (image.isNull())

@@ -185,7 +185,7 @@ private:
     std::array<std::unique_ptr<RackSwitch>, 8> inSwitches;
     std::array<int, 8> kindMirror {}, unitMirror {};
     std::array<float, 8> appearProgress {};
-    std::array<juce::Image, 44> thumbnails;
+    std::array<juce::Image, moduleKindCount> thumbnails;
 
     float scale = 1.0f, pitch = 80.0f;
     juce::Point<float> origin;

@@ -171,7 +171,7 @@ bool RackScreen::canDropModule (int src, int dst) const
     if (src < 0 || src > 7 || dst == src)
         return false;
     const int kind = kindAt (src);
-    if (kind <= 0)
+    if (kind <= ModuleKind::empty)
         return false;
     const int width = isTwoUnitKind (kind) ? 2 : 1;
     if (dst < 0 || dst + width > laidOutBays)
@@ -201,24 +201,41 @@ juce::String RackScreen::dropLabel() const
 
 // --- The module menu --------------------------------------------------------------------------
 
+namespace
+{
+    namespace modulemenu
+    {
+        /** The module menu's item IDs; "Move to" bay b is moveToFirstBay + b. */
+        enum Item : int
+        {
+            openFullScreen = 1,
+            replaceModule = 2,
+            switchInOrOut = 3,
+            removeWithBay = 4,
+            addBaysAfter = 6,
+            moveToFirstBay = 10
+        };
+    }
+}
+
 juce::PopupMenu RackScreen::buildModuleMenu (int bay) const
 {
     const bool on = bayOn (bay);
     juce::PopupMenu menu;
     menu.addSectionHeader (moduleMenuTitle (bay));
-    menu.addItem (1, "Open full screen (graphs and every setting)");
-    menu.addItem (2, "Replace with another module...");
-    menu.addItem (3, on ? "Switch out (bypass)" : "Switch in");
+    menu.addItem (modulemenu::openFullScreen, "Open full screen (graphs and every setting)");
+    menu.addItem (modulemenu::replaceModule, "Replace with another module...");
+    menu.addItem (modulemenu::switchInOrOut, on ? "Switch out (bypass)" : "Switch in");
     juce::PopupMenu moveTo;
     for (int b = 0; b < laidOutBays; ++b)
         if (canDropModule (bay, b))
-            moveTo.addItem (10 + b, "Bay " + juce::String (b + 1) + (ownerOf (b) == b ? "  (swap)" : ""));
+            moveTo.addItem (modulemenu::moveToFirstBay + b, "Bay " + juce::String (b + 1) + (ownerOf (b) == b ? "  (swap)" : ""));
     if (moveTo.getNumItems() > 0)
         menu.addSubMenu ("Move to", moveTo);
     menu.addSeparator();
-    menu.addItem (4, "Remove from the rack (with its bay)");
+    menu.addItem (modulemenu::removeWithBay, "Remove from the rack (with its bay)");
     menu.addSeparator();
-    menu.addItem (6, "Add bays after this unit...", laidOutBays < 8);
+    menu.addItem (modulemenu::addBaysAfter, "Add bays after this unit...", laidOutBays < 8);
     return menu;
 }
 
@@ -249,15 +266,26 @@ void RackScreen::applyModuleMenuResult (int bay, int kindShown, bool wasOn, int 
         return;
     switch (result)
     {
-        case 1: if (onOpenFullScreen) onOpenFullScreen (bay); break;
-        case 2: openBrowser (bay, true); break;
-        case 3: setBayOn (bay, ! wasOn); break;
-        case 4: removeModuleWithBay (bay); return;
-        case 6: openBrowser (bay + processor.bayOperations.bayUnitCount (bay), false); return;
+        case modulemenu::openFullScreen:
+            if (onOpenFullScreen)
+                onOpenFullScreen (bay);
+            break;
+        case modulemenu::replaceModule:
+            openBrowser (bay, true);
+            break;
+        case modulemenu::switchInOrOut:
+            setBayOn (bay, ! wasOn);
+            break;
+        case modulemenu::removeWithBay:
+            removeModuleWithBay (bay);
+            return;
+        case modulemenu::addBaysAfter:
+            openBrowser (bay + processor.bayOperations.bayUnitCount (bay), false);
+            return;
         default:
-            if (result >= 10 && canDropModule (bay, result - 10))
+            if (result >= modulemenu::moveToFirstBay && canDropModule (bay, result - modulemenu::moveToFirstBay))
             {
-                processor.bayOperations.moveModuleToBay (bay, result - 10);
+                processor.bayOperations.moveModuleToBay (bay, result - modulemenu::moveToFirstBay);
                 compactionPending = true;
             }
             break;

@@ -533,8 +533,8 @@ void BandControls::refreshBandControls (bool force)
 
 void BandControls::layoutBandTypePanel()
 {
-    // The view box's ids: 1 Stereo, 2 Mid / Side, 3 L / R, 4 the 3D view.
-    constexpr int midSideView = 2, leftRightView = 3, depthView = 4;
+    constexpr int midSideView = viewBoxId (DisplayView::midSide), leftRightView = viewBoxId (DisplayView::leftRight),
+                  depthView = viewBoxId (DisplayView::threeD);
     const int view = services.viewId();
     const int place = selected >= 0 ? (int) bandRaw (selected, "place", (float) BandPlace::stereo) : BandPlace::stereo;
     // A Mid or Side band in the Mid / Side view, or a Left or Right one in the L / R view,

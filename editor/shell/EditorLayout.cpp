@@ -11,7 +11,7 @@ void TAVIAudioProcessorEditor::resized()
 {
     const int edition = getEdition();
     const int W = getWidth();
-    const int lowerY = edition == 0 ? 461 : 446;
+    const int lowerY = edition == Edition::homePage ? 461 : 446;
 
     eqDisplay.setBounds (0, 0, W, 460);
     const auto display = eqDisplay.getBounds();

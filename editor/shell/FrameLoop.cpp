@@ -186,10 +186,10 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     applyRendererChoice();
 
-    eqDisplay.harmonicsPlaced = moduleStrip.containsModule (7);
-    eqDisplay.resonancePlaced = moduleStrip.containsModule (8);
-    eqDisplay.unmaskPlaced = moduleStrip.containsModule (9);
-    eqDisplay.widenerPlaced = moduleStrip.containsModule (14);
+    eqDisplay.harmonicsPlaced = moduleStrip.containsModule (ModuleId::harmonics);
+    eqDisplay.resonancePlaced = moduleStrip.containsModule (ModuleId::resonance);
+    eqDisplay.unmaskPlaced = moduleStrip.containsModule (ModuleId::unmask);
+    eqDisplay.widenerPlaced = moduleStrip.containsModule (ModuleId::widener);
 
     eqDisplay.tick (now);
     if (guideOverlay.isVisible())
@@ -197,7 +197,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     // The tour starts by itself once, in the equaliser product, after the cover is gone,
     // for a user who has not seen it yet.
-    if (! guideStarted && coverDone && isShownNow (*this) && edition == 1)
+    if (! guideStarted && coverDone && isShownNow (*this) && edition == Edition::equaliser)
     {
         guideStarted = true;
         if (juce::SystemStats::getEnvironmentVariable ("TAVI_NO_GUIDE", {}).isEmpty() && ! isGuideSeen())
@@ -297,7 +297,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     if (eqDisplay.backdrop.changeCount != frames.backdropChangeSeen)
     {
         frames.backdropChangeSeen = eqDisplay.backdrop.changeCount;
-        if (edition == 0)
+        if (edition == Edition::homePage)
             repaint (0, 460, getWidth(), 30);
         for (juce::Component* c : { (juce::Component*) &moduleStrip.devicePanel, (juce::Component*) &screens.instancePanel,
                                     (juce::Component*) &screens.rackScreen })

@@ -4,10 +4,12 @@
 
 #include "editor/shell/HeaderBar.h"
 
+#include "editor/eq_display/DisplayModel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
 #include "editor/shell/ShellStyles.h"
+#include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -98,12 +100,12 @@ void HeaderBar::addBoxesTo (juce::Component& host)
     syncPhaseModeBox();
 
     // Analyser view.
-    viewBox.addItem ("Stereo", 1);
-    viewBox.addItem ("Mid / Side", 2);
-    viewBox.addItem ("L / R", 3);
-    if (services.edition == 1)
-        viewBox.addItem ("3D", 4);
-    viewBox.setSelectedId (1, juce::dontSendNotification);
+    viewBox.addItem ("Stereo", viewBoxId (DisplayView::stereo));
+    viewBox.addItem ("Mid / Side", viewBoxId (DisplayView::midSide));
+    viewBox.addItem ("L / R", viewBoxId (DisplayView::leftRight));
+    if (services.edition == Edition::equaliser)
+        viewBox.addItem ("3D", viewBoxId (DisplayView::threeD));
+    viewBox.setSelectedId (viewBoxId (DisplayView::stereo), juce::dontSendNotification);
     styleHeaderBox (viewBox, true);
     viewBox.setTooltip ("Analyzer view: Stereo, Mid / Side (a separate EQ lane for each channel), L / R, or 3D (each band gets "
                         "a Depth: hold Ctrl (or Alt) and drag a point, Shift for fine steps, or use the DEPTH field in its menu)");

@@ -14,9 +14,9 @@
 #include "editor/modules/LinkTargets.h"
 #include "editor/modules/ModuleAutomationTargets.h"
 #include "editor/modules/ModuleRemoval.h"
-#include "parameters/ParameterLayout.h"
 #include "editor/shell/ShellStyles.h"
 #include "parameters/ParameterLayout.h"
+#include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -285,7 +285,7 @@ void ModuleStripHost::placeRollCover (int reveal, int editorWidth, int editorHei
         const BackdropTint neutral;
         rollCover.colour = (services.backdrop != nullptr ? *services.backdrop : neutral).tint (0xff040404u);
         const int y = contentHeight + juce::jmax (reveal, 0);
-        const int bottom = services.edition == 0 ? 648 : 618;
+        const int bottom = services.edition == Edition::homePage ? 648 : 618;
         rollCover.setBounds (0, y, editorWidth, bottom - y);
         if (! rollCover.isVisible())
         {
@@ -314,7 +314,8 @@ void ModuleStripHost::bindModuleControls (int band)
 
 void ModuleStripHost::warmUpOnce (bool windowShowing)
 {
-    if (! stripWarmedUp && windowShowing && services.edition != 2 && devicePanel.getWidth() > 0 && devicePanel.getHeight() > 0)
+    if (! stripWarmedUp && windowShowing && services.edition != Edition::rack && devicePanel.getWidth() > 0
+        && devicePanel.getHeight() > 0)
     {
         stripWarmedUp = true;
         if (! isShownNow (devicePanel))

@@ -6,6 +6,7 @@
 #include "editor/shell/BandCard.h"
 #include "editor/shell/ShellStyles.h"
 #include "editor/units/UnitKnobSets.h"
+#include "platform/Edition.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -28,7 +29,7 @@ namespace
             c.toBehind (above);
     }
 
-    constexpr int homeScreen = -3, rackScreenIndex = -2, equaliserScreen = -1;
+    constexpr int homeScreen = Screen::home, rackScreenIndex = Screen::rack, equaliserScreen = Screen::equaliser;
 }
 
 ScreenNavigation::ScreenNavigation (Services s)
@@ -149,7 +150,7 @@ void ScreenNavigation::layout (juce::Rectangle<int> window, int contentHeight, i
     // the lower-strip row between the display and the strip; where the module strip starts
     // right under the display they sit at the plot's top left, under the header boxes,
     // where no scale or strip card lies beneath them.
-    if (services.edition == 0)
+    if (services.edition == Edition::homePage)
     {
         undoButton.setBounds (130, lowerY, 56, 28);
         redoButton.setBounds (190, lowerY, 56, 28);
@@ -175,18 +176,18 @@ void ScreenNavigation::showScreen (int index)
     auto& eqDisplay = services.eqDisplay;
 
     // 1. An empty bay or an index past the rack shows the rack.
-    if (index >= 0 && (index > 7 || getBayKind (services.processor, index) <= ModuleKind::empty))
+    if (index >= 0 && (index > Screen::lastUnit || getBayKind (services.processor, index) <= ModuleKind::empty))
         index = rackScreenIndex;
 
     // 2. What the edition offers.
-    if (edition == 1)
+    if (edition == Edition::equaliser)
     {
         instancePanel.shownScreen = equaliserScreen;
         index = equaliserScreen;
     }
     else
     {
-        if (edition == 2 && (index == homeScreen || index == equaliserScreen))
+        if (edition == Edition::rack && (index == homeScreen || index == equaliserScreen))
             index = rackScreenIndex;
         instancePanel.shownScreen = index;
 
@@ -268,7 +269,7 @@ void ScreenNavigation::showScreen (int index)
         b->setVisible (index == equaliserScreen);
 
     // 8. Home button.
-    homeButton.setVisible (edition == 0 && index != homeScreen);
+    homeButton.setVisible (edition == Edition::homePage && index != homeScreen);
     homeButton.setButtonText ("Home");
     homeButton.setTooltip ("Home: back to the home menu, to open the TAVI EQ or the TAVI RACK (both keep playing)");
 
@@ -283,7 +284,8 @@ void ScreenNavigation::showScreen (int index)
     }
 
     // 10. Screen kind.
-    const int next = index == homeScreen ? 0 : (index == rackScreenIndex ? 2 : 1);
+    const int next
+        = index == homeScreen ? ScreenKind::home : (index == rackScreenIndex ? ScreenKind::rack : ScreenKind::equaliser);
     if (next != kind)
     {
         kind = next;

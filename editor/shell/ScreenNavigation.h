@@ -2,6 +2,7 @@
 
 #include "editor/rack/RackScreen.h"
 #include "editor/shell/HomePage.h"
+#include "editor/shell/Screens.h"
 #include "editor/units/InstancePanel.h"
 #include "editor/units/InstanceScreen.h"
 

@@ -8,7 +8,9 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/rack/RackScreen.h"
+#include "editor/shell/Screens.h"
 #include "editor/shell/ShellStyles.h"
+#include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
 #include "processor/ProcessorServices.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -114,13 +116,17 @@ void SettingsMenu::setUpSettingsRows()
         auto* b = sizeButtons[i];
         b->setRadioGroupId (62);
         b->setClickingTogglesState (true);
-        b->setTooltip (edition == 1 ? sizeTips1[i] : sizeTips0[i]);
+        b->setTooltip (edition == Edition::equaliser ? sizeTips1[i] : sizeTips0[i]);
         b->onClick = [this, i] { if (onWindowSizeChosen) onWindowSizeChosen (i); };
-        if (edition == 1) menuPanel.addChildComponent (*b);
-        else menuPanel.addAndMakeVisible (*b);
+        if (edition == Edition::equaliser)
+            menuPanel.addChildComponent (*b);
+        else
+            menuPanel.addAndMakeVisible (*b);
     }
-    if (edition == 1) menuPanel.addChildComponent (sizeLabel);
-    else menuPanel.addAndMakeVisible (sizeLabel);
+    if (edition == Edition::equaliser)
+        menuPanel.addChildComponent (sizeLabel);
+    else
+        menuPanel.addAndMakeVisible (sizeLabel);
 
     sourceBox.addItem ("Post EQ", 1);
     sourceBox.addItem ("Pre EQ", 2);
@@ -158,7 +164,7 @@ void SettingsMenu::setUpSettingsRows()
     for (auto* b : { &sourceBox, &speedBox, &smoothingBox })
         menuPanel.addAndMakeVisible (*b);
 
-    eqDisplay.setView (0);
+    eqDisplay.setView (DisplayView::stereo);
     eqDisplay.setShowReadouts (readoutOn);
     eqDisplay.setShowPhase (state.getProperty ("phaseView", false));
     eqDisplay.setAnalyzerOn (anaOn);
@@ -403,10 +409,10 @@ void SettingsMenu::saveAppearanceWhenIdle (bool mouseButtonDown)
 
 void SettingsMenu::screenKindChanged (int kind)
 {
-    appearanceTab.setVisible (kind == 1);
-    keybindsTab.setVisible (kind == 1);
-    rackTab.setVisible (kind == 2);
-    menuPanel.backdropSource = kind == 2 ? nullptr : &services.eqDisplay;
+    appearanceTab.setVisible (kind == ScreenKind::equaliser);
+    keybindsTab.setVisible (kind == ScreenKind::equaliser);
+    rackTab.setVisible (kind == ScreenKind::rack);
+    menuPanel.backdropSource = kind == ScreenKind::rack ? nullptr : &services.eqDisplay;
     selectMenuTab (openTab);
 }
 
@@ -424,7 +430,7 @@ void SettingsMenu::selectMenuTab (int tab)
     keybindsTab.setToggleState (openTab == 2, juce::dontSendNotification);
     rackTab.setToggleState (openTab == 3, juce::dontSendNotification);
 
-    const bool edition1 = services.edition == 1;
+    const bool edition1 = services.edition == Edition::equaliser;
     const bool settings = openTab == 0, eqSettings = settings && screenKind == 1;
     for (auto* c : std::initializer_list<juce::Component*> { &analyzerLabel, &analyzerToggle, &valuesLabel, &readoutToggle,
                                                              &sourceLabel, &sourceBox, &speedLabel, &speedBox, &smoothingLabel,

@@ -1,6 +1,8 @@
 // The settings menu's place below the logo and the rows of its sections.
 
+#include "editor/shell/Screens.h"
 #include "editor/shell/SettingsMenu.h"
+#include "platform/Edition.h"
 
 #include <vector>
 
@@ -52,7 +54,10 @@ void SettingsMenu::layout (juce::Rectangle<int> logo, juce::Rectangle<int> windo
         case 1:  section = 218; break;
         case 2:  section = 358; break;
         case 3:  section = 212; break;
-        default: section = (services.screenKind() == 1 ? 280 : 76) - (services.edition == 1 ? 34 : 0); break;
+        default:
+            section
+                = (services.screenKind() == ScreenKind::equaliser ? 280 : 76) - (services.edition == Edition::equaliser ? 34 : 0);
+            break;
     }
     if (fullRack)
     {
@@ -79,8 +84,13 @@ void SettingsMenu::layoutSections (int panelWidth, int panelHeight)
     {
         auto row = takeRow (area, 22);
         std::vector<juce::Component*> tabs { &settingsTab };
-        if (screenKind == 1) { tabs.push_back (&appearanceTab); tabs.push_back (&keybindsTab); }
-        else if (screenKind == 2) tabs.push_back (&rackTab);
+        if (screenKind == ScreenKind::equaliser)
+        {
+            tabs.push_back (&appearanceTab);
+            tabs.push_back (&keybindsTab);
+        }
+        else if (screenKind == ScreenKind::rack)
+            tabs.push_back (&rackTab);
         const int n = (int) tabs.size();
         const int each = juce::jmax (0, (row.getWidth() - 6 * (n - 1)) / n);
         for (int i = 0; i < n; ++i)
@@ -126,12 +136,12 @@ void SettingsMenu::layoutSections (int panelWidth, int panelHeight)
     {
         auto a = sectionArea;
         const int labelW = 74;
-        if (edition != 1)
+        if (edition != Edition::equaliser)
         {
             splitRow (labelled (takeRow (a, 26), sizeLabel, labelW), 4, { &smallButton, &mediumButton, &largeButton });
             skip (a, 8);
         }
-        if (screenKind == 1)
+        if (screenKind == ScreenKind::equaliser)
         {
             analyzerToggle.setBounds (labelled (takeRow (a, 26), analyzerLabel, labelW)); skip (a, 8);
             readoutToggle.setBounds (labelled (takeRow (a, 26), valuesLabel, labelW)); skip (a, 8);

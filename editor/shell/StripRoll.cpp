@@ -5,6 +5,7 @@
 
 #include "editor/shell/ModuleStripHost.h"
 #include "platform/AppDataFolder.h"
+#include "platform/Edition.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ void StripRoll::step (float frameSeconds, double nowMs)
 void StripRoll::atRest (float target)
 {
     auto& editor = services.editor;
-    if (services.edition == 2)
+    if (services.edition == Edition::rack)
     {
         const bool rack = services.rackVisible && services.rackVisible();
         juce::Point<int> wanted (980, 490);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Edition.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
     resizes but always reaching the last one. With the roll cover (TAVI_ROLL_INSIDE) the
     window takes its full height at once and a cover shrinks off the strip instead. In the
     rack product the window follows the rack screen's size. When "perf.on" exists in the
+#include "platform/Edition.h"
     TAVI folder each finished movement appends its resize steps to "perf.log" there.
     Message thread. */
 class StripRoll
@@ -78,7 +81,7 @@ public:
         (the standalone's) is moved: a plug-in's window is its host's. */
     static void keepWindowOnScreen (juce::Component& editor);
 
-    int baseHeight() const noexcept { return services.edition == 0 ? 490 : 460; }
+    int baseHeight() const noexcept { return services.edition == Edition::homePage ? 490 : 460; }
     int fullHeight() const noexcept { return baseHeight() + stripHeight; }
 
 private:

@@ -8,6 +8,7 @@
 #include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
 #include "editor/shell/GuideSteps.h"
+#include "editor/shell/Screens.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
@@ -77,7 +78,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
 
     // The header boxes just above the display, the peak read-out, Undo, Redo and Flat.
     header.addBoxesTo (*this);
-    eqDisplay.setView (0);
+    eqDisplay.setView (DisplayView::stereo);
     outputMeter.addReadoutTo (*this);
     screens.addHistoryButtonsTo (*this);
 
@@ -106,7 +107,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
 
     // Size by edition.
     setResizable (false, false);
-    if (edition == 2)
+    if (edition == Edition::rack)
     {
         screens.rackScreen.fillsEditor = true;
         const auto size = screens.rackScreen.preferredSize();
@@ -114,12 +115,12 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     }
     else
     {
-        moduleStrip.openAtStart (edition != 0);
-        setSize (980, edition != 0 ? contentHeight() + 158 : contentHeight());
+        moduleStrip.openAtStart (edition != Edition::homePage);
+        setSize (980, edition != Edition::homePage ? contentHeight() + 158 : contentHeight());
     }
 
     // Window size.
-    setWindowSize (edition == 1 ? 1 : getUiSize(), false);
+    setWindowSize (edition == Edition::equaliser ? 1 : getUiSize(), false);
 
     // Frame loop fallback and the first screen. At rest the frame loop asks whether sound
     // arrived and draws each step of the strip's drift.
@@ -136,7 +137,7 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
         return strip.animates() && isShownNow (strip) ? strip.shownStepAt (nowMs) : (std::int64_t) -1;
     };
     startTimerHz (30);
-    showScreen (edition == 1 ? -1 : (edition == 2 ? -2 : -3));
+    showScreen (edition == Edition::equaliser ? Screen::equaliser : (edition == Edition::rack ? Screen::rack : Screen::home));
 
     // Clicks on buttons and boxes leave the keys with the display; the tooltips go on top
     // of everything.

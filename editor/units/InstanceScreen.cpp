@@ -2,6 +2,7 @@
 
 #include "dsp/rack/ModuleKinds.h"
 #include "editor/units/BayValueReaders.h"
+#include "editor/units/RackKindRows.h"
 #include "editor/units/UnitKnobSets.h"
 #include "editor/units/UnitResponses.h"
 #include "parameters/ParameterLayout.h"
@@ -9,6 +10,8 @@
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
+
+using rackkinds::UnitLayout;
 
 // --- UnitKnob -------------------------------------------------------------------------------
 
@@ -186,31 +189,33 @@ void InstanceScreen::showSlot (int bay)
             bayValues.push_back (processor.parameters.getRawParameterValue (bayParamId (bay, bayParamSuffixes[i])));
     paintFromNow.reserve (bayValues.size() + 16);
     paintedFrom.reserve (bayValues.size() + 16);
-    family = unitknobs::hasCompressorLayout (kind) ? 1 : (kind == 2 || kind == 3 ? kind : 0);
+    family = rackkinds::row (kind).unit.layout;
 
     // 3.
-    for (auto& k : unitKnobs) k.setVisible (family == 1);
-    for (auto& k : satKnobs) k.setVisible (family == 2);
-    satCurve.setVisible (family == 2);
-    satAuto.setVisible (family == 2);
-    unitOn.setVisible (family != 0);
+    for (auto& k : unitKnobs)
+        k.setVisible (family == UnitLayout::compressor);
+    for (auto& k : satKnobs)
+        k.setVisible (family == UnitLayout::saturation);
+    satCurve.setVisible (family == UnitLayout::saturation);
+    satAuto.setVisible (family == UnitLayout::saturation);
+    unitOn.setVisible (family != UnitLayout::none);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &mbInput, &mbOutput, &phaseL, &phaseR, &bandLink })
-        c->setVisible (family == 3);
+        c->setVisible (family == UnitLayout::multiband);
     for (int b = 0; b < 4; ++b)
     {
         for (auto& k : bandKnobs[(size_t) b])
-            k.setVisible (family == 3);
-        bandOn[(size_t) b].setVisible (family == 3);
-        bandSolo[(size_t) b].setVisible (family == 3);
-        releaseTypes[(size_t) b]->setVisible (family == 3);
+            k.setVisible (family == UnitLayout::multiband);
+        bandOn[(size_t) b].setVisible (family == UnitLayout::multiband);
+        bandSolo[(size_t) b].setVisible (family == UnitLayout::multiband);
+        releaseTypes[(size_t) b]->setVisible (family == UnitLayout::multiband);
     }
 
     // 4.
-    if (family == 0)
+    if (family == UnitLayout::none)
         return;
 
     // 5.
-    if (family == 1)
+    if (family == UnitLayout::compressor)
     {
         const auto layout = unitknobs::compressorLayout (kind);
         for (int i = 0; i < unitknobs::positionCount; ++i)
@@ -228,7 +233,7 @@ void InstanceScreen::showSlot (int bay)
     }
 
     // 6.
-    if (family == 3)
+    if (family == UnitLayout::multiband)
     {
         bindKnob (mbInput, unitknobs::multibandInput.suffix);
         bindKnob (mbOutput, unitknobs::multibandOutput.suffix);
@@ -259,7 +264,7 @@ void InstanceScreen::showSlot (int bay)
     }
 
     // 7.
-    if (family == 2)
+    if (family == UnitLayout::saturation)
     {
         for (int i = 0; i < 4; ++i)
             bindKnob (satKnobs[(size_t) i], unitknobs::saturationKnobs[i].suffix);
@@ -287,14 +292,14 @@ void InstanceScreen::recordMeterHistory()
     ringPos = (ringPos + 1) % ringLength;
     const auto bay = (size_t) juce::jmin (slot, 7);
     const auto at = (size_t) ringPos;
-    if (family == 1)
+    if (family == UnitLayout::compressor)
     {
         const auto& s = processor.rack.rackSlots[bay];
         meterRings[0][at] = s.inputDb.load (std::memory_order_relaxed);
         meterRings[1][at] = s.outputDb.load (std::memory_order_relaxed);
         meterRings[2][at] = s.gainReduction.load (std::memory_order_relaxed);
     }
-    else if (family == 2)
+    else if (family == UnitLayout::saturation)
     {
         const auto& s = processor.rack.saturationSlots[bay];
         meterRings[0][at] = s.inputMeter.load (std::memory_order_relaxed);
@@ -326,7 +331,7 @@ void InstanceScreen::frameTick()
 
     // The history scrolls a step each frame: its picture holds only while every value in
     // it is the same. Only that moving, only the meter panel repaints.
-    const bool historyMoves = (family == 1 || family == 2) && historySame < ringLength;
+    const bool historyMoves = (family == UnitLayout::compressor || family == UnitLayout::saturation) && historySame < ringLength;
     const bool changed = now != paintedFrom;
     still = ! historyMoves && ! changed;
     if (changed)
@@ -355,7 +360,7 @@ void InstanceScreen::bandKnobChanged (int b, int k)
     last = now;
     // 3. Only the user's own change on this knob spreads: an attachment following the
     //    host, or the host automating the knob while the pointer rests on it, never does.
-    if (linkBusy || family != 3 || ! bandLink.getToggleState() || std::abs (now - before) < 1.0e-6f
+    if (linkBusy || family != UnitLayout::multiband || ! bandLink.getToggleState() || std::abs (now - before) < 1.0e-6f
         || ! knob.changingByUser())
         return;
     // 4.
@@ -389,13 +394,14 @@ juce::Rectangle<int> InstanceScreen::meterArea() const
 {
     const int c = juce::jmax (getHeight() - 144, 60), d = juce::jmin (c, 300);
     const int w = juce::jmax (0, getWidth() - d - 60);
-    return family == 1 ? juce::Rectangle<int> (20, 88, w, c) : juce::Rectangle<int> (d + 40, 88, w, c);
+    return family == UnitLayout::compressor ? juce::Rectangle<int> (20, 88, w, c) : juce::Rectangle<int> (d + 40, 88, w, c);
 }
 
 juce::Rectangle<int> InstanceScreen::curveArea() const
 {
     const int c = juce::jmax (getHeight() - 144, 60), d = juce::jmin (c, 300);
-    return family == 1 ? juce::Rectangle<int> (getWidth() - 20 - d, 88, d, c) : juce::Rectangle<int> (20, 88, d, c);
+    return family == UnitLayout::compressor ? juce::Rectangle<int> (getWidth() - 20 - d, 88, d, c)
+                                            : juce::Rectangle<int> (20, 88, d, c);
 }
 
 float InstanceScreen::xToFrequency (float x) const
@@ -417,7 +423,7 @@ void InstanceScreen::resized()
     auto rounded = [] (double v) { return (int) std::lround (v); };
     unitOn.setBounds (W - 180, 30, 66, 20);
 
-    if (family == 1)
+    if (family == UnitLayout::compressor)
     {
         int n = 0;
         for (auto& k : unitKnobs)
@@ -434,7 +440,7 @@ void InstanceScreen::resized()
                 }
         }
     }
-    else if (family == 2)
+    else if (family == UnitLayout::saturation)
     {
         satCurve.setBounds (20, H - 40, 220, 20);
         const double w = juce::jmax (0.0, (W - 422) / 4.0);
@@ -442,7 +448,7 @@ void InstanceScreen::resized()
             satKnobs[(size_t) i].setBounds (rounded (246.0 + i * (w + 6.0)), H - 40, rounded (w), 20);
         satAuto.setBounds (W - 152, H - 40, 132, 20);
     }
-    else if (family == 3)
+    else if (family == UnitLayout::multiband)
     {
         mbOutput.setBounds (W - 284, 30, 98, 20);
         mbInput.setBounds (W - 388, 30, 98, 20);
@@ -499,7 +505,7 @@ int InstanceScreen::lastMarkerAt (juce::Point<float> p) const
 void InstanceScreen::mouseMove (const juce::MouseEvent& e)
 {
     const bool overHeader = headerButtonArea().toFloat().contains (e.position);
-    const int marker = family == 3 && slot >= 0 ? lastMarkerAt (e.position) : -1;
+    const int marker = family == UnitLayout::multiband && slot >= 0 ? lastMarkerAt (e.position) : -1;
     if (overHeader == headerHover && marker == hoverMarker)
         return;
     headerHover = overHeader;
@@ -512,7 +518,7 @@ void InstanceScreen::mouseMove (const juce::MouseEvent& e)
 void InstanceScreen::mouseDown (const juce::MouseEvent& e)
 {
     dragMarker = -1;
-    if (family == 3 && slot >= 0)
+    if (family == UnitLayout::multiband && slot >= 0)
         dragMarker = firstMarkerAt (e.position);
     if (auto* p = markerParameter (dragMarker))
         p->beginChangeGesture();

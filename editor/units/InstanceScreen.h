@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/look/Widgets.h"
+#include "editor/units/RackKindRows.h"
 #include "editor/units/UnitResponses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -101,7 +102,7 @@ public:
     int lastMarkerAt (juce::Point<float>) const;
 
     int slot = -1;
-    int family = 0;
+    rackkinds::UnitLayout family = rackkinds::UnitLayout::none;   // the kind's unit layout
     int kind = 0;
     std::function<void()> onBack;
 

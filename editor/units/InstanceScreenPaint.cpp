@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using rackkinds::UnitLayout;
+
 namespace
 {
     const juce::Colour brightText (0xffeeeeeeu), dimText (0xff8d8d8du), panelFill (0xff0b0b0cu);
@@ -80,7 +82,7 @@ void InstanceScreen::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101011u), 0.0f, 0.0f, juce::Colour (0xff060606u), 0.0f, H, false));
     g.fillRect (0.0f, 0.0f, W, H);
-    if (slot < 0 || family == 0)
+    if (slot < 0 || family == UnitLayout::none)
         return;
 
     g.setColour (brightText);
@@ -97,14 +99,14 @@ void InstanceScreen::paint (juce::Graphics& g)
     g.setFont (makeUiFont (7.5f, 0.2f, true));
     text (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xb9  BACK TO RACK")), a, juce::Justification::centred);
 
-    if (family == 3)
+    if (family == UnitLayout::multiband)
     {
         paintMultiband (g);
         return;
     }
     drawUnitPanel (g, meterArea().toFloat());
     drawUnitPanel (g, curveArea().toFloat());
-    if (family == 1)
+    if (family == UnitLayout::compressor)
         paintDynamics (g);
     else
         paintSaturation (g);
@@ -450,7 +452,7 @@ juce::Rectangle<float> InstanceScreen::transferSquare() const
 InstanceScreen::Furniture InstanceScreen::furniture() const
 {
     Furniture f;
-    if (slot < 0 || family == 0)
+    if (slot < 0 || family == UnitLayout::none)
         return f;
     const auto M = meterArea().toFloat(), C = curveArea().toFloat();
     const unittexts::ValueOf value = [this] (const char* s) { return readBayParamValue (processor, slot, s); };
@@ -462,7 +464,7 @@ InstanceScreen::Furniture InstanceScreen::furniture() const
     auto down = [&f] (juce::Rectangle<float> area, float x) { f.lines.push_back ({ x, area.getY(), 1.0f, area.getHeight() }); };
     const auto left = juce::Justification::centredLeft, right = juce::Justification::centredRight;
 
-    if (family == 1)
+    if (family == UnitLayout::compressor)
     {
         const int K = kind;
         const auto L = historyArea();
@@ -499,7 +501,7 @@ InstanceScreen::Furniture InstanceScreen::furniture() const
         return f;
     }
 
-    if (family == 2)
+    if (family == UnitLayout::saturation)
     {
         const auto S = transferSquare();
         down (S, S.getCentreX());

@@ -13,8 +13,8 @@
 #include "dsp/rack/Tl17Engine.h"
 #include "dsp/rack/Tube1bTapers.h"
 #include "dsp/rack_tone/Cx3Tapers.h"
-#include "editor/eq_display/RackLevelCurves.h"
 #include "editor/units/BayValueReaders.h"
+#include "editor/units/RackLevelCurves.h"
 #include "processor/RackServices.h"
 #include "processor/TAVIAudioProcessor.h"
 

@@ -5,7 +5,8 @@
 #include <array>
 
 /** The unit screen's vocabulary: which controls each unit kind shows, with which label,
-    which bay parameter (by suffix) and which help text. Plain data; no components. */
+    which bay parameter (by suffix) and which help text; a compressor-layout kind's own
+    knobs come from its row (RackKindRows.h). Plain data; no components. */
 namespace unitknobs
 {
     inline constexpr int positionCount = 7;
@@ -27,11 +28,12 @@ namespace unitknobs
     };
     extern const PositionDefault positionDefaults[positionCount];
 
-    /** The compressor-layout kinds: 1 and 4..43. */
+    /** The compressor-layout kinds (the Compressor, its variants and the hardware-style
+        modules), from the kinds' rows (RackKindRows.h). */
     bool hasCompressorLayout (int kind) noexcept;
 
-    /** The seven positions of a compressor-layout kind: defaults first, then the kind's
-        labels and help texts; a position the kind does not use is not visible. Any other
+    /** The seven positions of a compressor-layout kind: defaults first, then the labels
+        and help texts of the kind's row; a position the kind does not use is not visible. Any other
         kind gives seven hidden positions with the defaults. */
     std::array<KnobSlot, positionCount> compressorLayout (int kind);
 

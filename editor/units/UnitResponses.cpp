@@ -3,7 +3,8 @@
 #include "dsp/rack/RackSlotState.h"
 #include "dsp/rack/SlotDispatch.h"
 #include "dsp/rack_tone/Tb252Engine.h"
-#include "editor/eq_display/RackResponses.h"
+#include "editor/units/RackKindRows.h"
+#include "editor/units/RackResponses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,17 +68,7 @@ const std::vector<double>& gridFrequencies()
 
 bool isResponseKind (int kind) noexcept
 {
-    switch (kind)
-    {
-        case ModuleKind::mq4: case ModuleKind::fr4: case ModuleKind::mg4: case ModuleKind::vs212:
-        case ModuleKind::tp610: case ModuleKind::cs4k: case ModuleKind::dl88: case ModuleKind::hx69:
-        case ModuleKind::ax102: case ModuleKind::ox15: case ModuleKind::pq1a: case ModuleKind::tb252:
-        case ModuleKind::ar4: case ModuleKind::rm1: case ModuleKind::te2: case ModuleKind::px5:
-        case ModuleKind::bt2: case ModuleKind::hg2:
-            return true;
-        default:
-            return false;
-    }
+    return rackkinds::row (kind).unit.drawsResponse;
 }
 
 bool hasResponseModel (int kind) noexcept

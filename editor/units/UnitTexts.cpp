@@ -9,6 +9,7 @@
 #include "dsp/rack_tone/Sx1Tapers.h"
 #include "dsp/rack_tone/Tb252Engine.h"
 #include "dsp/rack_tone/Vs212Tapers.h"
+#include "editor/units/RackKindRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,11 +54,6 @@ namespace unittexts
 
         const char* const cm5511Ratios[5] { "2", "3", "4", "6", "10" };
 
-        bool oneOf (int kind, std::initializer_list<int> kinds)
-        {
-            return std::find (kinds.begin(), kinds.end(), kind) != kinds.end();
-        }
-
         /** An S / non-S value through its knob table: "-oo" at silence, 0.0 near zero. */
         juce::String sx1Value (const float* taper, float knob)
         {
@@ -86,39 +82,24 @@ namespace unittexts
 
     juce::String title (int kind)
     {
-        static const char* const titles[] {
-            "", "VCA COMPRESSOR", "SATURATION", "MULTIBAND COMPRESSION", "FET COMPRESSOR", "OPTO COMPRESSOR",
-            "VARI-MU COMPRESSOR", "RMS 160 COMPRESSOR", "OPTO 2A LEVELER", "FET 76 LIMITER", "TUBE 1B COMPRESSOR",
-            "DUAL COMP LIMITER", "STARDRIFT DISTORTION COMPRESSOR", "VODIDU M / V COMPRESSOR", "FC-670 VARI-MU LIMITER",
-            "XC-8 MULTI-RATIO COMPRESSOR", "SK-1 TUBE SATURATOR",
-        };
-        if (kind >= 0 && kind < (int) std::size (titles))
-            return titles[kind];
-        // From here on the screen's title is the rack's model code and category.
-        if (kind >= 17 && kind <= 43)
-            return juce::String (moduleKindModelCode (kind)) + " " + moduleKindCategory (kind);
-        return {};
+        const auto& row = rackkinds::row (kind);
+        if (row.unit.title != nullptr)
+            return row.unit.title;
+        // The screen's title is the rack's model code and category.
+        return juce::String (moduleKindModelCode (kind)) + " " + moduleKindCategory (kind);
     }
 
     juce::String laneTitle (int kind)
     {
-        switch (kind)
-        {
-            case 26: return "S DETECT (THE SHARE SENT TO THE S CHANNEL)";
-            case 25: return "LEVELS (A CLEAN STAGE: NO GAIN REDUCTION)";
-            case 16: return "SATURATION (PEAKS HELD DOWN)";
-            case 17: case 20: case 36: return "DRIVE (PEAKS HELD DOWN)";
-            case 18: case 19: return "LEVELS (AN EQ: NO GAIN REDUCTION)";
-            case 21: case 24: case 31: return "CLIP (PEAKS HELD DOWN)";
-            default: return "GAIN REDUCTION";
-        }
+        const auto* t = rackkinds::row (kind).unit.laneTitle;
+        return t != nullptr ? t : "GAIN REDUCTION";
     }
 
     juce::String reductionReadout (int kind, float r)
     {
         if (! std::isfinite (r))
             r = 0.0f;
-        if (kind == 26)
+        if (kind == ModuleKind::sx1)
             return "S " + integer (std::clamp (r / 9.0f, 0.0f, 1.0f) * 100.0f) + " %";
         return r > 0.05f ? "-" + fixed (r, 1) + " dB" : juce::String ("0.0 dB");
     }
@@ -126,50 +107,44 @@ namespace unittexts
     Overlays overlays (int kind, const ValueOf& value)
     {
         Overlays o;
-        if (kind == 7)
+        if (kind == ModuleKind::rms160Compressor)
             o.threshold = value ("r_thr");
-        else if (kind == 10)
+        else if (kind == ModuleKind::tube1b)
             o.threshold = std::min (60.0f, tube1bThresholdFromKnob (value ("t_thr")));
-        else if (kind == 43)
+        else if (kind == ModuleKind::cm5511)
             o.threshold = -(float) indexOf (value ("cm_thr"), 0, 11);   // its steps are 0 .. -11 dB
         else
             o.threshold = value ("c_thr");
 
-        if (kind == 7)
+        if (kind == ModuleKind::rms160Compressor)
             o.ratio = std::min (1000.0f, rms160RatioFromComp (value ("r_comp")));
-        else if (kind == 43)
+        else if (kind == ModuleKind::cm5511)
             o.ratio = juce::String (cm5511Ratios[indexOf (value ("cm_ratio"), 0, 4)]).getFloatValue();
         else
             o.ratio = value ("c_ratio");
 
-        o.knee = oneOf (kind, { 1, 4, 5, 6, 9, 10, 23, 27, 30, 35, 38, 39 }) ? value ("c_knee") : 0.0f;
-        o.thresholdLine = oneOf (kind, { 1, 4, 5, 6, 7, 10, 27, 30, 35, 38, 39, 43 });
+        const auto& unit = rackkinds::row (kind).unit;
+        o.knee = unit.kneeBand ? value ("c_knee") : 0.0f;
+        o.thresholdLine = unit.thresholdLine;
         return o;
     }
 
     bool drawsResponse (int kind) noexcept
     {
-        switch (kind)
-        {
-            case 18: case 19: case 20: case 21: case 24: case 25: case 27: case 28: case 29: case 30:
-            case 32: case 33: case 34: case 36: case 37: case 40: case 41: case 42:
-                return true;
-            default:
-                return false;
-        }
+        return rackkinds::row (kind).unit.drawsResponse;
     }
 
     juce::String settingsLine (int kind, const ValueOf& value)
     {
         switch (kind)
         {
-            case 8:
+            case ModuleKind::opto2a:
             {
                 static const char* const models[] { "MK1", "GRAY", "SILVER", "TC", "LEGACY", "LA-3A" };
                 const int model = indexOf (value ("o_model"), 0, 5);
                 return juce::String (models[model]) + (isOn (value, "o_lim") && model != 0 ? "  LIMIT" : "  COMP");
             }
-            case 17:
+            case ModuleKind::nv73:
             {
                 juce::String s;
                 if (indexOf (value ("a_input"), -1000000, 1000000) == 0)
@@ -185,69 +160,69 @@ namespace unittexts
                 }
                 return s + (isOn (value, "a_eql") ? "  EQ IN" : "  EQ OUT");
             }
-            case 16:
+            case ModuleKind::sk1:
             {
                 static const char* const voicings[] { "KEEP LOW", "NEUTRAL", "KEEP HIGH" };
                 const float sat = value ("n_sat");
                 const juce::String s = sat <= 0.0f ? juce::String ("OFF") : "SATURATION " + fixed (sat * 10.0f, 1);
                 return s + "  " + pick (voicings, value ("n_type"));
             }
-            case 15:
+            case ModuleKind::xc8:
             {
                 static const char* const ratios[] { "1:1", "2:1", "3:1", "4:1", "6:1", "10:1", "20:1", "MAX" };
                 static const char* const knees[] { "HARD", "NORM", "SOFT" };
                 return pick (ratios, value ("x_ratio")) + "  " + pick (knees, value ("x_knee"))
                        + (isOn (value, "x_brit") ? "  BRIT" : "");
             }
-            case 14:
+            case ModuleKind::fc670:
             {
                 static const char* const models[] { "660", "670", "670 LEGACY" };
                 return pick (models, value ("k_model"));
             }
-            case 13:
+            case ModuleKind::vodidu:
             {
                 static const char* const modes[] { "OFF", "M", "V", "M + V" };
                 return "MODE " + pick (modes, value ("v_mode"));
             }
-            case 12:
+            case ModuleKind::stardrift:
             {
                 static const char* const ratios[] { "1 : 1", "2 : 1", "3 : 1", "4 : 1", "6 : 1", "10 : 1", "20 : 1", "NUKE" };
                 return pick (ratios, value ("e_ratio")) + "   HEADROOM " + juce::String (indexOf (value ("e_head"), 0, 6) * 4 + 4) + " dB";
             }
-            case 11:
+            case ModuleKind::dualComp:
             {
                 static const char* const modes[] { "OUT", "COMP 1", "COMP 2", "LIMIT" };
                 return "CH 1  " + pick (modes, value ("d_mode1"));
             }
-            case 10:
+            case ModuleKind::tube1b:
             {
                 static const char* const modes[] { "FIX", "F/M", "MAN" };
                 return fixed (value ("t_ratio") * 8.0f + 2.0f, 1) + " : 1   " + pick (modes, value ("t_mode"));
             }
-            case 23:
+            case ModuleKind::tl17:
             {
                 static const char* const positions[] { "LOW", "HI", "HI", "HI", "2 : 1", "4 : 1", "8 : 1", "12 : 1" };
                 const int m = indexOf (value ("u_model"), -1000000, 1000000);
                 const int p = indexOf (value ("u_pos"), 0, m != 0 ? 3 : 1);
                 return juce::String (m != 0 ? "176   " : "175-B   ") + positions[std::clamp (m, 0, 1) * 4 + p];
             }
-            case 9:
+            case ModuleKind::fet76:
             {
                 const auto& model = fetModels[indexOf (value ("f_model"), 0, 5)];
                 const juce::String ratio = model.ratios[indexOf (value ("f_ratio"), 0, 4)];
                 return juce::String (model.name).toUpperCase() + "   " + ratio + (ratio == "ALL" ? "" : " : 1");
             }
-            case 31:
+            case ModuleKind::cl13:
                 return juce::String (isOn (value, "cl_mode") ? "HARD" : "SOFT") + "   LIFT " + integer (value ("cl_lift")) + " %"
                        + (isOn (value, "cl_os") ? "   4X OS" : "   OS OFF");
-            case 22:
+            case ModuleKind::gb4k:
             {
                 static const char* const ratios[] { "2 : 1", "4 : 1", "10 : 1" };
                 static const char* const releases[] { "0.1 S", "0.3 S", "0.6 S", "1.2 S", "AUTO" };
                 return pick (ratios, value ("b_ratio")) + "   HEADROOM " + juce::String (indexOf (value ("b_head"), 0, 6) * 4 + 4)
                        + "   " + pick (releases, value ("b_rel"));
             }
-            case 43:
+            case ModuleKind::cm5511:
                 return juce::String (cm5511Ratios[indexOf (value ("cm_ratio"), 0, 4)]) + " : 1";
             default:
             {
@@ -261,23 +236,23 @@ namespace unittexts
     {
         switch (kind)
         {
-            case 27:
+            case ModuleKind::dl88:
                 return "IR " + integer (value ("y_ir")) + "  BLEND " + general (value ("y_blend") * 0.01 * 100.0)
                        + " %  LOW-LEVEL RESPONSE (TILTS + IR)";
-            case 25:
+            case ModuleKind::cs4k:
             {
                 const float in = value ("j_in");
                 return "INPUT " + juce::String (in > 0.005f ? "+" : "") + fixed (in, 1) + " dB"
                        + (isOn (value, "j_phase") ? "   PHASE" : "");
             }
-            case 30:
+            case ModuleKind::ox15:
             {
                 if (value ("ox_path") < 0.5f)
                     return "INPUT PATH  (SMALL SIGNAL, RE 1 KHZ)";
                 return juce::String (isOn (value, "ox_ips") ? "15 IPS  " : "7.5 IPS  ") + (isOn (value, "ox_eq") ? "CCIR" : "NAB")
                        + "  (SMALL SIGNAL, RE 1 KHZ)";
             }
-            case 29:
+            case ModuleKind::ax102:
             {
                 static const char* const paths[] { "SYNC", "REPRO", "INPUT", "THRU" };
                 static const char* const speeds[] { "3.75", "7.5", "15", "30" };
@@ -287,7 +262,7 @@ namespace unittexts
                        + "  " + pick (widths, value ("l_width")) + " IN  " + (isOn (value, "l_emph") ? "CCIR" : "NAB")
                        + "  (RELATIVE TO 1 KHZ)";
             }
-            case 33:
+            case ModuleKind::tb252:
             {
                 static const char* const bands[] { "tb_50", "tb_130", "tb_320", "tb_800", "tb_2k", "tb_5k", "tb_12k" };
                 float gains[Tb252Engine::bandCount] {};
@@ -295,16 +270,25 @@ namespace unittexts
                     gains[i] = value (bands[i]);
                 return "OUTPUT " + fixed (tb252AutoTrimDb (gains), 1) + " dB (LEVEL COMPENSATION, INCLUDED)";
             }
-            case 42: return "SMALL-SIGNAL RESPONSE (THE TUBES ADD THE REST)";
-            case 41: return "SMALL-SIGNAL RESPONSE OF THE FILTERS (THE TUBES ADD THE REST)";
-            case 40: return "NORMAL SET: LF + HF BOOST / ATTEN IN SERIES (WITHOUT PAD AND ANALOG)";
-            case 37: return isOn (value, "te_pin") || isOn (value, "te_min") ? "PE 1C + ME 1B IN SERIES" : "BOTH EQS OUT";
-            case 34: return isOn (value, "ar_in") ? "LF / HF AND LMF / HMF INTERACT, AS ON THE DESK" : "EQ OUT";
-            case 32: return isOn (value, "pq_in") ? "THE BANDS INTERACT, AS ON THE UNIT" : "EQ OUT";
-            case 28: return isOn (value, "h_eq") ? "EQ RESPONSE (THE BANDS INTERACT, AS ON THE UNIT)" : "EQ OUT";
-            case 36: return juce::String (isOn (value, "rm_src") ? "MIC" : "LINE") + "  LOW-LEVEL RESPONSE (RE 1 KHZ)";
-            case 24: return juce::String (isOn (value, "z_model") ? "610-B" : "610-A") + "  LOW-LEVEL RESPONSE (EQ, GAIN STEPS)";
-            case 21:
+            case ModuleKind::hg2:
+                return "SMALL-SIGNAL RESPONSE (THE TUBES ADD THE REST)";
+            case ModuleKind::bt2:
+                return "SMALL-SIGNAL RESPONSE OF THE FILTERS (THE TUBES ADD THE REST)";
+            case ModuleKind::px5:
+                return "NORMAL SET: LF + HF BOOST / ATTEN IN SERIES (WITHOUT PAD AND ANALOG)";
+            case ModuleKind::te2:
+                return isOn (value, "te_pin") || isOn (value, "te_min") ? "PE 1C + ME 1B IN SERIES" : "BOTH EQS OUT";
+            case ModuleKind::ar4:
+                return isOn (value, "ar_in") ? "LF / HF AND LMF / HMF INTERACT, AS ON THE DESK" : "EQ OUT";
+            case ModuleKind::pq1a:
+                return isOn (value, "pq_in") ? "THE BANDS INTERACT, AS ON THE UNIT" : "EQ OUT";
+            case ModuleKind::hx69:
+                return isOn (value, "h_eq") ? "EQ RESPONSE (THE BANDS INTERACT, AS ON THE UNIT)" : "EQ OUT";
+            case ModuleKind::rm1:
+                return juce::String (isOn (value, "rm_src") ? "MIC" : "LINE") + "  LOW-LEVEL RESPONSE (RE 1 KHZ)";
+            case ModuleKind::tp610:
+                return juce::String (isOn (value, "z_model") ? "610-B" : "610-A") + "  LOW-LEVEL RESPONSE (EQ, GAIN STEPS)";
+            case ModuleKind::vs212:
             {
                 const bool legacy = isOn (value, "p_model");
                 const bool mic = legacy || isOn (value, "p_input");
@@ -314,9 +298,11 @@ namespace unittexts
                 if (isOn (value, "p_cut")) s << "  CUT";
                 return s;
             }
-            case 20: return "LOW-LEVEL RESPONSE";
-            case 19: return "OUTPUT " + fixed (fr4OutputToDb (value ("r_out")), 1) + " dB";
-            case 18:
+            case ModuleKind::mg4:
+                return "LOW-LEVEL RESPONSE";
+            case ModuleKind::fr4:
+                return "OUTPUT " + fixed (fr4OutputToDb (value ("r_out")), 1) + " dB";
+            case ModuleKind::mq4:
             {
                 static const char* const airs[] { "AIR OFF", "AIR 2.5K", "AIR 5K", "AIR 10K", "AIR 20K", "AIR 40K" };
                 return pick (airs, value ("q_airf")) + (isOn (value, "q_in") ? "" : "   EQ OUT");

@@ -20,7 +20,7 @@ editor/eq_display   | editor/look processor presets parameters dsp/eq dsp/rack d
 editor/presets      | editor/look editor/eq_display processor presets parameters dsp/eq platform
 editor/modules      | editor/look editor/eq_display processor presets parameters dsp/eq dsp/rack platform
 editor/units        | editor/look editor/eq_display processor parameters dsp/eq dsp/rack dsp/rack_tone platform
-editor/rack         | editor/look editor/eq_display processor parameters dsp/eq dsp/rack dsp/rack_tone platform
+editor/rack         | editor/look editor/eq_display editor/units processor parameters dsp/eq dsp/rack dsp/rack_tone platform
 editor/shell        | editor/look editor/eq_display editor/presets editor/modules editor/units editor/rack processor presets parameters dsp/eq dsp/rack dsp/rack_tone platform
 editor              | editor/shell processor
 standalone          | editor/look editor/shell processor presets parameters platform

@@ -4,7 +4,7 @@
 // its generator run per entry).
 
 #include "dsp/rack/Sk1LevelTable.h"
-#include "editor/eq_display/RackResponses.h"
+#include "editor/units/RackResponses.h"
 #include "editor/units/UnitResponses.h"
 #include "tests/editor/units/UnitCurveSupport.h"
 

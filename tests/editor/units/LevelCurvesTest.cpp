@@ -1,9 +1,9 @@
 // The unit screen's static level curves: the facts a user can read off the transfer
 // plot, and the curve against what the bay's engine plays for settled sines.
 
-#include "editor/eq_display/RackLevelCurves.h"
-#include "editor/units/UnitCurves.h"
+#include "editor/units/RackLevelCurves.h"
 #include "editor/units/UnitCurveSupport.h"
+#include "editor/units/UnitCurves.h"
 
 #include "dsp/rack/Fet76Engine.h"
 #include "dsp/rack/Sk1LevelTable.h"

@@ -1,7 +1,7 @@
 // Facts of the response graphs a user can check, the response caches, and the curves'
 // behaviour for unprepared bays and hostile values.
 
-#include "editor/eq_display/RackResponses.h"
+#include "editor/units/RackResponses.h"
 #include "editor/units/UnitCurveSupport.h"
 #include "editor/units/UnitResponses.h"
 

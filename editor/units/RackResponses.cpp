@@ -1,4 +1,4 @@
-#include "editor/eq_display/RackResponses.h"
+#include "editor/units/RackResponses.h"
 
 #include "dsp/rack_tone/Ar4Engine.h"
 #include "dsp/rack_tone/Ax102Engine.h"

@@ -1,4 +1,4 @@
-#include "editor/eq_display/RackLevelCurves.h"
+#include "editor/units/RackLevelCurves.h"
 
 #include "dsp/rack/DualCompEngine.h"
 #include "dsp/rack/Fc670Engine.h"
