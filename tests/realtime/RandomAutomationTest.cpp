@@ -265,11 +265,21 @@ namespace
           Comp), 17 (a Multiband, x8, after a band saturation's output went to +23 dB),
           28 (the bays alone);
         - the convolution of a phase mode that has just come back from its switch fade,
-          some 35 dB above its steady level for about 50 ms: 5, 34;
+          some 35 dB above its steady level for about 50 ms: 34; in 5 the same picture
+          is no fault of the convolution: the tonal/transient split, switched to its
+          transform engine at the every-parameter block, runs for three blocks with a
+          transient curve at its +40 dB ceiling (held still, those settings give the
+          split's level of the burst and an output of 17 to 45), and the linear-phase
+          engine's 17 blocks of latency bring that sound out under the later settings,
+          whose band saturations add some 60 dB more;
         - a creative band whose series peaks add (ten resonant peaks of +25 dB, a
           fraction of an octave apart, some +220 dB at their centre): 12;
         - a band moved to another placement (23, 45), started (50) or stopped (4), with
-          the band saturations after it far above their steady gain in that block;
+          the band saturations after it far above their steady gain in that block. In 23
+          the move alone (a band turning the phase, from Stereo to Right) sets it off: its
+          phase rotation switched channels at once, a step on the channel it left and the
+          other channel's memories on the one it kept (fixed: 748 down to 29); what is
+          left is the band saturations' gain (one at +17 dB output) on that block's sound;
         - every parameter at once, not yet bisected further: 20, 25, 33, 41; nor the
           smaller ones, 14, 27, 38;
         - held still, the loudest block's settings are themselves within 11 dB of the
