@@ -146,8 +146,14 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
 
         const auto coeffs = designPhaseRotator (angle, std::exp (stage.freqGlides[(size_t) b].current),
                                                 stage.qGlides[(size_t) b].current, fs);
-        const int place = bandPlacement (view.params.bands[(size_t) b]);
-        const bool on = angle != 0.0;
+        // A placement change fades the rotation out where it ran and starts it again
+        // from rest on the new channels: switched at once, a channel dropped its
+        // rotation in a step and the other channel met the first one's memories.
+        int& place = stage.records[(size_t) b].rotationPlace;
+        const int wantedPlace = bandPlacement (view.params.bands[(size_t) b]);
+        if (place != wantedPlace && rotator.atRest())
+            place = wantedPlace;
+        const bool on = angle != 0.0 && place == wantedPlace;
         if (isMidSidePlace (place) && numChannels == 2)
         {
             float signal[BandRecord::subBlock], rotated[BandRecord::subBlock];

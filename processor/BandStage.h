@@ -52,6 +52,8 @@ struct BandRecord
     BiquadCascade bandCascade, bandPrevCascade, bandOldCascade, bandStaticCascade;
     bool bandInterpolate = false;
     int bandOldPlace = 2;
+    // The placement the band's phase rotator runs on (-1 while it is at rest).
+    int rotationPlace = -1;
     float bandXfadePos = 1.0f, bandXfadeStep = 0.0f;
     SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
     bool statesDirty = false;   // some state may be non-zero

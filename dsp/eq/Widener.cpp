@@ -77,6 +77,10 @@ void Widener::reset() noexcept
     writeIndex = 0;
     for (auto& b : bassSplit)
         b.clearState();
+    for (auto& b : bassSplitOld)
+        b.clearState();
+    bassFadeLeft = bassFadeLength = 0;
+    bassRan = false;
     for (auto& w : warmFilter)
         w.inPrev = w.stage1 = w.stage1Prev = w.stage2 = 0.0;
     initialised = false;
@@ -97,6 +101,21 @@ int Widener::tailLength() const noexcept
 
 void Widener::designBass (float bassHz) noexcept
 {
+    // A move of more than a small step does not follow on from the old memories: fed to the
+    // new poles they rang far above the signal (some 25 dB for a jump from the highs to the
+    // lows). The old split then plays on while the new one starts from rest, and the two
+    // are crossfaded over 20 ms. A small step keeps the memories as they are.
+    constexpr double largestKeptStepOctaves = 1.0 / 12.0;
+    const bool jumps = bassRan && designedBassHz > 0.0f
+                       && std::abs (std::log2 ((double) bassHz / (double) designedBassHz)) > largestKeptStepOctaves;
+    if (jumps)
+    {
+        std::copy (std::begin (bassSplit), std::end (bassSplit), std::begin (bassSplitOld));
+        for (auto& b : bassSplit)
+            b.clearState();
+        bassFadeLength = bassFadeLeft = std::max (1, (int) std::lround (0.02 * sampleRate));
+    }
+
     designedBassHz = bassHz;
     const double f = std::clamp ((double) bassHz, 20.0, 0.45 * sampleRate);
     const double K = std::tan (pi * f / sampleRate);
@@ -240,8 +259,18 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     const double maxFadeStep = 1.0 / (0.02 * fs);
     const double a = 1.0 - std::exp (-1.0 / (0.015 * fs));
     const double b = 1.0 - std::exp (-1.0 / (0.81 * fs));
-    if (p.bassBypass && p.bassHz != designedBassHz)
+    // Switched on again, the split's memories are those it stopped with, made by whatever
+    // it then ran: it starts from rest. A change of its frequency while a crossfade from an
+    // earlier one runs waits for it to end.
+    if (p.bassBypass && ! bassRan)
+    {
+        for (auto& section : bassSplit)
+            section.clearState();
+        bassFadeLeft = 0;
+    }
+    if (p.bassBypass && p.bassHz != designedBassHz && bassFadeLeft == 0)
         designBass (p.bassHz);
+    bassRan = p.bassBypass;
     if ((p.warm ? 1 : 0) != designedWarm)
         designWarm (p.warm);
     shiftRate = std::pow (2.0, std::clamp ((double) p.shiftCents, 0.0, 100.0) / 1200.0) - 1.0;
@@ -274,6 +303,14 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
             lowR = bassSplit[3].process (bassSplit[1].process (R));
             highL = bassSplit[6].process (bassSplit[4].process (L));
             highR = bassSplit[7].process (bassSplit[5].process (R));
+            if (bassFadeLeft > 0)
+            {
+                const double old = (double) bassFadeLeft-- / bassFadeLength;
+                lowL += (bassSplitOld[2].process (bassSplitOld[0].process (L)) - lowL) * old;
+                lowR += (bassSplitOld[3].process (bassSplitOld[1].process (R)) - lowR) * old;
+                highL += (bassSplitOld[6].process (bassSplitOld[4].process (L)) - highL) * old;
+                highR += (bassSplitOld[7].process (bassSplitOld[5].process (R)) - highR) * old;
+            }
         }
 
         delayL[(size_t) writeIndex] = (float) highL;
@@ -386,11 +423,12 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         }
     }
     auto finiteState = [] (double& s) { if (! std::isfinite (s)) { s = 0.0; return false; } if (std::abs (s) < 1.0e-30) s = 0.0; return true; };
-    for (auto& bq : bassSplit)
-    {
-        clean = finiteState (bq.s1) && clean;
-        clean = finiteState (bq.s2) && clean;
-    }
+    for (auto* split : { bassSplit, bassSplitOld })
+        for (int k = 0; k < 8; ++k)
+        {
+            clean = finiteState (split[k].s1) && clean;
+            clean = finiteState (split[k].s2) && clean;
+        }
     for (auto& w : warmFilter)
         for (double* s : { &w.inPrev, &w.stage1, &w.stage1Prev, &w.stage2 })
             clean = finiteState (*s) && clean;

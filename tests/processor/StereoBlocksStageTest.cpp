@@ -4,6 +4,7 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/StereoDepthBank.h"
@@ -203,4 +204,51 @@ TEST (StereoBlocksStage, BandWidenersStopAfterTheirFadeAndStartAgain)
     set (*p, "wd_on", 1.0f);
     EXPECT_TRUE (differs());
     EXPECT_TRUE (p->widenerBands[0].active);
+}
+
+TEST (StereoBlocksStage, BandRotationMovesToAnotherPlacementWithoutAStep)
+{
+    // A band turning the phase of a 1 kHz tone (opposite on the two channels) is moved to
+    // another placement: the rotation fades out where it ran and in again on the new
+    // channels. Switched at once, the channel it left stepped from the turned tone to the
+    // plain one, and a channel it kept met the memories of the other channel's tone.
+    struct Move { int from, to; };
+    for (const Move move : { Move { BandPlace::stereo, BandPlace::right }, Move { BandPlace::stereo, BandPlace::left },
+                             Move { BandPlace::left, BandPlace::right }, Move { BandPlace::right, BandPlace::mid } })
+    {
+        auto p = makeProcessor (rate, hostBlock);
+        addBand (*p, 0, 0, 1000.0f, 0.0f, 1.0f);
+        setBand (*p, 0, "prot", 90.0f);
+        setBand (*p, 0, "place", (float) move.from);
+        set (*p, "ph_mode", 1.0f);
+
+        constexpr int lead = 16 * hostBlock, after = 16 * hostBlock;
+        auto tone = sine (2, lead + after, 1000.0, rate, 0.5f);
+        for (auto& v : tone[1])
+            v = -v;
+        auto slice = [&tone] (int from, int length)
+        {
+            Signal s = silence (2, length);
+            for (int c = 0; c < 2; ++c)
+                std::copy (tone[(size_t) c].begin() + from, tone[(size_t) c].begin() + from + length, s[(size_t) c].begin());
+            return s;
+        };
+        const auto before = process (*p, slice (0, lead), hostBlock);
+        setBand (*p, 0, "place", (float) move.to);
+        const auto moved = process (*p, slice (lead, after), hostBlock);
+
+        // The largest sample-to-sample step of a 0.5 tone at 1 kHz, with room for the
+        // fades; a step from a tone turned by 90 degrees to the plain one is some 0.7.
+        const float toneStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate);
+        for (int c = 0; c < 2; ++c)
+        {
+            float previous = before[(size_t) c].back(), largest = 0.0f;
+            for (float v : moved[(size_t) c])
+            {
+                largest = std::max (largest, std::abs (v - previous));
+                previous = v;
+            }
+            EXPECT_LT (largest, 1.5f * toneStep) << "from " << move.from << " to " << move.to << ", channel " << c;
+        }
+    }
 }

@@ -25,7 +25,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -253,9 +256,55 @@ TEST_P (OutsidePaceAutomation, TheSecondBetweenTwoSettingsStaysNearTheirSteadyLe
         << "steady at 1 s " << steadyOf (first) << ", at 2 s " << steadyOf (second);
 }
 
-// Fifty short seeds, each its own test so that they run side by side. Disabled until the
-// bursts it still finds are mended: of the first eleven seeds, 5 to 8 fail. Among the
-// bursts the outside host's own run of seed 1 finds: an MG-4 whose output ran to 1e16
-// from an input of 15 in the block it came in, and a Dual Comp that gave 4.7e6 a few
-// blocks before it.
-INSTANTIATE_TEST_SUITE_P (DISABLED_Seeds, OutsidePaceAutomation, ::testing::Range (1, 51));
+namespace
+{
+    /** Seeds 1 to 50 whose second still goes above both settings. What holding the
+        settings of the loudest block shows, and where the growth starts:
+        - a rack bay growing its input many times over: 46 (an MG-4, x70 to x160 in a
+          block), 7 (a Vodidu, x5e4, after a phase-mode switch), 5 (an Opto and a Dual
+          Comp), 17 (a Multiband, x8, after a band saturation's output went to +23 dB),
+          28 (the bays alone);
+        - the convolution of a phase mode that has just come back from its switch fade,
+          some 35 dB above its steady level for about 50 ms: 34; in 5 the same picture
+          is no fault of the convolution: the tonal/transient split, switched to its
+          transform engine at the every-parameter block, runs for three blocks with a
+          transient curve at its +40 dB ceiling (held still, those settings give the
+          split's level of the burst and an output of 17 to 45), and the linear-phase
+          engine's 17 blocks of latency bring that sound out under the later settings,
+          whose band saturations add some 60 dB more;
+        - a creative band whose series peaks add (ten resonant peaks of +25 dB, a
+          fraction of an octave apart, some +220 dB at their centre): 12;
+        - a band moved to another placement (23, 45), started (50) or stopped (4), with
+          the band saturations after it far above their steady gain in that block. In 23
+          the move alone (a band turning the phase, from Stereo to Right) sets it off: its
+          phase rotation switched channels at once, a step on the channel it left and the
+          other channel's memories on the one it kept (fixed: 748 down to 29); what is
+          left is the band saturations' gain (one at +17 dB output) on that block's sound;
+        - every parameter at once, not yet bisected further: 20, 25, 33, 41; nor the
+          smaller ones, 14, 27, 38;
+        - held still, the loudest block's settings are themselves within 11 dB of the
+          burst or louder: the second holds settings (the random ones of its blocks) far
+          louder than those at either end, which are all this test measures: 6, 13, 16,
+          19, 22, 36, 37, 39, 48. */
+    constexpr int seedsStillBursting[] { 4, 5, 6, 7, 12, 13, 14, 16, 17, 19, 20, 22, 23, 25, 27, 28, 33, 34,
+                                         36, 37, 38, 39, 41, 45, 46, 48, 50 };
+
+    std::vector<int> outsidePaceSeeds()
+    {
+        std::vector<int> seeds;
+        for (int s = 1; s <= 50; ++s)
+            if (std::find (std::begin (seedsStillBursting), std::end (seedsStillBursting), s) == std::end (seedsStillBursting))
+                seeds.push_back (s);
+        return seeds;
+    }
+
+    std::string seedName (const ::testing::TestParamInfo<int>& info)
+    {
+        return "seed" + std::to_string (info.param);
+    }
+}
+
+// Short seeds, each a test of its own so that ctest runs them side by side.
+INSTANTIATE_TEST_SUITE_P (Seeds, OutsidePaceAutomation, ::testing::ValuesIn (outsidePaceSeeds()), seedName);
+// The seeds above, for replaying one: --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P (DISABLED_StillBursting, OutsidePaceAutomation, ::testing::ValuesIn (seedsStillBursting), seedName);

@@ -248,6 +248,39 @@ TEST (Widener, BassBypassGainRemovesTheLows)
     }
 }
 
+TEST (Widener, BassSplitJumpsStayNearTheLevelsAroundThem)
+{
+    // Loud noise through the bass bypass while its frequency jumps across the range, and
+    // while the bypass is switched off, moved and switched on again: the half second after
+    // each change peaks within 6 dB of the larger steady level of the settings on either
+    // side. A split that took new coefficients on memories made by far-off ones (or on
+    // memories left from before it was last switched off) rang above both.
+    const double fs = 48000;
+    struct Step { bool on; float hz; };
+    const Step steps[] { { true, 8000.0f }, { true, 50.0f }, { true, 8000.0f }, { true, 60.0f }, { false, 60.0f },
+                         { false, 7000.0f }, { true, 7000.0f }, { true, 300.0f }, { false, 300.0f }, { true, 55.0f } };
+    const int hold = 24000, measured = 12000;
+    Widener w;
+    w.prepare (fs);
+    Stereo s { noise (hold * (int) std::size (steps), 0.5, 21), noise (hold * (int) std::size (steps), 0.5, 22) };
+    std::vector<double> transition, steady;
+    for (int k = 0; k < (int) std::size (steps); ++k)
+    {
+        WidenerParams p;
+        p.bassBypass = steps[k].on;
+        p.bassHz = steps[k].hz;
+        p.bassGain = 4.0f;   // +12 dB on the lows
+        run (w, s, p, 1.0f, k * hold, (k + 1) * hold);
+        const int from = k * hold;
+        transition.push_back (std::max (peak (s.l.data(), from, from + measured), peak (s.r.data(), from, from + measured)));
+        steady.push_back (std::max (peak (s.l.data(), from + hold - measured, from + hold),
+                                    peak (s.r.data(), from + hold - measured, from + hold)));
+    }
+    for (int k = 1; k < (int) std::size (steps); ++k)
+        EXPECT_LE (transition[(size_t) k], 2.0 * std::max (steady[(size_t) k - 1], steady[(size_t) k]))
+            << "step " << k << ": " << steps[k].hz << " Hz, bypass " << steps[k].on;
+}
+
 TEST (Widener, NonFiniteSettingsCountAsNeutral)
 {
     Widener w;
