@@ -111,7 +111,8 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   build_sanitized address "${address_programs[@]}" || true
   # The thread sanitizer's folder builds while the address sanitizer's tests run (they
   # leave most cores idle); its log is its folder's build.log.
-  build_sanitized thread "${thread_programs[@]}" >"$build.thread-build.out" 2>&1 &
+  mkdir -p "$build-thread"
+  build_sanitized thread "${thread_programs[@]}" >"$build-thread/build-step.out" 2>&1 &
   thread_build=$!
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"
   # A host loading each of two songs into a new instance of the built plug-in and
@@ -125,7 +126,7 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   # The display's largest transforms (65536 points at 192 kHz) read the rings in bounds.
   sanitized address 'UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows' tavi_tests_editor_eq_display || failed "address sanitizer, UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows" "$build-address"
   wait "$thread_build" || true
-  cat "$build.thread-build.out"
+  cat "$build-thread/build-step.out"
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || failed "thread sanitizer, ConvolutionEngineStress|ConvolutionEngineLoad" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
