@@ -40,13 +40,14 @@ echo "== the normal build (at $(since_start))"
 
 # The state-chunk fuzzer and the bad-chunk table under AddressSanitizer, and the
 # convolution engine's load-while-processing tests and the background video's thread
-# under ThreadSanitizer. Each sanitizer has one build folder, shared by its steps, and a
-# step builds only its own test program (with the library it links; no plug-in, program
-# or benchmark). TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
-sanitized() {
-  local kind="$1" filter="$2" target="$3"
+# under ThreadSanitizer. Each sanitizer has one build folder, shared by its steps, which
+# builds only the test programs its steps run (with the library they link; no benchmark,
+# and the plug-in only for the host's tests) and takes the generated tables from the
+# normal build instead of compiling and running their generators again.
+# TAVI_SKIP_SANITIZERS=1 leaves them out of a quick local run.
+sanitizer_folder() {
+  local kind="$1"
   local dir="$build-$kind"
-  echo "== $kind sanitizer: $filter (at $(since_start))"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     mkdir -p "$dir"
     local launcher=()
@@ -57,11 +58,31 @@ sanitized() {
     # compile time than -O2 for the same checks.
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
-          -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF "${launcher[@]}" >"$dir/configure.log" 2>&1 \
+          -DTAVI_SANITIZE="$kind" -DTAVI_BUILD_BENCHMARKS=OFF -DTAVI_TABLES_FROM="$build/generated" \
+          "${launcher[@]}" >"$dir/configure.log" 2>&1 \
       || { tail -n 30 "$dir/configure.log"; return 1; }
   fi
+}
+
+# Builds every test program of a sanitizer's steps in one go (one job a core for all of
+# them, none left waiting for another's link), carrying on past a failed one: a step
+# whose program did not build says so when it runs.
+build_sanitized() {
+  local kind="$1"; shift
+  local dir="$build-$kind"
+  sanitizer_folder "$kind" || return 1
+  echo "== $kind sanitizer: building $* (at $(since_start))"
+  cmake --build "$dir" --parallel "$jobs" --target "$@" -- -k 0 >>"$dir/build.log" 2>&1
+}
+
+sanitized() {
+  local kind="$1" filter="$2" target="$3"
+  local dir="$build-$kind"
+  echo "== $kind sanitizer: $filter (at $(since_start))"
+  sanitizer_folder "$kind" || return 1
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
-  # The compiler's output goes to the folder's log; a failed build prints its errors.
+  # Already built with the folder's other programs (nothing to do then); a program that
+  # failed to build is tried again here, and its errors printed.
   if ! cmake --build "$dir" --parallel "$jobs" --target "$target" >>"$dir/build.log" 2>&1; then
     grep -E -A3 ': (fatal )?error:|^FAILED:|^ninja: error|CMake Error' "$dir/build.log" | tail -n 60
     return 1
@@ -81,7 +102,18 @@ sanitized() {
   fi
   "${fixed[@]}" "${display[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -R "$filter"
 }
+address_programs=(tavi_tests_processor tavi_vst3_host_test tavi_tests_realtime tavi_tests_editor_rack
+                  tavi_tests_editor_eq_display)
+thread_programs=(tavi_tests_dsp_eq tavi_tests_dsp_rack tavi_tests_editor_units tavi_tests_editor_modules
+                 tavi_tests_editor_rack tavi_vst3_host_test tavi_tests_platform tavi_tests_editor_look
+                 tavi_tests_editor_eq_display)
 if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
+  build_sanitized address "${address_programs[@]}" || true
+  # The thread sanitizer's folder builds while the address sanitizer's tests run (they
+  # leave most cores idle); its log is its folder's build.log.
+  mkdir -p "$build-thread"
+  build_sanitized thread "${thread_programs[@]}" >"$build-thread/build-step.out" 2>&1 &
+  thread_build=$!
   sanitized address 'StateChunkFuzz|BadChunk' tavi_tests_processor || failed "address sanitizer, StateChunkFuzz|BadChunk" "$build-address"
   # A host loading each of two songs into a new instance of the built plug-in and
   # destroying it, 200 times each, while the plug-in's timers run on its own message thread.
@@ -93,6 +125,8 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   sanitized address 'RackScreenMouse' tavi_tests_editor_rack || failed "address sanitizer, RackScreenMouse" "$build-address"
   # The display's largest transforms (65536 points at 192 kHz) read the rings in bounds.
   sanitized address 'UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows' tavi_tests_editor_eq_display || failed "address sanitizer, UnmaskOverlay\.TheLargestTransform|Harmonics\.TheTransformGrows" "$build-address"
+  wait "$thread_build" || true
+  cat "$build-thread/build-step.out"
   TSAN_OPTIONS="halt_on_error=1" \
     sanitized thread 'ConvolutionEngineStress|ConvolutionEngineLoad' tavi_tests_dsp_eq || failed "thread sanitizer, ConvolutionEngineStress|ConvolutionEngineLoad" "$build-thread"
   TSAN_OPTIONS="halt_on_error=1" \
