@@ -17,7 +17,8 @@ packages=(
   libfftw3-dev libeigen3-dev
   # the interface font, compiled into the program
   fonts-inter
-  # tests and benchmarks
+  # tests and benchmarks, and the format check of changed lines
+  clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests and the standalone program
   xvfb xauth x11-utils
