@@ -383,7 +383,11 @@ namespace
                     continue;
                 }
                 flush (pass == 1);
-                filterInPieces (view, b, channels, context, piece, visit);
+                // A band the linear kernel carries only keeps its states cleared here.
+                if (view.road.linearActive && stage.bandInLinearPath[(size_t) b].load (std::memory_order_relaxed))
+                    filterOneBand (view, b, channels, context, visit);
+                else
+                    filterInPieces (view, b, channels, context, piece, visit);
             }
             flush (pass == 1);
         }

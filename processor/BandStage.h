@@ -130,7 +130,7 @@ struct BandStageState
     };
     struct SharedInputs
     {
-        std::uint32_t bits[moduleSwitchCount / 4 + 10];
+        std::uint32_t bits[moduleSwitchCount / 4 + 11];
         bool operator== (const SharedInputs& o) const noexcept { return std::memcmp (bits, o.bits, sizeof (bits)) == 0; }
     };
     std::array<BandInputs, numBands> bandInputs {};

@@ -70,7 +70,15 @@ namespace
             const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
             return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
                    && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
-                   && ! view.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+                   && linearSettled() && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+        }
+
+        /** In Linear mode a band the kernel's path carries, or one that the kernel neither
+            carries nor waits for, stays as it is until its inputs change. */
+        bool linearSettled() const noexcept
+        {
+            return ! view.road.linearActive || stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)
+                   || ! stage.bandInLinearKernel[(size_t) band].load (std::memory_order_acquire);
         }
 
         void linearHandOver (int m) noexcept
@@ -567,6 +575,7 @@ namespace
         rest[6] = view.road.linearActive ? 1u : 0u;
         rest[7] = (std::uint32_t) context.numChannels;
         std::memcpy (rest + 8, &view.sampleRate, sizeof (double));
+        rest[10] = bitsOf (g.phaseMode);   // which bands are eligible for the linear kernel
     }
 }
 
