@@ -38,6 +38,12 @@ struct LevelFollower
 
     // The mean-square window's coefficient for the frequency and rate it was made for.
     double windowFrequency = -1.0, windowRate = -1.0, windowCoefficient = 0.0;
+
+    // The envelopes' shares of a step (attack, fast and slow release) for the step and
+    // times they were taken for, and the auto threshold's (rising, falling) for its step.
+    double envelopeSeconds = -1.0, envelopeAttackMs = -1.0, envelopeReleaseMs = -1.0;
+    double attackShare = 0.0, fastShare = 0.0, slowShare = 0.0;
+    double programSeconds = -1.0, programRiseShare = 0.0, programFallShare = 0.0;
 };
 
 /** Clears the filter histories, the envelopes and the design, and rests the level at
