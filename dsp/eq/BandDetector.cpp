@@ -353,5 +353,8 @@ double bandDynamicsStep (LevelFollower& follower, double level, const BandDynami
 
     const double reduction = dynGainComputer (level, threshold, magnitude);
     followerRelease (follower, reduction, settings.attackMs, settings.releaseMs, seconds);
-    return (range < 0.0 ? -1.0 : 1.0) * roundToHundredth (follower.slow);
+    // A range of 0 lets the gain left by the last range go by its release on the same side.
+    if (range != 0.0)
+        follower.gainSign = range < 0.0 ? -1.0 : 1.0;
+    return follower.gainSign * roundToHundredth (follower.slow);
 }

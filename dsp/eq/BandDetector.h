@@ -35,6 +35,7 @@ struct LevelFollower
     double fast = 0.0, slow = 0.0;             // attack/release envelopes
     double meanSquare = 0.0;
     double programLevel = 0.0;                 // the auto threshold's programme level
+    double gainSign = 1.0;                     // the sign of the last range that was not 0
 
     // The mean-square window's coefficient for the frequency and rate it was made for.
     double windowFrequency = -1.0, windowRate = -1.0, windowCoefficient = 0.0;
@@ -97,6 +98,6 @@ struct BandDynamicsSettings
 
 /** One sub-block of the band's dynamics after `detectLevel`: the threshold (fixed, or
     following the programme level quickly up and slowly down), the gain computer and the
-    two-stage release. Returns the band's dynamic gain in dB, signed by the range and
-    rounded to a hundredth. */
+    two-stage release. Returns the band's dynamic gain in dB, signed by the range (by the
+    last range not 0 while it is 0) and rounded to a hundredth. */
 double bandDynamicsStep (LevelFollower&, double levelDb, const BandDynamicsSettings&, double seconds) noexcept;
