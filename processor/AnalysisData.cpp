@@ -189,7 +189,7 @@ void AnalysisData::prepare (int maxBlock)
 
 void AnalysisData::writePreEqualiser (const ChannelView& main) noexcept
 {
-    const bool on = analyserOn.load (std::memory_order_relaxed);
+    const bool on = analyserOn.load (std::memory_order_relaxed) && analyserReaders.anyone();
     const bool pre = analyserPre.load (std::memory_order_relaxed);
 
     // A set that starts receiving data again begins from silence, so the editor never
@@ -214,7 +214,7 @@ void AnalysisData::writePreEqualiser (const ChannelView& main) noexcept
 void AnalysisData::writePostRack (const ChannelView& main) noexcept
 {
     const int n = main.numSamples;
-    if (main.numChannels > 0)
+    if (main.numChannels > 0 && monoScopeReaders.anyone())
     {
         const int start = monoScopeWritePos.load (std::memory_order_relaxed);
         const float* a = main.channels[0];
@@ -227,7 +227,8 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
         monoScopeWritePos.store (start + n, std::memory_order_release);
     }
 
-    if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed))
+    if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed)
+        && analyserReaders.anyone())
         pushAnalyserSet (postRings, main);
 }
 

@@ -46,6 +46,48 @@ struct AnalysisRing
     std::atomic<int> written { 0 };
 };
 
+/** How many of the editor's views read a ring or scope now. The audio thread feeds a ring
+    only while some view reads it, so a closed editor costs the block nothing; a view that
+    opens finds the history it missed empty. Raised and lowered on the message thread, read
+    (relaxed) on the audio thread. */
+class ReaderCount
+{
+public:
+    void raise() noexcept                { count.fetch_add (1, std::memory_order_relaxed); }
+    void lower() noexcept                { count.fetch_sub (1, std::memory_order_relaxed); }
+    bool anyone() const noexcept         { return count.load (std::memory_order_relaxed) > 0; }
+
+private:
+    std::atomic<int> count { 0 };
+};
+
+/** One view's hold on a ReaderCount: raised while the view shows, lowered when it hides or
+    goes. Message thread. */
+class ReaderHold
+{
+public:
+    ReaderHold() = default;
+    explicit ReaderHold (ReaderCount& c) noexcept { hold (&c); }
+    ~ReaderHold() { hold (nullptr); }
+    ReaderHold (const ReaderHold&) = delete;
+    ReaderHold& operator= (const ReaderHold&) = delete;
+
+    /** Holds `c` (nullptr: none), lowering the count held before. */
+    void hold (ReaderCount* c) noexcept
+    {
+        if (c == held)
+            return;
+        if (held != nullptr)
+            held->lower();
+        held = c;
+        if (held != nullptr)
+            held->raise();
+    }
+
+private:
+    ReaderCount* held = nullptr;
+};
+
 /** A read-only view of up to two channels of one block. */
 struct ChannelView
 {
@@ -84,6 +126,8 @@ struct AnalysisData
     // View switches, set by the editor.
     std::atomic<bool> analyserOn { true }, analyserPre { false };
     std::atomic<bool> inputMonoOn { false }, satViewOn { false }, scViewOn { false };
+    // The views that read the analyser sets and the mono scope now.
+    ReaderCount analyserReaders, monoScopeReaders;
 
     std::array<AnalysisRing, 4> preRings;    // mean, side, left, right after the input stage
     std::array<AnalysisRing, 4> postRings;   // the same after the rack

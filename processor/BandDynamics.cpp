@@ -78,7 +78,11 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     const bool ok = paramOn (bp.used) && paramOn (bp.on, true) && ! isPlacementMuted (view.params, place);
     const int shape = bandFilterCode (bp);
     const bool gainOk = ! bandTypeIgnoresGain (shape);
-    const bool dynOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, ModuleId::dynamics);
+    const bool dynSwitchedOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, ModuleId::dynamics);
+    // A band whose range is 0 cannot move once its gain has come back to 0: its
+    // detector rests as if the dynamics were off (unless a link reads its side chain).
+    const double rangeDb = dynSwitchedOn ? (double) view.modulated (band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f)) : 0.0;
+    const bool dynOn = dynSwitchedOn && (rangeDb != 0.0 || state.bandDynGain != 0.0f);
     const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (view.modules, ModuleId::spectral);
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);
     const bool scOnly = ok && ! dynOn && view.links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
@@ -138,7 +142,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
         if (dynOn)
         {
             BandDynamicsSettings settings;
-            settings.rangeDb = view.modulated (band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f));
+            settings.rangeDb = rangeDb;
             settings.attackMs = view.modulated (band, modtarget::dynAttack, paramValue (bp.dynAtt, 10.0f));
             settings.releaseMs = view.modulated (band, modtarget::dynRelease, paramValue (bp.dynRel, 120.0f));
             settings.autoThreshold = paramOn (bp.dynAuto);

@@ -383,7 +383,11 @@ namespace
                     continue;
                 }
                 flush (pass == 1);
-                filterInPieces (view, b, channels, context, piece, visit);
+                // A band the linear kernel carries only keeps its states cleared here.
+                if (view.road.linearActive && stage.bandInLinearPath[(size_t) b].load (std::memory_order_relaxed))
+                    filterOneBand (view, b, channels, context, visit);
+                else
+                    filterInPieces (view, b, channels, context, piece, visit);
             }
             flush (pass == 1);
         }
@@ -455,11 +459,77 @@ bool bandFilterIdleLead (const BandStageView& view, float* const* channels, cons
     return true;
 }
 
+int bandMarkIdleTrail (const BandStageView& view, int numChannels) noexcept
+{
+    auto& stage = view.stage;
+    stage.trailLeftRight = stage.trailMidSide = 0;
+    if (numChannels != 2)
+        return 0;
+
+    auto trails = [&] (int b)
+    {
+        return stage.controlIdle[(size_t) b] && ! stage.filteredAhead[(size_t) b]
+               && chainable (view, stage.records[(size_t) b], b, numChannels);
+    };
+
+    // From the end of the filtering order: the mid and side pass, then the left, right
+    // and stereo one; a band crossfading between the passes is on both and ends the trail.
+    int midSide[BandStageState::numBands], leftRight[BandStageState::numBands];
+    int midSideCount = 0, leftRightCount = 0;
+    bool open = true;
+    for (int pass = 1; pass >= 0 && open; --pass)
+        for (int i = stage.activeBandCount - 1; i >= 0 && open; --i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            const auto& r = stage.records[(size_t) b];
+            const bool isMidSide = isMidSidePlace (r.designedPlace);
+            const bool wasMidSide = r.bandXfadePos < 1.0f ? isMidSidePlace (r.bandOldPlace) : isMidSide;
+            const bool onPass = pass == 1 ? (isMidSide || wasMidSide) : ! (isMidSide && wasMidSide);
+            if (! onPass)
+                continue;
+            if (isMidSide != wasMidSide || ! trails (b))
+                open = false;
+            else if (pass == 1)
+                midSide[midSideCount++] = b;
+            else
+                leftRight[leftRightCount++] = b;
+        }
+
+    int count = 0;
+    for (int k = leftRightCount; --k >= 0;)
+        stage.trailBands[(size_t) count++] = leftRight[k];
+    for (int k = midSideCount; --k >= 0;)
+        stage.trailBands[(size_t) count++] = midSide[k];
+    for (int k = 0; k < count; ++k)
+        stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = true;
+    stage.anyFilteredAhead = stage.anyFilteredAhead || count > 0;
+    stage.trailLeftRight = leftRightCount;
+    stage.trailMidSide = midSideCount;
+    return count;
+}
+
+void bandFilterIdleTrail (const BandStageView& view, float* const* channels, int numSamples) noexcept
+{
+    auto& stage = view.stage;
+    const int count = stage.trailLeftRight + stage.trailMidSide;
+    if (numSamples > 0)
+    {
+        if (stage.trailLeftRight > 0)
+            runChain (stage, stage.trailBands.data(), stage.trailLeftRight, channels, numSamples, 256, false);
+        if (stage.trailMidSide > 0)
+            runChain (stage, stage.trailBands.data() + stage.trailLeftRight, stage.trailMidSide, channels, numSamples, 256, true);
+    }
+    for (int k = 0; k < count; ++k)
+        stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = false;
+    stage.trailLeftRight = stage.trailMidSide = 0;
+}
+
 void bandClearFilteredAhead (BandStageState& stage) noexcept
 {
     if (stage.anyFilteredAhead)
         stage.filteredAhead.fill (false);
     stage.anyFilteredAhead = false;
+    stage.trailLeftRight = stage.trailMidSide = 0;
 }
 
 void bandStageSilence (const BandStageView& view) noexcept

@@ -91,6 +91,7 @@ void prepareBandStage (const BandStageView& view)
 
     stage.activeBandCount = 0;
     stage.inputsHeld.fill (false);
+    stage.scanHeld.fill (false);
     stage.targetBand = -1;
     for (auto& o : stage.targetOffsets)
         o = 0.0f;
@@ -110,9 +111,19 @@ void bandScan (const BandStageView& view) noexcept
     // Every band's switches read in one tight pass first: each is a parameter of its own
     // somewhere in memory, and read one band at a time amid the band's other work the
     // waits for them added up to most of the scan.
+    // A band whose values did not change since the last scan read them keeps what it read.
     bool bandOn[numBands];
     for (int b = 0; b < numBands; ++b)
-        bandOn[b] = bandIsOn (view.params.bands[(size_t) b]);
+    {
+        const std::uint32_t changes = view.params.bandChanges[(size_t) b].load (std::memory_order_acquire);
+        if (! stage.scanHeld[(size_t) b] || changes != stage.scanChanges[(size_t) b])
+        {
+            stage.scanOn[(size_t) b] = bandIsOn (view.params.bands[(size_t) b]);
+            stage.scanChanges[(size_t) b] = changes;
+            stage.scanHeld[(size_t) b] = true;
+        }
+        bandOn[b] = stage.scanOn[(size_t) b];
+    }
 
     // Phase rotation needs a look at every band only while one turns or fades.
     stage.rotationRuns = false;

@@ -132,17 +132,31 @@ struct BandStageState
     };
     struct SharedInputs
     {
-        std::uint32_t bits[moduleSwitchCount / 4 + 10];
+        std::uint32_t bits[moduleSwitchCount / 4 + 11];
         bool operator== (const SharedInputs& o) const noexcept { return std::memcmp (bits, o.bits, sizeof (bits)) == 0; }
     };
     std::array<BandInputs, numBands> bandInputs {};
     std::array<bool, numBands> inputsHeld {};
+    // The band's count of value changes (ParameterCache::bandChanges) when its held
+    // values were read: while it stands, only the inputs beyond the values are read again.
+    std::array<std::uint32_t, numBands> inputChanges {};
+
+    // What the block's scan last read of each band's "used" and "on", and the band's
+    // count of value changes then (the scan reads them again only once it moved).
+    std::array<bool, numBands> scanOn {}, scanHeld {};
+    std::array<std::uint32_t, numBands> scanChanges {};
     SharedInputs sharedInputs {};
 
     // Per band: this chunk's samples already ran through it ahead of the sub-blocks
     // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.
     std::array<bool, numBands> filteredAhead {};
     bool anyFilteredAhead = false;
+
+    // The idle bands after the last that moves, in filtering order (the left, right and
+    // stereo ones, then the mid and side ones), which run over the chunk after its
+    // sub-blocks (bandFilterIdleTrail); marked in filteredAhead meanwhile.
+    std::array<int, numBands> trailBands {};
+    int trailLeftRight = 0, trailMidSide = 0;
 
     // Exchanged with the timer that builds the linear-phase kernel.
     std::array<std::atomic<bool>, numBands> bandInLinearPath {}, bandInLinearKernel {};
@@ -244,6 +258,17 @@ bool bandFilterIdleLead (const BandStageView&, float* const* channels, const Sub
 
 /** Whether bandFilterIdleLead would run a band. */
 bool bandHasIdleLead (const BandStageView&, int numChannels) noexcept;
+
+/** While some band moves: marks the idle bands after the last that does (in filtering
+    order) to run over the chunk after its sub-blocks, which then pass them by. Returns
+    how many were marked. Call it after the chunk's first control, and only while what
+    follows the band filters in a sub-block is at most a constant gain. */
+int bandMarkIdleTrail (const BandStageView&, int numChannels) noexcept;
+
+/** Runs the marked idle trail over the chunk's first `numSamples` samples and forgets
+    it: at the chunk's end, or earlier, over the sub-blocks so far, once something that
+    follows the band filters starts to move. */
+void bandFilterIdleTrail (const BandStageView&, float* const* channels, int numSamples) noexcept;
 
 /** Forgets which bands ran ahead: at every chunk's start. */
 void bandClearFilteredAhead (BandStageState&) noexcept;

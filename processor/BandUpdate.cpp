@@ -70,7 +70,15 @@ namespace
             const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
             return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
                    && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
-                   && ! view.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+                   && linearSettled() && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+        }
+
+        /** In Linear mode a band the kernel's path carries, or one that the kernel neither
+            carries nor waits for, stays as it is until its inputs change. */
+        bool linearSettled() const noexcept
+        {
+            return ! view.road.linearActive || stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed)
+                   || ! stage.bandInLinearKernel[(size_t) band].load (std::memory_order_acquire);
         }
 
         void linearHandOver (int m) noexcept
@@ -499,6 +507,19 @@ namespace
     /** What a band's control and update read of its own: all its settings (a tight pass
         of independent loads), its link flags, whether its modulation applies, and the
         sub-block length its fade values were written for. */
+    /** The inputs beyond the band's values: its link flags, whether its modulation
+        applies, and the sub-block length (into the last four words). */
+    void readBandExtras (const BandStageView& view, int band, int length, std::uint32_t* out) noexcept
+    {
+        const auto& links = view.links;
+        out[0] = (links.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 1u : 0u)
+                 | (links.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed) ? 2u : 0u)
+                 | (links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 4u : 0u);
+        out[1] = view.bandModulation[(size_t) band];
+        out[2] = (std::uint32_t) length;
+        out[3] = 0u;
+    }
+
     void readBandInputs (const BandStageView& view, int band, int length, BandStageState::BandInputs& out) noexcept
     {
         const auto& params = view.params.bands[(size_t) band];
@@ -506,13 +527,36 @@ namespace
         constexpr int n = BandStageState::BandInputs::valueCount;
         for (int k = 0; k < n; ++k)
             out.bits[k] = bitsOf (values[k]);
-        const auto& links = view.links;
-        out.bits[n] = (links.lfoLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 1u : 0u)
-                      | (links.lfoDepthLinkTarget[(size_t) band].load (std::memory_order_relaxed) ? 2u : 0u)
-                      | (links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed) ? 4u : 0u);
-        out.bits[n + 1] = view.bandModulation[(size_t) band];
-        out.bits[n + 2] = (std::uint32_t) length;
-        out.bits[n + 3] = 0u;
+        readBandExtras (view, band, length, out.bits + n);
+    }
+
+    /** Whether the band's inputs stand as held, holding them anew: its values are read
+        only when its count of value changes moved since they were. */
+    bool bandInputsStand (const BandStageView& view, int band, int length) noexcept
+    {
+        auto& stage = view.stage;
+        auto& held = stage.bandInputs[(size_t) band];
+        constexpr int n = BandStageState::BandInputs::valueCount;
+        const std::uint32_t changes = view.params.bandChanges[(size_t) band].load (std::memory_order_acquire);
+        bool same;
+        if (stage.inputsHeld[(size_t) band] && changes == stage.inputChanges[(size_t) band])
+        {
+            std::uint32_t extras[4];
+            readBandExtras (view, band, length, extras);
+            same = std::memcmp (extras, held.bits + n, sizeof (extras)) == 0;
+            if (! same)
+                std::memcpy (held.bits + n, extras, sizeof (extras));
+        }
+        else
+        {
+            BandStageState::BandInputs inputs;
+            readBandInputs (view, band, length, inputs);
+            same = stage.inputsHeld[(size_t) band] && inputs == held;
+            held = inputs;
+            stage.inputChanges[(size_t) band] = changes;
+        }
+        stage.inputsHeld[(size_t) band] = true;
+        return same;
     }
 
     /** What every band's control and update read beyond its own settings. */
@@ -531,6 +575,7 @@ namespace
         rest[6] = view.road.linearActive ? 1u : 0u;
         rest[7] = (std::uint32_t) context.numChannels;
         std::memcpy (rest + 8, &view.sampleRate, sizeof (double));
+        rest[10] = bitsOf (g.phaseMode);   // which bands are eligible for the linear kernel
     }
 }
 
@@ -567,16 +612,12 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
             continue;
         if (! skipIdle)
         {
-            BandStageState::BandInputs inputs;
-            readBandInputs (view, b, context.length, inputs);
-            const bool same = stage.inputsHeld[(size_t) b] && inputs == stage.bandInputs[(size_t) b];
+            const bool same = bandInputsStand (view, b, context.length);
             if (same && sharedSame && stage.controlIdle[(size_t) b] && stage.targetBand != b
                 && ! stage.bandOnRamps[(size_t) b].isSmoothing()
                 && stage.freqGlides[(size_t) b].samplesLeft <= 0 && stage.gainGlides[(size_t) b].samplesLeft <= 0
                 && stage.qGlides[(size_t) b].samplesLeft <= 0)
                 continue;
-            stage.bandInputs[(size_t) b] = inputs;
-            stage.inputsHeld[(size_t) b] = true;
         }
         auto& r = stage.records[(size_t) b];
         BandGlideValues glide;

@@ -58,6 +58,7 @@ private:
     void equaliser() noexcept;
     void filterIdleChunk (const SubBlockContext& first) noexcept;
     bool filterIdleLead (const SubBlockContext& first) noexcept;
+    bool idleTrailMayWait (bool off, bool fading) noexcept;
     SubBlockContext wholeChunkKeepingDry (const SubBlockContext& first) noexcept;
 
     // The global blocks after the bands (GlobalBlocksStage.cpp, WidenerStage.cpp).

@@ -37,6 +37,10 @@ void ChunkRoad::equaliser() noexcept
     // While some band moves, the idle bands ahead of it may run over the whole chunk
     // first (filterIdleLead); the dry signal of the later sub-blocks is then kept aside too.
     bool leadFiltered = false;
+    // And the idle bands after the last that moves may run over the whole chunk after
+    // its sub-blocks, while all that follows them in a sub-block is a constant gain
+    // (idleTrailMayWait); when that stops the trail runs over the sub-blocks so far.
+    bool trailHeld = false;
     bandClearFilteredAhead (p.bandStage);
 
     for (int start = 0; start < n; start += subBlockSize)
@@ -71,6 +75,11 @@ void ChunkRoad::equaliser() noexcept
         // 4.-5. Band control and update.
         if (! chunkFiltered)   // after an idle chunk's first sub-block no band needs control
             bandControlAndUpdate (bands, context, start > 0);
+        if (trailHeld && ! idleTrailMayWait (off, fading))
+        {
+            bandFilterIdleTrail (bands, ch, start);
+            trailHeld = false;
+        }
 
         // 6. Automatic gain evaluation.
         const bool autoGainOn = active[ModuleId::output] && paramOn (p.params.globals.autoGain)
@@ -94,7 +103,10 @@ void ChunkRoad::equaliser() noexcept
                 if (allBandsIdle (p.bandStage))
                     filterIdleChunk (context);
                 else
+                {
                     leadFiltered = filterIdleLead (context);
+                    trailHeld = idleTrailMayWait (off, fading) && bandMarkIdleTrail (bands, numCh) > 0;
+                }
             }
             if (! chunkFiltered)
                 bandFilter (bands, part, context);
@@ -162,6 +174,29 @@ void ChunkRoad::equaliser() noexcept
                         part[c][i] *= g;
         }
     }
+
+    if (trailHeld)
+        bandFilterIdleTrail (bands, ch, n);
+}
+
+/** Whether the sub-block's steps after the band filters amount to a constant gain at
+    most, which the idle trail's filters can run after as well as before: no stereo depth,
+    solo, band rotation, polarity turn or flip, processing or reconfiguration fade,
+    automatic gain or gain glide. */
+bool ChunkRoad::idleTrailMayWait (bool off, bool fading) noexcept
+{
+    const auto& stage = p.bandStage;
+    if (numCh != 2 || off || fading || stage.depthRequested || p.depthBank.isRendering() || ! stage.solo.idle()
+        || stage.rotationRuns || road.phaseInvRamp.isSmoothing() || road.phaseInvRamp.getTargetValue() < 0.0f
+        || phaseInvertTarget() < 0.0f || road.outGainRamp.isSmoothing() || road.autoGainRamp.isSmoothing()
+        || road.processGainFade.isSmoothing() || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
+        return false;
+    if (active[ModuleId::output] && paramOn (p.params.globals.autoGain) && road.processFade.getTargetValue() != 0.0f)
+        return false;
+    for (int i = 0; i < stage.activeBandCount; ++i)
+        if (paramOn (p.params.bands[(size_t) stage.activeBands[(size_t) i]].solo))
+            return false;
+    return true;
 }
 
 /** Runs the idle bands ahead of the first that moves over the whole chunk, keeping the

@@ -19,10 +19,26 @@ namespace
     ParamSlotBinding bindParamSlot (ParameterCache::Value& slot, const char* id) { return { &slot, id }; }
 }
 
+ParameterCache::ParameterCache() = default;
+ParameterCache::~ParameterCache() = default;
+
 void ParameterCache::fill (juce::AudioProcessorValueTreeState& tree, const std::function<void()>& beforeGlobals)
 {
+    static_assert (numBands <= 127, "a band index fits the watch's table");
+    changeWatch = std::make_unique<ChangeWatch> (*this, tree.processor);
+    changeWatch->bandOfIndex.assign ((size_t) tree.processor.getParameters().size(), -1);
     auto value = [&tree] (const juce::String& id) { return tree.getRawParameterValue (id); };
-    auto band = [&value] (int b, const char* suffix) { return value (bandParamId (b, suffix)); };
+    auto band = [this, &tree] (int b, const char* suffix)
+    {
+        const auto id = bandParamId (b, suffix);
+        if (auto* param = tree.getParameter (id))
+        {
+            const int index = param->getParameterIndex();
+            if (index >= 0 && index < (int) changeWatch->bandOfIndex.size())
+                changeWatch->bandOfIndex[(size_t) index] = (std::int8_t) b;
+        }
+        return tree.getRawParameterValue (id);
+    };
 
     // 1-2: the global widener through its binding list, then the two mode switches.
     auto& w = widener;
@@ -150,4 +166,7 @@ void ParameterCache::fill (juce::AudioProcessorValueTreeState& tree, const std::
     g.leftOff = value ("lr_left_off");  g.rightOff = value ("lr_right_off");
     g.phaseMode = value ("phase_mode"); g.linearResolution = value ("lin_res");
     g.rackZero = value ("rack_zero");   g.phaseInvert = value ("phase_inv");
+
+    // The band changes are counted from here on, with the band of every index known.
+    tree.processor.addListener (changeWatch.get());
 }

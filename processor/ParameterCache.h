@@ -4,7 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 /** The parameters the audio path reads, looked up once by ID when the processor is
     built, so that nothing on the audio thread searches for a parameter. A value is the
@@ -45,6 +48,17 @@ struct ParameterCache
         Param freqParam {}, gainParam {}, qParam {};
     };
     std::array<Band, numBands> bands;
+
+    /** Per band: how many times one of its Value slots took a new value, counted after
+        the value is stored (the processor's parameter-change notice, which follows the
+        tree state's store). A band whose count stands as when its values were last read
+        has the same values, and the audio thread need not read them again. */
+    std::array<std::atomic<std::uint32_t>, numBands> bandChanges {};
+
+    ParameterCache();
+    ~ParameterCache();
+    ParameterCache (const ParameterCache&) = delete;
+    ParameterCache& operator= (const ParameterCache&) = delete;
 
     Value outGain {}, inGain {};
 
@@ -93,6 +107,25 @@ struct ParameterCache
     /** Looks every pointer up in the audio path's row order; `beforeGlobals` runs between
         the band parameter objects and the global flags (the undo history attaches there). */
     void fill (juce::AudioProcessorValueTreeState& tree, const std::function<void()>& beforeGlobals = {});
+
+private:
+    /** Counts into bandChanges: the band of each parameter index, -1 for the others. */
+    struct ChangeWatch final : public juce::AudioProcessorListener
+    {
+        ChangeWatch (ParameterCache& c, juce::AudioProcessor& p) : cache (c), processor (p) {}
+        ~ChangeWatch() override { processor.removeListener (this); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index >= 0 && index < (int) bandOfIndex.size() && bandOfIndex[(size_t) index] >= 0)
+                cache.bandChanges[(size_t) bandOfIndex[(size_t) index]].fetch_add (1, std::memory_order_release);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        ParameterCache& cache;
+        juce::AudioProcessor& processor;
+        std::vector<std::int8_t> bandOfIndex;
+    };
+    std::unique_ptr<ChangeWatch> changeWatch;
 };
 
 /** The band creative-model suffixes in layout order. */

@@ -123,7 +123,8 @@ void ChunkRoad::widenerStage() noexcept
             road.globalWidenerActive = false;
     }
 
-    writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);
+    if (p.widthScopeReaders.anyone())
+        writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);
     // The width meter runs while a link reads it; without one it rests at 0.
     if (linkReads (modsource::stereoWidener))
         p.modulation.width.process (ch[0], ch[1], n, fs);

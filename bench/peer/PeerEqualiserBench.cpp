@@ -1,6 +1,7 @@
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
 #include "parameters/ParameterLayout.h"
+#include "dsp/rack/ModuleKinds.h"
 
 #include <benchmark/benchmark.h>
 #include <lilv/lilv.h>
@@ -26,7 +27,7 @@
 //
 // Counters, in ns per stereo sample: "tavi", "peer", and "ratio" = peer / tavi (above 1
 // TAVI is the faster), of the medians; "best_ratio" of the least figures. The variants time TAVI's plain bands beside the same bands with
-// one dynamic band, Natural or Linear phase: "extra" (and "best_extra") is what the
+// one dynamic band, Natural or Linear phase, or a Multiband bay in the rack: "extra" (and "best_extra") is what the
 // variant adds.
 // Without the peer installed the benchmarks skip with a message.
 
@@ -185,7 +186,7 @@ namespace
             param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    enum class Variant { plain, oneDynamicBand, naturalPhase, linearPhase };
+    enum class Variant { plain, oneDynamicBand, naturalPhase, linearPhase, multibandBay };
 
     std::unique_ptr<TAVIAudioProcessor> makeTavi (int bands, int blockSize, Variant variant)
     {
@@ -211,6 +212,20 @@ namespace
             setParam (*p, "phase_mode", 2.0f);
         p->prepareToPlay (rate, blockSize);
 
+        if (variant == Variant::multibandBay)
+        {
+            // The bay's engines are built by the timer; then its fade in from silence plays out.
+            setParam (*p, bayParamId (0, "type"), (float) ModuleKind::multiband);
+            setParam (*p, bayParamId (0, "on"), 1.0f);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 400; ++i)
+            {
+                runTimerTick (*p);
+                buffer.clear();
+                p->processBlock (buffer, midi);
+            }
+        }
         if (variant == Variant::naturalPhase || variant == Variant::linearPhase)
         {
             // The phase engines' kernels are built by the timer: tick until switched in.
@@ -374,6 +389,7 @@ namespace
     void oneDynamicBand (benchmark::State& s) { variantBeside (s, Variant::oneDynamicBand, "one dynamic band"); }
     void naturalPhase (benchmark::State& s) { variantBeside (s, Variant::naturalPhase, "Natural phase"); }
     void linearPhase (benchmark::State& s) { variantBeside (s, Variant::linearPhase, "Linear phase"); }
+    void multibandBay (benchmark::State& s) { variantBeside (s, Variant::multibandBay, "a Multiband bay"); }
 
     void printSummary()
     {
@@ -402,3 +418,4 @@ BENCHMARK (peerBeside)->ArgsProduct ({ { 0, 8, 16, 32 }, { 128, 512 } })
 BENCHMARK (oneDynamicBand)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (naturalPhase)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (linearPhase)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (multibandBay)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);

@@ -29,30 +29,6 @@ namespace
         const double a0 = 1.0 + alpha;
         return { alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 };
     }
-
-    double filterDetector (LevelFollower& f, int channel, double x) noexcept
-    {
-        double y = biquadStepDf1 (f.detector, f.detectorStates[(size_t) channel], x);
-        if (f.freeMode)
-            y = biquadStepDf1 (f.second, f.secondStates[(size_t) channel], y);
-        return y;
-    }
-
-    /** The detector's input power at one sample, by the band's placement. */
-    double detectorPower (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int i) noexcept
-    {
-        auto square = [] (double v) { return v * v; };
-        if (numChannels < 2)
-            return square (filterDetector (f, 0, a[i]));
-        switch (place)
-        {
-            case BandPlace::left:  return square (filterDetector (f, 0, a[i]));
-            case BandPlace::right: return square (filterDetector (f, 1, b[i]));
-            case BandPlace::mid:   return square (filterDetector (f, 0, (a[i] + b[i]) * 0.5));
-            case BandPlace::side:  return square (filterDetector (f, 0, (a[i] - b[i]) * 0.5));
-            default: return std::max (square (filterDetector (f, 0, a[i])), square (filterDetector (f, 1, b[i])));
-        }
-    }
 }
 
 namespace
@@ -91,6 +67,47 @@ namespace
     bool isSingleSignalPlace (int place) noexcept
     {
         return place == BandPlace::left || place == BandPlace::right || place == BandPlace::mid || place == BandPlace::side;
+    }
+
+    /** One signal's detection (one channel, mid or side, or a mono band): the state held
+        in registers over the sub-block and the placement chosen once, each sample doing
+        the operations of the one-sample form in its order (so the same results). */
+    template <typename Input>
+    void detectSingle (LevelFollower& f, int channel, int m, double c, Input input) noexcept
+    {
+        Df1State first = f.detectorStates[(size_t) channel], second = f.secondStates[(size_t) channel];
+        const BiquadCoeffs d = f.detector, s = f.second;
+        double meanSquare = f.meanSquare;
+        const double share = 1.0 - c;
+        if (f.freeMode)
+            for (int i = 0; i < m; ++i)
+            {
+                const double y = biquadStepDf1 (s, second, biquadStepDf1 (d, first, input (i)));
+                meanSquare += share * (y * y - meanSquare);
+            }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const double y = biquadStepDf1 (d, first, input (i));
+                meanSquare += share * (y * y - meanSquare);
+            }
+        f.meanSquare = meanSquare;
+        f.detectorStates[(size_t) channel] = first;
+        if (f.freeMode)
+            f.secondStates[(size_t) channel] = second;
+    }
+
+    void detectSingleSignal (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
+                             double c) noexcept
+    {
+        if (numChannels < 2 || place == BandPlace::left)
+            detectSingle (f, 0, m, c, [a] (int i) { return (double) a[i]; });
+        else if (place == BandPlace::right)
+            detectSingle (f, 1, m, c, [b] (int i) { return (double) b[i]; });
+        else if (place == BandPlace::mid)
+            detectSingle (f, 0, m, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; });
+        else
+            detectSingle (f, 0, m, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; });
     }
 
     void detectStereo (LevelFollower& f, const float* a, const float* b, int m, double c) noexcept
@@ -190,8 +207,7 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
     if (numChannels >= 2 && ! isSingleSignalPlace (place))
         detectStereo (f, a, b, m, c);
     else
-        for (int i = 0; i < m; ++i)
-            f.meanSquare += (1.0 - c) * (detectorPower (f, a, b, numChannels, place, i) - f.meanSquare);
+        detectSingleSignal (f, a, b, numChannels, place, m, c);
 
     // A detector that ran away starts again rather than holding the band hostage.
     if (! std::isfinite (f.meanSquare))
@@ -259,11 +275,44 @@ double releaseFastTime (double x) noexcept
     return std::exp (logY[segment] + t * (logY[segment + 1] - logY[segment]));
 }
 
+namespace
+{
+    /** The share of the way to its goal an envelope of this time covers in one step. */
+    double envelopeShare (double seconds, double timeMs) noexcept
+    {
+        return 1.0 - std::exp (-seconds / (std::max (timeMs, 0.05) * 0.001));
+    }
+
+    /** The attack, fast and slow release of `dualRelease` with the shares taken once
+        for a step and times (they move only with the parameters): the same values. */
+    void followerRelease (LevelFollower& f, double target, double attackMs, double releaseMs, double seconds) noexcept
+    {
+        if (seconds != f.envelopeSeconds || attackMs != f.envelopeAttackMs || releaseMs != f.envelopeReleaseMs)
+        {
+            f.attackShare = envelopeShare (seconds, attackMs);
+            f.fastShare = envelopeShare (seconds, releaseFastTime (releaseMs));
+            f.slowShare = envelopeShare (seconds, releaseMs);
+            f.envelopeSeconds = seconds;
+            f.envelopeAttackMs = attackMs;
+            f.envelopeReleaseMs = releaseMs;
+        }
+        if (target > f.slow)
+        {
+            double value = f.slow;
+            value += f.attackShare * (target - value);
+            f.fast = f.slow = value;
+            return;
+        }
+        f.fast += f.fastShare * (target - f.fast);
+        f.slow += f.slowShare * (f.fast - f.slow);
+    }
+}
+
 void dualRelease (double& fast, double& slow, double target, double attackMs, double releaseMs, double seconds) noexcept
 {
     auto approach = [seconds] (double& value, double goal, double timeMs)
     {
-        value += (1.0 - std::exp (-seconds / (std::max (timeMs, 0.05) * 0.001))) * (goal - value);
+        value += envelopeShare (seconds, timeMs) * (goal - value);
     };
     if (target > slow)
     {
@@ -286,9 +335,15 @@ double bandDynamicsStep (LevelFollower& follower, double level, const BandDynami
     if (settings.autoThreshold)
     {
         // The threshold follows the programme level, quickly up and slowly down.
+        if (seconds != follower.programSeconds)
+        {
+            follower.programRiseShare = 1.0 - std::exp (-seconds / 0.1);
+            follower.programFallShare = 1.0 - std::exp (-seconds / 2.64);
+            follower.programSeconds = seconds;
+        }
         const double power = 2.0 * follower.meanSquare;
-        const double tau = follower.programLevel < power ? 0.1 : 2.64;
-        follower.programLevel += (1.0 - std::exp (-seconds / tau)) * (power - follower.programLevel);
+        const double share = follower.programLevel < power ? follower.programRiseShare : follower.programFallShare;
+        follower.programLevel += share * (power - follower.programLevel);
         threshold = std::max (10.0 * std::log10 (follower.programLevel + 1.0e-20) - magnitude - 0.1, -40.0 - magnitude);
     }
     else
@@ -297,6 +352,9 @@ double bandDynamicsStep (LevelFollower& follower, double level, const BandDynami
     }
 
     const double reduction = dynGainComputer (level, threshold, magnitude);
-    dualRelease (follower.fast, follower.slow, reduction, settings.attackMs, settings.releaseMs, seconds);
-    return (range < 0.0 ? -1.0 : 1.0) * roundToHundredth (follower.slow);
+    followerRelease (follower, reduction, settings.attackMs, settings.releaseMs, seconds);
+    // A range of 0 lets the gain left by the last range go by its release on the same side.
+    if (range != 0.0)
+        follower.gainSign = range < 0.0 ? -1.0 : 1.0;
+    return follower.gainSign * roundToHundredth (follower.slow);
 }

@@ -35,9 +35,16 @@ struct LevelFollower
     double fast = 0.0, slow = 0.0;             // attack/release envelopes
     double meanSquare = 0.0;
     double programLevel = 0.0;                 // the auto threshold's programme level
+    double gainSign = 1.0;                     // the sign of the last range that was not 0
 
     // The mean-square window's coefficient for the frequency and rate it was made for.
     double windowFrequency = -1.0, windowRate = -1.0, windowCoefficient = 0.0;
+
+    // The envelopes' shares of a step (attack, fast and slow release) for the step and
+    // times they were taken for, and the auto threshold's (rising, falling) for its step.
+    double envelopeSeconds = -1.0, envelopeAttackMs = -1.0, envelopeReleaseMs = -1.0;
+    double attackShare = 0.0, fastShare = 0.0, slowShare = 0.0;
+    double programSeconds = -1.0, programRiseShare = 0.0, programFallShare = 0.0;
 };
 
 /** Clears the filter histories, the envelopes and the design, and rests the level at
@@ -91,6 +98,6 @@ struct BandDynamicsSettings
 
 /** One sub-block of the band's dynamics after `detectLevel`: the threshold (fixed, or
     following the programme level quickly up and slowly down), the gain computer and the
-    two-stage release. Returns the band's dynamic gain in dB, signed by the range and
-    rounded to a hundredth. */
+    two-stage release. Returns the band's dynamic gain in dB, signed by the range (by the
+    last range not 0 while it is 0) and rounded to a hundredth. */
 double bandDynamicsStep (LevelFollower&, double levelDb, const BandDynamicsSettings&, double seconds) noexcept;

@@ -469,10 +469,65 @@ void ConvolutionEngine::process (float* const* channels, int numChannels, int nu
         processBlockLatency (channels, n, numSamples);
 }
 
+void ConvolutionEngine::directRuns (int slot, int numChannels, const float* const* newestFirst, int count,
+                                    float (&out)[maxChannels][directRunLength]) const noexcept
+{
+    static_assert (L == 512 && directRunLength == 32, "the wide run sums 512 taps for 32 outputs");
+    const auto& s = slots[(size_t) slot];
+    for (int k = 0; k < numChannels; ++k)
+    {
+        float a[directRunLength] {};
+        for (int in = 0; in < numChannels; ++in)
+        {
+            const int p = irPathFor (s.routing, k, in);
+            if (p < 0)
+                continue;
+            float y[directRunLength];
+            convolutionwide::directRun (s.firstPartition[(size_t) p].data(), newestFirst[in], y);
+            for (int u = 0; u < count; ++u)
+                a[u] += y[u];
+        }
+        // y[u] is the output u samples before the run's last one.
+        for (int u = 0; u < count; ++u)
+            out[k][count - 1 - u] = a[u];
+    }
+}
+
 void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int numSamples) noexcept
 {
+    // Where the wide loops run, the first partition's sums are worked out for runs of up
+    // to 32 samples within a partition at once, from the inputs before the run and its own.
+    const bool runs = convolutionwide::availableHere();
+    float runCurrent[maxChannels][directRunLength], runFading[maxChannels][directRunLength];
+    int runStart = 0, runLength = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
+        if (runs && i >= runStart + runLength)
+        {
+            runStart = i;
+            runLength = std::min ({ directRunLength, numSamples - i, L - blockPosition });
+            // Newest first: the run's inputs, then the 511 before it.
+            float history[maxChannels][directRunLength + L] {};
+            const float* newestFirst[maxChannels] {};
+            for (int c = 0; c < n; ++c)
+            {
+                float* h = history[c];
+                for (int u = 0; u < runLength; ++u)
+                {
+                    const int step = std::min (rampPosition + runLength - 1 - u, rampLength);
+                    const float g = step < rampLength ? static_cast<float> (step) / static_cast<float> (rampLength) : 1.0f;
+                    h[u] = finiteOrZero (g * channels[c][i + runLength - 1 - u]);
+                }
+                std::copy_n (channelStates[(size_t) c].directRing.data() + ringPosition, L - 1, h + runLength);
+                newestFirst[c] = h;
+            }
+            if (directCurrentSlot >= 0)
+                directRuns (directCurrentSlot, n, newestFirst, runLength, runCurrent);
+            if (directFadingSlot >= 0)
+                directRuns (directFadingSlot, n, newestFirst, runLength, runFading);
+        }
+
         const float g = rampGain();
         ringPosition = ringPosition == 0 ? L - 1 : ringPosition - 1;
 
@@ -495,10 +550,11 @@ void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int n
             const auto& ch = channelStates[(size_t) k];
             float a = ch.tailOutput[(size_t) blockPosition];
             if (directCurrentSlot >= 0)
-                a += directSum (directCurrentSlot, k, n);
+                a += runs ? runCurrent[k][i - runStart] : directSum (directCurrentSlot, k, n);
             if (directFadingSlot >= 0)
             {
-                const float b = directSum (directFadingSlot, k, n) + ch.fadingTailOutput[(size_t) blockPosition];
+                const float b = (runs ? runFading[k][i - runStart] : directSum (directFadingSlot, k, n))
+                                + ch.fadingTailOutput[(size_t) blockPosition];
                 a = (a - b) * w + b;
             }
             channels[k][i] = finiteOrZero (a);

@@ -158,6 +158,12 @@ private:
         (and out left untouched) when no partition and no path contributes. */
     bool convolveSlot (int slot, int outChannel, int numChannels, int first, float* out) noexcept;
     float directSum (int slot, int outChannel, int numChannels) const noexcept;
+    /** The first partition's sums of a slot for `count` (at most directRunLength)
+        consecutive outputs per output channel, oldest first, from each input's samples
+        newest first (the run's, then the 511 before it; directRunLength + 511 readable). */
+    static constexpr int directRunLength = 32;
+    void directRuns (int slot, int numChannels, const float* const* newestFirst, int count,
+                     float (&out)[maxChannels][directRunLength]) const noexcept;
     float rampGain() const noexcept;
     static int slotBits (int a, int b, int c, int d) noexcept;
 

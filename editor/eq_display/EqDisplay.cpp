@@ -15,6 +15,8 @@ EqDisplay::EqDisplay (TAVIAudioProcessor& p)
       phasePart (*this), focusGlowPart (*this), widthPart (*this)
 {
     modelPart.camera = &cameraPart;
+    analyserReading.hold (&p.analysis.analyserReaders);
+    widthReading.hold (&p.widthScopeReaders);
     setOpaque (true);
     setWantsKeyboardFocus (true);
     analyserPart.configureAnalyzer (modelPart.sampleRate());

@@ -26,6 +26,7 @@
 #include "editor/eq_display/WidthDisplay.h"
 #include "editor/eq_display/UnmaskOverlay.h"
 #include "editor/look/BackgroundMedia.h"
+#include "processor/AnalysisData.h"
 
 #include <array>
 #include <atomic>
@@ -185,6 +186,8 @@ private:
     PhaseView phasePart;
     FocusGlow focusGlowPart;
     WidthDisplay widthPart;
+    // The display reads the analyser sets and the width scope while it lives.
+    ReaderHold analyserReading, widthReading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

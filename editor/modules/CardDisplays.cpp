@@ -248,10 +248,19 @@ void SideChainView::paint (juce::Graphics& g)
 
 void WideScope::followShowing()
 {
-    if (isShowing())
+    const bool showing = isShowing();
+    scopeReading.hold (showing && processor != nullptr ? &processor->widthScopeReaders : nullptr);
+    if (showing)
         startTimer (33);
     else
         stopTimer();
+}
+
+void WideScope::timerCallback()
+{
+    // The processor may be given after the scope first showed.
+    scopeReading.hold (processor != nullptr ? &processor->widthScopeReaders : nullptr);
+    repaint();
 }
 
 void WideScope::readHistory (std::array<float, 2048>& out) const

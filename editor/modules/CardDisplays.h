@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/AnalysisData.h"
+
 #include <array>
 #include <functional>
 
@@ -56,9 +58,10 @@ public:
     bool silent = true;
 
 private:
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
     void followShowing();
     std::array<float, 2048> frames {};
+    ReaderHold scopeReading;   // held while the scope shows
 };
 
 /** The ENVELOPE FOLLOWER's output bar with its readout ("42 %   -12 dB"). */

@@ -50,6 +50,11 @@ RackScreen::RackScreen (TAVIAudioProcessor& p) : browser (*this), processor (p)
     addChildComponent (browser);
 }
 
+void RackScreen::visibilityChanged()
+{
+    monoScopeReading.hold (isVisible() ? &processor.analysis.monoScopeReaders : nullptr);
+}
+
 RackScreen::~RackScreen()
 {
     browser.cards.clear();

@@ -3,6 +3,7 @@
 #include "editor/rack/RackBrowser.h"
 #include "editor/rack/RackModule.h"
 #include "editor/rack/RackWidgets.h"
+#include "processor/AnalysisData.h"
 #include "processor/BayOperations.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -78,6 +79,7 @@ public:
     BayOperations& getProcessorBays() const noexcept;
 
     void paint (juce::Graphics&) override;
+    void visibilityChanged() override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
@@ -178,6 +180,7 @@ private:
     friend struct RackScreenPainter;
 
     TAVIAudioProcessor& processor;
+    ReaderHold monoScopeReading;   // the nameplate spectrum reads the mono scope while the screen shows
 
     std::array<std::unique_ptr<RackModule>, 8> modules;
     std::vector<std::unique_ptr<RackModule>> retired;

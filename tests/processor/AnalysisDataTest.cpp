@@ -23,6 +23,7 @@ TEST (AnalysisData, RingsCountWhatTheyReceive)
 {
     auto p = makeProcessor (fs, 512);
     auto& a = p->analysis;
+    a.analyserReaders.raise();
 
     a.analyserOn.store (false);
     process (*p, noise (2, 1024), 512);
@@ -93,6 +94,7 @@ TEST (AnalysisData, AnalyserSetHoldsWhatItsFourPushesHold)
     {
         auto set = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
         auto single = std::make_unique<AnalysisData>();
+        set->analyserReaders.raise();
         for (auto* data : { set.get(), single.get() })
             for (int r = 0; r < 4; ++r)
             {
@@ -145,6 +147,8 @@ TEST (AnalysisData, MetersOfOppositePolarity)
 TEST (AnalysisData, ScopesAdvanceAndWrap)
 {
     auto p = makeProcessor (fs, 512);
+    p->widthScopeReaders.raise();
+    p->analysis.monoScopeReaders.raise();
     process (*p, noise (2, 300), 300);
     EXPECT_EQ (p->widthScopeWritePos.load(), 300);
     EXPECT_EQ (p->analysis.monoScopeWritePos.load(), 300);
@@ -162,10 +166,49 @@ TEST (AnalysisData, ScopesAdvanceAndWrap)
     EXPECT_EQ (pos.load(), 2u);
 
     auto data = std::make_unique<AnalysisData>();   // megabytes of rings: never on the stack
+    data->monoScopeReaders.raise();
     const float* channels[1] { bad };
     data->writePostRack ({ channels, 1, 2 });
     EXPECT_EQ (data->monoScopeRing[0].load(), 0.0f);
     EXPECT_EQ (data->monoScopeRing[1].load(), 0.25f);
+}
+
+TEST (AnalysisData, RingsAndScopesFedOnlyWhileAViewReadsThem)
+{
+    auto p = makeProcessor (fs, 512);
+    auto& a = p->analysis;
+    ASSERT_TRUE (a.analyserOn.load());
+
+    // No view reads: the switches alone feed nothing.
+    process (*p, noise (2, 512), 512);
+    EXPECT_EQ (a.postRings[2].written.load(), 0);
+    EXPECT_EQ (a.monoScopeWritePos.load(), 0);
+    EXPECT_EQ (p->widthScopeWritePos.load(), 0u);
+
+    // Each view's hold feeds its own ring; a second hold on the same count and the release
+    // of one leave it read.
+    {
+        ReaderHold analyser (a.analyserReaders), width (p->widthScopeReaders), width2 (p->widthScopeReaders);
+        process (*p, noise (2, 256, 1), 256);
+        EXPECT_EQ (a.postRings[2].written.load(), 256);
+        EXPECT_EQ (a.monoScopeWritePos.load(), 0);
+        EXPECT_EQ (p->widthScopeWritePos.load(), 256u);
+        width2.hold (nullptr);
+        process (*p, noise (2, 256, 2), 256);
+        EXPECT_EQ (p->widthScopeWritePos.load(), 512u);
+    }
+
+    // Every view gone: the rings stand where they were.
+    process (*p, noise (2, 256, 3), 256);
+    EXPECT_EQ (a.postRings[2].written.load(), 512);
+    EXPECT_EQ (p->widthScopeWritePos.load(), 512u);
+
+    // A view that reads again finds its set cleared before the first new push.
+    a.postRings[2].samples[7000] = 3.0f;
+    ReaderHold again (a.analyserReaders);
+    process (*p, noise (2, 128, 4), 128);
+    EXPECT_EQ (a.postRings[2].samples[7000], 0.0f);
+    EXPECT_EQ (a.postRings[2].written.load(), 640);
 }
 
 TEST (AnalysisData, SaturationCaptureOnlyWhileABandSaturates)

@@ -57,6 +57,36 @@ TEST (BandDynamics, QuietSignalLeavesTheBandAlone)
     EXPECT_EQ (p->modulation.matrix.modSources[0][modsource::dynamics], 0.0f);
 }
 
+TEST (BandDynamics, ARangeOfZeroReleasesThenRestsTheDetector)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, 0, 1000.0f, 3.0f, 1.0f);
+    setBand (*p, 0, "dyn", 1.0f);
+    setBand (*p, 0, "dyn_range", -12.0f);
+    setBand (*p, 0, "dyn_thr", -26.0f);
+    p->prepareToPlay (fs, 512);
+    process (*p, sine (2, 24000, 1000.0, fs, 0.5f), 512);
+    const auto& source = p->modulation.matrix.modSources[0];
+    ASSERT_LT (p->analysis.bands[0].dynGainDb.load(), -10.0f);
+
+    // The gain a range of 0 leaves behind goes by the release, not at once.
+    setBand (*p, 0, "dyn_range", 0.0f);
+    process (*p, sine (2, 512, 1000.0, fs, 0.5f), 512);
+    EXPECT_LT (p->analysis.bands[0].dynGainDb.load(), -5.0f);
+    EXPECT_GT (source[modsource::sideChain], 0.5f);
+
+    // Once it is back at 0 the detector rests: no side-chain level, nothing to move.
+    process (*p, sine (2, 96000, 1000.0, fs, 0.5f), 512);
+    EXPECT_EQ (p->analysis.bands[0].dynGainDb.load(), 0.0f);
+    EXPECT_EQ (source[modsource::sideChain], 0.0f);
+    EXPECT_EQ (source[modsource::dynamics], 0.0f);
+
+    // A range again starts it from silence.
+    setBand (*p, 0, "dyn_range", -12.0f);
+    process (*p, sine (2, 24000, 1000.0, fs, 0.5f), 512);
+    EXPECT_LT (p->analysis.bands[0].dynGainDb.load(), -10.0f);
+}
+
 TEST (BandDynamics, SpectralPartCountFollowsDensity)
 {
     struct Case { float density; int parts; };

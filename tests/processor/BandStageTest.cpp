@@ -310,6 +310,38 @@ TEST (BandStage, OnlyTheFirstSoloedBandIsHeard)
     EXPECT_LT (db (std::abs (responseAt (y[0], 300.0, fs))), -30.0);
 }
 
+// While one band moves, the idle bands after it (left, right and stereo ones, then mid and
+// side ones) run over the whole chunk once its sub-blocks are done: the chain must sound
+// as when every sub-block runs band by band, as in blocks of one sub-block.
+TEST (BandStage, IdleBandsAfterAMovingOneSoundAsInSubBlocks)
+{
+    auto whole = makeProcessor (fs, 512), pieces = makeProcessor (fs, 16);
+    for (auto* p : { whole.get(), pieces.get() })
+    {
+        addBand (*p, 0, BandShape::bell, 200.0f, 6.0f, 1.0f, BandPlace::stereo);
+        addBand (*p, 1, BandShape::bell, 1000.0f, -4.0f, 1.5f, BandPlace::stereo);
+        setBand (*p, 1, "dyn", 1.0f);
+        setBand (*p, 1, "dyn_thr", -30.0f);
+        addBand (*p, 2, BandShape::bell, 3000.0f, 5.0f, 2.0f, BandPlace::left);
+        addBand (*p, 3, BandShape::highShelf, 8000.0f, -3.0f, 0.7f, BandPlace::stereo);
+        addBand (*p, 4, BandShape::bell, 5000.0f, 4.0f, 1.0f, BandPlace::side);
+        addBand (*p, 5, BandShape::lowShelf, 120.0f, 3.0f, 0.7f, BandPlace::mid);
+    }
+    const auto input = noise (2, 48000, 9);
+    const auto a = process (*whole, input, 512), b = process (*pieces, input, 16);
+
+    double difference = 0.0, level = 0.0;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < a[ch].size(); ++i)
+        {
+            const double d = (double) a[ch][i] - b[ch][i];
+            difference += d * d;
+            level += (double) b[ch][i] * b[ch][i];
+        }
+    EXPECT_GT (level, 1.0);
+    EXPECT_LT (difference, 1.0e-12 * level);   // within -120 dB
+}
+
 TEST (BandStage, ServicesFollowTheirParameters)
 {
     auto p = makeProcessor (fs, 512);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <map>
 
 TEST (ProcessorConstruction, NameBusesAndFixedAnswers)
 {
@@ -52,6 +54,44 @@ TEST (ProcessorConstruction, CachedPointersPointAtTheirParameters)
     EXPECT_EQ (p.params.bays[7].on, p.parameters.getRawParameterValue ("ins8_on"));
     ASSERT_NE (p.params.outGain, nullptr);
     ASSERT_NE (p.params.bands[0].freq, nullptr);
+}
+
+// The band stage reads a band's values again only once its count of changes moved: every
+// value slot of the band must count, whichever way the value is set, and no other band.
+TEST (ProcessorConstruction, EveryValueOfABandCountsItsChanges)
+{
+    auto p = std::make_unique<TAVIAudioProcessor>();
+    constexpr int band = 6;
+    std::map<const std::atomic<float>*, juce::RangedAudioParameter*> byValue;
+    for (auto* param : p->parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            byValue[p->parameters.getRawParameterValue (ranged->paramID)] = ranged;
+
+    const auto* slots = reinterpret_cast<const ParameterCache::Value*> (&p->params.bands[band]);
+    constexpr int slotCount = (int) (offsetof (ParameterCache::Band, freqParam) / sizeof (ParameterCache::Value));
+    ASSERT_EQ (slotCount, 72);
+    for (int k = 0; k < slotCount; ++k)
+    {
+        ASSERT_NE (slots[k], nullptr) << k;
+        auto* param = byValue[slots[k]];
+        ASSERT_NE (param, nullptr) << k;
+        const auto before = p->params.bandChanges[band].load();
+        const auto neighbour = p->params.bandChanges[band + 1].load();
+        const float next = param->getValue() < 0.5f ? 1.0f : 0.0f;
+        if (k % 2 == 0)
+            param->setValueNotifyingHost (next);
+        else
+        {
+            param->setValue (next);   // as a VST3 host's automation arrives
+            param->sendValueChangedMessageToListeners (next);
+        }
+        EXPECT_NE (p->params.bandChanges[band].load(), before) << param->paramID;
+        EXPECT_EQ (p->params.bandChanges[band + 1].load(), neighbour) << param->paramID;
+    }
+
+    const auto counts = p->params.bandChanges[band].load();
+    p->parameters.getParameter ("out_gain")->setValueNotifyingHost (0.9f);
+    EXPECT_EQ (p->params.bandChanges[band].load(), counts);
 }
 
 TEST (ProcessorConstruction, MissingIdLeavesPointerNull)
