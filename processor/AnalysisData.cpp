@@ -227,8 +227,7 @@ void AnalysisData::writePostRack (const ChannelView& main) noexcept
         monoScopeWritePos.store (start + n, std::memory_order_release);
     }
 
-    if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed)
-        && analyserReaders.anyone())
+    if (analyserOn.load (std::memory_order_relaxed) && ! analyserPre.load (std::memory_order_relaxed) && analyserReaders.anyone())
         pushAnalyserSet (postRings, main);
 }
 

@@ -53,9 +53,9 @@ struct AnalysisRing
 class ReaderCount
 {
 public:
-    void raise() noexcept                { count.fetch_add (1, std::memory_order_relaxed); }
-    void lower() noexcept                { count.fetch_sub (1, std::memory_order_relaxed); }
-    bool anyone() const noexcept         { return count.load (std::memory_order_relaxed) > 0; }
+    void raise() noexcept { count.fetch_add (1, std::memory_order_relaxed); }
+    void lower() noexcept { count.fetch_sub (1, std::memory_order_relaxed); }
+    bool anyone() const noexcept { return count.load (std::memory_order_relaxed) > 0; }
 
 private:
     std::atomic<int> count { 0 };

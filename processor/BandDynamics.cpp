@@ -81,7 +81,8 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     const bool dynSwitchedOn = ok && gainOk && paramOn (bp.dyn) && isModuleActive (view.modules, ModuleId::dynamics);
     // A band whose range is 0 cannot move once its gain has come back to 0: its
     // detector rests as if the dynamics were off (unless a link reads its side chain).
-    const double rangeDb = dynSwitchedOn ? (double) view.modulated (band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f)) : 0.0;
+    const double rangeDb
+        = dynSwitchedOn ? (double) view.modulated (band, modtarget::dynRange, paramValue (bp.dynRange, -6.0f)) : 0.0;
     const bool dynOn = dynSwitchedOn && (rangeDb != 0.0 || state.bandDynGain != 0.0f);
     const bool specOn = ok && gainOk && paramOn (bp.spec) && isModuleActive (view.modules, ModuleId::spectral);
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);

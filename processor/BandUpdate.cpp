@@ -68,9 +68,9 @@ namespace
             const double gEff = takesGain ? juce::jlimit (-25.0, 25.0, g + r.dynamics.bandDynGain + gDb) : 0.0;
 
             const bool filterIdle = filterUpdate (shape, f, gBase, q, fEff, gEff, qEff, m);
-            return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase
-                   && fg.samplesLeft <= 0 && gg.samplesLeft <= 0 && qg.samplesLeft <= 0
-                   && linearSettled() && r.bandLinearHoldoff == 0 && ! r.bandLinearPending;
+            return filterIdle && lfoIdle && targetIdle && shape < BandShape::creativeBase && fg.samplesLeft <= 0
+                   && gg.samplesLeft <= 0 && qg.samplesLeft <= 0 && linearSettled() && r.bandLinearHoldoff == 0
+                   && ! r.bandLinearPending;
         }
 
         /** In Linear mode a band the kernel's path carries, or one that the kernel neither

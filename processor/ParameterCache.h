@@ -112,14 +112,18 @@ private:
     /** Counts into bandChanges: the band of each parameter index, -1 for the others. */
     struct ChangeWatch final : public juce::AudioProcessorListener
     {
-        ChangeWatch (ParameterCache& c, juce::AudioProcessor& p) : cache (c), processor (p) {}
+        ChangeWatch (ParameterCache& c, juce::AudioProcessor& p)
+            : cache (c),
+              processor (p)
+        {
+        }
         ~ChangeWatch() override { processor.removeListener (this); }
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
         {
             if (index >= 0 && index < (int) bandOfIndex.size() && bandOfIndex[(size_t) index] >= 0)
                 cache.bandChanges[(size_t) bandOfIndex[(size_t) index]].fetch_add (1, std::memory_order_release);
         }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
 
         ParameterCache& cache;
         juce::AudioProcessor& processor;

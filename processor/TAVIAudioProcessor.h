@@ -90,7 +90,7 @@ public:
     std::atomic<double> internalPosBeats { 0.0 }, internalTempoBpm { 120.0 };
     WidthScopeRing widthScopeRing {};
     std::atomic<std::uint32_t> widthScopeWritePos { 0 };   // frames written, wrapping at 2^32
-    ReaderCount widthScopeReaders;                          // the views that read the width scope now
+    ReaderCount widthScopeReaders;                         // the views that read the width scope now
 
     // --- Infrastructure -----------------------------------------------------------------
     std::shared_ptr<TaviGfxWarmup> gfxWarmup;

@@ -1,7 +1,7 @@
+#include "dsp/rack/ModuleKinds.h"
+#include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
-#include "parameters/ParameterLayout.h"
-#include "dsp/rack/ModuleKinds.h"
 
 #include <benchmark/benchmark.h>
 #include <lilv/lilv.h>
@@ -186,7 +186,14 @@ namespace
             param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    enum class Variant { plain, oneDynamicBand, naturalPhase, linearPhase, multibandBay };
+    enum class Variant
+    {
+        plain,
+        oneDynamicBand,
+        naturalPhase,
+        linearPhase,
+        multibandBay
+    };
 
     std::unique_ptr<TAVIAudioProcessor> makeTavi (int bands, int blockSize, Variant variant)
     {
@@ -389,7 +396,10 @@ namespace
     void oneDynamicBand (benchmark::State& s) { variantBeside (s, Variant::oneDynamicBand, "one dynamic band"); }
     void naturalPhase (benchmark::State& s) { variantBeside (s, Variant::naturalPhase, "Natural phase"); }
     void linearPhase (benchmark::State& s) { variantBeside (s, Variant::linearPhase, "Linear phase"); }
-    void multibandBay (benchmark::State& s) { variantBeside (s, Variant::multibandBay, "a Multiband bay"); }
+    void multibandBay (benchmark::State& s)
+    {
+        variantBeside (s, Variant::multibandBay, "a Multiband bay");
+    }
 
     void printSummary()
     {
@@ -418,4 +428,9 @@ BENCHMARK (peerBeside)->ArgsProduct ({ { 0, 8, 16, 32 }, { 128, 512 } })
 BENCHMARK (oneDynamicBand)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (naturalPhase)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (linearPhase)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (multibandBay)->Args ({ 16, 512 })->ArgNames ({ "bands", "block" })->UseManualTime()->Iterations (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (multibandBay)
+    ->Args ({ 16, 512 })
+    ->ArgNames ({ "bands", "block" })
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMicrosecond);

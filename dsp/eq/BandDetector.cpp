@@ -72,7 +72,7 @@ namespace
     /** One signal's detection (one channel, mid or side, or a mono band): the state held
         in registers over the sub-block and the placement chosen once, each sample doing
         the operations of the one-sample form in its order (so the same results). */
-    template <typename Input>
+    template<typename Input>
     void detectSingle (LevelFollower& f, int channel, int m, double c, Input input) noexcept
     {
         Df1State first = f.detectorStates[(size_t) channel], second = f.secondStates[(size_t) channel];
@@ -310,10 +310,8 @@ namespace
 
 void dualRelease (double& fast, double& slow, double target, double attackMs, double releaseMs, double seconds) noexcept
 {
-    auto approach = [seconds] (double& value, double goal, double timeMs)
-    {
-        value += envelopeShare (seconds, timeMs) * (goal - value);
-    };
+    auto approach
+        = [seconds] (double& value, double goal, double timeMs) { value += envelopeShare (seconds, timeMs) * (goal - value); };
     if (target > slow)
     {
         double value = slow;

@@ -46,17 +46,17 @@ void convolutionwide::directRun (const float* h, const float* x, float* y) noexc
         const __m256 he = _mm256_broadcast_ss (h + j);
         const __m256 ho = _mm256_broadcast_ss (h + j + 1);
         const float* xe = x + j;
-        e0 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe),      e0);
-        e1 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe + 8),  e1);
+        e0 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe), e0);
+        e1 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe + 8), e1);
         e2 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe + 16), e2);
         e3 = _mm256_fmadd_ps (he, _mm256_loadu_ps (xe + 24), e3);
-        o0 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 1),  o0);
-        o1 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 9),  o1);
+        o0 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 1), o0);
+        o1 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 9), o1);
         o2 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 17), o2);
         o3 = _mm256_fmadd_ps (ho, _mm256_loadu_ps (xe + 25), o3);
     }
-    _mm256_storeu_ps (y,      _mm256_add_ps (e0, o0));
-    _mm256_storeu_ps (y + 8,  _mm256_add_ps (e1, o1));
+    _mm256_storeu_ps (y, _mm256_add_ps (e0, o0));
+    _mm256_storeu_ps (y + 8, _mm256_add_ps (e1, o1));
     _mm256_storeu_ps (y + 16, _mm256_add_ps (e2, o2));
     _mm256_storeu_ps (y + 24, _mm256_add_ps (e3, o3));
 }
@@ -90,7 +90,9 @@ void convolutionwide::multiplyAccumulate (float* acc, const float* x, const floa
 
 bool convolutionwide::available() noexcept { return false; }
 float convolutionwide::dotPartition (const float*, const float*) noexcept { return 0.0f; }
-void convolutionwide::directRun (const float*, const float*, float*) noexcept {}
+void convolutionwide::directRun (const float*, const float*, float*) noexcept
+{
+}
 void convolutionwide::multiplyAccumulate (float*, const float*, const float*) noexcept {}
 
 #endif

@@ -56,7 +56,7 @@ struct Widener
     Biquad bassSplit[8];   // low-pass stage 1 L, R, stage 2 L, R; then the high-passes alike
     Biquad bassSplitOld[8];   // the split a jump of its frequency crossfades from
     int bassFadeLeft = 0, bassFadeLength = 0;
-    bool bassRan = false;     // the split ran in the last block: its memories fit its coefficients
+    bool bassRan = false;   // the split ran in the last block: its memories fit its coefficients
     WarmFilter warmFilter[2];
     bool initialised = false;
     float designedBassHz = -1.0f;

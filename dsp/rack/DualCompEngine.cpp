@@ -61,7 +61,8 @@ namespace
         {
             // The slope falls monotonically away from the rest point on each side: bisect
             // its sign between the rest point and far past any turn.
-            auto slope = [this] (double v) {
+            auto slope = [this] (double v)
+            {
                 const double t = std::tanh (colourK * (v - colourE0));
                 return (1.0 - t * t) * colourK * norm - 3.0 * colourCubic * v * v;
             };

@@ -36,7 +36,8 @@ namespace
         The slope falls monotonically away from rest on each side: bisection. */
     double saturatorTurn (const Saturator& sat, double sign) noexcept
     {
-        auto slope = [&sat] (double a) {
+        auto slope = [&sat] (double a)
+        {
             const double t = std::tanh (sat.k * (a + sat.e0)), rest = std::tanh (sat.k * sat.e0);
             return (1.0 - t * t) / (1.0 - rest * rest) + 3.0 * sat.c3 * a * a;
         };
@@ -52,7 +53,11 @@ namespace
     struct SaturatorRange
     {
         double low, high;
-        explicit SaturatorRange (const Saturator& sat) noexcept : low (saturatorTurn (sat, -1.0)), high (saturatorTurn (sat, 1.0)) {}
+        explicit SaturatorRange (const Saturator& sat) noexcept
+            : low (saturatorTurn (sat, -1.0)),
+              high (saturatorTurn (sat, 1.0))
+        {
+        }
     };
     const SaturatorRange driveOnRange (driveOn), driveOffRange (driveOff);
 

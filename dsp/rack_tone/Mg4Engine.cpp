@@ -41,7 +41,8 @@ namespace
         no further. The slope falls monotonically on each side over [0, 8]: bisection. */
     double tubeTurn (double curve, double a, double sign) noexcept
     {
-        auto slope = [&] (double u) {
+        auto slope = [&] (double u)
+        {
             const double q = u * u / (a * a) + 1.0;
             return 2.0 * curve * u / (q * q) + 1.0 - 3.0 * tubeCubic * u * u;
         };

@@ -244,7 +244,8 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     const double inTargetLog = std::log (std::max (inTarget, 1.0e-9));
     const double outTargetLog = std::log (std::max (std::abs (outTarget), 1.0e-9));
     const double outSign = outTarget < 0.0 ? -1.0 : 1.0;
-    auto glideLog = [glide, fall] (double& now, double target) {
+    auto glideLog = [glide, fall] (double& now, double target)
+    {
         now = target + (target > now ? glide : fall) * (now - target);
         if (std::abs (now - target) < 1.0e-9)
             now = target;

@@ -23,8 +23,8 @@
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/ScenePainter.h"
 #include "editor/eq_display/TerrainHistory.h"
-#include "editor/eq_display/WidthDisplay.h"
 #include "editor/eq_display/UnmaskOverlay.h"
+#include "editor/eq_display/WidthDisplay.h"
 #include "editor/look/BackgroundMedia.h"
 #include "processor/AnalysisData.h"
 

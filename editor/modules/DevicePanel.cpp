@@ -124,7 +124,10 @@ namespace
     class RowLayer : public juce::CachedComponentImage
     {
     public:
-        explicit RowLayer (juce::Component& c) : owner (c) {}
+        explicit RowLayer (juce::Component& c)
+            : owner (c)
+        {
+        }
 
         void paint (juce::Graphics& g) override
         {
@@ -133,8 +136,8 @@ namespace
             const auto pixels = bounds * scale;
             if (image.isNull() || image.getBounds() != pixels)
             {
-                image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()), true,
-                                     juce::SoftwareImageType());
+                image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()),
+                                     true, juce::SoftwareImageType());
                 valid.clear();
             }
             if (! valid.containsRectangle (bounds))
@@ -153,12 +156,22 @@ namespace
             g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
             if (scale == 1.0f && owner.getAlpha() >= 1.0f && directraster::blendImage (g, image, image.getBounds()))
                 return;
-            g.drawImageTransformed (image, juce::AffineTransform::scale ((float) bounds.getWidth() / (float) pixels.getWidth(),
-                                                                         (float) bounds.getHeight() / (float) pixels.getHeight()), false);
+            g.drawImageTransformed (image,
+                                    juce::AffineTransform::scale ((float) bounds.getWidth() / (float) pixels.getWidth(),
+                                                                  (float) bounds.getHeight() / (float) pixels.getHeight()),
+                                    false);
         }
 
-        bool invalidateAll() override { valid.clear(); return true; }
-        bool invalidate (const juce::Rectangle<int>& area) override { valid.subtract (area); return true; }
+        bool invalidateAll() override
+        {
+            valid.clear();
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            valid.subtract (area);
+            return true;
+        }
         void releaseResources() override { image = {}; }
 
     private:

@@ -249,7 +249,7 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
                           && background.getHeight() == juce::roundToInt (H * scale);
     // Over a picture at a pixel scale of 1 the kept ground and fade are laid pixel by pixel.
     const bool composed = keepPictureLayers && ! plainGround && scale == 1.0f && tint.strength > 0.001f && background.isValid()
-                       && background.getWidth() == width && background.getHeight() == height;
+                          && background.getWidth() == width && background.getHeight() == height;
     if (! plainGround && ! composed)
     {
         g.fillAll (tint.tint (0xff050505u));
@@ -307,9 +307,9 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
     const float W = (float) width, H = (float) height;
     const auto groundColour = tint.tint (0xff050505u), fadeColour = tint.tint (0xff040404u);
     const juce::String key = juce::String (tint.changeCount) + " " + juce::String (tint.strength) + " " + juce::String (tint.hue)
-                           + " " + juce::String (tint.saturation) + " " + groundColour.toString() + " " + fadeColour.toString()
-                           + " " + juce::String (backdropOriginY) + " " + juce::String (backdropOriginX) + " "
-                           + juce::String (backdropWidth) + " " + juce::String (width) + "x" + juce::String (height);
+                             + " " + juce::String (tint.saturation) + " " + groundColour.toString() + " " + fadeColour.toString()
+                             + " " + juce::String (backdropOriginY) + " " + juce::String (backdropOriginX) + " "
+                             + juce::String (backdropWidth) + " " + juce::String (width) + "x" + juce::String (height);
     if (key != pictureKey || ! pictureGround.isValid())
     {
         pictureGround = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
@@ -336,9 +336,11 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
     for (int i = 0; i < fadeRows; ++i)
     {
         const float f = 1.0f - ((float) i + 0.5f) / (float) fadeRows;
-        fill[(size_t) i] = fadeColour.withAlpha ((juce::uint8) juce::jmin (juce::roundToInt ((float) fadeColour.getAlpha() * f), 255))
-                               .getPixelARGB();
-        const auto alpha = (juce::uint32) juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, 0.9f * f * tint.strength)).getAlpha();
+        fill[(size_t) i]
+            = fadeColour.withAlpha ((juce::uint8) juce::jmin (juce::roundToInt ((float) fadeColour.getAlpha() * f), 255))
+                  .getPixelARGB();
+        const auto alpha
+            = (juce::uint32) juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, 0.9f * f * tint.strength)).getAlpha();
         level[(size_t) i] = (255u * (alpha + 1u)) >> 8;
     }
 
@@ -346,7 +348,8 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
     const juce::Image::BitmapData spans (pictureSpans, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData glows (glowFull, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (background, juce::Image::BitmapData::readWrite);
-    auto compose = [&] (juce::Rectangle<int> area) {
+    auto compose = [&] (juce::Rectangle<int> area)
+    {
         area = area.getIntersection (background.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
@@ -547,7 +550,10 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     // The moved squares of a row side by side make one run: each run is one area to render
     // (with the ring of pixels its stretched edge blends in), one clip rectangle of the
     // window's paint and one copy to the screen, however many squares it holds.
-    struct Run { int row, first, last; };
+    struct Run
+    {
+        int row, first, last;
+    };
     std::vector<Run> runs;
     for (const int n : moved)
     {
@@ -558,9 +564,9 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
             runs.push_back ({ ty, tx, tx });
     }
     for (const auto& run : runs)
-        render.add (juce::Rectangle<int>::leftTopRightBottom (juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
-                                                              juce::jmin ((run.last + 1) * restTile + 1, sw),
-                                                              juce::jmin ((run.row + 1) * restTile + 1, sh)));
+        render.add (juce::Rectangle<int>::leftTopRightBottom (
+            juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
+            juce::jmin ((run.last + 1) * restTile + 1, sw), juce::jmin ((run.row + 1) * restTile + 1, sh)));
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)

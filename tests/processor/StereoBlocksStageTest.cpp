@@ -212,7 +212,10 @@ TEST (StereoBlocksStage, BandRotationMovesToAnotherPlacementWithoutAStep)
     // another placement: the rotation fades out where it ran and in again on the new
     // channels. Switched at once, the channel it left stepped from the turned tone to the
     // plain one, and a channel it kept met the memories of the other channel's tone.
-    struct Move { int from, to; };
+    struct Move
+    {
+        int from, to;
+    };
     for (const Move move : { Move { BandPlace::stereo, BandPlace::right }, Move { BandPlace::stereo, BandPlace::left },
                              Move { BandPlace::left, BandPlace::right }, Move { BandPlace::right, BandPlace::mid } })
     {

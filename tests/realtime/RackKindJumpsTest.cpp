@@ -120,7 +120,8 @@ namespace
     {
         switch (kind)
         {
-            case ModuleKind::hx69: case ModuleKind::hg2:
+            case ModuleKind::hx69:
+            case ModuleKind::hg2:
                 return true;
             default:
                 return false;

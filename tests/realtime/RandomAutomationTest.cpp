@@ -286,8 +286,8 @@ namespace
           burst or louder: the second holds settings (the random ones of its blocks) far
           louder than those at either end, which are all this test measures: 6, 13, 16,
           19, 22, 36, 37, 39, 48. */
-    constexpr int seedsStillBursting[] { 4, 5, 6, 7, 12, 13, 14, 16, 17, 19, 20, 22, 23, 25, 27, 28, 33, 34,
-                                         36, 37, 38, 39, 41, 45, 46, 48, 50 };
+    constexpr int seedsStillBursting[] { 4,  5,  6,  7,  12, 13, 14, 16, 17, 19, 20, 22, 23, 25,
+                                         27, 28, 33, 34, 36, 37, 38, 39, 41, 45, 46, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {

@@ -256,9 +256,13 @@ TEST (Widener, BassSplitJumpsStayNearTheLevelsAroundThem)
     // side. A split that took new coefficients on memories made by far-off ones (or on
     // memories left from before it was last switched off) rang above both.
     const double fs = 48000;
-    struct Step { bool on; float hz; };
-    const Step steps[] { { true, 8000.0f }, { true, 50.0f }, { true, 8000.0f }, { true, 60.0f }, { false, 60.0f },
-                         { false, 7000.0f }, { true, 7000.0f }, { true, 300.0f }, { false, 300.0f }, { true, 55.0f } };
+    struct Step
+    {
+        bool on;
+        float hz;
+    };
+    const Step steps[] { { true, 8000.0f },  { true, 50.0f },   { true, 8000.0f }, { true, 60.0f },   { false, 60.0f },
+                         { false, 7000.0f }, { true, 7000.0f }, { true, 300.0f },  { false, 300.0f }, { true, 55.0f } };
     const int hold = 24000, measured = 12000;
     Widener w;
     w.prepare (fs);

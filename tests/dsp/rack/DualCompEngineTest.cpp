@@ -268,8 +268,8 @@ TEST (DualCompEngine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
                             ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]));
                             peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
                         }
-                        EXPECT_LT (peak, 100.0f) << "mode " << mode << " times " << times << " ms " << ms
-                                                  << " analog " << analog << " auto " << autoGain;
+                        EXPECT_LT (peak, 100.0f) << "mode " << mode << " times " << times << " ms " << ms << " analog " << analog
+                                                 << " auto " << autoGain;
                         std::vector<float> quietL (48000 * 3, 0.0f), quietR = quietL;
                         bay.run (quietL, quietR);
                         float tail = 0.0f;

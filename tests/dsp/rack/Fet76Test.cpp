@@ -206,14 +206,57 @@ TEST (Fet76Engine, JumpsUnderLoudNoiseStayNearTheSettingsEitherSide)
     // once: the 50 ms after the jump stay within 6 dB of the louder steady level of the
     // settings on either side. At the attack alone the loud input passed unreduced for a
     // few hundred samples, 10 to 20 dB above both.
-    struct Jump { const char* what; void (*from) (Fet76Params&); void (*to) (Fet76Params&); };
+    struct Jump
+    {
+        const char* what;
+        void (*from) (Fet76Params&);
+        void (*to) (Fet76Params&);
+    };
     const Jump jumps[] {
-        { "drive raised 50 dB", [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.1f; f.f_out = 0.4f; f.f_att = 6.0f; f.f_ratio = 4; },
-                                [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.85f; f.f_out = 0.4f; f.f_att = 6.0f; f.f_ratio = 4; } },
-        { "slow attack, drive raised", [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 0.2f; f.f_att = 1.0f; },
-                                       [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 1.0f; f.f_att = 1.0f; } },
-        { "model change under reduction", [] (Fet76Params& f) { f.f_model = seLegacy; f.f_in = 0.7f; f.f_out = 0.3f; },
-                                          [] (Fet76Params& f) { f.f_model = revE; f.f_in = 0.7f; f.f_out = 0.3f; f.f_head = 8.0f; } },
+        { "drive raised 50 dB",
+          [] (Fet76Params& f)
+          {
+              f.f_model = revE;
+              f.f_in = 0.1f;
+              f.f_out = 0.4f;
+              f.f_att = 6.0f;
+              f.f_ratio = 4;
+          },
+          [] (Fet76Params& f)
+          {
+              f.f_model = revE;
+              f.f_in = 0.85f;
+              f.f_out = 0.4f;
+              f.f_att = 6.0f;
+              f.f_ratio = 4;
+          } },
+        { "slow attack, drive raised",
+          [] (Fet76Params& f)
+          {
+              f.f_model = seLegacy;
+              f.f_in = 0.2f;
+              f.f_att = 1.0f;
+          },
+          [] (Fet76Params& f)
+          {
+              f.f_model = seLegacy;
+              f.f_in = 1.0f;
+              f.f_att = 1.0f;
+          } },
+        { "model change under reduction",
+          [] (Fet76Params& f)
+          {
+              f.f_model = seLegacy;
+              f.f_in = 0.7f;
+              f.f_out = 0.3f;
+          },
+          [] (Fet76Params& f)
+          {
+              f.f_model = revE;
+              f.f_in = 0.7f;
+              f.f_out = 0.3f;
+              f.f_head = 8.0f;
+          } },
     };
     constexpr size_t second = 48000, settle = 12000, early = 2400;
     for (const auto& j : jumps)
@@ -224,13 +267,15 @@ TEST (Fet76Engine, JumpsUnderLoudNoiseStayNearTheSettingsEitherSide)
         auto bay = bayAt (48000.0);
         std::mt19937 noise (9);
         std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-        auto play = [&] (const RackSlotParams& p) {
+        auto play = [&] (const RackSlotParams& p)
+        {
             Stereo s (second);
             for (size_t i = 0; i < second; ++i)
                 s.left[i] = s.right[i] = uniform (noise);
             return s.run (*bay, p).left;
         };
-        auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+        auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+        {
             float m = 0.0f;
             for (size_t i = from; i < to; ++i)
                 m = std::max (m, std::abs (v[i]));

@@ -1,8 +1,8 @@
+#include "dsp/rack_tone/Mg4Engine.h"
+#include "ToneTestSupport.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
-#include "dsp/rack_tone/Mg4Engine.h"
 #include "dsp/rack_tone/Mg4Tables.h"
-#include "ToneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,14 +126,14 @@ TEST (Mg4Engine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
     // tube stage's cubic turns back beyond its peak, and read past it the stage grew as the
     // cube of the drive (3e16 out of an input of 15). Held at its peak it limits, so the
     // output stays within the gain the bands and the output stage can add.
-    struct Corner { float in, cal, agg, tc, bl, band, out; };
+    struct Corner
+    {
+        float in, cal, agg, tc, bl, band, out;
+    };
     const Corner corners[] {
-        { 20.0f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f, 20.0f },
-        { 20.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 20.0f },
-        { 20.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 20.0f },
-        { 20.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 20.0f },
-        { 20.0f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 20.0f },
-        { -20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -20.0f },
+        { 20.0f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f, 20.0f }, { 20.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 20.0f },
+        { 20.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 20.0f }, { 20.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 20.0f },
+        { 20.0f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 20.0f }, { -20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -20.0f },
     };
     for (const auto& c : corners)
         for (bool shifts : { false, true })
@@ -163,8 +163,8 @@ TEST (Mg4Engine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
                     peak = std::max (peak, std::abs (v));
                 }
             }
-            EXPECT_LT (peak, 1000.0f) << "in " << c.in << " cal " << c.cal << " agg " << c.agg << " tc " << c.tc
-                                      << " blend " << c.bl << " bands " << c.band << " shifts " << shifts;
+            EXPECT_LT (peak, 1000.0f) << "in " << c.in << " cal " << c.cal << " agg " << c.agg << " tc " << c.tc << " blend "
+                                      << c.bl << " bands " << c.band << " shifts " << shifts;
             // Silence: the output coupling (half a second's time constant) lets go of the
             // offset the loud asymmetric clipping left within five seconds.
             float tail = 0.0f;

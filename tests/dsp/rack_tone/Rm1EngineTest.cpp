@@ -254,7 +254,8 @@ TEST (Rm1Engine, ADriveLoweredWhileTheOutputRisesStaysBetweenTheSettings)
     quiet.rm_gain = 1;
     quiet.rm_lc = 1;
     quiet.rm_out = 0.9f;
-    auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
         float m = 0.0f;
         for (size_t i = from; i < to; ++i)
             m = std::max (m, std::abs (v[i]));

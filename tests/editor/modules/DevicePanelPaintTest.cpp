@@ -213,7 +213,8 @@ TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
     juce::Image picture (juce::Image::ARGB, 160, 90, true);
     {
         juce::Graphics g (picture);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::darkblue, 160.0f, 90.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::darkblue, 160.0f, 90.0f, false));
         g.fillAll();
         g.setColour (juce::Colours::lime);
         g.fillEllipse (20.0f, 10.0f, 50.0f, 40.0f);
@@ -225,7 +226,8 @@ TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
     tint.saturation = 0.6f;
     ASSERT_TRUE (tint.mirroredMap.isValid());
 
-    auto strip = [&tint] (bool kept, double ms) {
+    auto strip = [&tint] (bool kept, double ms)
+    {
         auto rig = std::make_unique<StripRig> ("11,12,0,15,1");
         rig->strip.backdrop = &tint;
         rig->strip.keepPictureLayers = kept;
@@ -234,7 +236,8 @@ TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
     };
     const double start = 3000.0 * 1000.0 / 15.0 + 1.0;
     auto kept = strip (true, start), drawn = strip (false, start);
-    auto alike = [] (const juce::Image& a, const juce::Image& b) {
+    auto alike = [] (const juce::Image& a, const juce::Image& b)
+    {
         const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
         int apart = 0;
         for (int y = 0; y < a.getHeight(); ++y)
@@ -298,7 +301,8 @@ TEST (DevicePanelPaint, AtRestTheCardsControlsAreNotPaintedAgainUnderTheDrift)
     control.setBounds (40, 60, 80, 30);
     rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
     const juce::Rectangle<int> square { 30, 50, 64, 48 };
-    auto paintSquare = [&] {
+    auto paintSquare = [&]
+    {
         juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
         juce::Graphics g (image);
         g.reduceClipRegion (square);
