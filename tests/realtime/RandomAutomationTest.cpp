@@ -260,8 +260,8 @@ namespace
 {
     /** Seeds 1 to 50 whose second still goes above both settings. What holding the
         settings of the loudest block shows, and where the growth starts:
-        - a rack bay growing its input many times over: 46 (an MG-4, x70 to x160 in a
-          block), 7 (a Vodidu, x5e4, after a phase-mode switch), 5 (an Opto and a Dual
+        - a rack bay growing its input many times over: 7 (a Vodidu, x5e4, after a
+          phase-mode switch; the Vodidu's saturator is now bounded), 5 (an Opto and a Dual
           Comp), 17 (a Multiband, x8, after a band saturation's output went to +23 dB),
           28 (the bays alone);
         - the convolution of a phase mode that has just come back from its switch fade,
@@ -286,8 +286,8 @@ namespace
           burst or louder: the second holds settings (the random ones of its blocks) far
           louder than those at either end, which are all this test measures: 6, 13, 16,
           19, 22, 36, 37, 39, 48. */
-    constexpr int seedsStillBursting[] { 4,  5,  6,  7,  12, 13, 14, 16, 17, 19, 20, 22, 23, 25,
-                                         27, 28, 33, 34, 36, 37, 38, 39, 41, 45, 46, 48, 50 };
+    constexpr int seedsStillBursting[] { 4,  5,  6,  7,  12, 13, 14, 16, 17, 19, 20, 22, 23,
+                                         25, 27, 28, 33, 34, 36, 37, 38, 39, 41, 45, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
