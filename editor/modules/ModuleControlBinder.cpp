@@ -53,8 +53,12 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls& c, juce::Co
     std::vector<ModuleControlRow> out;
     for (const auto& card : c.rows)
         for (const auto& b : card.bindings)
-            out.push_back ({ stripCardFacts (card.id).title, b.control != nullptr ? b.control : &phaseShift, b.kind, b.label,
-                             b.source, b.param, b.bandSuffix, b.bipolar, b.flat, b.help });
+        {
+            ModuleControlRow row { b, stripCardFacts (card.id).title };
+            if (row.control == nullptr)
+                row.control = &phaseShift;
+            out.push_back (row);
+        }
     return out;
 }
 

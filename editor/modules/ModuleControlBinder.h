@@ -9,21 +9,11 @@
 
 class TAVIAudioProcessor;
 
-/** One card control: its card, kind, label (value field) or text (switch), parameter,
-    whether its values lie on both sides of zero, whether it is drawn flat and buffered to
-    an image, and its help text exactly as the user reads it. */
-struct ModuleControlRow
+/** One card control as its card's row binds it (the strip's "Phase shift" switch in place
+    of a null control), with the title of the card it sits on. */
+struct ModuleControlRow : CardBinding
 {
     const char* card;
-    juce::Component* control;
-    ModuleControlKind kind;
-    const char* label;
-    ModuleControlSource source;
-    const char* param;         // global ID or band suffix; for the widener its global ID
-    const char* bandSuffix;    // the widener's band suffix, else nullptr
-    bool bipolar;
-    bool flat;
-    const char* help;
 };
 
 /** Every card control of the strip, one row each, card by card from the cards' rows. */
