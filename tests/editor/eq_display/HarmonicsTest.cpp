@@ -16,15 +16,27 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
 
-    /** Sum of harmonics k with amplitude amp(k), band-limited below 0.48 of the rate. */
-    std::function<float (double)> additive (double f0, double rate, std::function<double (int)> amp)
+    /** Sum of harmonics k with amplitude amp(k), band-limited below 0.48 of the rate.
+        sin (k x) comes from the recurrence s(k+1) = 2 cos (x) s(k) - s(k-1), one sine and
+        one cosine a sample instead of one sine a harmonic (hundreds at the higher rates);
+        in double precision it is the same signal to far below a float's rounding. */
+    std::function<float (double)> additive (double f0, double rate, const std::function<double (int)>& amp)
     {
+        std::vector<double> amps { 0.0 };
+        for (int k = 1; k * f0 < 0.48 * rate; ++k)
+            amps.push_back (amp (k));
         return [=] (double t)
         {
-            double v = 0.0;
-            for (int k = 1; k * f0 < 0.48 * rate; ++k)
-                if (const double a = amp (k); a != 0.0)
-                    v += a * std::sin (twoPi * k * f0 * t);
+            const double x = twoPi * f0 * t;
+            const double twoCos = 2.0 * std::cos (x);
+            double previous = 0.0, current = std::sin (x), v = 0.0;
+            for (size_t k = 1; k < amps.size(); ++k)
+            {
+                v += amps[k] * current;
+                const double next = twoCos * current - previous;
+                previous = current;
+                current = next;
+            }
             return (float) v;
         };
     }
