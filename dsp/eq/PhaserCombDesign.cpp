@@ -13,6 +13,14 @@ namespace
 {
     using Complex = std::complex<double>;
 
+    // The series peaks' bound: the largest level of the whole series as a multiple of the
+    // band's gain (two full peaks), and where that level is probed.
+    constexpr double seriesPeakStackLimit = 2.0;
+    constexpr double seriesPeakBoundTolerance = 1.01;
+    constexpr double seriesPeakProbeLowestHz = 10.0;
+    constexpr double seriesPeakProbeTopShare = 0.47;
+    const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
+
     /** (c0 + c1 z^-1)(d0 + d1 z^-1) as three coefficients. */
     std::array<Complex, 3> multiply (const std::array<Complex, 2>& c, const std::array<Complex, 2>& d) noexcept
     {
@@ -120,9 +128,56 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     const bool resonant = model == CreativeModel::phaserTiltResonant;
     const double slope = (resonant || v.slope >= 6.0) ? std::min (v.slope, cap) : v.slope;
 
-    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap.
-    for (int i = 0; i < freqs.count; ++i)
-        appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap,
+    // but the series as a whole should boost or cut no further than two full peaks on top
+    // of each other. Sixteen wide peaks a fraction of an octave apart would otherwise stack
+    // to some +400 dB at a band gain of +25 dB. Where the sum goes beyond that, every
+    // peak's gain is scaled down once by the excess (which moves on smoothly with the
+    // controls, so that a glide through the bound redesigns without a step).
+    const int start = b.cascade.count;
+    auto appendSeries = [&] (double peakGainDb)
+    {
+        b.cascade.count = start;
+        for (int i = 0; i < freqs.count; ++i)
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+    };
+    // The largest level of the series, at its centres and on a grid across the audio band
+    // (a resonant peak's largest level can lie far out on its skirt), from each section's
+    // power response, which the real coefficients give without complex arithmetic.
+    auto levelDbAt = [&] (double f)
+    {
+        const double w = 2.0 * pi * f / b.sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        double power = 1.0;
+        for (int i = start; i < b.cascade.count; ++i)
+        {
+            const auto& q = b.cascade.sections[(size_t) i];
+            const double num
+                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
+            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
+            power *= num / den;
+        }
+        const double level = 10.0 * std::log10 (power);
+        return std::isfinite (level) ? std::abs (level) : 0.0;
+    };
+    auto largestLevelDb = [&]
+    {
+        double largest = 0.0;
+        for (int i = 0; i < freqs.count; ++i)
+            largest = std::max (largest, levelDbAt (freqs.hz[(size_t) i]));
+        const double top = seriesPeakProbeTopShare * b.sampleRate;
+        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+            largest = std::max (largest, levelDbAt (f));
+        return largest;
+    };
+
+    appendSeries (gainDb);
+    const double bound = seriesPeakStackLimit * std::abs (gainDb);
+    if (freqs.count < 2 || gainDb == 0.0)
+        return;
+    const double largest = largestLevelDb();
+    if (! (largest > bound * seriesPeakBoundTolerance))
+        return;
+    appendSeries (gainDb * bound / largest);
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept

@@ -243,6 +243,7 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         pan = p.pan;
         fxMix = fxMixTarget;
         level = p.level;
+        logLevel = logLevelOf (p.level);
         bassGain = p.bassGain;
         delaySamples = delayTarget;
         sizeMs = p.sizeMs;
@@ -259,6 +260,9 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     const double maxFadeStep = 1.0 / (0.02 * fs);
     const double a = 1.0 - std::exp (-1.0 / (0.015 * fs));
     const double b = 1.0 - std::exp (-1.0 / (0.81 * fs));
+    const double logLevelTarget = logLevelOf (p.level);
+    if (logLevel == logLevelTarget)
+        level = p.level;
     // Switched on again, the split's memories are those it stopped with, made by whatever
     // it then ran: it starts from rest. A change of its frequency while a crossfade from an
     // earlier one runs waits for it to end.
@@ -291,7 +295,15 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         rotation += (p.rotation - rotation) * a;
         pan += (p.pan - pan) * a;
         fxMix += (fxMixTarget - fxMix) * a;
-        level += (p.level - level) * a;
+        // The level glides in decibels: the bands' wideners run in series, and linear
+        // glides of levels moving opposite ways multiplied to far above both ends.
+        if (logLevel != logLevelTarget)
+        {
+            logLevel += (logLevelTarget - logLevel) * a;
+            if (std::abs (logLevelTarget - logLevel) < 1.0e-9)
+                logLevel = logLevelTarget;
+            level = logLevel <= silentLogLevel ? 0.0 : std::exp (logLevel);
+        }
         bassGain += (p.bassGain - bassGain) * a;
         delaySamples += (delayTarget - delaySamples) * b;
         sizeMs += (p.sizeMs - sizeMs) * b;

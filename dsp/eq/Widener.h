@@ -2,6 +2,7 @@
 
 #include "dsp/eq/Biquad.h"
 
+#include <cmath>
 #include <vector>
 
 /** One block's settings of a stereo widener. The defaults leave the image unchanged. */
@@ -89,6 +90,10 @@ struct Widener
 
 private:
     double lastFadeTarget = 0.0;
+    /** The level's natural log, the one it glides in; at silentLogLevel the level is 0. */
+    static constexpr double silentLogLevel = -13.815510557964274;   // ln (1e-6), -120 dB
+    double logLevel = 0.0;
+    static double logLevelOf (double linear) noexcept { return linear > 1.0e-6 ? std::log (linear) : silentLogLevel; }
     double shiftRate = 0.0, window = 1.0;
     std::vector<float> searchScratch;   // the current signal the realignment compares against
 

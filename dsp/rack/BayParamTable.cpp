@@ -902,6 +902,37 @@ namespace
         return n;
     }
 
+#define TAVI_OWN_KIND_PARAMS(kind, choice, category, model, bays, parameters) parameters,
+#define TAVI_RUN_KIND_PARAMS(kind, engine, choice, category, model, bays, latency, whileOut, parameters) parameters,
+    constexpr int listedParameters[] { TAVI_RACK_KINDS (TAVI_OWN_KIND_PARAMS, TAVI_RUN_KIND_PARAMS) };
+#undef TAVI_OWN_KIND_PARAMS
+#undef TAVI_RUN_KIND_PARAMS
+
+    /** The kind whose rows create a different number of parameters than its row of the kind
+        list says, or -1 when every kind agrees. */
+    constexpr int firstKindOffItsCount()
+    {
+        for (int k = 0; k < moduleKindCount; ++k)
+        {
+            int n = 0;
+            for (int r = 0; r < kindTables[k].count; ++r)
+                n += (kindTables[k].rows[r].flags & sharedParameter) == 0 ? 1 : 0;
+            if (n != listedParameters[k])
+                return k;
+        }
+        return -1;
+    }
+
+    /** Every kind of the list has its entry here: one without rows holds the entry
+        noRowsOfItsOwn, named, rather than the blank a short list of entries leaves. */
+    constexpr bool everyKindHasItsEntry()
+    {
+        for (const auto& table : kindTables)
+            if (table.moduleWord == nullptr)
+                return false;
+        return true;
+    }
+
     constexpr bool rowCountsFit()
     {
         for (const auto& table : kindTables)
@@ -913,6 +944,8 @@ namespace
     static_assert (rowsLandOnFieldsOfTheirType());
     static_assert (everySuffixOnce());
     static_assert (countCreatedRows() == bayParamSuffixCount);
+    static_assert (firstKindOffItsCount() == -1, "a kind's parameter count in RackKindList.h matches its rows");
+    static_assert (everyKindHasItsEntry(), "every kind of RackKindList.h has its entry in kindTables");
     static_assert (rowCountsFit());
 
     struct SuffixList

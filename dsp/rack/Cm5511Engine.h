@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/Df1Section.h"
 #include "dsp/rack/PrepareRequest.h"
 #include "dsp/rack/RackSlotParams.h"
 
@@ -27,22 +28,9 @@ double cm5511Clip (double u) noexcept;
 /** The saturator's transfer at amount s (0..1). */
 double cm5511Saturate (double y, double s) noexcept;
 
-struct Cm5511Section
-{
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-    double run (const BiquadCoeffs& c, double x) noexcept
-    {
-        const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
-        return y;
-    }
-};
-
 struct Cm5511Channel
 {
-    Cm5511Section subsonic, dcBlocker, levelHighPass, sidechain, peakHighPass;
+    Df1State<double> subsonic, dcBlocker, levelHighPass, sidechain, peakHighPass;
     double levelPower = 0.0, peakPower = 0.0;
     double levelEnvelope = 0.0, slowEnvelope = 0.0, peakEnvelope = 0.0;
     /** The clipped history, mirrored one ring length higher so the kernel reads it in
@@ -64,7 +52,7 @@ struct Cm5511Engine
     const std::vector<double>* minPhaseKernel = nullptr;
     BiquadCoeffs subsonicHighPass, dcBlocker, levelHighPass, sidechainFilter1, sidechainFilter2, peakHighPass,
                  foldHighPass, foldLowPass;
-    Cm5511Section foldState[6];
+    Df1State<double> foldState[6];
     double peakPowerCoefficient = 1.0;
     double slowRiseCoefficient = 0.0;
     float foldFrequency = -1.0f;

@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,10 +173,9 @@ void DualCompEngine::reset() noexcept
     sidechainChoice[0] = sidechainChoice[1] = -1;
 }
 
-float DualCompEngine::process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                               const RackSlotParams& params, const float* ramp) noexcept
+float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
+                               int numSamples, const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = state.dualComp;
     const auto p = sanitised (params.dualComp);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);

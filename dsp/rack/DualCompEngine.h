@@ -2,8 +2,8 @@
 
 #include "dsp/rack/DualCompTables.h"
 #include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One channel of the Dual Comp (left or mid, right or side): its colour stage, side chain
@@ -37,7 +37,7 @@ struct DualCompEngine
     /** One block of the bay in place (numChannels clamped to 1..2; channel 2 reads the
         first pointer for mono). Writes the bay's meters and both per-unit readouts and
         returns the output level in dB. */
-    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+    static float process (DualCompEngine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };
 

@@ -3,7 +3,6 @@
 #include "dsp/rack/Fc670Tapers.h"
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,9 +96,9 @@ namespace
     bool channelFinite (const Fc670Channel& c) noexcept
     {
         bool ok = std::isfinite (c.envelopeA) && std::isfinite (c.envelopeB) && std::isfinite (c.thump)
-               && std::isfinite (c.previousFraction) && std::isfinite (c.feedback) && limiterSectionFinite (c.sidechain);
+                  && std::isfinite (c.previousFraction) && std::isfinite (c.feedback) && c.sidechain.finite();
         for (const auto& s : c.tone)
-            ok = ok && limiterSectionFinite (s);
+            ok = ok && s.finite();
         return ok;
     }
 }
@@ -135,7 +134,7 @@ void Fc670Engine::reset() noexcept
     lastSidechainFrequency = -1.0f;
 }
 
-float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Fc670Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                             const RackSlotParams& params, const float* ramp) noexcept
 {
     const Fc670Params defaults;
@@ -213,7 +212,7 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
         double e[2];
         for (int k = 0; k < 2; ++k)
         {
-            const double det = sidechainActive ? runLimiterSection (sidechainHighPass, channel[k].sidechain, x[k]) : x[k];
+            const double det = sidechainActive ? df1Step (sidechainHighPass, channel[k].sidechain, x[k]) : x[k];
             e[k] = std::abs (w * channel[k].feedback + det);
         }
         if (linked)
@@ -249,7 +248,7 @@ float Fc670Engine::process (RackSlotState& bay, float* const* channels, int numC
         {
             double v = y[k];
             for (int t = 0; t < 6; ++t)
-                v = runLimiterSection (toneSections[t], channel[k].tone[t], v);
+                v = df1Step (toneSections[t], channel[k].tone[t], v);
             const double dry = channels[k][i];
             float out = (float) (dry + rampNow * ((v * outScale + dry * dryScale) - dry));
             if (! std::isfinite (out))

@@ -2,8 +2,8 @@
 
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/rack/LimiterSections.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One tone section of an FC-670 model: type 0 high-pass, 1 peaking, 2 high shelf,
@@ -46,8 +46,8 @@ double fc670KneeAmount (double over, double kneeWidth) noexcept;
 /** One channel's running state. */
 struct Fc670Channel
 {
-    LimiterSectionState sidechain;
-    LimiterSectionState tone[6];
+    Df1State<double> sidechain;
+    Df1State<double> tone[6];
     double envelopeA = 0.0, envelopeB = 0.0;   // dB of gain reduction
     double previousFraction = 0.0;             // the previous gain-reduction fraction
     double thump = 0.0;                        // the high-passed gain change
@@ -68,7 +68,7 @@ struct Fc670Engine
     bool sidechainActive = false;
 
     /** One block in place; writes the bay's three meters and returns the output level in dB. */
-    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                    const RackSlotParams& params, const float* ramp) noexcept;
 
     /** Clears both channels and forgets the design, so the next block redesigns. */

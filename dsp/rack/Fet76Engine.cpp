@@ -1,7 +1,6 @@
 #include "dsp/rack/Fet76Engine.h"
 
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +98,7 @@ void Fet76Engine::prepare (double fs, int model, int ratio) noexcept
     holdRiseCoeff = logTimeCoeff (m.holdRiseLog, fs);
 }
 
-float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Fet76Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                             const RackSlotParams& params, const float* ramp) noexcept
 {
     const Fet76Params defaults;
@@ -179,7 +178,7 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
         {
             float v = D * channels[c][i];
             if (scOn)
-                v = (float) (runLimiterSection (scShelf2, sections[c][5], runLimiterSection (scShelf1, sections[c][4], (double) v)) * scGain);
+                v = (float) (df1Step (scShelf2, sections[c][5], df1Step (scShelf1, sections[c][4], (double) v)) * scGain);
             p = std::max (p, v >= 0.0f ? v * posScale : -v * negScale);
         }
 
@@ -202,7 +201,7 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
             }
             double o = (double) r * P;
             for (int f = 0; f < outputFilterCount; ++f)
-                o = runLimiterSection (outputFilters[f], sections[c][f], o);
+                o = df1Step (outputFilters[f], sections[c][f], o);
             float out = x + ((float) o * mix + (1.0f - mix) * x - x) * ramp[i];
             if (! std::isfinite (out))
                 out = 0.0f;
@@ -216,7 +215,7 @@ float Fet76Engine::process (RackSlotState& bay, float* const* channels, int numC
     bool finite = gr.finite();
     for (const auto& channel : sections)
         for (const auto& s : channel)
-            finite = finite && limiterSectionFinite (s);
+            finite = finite && s.finite();
     if (! finite)
         clearState();
 

@@ -3,8 +3,8 @@
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/rack/FeedbackLimiterCore.h"
 #include "dsp/rack/LimiterSections.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One FET 76 model ("Rev A", "Rev E", "AE", "Classic", "LN Legacy", "SE Legacy") as
@@ -64,9 +64,9 @@ struct Fet76Engine
     BiquadCoeffs outputFilters[3];
     BiquadCoeffs scShelf1, scShelf2;
     /** Per channel: slots 0..2 the output filters, 4 and 5 the sc filter shelves. */
-    LimiterSectionState sections[2][8] {};
+    Df1State<double> sections[2][8] {};
 
-    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                    const RackSlotParams& params, const float* ramp) noexcept;
 
     /** Builds the inverse curve and the coefficients for the bay's rate. Called from process. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/Df1Section.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,23 +13,14 @@
 namespace fitted
 {
     /** The history of one direct-form-I section: the last two inputs and outputs. */
-    struct Section
-    {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    };
+    using Section = Df1State<double>;
 
-    /** y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2. The history terms are summed first and
-        the new input joins last, so a cascade waits one multiply-add per section for its
+    /** y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 with the history terms summed first and
+        the new input last, so a cascade waits one multiply-add per section for its
         input rather than the whole sum. */
     inline double run (const BiquadCoeffs& c, Section& s, double x) noexcept
     {
-        const double history = (c.b1 * s.x1 + c.b2 * s.x2) - (c.a1 * s.y1 + c.a2 * s.y2);
-        const double y = history + c.b0 * x;
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        return s.runHistoryFirst (c, x);
     }
 
     /** The section that exactly undoes `c`: its poles become the zeros and the other way
@@ -143,7 +135,7 @@ namespace fitted
 
     inline bool finite (const Section& s) noexcept
     {
-        return std::isfinite (s.x1) && std::isfinite (s.x2) && std::isfinite (s.y1) && std::isfinite (s.y2);
+        return s.finite();
     }
 
     /** Values this small only ever decay further; clearing them keeps a silent bay free of

@@ -1,30 +1,9 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/Df1Section.h"
 
 #include <cmath>
-
-/** Running state of one direct-form-I section of one channel: the last two inputs and
-    outputs. The feedback limiters keep their fixed colour filters in this form. */
-struct LimiterSectionState
-{
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-};
-
-inline double runLimiterSection (const BiquadCoeffs& c, LimiterSectionState& s, double x) noexcept
-{
-    const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
-
-inline bool limiterSectionFinite (const LimiterSectionState& s) noexcept
-{
-    return std::isfinite (s.x1) && std::isfinite (s.x2) && std::isfinite (s.y1) && std::isfinite (s.y2);
-}
 
 /** Coupling high-passes of the limiters' output transformers, by the bilinear transform
     without prewarping (k = 2 fs): these sit at a few hertz, where prewarping changes

@@ -77,6 +77,35 @@ void prepareMasteringEngines (RackSlotState& state, double sampleRate)
     mm1Prepare (state.mm1, sampleRate);
 }
 
+void prepareMasteringEngineOfType (RackSlotState& state, EngineType type, double sampleRate)
+{
+    switch (type)
+    {
+        case EngineType::cl13:
+            cl13Prepare (state.cl13, sampleRate);
+            break;
+        case EngineType::ds1:
+            ds1Prepare (state.ds1, sampleRate);
+            break;
+        case EngineType::cm5511:
+            cm5511Prepare (state.cm5511, sampleRate);
+            break;
+        case EngineType::mm1:
+            mm1Prepare (state.mm1, sampleRate);
+            break;
+        default:
+            break;
+    }
+}
+
+void releaseMasteringEngines (RackSlotState& state)
+{
+    renewEngine (state.cl13);
+    renewEngine (state.ds1);
+    renewEngine (state.cm5511);
+    renewEngine (state.mm1);
+}
+
 void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params)
 {
     cl13ServicePrepare (state.cl13);

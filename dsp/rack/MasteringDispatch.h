@@ -21,6 +21,14 @@ void resetMasteringEngines (RackSlotState& state) noexcept;
 /** Message thread: prepares the mastering engines of a bay at a rate. Allocates. */
 void prepareMasteringEngines (RackSlotState& state, double sampleRate);
 
+/** Message thread: prepares the mastering engine of one engine type, if it is one (the
+    part of prepareMasteringEngines a bay of that kind uses). Allocates. */
+void prepareMasteringEngineOfType (RackSlotState& state, EngineType type, double sampleRate);
+
+/** Message thread: returns the mastering engines to their state as constructed, giving
+    back their buffers (releaseSlotEngines). */
+void releaseMasteringEngines (RackSlotState& state);
+
 /** Message thread (the processor's timer): runs the preparations the audio thread asked
     for, and for a bay holding the DS-1 designs its split kernels for the bay's current
     high-pass. `kind` is the bay's kind now; params its parameter block. */

@@ -259,6 +259,8 @@ void resetMultibandState (MultibandSlotState& state) noexcept
     for (auto& band : state.envelope)
         for (auto& e : band)
             e = 0.0f;
+    for (auto& used : state.biteStagesUsed)
+        used = 1;
     for (auto& r : state.bandReduction)
         r.exchange (0.0f);
     state.inputMeter.exchange (-120.0f);
@@ -313,6 +315,12 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
             bite = 1.0f;
         setup[k].attackCoef = (float) std::exp (-1.0 / (fs * (double) attackMs * 0.001));
         setup[k].biteStages = (int) std::min (bite, 10.0f);
+        // More bite takes its new stages up where the reduction stands, not from a memory
+        // of long ago (which, smaller, let the band through at its gain for their rise).
+        int& used = state.biteStagesUsed[k];
+        for (int j = std::max (used, 1); j < setup[k].biteStages; ++j)
+            state.envelope[k][j] = state.envelope[k][std::max (used, 1) - 1];
+        used = setup[k].biteStages;
         setup[k].ratioTerm = 1.0f - 1.0f / std::max (b.ratio, 1.0f);
         setup[k].relMul = law.fixedTimes ? 1.0f : b.releaseMs;
         setup[k].relA = law.relA;
@@ -345,7 +353,9 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
             const auto& u = setup[k];
             float gainDb = u.gainDb;
 
-            if (u.on)
+            // The detector runs with the band's dynamics off too: switched on, the band
+            // takes the reduction its level already calls for, not an attack from a memory
+            // of long ago under which it played at its full gain.
             {
                 float level = std::abs (bands[k][0]);
                 if (count > 1)
@@ -377,9 +387,12 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                     env[j] = v;
                 }
 
-                const float gr = v * u.ratioTerm;
-                bandMax[k] = std::max (bandMax[k], gr);
-                gainDb -= gr;
+                if (u.on)
+                {
+                    const float gr = v * u.ratioTerm;
+                    bandMax[k] = std::max (bandMax[k], gr);
+                    gainDb -= gr;
+                }
             }
 
             if (u.heard)

@@ -44,6 +44,7 @@ struct MultibandSlotState
         band 3 high-pass x2 twice, low-pass x3 twice; band 4 high-pass x3 twice. */
     MultibandSection sections[2][multibandSectionCount] {};
     float envelope[multibandBandCount][multibandEnvelopeStages] {};
+    int biteStagesUsed[multibandBandCount] { 1, 1, 1, 1 };   // the stage count of the last block
 
     /** The bay's input per channel, before the input gain, newest at historyPos: a
         redesign of the crossovers runs the new filters over it, so that they go on from

@@ -3,7 +3,6 @@
 #include "dsp/rack/Opto2aModels.h"
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +202,7 @@ void Opto2aEngine::prepare (double fs, int model, float emphasis, bool limit) no
     }
 }
 
-float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                              const RackSlotParams& params, const float* ramp) noexcept
 {
     const Opto2aParams defaults;
@@ -252,7 +251,7 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
         {
             double x = channels[c][i];
             if (emphasisOn)
-                x = runLimiterSection (emphasisShelf, sections[c][1], runLimiterSection (emphasisPeak, sections[c][0], x));
+                x = df1Step (emphasisShelf, sections[c][1], df1Step (emphasisPeak, sections[c][0], x));
             const float v = (float) x;
             const float y = (v + hpOut[c] - hpIn[c]) * hpCoeff;
             hpIn[c] = v;
@@ -328,9 +327,9 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
             float y = x * gain;
             if (base.hasOutputStage)
             {
-                double s = runLimiterSection (outHighPass, sections[c][2], (double) y);
-                s = runLimiterSection (outShelf, sections[c][3], s);
-                s = runLimiterSection (outPeak, sections[c][4], s);
+                double s = df1Step (outHighPass, sections[c][2], (double) y);
+                s = df1Step (outShelf, sections[c][3], s);
+                s = df1Step (outPeak, sections[c][4], s);
                 const float sy = (float) s;
                 const float ap = allPassCoeff * (sy - apOut[c]) + apIn[c];
                 apIn[c] = sy;
@@ -358,7 +357,7 @@ float Opto2aEngine::process (RackSlotState& bay, float* const* channels, int num
                && finite2 (apIn) && finite2 (apOut) && finite2 (leakIn) && finite2 (leakOut);
     for (int c = 0; c < 2 && finite; ++c)
         for (const auto& s : sections[c])
-            finite = finite && limiterSectionFinite (s);
+            finite = finite && s.finite();
     if (! finite)
         clearState();
 

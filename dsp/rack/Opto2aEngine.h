@@ -2,8 +2,8 @@
 
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/rack/LimiterSections.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** Opto 2A leveler (kind 8): a light-dependent cell. A peak detector drives a cell level
@@ -39,7 +39,7 @@ struct Opto2aEngine
     bool emphasisOn = false;
     BiquadCoeffs emphasisPeak, emphasisShelf, outHighPass, outShelf, outPeak;
     /** Per channel: emphasisPeak, emphasisShelf, outHighPass, outShelf, outPeak. */
-    LimiterSectionState sections[2][5] {};
+    Df1State<double> sections[2][5] {};
 
     float allPassCoeff = 0.0f;
     float apIn[2] {}, apOut[2] {};
@@ -65,7 +65,7 @@ struct Opto2aEngine
 
     /** One block in place on min (max (numChannels, 1), 2) channels; writes the bay's
         three meters and returns the output level in dB. */
-    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                    const RackSlotParams& params, const float* ramp) noexcept;
 
     /** Designs every coefficient for the model at the bay's rate. Called from process. */

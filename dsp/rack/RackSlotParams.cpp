@@ -144,12 +144,6 @@ namespace
         return image.bytes;
     }
 
-    template <typename Block>
-    void copyDefaults (Block& block, std::size_t offsetInRecord) noexcept
-    {
-        std::memcpy (&block, defaults() + offsetInRecord, sizeof (Block));
-    }
-
     /** Where each row's parameter sits in bayParamSuffixes, found once per process so that
         the block fill never compares a name, and which kinds run fully wet. */
     struct RowIndexes
@@ -203,49 +197,10 @@ namespace
     }
 }
 
-#define TAVI_DEFAULTS_FROM_ROWS(Block, member) \
-    Block::Block() noexcept { copyDefaults (*this, offsetof (RackSlotParams, member)); }
-
-TAVI_DEFAULTS_FROM_ROWS (Rms160Params, rms160)
-TAVI_DEFAULTS_FROM_ROWS (Opto2aParams, opto2a)
-TAVI_DEFAULTS_FROM_ROWS (Fet76Params, fet76)
-TAVI_DEFAULTS_FROM_ROWS (Tube1bParams, tube1b)
-TAVI_DEFAULTS_FROM_ROWS (Tl17Params, tl17)
-TAVI_DEFAULTS_FROM_ROWS (DualCompParams, dualComp)
-TAVI_DEFAULTS_FROM_ROWS (StardriftParams, stardrift)
-TAVI_DEFAULTS_FROM_ROWS (VodiduParams, vodidu)
-TAVI_DEFAULTS_FROM_ROWS (Fc670Params, fc670)
-TAVI_DEFAULTS_FROM_ROWS (Xc8Params, xc8)
-TAVI_DEFAULTS_FROM_ROWS (Sk1Params, sk1)
-TAVI_DEFAULTS_FROM_ROWS (Nv73Params, nv73)
-TAVI_DEFAULTS_FROM_ROWS (Mq4Params, mq4)
-TAVI_DEFAULTS_FROM_ROWS (Fr4Params, fr4)
-TAVI_DEFAULTS_FROM_ROWS (Mg4Params, mg4)
-TAVI_DEFAULTS_FROM_ROWS (Vs212Params, vs212)
-TAVI_DEFAULTS_FROM_ROWS (Gb4kParams, gb4k)
-TAVI_DEFAULTS_FROM_ROWS (Tp610Params, tp610)
-TAVI_DEFAULTS_FROM_ROWS (Cs4kParams, cs4k)
-TAVI_DEFAULTS_FROM_ROWS (Sx1Params, sx1)
-TAVI_DEFAULTS_FROM_ROWS (Dl88Params, dl88)
-TAVI_DEFAULTS_FROM_ROWS (Hx69Params, hx69)
-TAVI_DEFAULTS_FROM_ROWS (Ax102Params, ax102)
-TAVI_DEFAULTS_FROM_ROWS (Ox15Params, ox15)
-TAVI_DEFAULTS_FROM_ROWS (Cl13Params, cl13)
-TAVI_DEFAULTS_FROM_ROWS (Pq1aParams, pq1a)
-TAVI_DEFAULTS_FROM_ROWS (Tb252Params, tb252)
-TAVI_DEFAULTS_FROM_ROWS (Ar4Params, ar4)
-TAVI_DEFAULTS_FROM_ROWS (Mm1Params, mm1)
-TAVI_DEFAULTS_FROM_ROWS (Rm1Params, rm1)
-TAVI_DEFAULTS_FROM_ROWS (Te2Params, te2)
-TAVI_DEFAULTS_FROM_ROWS (Ds1Params, ds1)
-TAVI_DEFAULTS_FROM_ROWS (Px5Bank, px5.main)
-TAVI_DEFAULTS_FROM_ROWS (Px5Params, px5)
-TAVI_DEFAULTS_FROM_ROWS (Cx3Params, cx3)
-TAVI_DEFAULTS_FROM_ROWS (Bt2Params, bt2)
-TAVI_DEFAULTS_FROM_ROWS (Hg2Params, hg2)
-TAVI_DEFAULTS_FROM_ROWS (Cm5511Params, cm5511)
-
-#undef TAVI_DEFAULTS_FROM_ROWS
+void copySlotBlockDefaults (void* block, std::size_t offsetInRecord, std::size_t size) noexcept
+{
+    std::memcpy (block, defaults() + offsetInRecord, size);
+}
 
 // The sub-blocks have taken their defaults already; the common block comes first.
 RackSlotParams::RackSlotParams() noexcept

@@ -2,6 +2,8 @@
 
 #include "dsp/rack/BayParamValues.h"
 
+#include <cstddef>
+
 /** One bay's parameter block: rebuilt from the bay's parameters every block and handed
     read-only to the slot dispatch and its engines. It holds the compressor block that
     kinds 1, 4, 5 and 6 run on (and that every dispatched kind receives), the common dry/wet
@@ -615,6 +617,58 @@ struct RackSlotParams
 
     RackSlotParams() noexcept;
 };
+
+/** Copies `size` bytes of the default record, from `offsetInRecord` on, to `block`: the
+    defaults every parameter row gives its field. */
+void copySlotBlockDefaults (void* block, std::size_t offsetInRecord, std::size_t size) noexcept;
+
+// Each kind's block starts at its rows' defaults: one line per block, beside the record.
+#define TAVI_DEFAULTS_FROM_ROWS(Block, member)                                                                                   \
+    inline Block::Block() noexcept                                                                                               \
+    {                                                                                                                            \
+        copySlotBlockDefaults (this, offsetof (RackSlotParams, member), sizeof (Block));                                         \
+    }
+
+TAVI_DEFAULTS_FROM_ROWS (Rms160Params, rms160)
+TAVI_DEFAULTS_FROM_ROWS (Opto2aParams, opto2a)
+TAVI_DEFAULTS_FROM_ROWS (Fet76Params, fet76)
+TAVI_DEFAULTS_FROM_ROWS (Tube1bParams, tube1b)
+TAVI_DEFAULTS_FROM_ROWS (Tl17Params, tl17)
+TAVI_DEFAULTS_FROM_ROWS (DualCompParams, dualComp)
+TAVI_DEFAULTS_FROM_ROWS (StardriftParams, stardrift)
+TAVI_DEFAULTS_FROM_ROWS (VodiduParams, vodidu)
+TAVI_DEFAULTS_FROM_ROWS (Fc670Params, fc670)
+TAVI_DEFAULTS_FROM_ROWS (Xc8Params, xc8)
+TAVI_DEFAULTS_FROM_ROWS (Sk1Params, sk1)
+TAVI_DEFAULTS_FROM_ROWS (Nv73Params, nv73)
+TAVI_DEFAULTS_FROM_ROWS (Mq4Params, mq4)
+TAVI_DEFAULTS_FROM_ROWS (Fr4Params, fr4)
+TAVI_DEFAULTS_FROM_ROWS (Mg4Params, mg4)
+TAVI_DEFAULTS_FROM_ROWS (Vs212Params, vs212)
+TAVI_DEFAULTS_FROM_ROWS (Gb4kParams, gb4k)
+TAVI_DEFAULTS_FROM_ROWS (Tp610Params, tp610)
+TAVI_DEFAULTS_FROM_ROWS (Cs4kParams, cs4k)
+TAVI_DEFAULTS_FROM_ROWS (Sx1Params, sx1)
+TAVI_DEFAULTS_FROM_ROWS (Dl88Params, dl88)
+TAVI_DEFAULTS_FROM_ROWS (Hx69Params, hx69)
+TAVI_DEFAULTS_FROM_ROWS (Ax102Params, ax102)
+TAVI_DEFAULTS_FROM_ROWS (Ox15Params, ox15)
+TAVI_DEFAULTS_FROM_ROWS (Cl13Params, cl13)
+TAVI_DEFAULTS_FROM_ROWS (Pq1aParams, pq1a)
+TAVI_DEFAULTS_FROM_ROWS (Tb252Params, tb252)
+TAVI_DEFAULTS_FROM_ROWS (Ar4Params, ar4)
+TAVI_DEFAULTS_FROM_ROWS (Mm1Params, mm1)
+TAVI_DEFAULTS_FROM_ROWS (Rm1Params, rm1)
+TAVI_DEFAULTS_FROM_ROWS (Te2Params, te2)
+TAVI_DEFAULTS_FROM_ROWS (Ds1Params, ds1)
+TAVI_DEFAULTS_FROM_ROWS (Px5Bank, px5.main)
+TAVI_DEFAULTS_FROM_ROWS (Px5Params, px5)
+TAVI_DEFAULTS_FROM_ROWS (Cx3Params, cx3)
+TAVI_DEFAULTS_FROM_ROWS (Bt2Params, bt2)
+TAVI_DEFAULTS_FROM_ROWS (Hg2Params, hg2)
+TAVI_DEFAULTS_FROM_ROWS (Cm5511Params, cm5511)
+
+#undef TAVI_DEFAULTS_FROM_ROWS
 
 /** Every field to its default. */
 RackSlotParams& defaultSlotParams (RackSlotParams& params) noexcept;

@@ -6,17 +6,10 @@
 #include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
-#include <new>
 
-namespace
+RackBayContext::RackBayContext (RackSlotState& bay) noexcept
+    : RackBayContext (bay.sampleRate, bay.zeroLatencyMode, bay.gainReduction, bay.inputDb, bay.outputDb, bay.dualReduction)
 {
-    /** An engine back to its state as constructed, its buffers given back. */
-    template <typename Engine>
-    void renew (Engine& engine)
-    {
-        engine.~Engine();
-        ::new (static_cast<void*> (&engine)) Engine {};
-    }
 }
 
 void prepareSlotDelay (RackSlotState& state, double sampleRate)
@@ -48,11 +41,11 @@ namespace
         {
             case EngineType::rms160: state.rms160.prepare (sampleRate); break;
             case EngineType::gb4k:   state.gb4k.resolveKernels(); break;
-            case EngineType::cl13:   cl13Prepare (state.cl13, sampleRate); break;
-            case EngineType::ds1:    ds1Prepare (state.ds1, sampleRate); break;
-            case EngineType::cm5511: cm5511Prepare (state.cm5511, sampleRate); break;
-            case EngineType::mm1:    mm1Prepare (state.mm1, sampleRate); break;
-            default: break;   // the others prepare themselves at their first block, in place
+            default:
+                // The mastering engines prepare here; the others themselves at their
+                // first block, in place.
+                prepareMasteringEngineOfType (state, type, sampleRate);
+                break;
         }
     }
 }
@@ -72,43 +65,26 @@ void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRat
         return;
     }
     state.tone.make();
-    auto& tone = *state.tone;
-    switch (type)
-    {
-        case EngineType::dl88:   tone.dl88.prepare (sampleRate); break;
-        case EngineType::ox15:   tone.ox15.prepare (sampleRate); break;
-        case EngineType::sx1:    tone.sx1.prepare (sampleRate); break;
-        case EngineType::cx3:    tone.cx3.prepare (sampleRate); break;
-        case EngineType::bt2:    tone.bt2.prepare (sampleRate); break;
-        case EngineType::hg2:    tone.hg2.prepare (sampleRate); break;
-        // These would size their resonator banks in their first block, on the audio thread.
-        case EngineType::mg4:    tone.mg4.prepare (sampleRate); break;
-        case EngineType::vs212:  tone.vs212.prepare (sampleRate); break;
-        case EngineType::tp610:  tone.tp610.prepare (sampleRate); break;
-        default: break;   // the others prepare themselves at their first block, in place
-    }
+    prepareToneEngineOfType (*state.tone, type, sampleRate);
 }
 
 void releaseSlotEngines (RackSlotState& state)
 {
-    renew (state.gb4k);
-    renew (state.channelComp);
-    renew (state.rms160);
-    renew (state.sk1);
-    renew (state.tube1b);
-    renew (state.opto2a);
-    renew (state.fc670);
-    renew (state.fet76);
-    renew (state.tl17);
+    renewEngine (state.gb4k);
+    renewEngine (state.channelComp);
+    renewEngine (state.rms160);
+    renewEngine (state.sk1);
+    renewEngine (state.tube1b);
+    renewEngine (state.opto2a);
+    renewEngine (state.fc670);
+    renewEngine (state.fet76);
+    renewEngine (state.tl17);
     state.tone.release();
-    renew (state.cl13);
-    renew (state.ds1);
-    renew (state.cm5511);
-    renew (state.mm1);
-    renew (state.dualComp);
-    renew (state.stardrift);
-    renew (state.vodidu);
-    renew (state.xc8);
+    releaseMasteringEngines (state);
+    renewEngine (state.dualComp);
+    renewEngine (state.stardrift);
+    renewEngine (state.vodidu);
+    renewEngine (state.xc8);
     state.zeroLatencyMode = false;   // the renewed engines all start in the normal mode
 }
 

@@ -4,27 +4,29 @@
 #include <vector>
 
 #include "dsp/rack/ChannelCompressor.h"
-#include "dsp/rack/Fc670Engine.h"
-#include "dsp/rack/Fet76Engine.h"
-#include "dsp/rack/Gb4kEngine.h"
-#include "dsp/rack/Opto2aEngine.h"
-#include "dsp/rack/Rms160Engine.h"
-#include "dsp/rack/Sk1Engine.h"
-#include "dsp/rack/Tl17Engine.h"
-#include "dsp/rack/Tube1bEngine.h"
-#include "dsp/rack_tone/ToneEngines.h"
 #include "dsp/rack/Cl13Engine.h"
 #include "dsp/rack/Cm5511Engine.h"
 #include "dsp/rack/Ds1Engine.h"
-#include "dsp/rack/Mm1Engine.h"
 #include "dsp/rack/DualCompEngine.h"
+#include "dsp/rack/Fc670Engine.h"
+#include "dsp/rack/Fet76Engine.h"
+#include "dsp/rack/Gb4kEngine.h"
+#include "dsp/rack/Mm1Engine.h"
+#include "dsp/rack/Opto2aEngine.h"
+#include "dsp/rack/RackBayContext.h"
+#include "dsp/rack/Rms160Engine.h"
+#include "dsp/rack/Sk1Engine.h"
 #include "dsp/rack/StardriftEngine.h"
+#include "dsp/rack/Tl17Engine.h"
+#include "dsp/rack/Tube1bEngine.h"
 #include "dsp/rack/VodiduEngine.h"
 #include "dsp/rack/Xc8Engine.h"
+#include "dsp/rack_tone/ToneEngines.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
+#include <new>
 
 /** One rack bay's record: the state of every engine that the slot dispatch can run, side
     by side, whatever kind the bay holds at the moment, so that switching a bay to another
@@ -124,6 +126,15 @@ void releaseSlotEngines (RackSlotState& state);
     -120 dB levels. Runs on every kind change of the bay, every change of "Rack Zero Delay"
     and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
+
+/** An engine back to its state as constructed, its buffers given back (message thread,
+    while the audio thread runs none of the bay's engines). */
+template<typename Engine>
+void renewEngine (Engine& engine)
+{
+    engine.~Engine();
+    ::new (static_cast<void*> (&engine)) Engine {};
+}
 
 /** The larger absolute sample of the first one or two channels of a block. */
 inline float rackBlockPeak (float* const* channels, int numChannels, int numSamples) noexcept

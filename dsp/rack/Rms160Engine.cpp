@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,10 +135,9 @@ void Rms160Engine::reset() noexcept
     glidesPrimed = false;
 }
 
-float Rms160Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                              const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = bay.rms160;
     if (channels == nullptr || numSamples <= 0)
     {
         bay.gainReduction.store (0.0f, std::memory_order_relaxed);

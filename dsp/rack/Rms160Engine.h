@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** The RMS 160 compressor (kind 7): a feed-forward compressor on a true mean-square
@@ -49,7 +49,7 @@ struct Rms160Engine
     /** One block of the bay in place on min (max (numChannels, 1), 2) channels, with the
         common threshold, makeup and mix fields and the kind's sub-block of params. Writes
         the bay's three meters and returns the output level in dB. */
-    static float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    static float process (Rms160Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };
 

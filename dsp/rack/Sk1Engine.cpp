@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +103,15 @@ namespace
         if (rate != e.preparedRate)
             for (auto& ch : e.channel)
                 ch = Sk1Channel {};
+        // The shelf and its inverse start again together from rest: a memory left by
+        // other sections (or by none, while Neutral skipped them) is not the state of the
+        // new pair, and the inverse's boost would ring it far above the signal.
+        if (type != e.lastType)
+            for (auto& ch : e.channel)
+            {
+                std::fill (&ch.shelf[0][0], &ch.shelf[0][0] + 8, 0.0);
+                std::fill (&ch.inverse[0][0], &ch.inverse[0][0] + 8, 0.0);
+            }
         e.lastType = type;
         e.preparedRate = rate;
         e.oversampling = rate < oversamplingBelowHz;
@@ -189,10 +197,9 @@ void Sk1Engine::reset() noexcept
     lastType = -1;
 }
 
-float Sk1Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Sk1Engine::process (Sk1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = bay.sk1;
     const double rate = bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0;
     const int type = std::clamp (params.sk1.n_type, 0, 2);
     if (rate != e.preparedRate || type != e.lastType)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One channel of the SK-1: the oversampling filters' memories, the tone shelves', the
@@ -45,7 +45,7 @@ struct Sk1Engine
     /** One block of the bay in place on min (max (numChannels, 1), 2) channels. Reads the
         bay's rate and zero-latency flag, writes its three meters and returns the output
         level in dB. */
-    static float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    static float process (Sk1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };
 

@@ -36,7 +36,7 @@ namespace
             right[(size_t) n] = (float) (a1 * s);
         }
         float* channels[] { left.data(), right.data() };
-        Sk1Engine::process (bay, channels, 2, total, params, ramp.data());
+        Sk1Engine::process (bay.sk1, bay, channels, 2, total, params, ramp.data());
 
         // The settled peak over whole periods, as a level meter reads the output.
         double p0 = 0.0, p1 = 0.0;

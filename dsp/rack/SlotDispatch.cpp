@@ -65,7 +65,31 @@ namespace
         state.gb4k.zeroLatency = zeroLatency;
         setToneZeroLatency (state, zeroLatency);
         setMasteringZeroLatency (state, zeroLatency);
+
+        // The restart clears the signal path, but the compressors' detectors keep their
+        // level: a unit holding loud program down would otherwise pass it at full makeup
+        // until its attack caught up again. Silence in still gives silence out at once.
+        const float rmsEnvelope = state.rms160.envelope;
+        const auto& tube = state.tube1b;
+        const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
+                                    tube.manReduction, tube.fixReduction, tube.gain };
+        const int fetModel = state.fet76.preparedModel;
+        const auto fetReduction = state.fet76.gr;
         resetSlotEngines (state);
+        if (fetModel >= 0)
+        {
+            // Its design for the rate and model stays valid; only the signal path starts over.
+            state.fet76.clearState();
+            state.fet76.preparedModel = fetModel;
+            state.fet76.gr = fetReduction;
+        }
+        state.rms160.envelope = rmsEnvelope;
+        state.tube1b.manEnvelope = tubeLevels[0];
+        state.tube1b.fixEnvelope = tubeLevels[1];
+        state.tube1b.reductionDb = tubeLevels[2];
+        state.tube1b.manReduction = tubeLevels[3];
+        state.tube1b.fixReduction = tubeLevels[4];
+        state.tube1b.gain = tubeLevels[5];
     }
 }
 
@@ -91,9 +115,15 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
 
     switch (params.engineType)
     {
-        case EngineType::rms160:    Rms160Engine::process (state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp); return;
-        case EngineType::tube1b:    Tube1bEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::sk1:       Sk1Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::rms160:
+            Rms160Engine::process (state.rms160, state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp);
+            return;
+        case EngineType::tube1b:
+            Tube1bEngine::process (state.tube1b, state, channels, numChannels, numSamples, params, ramp);
+            return;
+        case EngineType::sk1:
+            Sk1Engine::process (state.sk1, state, channels, numChannels, numSamples, params, ramp);
+            return;
         case EngineType::gb4k:
         {
             float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
@@ -114,10 +144,18 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
 
     switch (params.engineType)
     {
-        case EngineType::dualComp:  DualCompEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::stardrift: StardriftEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::vodidu:    VodiduEngine::process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::xc8:       Xc8Engine::process (state, channels, numChannels, numSamples, params, ramp); return;
+        case EngineType::dualComp:
+            DualCompEngine::process (state.dualComp, state, channels, numChannels, numSamples, params, ramp);
+            return;
+        case EngineType::stardrift:
+            StardriftEngine::process (state.stardrift, state, channels, numChannels, numSamples, params, ramp);
+            return;
+        case EngineType::vodidu:
+            VodiduEngine::process (state.vodidu, state, channels, numChannels, numSamples, params, ramp);
+            return;
+        case EngineType::xc8:
+            Xc8Engine::process (state.xc8, state, channels, numChannels, numSamples, params, ramp);
+            return;
         default: break;
     }
 

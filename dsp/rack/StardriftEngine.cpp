@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,10 +99,9 @@ void StardriftEngine::reset() noexcept
     preparedRate = 0.0;
 }
 
-float StardriftEngine::process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                                const RackSlotParams& params, const float* ramp) noexcept
+float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
+                                int numSamples, const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = state.stardrift;
     const auto p = sanitised (params.stardrift);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/RackBayContext.h"
 #include "dsp/rack/StardriftTables.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One channel of the STARDRIFT: detector filter histories, output high-pass histories
@@ -32,8 +32,8 @@ struct StardriftEngine
 
     /** One block of the bay in place (numChannels clamped to 1..2); writes the bay's meters
         and returns the output level in dB. */
-    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                          const RackSlotParams& params, const float* ramp) noexcept;
+    static float process (StardriftEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
+                          int numSamples, const RackSlotParams& params, const float* ramp) noexcept;
 };
 
 /** The gain computer's knee for a level `over` dB above the ratio's threshold. */

@@ -1,7 +1,6 @@
 #include "dsp/rack/Tl17Engine.h"
 
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +68,7 @@ void Tl17Engine::prepare (double fs, int model, int position) noexcept
     holdRiseCoeff = logTimeCoeff (m.holdRiseLog, fs);
 }
 
-float Tl17Engine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Tl17Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                            const RackSlotParams& params, const float* ramp) noexcept
 {
     const Tl17Params defaults;
@@ -165,9 +164,9 @@ float Tl17Engine::process (RackSlotState& bay, float* const* channels, int numCh
             const float s = saturate (m.stage2, z) / M * P;
             double o = (double) s + std::abs ((double) s) * m.evenHarmonic;
             if (balanceGain != 0.0f)
-                o += runLimiterSection (thumpHighPass, sections[c][6], (double) (balanceGain * (1.0f - G)));
+                o += df1Step (thumpHighPass, sections[c][6], (double) (balanceGain * (1.0f - G)));
             for (int f = 0; f < outputFilterCount; ++f)
-                o = runLimiterSection (outputFilters[f], sections[c][f], o);
+                o = df1Step (outputFilters[f], sections[c][f], o);
             float out = x + ((float) o * mix + (1.0f - mix) * x - x) * ramp[i];
             if (! std::isfinite (out))
                 out = 0.0f;
@@ -181,7 +180,7 @@ float Tl17Engine::process (RackSlotState& bay, float* const* channels, int numCh
     bool finite = gr[0].finite() && gr[1].finite();
     for (const auto& channel : sections)
         for (const auto& s : channel)
-            finite = finite && limiterSectionFinite (s);
+            finite = finite && s.finite();
     if (! finite)
         reset();
 

@@ -3,8 +3,8 @@
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/rack/FeedbackLimiterCore.h"
 #include "dsp/rack/LimiterSections.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One TL-17 model ("175-B", "176") as measured constants; the unit screen reads it too. */
@@ -51,9 +51,9 @@ struct Tl17Engine
     BiquadCoeffs outputFilters[3];
     BiquadCoeffs thumpHighPass;
     /** Per channel: slots 0..2 the output filters, 6 the thump filter. */
-    LimiterSectionState sections[2][8] {};
+    Df1State<double> sections[2][8] {};
 
-    float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                    const RackSlotParams& params, const float* ramp) noexcept;
 
     void prepare (double sampleRate, int model, int position) noexcept;

@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 #include "dsp/rack/Tube1bTapers.h"
 
 #include <algorithm>
@@ -152,10 +151,9 @@ void Tube1bEngine::reset() noexcept
     preparedLowCut = -1;
 }
 
-float Tube1bEngine::process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                              const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = bay.tube1b;
     const double fs = bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0;
     const Tube1bParams defaults;
     const auto& tp = params.tube1b;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/rack/RackBayContext.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** The Tube 1B compressor (kind 10): a feedback tube compressor with two gain-reduction
@@ -29,7 +29,7 @@ struct Tube1bEngine
 
     /** One block of the bay in place on min (max (numChannels, 1), 2) channels. Writes
         the bay's three meters and returns the output level in dB. */
-    static float process (RackSlotState& bay, float* const* channels, int numChannels, int numSamples,
+    static float process (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };
 

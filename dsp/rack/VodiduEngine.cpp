@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,10 +131,9 @@ void VodiduEngine::reset() noexcept
     lastMode = -1;
 }
 
-float VodiduEngine::process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                             const RackSlotParams& params, const float* ramp) noexcept
+float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
+                             int numSamples, const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = state.vodidu;
     const auto p = sanitised (params.vodidu);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);

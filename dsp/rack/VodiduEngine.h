@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/RackBayContext.h"
 #include "dsp/rack/VodiduTables.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One channel of the VODIDU: its detector filters, colour-stage emphasis and
@@ -37,6 +37,6 @@ struct VodiduEngine
 
     /** One block of the bay in place (numChannels clamped to 1..2); writes the bay's meters
         and returns the output level in dB. */
-    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+    static float process (VodiduEngine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };

@@ -2,7 +2,6 @@
 
 #include "dsp/rack/RackFilters.h"
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,10 +110,9 @@ void Xc8Engine::reset() noexcept
     switchKey = -1;
 }
 
-float Xc8Engine::process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept
 {
-    auto& e = state.xc8;
     const auto p = sanitised (params.xc8);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/rack/FittedDynamics.h"
+#include "dsp/rack/RackBayContext.h"
 #include "dsp/rack/Xc8Tables.h"
 
-struct RackSlotState;
 struct RackSlotParams;
 
 /** One channel path of the XC-8: its side-chain, type high-pass and output tone filters,
@@ -36,7 +36,7 @@ struct Xc8Engine
 
     /** One block of the bay in place (numChannels clamped to 1..2; mono feeds both paths
         from the first channel); writes the bay's meters and returns the output level in dB. */
-    static float process (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
+    static float process (Xc8Engine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
                           const RackSlotParams& params, const float* ramp) noexcept;
 };
 

@@ -44,12 +44,14 @@ void Cs4kEngine::prepare (double rate) noexcept
     smoothing = 1.0 - std::exp (-1.0 / (0.01 * fs));
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
+    mixGlide.reset();
 }
 
 void Cs4kEngine::reset() noexcept
 {
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
+    mixGlide.reset();
 }
 
 void Cs4kEngine::process (float* const* channels, int numChannels, int numSamples, const Cs4kParams& params,
@@ -63,14 +65,17 @@ void Cs4kEngine::process (float* const* channels, int numChannels, int numSample
     if (firstBlock || (target < 0.0) != (gain < 0.0))
     {
         gain = target;
+        mixGlide.reset();   // the mix goes with the gain: new at once, it weighs the new gain
         firstBlock = false;
     }
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    mixGlide.begin (m);
     for (int n = 0; n < numSamples; ++n)
     {
         gain += (target - gain) * smoothing;
+        const double mixNow = mixGlide.next (m, smoothing);
         for (int c = 0; c < used; ++c)
         {
             auto& s = channel[c];
@@ -86,7 +91,7 @@ void Cs4kEngine::process (float* const* channels, int numChannels, int numSample
 
             const double wet = v * gain;
             outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (x, wet, m, inRamp[n], false);
+            channels[c][n] = toneMixSample (x, wet, mixNow, inRamp[n], false);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 /** The CS-4K clean channel preamp: an input gain of -20..+20 dB with a polarity switch,
     and the low-frequency response of its coupling network (a second-order high-pass near
@@ -22,6 +23,7 @@ struct Cs4kEngine
     double smoothing = 0.0;        // per-sample one-pole fraction, 10 ms
     double gain = 0.0;             // smoothed input gain
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
 
     /** Designs both sections for a rate (not positive: 48 kHz) and clears the states. */
     void prepare (double rate) noexcept;

@@ -1,5 +1,7 @@
 #include "dsp/rack_tone/Dl88Engine.h"
 
+#include "dsp/rack_tone/ToneFrame.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -122,6 +124,8 @@ void Dl88Engine::clearSignalState() noexcept
     noisePosition = 0.0;
     gainReductionDb = 0.0f;
     firstBlock = true;
+    mixNow = -1.0;
+    limiterShare = 0.0;
 }
 
 void Dl88Engine::reset() noexcept
@@ -178,6 +182,7 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         inGain = inTarget;
         outGain = outTarget;
         blend = blendTarget;
+        limiterShare = p.y_lim ? 1.0 : 0.0;
         firstBlock = false;
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
@@ -194,14 +199,28 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     const int frames = loops.frames;
     const bool addNoise = (hum != 0.0 || hiss != 0.0) && frames > 0 && loops.hum != nullptr && loops.hiss != nullptr;
 
-    const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double mixTarget = std::clamp ((double) mix, 0.0, 1.0);
+    if (mixNow < 0.0)
+        mixNow = mixTarget;
     double reduction = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        inGain += k * (inTarget - inGain);
-        outGain += k * (outTarget - outGain);
+        // The gains glide in decibels and the mix glides with them: the input raised tens
+        // of decibels as the output fell as far, glided as plain gains (and under a mix
+        // jumped at once), played far above both settings.
+        inGain = (float) toneGlideGain (inGain, inTarget, k);
+        outGain = (float) toneGlideGain (outGain, outTarget, k);
         blend += k * (blendTarget - blend);
+        mixNow += k * (mixTarget - mixNow);
+        const double m = mixNow;
+        // The limiter switched off lets go of its reduction as the gains glide: cut at
+        // once, it freed a level that only it had held while the output gain that made
+        // that level was still on its way down.
+        if (p.y_lim)
+            limiterShare = 1.0;
+        else if (limiterShare > 0.0)
+            limiterShare = limiterShare < 1.0e-6 ? 0.0 : limiterShare - k * limiterShare;
 
         float dry[2] {};
         double wet[2] {};
@@ -265,14 +284,14 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         for (int c = 0; c < used; ++c)
         {
             double w = wet[c] * irGain;
-            if (p.y_lim)
+            if (limiterShare > 0.0)
             {
                 const double a = std::abs (w);
                 double& e = limiterEnvelope[c];
                 e = a + (e - a) * (e < a ? limiterAttack : limiterRelease);
                 if (e >= limiterThreshold)
                 {
-                    const double g = std::pow (e / limiterThreshold, -0.96875);
+                    const double g = std::pow (e / limiterThreshold, -0.96875 * limiterShare);
                     w *= g;
                     reduction = std::max (reduction, -20.0 * std::log10 (g));
                 }

@@ -59,6 +59,8 @@ struct Dl88Engine
     float gainReductionDb = 0.0f;
     bool firstBlock = true;
     float inGain = 1.0f, outGain = 1.0f, blend = 0.0f;
+    double mixNow = -1.0;        // the glided mix, -1 until the first block
+    double limiterShare = 0.0;   // how much of its reduction the limiter applies, 0..1
 
     /** The response library and the noise loops played; prepare points them at the
         embedded ones. */

@@ -2,6 +2,7 @@
 
 #include "dsp/eq/MinPhaseKernelCache.h"
 #include "dsp/rack_tone/Hg2Tables.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,10 +345,13 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
 
     for (int n = 0; n < numSamples; ++n)
     {
-        now.input += k * (target.input - now.input);
-        now.pentode += k * (target.pentode - now.pentode);
-        now.triode += k * (target.triode - now.triode);
-        now.output += k * (target.output - now.output);
+        // In decibels: the output is set against the stages' drives, and glided as plain
+        // gains it rose within milliseconds while a drive falling tens of decibels still
+        // stood near its old value.
+        now.input = toneGlideGain (now.input, target.input, k);
+        now.pentode = toneGlideGain (now.pentode, target.pentode, k);
+        now.triode = toneGlideGain (now.triode, target.triode, k);
+        now.output = toneGlideGain (now.output, target.output, k);
         if (targetCode == currentCode)
         {
             now.saturation += k * (target.saturation - now.saturation);

@@ -305,7 +305,9 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
 
     buildEq (p, osRate);
 
-    if (setting != settingKey)
+    // The equaliser switched in starts from rest too: its sections' memories are of
+    // whatever it last played, long ago.
+    if (setting != settingKey || (p.h_eq && ! (designed && applied.h_eq)))
     {
         for (auto& c : channel)
         {
@@ -458,7 +460,12 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
 
     for (int n = start; n < start + count; ++n)
     {
-        levelNow += (levelGain - levelNow) * (1.0 - aLevel);
+        // The mix glides with the level: jumped at once it weighed the new share of the
+        // wet signal while the wet path was still on its way from the old settings.
+        mixNow += (mix - mixNow) * (1.0 - aLevel);
+        if (std::abs (mix - mixNow) < 1.0e-9)
+            mixNow = mix;
+        levelNow = toneGlideGain (levelNow, levelGain, 1.0 - aLevel);   // in decibels, as the gain steps
         const double level = levelNow;
         double x[2];
         float dry[2];
@@ -477,7 +484,7 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
 
         for (int c = 0; c < C; ++c)
         {
-            channels[c][n] = toneMixSample (dry[c], wet[c], mix, inRamp[n], false);
+            channels[c][n] = toneMixSample (dry[c], wet[c], mixNow, inRamp[n], false);
             const double magnitude = std::abs (wet[c]);
             outPeak = std::max (outPeak, (float) magnitude);
             if (magnitude == magnitude)
@@ -496,7 +503,10 @@ void Hx69Engine::process (float* const* channels, int numChannels, int numSample
     const Hx69Params target = sanitised (params);
     const double levelGain = std::pow (10.0, hx69LevelToDb (target.h_level) / 20.0);
     if (levelNow < 0.0)
+    {
         levelNow = levelGain;
+        mixNow = std::clamp ((double) mix, 0.0, 1.0);
+    }
     const double aLevel = std::exp (-1.0 / (0.01 * fs));
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);

@@ -103,6 +103,7 @@ struct Hx69Engine
     Hx69Params applied;
     bool designed = false;
     double levelNow = -1.0;
+    double mixNow = 1.0;   // the glided mix, set with the level on the first block
     float driveReadout = 0.0f;
 
     bool zeroLatency = false;

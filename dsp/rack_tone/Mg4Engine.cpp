@@ -136,6 +136,7 @@ void Mg4Engine::prepare (double rate) noexcept
     chain.clear();
     outRing = ToneChainRing<64> {};
     firstBlock = true;
+    mixGlide.reset();
 }
 
 void Mg4Engine::reset() noexcept
@@ -252,7 +253,7 @@ void Mg4Engine::runModel (double* x) noexcept
         const double z = dcCoeff * (x[c] + s.dcZ - s.dcW);
         s.dcW = x[c];
         s.dcZ = z;
-        x[c] = runDf1 (outBiquad, s.out, z);
+        x[c] = df1Step (outBiquad, s.out, z);
     }
 }
 
@@ -267,6 +268,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
     const bool useFir = designRate < 60000.0;
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * designRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * designRate));
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -275,6 +277,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
                 glideBankWeights (banks[b], folded[b], weightGlide);
         for (int i = 0; i < scalarCount; ++i)
             now[i] += (target[i] - now[i]) * glide;
+        const double mixNow = mixGlide.next (mix, mixStep);
 
         double x[2] {};
         float dry[2] {};
@@ -293,7 +296,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
                 y[c] = w[c];
         }
         outRing.advance();
-        toneGiveOutput<C> (channels, n, dry, y, now[outGain], mix, inRamp[n], false, outPeak);
+        toneGiveOutput<C> (channels, n, dry, y, now[outGain], mixNow, inRamp[n], false, outPeak);
     }
 }
 
@@ -316,6 +319,7 @@ void Mg4Engine::process (float* const* channels, int numChannels, int numSamples
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

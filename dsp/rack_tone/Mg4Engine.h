@@ -18,7 +18,7 @@ struct Mg4Engine
     struct Channel
     {
         double dcZ = 0.0, dcW = 0.0;
-        ToneDf1State out;
+        Df1State<double> out;
         ToneDryRing dry;
     } channel[2];
     ToneChainState chain;
@@ -37,6 +37,7 @@ struct Mg4Engine
         targets' curve and limit): the stage is held there beyond. */
     double turnPositive = 3.0, turnNegative = -3.0;
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
     bool zeroLatency = false;
 
     const double* minimum87 = nullptr;

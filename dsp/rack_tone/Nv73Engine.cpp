@@ -156,6 +156,25 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
             addFitted (nv73HpfRows[std::min (p.a_hpf, 4) - 1]);
     }
 
+    // The equaliser's sections sit in slots by which bands are in: a band switched in or
+    // out moves the others to slots whose memories belong to another filter (or, with the
+    // equaliser just switched in, to whatever it last played). They start again from rest,
+    // with their scale.
+    const int layout = (p.a_eql ? 1 : 0) | (p.a_mff > 0 ? 2 : 0) | (p.a_lff > 0 ? 4 : 0) | (p.a_hpf > 0 ? 8 : 0);
+    if (layout != eqLayout)
+    {
+        for (auto& ch : channel)
+        {
+            for (auto& section : ch.eq)
+                section = Df1State<double> {};
+            ch.eqHighPass = ToneFirstOrderState {};
+        }
+        eqLayout = layout;
+        // The sections' own scale comes in with them, not glided under them.
+        if (gainsSet)
+            eqGain = eqGainTarget;
+    }
+
     lastBuilt.input = p.a_input;
     lastBuilt.line = p.a_line;
     lastBuilt.mic = p.a_mic;
@@ -176,36 +195,36 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
 {
     double v = x;
     for (int i = 0; i < 3; ++i)
-        v = runDf1 (input[i], ch.input[i], v);
+        v = df1Step (input[i], ch.input[i], v);
     for (int i = 0; i < 3; ++i)
-        v = runDf1 (fixed[i], ch.fixed[i], v);
+        v = df1Step (fixed[i], ch.fixed[i], v);
     v *= inGain * fixedGain;
     v -= 0.00018 * std::tanh (v / 0.0175);
 
-    v = runDf1 (emphasis[0], ch.emphasis[0], v);
+    v = df1Step (emphasis[0], ch.emphasis[0], v);
     v = nv73CurveValue (nv73Curves[0], v, ch.curveHint[0]);
-    v = runDf1 (deemphasis[0], ch.deemphasis[0], v);
+    v = df1Step (deemphasis[0], ch.deemphasis[0], v);
     v = runFirstOrder (highPass1, ch.highPass1, v);
 
     if (eqCount > 0)
     {
         for (int i = 0; i < eqSplit; ++i)
-            v = runDf1 (eq[i], ch.eq[i], v);
+            v = df1Step (eq[i], ch.eq[i], v);
         v = runFirstOrder (eqHighPass, ch.eqHighPass, v);
         for (int i = eqSplit; i < eqCount; ++i)
-            v = runDf1 (eq[i], ch.eq[i], v);
+            v = df1Step (eq[i], ch.eq[i], v);
         v *= eqGainNow;
     }
 
-    v = runDf1 (emphasis[1], ch.emphasis[1], v);
+    v = df1Step (emphasis[1], ch.emphasis[1], v);
     v = nv73CurveValue (nv73Curves[1], v, ch.curveHint[1]);
-    v = runDf1 (deemphasis[1], ch.deemphasis[1], v);
+    v = df1Step (deemphasis[1], ch.deemphasis[1], v);
     v = runFirstOrder (highPass2, ch.highPass2, v);
     v *= levelNow;
 
-    v = runDf1 (emphasis[2], ch.emphasis[2], v);
+    v = df1Step (emphasis[2], ch.emphasis[2], v);
     v = nv73CurveValue (nv73Curves[2], v, ch.curveHint[2]);
-    v = runDf1 (deemphasis[2], ch.deemphasis[2], v);
+    v = df1Step (deemphasis[2], ch.deemphasis[2], v);
 
     // Output transformer: s = s_prev + k (x - g(s)), three Newton steps from s_prev.
     const double k = transformerK, previous = ch.transformer;
@@ -232,14 +251,16 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
     const int dryDelay = minimum ? 0 : latency;
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     const double smooth = 1.0 - std::exp (-1.0 / (0.01 * fs));
-    const double m = mix;
-
     for (int n = 0; n < numSamples; ++n)
     {
-        inputGain += (inputGainTarget - inputGain) * smooth;
-        eqGain += (eqGainTarget - eqGain) * smooth;
-        levelGain += (levelTarget - levelGain) * smooth;
-        outputGain += (outputTarget - outputGain) * smooth;
+        // The mix glides with the gains: jumped at once it weighed the new share of the
+        // wet signal while the wet gains were still on their way from the old settings.
+        mixNow += (mix - mixNow) * smooth;
+        const double m = std::abs (mix - mixNow) < 1.0e-9 ? (mixNow = mix) : mixNow;
+        inputGain = toneGlideGain (inputGain, inputGainTarget, smooth);
+        eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
+        levelGain = toneGlideGain (levelGain, levelTarget, smooth);
+        outputGain = toneGlideGain (outputGain, outputTarget, smooth);
 
         double x[2] {};
         float dry[2] {};
@@ -306,6 +327,7 @@ void Nv73Engine::process (float* const* channels, int numChannels, int numSample
         eqGain = eqGainTarget;
         levelGain = levelTarget;
         outputGain = outputTarget;
+        mixNow = std::clamp (mix, 0.0f, 1.0f);
         gainsSet = true;
     }
 

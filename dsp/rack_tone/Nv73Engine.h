@@ -13,7 +13,7 @@ struct Nv73Engine
 {
     struct Channel
     {
-        ToneDf1State input[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
+        Df1State<double> input[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
         ToneFirstOrderState highPass1, highPass2, eqHighPass;
         double transformer = 0.0;   // output-transformer state s
         int curveHint[3] {};        // the knot interval each static curve used last
@@ -55,6 +55,8 @@ struct Nv73Engine
     int eqSplit = 0;                   // sections before the equaliser's own high-pass
     ToneFirstOrder highPass1, highPass2, eqHighPass;
     bool eqHighPassOn = false;
+    int eqLayout = 0;
+    double mixNow = 1.0;   // the glided mix   // which bands the equaliser's sections hold: see buildSections
     double transformerK = 0.0;
 
     // Smoothed gains, -1 while unset.

@@ -140,6 +140,7 @@ void Rm1Engine::prepare (double sampleRate) noexcept
     linearKernel = nullptr;
     designKey = -1;
     fresh = true;
+    mixGlide.reset();
     compression = 0.0f;
 }
 
@@ -251,9 +252,11 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
             now = target;
         return std::exp (now);
     };
+    const double mixStep = ToneMixGlide::stepFor (hostRate);
 
     for (int n = 0; n < numSamples; ++n)
     {
+        const double mixNow = mixGlide.next (mix, mixStep);
         padNow = padLog == padTargetLog ? padGain : glideLog (padLog, padTargetLog);
         inNow = inLog == inTargetLog ? inTarget : glideLog (inLog, inTargetLog);
         outNow = outSign * (outLog == outTargetLog ? std::abs (outTarget) : glideLog (outLog, outTargetLog));
@@ -309,7 +312,7 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         {
             const double wet = fir[c] * outNow;
             outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (dry[c], wet, mix, inRamp[n], false);
+            channels[c][n] = toneMixSample (dry[c], wet, mixNow, inRamp[n], false);
         }
     }
 
@@ -336,6 +339,7 @@ void Rm1Engine::process (float* const* channels, int numChannels, int numSamples
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

@@ -54,6 +54,7 @@ struct Rm1Engine
     double driveGainWas = 0.0;   // pad x input gain at the last sample
     int designKey = -1;
     bool fresh = true;
+    ToneMixGlide mixGlide;
     float compression = 0.0f;
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;  // from the process-wide cache

@@ -131,6 +131,8 @@ void Sx1Engine::prepare (double sampleRate)
     runGain = 1.0;
     activity = 0.0;
     firstBlock = true;
+    levelHead = levelCount = 0;
+    lastWeight = 0.0;
 }
 
 void Sx1Engine::reset() noexcept
@@ -153,13 +155,37 @@ void Sx1Engine::applyParams (const Sx1Params& p) noexcept
     rangeFrames = sRange ? (int) std::lround (100.0 / hopMs) : 0;
     crossfadeSamples = std::max (sx1TaperValue (sx1CrossfadeTaper, p.w_xfade) * rate / 1000.0, 1.0);
     latency = std::min (sx1LatencySamples (rate, p), delayMask);
+    // A shorter window or range decides the waiting frames now: the shorter delay that
+    // comes with it reads them at once.
+    if (lastPushed >= 0)
+    {
+        confirmFrames();
+        finishFrames();
+    }
 
-    nonSTarget = levelGain (p.w_lvln);
-    sTarget = levelGain (p.w_lvls);
+    double nonS = levelGain (p.w_lvln), s = levelGain (p.w_lvls);
     if (p.w_solos && ! p.w_solon)
-        nonSTarget = 0.0;
+        nonS = 0.0;
     else if (p.w_solon && ! p.w_solos)
-        sTarget = 0.0;
+        s = 0.0;
+
+    sTarget = s;
+    if (firstBlock)
+    {
+        nonSTarget = queuedNonS = nonS;
+        levelHead = levelCount = 0;
+    }
+    else if (nonS != queuedNonS)
+    {
+        // Due when the first frame analysed from now on reaches the output; a full queue
+        // takes the change into its newest entry.
+        const std::int64_t due = hostCount + (zeroLatency ? 0 : latency - frameLead());
+        if (levelCount == levelQueueSize)
+            levelQueue[(levelHead + levelCount - 1) % levelQueueSize] = { due, nonS };
+        else
+            levelQueue[(levelHead + levelCount++) % levelQueueSize] = { due, nonS };
+        queuedNonS = nonS;
+    }
 }
 
 void Sx1Engine::transform (std::complex<double>* data, bool inverse) const noexcept
@@ -236,8 +262,9 @@ void Sx1Engine::pushFrame (bool isS) noexcept
 {
     const std::int64_t n = lastPushed + 1;
     auto& r = record (n);
-    r.position = hostCount - 264 * (std::int64_t) decimation - (31 * decimation + 1) / 2;
+    r.position = hostCount - frameLead();
     r.isS = isS;
+    r.level = sTarget;
     r.confirmed = r.active = false;
     r.gain = 1.0;
     if (! isS)
@@ -317,10 +344,11 @@ void Sx1Engine::finishFrames() noexcept
     }
 }
 
-void Sx1Engine::membership (std::int64_t position, double& weight, double& gain) noexcept
+void Sx1Engine::membership (std::int64_t position, double& weight, double& gain, double& level) noexcept
 {
     weight = 0.0;
     gain = 1.0;
+    level = sTarget;
     if (lastFinished < 0)
         return;
 
@@ -328,6 +356,10 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain)
     readCursor = std::max (readCursor, lastFinished - 16380);
     while (readCursor < lastFinished && position >= record (readCursor + 1).position - half)
         ++readCursor;
+    // A longer delay moves the read position back: the cursor follows it to the frame
+    // that covers it.
+    while (readCursor > lastFinished - 16380 && readCursor > 0 && position < record (readCursor).position - half)
+        --readCursor;
 
     if (readCursor >= 0)
     {
@@ -336,6 +368,7 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain)
         {
             weight = 1.0;
             gain = c.gain;
+            level = c.level;
             return;
         }
     }
@@ -355,6 +388,7 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain)
         {
             weight = 0.5 + 0.5 * std::cos (pi * d / e);
             gain = r.gain;
+            level = r.level;
         }
         break;
     }
@@ -371,6 +405,7 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain)
             {
                 weight = w;
                 gain = r.gain;
+                level = r.level;
             }
         }
         break;
@@ -441,10 +476,25 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         delay[0][(size_t) delayWrite] = l;
         delay[1][(size_t) delayWrite] = r;
 
-        double c = 0.0, g = 1.0;
-        membership (hostCount - 1 - latency, c, g);
-        nonSGain += k * (nonSTarget - nonSGain);
-        sGain += k * (sTarget - sGain);
+        while (levelCount > 0 && levelQueue[levelHead].due < hostCount)
+        {
+            nonSTarget = levelQueue[levelHead].nonS;
+            levelHead = (levelHead + 1) % levelQueueSize;
+            --levelCount;
+        }
+
+        double c = 0.0, g = 1.0, level = sTarget;
+        membership (hostCount - 1 - latency, c, g, level);
+        // A level glides while it is heard and takes its new value at once while it is not.
+        if (lastWeight < 1.0)
+            nonSGain += k * (nonSTarget - nonSGain);
+        else
+            nonSGain = nonSTarget;
+        if (lastWeight > 0.0)
+            sGain += k * (level - sGain);
+        else
+            sGain = level;
+        lastWeight = c;
         const double gain = sGain * g * c + (1.0 - c) * nonSGain;
 
         const int readPos = (delayWrite - latency) & delayMask;

@@ -19,6 +19,7 @@ struct Sx1FrameRecord
 {
     std::int64_t position = 0;   // host sample at the frame's centre
     double gain = 1.0;           // the S-range gain of its run
+    double level = 1.0;          // the S level of the settings that analysed it
     int run = -1;                // the run of S frames it belongs to, -1 when not S
     bool isS = false, confirmed = false, active = false;
 };
@@ -71,6 +72,21 @@ struct Sx1Engine
     bool sRange = false;
     double nonSTarget = 1.0, sTarget = 1.0, nonSGain = 1.0, sGain = 1.0;
 
+    /** A change of the non-S level, due when the audio first analysed under it leaves the
+        delay. The decisions reach the output a delay after the analysis, so a level applied
+        at once would play on passages the old settings decided: the non-S level follows the
+        audio through this queue, and each S frame carries the S level of its own settings. */
+    struct LevelChange
+    {
+        std::int64_t due = 0;
+        double nonS = 1.0;
+    };
+    static constexpr int levelQueueSize = 64;
+    LevelChange levelQueue[levelQueueSize] {};
+    int levelHead = 0, levelCount = 0;
+    double queuedNonS = 1.0;   // the non-S level of the newest change, queued or applied
+    double lastWeight = 0.0;   // the S weight of the previous sample
+
     bool runRejected = false;
     double runGain = 1.0;
     double activity = 0.0;
@@ -93,8 +109,13 @@ struct Sx1Engine
     /** Appends a frame's decision and confirms and finishes the frames that now can be. */
     void pushFrame (bool isS) noexcept;
 
-    /** The S weight (0..1) and the S-range gain at a host sample. */
-    void membership (std::int64_t position, double& weight, double& gain) noexcept;
+    /** The S weight (0..1), the S-range gain and the S level at a host sample. */
+    void membership (std::int64_t position, double& weight, double& gain, double& level) noexcept;
+    void membership (std::int64_t position, double& weight, double& gain) noexcept
+    {
+        double level = 1.0;
+        membership (position, weight, gain, level);
+    }
 
     /** In-place 1,024-point transform; the inverse uses the conjugate twiddles, unscaled. */
     void transform (std::complex<double>* data, bool inverse) const noexcept;
@@ -105,6 +126,8 @@ struct Sx1Engine
                   const float* inRamp, double sampleRate, float& inPeak, float& outPeak) noexcept;
 
 private:
+    /** How far a frame's centre lies behind the newest input sample when it is pushed. */
+    std::int64_t frameLead() const noexcept { return 264 * (std::int64_t) decimation + (31 * decimation + 1) / 2; }
     Sx1FrameRecord& record (std::int64_t index) noexcept { return records[(size_t) (index & recordMask)]; }
     void confirmFrames() noexcept;
     void finishFrames() noexcept;

@@ -208,6 +208,42 @@ void resetToneEngines (RackSlotState& state) noexcept
     state.tone->ox15.reset();
 }
 
+void prepareToneEngineOfType (ToneEngines& tone, EngineType type, double sampleRate)
+{
+    switch (type)
+    {
+        case EngineType::dl88:
+            tone.dl88.prepare (sampleRate);
+            break;
+        case EngineType::ox15:
+            tone.ox15.prepare (sampleRate);
+            break;
+        case EngineType::sx1:
+            tone.sx1.prepare (sampleRate);
+            break;
+        case EngineType::cx3:
+            tone.cx3.prepare (sampleRate);
+            break;
+        case EngineType::bt2:
+            tone.bt2.prepare (sampleRate);
+            break;
+        case EngineType::hg2:
+            tone.hg2.prepare (sampleRate);
+            break;
+        case EngineType::mg4:
+            tone.mg4.prepare (sampleRate);
+            break;
+        case EngineType::vs212:
+            tone.vs212.prepare (sampleRate);
+            break;
+        case EngineType::tp610:
+            tone.tp610.prepare (sampleRate);
+            break;
+        default:
+            break;   // the others prepare themselves at their first block, in place
+    }
+}
+
 void prepareToneEngines (RackSlotState& state, double sampleRate)
 {
     state.tone.make();

@@ -27,6 +27,13 @@ void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
     thread; allocates. */
 void prepareToneEngines (RackSlotState& state, double sampleRate);
 
+/** Prepares, for a rate, the tone engine of one engine type where the processor's
+    prepare sets it up rather than the engine itself on its first block (the part of
+    prepareToneEngines a bay of that kind uses, and the MG-4, VS-212 and TP-610, which
+    would size their resonator banks in their first block, on the audio thread). Message
+    thread; allocates. */
+void prepareToneEngineOfType (ToneEngines& tone, EngineType type, double sampleRate);
+
 /** Clears every tone engine of the bay (resetSlotEngines). Never allocates. */
 void resetToneEngines (RackSlotState& state) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/eq/Df1Section.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -40,24 +42,6 @@ struct ToneBiquad
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
-
-/** Direct form I state: two inputs and two outputs. */
-struct ToneDf1State
-{
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-    bool finite() const noexcept { return std::isfinite (x1 + x2 + y1 + y2); }
-};
-
-inline double runDf1 (const ToneBiquad& s, ToneDf1State& z, double x) noexcept
-{
-    const double y = s.b0 * x + s.b1 * z.x1 + s.b2 * z.x2 - s.a1 * z.y1 - s.a2 * z.y2;
-    z.x2 = z.x1;
-    z.x1 = x;
-    z.y2 = z.y1;
-    z.y1 = y;
-    return y;
-}
 
 /** Re-maps a biquad designed at the `fitted` rate to `sampleRate` by the all-pass
     substitution z^-1 -> (z^-1 + c) / (1 + c z^-1), c = (fitted - fs) / (fitted + fs). */
@@ -146,6 +130,23 @@ inline float zeroIfNonFinite (float v) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
 }
 
+/** One step of a gain's one-pole glide (`smooth` the step's share, 0..1). Gains of one
+    sign glide in decibels: glided as plain gains, a gain rising tens of decibels arrives
+    within a few milliseconds while one falling as far still stands near its old value, and
+    the stages between them, each on its way, play far above both settings. A change of
+    sign (or from or to zero) glides through zero as plain gains. */
+inline double toneGlideGain (double from, double to, double smooth) noexcept
+{
+    if (from == to)
+        return to;
+    if (from * to > 0.0)
+    {
+        const double moved = from * std::pow (to / from, smooth);
+        return std::abs (moved / to - 1.0) < 1.0e-9 ? to : moved;
+    }
+    return from + (to - from) * smooth;
+}
+
 /** The output of a tone engine for one sample: the mix of the (latency-aligned) dry
     sample and the wet sample, faded in by the bay's IN ramp; `passThrough` selects the
     dry signal as the mix (a gain switch at "Off"). */
@@ -156,6 +157,36 @@ inline float toneMixSample (float dry, double wet, double mix, float inRamp, boo
     // under a loud dry one even with the ramp fully in.
     return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
 }
+
+/** The mix a tone engine plays, gliding like its gains (one pole, 10 ms at the host
+    rate). Jumped at once, the mix weighed the new share of the wet signal while the wet
+    gains were still on their way from the old settings, so a rise of the mix over a
+    falling wet gain played the old, hot wet path. The first block after a reset starts
+    at its mix, so a steady mix plays exactly as given. */
+struct ToneMixGlide
+{
+    double now = -1.0;   // below 0: no block since the reset
+
+    static double stepFor (double hostRate) noexcept
+    {
+        const double fs = std::isfinite (hostRate) && hostRate > 0.0 ? hostRate : 48000.0;
+        return 1.0 - std::exp (-1.0 / (0.01 * fs));
+    }
+    /** Called once a block with the block's mix, before the first next(). */
+    void begin (double mix) noexcept
+    {
+        if (now < 0.0)
+            now = mix;
+    }
+    double next (double mix, double step) noexcept
+    {
+        now += (mix - now) * step;
+        if (std::abs (mix - now) < 1.0e-9)
+            now = mix;
+        return now;
+    }
+    void reset() noexcept { now = -1.0; }
+};
 
 /** The dry ring of the oversampled engines, N entries (a power of two) for delays below N:
     the sample written `delay` writes ago is read before the current one is written, so the

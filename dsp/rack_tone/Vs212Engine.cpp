@@ -352,11 +352,11 @@ void Vs212Engine::setParams (const Vs212Params& p) noexcept
     if (p.p_cut && ! cutOn)
         for (auto& c : channel)
             for (auto& s : c.cut)
-                s = ToneDf1State {};
+                s = Df1State<double> {};
     if (legacy && ! legacyOn)
         for (auto& c : channel)
             for (auto& s : c.legacy)
-                s = ToneDf1State {};
+                s = Df1State<double> {};
     cutOn = p.p_cut;
     legacyOn = legacy;
     useKernelB = ! legacy && ! mic && pad;
@@ -381,14 +381,17 @@ void Vs212Engine::processSamples (double* u) noexcept
         auto& st = channel[c];
         double y = u[c];
         if (cutOn)
-            y = cutGain * runDf1 (cutFilter[2], st.cut[2], runDf1 (cutFilter[1], st.cut[1], runDf1 (cutFilter[0], st.cut[0], y)));
+            y = cutGain
+                * df1Step (cutFilter[2], st.cut[2], df1Step (cutFilter[1], st.cut[1], df1Step (cutFilter[0], st.cut[0], y)));
         if (legacyOn)
-            y = legacyGain * runDf1 (legacyFilter[2], st.legacy[2], runDf1 (legacyFilter[1], st.legacy[1], runDf1 (legacyFilter[0], st.legacy[0], y)));
-        y = runDf1 (mainFilter[2], st.main[2], runDf1 (mainFilter[1], st.main[1], runDf1 (mainFilter[0], st.main[0], y)));
+            y = legacyGain
+                * df1Step (legacyFilter[2], st.legacy[2],
+                           df1Step (legacyFilter[1], st.legacy[1], df1Step (legacyFilter[0], st.legacy[0], y)));
+        y = df1Step (mainFilter[2], st.main[2], df1Step (mainFilter[1], st.main[1], df1Step (mainFilter[0], st.main[0], y)));
         y = softKnee (y);
-        y = runDf1 (emphasis, st.emphasis, y);
+        y = df1Step (emphasis, st.emphasis, y);
         y = curveAt (curve, index, y);
-        u[c] = runDf1 (deemphasis, st.deemphasis, y) * mainGain;
+        u[c] = df1Step (deemphasis, st.deemphasis, y) * mainGain;
     }
 #if defined(__SSE2__)
     if constexpr (C == 2)

@@ -68,7 +68,7 @@ struct Vs212Engine
 
     struct Channel
     {
-        ToneDf1State cut[3], main[3], legacy[3], emphasis, deemphasis;
+        Df1State<double> cut[3], main[3], legacy[3], emphasis, deemphasis;
         double hpState = 0.0;
         ToneDryRing dry;
     } channel[2];

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace
@@ -34,6 +36,12 @@ namespace
     bool makesItsOwnNoise (const juce::String& id)
     {
         return id.endsWith ("_l_hiss") || id.endsWith ("_y_hum") || id.endsWith ("_y_hiss");
+    }
+
+    /** The OX-15's tape hiss plays unless its noise reduction is on: held on. */
+    bool mutesItsOwnNoise (const juce::String& id)
+    {
+        return id.endsWith ("_ox_nr");
     }
 
     class Bay
@@ -68,7 +76,10 @@ namespace
         void jump (juce::Random& rng)
         {
             for (auto* s : settings)
-                s->setValueNotifyingHost (rng.nextFloat());
+            {
+                const float value = rng.nextFloat();   // drawn for every setting: the seeds keep their jumps
+                s->setValueNotifyingHost (mutesItsOwnNoise (s->getParameterID()) ? 1.0f : value);
+            }
         }
 
         /** One block at `level`; its peak, or infinity for a non-finite sample. */
@@ -105,8 +116,8 @@ namespace
     };
 
     /** Kinds with a jump that still stands above both settings around it at these
-        seeds: the HX-69 and HG-2 by 2 to 8 dB. They run in the
-        disabled suite below until each is found and mended. (The Multiband's 40 dB, its
+        seeds: none now. A kind found bursting runs in the disabled suite below until it is
+        found and mended. (The Multiband's 40 dB, its
         crossovers' states carried into a far new split, the CL-13's 12 dB, its mix
         jumping while its output gain glided, the VS-212's 14 dB, its input gain's 70 dB
         fall glided linearly and so still hot while the output gain had risen, and the
@@ -115,17 +126,15 @@ namespace
         the new makeup, and the FET 76's 8 dB, its reduction started again from nothing on
         a model change (or held where it was under a drive raised tens of dB) until the
         attack caught up, and the RM-1's 2 dB, its tube's bias left where a hot drive had
-        put it after the drive was turned down, are mended.) */
+        put it after the drive was turned down, and the HX-69's 8 dB, its equaliser
+        switched in on section memories of long ago and its mix jumped at once under a
+        wet path still on its way, and the HG-2's 6 dB, its output set against the
+        stages' drives but glided as a plain gain, so that it rose within milliseconds
+        while a Pentode or Density drive falling tens of decibels still stood near its
+        old value, are mended.) */
     bool burstsYet (int kind)
     {
-        switch (kind)
-        {
-            case ModuleKind::hx69:
-            case ModuleKind::hg2:
-                return true;
-            default:
-                return false;
-        }
+        return kind < 0;   // no kind
     }
 
     std::vector<int> kindsWhere (bool bursting)
@@ -135,6 +144,14 @@ namespace
             if (burstsYet (kind) == bursting)
                 kinds.push_back (kind);
         return kinds;
+    }
+
+    /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds. */
+    int seedBase()
+    {
+        if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
+            return std::atoi (env);
+        return 1000;
     }
 
     std::string kindName (const ::testing::TestParamInfo<int>& info)
@@ -147,48 +164,132 @@ namespace
     }
 }
 
-class RackKindJumps : public ::testing::TestWithParam<int> {};
+namespace
+{
+    /** Plays the kind through five random settings drawn from `seed` and the silence after
+        them, checking each jump against the settings around it. */
+    void playJumps (int kind, int seed)
+    {
+        Bay bay (kind);
+        juce::Random rng (seed);
+
+        float steadyBefore = 0.0f;
+        for (int s = 0; s <= jumps; ++s)
+        {
+            bay.jump (rng);
+            float transition = 0.0f, steady = 0.0f;
+            for (int b = 0; b < blocksPerSetting; ++b)
+            {
+                const float peak = bay.play (loud);
+                ASSERT_TRUE (std::isfinite (peak)) << "setting " << s << " block " << b;
+                if (b < measuredBlocks)
+                    transition = std::max (transition, peak);
+                else if (b >= blocksPerSetting - measuredBlocks)
+                    steady = std::max (steady, peak);
+            }
+            if (s > 0)
+            {
+                EXPECT_LE (transition, overshootBound * std::max (steadyBefore, steady) + silenceFloor)
+                    << "jump " << s << ": steady before " << steadyBefore << ", after " << steady;
+            }
+            steadyBefore = steady;
+        }
+
+        // Silence in: after three seconds the last half second is silent.
+        float tail = 0.0f;
+        constexpr int silentBlocks = 2 * blocksPerSetting;   // 3 s
+        for (int b = 0; b < silentBlocks; ++b)
+        {
+            const float peak = bay.play (0.0f);
+            ASSERT_TRUE (std::isfinite (peak));
+            if (b >= silentBlocks - measuredBlocks)
+                tail = std::max (tail, peak);
+        }
+        EXPECT_LT (tail, silenceFloor) << "the last setting's steady level " << steadyBefore;
+    }
+
+    /** A kind and a seed of its jumps that once set off a burst, with what it was. */
+    struct FoundBurst
+    {
+        int kind;
+        int seed;
+        const char* cause;
+    };
+
+    /** Bursts found at other seeds, each mended at its root:
+        - SX-1, seed 34: a swap of the two solos while the brightness threshold fell played
+          the new non-S level on the delayed audio the old settings had called non-S (81 dB
+          above the silence on both sides). Levels now follow the audio through the delay:
+          the non-S level is due when the first newly analysed frame reaches the output, and
+          every S frame carries the S level of the settings that analysed it.
+        - SX-1, seed 29: a longer crossfade lengthened the delay, and the frame cursor, which
+          only moved forward, lost the S frames under the older read position (41 dB).
+        - SX-1, seed 38: a shorter window shortened the delay before the waiting frames
+          were decided, so a block read frames not yet known as S (14 dB).
+        - SK-1, seed 39: "Neutral" to "Keep Low" ran the new shelf and its inverse from
+          memories another pair had left (48 dB); the pair now starts from rest together.
+        - NV-73, seed 37: the mic gain raised 60 dB while the level and output fell: glided
+          as plain gains the input arrived within milliseconds, the others still near their
+          old values (25 dB); they glide in decibels now. Its fourth jump switched the
+          equaliser in on section memories it had left long before (31 dB).
+        - NV-73, seed 31: the equaliser switched in played its new sections under the old
+          scale of none while the scale glided (10 dB): the scale comes in with them.
+        - RM-1, seeds 29 and 26; CS-4K, seeds 9 and 15: the mix jumped at once while the
+          wet gains glided, so a raised mix weighed the old, hot wet path (RM-1 24 dB,
+          CS-4K 14 dB). The mix glides with the gains now; the CS-4K's mix comes in at once
+          with a polarity flip, as its gain does. */
+    const FoundBurst foundBursts[] = {
+        { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
+        { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
+        { ModuleKind::sx1, 38, "shorter window, shorter delay" },
+        { ModuleKind::sk1, 39, "tone type change under stale shelf memories" },
+        { ModuleKind::nv73, 37, "gains glided as plain gains; equaliser in on old memories" },
+        { ModuleKind::nv73, 31, "equaliser in under a gliding scale" },
+        { ModuleKind::dl88, 45, "gains glided as plain gains; limiter cut at once" },
+        { ModuleKind::rm1, 29, "mix jumped at once over gliding wet gains" },
+        { ModuleKind::rm1, 26, "mix jumped at once over gliding wet gains" },
+        { ModuleKind::cs4k, 9, "mix jumped at once over a gliding input gain" },
+        { ModuleKind::cs4k, 15, "mix jumped at once over a gliding input gain" },
+        { ModuleKind::multiband, 14, "more bite from stale stages" },
+        { ModuleKind::multiband, 25, "band switched on from a stale envelope" },
+    };
+
+    void PrintTo (const FoundBurst& b, std::ostream* os)
+    {
+        *os << moduleKindChoiceText (b.kind) << " seed " << b.seed;
+    }
+
+    std::string burstName (const ::testing::TestParamInfo<FoundBurst>& info)
+    {
+        std::string clean;
+        for (const char* c = moduleKindChoiceText (info.param.kind); *c != 0; ++c)
+            if (std::isalnum ((unsigned char) *c))
+                clean += *c;
+        return clean + "Seed" + std::to_string (info.param.seed);
+    }
+}
+
+class RackKindJumps : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (RackKindJumps, EachJumpStaysNearTheSettingsAroundItAndSilenceFollowsSilence)
 {
     const int kind = GetParam();
-    Bay bay (kind);
-    juce::Random rng (1000 + kind);
-
-    float steadyBefore = 0.0f;
-    for (int s = 0; s <= jumps; ++s)
-    {
-        bay.jump (rng);
-        float transition = 0.0f, steady = 0.0f;
-        for (int b = 0; b < blocksPerSetting; ++b)
-        {
-            const float peak = bay.play (loud);
-            ASSERT_TRUE (std::isfinite (peak)) << "setting " << s << " block " << b;
-            if (b < measuredBlocks)
-                transition = std::max (transition, peak);
-            else if (b >= blocksPerSetting - measuredBlocks)
-                steady = std::max (steady, peak);
-        }
-        if (s > 0)
-        {
-            EXPECT_LE (transition, overshootBound * std::max (steadyBefore, steady) + silenceFloor)
-                << "jump " << s << ": steady before " << steadyBefore << ", after " << steady;
-        }
-        steadyBefore = steady;
-    }
-
-    // Silence in: after three seconds the last half second is silent.
-    float tail = 0.0f;
-    constexpr int silentBlocks = 2 * blocksPerSetting;   // 3 s
-    for (int b = 0; b < silentBlocks; ++b)
-    {
-        const float peak = bay.play (0.0f);
-        ASSERT_TRUE (std::isfinite (peak));
-        if (b >= silentBlocks - measuredBlocks)
-            tail = std::max (tail, peak);
-    }
-    EXPECT_LT (tail, silenceFloor) << "the last setting's steady level " << steadyBefore;
+    playJumps (kind, seedBase() + kind);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, RackKindJumps, ::testing::ValuesIn (kindsWhere (false)), kindName);
 INSTANTIATE_TEST_SUITE_P (DISABLED_BurstingKinds, RackKindJumps, ::testing::ValuesIn (kindsWhere (true)), kindName);
+
+class RackKindFoundBursts : public ::testing::TestWithParam<FoundBurst>
+{
+};
+
+TEST_P (RackKindFoundBursts, TheJumpsThatOnceBurstStayNearTheSettingsAroundThem)
+{
+    SCOPED_TRACE (GetParam().cause);
+    playJumps (GetParam().kind, GetParam().seed);
+}
+
+INSTANTIATE_TEST_SUITE_P (Seeds, RackKindFoundBursts, ::testing::ValuesIn (foundBursts), burstName);

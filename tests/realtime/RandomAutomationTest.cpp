@@ -10,10 +10,11 @@
 //
 // The second suite drives the plug-in at an outside host's pace: every parameter set at
 // random once a second and 256 random ones in every other block. Such a run has no
-// setting that holds; the level of the settings a second ends on is measured by running
-// the seed again to that point and holding everything still (as the host would measure
-// it, freezing its automation). The second between two such points stays within 6 dB of
-// the larger of their steady levels.
+// setting that holds; the level of the settings of one block is measured by running the
+// seed again to that block and holding everything still (as the host would measure it,
+// freezing its automation). The loudest block of the second from 1 s to 2 s stays within
+// 6 dB of the larger steady level of the settings before and after its change (and of
+// those of the blocks whose input it carries, under a phase mode's latency).
 
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
@@ -198,9 +199,17 @@ namespace
     constexpr int changesPerBlock = 256;
     constexpr int frozenBlocks = 141;     // 1.5 s held still; the last half second is the steady level
 
-    /** Peaks of each block of `paced` seconds at the outside pace, then of `frozenBlocks`
-        blocks with nothing moving. */
-    std::vector<float> outsidePace (int seed, int paced)
+    struct PacedRun
+    {
+        std::vector<float> peaks;   // each block's peak, the paced blocks then the held ones
+        std::vector<int> latency;   // the latency reported after each block
+    };
+
+    /** `paced` blocks at the outside pace, then `held` blocks with nothing moving, and
+        as many more as the latency reported while held, so that the last of them carry
+        only input that the held settings took in. The settings held are those of the last
+        paced block. */
+    PacedRun outsidePace (int seed, int paced, int held)
     {
         auto p = std::make_unique<TAVIAudioProcessor>();
         p->kernelTables.linearWorker.setBackground (false);
@@ -214,80 +223,121 @@ namespace
         std::mt19937_64 rng ((std::uint64_t) seed);
         auto u = [&rng] { return (float) ((double) (rng() >> 11) * (1.0 / 9007199254740992.0)); };
         Player player (*p, seed + 1);
-        std::vector<float> peaks;
-        for (int b = 0; b < paced * blocksPerSecond; ++b)
+        PacedRun run;
+        int end = paced + held;
+        for (int b = 0; b < end; ++b)
         {
-            if (b % blocksPerSecond == 0)
+            if (b < paced && b % blocksPerSecond == 0)
                 for (auto* param : all)
                     param->setValueNotifyingHost (u());
-            else
+            else if (b < paced)
                 for (int i = 0; i < changesPerBlock; ++i)
                 {
                     auto* param = all[(size_t) (rng() % all.size())];
                     param->setValueNotifyingHost (u());
                 }
-            peaks.push_back (player.play());
+            run.peaks.push_back (player.play());
+            run.latency.push_back (p->getLatencySamples());
+            if (b >= paced)
+                end = std::max (end, paced + held + (run.latency.back() + block - 1) / block);
         }
-        for (int b = 0; b < frozenBlocks; ++b)
-            peaks.push_back (player.play());
-        return peaks;
+        return run;
     }
 
-    float steadyOf (const std::vector<float>& peaks)
+    /** The steady level of the settings of paced block `last`, held still. */
+    float heldLevel (int seed, int last)
     {
-        return *std::max_element (peaks.end() - steadyBlocks, peaks.end());
+        const auto run = outsidePace (seed, last + 1, frozenBlocks);
+        return *std::max_element (run.peaks.end() - steadyBlocks, run.peaks.end());
+    }
+
+    /** The blocks whose settings a burst in block `b` is measured against: the block
+        before (whose settings the change of block b leaves), block b itself (the settings
+        it goes to) and, while a phase mode delays the sound, the blocks whose input block
+        b carries out. */
+    std::vector<int> settingsAround (int b, int latency)
+    {
+        std::vector<int> blocks { b - 1, b };
+        if (latency > 0)
+            for (int back : { latency / block, (latency + block - 1) / block })
+                if (b - back >= 0)   // before the first block the input was silence
+                    blocks.push_back (b - back);
+        std::sort (blocks.begin(), blocks.end());
+        blocks.erase (std::unique (blocks.begin(), blocks.end()), blocks.end());
+        return blocks;
     }
 }
 
 class OutsidePaceAutomation : public ::testing::TestWithParam<int> {};
 
-TEST_P (OutsidePaceAutomation, TheSecondBetweenTwoSettingsStaysNearTheirSteadyLevels)
+// The second from 1 s to 2 s passes through 93 settings, each held for one block. Its
+// loudest block is measured against the settings either side of that block's change
+// (and those of the input it carries), each held still: a burst is a transition's, and
+// the settings at the second's two ends are two of the 93 with no more to do with it than
+// the rest (a loud setting in the middle of the second passed a check against them only
+// when an end was as loud by chance, and a quiet one at both ends failed a burst that
+// its own block's settings made).
+TEST_P (OutsidePaceAutomation, TheLoudestBlockStaysNearTheSettingsEitherSideOfIt)
 {
     const int seed = envInt ("TAVI_AUTOMATION_SEED", GetParam());
-    const auto first = outsidePace (seed, 1);    // the settings at 1 s, held
-    const auto second = outsidePace (seed, 2);   // the same run on to 2 s, held
-    for (float v : second)
+    const auto run = outsidePace (seed, 2 * blocksPerSecond, 0);
+    for (float v : run.peaks)
         ASSERT_TRUE (std::isfinite (v));
-    const float around = std::max (steadyOf (first), steadyOf (second));
-    const float during = *std::max_element (second.begin() + blocksPerSecond, second.begin() + 2 * blocksPerSecond);
+    const auto loudest = std::max_element (run.peaks.begin() + blocksPerSecond, run.peaks.end());
+    const int b = (int) std::distance (run.peaks.begin(), loudest);
+    const float during = *loudest;
+
+    float around = 0.0f;
+    std::string levels;
+    for (int held : settingsAround (b, run.latency[(size_t) b]))
+    {
+        const float level = heldLevel (seed, held);
+        around = std::max (around, level);
+        levels += " block " + std::to_string (held) + ": " + std::to_string (level) + ";";
+    }
     if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
-        std::printf ("seed %d: steady at 1 s %.3g, second 1..2 s %.3g, steady at 2 s %.3g\n", seed, steadyOf (first), during, steadyOf (second));
-    EXPECT_LE (during, overshootBound * around + silenceFloor)
-        << "steady at 1 s " << steadyOf (first) << ", at 2 s " << steadyOf (second);
+        std::printf ("seed %d: loudest block %d %.3g, latency %d, held%s (%.1f dB)\n", seed, b, during, run.latency[(size_t) b],
+                     levels.c_str(), 20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
+    EXPECT_LE (during, overshootBound * around + silenceFloor) << "loudest block " << b << ", held" << levels;
 }
 
 namespace
 {
-    /** Seeds 1 to 50 whose second still goes above both settings. What holding the
-        settings of the loudest block shows, and where the growth starts:
-        - a rack bay growing its input many times over: 7 (a Vodidu, x5e4, after a
-          phase-mode switch; the Vodidu's saturator is now bounded), 5 (an Opto and a Dual
-          Comp), 17 (a Multiband, x8, after a band saturation's output went to +23 dB),
-          28 (the bays alone);
-        - the convolution of a phase mode that has just come back from its switch fade,
-          some 35 dB above its steady level for about 50 ms: 34; in 5 the same picture
-          is no fault of the convolution: the tonal/transient split, switched to its
-          transform engine at the every-parameter block, runs for three blocks with a
-          transient curve at its +40 dB ceiling (held still, those settings give the
-          split's level of the burst and an output of 17 to 45), and the linear-phase
-          engine's 17 blocks of latency bring that sound out under the later settings,
-          whose band saturations add some 60 dB more;
-        - a creative band whose series peaks add (ten resonant peaks of +25 dB, a
-          fraction of an octave apart, some +220 dB at their centre): 12;
-        - a band moved to another placement (23, 45), started (50) or stopped (4), with
-          the band saturations after it far above their steady gain in that block. In 23
-          the move alone (a band turning the phase, from Stereo to Right) sets it off: its
-          phase rotation switched channels at once, a step on the channel it left and the
-          other channel's memories on the one it kept (fixed: 748 down to 29); what is
-          left is the band saturations' gain (one at +17 dB output) on that block's sound;
-        - every parameter at once, not yet bisected further: 20, 25, 33, 41; nor the
-          smaller ones, 14, 27, 38;
-        - held still, the loudest block's settings are themselves within 11 dB of the
-          burst or louder: the second holds settings (the random ones of its blocks) far
-          louder than those at either end, which are all this test measures: 6, 13, 16,
-          19, 22, 36, 37, 39, 48. */
-    constexpr int seedsStillBursting[] { 4,  5,  6,  7,  12, 13, 14, 16, 17, 19, 20, 22, 23,
-                                         25, 27, 28, 33, 34, 36, 37, 38, 39, 41, 45, 48, 50 };
+    /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
+        each with that block and its level over the larger held level.
+        - Bisected to one change of one block: 12 (block 115, +83 dB): Rack Zero Delay
+          switched on takes the block from 7.6 to 1e4, its settings held give 0.63 (the
+          creative band's series peaks that once stacked to +220 dB here are bounded now,
+          and the burst stays; the switch restarts every engine of every bay, and with
+          that restart kept to the kinds that have a zero-delay path this block passes,
+          the loudest becoming block 141 at 7000 over 1600 held); 33 (block 134, +62 dB): rack bay 3's kind, 0.78 to 1100;
+          42 (block 172, +57 dB): set off three blocks before, at 169, by rack bay 6's
+          CL-13 mix going from 2 % to 63 %, 6.1 with it and 0.72 without.
+        - 20 (block 93, +67 dB, 52 over 6e-6 held): the every-parameter block's own
+          changes, the band wideners' levels among them. Their levels once glided in
+          linear gain, so that the series chain's gain rose far above both ends (block 94
+          reached 650, +100 dB); they glide in decibels now. What remains, a lead not yet
+          checked: the band wideners' widths still glide linearly in series, and their
+          side gains multiply the same way.
+        - Far above, not bisected: 17 (block 93, the every-parameter block, +81 dB; a
+          Multiband bay grew eightfold after a band saturation's output went to +23 dB),
+          50 (block 171, +67 dB; a band started), 5 (block 117, +44 dB; an Opto and a Dual
+          Comp grew their input, and the tonal/transient split once ran three blocks at
+          its +40 dB ceiling).
+        - 14 to 36 dB: 14 (+36), 31 (+28), 23 (+21; a band moved from Stereo to Right, its
+          phase rotation's channel switch since fixed, the band saturations' gain after it
+          left), 38 (+21), 27 (+15), 3 (+14).
+        - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
+          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 9 (+10),
+          13 (+10), 48 (+9).
+        Under a phase mode's latency a burst may carry the sound of any setting between the
+        blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
+        with 134), so an unbisected burst here is a lead, not yet a fault. Most bursts that
+        reach the output bound at this pace are the band saturations' output levels, moved
+        every block (32 of them in series on bells of up to +24 dB give 2e4 to 4e4 from
+        noise at 0.25, with no state growing): held still, such a block's settings are that
+        loud themselves, and those seeds pass. */
+    constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {

@@ -215,7 +215,7 @@ TEST (Rms160, EmptyBlockAndSilence)
     auto bay = preparedBay (48000.0);
     float* none[] { nullptr, nullptr };
     const auto p = rmsParams (-27.0f);
-    EXPECT_EQ (Rms160Engine::process (*bay, none, 2, 0, p, nullptr), -180.0f);
+    EXPECT_EQ (Rms160Engine::process (bay->rms160, *bay, none, 2, 0, p, nullptr), -180.0f);
     EXPECT_EQ (bay->gainReduction.load(), 0.0f);
     EXPECT_EQ (bay->inputDb.load(), -180.0f);
     EXPECT_EQ (bay->outputDb.load(), -180.0f);
@@ -233,7 +233,7 @@ TEST (Rms160, MoreThanTwoChannelsProcessOnlyTheFirstTwo)
     std::vector<float> a (256, 0.5f), b2 (256, 0.5f), c (256, 0.5f);
     std::vector<float> ramp (256, 1.0f);
     float* ch[] { a.data(), b2.data(), c.data() };
-    Rms160Engine::process (*bay, ch, 3, 256, rmsParams (-40.0f), ramp.data());
+    Rms160Engine::process (bay->rms160, *bay, ch, 3, 256, rmsParams (-40.0f), ramp.data());
     EXPECT_NE (a[200], 0.5f);
     EXPECT_EQ (c[200], 0.5f);
 }
