@@ -3,6 +3,7 @@
 #include "dsp/eq/ZeroedBuffer.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/eq/Df1Section.h"
 #include "dsp/eq/WidenerPaths.h"
 
 #include <array>
@@ -15,11 +16,6 @@
 struct KWeightSection
 {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
-
-struct KWeightState
-{
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
 /** The states of the reconfiguration fade that switches the phase-mode and tonal/transient
@@ -76,7 +72,7 @@ struct AudioBlockState
     int autoGainSamples = 0;
     double autoGainInMean = 0.0, autoGainOutMean = 0.0, autoGainTime = 0.0;
     KWeightSection kWeightShelf, kWeightHighPass;
-    KWeightState kWeightStates[2][2][2] {};     // [channel][dry, processed][stage]
+    Df1State<double> kWeightStates[2][2][2] {};   // [channel][dry, processed][stage]
     std::array<float, numLoudnessPoints> loudnessWeights {};
     std::array<std::complex<double>, numLoudnessPoints> loudnessZ {}, loudnessZ2 {};   // e^-jw and its square
     std::array<int, numBands> bandPlacesSeen {};

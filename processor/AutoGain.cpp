@@ -82,13 +82,6 @@ namespace
         road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
         road.autoGainSamples = 0;
     }
-
-    double weigh (const KWeightSection& c, KWeightState& s, double x) noexcept
-    {
-        const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-        s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
-        return y;
-    }
 }
 
 void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
@@ -146,8 +139,10 @@ void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, int numCha
         auto* wetState = road.kWeightStates[c][1];
         for (int i = 0; i < numSamples; ++i)
         {
-            const double dry = weigh (road.kWeightHighPass, dryState[1], weigh (road.kWeightShelf, dryState[0], road.dryScratch[c][i]));
-            const double wet = weigh (road.kWeightHighPass, wetState[1], weigh (road.kWeightShelf, wetState[0], processed[c][i]));
+            const double dry
+                = df1Step (road.kWeightHighPass, dryState[1], df1Step (road.kWeightShelf, dryState[0], road.dryScratch[c][i]));
+            const double wet
+                = df1Step (road.kWeightHighPass, wetState[1], df1Step (road.kWeightShelf, wetState[0], processed[c][i]));
             road.autoGainInEnergy += dry * dry;
             road.autoGainOutEnergy += wet * wet;
         }

@@ -11,6 +11,13 @@
 
 using namespace bandstage;
 
+// A loop GCC keeps as a loop rather than turning it into a library copy or string move.
+#if defined(__GNUC__) && ! defined(__clang__)
+#define TAVI_PLAIN_LOOP __attribute__ ((optimize ("no-tree-loop-distribute-patterns")))
+#else
+#define TAVI_PLAIN_LOOP
+#endif
+
 namespace
 {
     /** Every state finite and within what an accepted input can build. */
@@ -248,16 +255,71 @@ namespace
         return r.cascadeStates[lane];
     }
 
+    /** A run's input kept aside in case it must be played again: a plain loop that is
+        vectorised, where the copy the compiler would make of it (a string move) costs
+        more to start than a sub-block's copy takes. */
+    TAVI_PLAIN_LOOP void keepRunInput (const float* from, int n, float* to) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+
     /** Consecutive chainable bands over the samples in runs of at most `run` samples: the
         Left, Right and Stereo bands on the channels, or the Mid and Side bands (midSide)
         on the mid and side signals. After each run every state is checked; when one ran
         away the run is played again from its input, sub-block by sub-block and band by
         band, and a band that runs away alone is cleared and passes its input for that
         sub-block, as the reference path does. */
+    bool withinBound (const SectionState& s) noexcept
+    {
+        return std::abs (s.s1) <= maxFilterStateMagnitude && std::abs (s.s2) <= maxFilterStateMagnitude;   // false for NaN
+    }
+
+    /** A Stereo band of one section, by itself, in runs of at most a sub-block: what a
+        chain of it alone does, straight on its states. A run whose states ran away
+        passes its input and the band goes on from rest, cleared at the end. */
+    void runOneSection (BandRecord& r, float* const* channels, int numSamples, int run) noexcept
+    {
+        r.statesDirty = true;
+        const BiquadCoeffs* previous = r.bandInterpolate ? &r.bandPrevCascade.sections[0] : nullptr;
+        bool ranAway = false;
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            float* left = channels[0] + start;
+            float* right = channels[1] + start;
+            float inputLeft[BandRecord::subBlock], inputRight[BandRecord::subBlock];
+            keepRunInput (left, m, inputLeft);
+            keepRunInput (right, m, inputRight);
+            auto& states = r.cascadeStates;
+            CascadeRuntime::processOneSection (r.bandCascade.sections[0], previous, states[0][0], states[1][0], left, right, m,
+                                               m);
+            if (withinBound (states[0][0]) && withinBound (states[1][0]))
+                continue;
+            std::copy (inputLeft, inputLeft + m, left);
+            std::copy (inputRight, inputRight + m, right);
+            states[0][0] = states[1][0] = {};
+            ranAway = true;
+        }
+        if (ranAway)
+        {
+            clearStates (r.cascadeStates);
+            clearStates (r.oldCascadeStates);
+            r.dynamics.spectral.clearBellStates();
+        }
+    }
+
     void runChain (BandStageState& stage, const int* group, int count, float* const* channels, int numSamples,
                    int run, bool midSide) noexcept
     {
         constexpr int longestRun = 256;
+        if (count == 1 && ! midSide && run <= BandRecord::subBlock)
+        {
+            auto& r = stage.records[(size_t) group[0]];
+            if (r.designedPlace == BandPlace::stereo && r.bandCascade.count == 1
+                && (! r.bandInterpolate || r.bandPrevCascade.count == 1))
+                return runOneSection (r, channels, numSamples, juce::jmax (1, run));
+        }
         auto& chain = stage.chain;
         chain.clear (midSide);
         for (int k = 0; k < count; ++k)
@@ -276,8 +338,8 @@ namespace
             float* left = channels[0] + start;
             float* right = channels[1] + start;
             float inputLeft[longestRun], inputRight[longestRun];
-            std::copy (left, left + m, inputLeft);
-            std::copy (right, right + m, inputRight);
+            keepRunInput (left, m, inputLeft);
+            keepRunInput (right, m, inputRight);
             chain.saveStates();
             chain.process (left, right, m, m);
             if (chain.statesWithin (maxFilterStateMagnitude))
@@ -347,11 +409,33 @@ namespace
         }
     }
 
+    /** The listed bands, in order, that did not run ahead of the sub-blocks (into `out`). */
+    int bandsNotAhead (const BandStageState& stage, int* out) noexcept
+    {
+        const int listed = juce::jlimit (0, (int) BandStageState::numBands, stage.activeBandCount);
+        if (! stage.anyFilteredAhead)
+        {
+            std::copy (stage.activeBands.begin(), stage.activeBands.begin() + listed, out);
+            return listed;
+        }
+        int count = 0;
+        for (int i = 0; i < listed; ++i)
+        {
+            const int b = stage.activeBands[(size_t) i];
+            out[count] = b;
+            count += stage.filteredAhead[(size_t) b] ? 0 : 1;
+        }
+        return count;
+    }
+
     /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
     void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece,
                       int run) noexcept
     {
         auto& stage = view.stage;
+        // While bands run ahead of the sub-blocks, each sub-block visits only the others.
+        int order[BandStageState::numBands];
+        const int ordered = bandsNotAhead (stage, order);
         int group[BandStageState::numBands];
         int grouped = 0;
         auto flush = [&] (bool midSide)
@@ -364,11 +448,9 @@ namespace
         // Left, Right and Stereo bands first, then Mid and Side bands.
         for (int pass = 0; pass < 2; ++pass)
         {
-            for (int i = 0; i < stage.activeBandCount; ++i)
+            for (int i = 0; i < ordered; ++i)
             {
-                const int b = stage.activeBands[(size_t) i];
-                if (stage.filteredAhead[(size_t) b])
-                    continue;
+                const int b = order[i];
                 const auto& r = stage.records[(size_t) b];
                 const bool midSide = isMidSidePlace (r.designedPlace);
                 const bool wasMidSide = r.bandXfadePos < 1.0f ? isMidSidePlace (r.bandOldPlace) : midSide;
@@ -399,9 +481,12 @@ void bandFilter (const BandStageView& view, float* const* channels, const SubBlo
     auto& stage = view.stage;
     filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
 
-    for (int i = 0; i < stage.activeBandCount; ++i)
+    // A band that ran ahead of the sub-blocks is idle, with no crossfade to move on.
+    int order[BandStageState::numBands];
+    const int ordered = bandsNotAhead (stage, order);
+    for (int i = 0; i < ordered; ++i)
     {
-        auto& r = stage.records[(size_t) stage.activeBands[(size_t) i]];
+        auto& r = stage.records[(size_t) order[i]];
         if (! r.silent && r.bandXfadePos < 1.0f)
             r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
     }

@@ -210,7 +210,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
     const bool processingOff = paramOn (view.params.globals.bypass) && view.road.processFade.getCurrentValue() == 0.0f;
     bool anyActive = false;
     for (int b = 0; b < numBands && ! anyActive; ++b)
-        anyActive = stage.records[(size_t) b].satActive;
+        anyActive = stage.satActive[(size_t) b];
     if (processingOff && ! anyActive)
     {
         for (int b = 0; b < numBands; ++b)
@@ -230,7 +230,8 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
         const bool wanted = ! processingOff && modulesOn && paramOn (params.satOn) && bandIsOn (params);
-        if (! wanted && ! r.satActive)
+        auto& satActive = stage.satActive[(size_t) b];
+        if (! wanted && ! satActive)
         {
             stage.satMeters[(size_t) b] = 0.0f;
             continue;
@@ -250,12 +251,12 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         sp.outputDb = view.modulated (b, modtarget::saturationOutput, paramValue (params.satOut));
         if (! wanted)
             sp.mix = 0.0f;
-        if (! r.satActive)
+        if (! satActive)
         {
             r.saturation.reset();
             r.satPrevParams = sp;
             r.satPrevParams.mix = 0.0f;
-            r.satActive = true;
+            satActive = true;
         }
 
         double energy[2] {};
@@ -264,7 +265,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         r.satPrevParams = sp;
         if (! wanted)
         {
-            r.satActive = false;
+            satActive = false;
             stage.satMeters[(size_t) b] = 0.0f;
             view.modulation.source (b, modsource::saturation) = 0.0f;
             continue;

@@ -74,7 +74,7 @@ void prepareBandStage (const BandStageView& view)
         for (auto& follower : spectral.specPartFollowers)
             resetLevelFollower (follower);
         spectral.clearBellStates();
-        r.satActive = false;
+        stage.satActive[(size_t) b] = false;
         r.bandLinearPending = false;
         r.bandLinearHoldoff = 0;
         stage.bandInLinearPath[(size_t) b].store (false);
@@ -92,6 +92,7 @@ void prepareBandStage (const BandStageView& view)
     stage.activeBandCount = 0;
     stage.inputsHeld.fill (false);
     stage.scanHeld.fill (false);
+    stage.scanStopped.fill (false);
     stage.targetBand = -1;
     for (auto& o : stage.targetOffsets)
         o = 0.0f;
@@ -138,13 +139,17 @@ void bandScan (const BandStageView& view) noexcept
 
     for (int b = 0; b < numBands; ++b)
     {
+        const bool on = bandOn[b];
+        if (! on && stage.scanStopped[(size_t) b])
+            continue;
+
         auto& r = stage.records[(size_t) b];
         const auto& params = view.params.bands[(size_t) b];
         auto& ramp = stage.bandOnRamps[(size_t) b];
-        const bool on = bandOn[b];
 
         if (on || ramp.isSmoothing() || ramp.getCurrentValue() != 0.0f)
         {
+            stage.scanStopped[(size_t) b] = false;
             stage.activeBands[(size_t) stage.activeBandCount++] = b;
 
             if (! r.bandStarted)
@@ -194,6 +199,7 @@ void bandScan (const BandStageView& view) noexcept
             // A stopped band designs afresh when it starts again: its creative states
             // go back to the pool until then.
             giveBackCreativeStates (view, r, b);
+            stage.scanStopped[(size_t) b] = true;
             if (! r.bandStarted)
                 continue;
 

@@ -88,8 +88,7 @@ struct BandRecord
 
     // Saturation.
     SaturationBand saturation;
-    SaturationBandParams satPrevParams;
-    bool satActive = false;
+    SaturationBandParams satPrevParams;   // whether it runs: BandStageState::satActive
 
     // This sub-block's on/off fade.
     float onValues[subBlock] {};
@@ -145,6 +144,9 @@ struct BandStageState
     // count of value changes then (the scan reads them again only once it moved).
     std::array<bool, numBands> scanOn {}, scanHeld {};
     std::array<std::uint32_t, numBands> scanChanges {};
+    // The band is off, its fade at rest at 0, not started and holding no creative states:
+    // the scan passes it by (its record is not looked at) until it is switched on.
+    std::array<bool, numBands> scanStopped {};
     SharedInputs sharedInputs {};
 
     // Per band: this chunk's samples already ran through it ahead of the sub-blocks
@@ -169,6 +171,9 @@ struct BandStageState
     std::array<double, numBands> rotationAngles {};
     bool rotationRuns = false;
     std::array<float, numBands> satMeters {};
+    // Per band: its saturation runs (or fades out this block). Kept beside the other
+    // bands' and not in the band's record: the driver looks at every band each block.
+    std::array<bool, numBands> satActive {};
 
     // Target module.
     int targetBand = -1;

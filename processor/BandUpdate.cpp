@@ -432,10 +432,17 @@ namespace
             }
 
             r.bandInterpolate = interpolate;
+            // Sections a change of count brings in start from rest, and those it drops are
+            // left at rest; the ones above both counts are at rest already (a dynamic band
+            // comes here every sub-block).
             if (! fadeStarted)
+            {
+                const int lower = juce::jlimit (0, (int) BandRecord::maxSections, juce::jmin (previousCount, (int) next.count));
+                const int upper = juce::jlimit (0, (int) BandRecord::maxSections, juce::jmax (previousCount, (int) next.count));
                 for (int c = 0; c < 2; ++c)
-                    for (int s = juce::jmax (0, previousCount); s < BandRecord::maxSections; ++s)
+                    for (int s = lower; s < upper; ++s)
                         r.cascadeStates[c][s] = {};
+            }
 
             // 11. The unmodulated design that the displays and the automatic gain read.
             if (staticStale)
@@ -605,11 +612,21 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         }
     }
 
-    for (int i = 0; i < stage.activeBandCount; ++i)
+    // Within a chunk only the bands that are not idle come round: listed first in a
+    // tight pass, as most of them are idle while one moves.
+    const int listed = juce::jlimit (0, (int) BandStageState::numBands, stage.activeBandCount);
+    int order[BandStageState::numBands];
+    int ordered = 0;
+    for (int i = 0; i < listed; ++i)
     {
         const int b = stage.activeBands[(size_t) i];
-        if (skipIdle && stage.controlIdle[(size_t) b])
-            continue;
+        order[ordered] = b;
+        ordered += skipIdle && stage.controlIdle[(size_t) b] ? 0 : 1;
+    }
+
+    for (int i = 0; i < ordered; ++i)
+    {
+        const int b = order[i];
         if (! skipIdle)
         {
             const bool same = bandInputsStand (view, b, context.length);

@@ -81,6 +81,9 @@ private:
     double fs = 48000.0;
     TransportFrame transport;
     bool chunkFiltered = false;
+    // No band's solo is on: read at the chunk's first sub-block, where the solo stage
+    // also looks for the band it plays (idleTrailMayWait).
+    bool noBandSoloed = false;
     bool envelopeRead = false;
     bool active[16] {};
     bool bypassed = false;

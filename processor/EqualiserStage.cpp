@@ -100,6 +100,11 @@ void ChunkRoad::equaliser() noexcept
         {
             if (start == 0 && m < n && ! fading)
             {
+                // The solo stage picks its band at this sub-block and keeps it for the
+                // chunk, so the trail's look at the bands' solo holds for the chunk too.
+                noBandSoloed = true;
+                for (int i = 0; i < p.bandStage.activeBandCount && noBandSoloed; ++i)
+                    noBandSoloed = ! paramOn (p.params.bands[(size_t) p.bandStage.activeBands[(size_t) i]].solo);
                 if (allBandsIdle (p.bandStage))
                     filterIdleChunk (context);
                 else
@@ -193,10 +198,7 @@ bool ChunkRoad::idleTrailMayWait (bool off, bool fading) noexcept
         return false;
     if (active[ModuleId::output] && paramOn (p.params.globals.autoGain) && road.processFade.getTargetValue() != 0.0f)
         return false;
-    for (int i = 0; i < stage.activeBandCount; ++i)
-        if (paramOn (p.params.bands[(size_t) stage.activeBands[(size_t) i]].solo))
-            return false;
-    return true;
+    return noBandSoloed;
 }
 
 /** Runs the idle bands ahead of the first that moves over the whole chunk, keeping the

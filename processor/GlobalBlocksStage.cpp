@@ -8,42 +8,116 @@
 
 using namespace chunkroad;
 
+namespace
+{
+    /** How a peaking-bank block runs on a stereo signal: one instance on both channels,
+        or one per channel of the mid/side or left/right pair. */
+    namespace BankChannels
+    {
+        enum : int
+        {
+            linked = 0,
+            midSide = 1,
+            leftRight = 2
+        };
+    }
+
+    /** One peaking-bank block's controls and the modulation targets that move them. */
+    struct BankControls
+    {
+        ParameterCache::Value on, amount, automatic, attack, release, low, high, mode;
+        int amountTarget, attackTarget, releaseTarget, lowTarget, highTarget;
+        float defaultAttackMs, defaultReleaseMs;
+    };
+
+    BankControls resonanceControls (const ParameterCache::Spectral& s) noexcept
+    {
+        return { s.resOn,
+                 s.resAmount,
+                 s.resAuto,
+                 s.resAtt,
+                 s.resRel,
+                 s.resLo,
+                 s.resHi,
+                 s.resMode,
+                 modtarget::resonanceAmount,
+                 modtarget::resonanceAttack,
+                 modtarget::resonanceRelease,
+                 modtarget::resonanceLow,
+                 modtarget::resonanceHigh,
+                 5.0f,
+                 80.0f };
+    }
+
+    BankControls unmaskControls (const ParameterCache::Spectral& s) noexcept
+    {
+        return { s.maskOn,
+                 s.maskAmount,
+                 s.maskAuto,
+                 s.maskAtt,
+                 s.maskRel,
+                 s.maskLo,
+                 s.maskHi,
+                 s.maskMode,
+                 modtarget::unmaskAmount,
+                 modtarget::unmaskAttack,
+                 modtarget::unmaskRelease,
+                 modtarget::unmaskLow,
+                 modtarget::unmaskHigh,
+                 10.0f,
+                 150.0f };
+    }
+
+    /** The common head of both blocks: the modulated timing and range into both
+        instances, and the channel mode, which changes only once both instances have
+        settled (they start again then, and the block is held at amount 0 until then).
+        Returns the block's amount, 0..1. */
+    template<typename Bank, typename Modulated>
+    float bankStageAmount (std::array<Bank, 2>& banks, int& runningMode, const BankControls& k, bool on, int numCh,
+                           Modulated&& modulated) noexcept
+    {
+        float amount = on ? juce::jlimit (0.0f, 1.0f, modulated (k.amountTarget, paramValue (k.amount, 50.0f)) * 0.01f) : 0.0f;
+        for (auto& b : banks)
+        {
+            b.setTiming (paramOn (k.automatic, true), modulated (k.attackTarget, paramValue (k.attack, k.defaultAttackMs)),
+                         modulated (k.releaseTarget, paramValue (k.release, k.defaultReleaseMs)));
+            b.setRange (modulated (k.lowTarget, paramValue (k.low, 20.0f)),
+                        modulated (k.highTarget, paramValue (k.high, 20000.0f)));
+        }
+
+        const int mode = numCh == 2 ? paramChoice (k.mode, BankChannels::linked, BankChannels::leftRight, BankChannels::linked)
+                                    : BankChannels::linked;
+        if (mode != runningMode)
+        {
+            if (isSettled (banks[0]) && isSettled (banks[1]))
+            {
+                runningMode = mode;
+                for (auto& b : banks)
+                    b.reset();
+            }
+            amount = 0.0f;
+        }
+        return amount;
+    }
+}
+
 void ChunkRoad::resonanceControl() noexcept
 {
-    const auto& s = p.params.spectral;
-    const bool on = paramOn (s.resOn) && ! bypassed && active[ModuleId::resonance] && active[ModuleId::processing];
+    const auto k = resonanceControls (p.params.spectral);
+    const bool on = paramOn (k.on) && ! bypassed && active[ModuleId::resonance] && active[ModuleId::processing];
     p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
+    const float amount = bankStageAmount (p.resonance, road.resonanceMode, k, on, numCh,
+                                          [this] (int target, float x) { return modulated (target, x); });
 
-    float amount = on ? juce::jlimit (0.0f, 1.0f, modulated (modtarget::resonanceAmount, paramValue (s.resAmount, 50.0f)) * 0.01f) : 0.0f;
-    for (auto& r : p.resonance)
-    {
-        r.setTiming (paramOn (s.resAuto, true), modulated (modtarget::resonanceAttack, paramValue (s.resAtt, 5.0f)),
-                     modulated (modtarget::resonanceRelease, paramValue (s.resRel, 80.0f)));
-        r.setRange (modulated (modtarget::resonanceLow, paramValue (s.resLo, 20.0f)),
-                    modulated (modtarget::resonanceHigh, paramValue (s.resHi, 20000.0f)));
-    }
-
-    const int mode = numCh == 2 ? paramChoice (s.resMode, 0, 2, 0) : 0;
-    if (mode != road.resonanceMode)
-    {
-        if (isSettled (p.resonance[0]) && isSettled (p.resonance[1]))
-        {
-            road.resonanceMode = mode;
-            for (auto& r : p.resonance)
-                r.reset();
-        }
-        amount = 0.0f;
-    }
-
-    if (road.resonanceMode == 0 || numCh < 2)
+    if (road.resonanceMode == BankChannels::linked || numCh < 2)
         p.resonance[0].process (ch, numCh, n, amount);
     else if (amount > 0.0f || ! isSettled (p.resonance[0]) || ! isSettled (p.resonance[1]))
     {
-        if (road.resonanceMode == 1)
+        if (road.resonanceMode == BankChannels::midSide)
             toMidSide (ch[0], ch[1], n);
         p.resonance[0].process (&ch[0], 1, n, amount);
         p.resonance[1].process (&ch[1], 1, n, amount);
-        if (road.resonanceMode == 1)
+        if (road.resonanceMode == BankChannels::midSide)
             fromMidSide (ch[0], ch[1], n);
     }
 
@@ -52,31 +126,12 @@ void ChunkRoad::resonanceControl() noexcept
 
 void ChunkRoad::unmaskStage() noexcept
 {
-    const auto& s = p.params.spectral;
+    const auto k = unmaskControls (p.params.spectral);
     p.analysis.sideChainPresent.store (hasSideChain(), std::memory_order_relaxed);
-    const bool on = paramOn (s.maskOn) && ! bypassed && active[ModuleId::unmask] && active[ModuleId::processing];
+    const bool on = paramOn (k.on) && ! bypassed && active[ModuleId::unmask] && active[ModuleId::processing];
     p.modulation.matrix.sumLinks (p.linkSet.audioLinks);
-
-    float amount = on ? juce::jlimit (0.0f, 1.0f, modulated (modtarget::unmaskAmount, paramValue (s.maskAmount, 50.0f)) * 0.01f) : 0.0f;
-    for (auto& u : p.unmask)
-    {
-        u.setTiming (paramOn (s.maskAuto, true), modulated (modtarget::unmaskAttack, paramValue (s.maskAtt, 10.0f)),
-                     modulated (modtarget::unmaskRelease, paramValue (s.maskRel, 150.0f)));
-        u.setRange (modulated (modtarget::unmaskLow, paramValue (s.maskLo, 20.0f)),
-                    modulated (modtarget::unmaskHigh, paramValue (s.maskHi, 20000.0f)));
-    }
-
-    const int mode = numCh == 2 ? paramChoice (s.maskMode, 0, 2, 0) : 0;
-    if (mode != road.unmaskMode)
-    {
-        if (isSettled (p.unmask[0]) && isSettled (p.unmask[1]))
-        {
-            road.unmaskMode = mode;
-            for (auto& u : p.unmask)
-                u.reset();
-        }
-        amount = 0.0f;
-    }
+    const float amount = bankStageAmount (p.unmask, road.unmaskMode, k, on, numCh,
+                                          [this] (int target, float x) { return modulated (target, x); });
 
     // The side-chain view shows the main signal before and after unmask.
     auto& captures = p.analysis.unmaskCapture;
@@ -89,7 +144,7 @@ void ChunkRoad::unmaskStage() noexcept
     }
 
     const float* sideChain[2] { sc[0], sc[1] };
-    if (road.unmaskMode == 0 || numCh < 2)
+    if (road.unmaskMode == BankChannels::linked || numCh < 2)
         p.unmask[0].process (ch, numCh, n, hasSideChain() ? sideChain : nullptr, hasSideChain() ? 2 : 0, amount);
     else if ((amount > 0.0f && hasSideChain()) || ! isSettled (p.unmask[0]) || ! isSettled (p.unmask[1]))
         unmaskInPairs (amount);
@@ -124,7 +179,7 @@ void ChunkRoad::unmaskInPairs (float amount) noexcept
             a[i] = hasSideChain() ? sc[0][start + i] : 0.0f;
             b[i] = hasSideChain() ? sc[1][start + i] : 0.0f;
         }
-        if (mode == 1)
+        if (mode == BankChannels::midSide)
         {
             toMidSide (a, b, m);
             toMidSide (ch[0] + start, ch[1] + start, m);
@@ -135,7 +190,7 @@ void ChunkRoad::unmaskInPairs (float amount) noexcept
         const float* side1 = b;
         p.unmask[0].process (&main0, 1, m, hasSideChain() ? &side0 : nullptr, hasSideChain() ? 1 : 0, amount);
         p.unmask[1].process (&main1, 1, m, hasSideChain() ? &side1 : nullptr, hasSideChain() ? 1 : 0, amount);
-        if (mode == 1)
+        if (mode == BankChannels::midSide)
             fromMidSide (ch[0] + start, ch[1] + start, m);
     }
 }

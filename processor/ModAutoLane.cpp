@@ -200,7 +200,7 @@ void evaluateModAutoLanes (TAVIAudioProcessor& p, double position) noexcept
                           p.moduleActive, p.bandModActive, p.modActiveMask);
 }
 
-void writeModAutoToState (TAVIAudioProcessor& p)
+void writeModAutoToState (const EditorServices& p)
 {
     juce::String text;
     {

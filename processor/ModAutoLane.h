@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class TAVIAudioProcessor;
+struct EditorServices;
 
 /** One off range of a band module's automation lane, in quarter notes of song position:
     the module is off from start (inclusive) to end (exclusive). */
@@ -90,4 +91,4 @@ bool evaluateModAutoLanes (std::atomic<int>& lock, const ModAutoLaneSet& lanes,
 void evaluateModAutoLanes (TAVIAudioProcessor& processor, double position) noexcept;
 
 /** Message thread: writes the lanes into the state property "modAuto". */
-void writeModAutoToState (TAVIAudioProcessor& processor);
+void writeModAutoToState (const EditorServices& processor);

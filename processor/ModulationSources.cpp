@@ -81,13 +81,6 @@ namespace
         return designCookbookPassFloat (EnvelopeFollower::Section {}, highPass, rate, frequency, 1.0 / std::sqrt (2.0));
     }
 
-    float runSection (const EnvelopeFollower::Section& c, EnvelopeFollower::State& s, float x) noexcept
-    {
-        const float y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-        s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
-        return y;
-    }
-
     void guardState (EnvelopeFollower::State& s) noexcept
     {
         if (! (std::abs (s.y1) < 1.0e10f && std::abs (s.y2) < 1.0e10f && std::abs (s.x1) < 1.0e10f && std::abs (s.x2) < 1.0e10f))
@@ -158,8 +151,10 @@ float EnvelopeFollower::process (const float* const* channels, int numChannels, 
         for (int c = 0; c < channelCount; ++c)
         {
             float x = channels[c][i];
-            if (useHigh) x = runSection (highPass, states[c][0], x);
-            if (useLow)  x = runSection (lowPass, states[c][1], x);
+            if (useHigh)
+                x = df1Step (highPass, states[c][0], x);
+            if (useLow)
+                x = df1Step (lowPass, states[c][1], x);
             power += (double) x * x;
         }
         if (channelCount > 0)

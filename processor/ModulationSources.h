@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/Df1Section.h"
 #include "processor/LinkSlots.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -79,7 +80,7 @@ struct EnvelopeFollower
     static constexpr int tableSize = 512;
 
     struct Section { float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0; };
-    struct State { float x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+    using State = Df1State<float>;
 
     Section highPass, lowPass;
     float lastHighPassHz = -1.0f, lastLowPassHz = -1.0f;

@@ -14,9 +14,10 @@ namespace
 
 TAVIAudioProcessor::TAVIAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                              .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+      EditorServices (*this),   // references only: nothing of the members is read yet
       gfxWarmup (acquireGraphicsWarmup()),
       parameters (*this, nullptr, "STATE", createParameterLayout())
 {

@@ -3,22 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "processor/GraphicsWarmup.h"
-#include "processor/MessageThreadPause.h"
-#include "processor/ParameterCache.h"
-#include "processor/ModuleSwitches.h"
-#include "processor/BayOperations.h"
-#include "processor/RackStage.h"
-#include "processor/EqHistory.h"
-#include "processor/ModAutoLane.h"
-#include "processor/LinkSlots.h"
-#include "presets/CustomFilterStore.h"
-#include "processor/AnalysisData.h"
-#include "processor/AudioBlockState.h"
-#include "processor/BandStage.h"
-#include "processor/ModulationSources.h"
-#include "processor/TimerTables.h"
-#include "processor/Vst3BlockGuard.h"
 #include "dsp/eq/ConvolutionEngine.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "dsp/eq/ResonanceControl.h"
@@ -26,6 +10,23 @@
 #include "dsp/eq/TransientSplit.h"
 #include "dsp/eq/Unmask.h"
 #include "dsp/eq/Widener.h"
+#include "presets/CustomFilterStore.h"
+#include "processor/AnalysisData.h"
+#include "processor/AudioBlockState.h"
+#include "processor/BandStage.h"
+#include "processor/BayOperations.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
+#include "processor/GraphicsWarmup.h"
+#include "processor/LinkSlots.h"
+#include "processor/MessageThreadPause.h"
+#include "processor/ModAutoLane.h"
+#include "processor/ModulationSources.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterCache.h"
+#include "processor/RackStage.h"
+#include "processor/TimerTables.h"
+#include "processor/Vst3BlockGuard.h"
 
 #include <array>
 #include <atomic>
@@ -39,7 +40,8 @@ namespace statechunk { struct StateTables; }
 
 class TAVIAudioProcessor : public juce::AudioProcessor,
                            public juce::VST3ClientExtensions,
-                           private juce::Timer
+                           private juce::Timer,
+                           public EditorServices   // what the editor sees of it
 {
 public:
     TAVIAudioProcessor();

@@ -6,9 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVI_DETECTOR_FMA 1
+#else
+#define TAVI_DETECTOR_FMA 0
+#endif
+
 namespace
 {
     constexpr double sqrtTwo = 1.4142135623730951;
+    constexpr double lnTen = 2.302585092994045684017991454684364208;
+    constexpr double powerDbPerNeper = 10.0 / lnTen;   // dB of a power ratio per natural-log unit
     constexpr double twoPi = static_cast<double> (2 * 3.141592653589793238L);
 
     double clampFrequency (double f, double lowest, double rate) noexcept
@@ -39,28 +48,32 @@ namespace
         wait on each sample's recursion. */
     typedef double Pair __attribute__ ((vector_size (16)));
 
+    /** A section's coefficients in both lanes. */
+    struct PairCoeffs
+    {
+        Pair b0, b1, b2, a1, a2;
+    };
+
     struct PairStep
     {
-        Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        PairCoeffs c;
+        Df1State<Pair> s;
 
-        PairStep (const BiquadCoeffs& c, const std::array<Df1State, 2>& s) noexcept
-            : b0 { c.b0, c.b0 }, b1 { c.b1, c.b1 }, b2 { c.b2, c.b2 }, a1 { c.a1, c.a1 }, a2 { c.a2, c.a2 },
-              x1 { s[0].x1, s[1].x1 }, x2 { s[0].x2, s[1].x2 }, y1 { s[0].y1, s[1].y1 }, y2 { s[0].y2, s[1].y2 } {}
-
-        Pair operator() (Pair x) noexcept
+        PairStep (const BiquadCoeffs& k, const std::array<Df1State<double>, 2>& states) noexcept
+            : c { { k.b0, k.b0 }, { k.b1, k.b1 }, { k.b2, k.b2 }, { k.a1, k.a1 }, { k.a2, k.a2 } },
+              s { { states[0].x1, states[1].x1 },
+                  { states[0].x2, states[1].x2 },
+                  { states[0].y1, states[1].y1 },
+                  { states[0].y2, states[1].y2 } }
         {
-            const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
         }
 
-        void store (std::array<Df1State, 2>& s) const noexcept
+        Pair operator() (Pair x) noexcept { return s.run (c, x); }
+
+        void store (std::array<Df1State<double>, 2>& states) const noexcept
         {
             for (size_t k = 0; k < 2; ++k)
-                s[k] = { x1[k], x2[k], y1[k], y2[k] };
+                states[k] = { s.x1[k], s.x2[k], s.y1[k], s.y2[k] };
         }
     };
 
@@ -75,20 +88,20 @@ namespace
     template<typename Input>
     void detectSingle (LevelFollower& f, int channel, int m, double c, Input input) noexcept
     {
-        Df1State first = f.detectorStates[(size_t) channel], second = f.secondStates[(size_t) channel];
+        Df1State<double> first = f.detectorStates[(size_t) channel], second = f.secondStates[(size_t) channel];
         const BiquadCoeffs d = f.detector, s = f.second;
         double meanSquare = f.meanSquare;
         const double share = 1.0 - c;
         if (f.freeMode)
             for (int i = 0; i < m; ++i)
             {
-                const double y = biquadStepDf1 (s, second, biquadStepDf1 (d, first, input (i)));
+                const double y = df1Step (s, second, df1Step (d, first, input (i)));
                 meanSquare += share * (y * y - meanSquare);
             }
         else
             for (int i = 0; i < m; ++i)
             {
-                const double y = biquadStepDf1 (d, first, input (i));
+                const double y = df1Step (d, first, input (i));
                 meanSquare += share * (y * y - meanSquare);
             }
         f.meanSquare = meanSquare;
@@ -130,20 +143,183 @@ namespace
     }
 }
 
-//==============================================================================
-double biquadStepDf1 (const BiquadCoeffs& c, Df1State& s, double x) noexcept
+#if TAVI_DETECTOR_FMA
+namespace
 {
-    const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
+    bool detectorFmaAvailable() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("fma") != 0;
+        return has;
+    }
+
+    /** One section in direct form I with fused multiply-adds, both lanes at once: the
+        input terms and the older output's first, so that a sample waits on the last
+        output through one multiply-add only. */
+    struct FusedPair
+    {
+        __m128d b0, b1, b2, na1, na2;
+        Df1State<Pair> s;   // the same lanes as __m128d
+
+        __attribute__ ((target ("fma"))) FusedPair (const BiquadCoeffs& c, const std::array<Df1State<double>, 2>& states) noexcept
+            : b0 (_mm_set1_pd (c.b0)),
+              b1 (_mm_set1_pd (c.b1)),
+              b2 (_mm_set1_pd (c.b2)),
+              na1 (_mm_set1_pd (-c.a1)),
+              na2 (_mm_set1_pd (-c.a2)),
+              s { { states[0].x1, states[1].x1 },
+                  { states[0].x2, states[1].x2 },
+                  { states[0].y1, states[1].y1 },
+                  { states[0].y2, states[1].y2 } }
+        {
+        }
+
+        __attribute__ ((target ("fma"), always_inline)) inline __m128d operator() (__m128d x) noexcept
+        {
+            const __m128d ahead = _mm_fmadd_pd (
+                na2, (__m128d) s.y2, _mm_fmadd_pd (b2, (__m128d) s.x2, _mm_fmadd_pd (b1, (__m128d) s.x1, _mm_mul_pd (b0, x))));
+            const __m128d y = _mm_fmadd_pd (na1, (__m128d) s.y1, ahead);
+            s.advance ((Pair) x, (Pair) y);
+            return y;
+        }
+
+        void store (std::array<Df1State<double>, 2>& states) const noexcept
+        {
+            for (size_t k = 0; k < 2; ++k)
+                states[k] = { s.x1[k], s.x2[k], s.y1[k], s.y2[k] };
+        }
+    };
+
+    /** The same for one signal. */
+    struct FusedSingle
+    {
+        double b0, b1, b2, na1, na2;
+        Df1State<double> s;
+
+        FusedSingle (const BiquadCoeffs& c, const Df1State<double>& state) noexcept
+            : b0 (c.b0),
+              b1 (c.b1),
+              b2 (c.b2),
+              na1 (-c.a1),
+              na2 (-c.a2),
+              s (state)
+        {
+        }
+
+        __attribute__ ((target ("fma"), always_inline)) inline double operator() (double x) noexcept
+        {
+            const double ahead = __builtin_fma (na2, s.y2, __builtin_fma (b2, s.x2, __builtin_fma (b1, s.x1, b0 * x)));
+            const double y = __builtin_fma (na1, s.y1, ahead);
+            s.advance (x, y);
+            return y;
+        }
+
+        Df1State<double> state() const noexcept { return s; }
+    };
+
+    /** The mean square's window as keep * mean + share * power: one multiply-add on the
+        running value per sample. */
+    template<bool freeMode>
+    __attribute__ ((target ("fma"))) void detectStereoFused (LevelFollower& f, const float* a, const float* b, int m,
+                                                             double c) noexcept
+    {
+        FusedPair first (f.detector, f.detectorStates), second (f.second, f.secondStates);
+        const double share = 1.0 - c;
+        const __m128d shareV = _mm_set_sd (share), keep = _mm_set_sd (1.0 - share);
+        __m128d meanSquare = _mm_set_sd (f.meanSquare);
+        for (int i = 0; i < m; ++i)
+        {
+            __m128d y = first (_mm_set_pd ((double) b[i], (double) a[i]));
+            if constexpr (freeMode)
+                y = second (y);
+            const __m128d squares = _mm_mul_pd (y, y);
+            // r > l ? r : l, which is std::max (l, r) also where either is NaN.
+            const __m128d louder = _mm_max_sd (_mm_unpackhi_pd (squares, squares), squares);
+            meanSquare = _mm_fmadd_sd (keep, meanSquare, _mm_mul_sd (shareV, louder));
+        }
+        f.meanSquare = _mm_cvtsd_f64 (meanSquare);
+        first.store (f.detectorStates);
+        if constexpr (freeMode)
+            second.store (f.secondStates);
+    }
+
+    template<bool freeMode, typename Input>
+    __attribute__ ((target ("fma"))) void detectSingleFused (LevelFollower& f, int channel, int m, double c, Input input) noexcept
+    {
+        FusedSingle first (f.detector, f.detectorStates[(size_t) channel]), second (f.second, f.secondStates[(size_t) channel]);
+        const double share = 1.0 - c, keep = 1.0 - share;
+        double meanSquare = f.meanSquare;
+        for (int i = 0; i < m; ++i)
+        {
+            double y = first (input (i));
+            if constexpr (freeMode)
+                y = second (y);
+            meanSquare = __builtin_fma (keep, meanSquare, share * (y * y));
+        }
+        f.meanSquare = meanSquare;
+        f.detectorStates[(size_t) channel] = first.state();
+        if constexpr (freeMode)
+            f.secondStates[(size_t) channel] = second.state();
+    }
+
+    template<typename Input>
+    void detectSingleFusedAny (LevelFollower& f, int channel, int m, double c, Input input) noexcept
+    {
+        if (f.freeMode)
+            detectSingleFused<true> (f, channel, m, c, input);
+        else
+            detectSingleFused<false> (f, channel, m, c, input);
+    }
+}
+#endif
+
+namespace
+{
+    bool detectsFused (const LevelFollower& f) noexcept
+    {
+#if TAVI_DETECTOR_FMA
+        return ! f.plainArithmetic && detectorFmaAvailable();
+#else
+        (void) f;
+        return false;
+#endif
+    }
+
+    void detectSingleSignalFused (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
+                                  double c) noexcept
+    {
+#if TAVI_DETECTOR_FMA
+        if (numChannels < 2 || place == BandPlace::left)
+            detectSingleFusedAny (f, 0, m, c, [a] (int i) { return (double) a[i]; });
+        else if (place == BandPlace::right)
+            detectSingleFusedAny (f, 1, m, c, [b] (int i) { return (double) b[i]; });
+        else if (place == BandPlace::mid)
+            detectSingleFusedAny (f, 0, m, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; });
+        else
+            detectSingleFusedAny (f, 0, m, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; });
+#else
+        (void) f, (void) a, (void) b, (void) numChannels, (void) place, (void) m, (void) c;
+#endif
+    }
+
+    void detectStereoFusedAny (LevelFollower& f, const float* a, const float* b, int m, double c) noexcept
+    {
+#if TAVI_DETECTOR_FMA
+        if (f.freeMode)
+            detectStereoFused<true> (f, a, b, m, c);
+        else
+            detectStereoFused<false> (f, a, b, m, c);
+#else
+        (void) f, (void) a, (void) b, (void) m, (void) c;
+#endif
+    }
 }
 
+//==============================================================================
 void resetLevelFollower (LevelFollower& f) noexcept
 {
+    const bool plain = f.plainArithmetic;
     f = LevelFollower {};
+    f.plainArithmetic = plain;
     f.detector = BiquadCoeffs { 0.0, 0.0, 0.0, 0.0, 0.0 };
     f.second = BiquadCoeffs { 0.0, 0.0, 0.0, 0.0, 0.0 };
     f.levelDb = -120.0;
@@ -204,7 +380,15 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
         f.windowRate = rate;
     }
     const double c = f.windowCoefficient;
-    if (numChannels >= 2 && ! isSingleSignalPlace (place))
+    const bool stereo = numChannels >= 2 && ! isSingleSignalPlace (place);
+    if (detectsFused (f))
+    {
+        if (stereo)
+            detectStereoFusedAny (f, a, b, m, c);
+        else
+            detectSingleSignalFused (f, a, b, numChannels, place, m, c);
+    }
+    else if (stereo)
         detectStereo (f, a, b, m, c);
     else
         detectSingleSignal (f, a, b, numChannels, place, m, c);
@@ -216,7 +400,8 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
         for (auto& s : f.detectorStates) s = {};
         for (auto& s : f.secondStates) s = {};
     }
-    f.levelDb = std::max (-120.0, 10.0 * std::log10 (2.0 * f.meanSquare + 1.0e-20));
+    // 10·log10 through the natural log, which the library computes faster (within rounding).
+    f.levelDb = std::max (-120.0, powerDbPerNeper * std::log (2.0 * f.meanSquare + 1.0e-20));
     return f.levelDb;
 }
 

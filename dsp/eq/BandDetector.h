@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/eq/BiquadTypes.h"
+#include "dsp/eq/Df1Section.h"
 
 #include <array>
 #include <cmath>
@@ -10,23 +11,14 @@
     records and free functions: the processor reads the band's parameters and hands the
     values in. */
 
-/** Direct form I history of one detector section of one channel. */
-struct Df1State
-{
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-};
-
-/** One sample through a section in direct form I: the detectors' filter. */
-double biquadStepDf1 (const BiquadCoeffs& c, Df1State& s, double x) noexcept;
-
 /** A filter around the band, a mean square over about one and a half periods of the
     band frequency, and the attack and release envelopes. */
 struct LevelFollower
 {
     BiquadCoeffs detector;
-    std::array<Df1State, 2> detectorStates {};
+    std::array<Df1State<double>, 2> detectorStates {};
     BiquadCoeffs second;                       // the low-pass of free mode
-    std::array<Df1State, 2> secondStates {};
+    std::array<Df1State<double>, 2> secondStates {};
     bool freeMode = false;
     double freeLow = 0.0, freeHigh = 0.0;
     int shape = 0;                             // -2 in free mode
@@ -45,6 +37,12 @@ struct LevelFollower
     double envelopeSeconds = -1.0, envelopeAttackMs = -1.0, envelopeReleaseMs = -1.0;
     double attackShare = 0.0, fastShare = 0.0, slowShare = 0.0;
     double programSeconds = -1.0, programRiseShare = 0.0, programFallShare = 0.0;
+
+    // Where the CPU has fused multiply-add the detection uses it, with the recursions
+    // ordered so that each sample waits on one multiply-add (the same filter and window,
+    // differing from the one-sample form only by rounding); true forces the one-sample
+    // form's own operations (for the tests that compare both).
+    bool plainArithmetic = false;
 };
 
 /** Clears the filter histories, the envelopes and the design, and rests the level at

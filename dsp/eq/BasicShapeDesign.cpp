@@ -9,6 +9,7 @@
 #include "dsp/eq/tables/BandDesignTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using designconst::pi;
@@ -50,6 +51,24 @@ namespace
     }
 }
 
+namespace
+{
+    /** The logarithms of the matched correction's Q grid, taken once when the library
+        loads (the lookup interpolates in log Q). */
+    struct MatchedLogQGrid
+    {
+        std::array<double, bandtables::matchedQs> values {};
+
+        MatchedLogQGrid() noexcept
+        {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = std::log ((double) bandtables::matchedQGrid[k]);
+        }
+    };
+
+    const MatchedLogQGrid matchedLogQ;
+}
+
 double shelfDamping (double q) noexcept
 {
     return 1.0 / (2.0 * 0.709 * std::pow (std::max (q, 0.025), 0.469));
@@ -69,10 +88,15 @@ MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, d
     const int r = firstCellAtOrBelow (matchedGainGrid, gc, matchedGains - 2);
     const double tg = (gc - matchedGainGrid[(size_t) r]) / (matchedGainGrid[(size_t) r + 1] - matchedGainGrid[(size_t) r]);
 
+    const auto& logQ = matchedLogQ.values;
     int i = matchedQs - 2;
     for (int k = 0; k < matchedQs - 2; ++k)
-        if (lq <= std::log ((double) matchedQGrid[(size_t) k + 1])) { i = k; break; }
-    const double lq0 = std::log ((double) matchedQGrid[(size_t) i]), lq1 = std::log ((double) matchedQGrid[(size_t) i + 1]);
+        if (lq <= logQ[(size_t) k + 1])
+        {
+            i = k;
+            break;
+        }
+    const double lq0 = logQ[(size_t) i], lq1 = logQ[(size_t) i + 1];
     const double tq = (lq - lq0) / (lq1 - lq0);
 
     const int rows[4] { r, r, r + 1, r + 1 };
@@ -290,11 +314,16 @@ BiquadCascade designBasicBandFilter (int shapeCode, double sampleRate, double fr
 
     bool done = false;
     if (frequency > nearNyquistRatio * sampleRate && shapeCode >= BandShape::bell && shapeCode <= BandShape::tiltShelf)
+    {
         done = designNearNyquist (cascade, shapeCode, sampleRate, frequency, gainDb, q, slopeIndex);
+        // What a near-Nyquist try left behind goes before the usual design; a cascade
+        // as made is identity already (a dynamic band designs every sub-block).
+        if (! done)
+            cascade.reset();
+    }
 
     if (! done)
     {
-        cascade.reset();
         switch (shapeCode)
         {
             case BandShape::bell:      cascade.sections[0] = designBellSection (sampleRate, frequency, gainDb, q); break;

@@ -51,32 +51,32 @@ namespace
 #undef NEXTS1
 
 #if TAVI_CASCADE_FMA
- #pragma GCC push_options
- #pragma GCC target ("fma")
- #define KERNEL fusedKernel
- #define MADD(a, b, c) ((Lanes) _mm_fmadd_pd ((a), (b), (c)))
- #define NMADD(a, b, c) ((Lanes) _mm_fnmadd_pd ((a), (b), (c)))
- #define NEXTS1(b1, x, a1, y, s2) MADD (b1, x, NMADD (a1, y, s2))
- #include "dsp/eq/CascadeRuntimeKernel.inc"
- #undef KERNEL
- #undef MADD
- #undef NMADD
- #undef NEXTS1
- #pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("fma")
+#define KERNEL fusedKernel
+#define MADD(a, b, c) ((Lanes) _mm_fmadd_pd ((a), (b), (c)))
+#define NMADD(a, b, c) ((Lanes) _mm_fnmadd_pd ((a), (b), (c)))
+#define NEXTS1(b1, x, a1, y, s2) NMADD (a1, y, MADD (b1, x, s2))
+#include "dsp/eq/CascadeRuntimeKernel.inc"
+#undef KERNEL
+#undef MADD
+#undef NMADD
+#undef NEXTS1
+#pragma GCC pop_options
 
- #pragma GCC push_options
- #pragma GCC target ("avx,fma")
- #define WIDE_KERNEL wideKernel
- #include "dsp/eq/CascadeRuntimeWide.inc"
- #undef WIDE_KERNEL
- #pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx,fma")
+#define WIDE_KERNEL wideKernel
+#include "dsp/eq/CascadeRuntimeWide.inc"
+#undef WIDE_KERNEL
+#pragma GCC pop_options
 
- #pragma GCC push_options
- #pragma GCC target ("avx,fma,avx512f,avx512vl")
- #define WIDE_KERNEL wide512Kernel
- #include "dsp/eq/CascadeRuntimeWide.inc"
- #undef WIDE_KERNEL
- #pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx,fma,avx512f,avx512vl")
+#define WIDE_KERNEL wide512Kernel
+#include "dsp/eq/CascadeRuntimeWide.inc"
+#undef WIDE_KERNEL
+#pragma GCC pop_options
 #endif
 
 namespace
@@ -257,6 +257,48 @@ void CascadeRuntime::processBand (int band, double* left, double* right, int num
                                     numSamples, m);
    #endif
     plainKernel::runOne (bands[(size_t) band], to.data(), from.data(), moves.data(), states.data(), left, right, numSamples, m);
+}
+
+void CascadeRuntime::processOneSection (const BiquadCoeffs& design, const BiquadCoeffs* previous, SectionState& leftState,
+                                        SectionState& rightState, float* left, float* right, int numSamples,
+                                        int rampLength) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    Coefficients to, from;
+    setCoefficients (to, 0, design);
+    if (previous != nullptr)
+        setCoefficients (from, 0, *previous);
+    State state;
+    state.s1[0] = leftState.s1;
+    state.s2[0] = leftState.s2;
+    state.s1[1] = rightState.s1;
+    state.s2[1] = rightState.s2;
+
+    // The chain's kernels on one section all come to its two-lane single-section loop,
+    // bit for bit; the weights as process() gives them.
+    const int m = rampLength > 0 ? rampLength : numSamples;
+    for (int start = 0; start < numSamples; start += maxRun)
+    {
+        const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
+        Lanes weights[maxRun];
+        if (previous != nullptr)
+            for (int j = 0; j < n; ++j)
+            {
+                const double w = (double) (start + j + 1) / m;
+                weights[j] = Lanes { w, w };
+            }
+#if TAVI_CASCADE_FMA
+        if (cpuHasFma())
+        {
+            fusedKernel::runSingleSection (to, from, previous != nullptr, state, left + start, right + start, n, weights, false);
+            continue;
+        }
+#endif
+        plainKernel::runSingleSection (to, from, previous != nullptr, state, left + start, right + start, n, weights, false);
+    }
+    leftState = { state.s1[0], state.s2[0] };
+    rightState = { state.s1[1], state.s2[1] };
 }
 
 void CascadeRuntime::readStates (int band, SectionState* left, SectionState* right) const noexcept

@@ -97,6 +97,13 @@ struct CascadeRuntime
         lanes (mid and side already split when it carries them). */
     void processBand (int band, double* left, double* right, int numSamples, int rampLength) noexcept;
 
+    /** One stereo band of one section over left and right, as a chain holding only it
+        runs it (the same operations, so the same samples and states), straight from
+        and back to the band's own states: for a band that runs by itself each sub-block,
+        with no chain to fill. Moving from `previous` when given (as add()). */
+    static void processOneSection (const BiquadCoeffs& design, const BiquadCoeffs* previous, SectionState& leftState,
+                                   SectionState& rightState, float* left, float* right, int numSamples, int rampLength) noexcept;
+
     /** Copies a band's states back out to the records of the lanes it filters. */
     void readStates (int band, SectionState* left, SectionState* right) const noexcept;
 

@@ -16,14 +16,9 @@ namespace
     constexpr float defaultAttackMs = 5.0f, defaultReleaseMs = 80.0f;
     constexpr float defaultLowHz = 20.0f, defaultHighHz = 20000.0f;
 
-    float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
-
-    double smoothStep (double t) noexcept { return (3.0 - 2.0 * t) * t * t; }
-
-    void flushTiny (float& v) noexcept
+    double smoothStep (double t) noexcept
     {
-        if (std::abs (v) < 1.0e-20f)
-            v = 0.0f;
+        return (3.0 - 2.0 * t) * t * t;
     }
 }
 
@@ -129,19 +124,8 @@ void ResonanceControl::reset() noexcept
 {
     for (auto* a : { &d1s1, &d1s2, &d2s1, &d2s2, &energy, &power, &targetGain, &currentGain })
         a->fill (0.0f);
-    cascade.clear();
-    for (auto& g : bandGain)
-        g.store (0.0f, std::memory_order_relaxed);
-    deepestCut.store (0.0f, std::memory_order_relaxed);
-    hopCounter = 0;
-    settled = true;
-    acting.store (false, std::memory_order_relaxed);
+    clearBank();
     publishTable();
-}
-
-void ResonanceControl::publishTable() noexcept
-{
-    table.publish (centre.data(), peakQ.data(), normalisation.data(), currentGain.data());
 }
 
 void ResonanceControl::setTiming (bool automatic, float attack, float release) noexcept
@@ -200,60 +184,46 @@ void ResonanceControl::process (float* const* channels, int numChannels, int num
     const float* in0 = channels[0];
     const float* in1 = numChannels > 1 ? channels[1] : nullptr;
 
-    int done = 0;
-    while (done < numSamples)
+    auto detect = [this, active, in0, in1] (int done, int piece)
     {
-        const int piece = std::min (numSamples - done, hop - hopCounter);
-
-        if (active)
+        if (! active)
+            return;
+        // Two identical band-pass sections in series per band, through locals, four
+        // bands to a vector, so the bands are computed side by side sample after sample.
+        constexpr int groups = numBands / 4;
+        Float4 a1s[groups], a2s[groups], b1s[groups], b2s[groups], acc[groups], b0[groups], a1[groups], a2[groups];
+        std::memcpy (a1s, d1s1.data(), sizeof a1s);
+        std::memcpy (a2s, d1s2.data(), sizeof a2s);
+        std::memcpy (b1s, d2s1.data(), sizeof b1s);
+        std::memcpy (b2s, d2s2.data(), sizeof b2s);
+        std::memcpy (acc, energy.data(), sizeof acc);
+        std::memcpy (b0, detB0.data(), sizeof b0);
+        std::memcpy (a1, detA1.data(), sizeof a1);
+        std::memcpy (a2, detA2.data(), sizeof a2);
+        for (int i = done; i < done + piece; ++i)
         {
-            // Two identical band-pass sections in series per band, through locals, four
-            // bands to a vector, so the bands are computed side by side sample after sample.
-            constexpr int groups = numBands / 4;
-            Float4 a1s[groups], a2s[groups], b1s[groups], b2s[groups], acc[groups], b0[groups], a1[groups], a2[groups];
-            std::memcpy (a1s, d1s1.data(), sizeof a1s);
-            std::memcpy (a2s, d1s2.data(), sizeof a2s);
-            std::memcpy (b1s, d2s1.data(), sizeof b1s);
-            std::memcpy (b2s, d2s2.data(), sizeof b2s);
-            std::memcpy (acc, energy.data(), sizeof acc);
-            std::memcpy (b0, detB0.data(), sizeof b0);
-            std::memcpy (a1, detA1.data(), sizeof a1);
-            std::memcpy (a2, detA2.data(), sizeof a2);
-            for (int i = done; i < done + piece; ++i)
+            const float gs = in1 != nullptr ? (in0[i] + in1[i]) * 0.5f : in0[i];
+            const Float4 g = { gs, gs, gs, gs };
+            for (int v = 0; v < groups; ++v)
             {
-                const float gs = in1 != nullptr ? (in0[i] + in1[i]) * 0.5f : in0[i];
-                const Float4 g = { gs, gs, gs, gs };
-                for (int v = 0; v < groups; ++v)
-                {
-                    const Float4 u = b0[v] * g + a1s[v];
-                    a1s[v] = a2s[v] - a1[v] * u;
-                    a2s[v] = -b0[v] * g - a2[v] * u;
-                    const Float4 y = b0[v] * u + b1s[v];
-                    b1s[v] = b2s[v] - a1[v] * y;
-                    b2s[v] = -b0[v] * u - a2[v] * y;
-                    acc[v] += y * y;
-                }
+                const Float4 u = b0[v] * g + a1s[v];
+                a1s[v] = a2s[v] - a1[v] * u;
+                a2s[v] = -b0[v] * g - a2[v] * u;
+                const Float4 y = b0[v] * u + b1s[v];
+                b1s[v] = b2s[v] - a1[v] * y;
+                b2s[v] = -b0[v] * u - a2[v] * y;
+                acc[v] += y * y;
             }
-            std::memcpy (d1s1.data(), a1s, sizeof a1s);
-            std::memcpy (d1s2.data(), a2s, sizeof a2s);
-            std::memcpy (d2s1.data(), b1s, sizeof b1s);
-            std::memcpy (d2s2.data(), b2s, sizeof b2s);
-            std::memcpy (energy.data(), acc, sizeof acc);
         }
+        std::memcpy (d1s1.data(), a1s, sizeof a1s);
+        std::memcpy (d1s2.data(), a2s, sizeof a2s);
+        std::memcpy (d2s1.data(), b1s, sizeof b1s);
+        std::memcpy (d2s2.data(), b2s, sizeof b2s);
+        std::memcpy (energy.data(), acc, sizeof acc);
+    };
+    runHops (channels, numChannels, numSamples, detect, [this, active, amount] { controlUpdate (active, amount); });
 
-        cascade.run (channels, numChannels, done, piece);
-
-        hopCounter += piece;
-        done += piece;
-        if (hopCounter >= hop)
-        {
-            hopCounter = 0;
-            controlUpdate (active, amount);
-        }
-    }
-
-    // A non-finite sample leaves as silence, and a state it poisoned starts again.
-    silenceNonFinite (channels, numChannels, numSamples);
+    // A state a non-finite sample poisoned starts again.
     clearIfNotFinite();
     publishTable();
 }
@@ -296,17 +266,11 @@ void ResonanceControl::controlUpdate (bool active, float amount) noexcept
         current += (t - current) * (current > t ? gainAttack[(size_t) b] : gainRelease[(size_t) b]);
         if (current > -0.005f && t == 0.0f)
             current = 0.0f;
-        bandGain[(size_t) b].store (current, std::memory_order_relaxed);
         lowest = std::min (lowest, current);
-
-        const float effective = current * normalisation[(size_t) b];
-        const bool bandOn = effective < -0.003f;
-        cascade.active[b] = bandOn;
-        if (bandOn)
-            cascade.design (b, effective, peakAlpha[(size_t) b], cosW[(size_t) b]);
+        const bool bandOn = setBandGain (b, current);
         anyActive = anyActive || bandOn;
     }
-    deepestCut.store (-lowest, std::memory_order_relaxed);
+    deepestChange.store (-lowest, std::memory_order_relaxed);
     settled = ! anyActive && ! active;
 }
 

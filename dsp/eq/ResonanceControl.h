@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/eq/BandTableSnapshot.h"
-#include "dsp/eq/PeakingCascade.h"
+#include "dsp/eq/PeakingBandBank.h"
 
 #include <array>
 #include <atomic>
@@ -17,9 +16,12 @@
     flag from the message thread (relaxed atomics, may lag by a block), and takes the
     cut table its curve is drawn from (centres, peaking Q, overlap weights and gains)
     from a snapshot each processed block and reset publishes. */
-struct ResonanceControl
+struct ResonanceControl : PeakingBandBank<64>
 {
-    static constexpr int numBands = 64;
+    ResonanceControl() noexcept
+        : PeakingBandBank (32)
+    {
+    }
 
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
@@ -34,59 +36,24 @@ struct ResonanceControl
         instance returns at once and leaves the samples untouched. */
     void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
 
-    /** True when the amount is 0 and no band still cuts. */
-    bool isSettled() const noexcept { return settled; }
+    /** The deepest cut of any band (dB, 0 or positive). */
+    float deepestCutDb() const noexcept { return deepestChange.load (std::memory_order_relaxed); }
 
-    float bandGainDb (int band) const noexcept { return bandGain[(size_t) band].load (std::memory_order_relaxed); }
-    float deepestCutDb() const noexcept { return deepestCut.load (std::memory_order_relaxed); }
-    bool isActing() const noexcept { return acting.load (std::memory_order_relaxed); }
-
-    int hopSamples() const noexcept { return hop; }
-    float bandCentreHz (int band) const noexcept { return centre[(size_t) band]; }
     float hearingThresholdDb (int band) const noexcept { return threshold[(size_t) band]; }
     float frequencyWeight (int band) const noexcept { return weight[(size_t) band]; }
-    /** The Q of a band's peaking filter, and the weight (0..1) its cut is scaled by so
-        that overlapping bands do not add up to more than the asked-for cut. */
-    float peakingQ (int band) const noexcept { return peakQ[(size_t) band]; }
-    float overlapWeight (int band) const noexcept { return normalisation[(size_t) band]; }
-    double getSampleRate() const noexcept { return sampleRate; }
-
-    /** Any thread: copies the newest published cut table; returns its version (0 when
-        no whole copy could be made, out then unchanged). */
-    uint32_t readBandTable (BandTable<numBands>& out) const noexcept { return table.read (out); }
-    uint32_t bandTableVersion() const noexcept { return table.version(); }
 
 private:
     void controlUpdate (bool active, float amount) noexcept;
-    void publishTable() noexcept;
     void clearIfNotFinite() noexcept;
 
-    double sampleRate = 48000.0;
-    int hop = 32;
-    int hopCounter = 0;
-    bool settled = true;
-
-    int cachedAuto = -1;
-    float cachedAttack = 0.0f, cachedRelease = 0.0f;
-    float cachedLow = -1.0f, cachedHigh = -1.0f;
-
     std::array<float, numBands> rangeWeight {};
-    std::array<float, numBands> centre {}, detB0 {}, detA1 {}, detA2 {}, cosW {}, peakAlpha {}, peakQ {};
+    std::array<float, numBands> detB0 {}, detA1 {}, detA2 {};
     std::array<float, numBands> threshold {}, weight {}, levelAttack {}, levelRelease {};
     std::array<float, numBands> gainAttack {}, gainRelease {};
-    std::array<float, numBands> normalisation {};
 
     // Detector: two band-pass sections in series per band.
     std::array<float, numBands> d1s1 {}, d1s2 {}, d2s1 {}, d2s2 {};
     std::array<float, numBands> energy {}, power {}, targetGain {}, currentGain {};
-
-    PeakingCascade<numBands> cascade;
-
-    std::array<std::atomic<float>, numBands> bandGain {};
-    std::atomic<float> deepestCut { 0.0f };
-    std::atomic<bool> acting { false };
-
-    BandTableSnapshot<numBands> table;
 };
 
 /** The cut each band asks for, from its level (dB) and those of its neighbours: bands
@@ -94,7 +61,5 @@ private:
     nothing cuts) and by the hearing threshold (10 dB above it nothing cuts), scaled by
     the frequency and range weights. Writes 64 targets (dB, 0 or negative) and returns
     whether any band passed the gates. */
-bool resonanceBandTargets (const float* levelDb, const float* thresholdDb, const float* frequencyWeight,
-                           const float* rangeWeight, float amount, float* targetDb) noexcept;
-
-inline bool isSettled (const ResonanceControl& r) noexcept { return r.isSettled(); }
+bool resonanceBandTargets (const float* levelDb, const float* thresholdDb, const float* frequencyWeight, const float* rangeWeight,
+                           float amount, float* targetDb) noexcept;

@@ -19,14 +19,6 @@ namespace
     constexpr float depthLimitDb = 34.0f;
     constexpr float actingEnvelope = 0.00032f;
     constexpr float settledEnvelope = 1.0e-7f;
-
-    float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
-
-    void flushTiny (float& v) noexcept
-    {
-        if (std::abs (v) < 1.0e-20f)
-            v = 0.0f;
-    }
 }
 
 void Unmask::prepare (double newSampleRate) noexcept
@@ -47,23 +39,8 @@ void Unmask::reset() noexcept
     s2.fill (0.0f);
     envelope.fill (0.0f);
     smoothedDepth.fill (0.0f);
-    for (auto& g : bandGain)
-        g.store (0.0f, std::memory_order_relaxed);
-    deepestDip.store (0.0f, std::memory_order_relaxed);
-    // The coefficients stay: no band reads them until it becomes active again.
-    cascade.clear();
-    hopCounter = 0;
-    settled = true;
-    acting.store (false, std::memory_order_relaxed);
+    clearBank();
     publishTable();
-}
-
-void Unmask::publishTable() noexcept
-{
-    float gains[numBands];
-    for (int i = 0; i < numBands; ++i)
-        gains[i] = bandGain[(size_t) i].load (std::memory_order_relaxed);
-    table.publish (centre.data(), peakQ.data(), normalisation.data(), gains);
 }
 
 void Unmask::setTiming (bool automatic, float attack, float release) noexcept
@@ -173,13 +150,10 @@ void Unmask::process (float* const* main, int numChannels, int numSamples,
     const float* sc1 = used && sideChainChannels > 1 ? sideChain[1] : nullptr;
     const float attack = attackCoeff, release = releaseCoeff;
 
-    int done = 0;
-    while (done < numSamples)
+    // Side-chain analysis: the band-passes and envelopes run through locals, four bands
+    // to a vector, so the bands are computed side by side sample after sample.
+    auto analyse = [this, sc0, sc1, attack, release] (int done, int piece)
     {
-        const int piece = std::min (numSamples - done, hop - hopCounter);
-
-        // Side-chain analysis: the band-passes and envelopes run through locals, four bands
-        // to a vector, so the bands are computed side by side sample after sample.
         constexpr int lanes = 4, groups = numBands / lanes;
         Float4 ls1[groups], ls2[groups], env[groups], b0[groups], a1[groups], a2[groups];
         std::memcpy (ls1, s1.data(), sizeof ls1);
@@ -207,20 +181,10 @@ void Unmask::process (float* const* main, int numChannels, int numSamples,
         std::memcpy (s1.data(), ls1, sizeof ls1);
         std::memcpy (s2.data(), ls2, sizeof ls2);
         std::memcpy (envelope.data(), env, sizeof env);
+    };
+    runHops (main, numChannels, numSamples, analyse, [this, used, amount] { controlUpdate (used, amount); });
 
-        cascade.run (main, numChannels, done, piece);
-
-        hopCounter += piece;
-        done += piece;
-        if (hopCounter >= hop)
-        {
-            hopCounter = 0;
-            controlUpdate (used, amount);
-        }
-    }
-
-    // A non-finite sample leaves as silence, and a state it poisoned starts again.
-    silenceNonFinite (main, numChannels, numSamples);
+    // A state a non-finite sample poisoned starts again.
     clearIfNotFinite();
     publishTable();
 }
@@ -267,17 +231,11 @@ void Unmask::controlUpdate (bool used, float amount) noexcept
         if (smoothed < 0.002f && target < 0.002f)
             smoothed = 0.0f;
         const float gain = -smoothed;
-        bandGain[(size_t) i].store (gain, std::memory_order_relaxed);
         lowestGain = std::min (lowestGain, gain);
-
-        const float effective = gain * normalisation[(size_t) i];
-        const bool active = effective < -0.003f;
-        cascade.active[i] = active;
-        if (active)
-            cascade.design (i, effective, peakAlpha[(size_t) i], cosW[(size_t) i]);
+        const bool active = setBandGain (i, gain);
         anyActive = anyActive || active;
     }
-    deepestDip.store (-lowestGain, std::memory_order_relaxed);
+    deepestChange.store (-lowestGain, std::memory_order_relaxed);
 
     if (! used && ! anyActive && largestEnvelope <= settledEnvelope)
         settled = true;

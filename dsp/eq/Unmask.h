@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/eq/BandTableSnapshot.h"
-#include "dsp/eq/PeakingCascade.h"
+#include "dsp/eq/PeakingBandBank.h"
 
 #include <array>
 #include <atomic>
@@ -17,9 +16,12 @@
     flag from the message thread (relaxed atomics, may lag by a block), and takes the
     band table its curve is drawn from (centres, peaking Q, overlap weights and gains)
     from a snapshot each processed block, range change and reset publishes. */
-struct Unmask
+struct Unmask : PeakingBandBank<32>
 {
-    static constexpr int numBands = 32;
+    Unmask() noexcept
+        : PeakingBandBank (16)
+    {
+    }
 
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
@@ -37,61 +39,23 @@ struct Unmask
     void process (float* const* main, int numChannels, int numSamples,
                   const float* const* sideChain, int sideChainChannels, float amount) noexcept;
 
-    /** True while the instance has no effect and will have none until a side chain
-        arrives: the moment at which the channel mode may change without a click. */
-    bool isSettled() const noexcept { return settled; }
-
-    float bandGainDb (int band) const noexcept { return bandGain[(size_t) band].load (std::memory_order_relaxed); }
-    float deepestDipDb() const noexcept { return deepestDip.load (std::memory_order_relaxed); }
-    bool isActing() const noexcept { return acting.load (std::memory_order_relaxed); }
-
-    int hopSamples() const noexcept { return hop; }
-    float bandCentreHz (int band) const noexcept { return centre[(size_t) band]; }
-    /** The Q of a band's peaking filter, and the weight (0..1) its gain is scaled by so
-        that overlapping bands do not add up to more than the asked-for dip. */
-    float peakingQ (int band) const noexcept { return peakQ[(size_t) band]; }
-    float overlapWeight (int band) const noexcept { return normalisation[(size_t) band]; }
-    double getSampleRate() const noexcept { return sampleRate; }
-
-    /** Any thread: copies the newest published band table; returns its version (0 when
-        no whole copy could be made, out then unchanged). */
-    uint32_t readBandTable (BandTable<numBands>& out) const noexcept { return table.read (out); }
-    uint32_t bandTableVersion() const noexcept { return table.version(); }
+    /** The deepest dip of any band (dB, 0 or positive). */
+    float deepestDipDb() const noexcept { return deepestChange.load (std::memory_order_relaxed); }
 
 private:
     void controlUpdate (bool sideChainUsed, float amount) noexcept;
-    void publishTable() noexcept;
     void clearIfNotFinite() noexcept;
-
-    double sampleRate = 48000.0;
-    int hop = 16;
-    int hopCounter = 0;
-    bool settled = true;
 
     bool autoTiming = true;
     float attackMs = 5.0f, releaseMs = 30.0f;
-    int cachedAuto = -1;
-    float cachedAttack = 0.0f, cachedRelease = 0.0f;
-    float cachedLow = -1.0f, cachedHigh = -1.0f;
 
     float attackCoeff = 0.0f, releaseCoeff = 0.0f;
     float smoothingCoeff = 1.0f;
     float depthScale = 0.0f;
 
-    std::array<float, numBands> centre {}, bpB0 {}, bpA1 {}, bpA2 {};
-    std::array<float, numBands> cosW {}, peakAlpha {}, peakQ {}, weight {}, normalisation {};
+    std::array<float, numBands> bpB0 {}, bpA1 {}, bpA2 {}, weight {};
     std::array<std::array<float, numBands>, numBands> spread {};
 
     std::array<float, numBands> s1 {}, s2 {};
     std::array<float, numBands> envelope {}, smoothedDepth {};
-    std::array<std::atomic<float>, numBands> bandGain {};
-    std::atomic<float> deepestDip { 0.0f };
-
-    PeakingCascade<numBands> cascade;
-
-    std::atomic<bool> acting { false };
-
-    BandTableSnapshot<numBands> table;
 };
-
-inline bool isSettled (const Unmask& u) noexcept { return u.isSettled(); }

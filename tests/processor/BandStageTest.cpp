@@ -4,12 +4,13 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandFilterDesign.h"
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
 #include "processor/BandServices.h"
 #include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/RackServices.h"
-#include "dsp/eq/BandFilterDesign.h"
-#include "dsp/eq/BandTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -444,3 +445,83 @@ INSTANTIATE_TEST_SUITE_P (AfterIdleBlocks, IdleBandEdits, ::testing::Values (
     IdleEdit { "own placement", BandShape::bell, BandPlace::stereo, [] (TAVIAudioProcessor& p) { setBand (p, 0, "place", (float) BandPlace::side); } },
     IdleEdit { "shared mid mute", BandShape::bell, BandPlace::mid, [] (TAVIAudioProcessor& p) { set (p, "ms_mid_off", 1.0f); } }),
     [] (const ::testing::TestParamInfo<IdleEdit>& info) { return std::string ("Case") + std::to_string (info.index); });
+
+//==============================================================================
+// A band switched off stops once its fade ends, and the scan then passes it by; switched
+// on again it must start afresh, as a band that was never on: the same sound as a
+// processor whose band stayed off until then, its creative states taken anew.
+namespace
+{
+    struct RestartCase
+    {
+        const char* name;
+        int model;       // CreativeModel::off for a plain Bell
+        bool stateful;   // whether the model runs states of its own
+        int offBlocks;   // blocks the band stays off: past its fade, or within it
+    };
+
+    class StoppedBandRestart : public ::testing::TestWithParam<RestartCase>
+    {
+    };
+}
+
+TEST_P (StoppedBandRestart, SoundsAsABandSwitchedOnTheFirstTime)
+{
+    const auto& c = GetParam();
+    constexpr int smallBlock = 128;
+    ASSERT_EQ (isStatefulCreativeModel (c.model), c.stateful) << c.name;
+    auto cycled = makeProcessor (fs, smallBlock), reference = makeProcessor (fs, smallBlock);
+    for (auto* p : { cycled.get(), reference.get() })
+    {
+        addBand (*p, 0, BandShape::bell, 1500.0f, 9.0f, 2.0f);
+        if (c.model != CreativeModel::off)
+            setBand (*p, 0, "adv", (float) c.model);
+    }
+    setBand (*reference, 0, "on", 0.0f);
+
+    const int offAt = 9600, onAt = offAt + c.offBlocks * smallBlock, length = onAt + 19200, tail = 9600;
+    const auto input = noise (2, length, 11);
+    juce::MidiBuffer midi;
+    Signal outCycled = input, outReference = input;
+    for (int start = 0; start < length; start += smallBlock)
+    {
+        if (start == offAt)
+            setBand (*cycled, 0, "on", 0.0f);
+        if (start == onAt)
+        {
+            setBand (*cycled, 0, "on", 1.0f);
+            setBand (*reference, 0, "on", 1.0f);
+        }
+        for (const auto& pair : { std::make_pair (cycled.get(), &outCycled), std::make_pair (reference.get(), &outReference) })
+        {
+            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
+            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
+            pair.first->processBlock (buffer, midi);
+        }
+        if (start == onAt - smallBlock && c.offBlocks > 20)
+            EXPECT_EQ (cycled->bandStage.activeBandCount, 0) << c.name;   // stopped before the restart
+    }
+    EXPECT_EQ (cycled->bandStage.activeBandCount, 1) << c.name;
+
+    double difference = 0.0, level = 0.0, change = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = length - tail; i < length; ++i)
+        {
+            const double ref = outReference[(size_t) ch][(size_t) i];
+            const double d = outCycled[(size_t) ch][(size_t) i] - ref;
+            const double x = input[(size_t) ch][(size_t) i];
+            difference += d * d;
+            level += ref * ref;
+            change += (ref - x) * (ref - x);
+        }
+    EXPECT_GT (change, 1.0e-3 * level) << c.name;       // the band is heard
+    EXPECT_LT (difference, 1.0e-8 * level) << c.name;   // and within -80 dB of the reference
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    AfterTheFade, StoppedBandRestart,
+    ::testing::Values (RestartCase { "bell, stopped for 0.5 s", CreativeModel::off, false, 188 },
+                       RestartCase { "bell, on again as the fade ends", CreativeModel::off, false, 8 },
+                       RestartCase { "stateful ladder, stopped for 0.5 s", CreativeModel::lowPassXpander, true, 188 },
+                       RestartCase { "stateful phaser, stopped for 0.5 s", CreativeModel::phaserBandPassResonant, true, 188 }),
+    [] (const ::testing::TestParamInfo<RestartCase>& info) { return std::string ("Case") + std::to_string (info.index); });

@@ -203,3 +203,49 @@ TEST (InputSpike, ABandStateThatRanAwayIsClearedNotRungOut)
     }
     EXPECT_LT (late, 2.0f * level);
 }
+
+TEST (InputSpike, ABellStateThatRanAwayPassesItsSubBlockAndTheBandGoesOnFromRest)
+{
+    // A Bell standing (filtered in long runs with the other idle bands) and a dynamic Bell
+    // (filtered by itself each sub-block): the sub-block whose state ran away passes its
+    // input unchanged, and the band goes on from rest, soon as the untouched one plays.
+    for (bool dynamic : { false, true })
+    {
+        SCOPED_TRACE (dynamic ? "dynamic Bell" : "standing Bell");
+        const std::vector<BandCase> bands { { "Bell", BandShape::bell, 0, 0, 1000.0f, 6.0f, 1.0f } };
+        auto runaway = processorWith (bands);
+        auto reference = processorWith (bands);
+        if (dynamic)
+            for (auto* p : { runaway.get(), reference.get() })
+            {
+                setBand (*p, 0, "dyn", 1.0f);
+                setBand (*p, 0, "dyn_thr", -30.0f);
+            }
+        const auto input = noise (2, length, 6, 0.1f);
+        auto first = silence (2, spikeAt), second = silence (2, length - spikeAt);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            std::copy (input[c].begin(), input[c].begin() + spikeAt, first[c].begin());
+            std::copy (input[c].begin() + spikeAt, input[c].end(), second[c].begin());
+        }
+        process (*runaway, first, block);
+        process (*reference, first, block);
+        for (auto& channel : runaway->bandStage.records[0].cascadeStates)
+            channel[0].s1 = 1.0e25;
+
+        const auto after = process (*runaway, second, block);
+        const auto expected = process (*reference, second, block);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (size_t i = 0; i < (size_t) BandRecord::subBlock; ++i)
+                ASSERT_EQ (after[c][i], second[c][i]) << c << " " << i;
+            EXPECT_NE (after[c][BandRecord::subBlock], second[c][BandRecord::subBlock]);
+            float worst = 0.0f;
+            for (size_t i = 4800; i < after[c].size(); ++i)
+                worst = std::max (worst, std::abs (after[c][i] - expected[c][i]));
+            EXPECT_LT (worst, 1.0e-4f);
+        }
+        for (const auto& channel : runaway->bandStage.records[0].cascadeStates)
+            EXPECT_LE (std::abs (channel[0].s1), 1.0e3);
+    }
+}

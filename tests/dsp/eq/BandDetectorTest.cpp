@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -98,4 +102,72 @@ TEST (BandDetector, DetectorDesignsListenWhereTheBandActs)
     resetLevelFollower (f);
     EXPECT_EQ (f.levelDb, -120.0);
     EXPECT_EQ (f.meanSquare, 0.0);
+}
+
+TEST (BandDetector, FusedDetectionMatchesTheOneSampleFormWithinRounding)
+{
+    // Every placement and both detector kinds, over 300 sub-blocks of 16 samples of
+    // stereo noise whose level steps by 40 dB halfway: the mean square, the level and
+    // every filter state of the fused path (where the CPU has it) against the one-sample
+    // form's own operations.
+    struct Case
+    {
+        int place;
+        int channels;
+        bool free;
+    };
+    const Case cases[] { { BandPlace::stereo, 2, false }, { BandPlace::stereo, 2, true }, { BandPlace::left, 2, false },
+                         { BandPlace::right, 2, false },  { BandPlace::mid, 2, false },   { BandPlace::side, 2, true },
+                         { BandPlace::stereo, 1, false }, { BandPlace::stereo, 1, true } };
+    constexpr int m = 16, subBlocks = 300;
+    std::vector<float> left (m * subBlocks), right (m * subBlocks);
+    std::uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (float) ((double) seed / 4294967296.0 - 0.5);
+    };
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float scale = i < left.size() / 2 ? 0.005f : 0.5f;
+        left[i] = scale * next();
+        right[i] = 0.3f * scale * next();
+    }
+
+    for (const auto& c : cases)
+    {
+        LevelFollower fused, plain;
+        plain.plainArithmetic = true;
+        for (auto* f : { &fused, &plain })
+        {
+            resetLevelFollower (*f);
+            if (c.free)
+                detectorDesignFree (*f, fs, 300.0, 3000.0);
+            else
+                detectorDesign (*f, BandShape::bell, fs, 1000.0, 2.0);
+        }
+        EXPECT_TRUE (plain.plainArithmetic);   // kept through a reset
+        double worstLevel = 0.0, worstShare = 0.0;
+        for (int s = 0; s < subBlocks; ++s)
+        {
+            const float* a = left.data() + s * m;
+            const float* b = right.data() + s * m;
+            const double lf = detectLevel (fused, a, b, c.channels, c.place, m, 1000.0, fs);
+            const double lp = detectLevel (plain, a, b, c.channels, c.place, m, 1000.0, fs);
+            worstLevel = std::max (worstLevel, std::abs (lf - lp));
+            worstShare = std::max (worstShare, std::abs (fused.meanSquare - plain.meanSquare) / plain.meanSquare);
+        }
+        const std::string name
+            = "place " + std::to_string (c.place) + ", " + std::to_string (c.channels) + " channels" + (c.free ? ", free" : "");
+        EXPECT_GT (plain.meanSquare, 1.0e-6) << name;   // the loud half reached it
+        EXPECT_LT (worstShare, 1.0e-12) << name;
+        EXPECT_LT (worstLevel, 1.0e-10) << name;
+        for (size_t k = 0; k < 2; ++k)
+        {
+            EXPECT_NEAR (fused.detectorStates[k].y1, plain.detectorStates[k].y1, 1.0e-12) << name;
+            EXPECT_NEAR (fused.detectorStates[k].y2, plain.detectorStates[k].y2, 1.0e-12) << name;
+            EXPECT_EQ (fused.detectorStates[k].x1, plain.detectorStates[k].x1) << name;
+            EXPECT_NEAR (fused.secondStates[k].y1, plain.secondStates[k].y1, 1.0e-12) << name;
+        }
+    }
 }

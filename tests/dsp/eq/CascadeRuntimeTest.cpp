@@ -199,6 +199,86 @@ TEST (CascadeRuntime, MovingCoefficientsFollowTheBandStageInterpolation)
     }
 }
 
+TEST (CascadeRuntime, OneSectionStraightOnItsStatesEqualsTheChainOfItAlone)
+{
+    // A band that runs by itself each sub-block skips filling a chain: its samples and
+    // states must be what the chain of it alone leaves, bit for bit, moving or standing,
+    // in runs of a sub-block, shorter ones and ones past the chain's weight blocks.
+    auto chain = std::make_unique<CascadeRuntime>();
+    const double rate = 48000.0;
+    const auto from = designBandFilter (0, rate, 1000.0, -2.5, 1.5, 1, nullptr);
+    const auto to = designBandFilter (0, rate, 1000.0, -3.0, 1.5, 1, nullptr);
+    ASSERT_EQ (from.count, 1);
+    ASSERT_EQ (to.count, 1);
+    for (bool moving : { false, true })
+        for (int m : { 16, 7, 1, 33, 100 })
+        {
+            SCOPED_TRACE (testing::Message() << (moving ? "moving" : "still") << ", runs of " << m);
+            std::vector<ReferenceBand> bands (1);
+            bands[0].design = to;
+            bands[0].from = moving ? &from : nullptr;
+            const auto input = noise (m * 12, 9u + (unsigned) m);
+            auto want = input;
+            runChain (*chain, bands, want, m, CascadeRuntime::Path::automatic);
+            SectionState wantLeft[BiquadCascade::maxSections] {}, wantRight[BiquadCascade::maxSections] {};
+            chain->readStates (0, wantLeft, wantRight);
+
+            auto got = input;
+            SectionState left {}, right {};
+            const int n = (int) got.left.size();
+            for (int start = 0; start < n; start += m)
+                CascadeRuntime::processOneSection (to.sections[0], moving ? &from.sections[0] : nullptr, left, right,
+                                                   got.left.data() + start, got.right.data() + start, std::min (m, n - start), m);
+            EXPECT_EQ (got.left, want.left);
+            EXPECT_EQ (got.right, want.right);
+            EXPECT_EQ (left.s1, wantLeft[0].s1);
+            EXPECT_EQ (left.s2, wantLeft[0].s2);
+            EXPECT_EQ (right.s1, wantRight[0].s1);
+            EXPECT_EQ (right.s2, wantRight[0].s2);
+            EXPECT_NE (left.s1, 0.0);
+        }
+}
+
+TEST (CascadeRuntime, OneSectionAloneMovingOrStillMatchesThePlainCascade)
+{
+    // A dynamic band's sub-blocks: one Bell section alone in the chain, moving in gain over
+    // its run or standing, in runs of a sub-block and shorter: the plain path equal to the
+    // reference bit for bit, every other path within -120 dB, and the states each leaves
+    // as the reference leaves them.
+    auto chain = std::make_unique<CascadeRuntime>();
+    const double rate = 48000.0;
+    const auto from = designBandFilter (0, rate, 1000.0, -2.5, 1.5, 1, nullptr);
+    ASSERT_EQ (from.count, 1);
+    for (bool moving : { false, true })
+        for (int m : { 16, 7, 1 })
+            for (auto path : { CascadeRuntime::Path::plain, CascadeRuntime::Path::fused, CascadeRuntime::Path::fusedNarrow,
+                               CascadeRuntime::Path::fusedWithoutAvx512, CascadeRuntime::Path::automatic })
+            {
+                SCOPED_TRACE (testing::Message()
+                              << (moving ? "moving" : "still") << ", runs of " << m << ", path " << (int) path);
+                std::vector<ReferenceBand> bands (1);
+                bands[0].design = designBandFilter (0, rate, 1000.0, -3.0, 1.5, 1, nullptr);
+                bands[0].from = moving ? &from : nullptr;
+                const auto input = noise (m * 40, 5u + (unsigned) m);
+                auto want = input;
+                runReference (bands, want, m);
+
+                auto got = input;
+                runChain (*chain, bands, got, m, path);
+                if (path == CascadeRuntime::Path::plain)
+                {
+                    EXPECT_EQ (got.left, want.left);
+                    EXPECT_EQ (got.right, want.right);
+                }
+                EXPECT_LT (errorDb (got, want), -120.0);
+                SectionState left[BiquadCascade::maxSections] {}, right[BiquadCascade::maxSections] {};
+                chain->readStates (0, left, right);
+                EXPECT_NEAR (left[0].s1, bands[0].left[0].s1, 1.0e-9);
+                EXPECT_NEAR (right[0].s2, bands[0].right[0].s2, 1.0e-9);
+                EXPECT_NE (left[0].s1, 0.0);
+            }
+}
+
 TEST (CascadeRuntime, ResponseIsTheDesignsResponse)
 {
     auto chain = std::make_unique<CascadeRuntime>();

@@ -179,6 +179,41 @@ TEST (PhaserTilts, PeakAtEachFrequency)
     }
 }
 
+TEST (PhaserTilts, OverlappingPeaksStackNoFurtherThanTwoFullPeaks)
+{
+    // Wide peaks a fraction of an octave apart: each matched to the band's gain, sixteen
+    // of them once stacked to some 400 dB at +25 dB.
+    struct Row
+    {
+        int model, repeats;
+        double space, width, qFactors, gainDb;
+    };
+    const Row rows[] {
+        { 23, 16, 0.05, 100, 0, 25 }, { 23, 16, 0.25, 100, 100, 25 },  { 23, 16, 0.5, 100, 0, -25 }, { 23, 16, 1.0, 100, 0, 25 },
+        { 22, 16, 0.05, 100, 0, 25 }, { 22, 16, 0.25, 100, 100, -25 }, { 22, 10, 0.1, 100, 50, 25 }, { 23, 8, 0.05, 100, 0, 12 },
+    };
+    const double fs = 48000, f0 = 1000;
+    for (const auto& r : rows)
+    {
+        auto spec = phaserSpec (r.model, r.repeats, r.space, r.width, 0, 100, 24);
+        spec.qUp = spec.qDown = r.qFactors;
+        const auto c = designCreativeFilter (spec, fs, f0, r.gainDb, 1);
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        double largest = 0.0;
+        for (int i = 0; i <= 4000; ++i)
+        {
+            const double level = responseDb (c, 10.0 * std::pow (0.47 * fs / 10.0, i / 4000.0), fs);
+            ASSERT_TRUE (std::isfinite (level));
+            largest = std::max (largest, std::abs (level));
+        }
+        // One rescale of the peaks brings the series to within a few dB of the bound.
+        EXPECT_LE (largest, 2.0 * std::abs (r.gainDb) + 3.0)
+            << "model " << r.model << ", " << r.repeats << " peaks " << r.space << " oct apart, width " << r.width;
+        // Still a boost (or a cut) of at least the band's gain at the series' centre.
+        EXPECT_GE (responseDb (c, f0, fs) * (r.gainDb > 0 ? 1.0 : -1.0), std::abs (r.gainDb) - 1.0) << r.model;
+    }
+}
+
 TEST (PhaserBranches, EachBranchIsUnityAtItsOwnCentre)
 {
     for (int model : { 20, 21 })

@@ -342,3 +342,41 @@ TEST (WidenerBand, SmallMovesKeepTheSplit)
     band.setFilter (2, 1000, INFINITY);
     EXPECT_EQ (band.splitLeft.c, kept);
 }
+
+// Wideners run in series (the bands' own ones): levels moving opposite ways glide so that
+// the chain's gain moves straight from one end to the other, never above both. A glide
+// in linear gain reached +36 dB midway for each pair swapping +24 and -24 dB.
+TEST (Widener, LevelsSwappedInSeriesStayBetweenTheEnds)
+{
+    struct Case
+    {
+        float fromDb, toDb;
+    };
+    for (const Case c : { Case { 24.0f, -24.0f }, Case { 12.0f, -18.0f }, Case { -23.0f, 6.0f } })
+    {
+        Widener a, b;
+        a.prepare (48000.0);
+        b.prepare (48000.0);
+        fadedIn (a);
+        fadedIn (b);
+        WidenerParams pa, pb;
+        pa.level = std::pow (10.0f, c.fromDb / 20.0f);
+        pb.level = std::pow (10.0f, c.toDb / 20.0f);
+        const int n = 48000;
+        Stereo s { std::vector<float> ((size_t) n, 0.1f), std::vector<float> ((size_t) n, 0.1f) };
+        for (int i = 0; i < n; i += 512)
+        {
+            const int len = std::min (512, n - i);
+            const bool swapped = i >= n / 2;
+            a.process (s.l.data() + i, s.r.data() + i, len, swapped ? pb : pa, 1.0f);
+            b.process (s.l.data() + i, s.r.data() + i, len, swapped ? pa : pb, 1.0f);
+        }
+        // Both ends give the chain the same gain: the output holds it throughout.
+        const float held = 0.1f * std::pow (10.0f, (c.fromDb + c.toDb) / 20.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = std::max ({ peak, std::abs (s.l[(size_t) i]), std::abs (s.r[(size_t) i]) });
+        EXPECT_LE (peak, held * 1.001f) << c.fromDb << " to " << c.toDb << " dB";
+        EXPECT_NEAR (s.l.back(), held, 1.0e-3f * held);
+    }
+}
