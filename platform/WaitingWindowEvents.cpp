@@ -29,6 +29,13 @@ int waitingWindowEvents()
    #if JUCE_LINUX || JUCE_BSD
     if (auto* display = openDisplay())
     {
+        // The queue's length is a plain field the library keeps on the display: reading it
+        // takes neither the display lock nor the server, and it is what a frame with nothing
+        // waiting (nearly every frame) needs. Events are read off the connection on this
+        // thread only, so a length read while another thread sends a request is at worst one
+        // frame late. Only a queue that looks non-empty is counted again under the lock.
+        if (QLength (display) == 0)
+            return 0;
         juce::XWindowSystemUtilities::ScopedXLock lock;
         return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
     }

@@ -9,7 +9,8 @@
     when the connection has data leaves those events waiting until the next one arrives. In
     a plug-in host with a still editor that can be seconds: a key or a click is taken late.
 
-    Counts what waits, without reading from the connection (0 where there is no such queue). */
+    Counts what waits, without reading from the connection and, when nothing waits, without
+    taking the display lock (0 where there is no such queue). */
 int waitingWindowEvents();
 
 /** Hands out what waits now, the way the event loop does when the connection has data. */

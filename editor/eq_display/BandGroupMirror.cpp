@@ -1,6 +1,6 @@
 #include "editor/eq_display/BandGroupMirror.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayModel.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -18,9 +18,11 @@ const char* const BandGroupMirror::suffixes[numSuffixes] = {
     "adv_width", "adv_qup", "adv_qdown", "adv_space", "adv_rep", "adv_fb", "adv_mix", "adv_drive", "adv_sym", "adv_out",
     "adv_thick", "spec_amt", "spec_sens", "spec_speed" };
 
-BandGroupMirror::BandGroupMirror (TAVIAudioProcessor& p, EqDisplay& d) : processor (p), display (d)
+BandGroupMirror::BandGroupMirror (TAVIAudioProcessor& p, const DisplayModel& modelIn)
+    : processor (p),
+      model (modelIn)
 {
-    for (int band = 0; band < EqDisplay::numBands; ++band)
+    for (int band = 0; band < DisplayModel::numBands; ++band)
         for (int s = 0; s < numSuffixes; ++s)
             if (auto* param = find (band, s))
             {
@@ -72,7 +74,7 @@ void BandGroupMirror::mirror (int parameterIndex)
     if (slot == parameterSlots.end())
         return;
     const auto [band, suffix] = slot->second;
-    if (band < 0 || band >= EqDisplay::numBands || ! display.model().picked[(size_t) band] || display.countPickedBands() < 2)
+    if (band < 0 || band >= DisplayModel::numBands || ! model.picked[(size_t) band] || model.countPickedBands() < 2)
         return;
 
     if (suffix == suffixType || suffix == suffixAdv || suffix == suffixAdvSlope || suffix == suffixCust)
@@ -96,9 +98,9 @@ void BandGroupMirror::copyToPicked (int band, int suffix)
     const float x = source->getValue();
 
     const juce::ScopedValueSetter<bool> guard (copying, true);
-    for (int i = 0; i < EqDisplay::numBands; ++i)
+    for (int i = 0; i < DisplayModel::numBands; ++i)
     {
-        if (i == band || ! display.model().picked[(size_t) i])
+        if (i == band || ! model.picked[(size_t) i])
             continue;
         auto* used = processor.parameters.getRawParameterValue (bandParamId (i, "used"));
         if (used == nullptr || used->load() < 0.5f)

@@ -8,7 +8,7 @@
 #include <vector>
 
 class TAVIAudioProcessor;
-class EqDisplay;
+class DisplayModel;
 
 /** Spreads a user's change of one picked band's setting to the other picked bands.
 
@@ -29,7 +29,7 @@ public:
     static constexpr int numSuffixes = 48;
     static const char* const suffixes[numSuffixes];
 
-    BandGroupMirror (TAVIAudioProcessor&, EqDisplay&);
+    BandGroupMirror (TAVIAudioProcessor&, const DisplayModel&);
     ~BandGroupMirror() override;
 
     /** True while changes should spread; empty (the default) disables the mirror. */
@@ -41,7 +41,7 @@ public:
     void copyToPicked (int band, int suffix);
 
     TAVIAudioProcessor& processor;
-    EqDisplay& display;
+    const DisplayModel& model;
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;

@@ -4,7 +4,10 @@
 
 #include "editor/eq_display/BandValueEntry.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
 #include "editor/look/SharedDrawing.h"
 
 #include <algorithm>
@@ -64,7 +67,13 @@ bool parseValueEntry (int kind, const juce::String& typed, float& value)
     return std::isfinite (value);
 }
 
-BandValueEntry::BandValueEntry (EqDisplay& d) : display (d)
+BandValueEntry::BandValueEntry (DisplayModel& modelIn, InteractionAnimation& animationIn, NodeAnimation& nodeAnimationIn,
+                                DisplayShared& sharedIn, juce::Component& componentIn)
+    : model (modelIn),
+      animation (animationIn),
+      nodeAnimation (nodeAnimationIn),
+      shared (sharedIn),
+      component (componentIn)
 {
     valueEntry.setMultiLine (false);
     valueEntry.setJustification (juce::Justification::centred);
@@ -98,14 +107,14 @@ juce::String BandValueEntry::valueEntryText (int kind, float v)
 
 void BandValueEntry::openValueEntry (int band, int kind)
 {
-    const auto& model = display.model();
-    if (band < 0 || band >= DisplayModel::numBands || kind < 0 || kind > 2 || ! model.isUsed (band))
+    if (band < 0 || band >= DisplayModel::numBands || kind < ReadoutKind::frequency || kind > ReadoutKind::q
+        || ! model.isUsed (band))
         return;
     const float v = model.bandValue (band, suffixOfKind (kind));
     valueEntryBand = band;
     valueEntryKind = kind;
     valueEntryCommitting = false;
-    display.animation().readoutBand = band;
+    animation.readoutBand = band;
 
     const juce::Colour c (bandShadeDim (band));
     valueEntry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b0b0cu));
@@ -119,11 +128,11 @@ void BandValueEntry::openValueEntry (int band, int kind)
     valueEntry.setText (valueEntryText (kind, v), juce::dontSendNotification);
     placeValueEntry();
     valueEntry.setVisible (true);
-    if (display.isShowing())
+    if (component.isShowing())
         valueEntry.grabKeyboardFocus();
     valueEntry.selectAll();
-    display.needsRepaint = true;
-    display.repaint();
+    shared.needsRepaint = true;
+    component.repaint();
 }
 
 void BandValueEntry::placeValueEntry()
@@ -132,7 +141,7 @@ void BandValueEntry::placeValueEntry()
         return;
     juce::Rectangle<float> card;
     std::array<ReadoutCell, 4> cells;
-    const int count = display.model().buildBandReadout (valueEntryBand, card, cells);
+    const int count = model.buildBandReadout (valueEntryBand, card, cells);
     for (int n = 0; n < count; ++n)
     {
         const auto& cell = cells[(size_t) n];
@@ -155,7 +164,6 @@ void BandValueEntry::commitValueEntry (bool commit)
     valueEntryBand = valueEntryKind = -1;
     valueEntry.setVisible (false);
 
-    auto& model = display.model();
     float value = 0.0f;
     if (commit && model.isUsed (band) && parseValueEntry (kind, text, value))
         if (auto* param = model.findBandParameter (band, suffixOfKind (kind)))
@@ -166,12 +174,12 @@ void BandValueEntry::commitValueEntry (bool commit)
             model.setBandParameter (band, suffixOfKind (kind), value);
             param->endChangeGesture();
             if (kind == ReadoutKind::q)
-                display.nodeAnimation().qFlash = 1.0f;
+                nodeAnimation.qFlash = 1.0f;
         }
 
-    if (display.isShowing())
-        display.grabKeyboardFocus();
+    if (component.isShowing())
+        component.grabKeyboardFocus();
     valueEntryCommitting = false;
-    display.needsRepaint = true;
-    display.repaint();
+    shared.needsRepaint = true;
+    component.repaint();
 }

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-class EqDisplay;
+class DisplayModel;
+struct DisplayShared;
+class InteractionAnimation;
+class NodeAnimation;
 
 /** Reads a typed band value: exactly one number (optional sign, digits, at most one
     point) with the kind's optional unit: 0 frequency "hz", "khz" or "k"; 1 gain "db";
@@ -18,7 +21,7 @@ bool parseValueEntry (int kind, const juce::String& text, float& value);
 class BandValueEntry
 {
 public:
-    explicit BandValueEntry (EqDisplay&);
+    BandValueEntry (DisplayModel&, InteractionAnimation&, NodeAnimation&, DisplayShared&, juce::Component&);
 
     /** The single-line field: centred, at most 12 characters of digits, units and signs;
         Return and focus loss commit, Escape cancels. */
@@ -34,7 +37,11 @@ public:
     static juce::String valueEntryText (int kind, float value);
 
 private:
-    EqDisplay& display;
+    DisplayModel& model;
+    InteractionAnimation& animation;
+    NodeAnimation& nodeAnimation;
+    DisplayShared& shared;
+    juce::Component& component;
     bool valueEntryCommitting = false;
 
     JUCE_DECLARE_NON_COPYABLE (BandValueEntry)

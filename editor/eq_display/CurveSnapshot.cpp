@@ -4,23 +4,28 @@
 
 #include "editor/eq_display/CurveSnapshot.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/PlotArea.h"
 
 #include <algorithm>
 #include <cmath>
 
-void captureCurveSnapshot (EqDisplay& display)
+void captureCurveSnapshot (DisplayContext& display)
 {
     auto& model = display.model();
     auto& analyser = display.analyser();
     auto& painter = display.painter();
-    auto& snap = display.curveSnapshot;
+    auto& snap = display.shared.curveSnapshot;
     const int W = model.getWidth(), H = model.getHeight();
     if (W <= 125 || H <= 33)
         return;
 
     const float w = (float) W, h = (float) H;
-    const float p = std::max (w - 124.0f, 1.0f), q = std::max (h - 32.0f, 1.0f);
+    const float p = std::max (PlotArea::width (w), 1.0f), q = std::max (PlotArea::height (h), 1.0f);
     const double rate = model.sampleRate(), nyquist = rate * 0.5;
     const bool bypassed = model.bypassed();
     const float R = model.dbRange;
@@ -31,7 +36,8 @@ void captureCurveSnapshot (EqDisplay& display)
         for (int i = 0; i < CurveThumb::columns; ++i)
         {
             const float x = (float) i * p / 319.0f + 10.0f;
-            snap.spectrum[(size_t) i] = ((h - 22.0f) - analyser.spectrumY (x, nyquist, h - 22.0f, h - 32.0f)) / q;
+            snap.spectrum[(size_t) i]
+                = (PlotArea::bottom (h) - analyser.spectrumY (x, nyquist, PlotArea::bottom (h), PlotArea::height (h))) / q;
         }
 
     // 2. The band curves of the active bands (the same store and rule as the 2D paint).
@@ -51,7 +57,7 @@ void captureCurveSnapshot (EqDisplay& display)
         snap.bandState[i] = active && ! bypassed ? 1 : 2;
         snap.nodeX[i] = (model.bandX (b) - 10.0f) / p;
         const float g = juce::jlimit (-R, R, model.nodeGain[i]);
-        snap.nodeY[i] = ((1.0f - (g + R) / (2.0f * R)) * (h - 22.0f - 24.0f) + 24.0f - 10.0f) / q;
+        snap.nodeY[i] = ((1.0f - (g + R) / (2.0f * R)) * (PlotArea::bottom (h) - 24.0f) + 24.0f - 10.0f) / q;
     }
 
     // 4. The summed response and the marks.
@@ -64,13 +70,13 @@ void captureCurveSnapshot (EqDisplay& display)
         for (int b = 0; b < CurveThumb::numBands; ++b)
             if (painter.bandCurveValid[(size_t) b])
                 sum += painter.bandCurves[(size_t) b][(size_t) k];
-        const float x = std::log (freq[(size_t) k] / 10.0f) / logSpan * (w - 124.0f) + 10.0f;
+        const float x = std::log (freq[(size_t) k] / 10.0f) / logSpan * PlotArea::width (w) + 10.0f;
         snap.curveX[(size_t) k] = (x - 10.0f) / p;
         snap.curveY[(size_t) k] = yOf (sum);
     }
     snap.zeroDbY = yOf (0.0f);
     snap.usedCount = used;
-    auto markX = [&] (float f) { return std::log (f / 10.0f) / logSpan * (w - 124.0f) / p; };
+    auto markX = [&] (float f) { return std::log (f / 10.0f) / logSpan * PlotArea::width (w) / p; };
     snap.x10Hz = markX (10.0f);
     snap.x100Hz = markX (100.0f);
     snap.x1kHz = markX (1000.0f);

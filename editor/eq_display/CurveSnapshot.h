@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-class EqDisplay;
+struct DisplayContext;
 
 /** A size-free picture of the equaliser that miniatures draw without the display: the
     analyser trace, the summed response, each band's node and state, the 0 dB line and
@@ -33,4 +33,4 @@ struct CurveThumb
 /** Refreshes the display's snapshot and its band curve store (the curves the 3D view
     draws as curtains) for the current size, rate and bands. A display of 125 x 33 pixels
     or less leaves both as they are. */
-void captureCurveSnapshot (EqDisplay&);
+void captureCurveSnapshot (DisplayContext&);

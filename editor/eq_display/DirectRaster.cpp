@@ -344,6 +344,31 @@ namespace directraster
         }
     }
 
+    namespace
+    {
+        /** An upright or flat gradient over a coverage (the renderer's edge table or the
+            kept one), covering `area`: a flat one takes one colour per column, looked up once. */
+        template<typename Coverage>
+        void fillCoverage (const juce::Image& image, Linear& rows, juce::Rectangle<int> area, const Coverage& coverage,
+                           GradientScratch& scratch)
+        {
+            if (! rows.vertical)
+                columnColours (rows, area.getX(), area.getRight(), scratch);
+            auto* upright = rows.vertical ? &rows : nullptr;
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+            if (data.pixelFormat == juce::Image::ARGB)
+            {
+                LinearGradientFill<juce::PixelARGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
+                coverage.iterate (fill);
+            }
+            else
+            {
+                LinearGradientFill<juce::PixelRGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
+                coverage.iterate (fill);
+            }
+        }
+    }
+
     bool fillWithGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
                            GradientScratch& scratch)
     {
@@ -356,12 +381,27 @@ namespace directraster
         const auto clipBounds = state.clip->getClipBounds();
         if (! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
             return true;
+        auto moved = movedGradient (gradient, target.offset);
+        if (target.clip != nullptr && target.clip->getNumRectangles() == 1)
+        {
+            // Under a clip of one rectangle, the renderer's coverage from storage kept
+            // between fills: a long stroke's outline costs the renderer a large table per
+            // fill and a sort of every row apart.
+            auto rows = colourTable (moved, scratch);
+            if (rows.vertical || rows.horizontal)
+            {
+                scratch.coverage.build (clipBounds, path, transform);
+                if (scratch.coverage.isEmpty())
+                    return true;
+                fillCoverage (state.image, rows, scratch.coverage.getBounds(), scratch.coverage, scratch);
+                return true;
+            }
+        }
         State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (clipBounds, path, transform);
         shape = state.clip->applyClipTo (shape);
         if (shape == nullptr)
             return true;
 
-        auto moved = movedGradient (gradient, target.offset);
         auto* region = dynamic_cast<State::EdgeTableRegionType*> (shape.get());
         if (region == nullptr)
         {
@@ -375,22 +415,7 @@ namespace directraster
             return true;
         }
 
-        // Flat: one colour per column of the covered area, looked up once.
-        const auto area = region->edgeTable.getMaximumBounds();
-        if (! rows.vertical)
-            columnColours (rows, area.getX(), area.getRight(), scratch);
-        auto* upright = rows.vertical ? &rows : nullptr;
-        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
-        if (data.pixelFormat == juce::Image::ARGB)
-        {
-            LinearGradientFill<juce::PixelARGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
-            region->edgeTable.iterate (fill);
-        }
-        else
-        {
-            LinearGradientFill<juce::PixelRGB> fill { data, upright, scratch.columns.data(), area.getX(), nullptr, {} };
-            region->edgeTable.iterate (fill);
-        }
+        fillCoverage (state.image, rows, region->edgeTable.getMaximumBounds(), region->edgeTable, scratch);
         return true;
     }
 
@@ -477,8 +502,12 @@ namespace directraster
         const auto rows = colourTable (moved, scratch);
         if (rows.vertical || ! rows.horizontal)
             return false;
+        // The colours of the columns the graph spans, no more: a strand of a band's strip
+        // covers a small part of the clip's width.
         const auto bounds = target.clip->getBounds();
-        const int from = bounds.getX(), to = bounds.getRight();
+        const float ox = (float) target.offset.x;
+        const int from = std::max ((int) std::floor (points[0].x + ox), bounds.getX());
+        const int to = std::min ((int) std::ceil (points[count - 1].x + ox), bounds.getRight());
         if (to <= from)
             return true;
         columnColours (rows, from, to, scratch);

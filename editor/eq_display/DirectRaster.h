@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/eq_display/PathCoverage.h"
 #include "editor/look/KeptCoverage.h"
 
 #include <cstdint>
@@ -62,6 +63,7 @@ namespace directraster
     struct GradientScratch
     {
         std::vector<juce::PixelARGB> lookup, columns;
+        PathCoverage coverage;
     };
 
     /** What g.setGradientFill (gradient); g.fillPath (path) draws, with the same bytes, for

@@ -7,7 +7,12 @@
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/RealFft.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/SaturationMeasure.h"
+#include "editor/eq_display/UnmaskOverlay.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -39,7 +44,13 @@ namespace
     }
 }
 
-DisplayAnalyser::DisplayAnalyser (EqDisplay& d) : display (d)
+DisplayAnalyser::DisplayAnalyser (DisplayModel& modelIn, InteractionAnimation& animationIn, SaturationMeasure& saturationIn,
+                                  UnmaskOverlay& unmaskIn, const DisplayShared& sharedIn)
+    : model (modelIn),
+      animation (animationIn),
+      saturation (saturationIn),
+      unmask (unmaskIn),
+      shared (sharedIn)
 {
     powerScratch.assign ((size_t) maxHalf, 0.0);
 }
@@ -170,7 +181,7 @@ void DisplayAnalyser::smoothAcrossFrequency (float* levels) noexcept
 
 float DisplayAnalyser::spectrumAt (const float* levels, float x, double nyquist) const noexcept
 {
-    const float span = (float) (display.model().getWidth() - 124);
+    const float span = (float) PlotArea::width (model.getWidth());
     auto frequencyOf = [span] (float px)
     {
         const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (px - 10.0f) / span) : 0.0f;
@@ -199,13 +210,18 @@ float DisplayAnalyser::spectrumAt (const float* levels, float x, double nyquist)
 
 bool DisplayAnalyser::maskFeedWanted() const noexcept
 {
-    const auto& model = display.model();
-    return display.unmaskPlaced && model.maskOn() && analyzerOn
-        && model.processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && ! model.bypassed();
+    return shared.unmaskPlaced && model.maskOn() && analyzerOn
+           && model.processor.analysis.sideChainPresent.load (std::memory_order_relaxed) && ! model.bypassed();
 }
 
-bool DisplayAnalyser::updateSaturationFeed (float step) { return display.saturation().updateSaturationFeed (step); }
-void DisplayAnalyser::updateSaturationDisplay (float step) { display.saturation().updateSaturationDisplay (step); }
+bool DisplayAnalyser::updateSaturationFeed (float step)
+{
+    return saturation.updateSaturationFeed (step);
+}
+void DisplayAnalyser::updateSaturationDisplay (float step)
+{
+    saturation.updateSaturationDisplay (step);
+}
 
 void DisplayAnalyser::speedCoefficients (float step, float& attack, float& release) const noexcept
 {
@@ -216,15 +232,17 @@ void DisplayAnalyser::speedCoefficients (float step, float& attack, float& relea
 
 float DisplayAnalyser::updateUnmaskSpectra (float attack, float release)
 {
-    return display.unmask().updateUnmaskSpectra (attack, release, [this] (float* row) { smoothAcrossFrequency (row); });
+    return unmask.updateUnmaskSpectra (attack, release, [this] (float* row) { smoothAcrossFrequency (row); });
 }
 
-void DisplayAnalyser::resetUnmaskSpectra() { display.unmask().resetUnmaskSpectra(); }
+void DisplayAnalyser::resetUnmaskSpectra()
+{
+    unmask.resetUnmaskSpectra();
+}
 
 bool DisplayAnalyser::updateAnalyzer (float step)
 {
-    const auto& model = display.model();
-    auto& focus = display.animation();
+    auto& focus = animation;
     auto& analysis = model.processor.analysis;
     if (const double rate = model.sampleRate(); rate != analyzerRate)
         configureAnalyzer (rate);
@@ -268,7 +286,7 @@ bool DisplayAnalyser::updateAnalyzer (float step)
     float change = 0.0f;
     auto& raw0 = rawMagnitude[0];
     auto& raw1 = rawMagnitude[1];
-    if (model.laneMode == 0)
+    if (model.laneMode == DisplayView::stereo)
     {
         float a = 0.0f, b = 0.0f;
         readSpectrumFrame (rings[2], raw0.data(), a);
@@ -287,7 +305,7 @@ bool DisplayAnalyser::updateAnalyzer (float step)
     }
     else
     {
-        const int first = model.laneMode == 1 ? 0 : 2;
+        const int first = model.laneMode == DisplayView::midSide ? 0 : 2;
         readSpectrumFrame (rings[(size_t) first], raw0.data(), outOfBand[0]);
         readSpectrumFrame (rings[(size_t) first + 1], raw1.data(), outOfBand[1]);
         for (int lane = 0; lane < 2; ++lane)
@@ -406,7 +424,7 @@ bool DisplayAnalyser::updateAnalyzer (float step)
 
 float DisplayAnalyser::spectrumLevel01 (float x, float level) const noexcept
 {
-    const float span = (float) (display.model().getWidth() - 124);
+    const float span = (float) PlotArea::width (model.getWidth());
     const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
     const float f = 10.0f * std::pow (2500.0f, t);
     return juce::jlimit (0.0f, 1.0f, (4.5f * std::log2 (f / 1000.0f) + level + 125.0f) / 105.0f);

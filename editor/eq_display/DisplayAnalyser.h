@@ -7,7 +7,11 @@
 #include <memory>
 #include <vector>
 
-class EqDisplay;
+class DisplayModel;
+struct DisplayShared;
+class InteractionAnimation;
+class SaturationMeasure;
+class UnmaskOverlay;
 class RealFft;
 struct AnalysisRing;
 
@@ -23,7 +27,7 @@ class DisplayAnalyser
 public:
     static constexpr int maxHalf = 32768;     // the largest FFT's half size
 
-    explicit DisplayAnalyser (EqDisplay&);
+    DisplayAnalyser (DisplayModel&, InteractionAnimation&, SaturationMeasure&, UnmaskOverlay&, const DisplayShared&);
     ~DisplayAnalyser();
 
     // --- Settings -------------------------------------------------------------------------
@@ -78,7 +82,11 @@ public:
 private:
     void clearAnalyserRows() noexcept;
 
-    EqDisplay& display;
+    DisplayModel& model;
+    InteractionAnimation& animation;
+    SaturationMeasure& saturation;
+    UnmaskOverlay& unmask;
+    const DisplayShared& shared;
     std::vector<double> powerScratch;
     std::array<double, maxHalf + 1> prefixSums {};
     std::int32_t lastGeneration = 0;

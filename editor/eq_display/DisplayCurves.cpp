@@ -102,7 +102,7 @@ bool DisplayCurves::computeBandPhase (int band, int phaseMode, double fs, float*
     const auto i = (size_t) band;
     const bool lfoOn = model.lfoOn (band);
 
-    if (phaseMode == 2 && ! (model.bandShowsDynamics (band) || lfoOn))
+    if (phaseMode == PhaseMode::linear && ! (model.bandShowsDynamics (band) || lfoOn))
     {
         // Linear phase leaves a static band without phase of its own: only its rotation.
         if (model.bandRotation (band) == 0.0)
@@ -163,7 +163,8 @@ bool DisplayCurves::computeBandPhase (int band, int phaseMode, double fs, float*
 
     // Natural phase: the difference between the band's analog response and its design.
     const bool cutAtTopSlope = isCutBandType (code) && slopeA == 7;
-    if (phaseMode == 1 && ! model.bandShowsDynamics (band) && ! lfoOn && code < BandShape::creativeBase && ! cutAtTopSlope)
+    if (phaseMode == PhaseMode::natural && ! model.bandShowsDynamics (band) && ! lfoOn && code < BandShape::creativeBase
+        && ! cutAtTopSlope)
     {
         BandAnalogModel analog;
         analog.setup (code, fs, frequency, gain, q, slopeA);

@@ -10,7 +10,7 @@
 
 class BandValueEntry;
 class DisplayModel;
-class EqDisplay;
+struct DisplayContext;
 class InteractionAnimation;
 class NodeAnimation;
 class RightClickRing;
@@ -28,7 +28,7 @@ class DisplayInput
 public:
     static constexpr int numBands = 100;
 
-    explicit DisplayInput (EqDisplay&);
+    explicit DisplayInput (DisplayContext&);
 
     // --- Events (the display's overrides) ----------------------------------------------
     void mouseMove (const juce::MouseEvent&);
@@ -195,7 +195,7 @@ private:
     float resonanceFade = 0.0f, resonanceLabelFade = 0.0f;
     std::int32_t resonanceLabel = -1;
 
-    EqDisplay& display;
+    DisplayContext& display;
     DisplayModel& model;
     InteractionAnimation& animation;
     NodeAnimation& nodeAnimation;

@@ -5,7 +5,15 @@
 #include "editor/eq_display/DisplayInput.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
+#include "editor/eq_display/SceneCamera.h"
+#include "editor/eq_display/ScenePainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +99,7 @@ void DisplayInput::beginDepthDrag (int band, juce::Point<float> pos, bool inScen
         model.selectedBand = band;
         model.picked.fill (false);
     }
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 bool DisplayInput::drag3D (juce::Point<float> pos, const juce::ModifierKeys& mods)
@@ -115,7 +123,7 @@ bool DisplayInput::drag3D (juce::Point<float> pos, const juce::ModifierKeys& mod
             depthDrag.depth = juce::jlimit (0.0f, 100.0f, depthDrag.depth - f * d.y * (2.0f / 3.0f));
         }
         model.setBandParameter (depthDragBand, "sdepth", depthDrag.depth);
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
 
@@ -126,7 +134,7 @@ bool DisplayInput::drag3D (juce::Point<float> pos, const juce::ModifierKeys& mod
         if (d.x != 0.0f || d.y != 0.0f)
             cameraDrag.moved = true;
         camera.orbit (d.x, d.y);
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
 
@@ -163,7 +171,7 @@ bool DisplayInput::drag3D (juce::Point<float> pos, const juce::ModifierKeys& mod
         }
         pointerInside = true;
         pointerAt = pos;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
     return false;
@@ -176,7 +184,7 @@ bool DisplayInput::release3D (const juce::MouseEvent& e)
         if (auto* depth = model.findBandParameter (depthDragBand, "sdepth"))
             depth->endChangeGesture();
         depthDragBand = -1;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
 
@@ -190,7 +198,7 @@ bool DisplayInput::release3D (const juce::MouseEvent& e)
             model.picked.fill (false);
             boxActive = false;
         }
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
 
@@ -209,12 +217,12 @@ bool DisplayInput::release3D (const juce::MouseEvent& e)
 void DisplayInput::zoomCamera (juce::Point<float> pos, float dy)
 {
     display.camera().zoomAbout (pos, dy);
-    display.needsRepaint = display.layersDirty = true;
+    display.shared.needsRepaint = display.shared.layersDirty = true;
 }
 
 void DisplayInput::createBandOnPlane (juce::Point<float> pos)
 {
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
     const auto& areas = display.scene().cameraButtonAreas;
     if (areas[0].getUnion (areas[3]).contains (pos))
         return;
@@ -235,7 +243,8 @@ void DisplayInput::createBandOnPlane (juce::Point<float> pos)
     if (! above)
     {
         const float R = std::max (model.dbRange, 1.0f);
-        const float span = 2.0f * (float) std::max (model.getHeight() - 32, 1) / (float) std::max (model.getWidth() - 124, 1);
+        const float span = 2.0f * (float) std::max (PlotArea::height (model.getHeight()), 1)
+                           / (float) std::max (PlotArea::width (model.getWidth()), 1);
         gain = juce::jlimit (-std::min (R, 25.0f), std::min (R, 25.0f), hit[1] / span * 2.0f * R - R);
     }
     const int band = addBandAt (pos, BandSpec { frequency, gain, 1.0f, BandShape::bell });

@@ -6,7 +6,13 @@
 #include "editor/eq_display/DisplayInput.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterStore.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -50,7 +56,7 @@ namespace
 
     float frequencyAtX (float x, int width) noexcept
     {
-        const float span = (float) (width - 124);
+        const float span = (float) PlotArea::width (width);
         const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
         return juce::jlimit (10.0f, 25000.0f, 10.0f * std::pow (2500.0f, t));
     }
@@ -73,7 +79,7 @@ int DisplayInput::addBandAt (juce::Point<float> point, std::optional<BandSpec> s
                                                            : frequencyAtX (point.x, width);
     int lane = -1;
     if (model.hasTwoLanes())
-        lane = point.y >= 10.0f + ((float) height - 32.0f) / 2.0f ? 1 : 0;
+        lane = point.y >= 10.0f + ((float) PlotArea::height (height)) / 2.0f ? 1 : 0;
     const float gain = juce::jlimit (-r, r, spec ? spec->gain : model.yToGain (point.y, lane));
     const int view = model.view3D ? 3 : model.laneMode;
     const int type = spec && spec->type >= 0 ? spec->type : animation.typeForFrequency (frequency);
@@ -92,9 +98,9 @@ int DisplayInput::addBandAt (juce::Point<float> point, std::optional<BandSpec> s
     bandCreatedAt = inputNowMs();
 
     int place = BandPlace::stereo;
-    if (model.laneMode == 2)
+    if (model.laneMode == DisplayView::leftRight)
         place = lane == 1 ? BandPlace::right : BandPlace::left;
-    else if (model.laneMode == 1)
+    else if (model.laneMode == DisplayView::midSide)
         place = lane == 1 ? BandPlace::side : BandPlace::mid;
 
     auto param = [this, band] (const char* suffix) { return model.findBandParameter (band, suffix); };
@@ -125,8 +131,8 @@ int DisplayInput::addBandAt (juce::Point<float> point, std::optional<BandSpec> s
     writePlain (param ("used"), 1.0f);
 
     selectBand (band);
-    display.needsRepaint = true;
-    display.repaint();
+    display.shared.needsRepaint = true;
+    display.component.repaint();
     return band;
 }
 
@@ -169,7 +175,7 @@ void DisplayInput::beginBandDrag (int band, juce::Point<float> point)
                 begin (b, "gain");
         }
     }
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 void DisplayInput::applyBandDrag()
@@ -203,7 +209,7 @@ float DisplayInput::dragValueText (int band, int kind, float value, float delta,
 {
     const char* suffix = readoutParamSuffix (kind);
     auto* param = model.findBandParameter (band, suffix);
-    if (param == nullptr || kind < 0 || kind > 2)
+    if (param == nullptr || kind < ReadoutKind::frequency || kind > ReadoutKind::q)
         return value;
     const float d = fine ? delta * 0.1f : delta;
     float next = value;
@@ -253,7 +259,7 @@ void DisplayInput::deleteBand (int band)
     hoverBand = -1;
     animation.addHintRamp = animation.addHintVisibility = 0.0f;
     animation.addHintHold = 0.3f;
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 void DisplayInput::deletePickedBands()
@@ -263,7 +269,7 @@ void DisplayInput::deletePickedBands()
             deleteBand (b);
     model.picked.fill (false);
     boxActive = false;
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 void DisplayInput::deleteSelectedOrPicked()
@@ -280,7 +286,7 @@ void DisplayInput::pickAllUsed()
         model.picked[(size_t) b] = model.isUsed (b);
     if (model.selectedBand >= 0 && ! model.picked[(size_t) model.selectedBand])
         model.selectedBand = -1;
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 void DisplayInput::selectNextUsedBand (int step)
@@ -291,7 +297,7 @@ void DisplayInput::selectNextUsedBand (int step)
         if (model.isUsed (b))
         {
             selectBand (b);
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
             return;
         }
     }
@@ -310,8 +316,8 @@ void DisplayInput::updateBoxPick()
             if (model.hasTwoLanes())
             {
                 const int p = model.place (b);
-                inLanes = model.laneMode == 2 ? (p == BandPlace::left || p == BandPlace::right)
-                                              : (p == BandPlace::mid || p == BandPlace::side);
+                inLanes = model.laneMode == DisplayView::leftRight ? (p == BandPlace::left || p == BandPlace::right)
+                                                                   : (p == BandPlace::mid || p == BandPlace::side);
             }
             const float nx = model.bandX (b), ny = model.nodeY (b);
             inside = inLanes && nx >= x && nx < x + w && ny >= y && ny < y + h;

@@ -7,7 +7,13 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/BandCurves.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -48,7 +54,7 @@ bool DisplayInput::keyPressed (const juce::KeyPress& key)
     }
     if (model.processor.history.handleUndoKey (key))
     {
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
     if (code == juce::KeyPress::tabKey)
@@ -60,7 +66,7 @@ bool DisplayInput::keyPressed (const juce::KeyPress& key)
     {
         deletePrompt.dismissed = true;
         deletePrompt.pointerOver = false;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
     if (esc)
@@ -68,7 +74,7 @@ bool DisplayInput::keyPressed (const juce::KeyPress& key)
         model.selectedBand = -1;
         model.picked.fill (false);
         boxActive = false;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return true;
     }
     if (ret && deletePromptStands())
@@ -76,7 +82,7 @@ bool DisplayInput::keyPressed (const juce::KeyPress& key)
         const int band = deletePrompt.band;
         deletePrompt.dismissed = true;
         deletePrompt.pointerOver = false;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         if (model.picked[(size_t) band] && model.countPickedBands() > 1)
             deletePickedBands();
         else
@@ -157,13 +163,13 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     // The dB scale: travel is collected until it passes 0.2; a change of direction
     // starts the collection again.
-    if (pos.x >= w - 114.0f && pos.x < w - 76.0f && pos.y >= 10.0f && pos.y <= h - 22.0f)
+    if (pos.x >= PlotArea::right (w) && pos.x < w - 76.0f && pos.y >= 10.0f && pos.y <= PlotArea::bottom (h))
     {
         rangeWheelAccum = (rangeWheelAccum * dy < 0.0f ? 0.0f : rangeWheelAccum) + dy;
         if (std::abs (rangeWheelAccum) < 0.2f)
             return;
-        if (display.onRangeStep)
-            display.onRangeStep (rangeWheelAccum > 0.0f ? -1 : 1);
+        if (display.shared.onRangeStep)
+            display.shared.onRangeStep (rangeWheelAccum > 0.0f ? -1 : 1);
         rangeWheelAccum = 0.0f;
         return;
     }
@@ -184,7 +190,7 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
             return;
         const float depth = model.depthValue (node);
         writePlainGesture (model.findBandParameter (node, "sdepth"), juce::jlimit (0.0f, 100.0f, depth + (f > 0.0f ? 5.0f : -5.0f)));
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -200,7 +206,7 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
                 dragValueText (textBand, kind, model.bandValue (textBand, valueSuffix (kind)), dy * factors[kind], mods.isCommandDown());
                 param->endChangeGesture();
             }
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
             return;
         }
     }
@@ -266,7 +272,7 @@ void DisplayInput::mouseDoubleClick (const juce::MouseEvent& e)
             param->setValueNotifyingHost (param->getDefaultValue());
             param->endChangeGesture();
         }
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 

@@ -5,7 +5,14 @@
 #include "editor/eq_display/DisplayInput.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/HarmonicMarkers.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 #include "editor/look/EditorSeams.h"
 
 #include <algorithm>
@@ -22,8 +29,12 @@ namespace
     }
 }
 
-DisplayInput::DisplayInput (EqDisplay& d)
-    : display (d), model (d.model()), animation (d.animation()), nodeAnimation (d.nodeAnimation()), ring (d.ring()),
+DisplayInput::DisplayInput (DisplayContext& d)
+    : display (d),
+      model (d.model()),
+      animation (d.animation()),
+      nodeAnimation (d.nodeAnimation()),
+      ring (d.ring()),
       entry (d.entry())
 {
 }
@@ -68,7 +79,7 @@ int DisplayInput::valueTextAt (juce::Point<float> p, int& band) const
     for (int i = 0; i < n; ++i)
     {
         const auto& cell = lines[(size_t) i];
-        if (cell.kind > 2)
+        if (cell.kind > ReadoutKind::q)
             continue;   // the slope text opens its menu instead
         if (pressArea ({ cell.x, cell.y, cell.width, cell.height }).contains (p))
         {
@@ -94,9 +105,9 @@ juce::Rectangle<float> DisplayInput::deletePromptBox() const noexcept
     constexpr float w = 148.0f, h = 34.0f;
     const auto node = model.nodeAnchor (std::clamp ((int) deletePrompt.band, 0, numBands - 1));
     float x = node.x + 14.0f, y = node.y + 12.0f;
-    if (x + w > (float) model.getWidth() - 114.0f)
+    if (x + w > PlotArea::right ((float) model.getWidth()))
         x = node.x - 14.0f - w;
-    if (y + h > (float) model.getHeight() - 22.0f)
+    if (y + h > PlotArea::bottom ((float) model.getHeight()))
         y = node.y - 12.0f - h;
     return { x, y, w, h };
 }
@@ -151,7 +162,8 @@ float DisplayInput::resonanceVisibility (const ResonanceMark& m) noexcept
 
 float DisplayInput::resonanceMarkX (const ResonanceMark& m) const noexcept
 {
-    return 10.0f + std::log (std::max (m.frequency, 0.001f) / 10.0f) / std::log (2500.0f) * (float) (model.getWidth() - 124);
+    return 10.0f
+           + std::log (std::max (m.frequency, 0.001f) / 10.0f) / std::log (2500.0f) * (float) PlotArea::width (model.getWidth());
 }
 
 const DisplayInput::ResonanceMark* DisplayInput::findResonanceMark (std::int32_t id) const noexcept
@@ -166,7 +178,7 @@ bool DisplayInput::resonanceMarkAt (juce::Point<float> p, std::int32_t& id) cons
 {
     id = -1;
     const float w = (float) model.getWidth(), h = (float) model.getHeight();
-    if (resonanceFade < 0.5f || p.x < 10.0f || p.x > w - 114.0f || p.y < 10.0f || p.y > h - 22.0f)
+    if (resonanceFade < 0.5f || p.x < 10.0f || p.x > PlotArea::right (w) || p.y < 10.0f || p.y > PlotArea::bottom (h))
         return false;
     // A mark's height follows the analyser trace under it; without a detector there is
     // no mark to place, so only the horizontal distance decides here.
@@ -188,7 +200,7 @@ bool DisplayInput::resonanceMarkAt (juce::Point<float> p, std::int32_t& id) cons
 
 int DisplayInput::pressResonance (std::int32_t id, juce::Point<float> p)
 {
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
     const auto* m = findResonanceMark (id);
     if (m == nullptr)
         return -1;
@@ -229,6 +241,6 @@ int DisplayInput::fixAllResonances()
 void DisplayInput::selectBand (int band)
 {
     model.selectedBand = band;
-    if (display.onBandSelected)
-        display.onBandSelected (band);
+    if (display.shared.onBandSelected)
+        display.shared.onBandSelected (band);
 }

@@ -6,7 +6,15 @@
 #include "editor/eq_display/DisplayInput.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/FrameUpdate.h"
+#include "editor/eq_display/HarmonicMarkers.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +61,8 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (display.isShowing())
-        display.grabKeyboardFocus();
+    if (display.component.isShowing())
+        display.component.grabKeyboardFocus();
 
     if (deletePromptStands())
     {
@@ -62,7 +70,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
         const bool inside = deletePromptBox().contains (pos);
         deletePrompt.dismissed = true;
         deletePrompt.pointerOver = false;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         if (inside)
         {
             if (model.picked[(size_t) promptBand] && model.countPickedBands() > 1)
@@ -98,7 +106,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
             boxStart = boxEnd = pos;
             pickedAtBoxStart = model.picked;
         }
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -117,8 +125,10 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
                 const juce::Rectangle<float> area { cell.x, cell.y, cell.width, cell.height };
                 if (cell.kind == ReadoutKind::slope && pressArea (area).contains (pos))
                 {
-                    if (display.onSlopeMenu)
-                        display.onSlopeMenu (animation.readoutBand, display.localAreaToGlobal (area.expanded (8.0f, 0.0f)).toNearestInt());
+                    if (display.shared.onSlopeMenu)
+                        display.shared.onSlopeMenu (
+                            animation.readoutBand,
+                            display.component.localAreaToGlobal (area.expanded (8.0f, 0.0f)).toNearestInt());
                     return;
                 }
             }
@@ -136,7 +146,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
             valueDragValue = model.bandValue (textBand, valueSuffix (kind));
             if (auto* param = model.findBandParameter (textBand, valueSuffix (kind)))
                 param->beginChangeGesture();
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
             return;
         }
 
@@ -146,7 +156,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
         std::int32_t markId = -1, harmonicSet = -1, harmonicNumber = 0;
         if (resonanceMarkAt (pos, markId))
         {
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
             if (findResonanceMark (markId) == nullptr)
                 return;
             band = pressResonance (markId, pos);
@@ -198,7 +208,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
         model.picked.fill (false);
         boxActive = false;
         if (anyPicked)
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
     }
 
     if (right)
@@ -209,7 +219,7 @@ void DisplayInput::mouseDown (const juce::MouseEvent& e)
         ring.ringBand = band;
         ring.ringPressAt = pos;
         ring.ringPressTime = inputNowMs();
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -232,7 +242,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
     {
         boxEnd = pos;
         updateBoxPick();
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -248,7 +258,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
         {
             model.selectedBand = -1;
             model.picked.fill (false);
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
             return;
         }
         // The new band follows the pointer from this event on.
@@ -275,7 +285,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
         model.setBandParameter (b, "gain", gain);
         hoverBand = b;
         pointerInside = true;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         pointerAt = pos;
         return;
     }
@@ -287,7 +297,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
         if (ring.ringOpen)
         {
             ring.ringHover (pos);
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
         }
         pointerInside = true;
         pointerAt = pos;
@@ -300,7 +310,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
         const float delta = (pos.x - lastDragAt.x) - (pos.y - lastDragAt.y);
         valueDragValue = dragValueText (valueDragBand, valueDragKind, valueDragValue, delta, fine);
         lastDragAt = pos;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -314,7 +324,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
 
         const int lane = model.laneOfBand (dragBand);
         const float r = std::min (model.dbRange, 25.0f);
-        dragPoint.x = juce::jlimit (10.0f, std::max ((float) model.getWidth() - 114.0f, 10.0f), dragPoint.x);
+        dragPoint.x = juce::jlimit (10.0f, std::max (PlotArea::right ((float) model.getWidth()), 10.0f), dragPoint.x);
         dragPoint.y = juce::jlimit (model.gainToY (r, lane), model.gainToY (-r, lane), dragPoint.y);
 
         // Parameters change at most once per frame: the frame update applies the drag,
@@ -324,7 +334,7 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
         {
             applyBandDrag();
             dragApplyPending = false;
-            display.needsRepaint = true;
+            display.shared.needsRepaint = true;
         }
     }
 }
@@ -354,7 +364,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
         if (model.selectedBand >= 0 && ! model.picked[(size_t) model.selectedBand] && model.countPickedBands() > 0)
             model.selectedBand = -1;
         pointerAt = pos;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -362,9 +372,9 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
     {
         ring.ringArmed = ring.ringOpen = ring.ringSticky = false;
         ring.ringHoverType = ring.ringHoverButton = ring.ringHoverChannel = ring.ringHoverPhase = ring.ringHoverLabel = -1;
-        display.needsRepaint = true;
-        if (ring.ringBand >= 0 && display.onBandRightClick)
-            display.onBandRightClick (ring.ringBand);
+        display.shared.needsRepaint = true;
+        if (ring.ringBand >= 0 && display.shared.onBandRightClick)
+            display.shared.onBandRightClick (ring.ringBand);
         pointerAt = pos;
         return;
     }
@@ -372,7 +382,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
     {
         ring.ringClick (pos);
         pointerAt = pos;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -383,7 +393,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
             param->endChangeGesture();
         valueDragKind = -1;
         pointerAt = pos;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         if (! dragged && ! e.mods.isRightButtonDown())
             entry.openValueEntry (band, kind);
         return;
@@ -395,7 +405,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
         model.selectedBand = -1;
         model.picked.fill (false);
         boxActive = false;
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -418,7 +428,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
             }
         }
         markerDrag = {};
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -458,7 +468,7 @@ void DisplayInput::mouseUp (const juce::MouseEvent& e)
         dragBand = -1;
         pointerAt = pos;
         hoverBand = nodeAt (pos);
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
     }
 }
 
@@ -470,7 +480,7 @@ void DisplayInput::mouseMove (const juce::MouseEvent& e)
     if (ring.ringSticky && ring.ringOpen)
     {
         ring.ringHover (pos);
-        display.needsRepaint = true;
+        display.shared.needsRepaint = true;
         return;
     }
 
@@ -530,15 +540,15 @@ void DisplayInput::mouseMove (const juce::MouseEvent& e)
         hoverResonance = -1;
 
     if (hoverValueKind >= 0)
-        display.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+        display.component.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
     else if (node >= 0 || overPrompt || overResonance)
-        display.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        display.component.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else if (overHarmonic)
-        display.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        display.component.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     else
-        display.setMouseCursor (juce::MouseCursor::NormalCursor);
+        display.component.setMouseCursor (juce::MouseCursor::NormalCursor);
 
-    display.needsRepaint = true;
+    display.shared.needsRepaint = true;
 }
 
 void DisplayInput::mouseExit (const juce::MouseEvent&)
@@ -551,6 +561,6 @@ void DisplayInput::mouseExit (const juce::MouseEvent&)
     hoverHarmonic = -1;
     hoverHarmonicNumber = 0;
     hoverResonance = -1;
-    display.setMouseCursor (juce::MouseCursor::NormalCursor);
-    display.needsRepaint = true;
+    display.component.setMouseCursor (juce::MouseCursor::NormalCursor);
+    display.shared.needsRepaint = true;
 }

@@ -8,6 +8,7 @@
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/PhaseRotator.h"
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SceneCamera.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -333,12 +334,12 @@ std::int32_t DisplayModel::bandStateHash() const noexcept
 
 float DisplayModel::frequencyToX (float hz) const noexcept
 {
-    return 10.0f + std::log (hz / 10.0f) / ln2500 * (float) (getWidth() - 124);
+    return 10.0f + std::log (hz / 10.0f) / ln2500 * (float) PlotArea::width (getWidth());
 }
 
 float DisplayModel::xToFrequency (float x) const noexcept
 {
-    const float span = (float) (getWidth() - 124);
+    const float span = (float) PlotArea::width (getWidth());
     const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
     // The ends are exact: 10 Hz at the left edge, 25 kHz at and beyond the right one.
     if (t <= 0.0f) return 10.0f;
@@ -348,16 +349,16 @@ float DisplayModel::xToFrequency (float x) const noexcept
 
 float DisplayModel::bandX (int band) const noexcept
 {
-    return juce::jlimit (10.0f, (float) std::max (getWidth() - 114, 10), frequencyToX (nodeFrequency[(size_t) band]));
+    return juce::jlimit (10.0f, (float) std::max (PlotArea::right (getWidth()), 10), frequencyToX (nodeFrequency[(size_t) band]));
 }
 
 DisplayModel::LaneSpan DisplayModel::laneBounds (int lane) const noexcept
 {
     const float h = (float) getHeight();
     if (! hasTwoLanes() || lane < 0)
-        return { 10.0f, h - 22.0f };
-    const float mid = (h - 32.0f) / 2.0f + 10.0f;
-    return lane == 0 ? LaneSpan { 10.0f, mid - 5.0f } : LaneSpan { mid + 5.0f, h - 22.0f };
+        return { 10.0f, PlotArea::bottom (h) };
+    const float mid = PlotArea::height (h) / 2.0f + 10.0f;
+    return lane == 0 ? LaneSpan { 10.0f, mid - 5.0f } : LaneSpan { mid + 5.0f, PlotArea::bottom (h) };
 }
 
 float DisplayModel::gainToY (float gainDb, int lane) const noexcept
@@ -380,7 +381,7 @@ int DisplayModel::laneAtY (float y) const noexcept
     if (hasTwoLanes())
         middle = (laneBounds (0).bottom + laneBounds (1).top) * 0.5f;
     else
-        middle = (10.0f + (float) getHeight() - 22.0f) * 0.5f;
+        middle = (10.0f + PlotArea::bottom ((float) getHeight())) * 0.5f;
     return y >= middle ? 1 : 0;
 }
 
@@ -389,7 +390,7 @@ int DisplayModel::laneOfBand (int band) const noexcept
     if (! hasTwoLanes() || band < 0 || band >= numBands)
         return -1;
     const int p = place (band);
-    if (laneMode == 2)
+    if (laneMode == DisplayView::leftRight)
         return p == BandPlace::left ? 0 : (p == BandPlace::right ? 1 : -1);
     return p == BandPlace::mid ? 0 : (p == BandPlace::side ? 1 : -1);
 }
@@ -398,7 +399,7 @@ bool DisplayModel::laneIsOff (int lane) const noexcept
 {
     if (lane < 0 || lane > 1 || ! hasTwoLanes())
         return false;
-    const int index = (laneMode == 2 ? 0 : 2) + lane;
+    const int index = (laneMode == DisplayView::leftRight ? 0 : 2) + lane;
     return readRaw (laneOffParams[(size_t) index]) > 0.5f;
 }
 
@@ -419,15 +420,15 @@ float DisplayModel::nodeY (int band) const noexcept
 
 juce::Point<float> DisplayModel::nodePosition (int band) const noexcept
 {
-    if (camera != nullptr && is3DActive())
-        return camera->nodeAnchor3D (band);
+    if (projection != nullptr && is3DActive())
+        return projection->nodeAnchor3D (band);
     return { bandX (band), nodeY (band) };
 }
 
 juce::Point<float> DisplayModel::nodeAnchor (int band) const noexcept
 {
-    if (camera != nullptr && is3DActive())
-        return camera->nodeAnchor3D (band);
+    if (projection != nullptr && is3DActive())
+        return projection->nodeAnchor3D (band);
     return { frequencyToX (nodeFrequency[(size_t) band]), nodeY (band) };
 }
 
@@ -462,7 +463,8 @@ int DisplayModel::buildBandReadout (int band, juce::Rectangle<float>& panel, std
     }
     const float panelWidth = 16.0f + 14.0f * (float) (n - 1) + total;
     const auto node = nodePosition (band);
-    const float x = juce::jlimit (10.0f, std::max ((float) getWidth() - 114.0f - panelWidth, 10.0f), node.x - panelWidth / 2.0f);
+    const float x
+        = juce::jlimit (10.0f, std::max (PlotArea::right ((float) getWidth()) - panelWidth, 10.0f), node.x - panelWidth / 2.0f);
     const float y = node.y + readoutOffset;
     panel = { x, y, panelWidth, 20.0f };
     float lineX = x + 8.0f;

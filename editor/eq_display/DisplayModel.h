@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-class SceneCamera;
+class NodeProjection;
 class TAVIAudioProcessor;
 
 /** The kinds of a band's value readout lines. */
@@ -79,13 +79,13 @@ public:
     int getHeight() const noexcept { return height; }
 
     // --- View and lanes --------------------------------------------------------------------
-    std::int32_t laneMode = 0;                    // 0 Stereo, 1 Mid / Side, 2 L / R
+    std::int32_t laneMode = DisplayView::stereo;   // the lanes: DisplayView stereo, midSide or leftRight
     bool view3D = false;
     bool view3DFlat = true;                       // the 3D camera is parked (a 2D view, or not yet turned)
     bool altHeld3D = false;                       // Alt is down in the 3D view (the depth hint lights)
-    /** The 3D view's camera, which places the nodes while the 3D view is active; set by
+    /** What places the nodes while the 3D view is active (the 3D view's camera); set by
         the display. */
-    const SceneCamera* camera = nullptr;
+    const NodeProjection* projection = nullptr;
 
     int currentView() const noexcept { return view3D ? (int) DisplayView::threeD : laneMode; }
     bool hasTwoLanes() const noexcept { return laneMode == DisplayView::midSide || laneMode == DisplayView::leftRight; }

@@ -4,7 +4,13 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +21,12 @@ namespace
     double hiResMs() { return juce::Time::getMillisecondCounterHiRes(); }
 }
 
-DisplayPainter::DisplayPainter (EqDisplay& d)
-    : display (d), model (d.model()), curves (d.curves()), analyser (d.analyser()), animation (d.animation())
+DisplayPainter::DisplayPainter (DisplayContext& d)
+    : display (d),
+      model (d.model()),
+      curves (d.curves()),
+      analyser (d.analyser()),
+      animation (d.animation())
 {
 }
 
@@ -95,7 +105,7 @@ void DisplayPainter::checkRenderer()
     bool native = false;
     if (rendererName)
         native = rendererIsNative (true, rendererName());
-    else if (auto* peer = display.getPeer())
+    else if (auto* peer = display.component.getPeer())
     {
         const auto engines = peer->getAvailableRenderingEngines();
         const int current = peer->getCurrentRenderingEngine();
@@ -113,25 +123,25 @@ void DisplayPainter::checkRenderer()
 DisplayPainter::PaintFrame DisplayPainter::frameValues (juce::Graphics& g) const
 {
     PaintFrame f;
-    f.width = (float) display.getWidth();
-    f.height = (float) display.getHeight();
+    f.width = (float) display.component.getWidth();
+    f.height = (float) display.component.getHeight();
     f.rate = model.sampleRate();
     f.bypassed = model.bypassed();
-    f.bounds = display.getLocalBounds().toFloat();
+    f.bounds = display.component.getLocalBounds().toFloat();
     f.scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
     return f;
 }
 
 bool DisplayPainter::clipToVisibleRegion (juce::Graphics& g, const PaintFrame& f) const
 {
-    return g.reduceClipRegion (0, 0, juce::roundToInt (f.width - 76.0f), display.getHeight());
+    return g.reduceClipRegion (0, 0, juce::roundToInt (f.width - 76.0f), display.component.getHeight());
 }
 
 void DisplayPainter::restoreCoveredArea (juce::Graphics& g, const PaintFrame& f, bool withGrid)
 {
-    if (! display.coveredArea)
+    if (! display.shared.coveredArea)
         return;
-    const auto area = display.coveredArea();
+    const auto area = display.shared.coveredArea();
     if (area.isEmpty() || ! g.getClipBounds().intersects (area.getBounds().getSmallestIntegerContainer()))
         return;
     trace ("covered");
@@ -162,7 +172,7 @@ void DisplayPainter::draw3DView (juce::Graphics& g)
 
 void DisplayPainter::planPlot (PaintFrame& f) const
 {
-    f.plotBottom = f.height - 22.0f;
+    f.plotBottom = PlotArea::bottom (f.height);
     f.plotHeight = f.plotBottom - 10.0f;
     f.nyquist = f.rate * 0.5;
     f.upper = model.laneBounds (0);
@@ -172,5 +182,5 @@ void DisplayPainter::planPlot (PaintFrame& f) const
     f.focus = animation.focusBand >= 0 && ! f.bypassed ? animation.focusStrength() : 0.0f;
     f.gridInLayer = ! model.splitOn();
     f.shade = 1.0f - 0.8f * animation.phaseViewFade;
-    f.plotClip = { 0, 10, display.getWidth(), juce::roundToInt (f.plotHeight) };
+    f.plotClip = { 0, 10, display.component.getWidth(), juce::roundToInt (f.plotHeight) };
 }

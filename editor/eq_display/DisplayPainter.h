@@ -13,7 +13,7 @@
 
 class DisplayAnalyser;
 class DisplayCurves;
-class EqDisplay;
+struct DisplayContext;
 class InteractionAnimation;
 
 /** The display's layers, drawn in the order the display's paint lists them, with the
@@ -30,7 +30,7 @@ public:
     static constexpr int numBands = 100;
     static constexpr int columns = BandCurveTables::columns;
 
-    explicit DisplayPainter (EqDisplay&);
+    explicit DisplayPainter (DisplayContext&);
 
     // --- One paint -------------------------------------------------------------------------
     /** Adds the paint's duration (capped at 100 ms) into the moving average on leaving
@@ -147,6 +147,12 @@ public:
     void drawGlowLine (juce::Graphics&, const juce::Path&, juce::Colour, float bottom, float opacity) const;
     void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
                             juce::Colour, float opacity);
+    struct SpectrumRaster;
+    /** Fills four neighbouring columns at a time where the layer allows; the first column
+        left over. */
+    int fillSpectrumFourColumns (SpectrumPaintArgs&, const SpectrumRaster&);
+    void fillSpectrumColumns (SpectrumPaintArgs&, const SpectrumRaster&, int firstColumn);
+    static void noteSpectrumColumn (SpectrumPaintArgs&, const SpectrumRaster&, int column, int firstRow, int lastRow);
     void drawMinusInfLabel (juce::Graphics&, float x, float y) const;
     void drawSaturationAura (juce::Graphics&, int band, float x, float y, float nodeRadius, float opacity) const;
     void drawBandReadout (juce::Graphics&);
@@ -247,7 +253,7 @@ private:
     juce::Path curvePath (const float* curve, int lane) const;
     void clipToLane (juce::Graphics&, int lane) const;
 
-    EqDisplay& display;
+    DisplayContext& display;
     DisplayModel& model;
     DisplayCurves& curves;
     const DisplayAnalyser& analyser;

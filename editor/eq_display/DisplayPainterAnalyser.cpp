@@ -6,7 +6,14 @@
 #include "editor/eq_display/DisplayPainter.h"
 
 #include "editor/eq_display/DirectRaster.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/FocusGlow.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/SceneDrawing.h"
 
 #include <cstdint>
@@ -17,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -24,10 +32,12 @@
 
 namespace
 {
-    /** The outline of a stroke and the fill's colour table, kept from frame to frame. */
+    /** The outline of a stroke and the fill's colour table, kept from frame to frame, and
+        the thinned line the glow's strokes share. */
     struct StrokeScratch
     {
-        juce::Path outline;
+        juce::Path outline, thinned;
+        std::vector<juce::Point<float>> points, thin;
         directraster::GradientScratch gradient;
     };
 
@@ -99,13 +109,13 @@ namespace
 
 void DisplayPainter::publishSpectrumSnapshot (const PaintFrame& f)
 {
-    auto& snapshot = display.curveSnapshot;
+    auto& snapshot = display.shared.curveSnapshot;
     snapshot.hasSpectrum = analyser.analyzerOn && ! analyser.laneSilent[0];
     if (! snapshot.hasSpectrum)
         return;
     for (int k = 0; k < columns; ++k)
     {
-        const float x = (f.width - 124.0f) * (float) k / 319.0f + 10.0f;
+        const float x = PlotArea::width (f.width) * (float) k / 319.0f + 10.0f;
         const float y = analyser.spectrumY (x, f.nyquist, f.plotBottom, f.plotHeight);
         snapshot.spectrum[(size_t) k] = (f.plotBottom - y) / std::max (f.plotHeight, 1.0f);
     }
@@ -129,7 +139,7 @@ void DisplayPainter::drawLaneDivider (juce::Graphics& g, const PaintFrame& f)
         return;
     trace ("laneDivider");
     g.setColour (paletteWithAlpha (paletteAccent, 0.08f));
-    g.drawHorizontalLine (juce::roundToInt (f.plotHeight * 0.5f + 10.0f), 10.0f, f.width - 114.0f);
+    g.drawHorizontalLine (juce::roundToInt (f.plotHeight * 0.5f + 10.0f), 10.0f, PlotArea::right (f.width));
     if (analyser.laneSilent[1] && analyser.analyzerOn)
         drawMinusInfLabel (g, 32.0f, f.lower.top + 14.0f);
 }
@@ -178,7 +188,7 @@ void DisplayPainter::buildTracePath (const TracePaintArgs& args, const float* le
 {
     linePath.preallocateSpace ((int) (3.0f * args.width));
     fillPath.preallocateSpace ((int) (3.0f * args.width));
-    const float end = std::min (args.endX, args.width - 114.0f);
+    const float end = std::min (args.endX, PlotArea::right (args.width));
     bool first = true;
     float lastX = 0.0f;
     for (float x = 10.0f + 2.0f * std::floor (std::max (args.startX - 10.0f, 0.0f) / 2.0f); x <= end; x += 2.0f)
@@ -227,12 +237,31 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
 
 void DisplayPainter::drawGlowLine (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float p) const
 {
+    // The line's points every 2 px, thinned once to the ones a renderer needs (the line
+    // moves by a twentieth of a pixel at most) for all three strokes: where the spectrum
+    // runs smooth most points go, and each stroke's outline and coverage cost follow the
+    // points it has.
+    auto& scratch = strokeScratch();
+    scratch.points.clear();
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            scratch.points.push_back ({ it.x1, it.y1 });
+    scenedraw::thinPolyline (scratch.points, 0.05f, scratch.thin);
+    scratch.thinned.clear();
+    scratch.thinned.preallocateSpace ((int) (3 * scratch.thin.size() + 1));
+    for (size_t i = 0; i < scratch.thin.size(); ++i)
+        if (i == 0)
+            scratch.thinned.startNewSubPath (scratch.thin[i]);
+        else
+            scratch.thinned.lineTo (scratch.thin[i]);
+    const auto& line = scratch.thinned;
+
     const auto rgb = colour.withAlpha (1.0f);
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f, strokeScratch());
-    strokeWithBottomFade (g, path, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f, strokeScratch());
+    strokeWithBottomFade (g, line, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f, scratch);
+    strokeWithBottomFade (g, line, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f, scratch);
     auto toWhite = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) c) * 0.625f); };
     const juce::Colour light (toWhite (rgb.getRed()), toWhite (rgb.getGreen()), toWhite (rgb.getBlue()));
-    strokeWithBottomFade (g, path, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f, strokeScratch());
+    strokeWithBottomFade (g, line, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f, scratch);
 }
 
 void DisplayPainter::drawMinusInfLabel (juce::Graphics& g, float x, float y) const
@@ -243,6 +272,15 @@ void DisplayPainter::drawMinusInfLabel (juce::Graphics& g, float x, float y) con
 
 // --- Filled spectrum ----------------------------------------------------------------------
 
+/** One lane's pass over the analyser layer: the columns and rows it fills and how. */
+struct DisplayPainter::SpectrumRaster
+{
+    int c0, c1, rTop, rBottom, block, iw, ih;
+    float s, rowDecay;
+    juce::Colour colour;
+    juce::Image::BitmapData& data;
+};
+
 void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* levels, float top, float bottom, float height,
                                         juce::Colour colour, float opacity)
 {
@@ -251,7 +289,7 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
     const float s = args.scale / (float) args.block;          // grid cells per component pixel
     const int block = args.block;
     const int firstColumn = std::max (0, (int) std::ceil (10.0f * s));
-    const int lastColumn = std::min (args.columns - 1, (int) std::floor ((args.width - 114.0f) * s));
+    const int lastColumn = std::min (args.columns - 1, (int) std::floor (PlotArea::right (args.width) * s));
     if (lastColumn < firstColumn)
         return;
 
@@ -276,7 +314,6 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
 
     const float D = std::max (0.36f * height, 30.0f);
     const float rowDecay = std::exp (-1.0f / (s * D));
-    const LayerShade shade (colour);
     auto& image = *args.image;
     const int iw = image.getWidth(), ih = image.getHeight();
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
@@ -303,22 +340,33 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
         col.decay = std::exp (-std::max (col.d, 0.0f) / D);
     }
 
-    // The changed part, once per column.
-    auto noteColumn = [&] (int c, int firstRow, int lastRow)
-    {
-        const int px = c * block;
-        const int xEnd = std::min (px + block, iw);
-        args.minX = std::min (args.minX, px);
-        args.maxX = std::max (args.maxX, xEnd - 1);
-        args.minY = std::min (args.minY, firstRow * block);
-        args.maxY = std::max (args.maxY, std::min (lastRow * block + block, ih) - 1);
-        args.drew = true;
-    };
+    const SpectrumRaster raster { c0, c1, rTop, rBottom, block, iw, ih, s, rowDecay, colour, data };
+    fillSpectrumColumns (args, raster, fillSpectrumFourColumns (args, raster));
+}
 
-    int c = c0;
-   #if defined (__SSE2__)
+void DisplayPainter::noteSpectrumColumn (SpectrumPaintArgs& args, const SpectrumRaster& raster, int c, int firstRow, int lastRow)
+{
+    const int block = raster.block;
+    const int px = c * block;
+    const int xEnd = std::min (px + block, raster.iw);
+    args.minX = std::min (args.minX, px);
+    args.maxX = std::max (args.maxX, xEnd - 1);
+    args.minY = std::min (args.minY, firstRow * block);
+    args.maxY = std::max (args.maxY, std::min (lastRow * block + block, raster.ih) - 1);
+    args.drew = true;
+}
+
+int DisplayPainter::fillSpectrumFourColumns (SpectrumPaintArgs& args, const SpectrumRaster& raster)
+{
+    int c = raster.c0;
+#if defined(__SSE2__)
+    const int c0 = raster.c0, c1 = raster.c1, rBottom = raster.rBottom, block = raster.block;
+    const float s = raster.s, rowDecay = raster.rowDecay;
+    const LayerShade shade (raster.colour);
+    auto& data = raster.data;
+    const int iw = raster.iw;
     // At the usual pixel scale, four neighbouring columns at a time, row by row, with the
-    // same arithmetic per column as one at a time below.
+    // same arithmetic per column as fillSpectrumColumns.
     if (block == 1 && directraster::enabled)
     {
         const float step = 1.0f / s;
@@ -385,11 +433,21 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
             }
             for (int i = 0; i < 4; ++i)
                 if (firstRow[i] >= 0)
-                    noteColumn (c + i, firstRow[i], lastRow[i]);
+                    noteSpectrumColumn (args, raster, c + i, firstRow[i], lastRow[i]);
         }
     }
    #endif
+    juce::ignoreUnused (args, raster);
+    return c;
+}
 
+void DisplayPainter::fillSpectrumColumns (SpectrumPaintArgs& args, const SpectrumRaster& raster, int c)
+{
+    const int c0 = raster.c0, c1 = raster.c1, rBottom = raster.rBottom, block = raster.block;
+    const float s = raster.s, rowDecay = raster.rowDecay;
+    const LayerShade shade (raster.colour);
+    auto& data = raster.data;
+    const int iw = raster.iw, ih = raster.ih;
     for (; c <= c1; ++c)
     {
         const auto& col = spectrumColumns[(size_t) (c - c0)];
@@ -433,7 +491,7 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
             }
         }
         if (firstRow >= 0)
-            noteColumn (c, firstRow, lastRow);
+            noteSpectrumColumn (args, raster, c, firstRow, lastRow);
     }
 }
 
@@ -465,7 +523,7 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     args.scale = scale;
     args.block = s;
     args.width = width;
-    args.dirty = display.getLocalBounds().toFloat();
+    args.dirty = display.component.getLocalBounds().toFloat();
     args.nearDistance = std::max (1, juce::roundToInt (e * 2.0f));
     args.farDistance = std::max (2, juce::roundToInt (e * 4.0f));
     args.nyquist = nyquist;

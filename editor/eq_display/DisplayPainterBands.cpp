@@ -6,8 +6,15 @@
 #include "editor/eq_display/DisplayPainter.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/LayerTiles.h"
+#include "editor/eq_display/PhaseView.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/WidthDisplay.h"
 #include "editor/look/SharedDrawing.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -98,7 +105,7 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
 {
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
     std::uint64_t k = hashStart;
-    for (float v : { width, height, 10.0f, height - 22.0f, model.dbRange, shade })
+    for (float v : { width, height, 10.0f, PlotArea::bottom (height), model.dbRange, shade })
         k = hashFloat (k, v);
     k = hashWord (k, gridInLayer ? 1u : 0u);
     k = hashWord (k, (std::uint64_t) gridRebuilds);
@@ -110,7 +117,7 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
     k = hashFloat (k, focus);
     // The areas' dark base takes the background's colour (the colour itself: a new video
     // frame of the same mood leaves the layer as it is).
-    k = hashWord (k, (std::uint64_t) display.backdrop.tint (0xff040404u).getARGB());
+    k = hashWord (k, (std::uint64_t) display.shared.backdrop.tint (0xff040404u).getARGB());
     for (int lane = -1; lane <= 1; ++lane)
     {
         const auto span = model.laneBounds (lane);
@@ -137,7 +144,7 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
 
 void DisplayPainter::publishSummedResponse (const PaintFrame& f)
 {
-    auto& snapshot = display.curveSnapshot;
+    auto& snapshot = display.shared.curveSnapshot;
     const float zero = model.gainToY (0.0f, -1);
     for (int k = 0; k < columns; ++k)
     {
@@ -145,7 +152,7 @@ void DisplayPainter::publishSummedResponse (const PaintFrame& f)
         for (int b = 0; b < numBands; ++b)
             if (bandCurveValid[(size_t) b])
                 sum += bandCurves[(size_t) b][(size_t) k];
-        snapshot.curveX[(size_t) k] = (paintColumnX[(size_t) k] - 10.0f) / std::max (f.width - 124.0f, 1.0f);
+        snapshot.curveX[(size_t) k] = (paintColumnX[(size_t) k] - 10.0f) / std::max (PlotArea::width (f.width), 1.0f);
         snapshot.curveY[(size_t) k] = (model.gainToY (sum, -1) - 10.0f) / std::max (f.plotHeight, 1.0f);
     }
     snapshot.zeroDbY = (zero - 10.0f) / std::max (f.plotHeight, 1.0f);
@@ -261,7 +268,7 @@ void DisplayPainter::drawOtherLaneDim (juce::Graphics& g, const PaintFrame& f)
         trace ("otherLaneDim");
         const auto other = model.laneBounds (1 - selectedLane);
         g.setColour (paletteWithAlpha (paletteShadow, 0.22f));
-        const juce::Rectangle<float> area (10.0f, other.top, f.width - 124.0f, other.bottom - other.top);
+        const juce::Rectangle<float> area (10.0f, other.top, PlotArea::width (f.width), other.bottom - other.top);
         if (! directraster::fillRectangle (g, area))
             g.fillRect (area);
     }
@@ -337,7 +344,8 @@ juce::Path DisplayPainter::curvePath (const float* curve, int lane) const
 void DisplayPainter::clipToLane (juce::Graphics& g, int lane) const
 {
     const auto span = model.laneBounds (lane);
-    g.reduceClipRegion (juce::Rectangle<float> (0.0f, span.top, (float) display.getWidth(), span.bottom - span.top).toNearestInt());
+    g.reduceClipRegion (
+        juce::Rectangle<float> (0.0f, span.top, (float) display.component.getWidth(), span.bottom - span.top).toNearestInt());
 }
 
 // --- Band areas ---------------------------------------------------------------------------
@@ -345,18 +353,18 @@ void DisplayPainter::clipToLane (juce::Graphics& g, int lane) const
 void DisplayPainter::drawBandAreas (const BandAreaArgs& args, juce::Graphics& g, int lane)
 {
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
-    float top = 10.0f, bottom = height - 22.0f;
+    float top = 10.0f, bottom = PlotArea::bottom (height);
     const bool twoLanes = model.hasTwoLanes() && lane >= 0;
     if (twoLanes)
     {
-        const float m = 10.0f + (height - 32.0f) / 2.0f;
+        const float m = 10.0f + PlotArea::height (height) / 2.0f;
         top = lane == 0 ? 10.0f : m + 5.0f;
-        bottom = lane == 0 ? m - 5.0f : height - 22.0f;
+        bottom = lane == 0 ? m - 5.0f : PlotArea::bottom (height);
     }
     const auto& xs = *args.columnX;
     const float opacity = args.opacity;
     const bool off = twoLanes && model.laneIsOff (lane);
-    const auto backdropColour = display.backdrop.tint (0xff040404u);
+    const auto backdropColour = display.shared.backdrop.tint (0xff040404u);
 
     g.saveState();
     g.reduceClipRegion (juce::Rectangle<float> (0.0f, top, width, bottom - top).toNearestInt());

@@ -5,7 +5,13 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -57,7 +63,7 @@ void DisplayPainter::renderGridImage (float scale)
     if (W <= 0 || H <= 0)
         return;
     gridScale = scale;
-    display.layersDirty = false;
+    display.shared.layersDirty = false;
     ++gridRebuilds;
     gridImage = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) W * scale)),
                              std::max (1, juce::roundToInt ((float) H * scale)), true);
@@ -70,13 +76,14 @@ void DisplayPainter::renderGridImage (float scale)
     struct Span { float top, bottom; int lane; };
     Span lanes[2];
     if (laneCount == 1)
-        lanes[0] = { 10.0f, height - 22.0f, -1 };
+        lanes[0] = { 10.0f, PlotArea::bottom (height), -1 };
     else
     {
-        lanes[0] = { 10.0f, (height - 32.0f) / 2.0f + 5.0f, 0 };
-        lanes[1] = { (height - 32.0f) / 2.0f + 15.0f, height - 22.0f, 1 };
+        lanes[0] = { 10.0f, PlotArea::height (height) / 2.0f + 5.0f, 0 };
+        lanes[1] = { PlotArea::height (height) / 2.0f + 15.0f, PlotArea::bottom (height), 1 };
     }
-    auto columnOf = [&] (float hz) { return (float) juce::roundToInt (std::log (hz / 10.0f) / std::log (2500.0f) * (width - 124.0f) + 10.0f); };
+    auto columnOf = [&] (float hz)
+    { return (float) juce::roundToInt (std::log (hz / 10.0f) / std::log (2500.0f) * PlotArea::width (width) + 10.0f); };
     const juce::Colour dim (paletteTextDim);
 
     for (const auto& line : majorLines)
@@ -93,7 +100,8 @@ void DisplayPainter::renderGridImage (float scale)
         if (line.hz == 10.0f)
             g.drawText (line.label, juce::Rectangle<float> (10.0f, y, 40.0f, 12.0f), juce::Justification::centredLeft, false);
         else if (line.hz == 25000.0f)
-            g.drawText (line.label, juce::Rectangle<float> (width - 114.0f - 40.0f, y, 40.0f, 12.0f), juce::Justification::centredRight, false);
+            g.drawText (line.label, juce::Rectangle<float> (PlotArea::right (width) - 40.0f, y, 40.0f, 12.0f),
+                        juce::Justification::centredRight, false);
         else
             g.drawText (line.label, juce::Rectangle<float> (x - 19.5f, y, 40.0f, 12.0f), juce::Justification::centred, false);
     }
@@ -115,10 +123,10 @@ void DisplayPainter::renderGridImage (float scale)
     for (int l = 0; l < laneCount; ++l)
     {
         const auto& lane = lanes[l];
-        if (width - 114.0f > 10.0f)
+        if (PlotArea::right (width) > 10.0f)
         {
             g.setColour (juce::Colour::fromRGBA (255, 255, 255, lineAlpha));
-            g.fillRect (10.0f, lane.top, width - 124.0f, 1.0f);
+            g.fillRect (10.0f, lane.top, PlotArea::width (width), 1.0f);
         }
         for (int db = first; db <= v; db += s)
         {
@@ -126,7 +134,7 @@ void DisplayPainter::renderGridImage (float scale)
             if (! (y > lane.top + 15.0f))
                 continue;
             g.setColour (db == 0 ? juce::Colour::fromRGBA (255, 255, 255, 41) : juce::Colour::fromRGBA (255, 255, 255, lineAlpha));
-            g.fillRect (10.0f, y, width - 124.0f, 1.0f);
+            g.fillRect (10.0f, y, PlotArea::width (width), 1.0f);
             if (fade >= 0.01f)
             {
                 const juce::String text = db > 0 ? "+" + juce::String (db) : db < 0 ? "-" + juce::String (-db) : juce::String ("0");
@@ -152,11 +160,11 @@ void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
     trace ("backdrop");
     // The counter is read before the frame: a frame handed over in between is drawn now
     // and drawn again at the next paint, never missed.
-    const std::int32_t frameCount = display.backgroundMedia.frameCounter();
-    const juce::Image frame = display.backgroundMedia.currentFrame();
-    const float opacity = display.backdropAmount;
+    const std::int32_t frameCount = display.shared.backgroundMedia.frameCounter();
+    const juce::Image frame = display.shared.backgroundMedia.currentFrame();
+    const float opacity = display.shared.backdropAmount;
     const bool useFrame = frame.isValid() && opacity > 0.001f;
-    const auto key = backdropKey (display.backdrop.changeCount, opacity, useFrame, frameCount);
+    const auto key = backdropKey (display.shared.backdrop.changeCount, opacity, useFrame, frameCount);
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * height));
     auto& layer = backdropLayer;
     const bool sized = layer.image.isValid() && layer.image.getWidth() == iw && layer.image.getHeight() == ih;
@@ -166,7 +174,7 @@ void DisplayPainter::drawBackdrop (juce::Graphics& g, const PaintFrame& f)
             layer.image = createLayerImage (juce::Image::RGB, iw, ih, false);
         // The gradients under the picture change only with the tint: kept in an image of
         // their own, so that a new video frame costs a copy and the frame, not the fills.
-        const auto c0 = display.backdrop.tint (0xff040404u), c1 = display.backdrop.tint (0xff151516u);
+        const auto c0 = display.shared.backdrop.tint (0xff040404u), c1 = display.shared.backdrop.tint (0xff151516u);
         const auto baseKey = ((std::uint64_t) c0.getARGB() << 32) | c1.getARGB();
         auto& base = backdropBase;
         if (! (base.image.isValid() && base.image.getWidth() == iw && base.image.getHeight() == ih
@@ -215,13 +223,13 @@ void DisplayPainter::drawLaneHighlight (juce::Graphics& g, const PaintFrame& f)
     {
         const int selectedLane = model.selectedBand >= 0 && model.isUsed (model.selectedBand) ? model.laneOfBand (model.selectedBand) : -1;
         int hoveredLane = -1;
-        if (input.pointerInside && input.dragBand < 0 && input.pointerAt.x >= 10.0f && input.pointerAt.x <= width - 114.0f
-            && input.pointerAt.y >= 10.0f && input.pointerAt.y <= plotBottom)
+        if (input.pointerInside && input.dragBand < 0 && input.pointerAt.x >= 10.0f
+            && input.pointerAt.x <= PlotArea::right (width) && input.pointerAt.y >= 10.0f && input.pointerAt.y <= plotBottom)
             hoveredLane = model.laneAtY (input.pointerAt.y);
         for (int lane = 0; lane < 2; ++lane)
         {
             const auto span = model.laneBounds (lane);
-            const juce::Rectangle<float> r (10.0f, span.top, width - 124.0f, span.bottom - span.top);
+            const juce::Rectangle<float> r (10.0f, span.top, PlotArea::width (width), span.bottom - span.top);
             if (lane == selectedLane)
             {
                 trace ("laneHighlight");
@@ -242,7 +250,7 @@ void DisplayPainter::drawLaneHighlight (juce::Graphics& g, const PaintFrame& f)
 
 void DisplayPainter::drawGrid (juce::Graphics& g, const PaintFrame& f)
 {
-    if (display.layersDirty || ! gridImage.isValid() || std::abs (f.scale - gridScale) > 0.01f)
+    if (display.shared.layersDirty || ! gridImage.isValid() || std::abs (f.scale - gridScale) > 0.01f)
         renderGridImage (f.scale);
     if (! f.gridInLayer)
     {

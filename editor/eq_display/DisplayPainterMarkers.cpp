@@ -7,7 +7,16 @@
 #include "editor/eq_display/DisplayPainter.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
+#include "editor/look/KeptCoverage.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -19,8 +28,38 @@ namespace
 {
     constexpr float twoPi = 6.28318530717958647692f;
 
-    void fillCircle (juce::Graphics& g, float x, float y, float r) { g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r); }
-    void strokeCircle (juce::Graphics& g, float x, float y, float r, float line) { g.drawEllipse (x - r, y - r, 2.0f * r, 2.0f * r, line); }
+    /** Draws under the clip narrowed to `area`, which holds all the drawing does. The
+        software renderer sizes a fill's coverage by its clip: the whole plot for a node a
+        few pixels across, unless the clip is narrowed. In a context drawing at whole-pixel
+        offsets through a clip of rectangles the narrowed clip leaves every pixel as it was
+        (the same edges within the same rows, and nothing drawn outside the area); in any
+        other the drawing goes through the clip as it is. */
+    template<typename Draw>
+    void withinArea (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw)
+    {
+        auto* state = keptcoverage::softwareStateOf (g);
+        if (state == nullptr || ! state->transform.isOnlyTranslated
+            || dynamic_cast<keptcoverage::SoftwareState::RectangleListRegionType*> (state->clip.get()) == nullptr)
+        {
+            draw();
+            return;
+        }
+        juce::Graphics::ScopedSaveState keep (g);
+        if (g.reduceClipRegion (area.getSmallestIntegerContainer().expanded (2)))
+            draw();
+    }
+
+    void fillCircle (juce::Graphics& g, float x, float y, float r)
+    {
+        const juce::Rectangle<float> area (x - r, y - r, 2.0f * r, 2.0f * r);
+        withinArea (g, area, [&] { g.fillEllipse (area); });
+    }
+
+    void strokeCircle (juce::Graphics& g, float x, float y, float r, float line)
+    {
+        const juce::Rectangle<float> area (x - r, y - r, 2.0f * r, 2.0f * r);
+        withinArea (g, area.expanded (line), [&] { g.drawEllipse (area, line); });
+    }
 
     void radialGlow (juce::Graphics& g, float x, float y, float r, juce::Colour centre)
     {
@@ -268,7 +307,7 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
             float by = y - 18.0f;
             if (by < 10.0f) by = y + r + 2.0f;
             g.setColour (paletteWithAlpha (paletteText, 0.95f));
-            g.fillRoundedRectangle (bx, by, w, 16.0f, 8.0f);
+            withinArea (g, { bx, by, w, 16.0f }, [&] { g.fillRoundedRectangle (bx, by, w, 16.0f, 8.0f); });
             g.setFont (tagFont);
             g.setColour (paletteWithAlpha (paletteShadow, 0.9f));
             g.drawText ("SOLO", juce::Rectangle<float> (bx, by, w, 16.0f), juce::Justification::centred, false);
@@ -288,16 +327,18 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
         const float w = hasShort ? std::max (shortW + (longW - shortW) * e + 10.0f, 16.0f) : std::max (longW + 10.0f, 16.0f);
         const float ta = std::min (h * 6.0f + (hasShort ? 1.0f : 0.0f), 1.0f) * (active ? 1.0f : 0.45f);
         float tx = x + r + 3.0f;
-        if (tx + w > width - 114.0f) tx = x - 3.0f - w;
+        if (tx + w > PlotArea::right (width))
+            tx = x - 3.0f - w;
         float ty = y - 18.0f;
         if (ty < 10.0f) ty = y + r + 2.0f;
         g.saveState();
         const float grow = 1.0f + 0.22f * std::max ((h - 0.8f) / 0.2f, 0.0f);
         g.addTransform (juce::AffineTransform::scale (grow, grow, tx + w * 0.5f, ty + 8.0f));
         g.setColour (juce::Colour (0x101012u).withAlpha ((juce::uint8) std::min (juce::roundToInt (ta * 230.0f), 255)));
-        g.fillRoundedRectangle (tx, ty, w, 16.0f, 8.0f);
+        withinArea (g, { tx, ty, w, 16.0f }, [&] { g.fillRoundedRectangle (tx, ty, w, 16.0f, 8.0f); });
         g.setColour (paletteWithAlpha (paletteAccent, (h * 0.4f + 0.3f) * ta));
-        g.drawRoundedRectangle (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f, 8.0f, 1.0f);
+        withinArea (g, { tx, ty, w, 16.0f },
+                    [&] { g.drawRoundedRectangle (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f, 8.0f, 1.0f); });
         g.setFont (tagFont);
         g.setColour (paletteWithAlpha (paletteText, ta));
         g.drawText (e > 0.5f || ! hasShort ? longText : shortText, juce::Rectangle<float> (tx, ty, w, 16.0f),
@@ -340,22 +381,22 @@ void DisplayPainter::drawBandReadout (juce::Graphics& g)
         const juce::Rectangle<float> highlight (cell.x - 5.0f, cell.y + 3.0f, std::max (cell.width + 10.0f, 0.0f),
                                                 std::max (cell.height - 6.0f, 0.0f));
         juce::Colour text (paletteText);
-        if (marked && cell.kind != 3)
+        if (marked && cell.kind != ReadoutKind::slope)
         {
             g.setColour (paletteWithAlpha (paletteAccent, f * 0.18f));
             g.fillRect (highlight);
             text = juce::Colour (paletteAccent);
         }
         text = text.withMultipliedAlpha (f);
-        if (cell.kind == 2 && q > 0.01f)
+        if (cell.kind == ReadoutKind::q && q > 0.01f)
             g.setFont (model.readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.16f * q))));
-        if (cell.kind == 1 && animation.gainFlash > 0.01f)
+        if (cell.kind == ReadoutKind::gain && animation.gainFlash > 0.01f)
         {
             g.setColour (paletteWithAlpha (paletteAccent, animation.gainFlash * f));
             g.fillRoundedRectangle (highlight, 3.0f);
             g.setFont (model.readoutFont.withHeight (juce::jlimit (0.1f, 10000.0f, 11.0f * (1.0f + 0.05f * animation.gainFlash * std::abs (animation.gainFlashSign)))));
         }
-        if (cell.kind == 3 && animation.slopeFlash > 0.01f)
+        if (cell.kind == ReadoutKind::slope && animation.slopeFlash > 0.01f)
         {
             g.setColour (paletteWithAlpha (paletteAccent, animation.slopeFlash * f));
             g.fillRoundedRectangle (highlight, 3.0f);
@@ -366,7 +407,7 @@ void DisplayPainter::drawBandReadout (juce::Graphics& g)
         g.drawText (cell.text, juce::Rectangle<float> (cell.x - J, cell.y, std::max (cell.width + 2.0f * J, 0.0f), std::max (cell.height, 0.0f)),
                     juce::Justification::centred, true);
 
-        if (cell.kind == 0 && animation.freqFlash > 0.01f)
+        if (cell.kind == ReadoutKind::frequency && animation.freqFlash > 0.01f)
         {
             g.saveState();
             g.reduceClipRegion (juce::Rectangle<float> (cell.x - 3.0f, cell.y, std::max (cell.width + 6.0f, 0.0f), std::max (cell.height, 0.0f)).toNearestInt());
@@ -432,8 +473,10 @@ void DisplayPainter::drawBoxPick (juce::Graphics& g) const
     const juce::String text = juce::String (count) + (count == 1 ? " BAND" : " BANDS");
     const float bw = std::ceil (font.getStringWidthFloat (text)) + 12.0f, bh = 15.0f;
     float x = input.boxEnd.x + 8.0f, y = input.boxEnd.y + 8.0f;
-    if (y + bh > (float) model.getHeight() - 22.0f) y = input.boxEnd.y - 8.0f - bh;
-    if (x + bw > (float) model.getWidth() - 114.0f) x = input.boxEnd.x - 8.0f - bw;
+    if (y + bh > PlotArea::bottom ((float) model.getHeight()))
+        y = input.boxEnd.y - 8.0f - bh;
+    if (x + bw > PlotArea::right ((float) model.getWidth()))
+        x = input.boxEnd.x - 8.0f - bw;
     const juce::Rectangle<float> badge (x, y, bw, bh);
     g.setColour (juce::Colour (0xe6101012));
     g.fillRoundedRectangle (badge, 7.5f);

@@ -6,7 +6,15 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/HarmonicMarkers.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PhaseView.h"
+#include "editor/eq_display/ScenePainter.h"
+#include "editor/eq_display/UnmaskOverlay.h"
 
 void DisplayPainter::drawModuleOverlays (juce::Graphics& g)
 {

@@ -3,8 +3,10 @@
 
 #include "editor/eq_display/SaturationMeasure.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/PlotArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,6 @@ float SaturationMeasure::satLevelAt (float x, double nyquist, float floorDb) con
     const int n = satBins;
     if (satLevelDb.empty() || n <= 0)
         return floorDb;
-    const auto& model = display.model();
     const double fLo = model.xToFrequency (x - 1.0f);
     if (fLo >= nyquist)
         return floorDb;
@@ -40,18 +41,16 @@ float SaturationMeasure::satLevelAt (float x, double nyquist, float floorDb) con
 
 void SaturationMeasure::drawSaturationOverlay (juce::Graphics& g, float bottom, float spectrumHeight, double nyquist)
 {
-    const auto& analyser = display.analyser();
-    const auto& model = display.model();
     const float fade = analyser.satFade;
     const int width = model.getWidth(), height = model.getHeight();
-    if (fade < 0.01f || satLevelDb.empty() || (float) width - 114.0f <= 20.0f)
+    if (fade < 0.01f || satLevelDb.empty() || (float) PlotArea::right (width) <= 20.0f)
         return;
 
     // 1. The curve
     juce::Path fill, line;
     fill.startNewSubPath (10.0f, bottom);
     float lastX = 10.0f;
-    for (float x = 10.0f; x <= (float) width - 114.0f; x += 2.0f)
+    for (float x = 10.0f; x <= (float) PlotArea::right (width); x += 2.0f)
     {
         if (x > 10.0f && model.xToFrequency (x - 1.0f) >= nyquist)
             break;
@@ -91,7 +90,7 @@ void SaturationMeasure::drawSaturationOverlay (juce::Graphics& g, float bottom, 
         if ((int) satPeakMarks.size() >= maxMarks)
             break;
         const float x = model.frequencyToX (peak.frequency);
-        if (x < 10.0f || x > (float) width - 114.0f)
+        if (x < 10.0f || x > (float) PlotArea::right (width))
             continue;
         const float a = analyser.spectrumLevel01 (x, peak.level);
         const float y = bottom - a * spectrumHeight * 0.9f;

@@ -2,7 +2,11 @@
 
 #include "editor/eq_display/DisplayPainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/SoloChip.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -66,7 +70,7 @@ void DisplayPainter::drawSoloChip (juce::Graphics& g)
     const auto titleFont = makeUiFont (11.0f, 0.3f, true), subtitleFont = makeUiFont (8.0f, 0.08f, false);
     const auto title = solochip::title (mode), subtitle = solochip::subtitle (mode);
     const float w = std::max (std::ceil (titleFont.getStringWidthFloat (title)), std::ceil (subtitleFont.getStringWidthFloat (subtitle))) + 40.0f;
-    const float centreX = (float) display.getWidth() / 2.0f, centreY = 76.0f + pose.offset;
+    const float centreX = (float) display.component.getWidth() / 2.0f, centreY = 76.0f + pose.offset;
     const juce::Rectangle<float> chip (centreX - w / 2.0f, 57.0f + pose.offset, w, 38.0f);
 
     g.saveState();

@@ -8,13 +8,30 @@
 #include <algorithm>
 
 EqDisplay::EqDisplay (TAVIAudioProcessor& p)
-    : modelPart (p), cameraPart (modelPart), curvesPart (modelPart), analyserPart (*this), terrainPart (modelPart, analyserPart),
-      nodeAnimationPart (*this), animationPart (*this), ringPart (*this), entryPart (*this), inputPart (*this), framePart (*this),
-      harmonicsPart (*this), unmaskPart (*this), saturationPart (*this),
-      painterPart (*this), scenePart (*this),
-      phasePart (*this), focusGlowPart (*this), widthPart (*this)
+    : context { *this,         *this,     modelPart, cameraPart,    curvesPart, analyserPart,  terrainPart, nodeAnimationPart,
+                animationPart, ringPart,  entryPart, inputPart,     framePart,  harmonicsPart, unmaskPart,  saturationPart,
+                painterPart,   scenePart, phasePart, focusGlowPart, widthPart },
+      modelPart (p),
+      cameraPart (modelPart),
+      curvesPart (modelPart),
+      analyserPart (modelPart, animationPart, saturationPart, unmaskPart, *this),
+      terrainPart (modelPart, analyserPart),
+      nodeAnimationPart (modelPart, inputPart),
+      animationPart (context),
+      ringPart (modelPart, inputPart, framePart, *this),
+      entryPart (modelPart, animationPart, nodeAnimationPart, *this, *this),
+      inputPart (context),
+      framePart (context),
+      harmonicsPart (modelPart, analyserPart, inputPart, *this),
+      unmaskPart (modelPart, analyserPart, *this),
+      saturationPart (modelPart, analyserPart),
+      painterPart (context),
+      scenePart (context),
+      phasePart (modelPart, curvesPart, inputPart, animationPart),
+      focusGlowPart (modelPart, analyserPart, animationPart),
+      widthPart (modelPart, analyserPart, curvesPart, painterPart, *this)
 {
-    modelPart.camera = &cameraPart;
+    modelPart.projection = &cameraPart;
     analyserReading.hold (&p.analysis.analyserReaders);
     widthReading.hold (&p.widthScopeReaders);
     setOpaque (true);
@@ -35,7 +52,7 @@ void EqDisplay::setView (int view)
     m.laneMode = view == DisplayView::threeD ? DisplayView::stereo
                                              : std::clamp (view, (int) DisplayView::stereo, (int) DisplayView::leftRight);
     if (m.view3D && ! was3D)
-        setCameraPreset (0);
+        setCameraPreset (CameraPreset::perspective);
     if (! m.view3D)
     {
         m.view3DFlat = true;
@@ -44,12 +61,12 @@ void EqDisplay::setView (int view)
     }
     // The lane solos belong to their own views.
     auto& processor = m.processor;
-    if (view != 2)
+    if (view != DisplayView::leftRight)
     {
         processor.listenLeft.store (false);
         processor.listenRight.store (false);
     }
-    if (view != 1)
+    if (view != DisplayView::midSide)
     {
         processor.listenMid.store (false);
         processor.listenSide.store (false);
@@ -111,8 +128,13 @@ void EqDisplay::setAnalyzerSmoothing (int mode)
 
 void EqDisplay::setCameraPreset (int preset)
 {
+    context.setCameraPreset (preset);
+}
+
+void DisplayContext::setCameraPreset (int preset) const
+{
     cameraPart.setPreset (preset);
-    needsRepaint = layersDirty = true;
+    shared.needsRepaint = shared.layersDirty = true;
 }
 
 void EqDisplay::resized()

@@ -8,10 +8,12 @@
 #include "editor/eq_display/BandValueEntry.h"
 #include "editor/eq_display/CurveSnapshot.h"
 #include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
 #include "editor/eq_display/DisplayCurves.h"
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/FocusGlow.h"
 #include "editor/eq_display/FrameUpdate.h"
 #include "editor/eq_display/HarmonicMarkers.h"
@@ -50,9 +52,15 @@ class TAVIAudioProcessor;
     - harmonics, unmask and saturation: the module displays (the harmonic markers, the
       Unmask and resonance-control overlays, what the saturation adds).
 
+    The component is the only piece that knows every part. It builds them with what each
+    works with: the smaller parts get the few parts they read, the larger ones (input,
+    painter, frame, scene, animation) a DisplayContext it fills first. The flags, the
+    callbacks and the backdrop that the editor and the parts share are its DisplayShared
+    base, so that the editor sets them on the display itself.
+
     The object is several megabytes of inline arrays: allocate it on the heap. Everything
     runs on the message thread. */
-class EqDisplay : public juce::Component
+class EqDisplay : public juce::Component, public DisplayShared
 {
 public:
     static constexpr int numBands = DisplayModel::numBands;
@@ -87,26 +95,6 @@ public:
     FocusGlow& focusGlow() noexcept { return focusGlowPart; }
     WidthDisplay& widthDisplay() noexcept { return widthPart; }
 
-    // --- Callbacks set by the editor; each is called only when set -----------------------
-    /** The bodies of the controls that lie over the display (the header's boxes and
-        buttons), in its coordinates: the paint shows there only the backdrop and the grid,
-        so that nothing of the plot (spectrum, curves, width strands, read-outs) seems drawn
-        over a control, translucent as the controls are. Empty: nothing covers it. */
-    std::function<juce::Path()> coveredArea;
-
-    std::function<void (int)> onBandSelected;
-    std::function<void (int)> onBandRightClick;
-    std::function<void (int, int)> onRingTypeChosen;
-    std::function<void (int, juce::Rectangle<int>)> onSlopeMenu;
-    std::function<void (int, int)> onRingChannelChosen;
-    std::function<void()> onRingOpened;
-    std::function<void (int)> onToggleBandOn;
-    std::function<void (int, int)> onRingPhaseChosen;
-    std::function<void (int)> onRangeStep;
-    std::function<void()> onCloseCard;
-    std::function<void (juce::Point<float>)> onPointerOverControls;
-    std::function<void (juce::Point<float>, bool)> onPointerReleasedOverControls;
-
     // --- Settings ------------------------------------------------------------------------
     void setView (int view);
     void setShowReadouts (bool);
@@ -115,31 +103,14 @@ public:
     void setAnalyzerPre (bool);
     void setAnalyzerSpeed (int speed);
     void setAnalyzerSmoothing (int mode);
-    /** Chooses a camera preset (0, 1, 3, 4; others change nothing); from the parked
+    /** Chooses a camera preset (CameraPreset; others change nothing); from the parked
         camera the scene first starts at the front view. */
     void setCameraPreset (int preset);
 
-    /** Some state changed and the next frame must repaint; the cached layers must be
-        rebuilt, so that repaint covers the whole display. */
-    bool needsRepaint = true, layersDirty = true;
-    /** HARMONICS, RESONANCE CONTROL, UNMASK and STEREO WIDENER placed in the module strip,
-        written by the editor every frame. */
-    bool harmonicsPlaced = false, resonancePlaced = false, unmaskPlaced = false, widenerPlaced = false;
-    /** How long the side chain has been silent, in seconds: it grows by the frame time, up
-        to 10 s, while neither unmask instance hears side-chain signal, and is 0 while
-        either does. The strip's UNMASK status waits on it. */
-    float sideChainSilence = 0.0f;
-    /** The background picture or video, the tint the editor lends to other panels, and the
-        picture's opacity ("bgOpacity"). */
-    BackgroundMedia backgroundMedia;
-    BackdropTint backdrop;
-    float backdropAmount = 0.6f;
-
-    /** The curve snapshot that the home page and the INSTANCES panel draw from. */
+    /** The curve snapshot's type (the snapshot itself is the shared `curveSnapshot`). */
     using Thumb = CurveThumb;
-    Thumb curveSnapshot;
     /** Takes a fresh snapshot of the curves (and the band curves the 3D view draws). */
-    void captureCurveSnapshot() { ::captureCurveSnapshot (*this); }
+    void captureCurveSnapshot() { ::captureCurveSnapshot (context); }
 
     // --- Queries -------------------------------------------------------------------------
     int currentView() const noexcept { return modelPart.currentView(); }
@@ -167,6 +138,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
+    // What the parts reach of the display; filled before any part is built.
+    DisplayContext context;
     DisplayModel modelPart;
     SceneCamera cameraPart;
     DisplayCurves curvesPart;

@@ -3,7 +3,10 @@
 #include "editor/eq_display/FocusGlow.h"
 
 #include "editor/eq_display/DirectRaster.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/look/KeptCoverage.h"
 #include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
@@ -17,8 +20,11 @@
  #include <emmintrin.h>
 #endif
 
-FocusGlow::FocusGlow (EqDisplay& d)
-    : display (d), createdAt (juce::Time::getMillisecondCounterHiRes() * 0.001)
+FocusGlow::FocusGlow (const DisplayModel& modelIn, const DisplayAnalyser& analyserIn, const InteractionAnimation& animationIn)
+    : model (modelIn),
+      analyser (analyserIn),
+      animation (animationIn),
+      createdAt (juce::Time::getMillisecondCounterHiRes() * 0.001)
 {
 }
 
@@ -39,12 +45,12 @@ float FocusGlow::spreadForQ (float q) noexcept
 
 bool FocusGlow::focusBandRegion (int& type, float& centre, float& spread) const noexcept
 {
-    const auto& model = display.model();
-    const int band = display.animation().focusBand;
+    const int band = animation.focusBand;
     if (band < 0 || band >= DisplayModel::numBands)
         return false;
     type = model.effectiveBandType (band);
-    centre = (model.frequencyToX (model.nodeFrequency[(size_t) band]) - 10.0f) / std::max ((float) model.getWidth() - 124.0f, 1.0f);
+    centre = (model.frequencyToX (model.nodeFrequency[(size_t) band]) - 10.0f)
+             / std::max (PlotArea::width ((float) model.getWidth()), 1.0f);
     spread = DisplayModel::shapeHasQ (type) ? spreadForQ (model.nodeQ[(size_t) band]) : spreadForQ (1.0f);
     return true;
 }
@@ -60,7 +66,6 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
     float centre = 0.0f, spread = 0.1f;
     if (! focusBandRegion (type, centre, spread))
         return false;
-    const auto& model = display.model();
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
     const float S = std::max (spectrumHeight / 184.0f, 0.8f);
     const int iw = std::max ((int) std::lround (width / 2.0f), 8), ih = std::max ((int) std::lround (height / 2.0f), 8);
@@ -105,17 +110,17 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
         columnBottom = -1;
     };
 
-    const float plotWidth = std::max (width - 124.0f, 1.0f);
+    const float plotWidth = std::max (PlotArea::width (width), 1.0f);
     for (int k = 0; k < iw; ++k)
     {
         const float x = 2.0f * (float) k + 1.0f;
-        if (x < 10.0f || x > width - 114.0f)
+        if (x < 10.0f || x > PlotArea::right (width))
             continue;
         const float p = (x - 10.0f) / plotWidth;
         const float a = bandShapeWeight (type, centre, spread, p);
         if (a < 0.01f)
             continue;
-        const float ys = display.analyser().spectrumY (x, nyquist, bottom, spectrumHeight);
+        const float ys = analyser.spectrumY (x, nyquist, bottom, spectrumHeight);
         const float up = (0.75f + 0.25f * shimmerWave (299.0f * p, T, 1.0f, 0.0f)) * (26.0f + 120.0f * a) * S;
         const float down = (0.75f + 0.25f * shimmerWave (299.0f * p, T, 0.8f, 1.0f)) * (16.0f + 80.0f * a) * S;
         for (float f : { 1.0f, 0.78f, 0.58f, 0.40f, 0.24f, 0.12f })
@@ -222,8 +227,6 @@ void FocusGlow::blurHaze (float* image, float* scratch, std::vector<float>& sums
 
 std::uint64_t FocusGlow::hazeKey (float bottom, float spectrumHeight, float nyquist, double seconds) const noexcept
 {
-    const auto& model = display.model();
-    const auto& animation = display.animation();
     int type = 0;
     float centre = 0.0f, spread = 0.0f;
     focusBandRegion (type, centre, spread);
@@ -236,7 +239,7 @@ std::uint64_t FocusGlow::hazeKey (float bottom, float spectrumHeight, float nyqu
     k = mix (k, secondsBits);
     k = mix (k, (std::uint64_t) (type + 1));
     k = mix (k, (std::uint64_t) juce::Colour (model.analyzerColour()).getARGB());
-    for (float v : display.analyser().levelDb[0])
+    for (float v : analyser.levelDb[0])
         k = mixFloat (k, v);
     return k;
 }
@@ -244,7 +247,7 @@ std::uint64_t FocusGlow::hazeKey (float bottom, float spectrumHeight, float nyqu
 void FocusGlow::fillPremultiplied()
 {
     // The analyser colour at each alpha, premultiplied.
-    const juce::Colour colour (display.model().analyzerColour());
+    const juce::Colour colour (model.analyzerColour());
     const auto red = (std::uint32_t) colour.getRed(), green = (std::uint32_t) colour.getGreen(), blue = (std::uint32_t) colour.getBlue();
     for (std::uint32_t a = 0; a < 256; ++a)
         premultiplied[a].setARGB ((juce::uint8) a, (juce::uint8) ((red * a + 127) / 255), (juce::uint8) ((green * a + 127) / 255),
@@ -255,7 +258,6 @@ void FocusGlow::placeStretch()
 {
     // Each display pixel's centre read bilinearly from the half-resolution haze, as a
     // smooth stretch of the image would, but straight into pixels that are drawn 1:1.
-    const auto& model = display.model();
     const int iw = image.getWidth(), ih = image.getHeight();
     const float sx = (float) model.getWidth() / (float) iw, sy = (float) model.getHeight() / (float) ih;
     auto place = [] (int count, int first, float scale, std::vector<int>& index, std::vector<float>& weight)
@@ -465,7 +467,6 @@ bool FocusGlow::blendInto (juce::Graphics& g)
 bool FocusGlow::hazeDue (const HazeArgs& a)
 {
     const auto key = hazeKey (a.bottom, a.spectrumHeight, a.nyquist, a.seconds);
-    const auto& model = display.model();
     const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
     const bool reuse = key == lastKey && image.isValid() && sizedFor == juce::Point<int> (W, H);
     lastKey = key;
@@ -526,7 +527,6 @@ void FocusGlow::drawFocusGlow (juce::Graphics& g, float bottom, float spectrumHe
         return;
     if (blendInto (g))
         return;
-    const auto& model = display.model();
     const int W = std::max (model.getWidth(), 1), H = std::max (model.getHeight(), 1);
     if (! fullImage.isValid() || fullImage.getWidth() != W || fullImage.getHeight() != H)
     {
@@ -551,8 +551,6 @@ bool FocusGlow::renderHaze (float bottom, float spectrumHeight, float nyquist, d
         return false;
     }
     ++hazeRenders;
-    const auto& model = display.model();
-    const auto& animation = display.animation();
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
     const float S = std::max (spectrumHeight / 184.0f, 0.8f);
     const int iw = image.getWidth(), ih = image.getHeight();
@@ -640,14 +638,14 @@ juce::ColourGradient FocusGlow::focusGradient (float offset, float scale, float 
         centre = 0.0f;
         spread = 0.1f;
     }
-    const float width = (float) display.model().getWidth();
-    const juce::Colour colour (display.model().analyzerColour());
+    const float width = (float) model.getWidth();
+    const juce::Colour colour (model.analyzerColour());
     auto at = [&] (float p)
     {
         const float w = juce::jlimit (0.0f, 1.0f, bandShapeWeight (type, centre, spread, p) * scale + offset);
         return colour.withAlpha (juce::jlimit (0.0f, 1.0f, w * alpha));
     };
-    juce::ColourGradient gradient (at (0.0f), 10.0f, 0.0f, at (1.0f), width - 114.0f, 0.0f, false);
+    juce::ColourGradient gradient (at (0.0f), 10.0f, 0.0f, at (1.0f), PlotArea::right (width), 0.0f, false);
     for (int k = 1; k <= 47; ++k)
         gradient.addColour ((double) k / 48.0, at ((float) k / 48.0f));
     return gradient;

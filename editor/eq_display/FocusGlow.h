@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
-class EqDisplay;
+class DisplayAnalyser;
+class DisplayModel;
+class InteractionAnimation;
 
 /** The selected band's region on the analyser: a soft, slowly shimmering haze in the
     analyser colour above and below the spectrum line over the focus band's frequency
@@ -21,7 +23,7 @@ class EqDisplay;
 class FocusGlow
 {
 public:
-    explicit FocusGlow (EqDisplay&);
+    FocusGlow (const DisplayModel&, const DisplayAnalyser&, const InteractionAnimation&);
     ~FocusGlow();
 
     /** The focus band's shape, its node's place along the plot (0..1) and the width of
@@ -144,7 +146,9 @@ private:
     /** Columns of the half-resolution image that hold a pixel, per image row (first,
         last + 1; empty when first >= last). */
     std::vector<int> rowFirst, rowEnd;
-    EqDisplay& display;
+    const DisplayModel& model;
+    const DisplayAnalyser& analyser;
+    const InteractionAnimation& animation;
     double createdAt = 0.0;
     juce::Rectangle<int> drawnArea, hazeBounds;
     std::uint64_t lastKey = 0;

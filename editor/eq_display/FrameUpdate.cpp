@@ -4,7 +4,19 @@
 
 #include "editor/eq_display/FrameUpdate.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/HarmonicMarkers.h"
+#include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/NodeAnimation.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/SceneCamera.h"
+#include "editor/eq_display/TerrainHistory.h"
+#include "editor/eq_display/UnmaskOverlay.h"
+#include "editor/eq_display/WidthDisplay.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -31,7 +43,8 @@ namespace
     }
 }
 
-FrameUpdate::FrameUpdate (EqDisplay& d) : display (d)
+FrameUpdate::FrameUpdate (DisplayContext& d)
+    : display (d)
 {
     createdAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     bandStateHashSeen = display.model().bandStateHash();
@@ -46,7 +59,7 @@ void FrameUpdate::tick (double nowMs)
     {
         const auto& unmask = display.model().processor.unmask;
         const bool heard = unmask[0].isActing() || unmask[1].isActing();
-        display.sideChainSilence = heard ? 0.0f : std::min (display.sideChainSilence + step, 10.0f);
+        display.shared.sideChainSilence = heard ? 0.0f : std::min (display.shared.sideChainSilence + step, 10.0f);
     }
 
     // 2.-7. State, 8.-12. animations, 13. analyser, 14. 3D, 15.-20. module displays
@@ -78,8 +91,8 @@ bool FrameUpdate::updateState (float step)
 {
     auto& model = display.model();
     auto& input = display.input();
-    bool changed = display.needsRepaint;
-    display.needsRepaint = false;
+    bool changed = display.shared.needsRepaint;
+    display.shared.needsRepaint = false;
 
     if (input.dragBand >= 0 && input.dragApplyPending)
     {
@@ -91,7 +104,7 @@ bool FrameUpdate::updateState (float step)
     if (model.dbRange != model.dbRangeTarget)
     {
         model.dbRange = ease (model.dbRange, model.dbRangeTarget, step, 0.06f, 0.02f);
-        display.layersDirty = true;
+        display.shared.layersDirty = true;
         changed = true;
     }
 
@@ -101,9 +114,9 @@ bool FrameUpdate::updateState (float step)
         changed = true;
     }
 
-    if (display.backgroundMedia.frameCounter() != backdropFrameSeen)
+    if (display.shared.backgroundMedia.frameCounter() != backdropFrameSeen)
     {
-        backdropFrameSeen = display.backgroundMedia.frameCounter();
+        backdropFrameSeen = display.shared.backgroundMedia.frameCounter();
         changed = true;
     }
 
@@ -133,8 +146,9 @@ bool FrameUpdate::runAnimations (float step, double nowMs)
 
 bool FrameUpdate::updateBackdrop (float step, double nowMs)
 {
-    const float aspect = (float) display.getWidth() / (float) std::max (1, display.getHeight());
-    return display.backdrop.updateFrame (display.backgroundMedia, display.backdropAmount, aspect, step, nowMs);
+    const float aspect = (float) display.component.getWidth() / (float) std::max (1, display.component.getHeight());
+    return display.shared.backdrop.updateFrame (display.shared.backgroundMedia, display.shared.backdropAmount, aspect, step,
+                                                nowMs);
 }
 
 bool FrameUpdate::AnalyserInputs::operator== (const AnalyserInputs& o) const noexcept
@@ -276,17 +290,17 @@ void FrameUpdate::requestRepaint (bool visible, bool analyserChanged)
 
 void FrameUpdate::repaintAfterTick()
 {
-    const int w = display.getWidth(), h = display.getHeight();
+    const int w = display.component.getWidth(), h = display.component.getHeight();
     if (fullRepaintPending)
     {
-        display.repaint (0, 0, w, h);
+        display.component.repaint (0, 0, w, h);
         return;
     }
     // Analyser-only changes repaint the strip below the top margin.
-    const double lane = display.model().laneMode == 0 ? h - 32.0 : (h - 32.0) * 0.5 - 5.0;
+    const double lane = display.model().laneMode == DisplayView::stereo ? PlotArea::height (h) : PlotArea::height (h) * 0.5 - 5.0;
     const int top = std::max (0, (int) std::floor (lane * 0.1 + 10.0 - 8.0));
     if (w > 0 && h - top > 0)
-        display.repaint (0, top, w, h - top);
+        display.component.repaint (0, top, w, h - top);
 }
 
 void FrameUpdate::writeStatisticsLine (double nowMs)

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-class EqDisplay;
+struct DisplayContext;
 
 /** The display's frame update: advances every animation and analysis step in a fixed
     order and turns what changed into repaints at a rate that follows the display's
@@ -14,7 +14,7 @@ class FrameUpdate
 {
 public:
     /** Takes the bands' state as it is at construction (the model comes first). */
-    explicit FrameUpdate (EqDisplay&);
+    explicit FrameUpdate (DisplayContext&);
 
     /** One frame at the given time in ms (the frame step is clamped to 1..50 ms). */
     void tick (double nowMs);
@@ -57,7 +57,7 @@ private:
     void repaintAfterTick();
     void writeStatisticsLine (double nowMs);
 
-    EqDisplay& display;
+    DisplayContext& display;
 
     /** What the analyser's step reads besides its own rows: while none of it changes, the
         feed is idle and the last step moved nothing, the next step would draw the same

@@ -5,7 +5,11 @@
 #include "editor/eq_display/HarmonicMarkers.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
+#include "editor/eq_display/PlotArea.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -44,23 +48,28 @@ juce::String harmonicTitle (int n)
     return n == 1 ? juce::String ("FUNDAMENTAL") : juce::String (n) + ordinalSuffix (n) + "  HARMONIC";
 }
 
-HarmonicMarkers::HarmonicMarkers (EqDisplay& d) : display (d) {}
+HarmonicMarkers::HarmonicMarkers (DisplayModel& modelIn, DisplayAnalyser& analyserIn, DisplayInput& inputIn,
+                                  DisplayShared& sharedIn)
+    : model (modelIn),
+      analyser (analyserIn),
+      input (inputIn),
+      shared (sharedIn)
+{
+}
 
 HarmonicMarkers::~HarmonicMarkers()
 {
-    display.model().processor.analysis.inputMonoOn.store (false, std::memory_order_relaxed);
+    model.processor.analysis.inputMonoOn.store (false, std::memory_order_relaxed);
 }
 
 // --- Frame update -----------------------------------------------------------------------------
 
 bool HarmonicMarkers::updateHarmonics (double nowMs, float dt)
 {
-    auto& model = display.model();
-    auto& input = display.input();
     auto& analysis = model.processor.analysis;
     bool changed = false;
 
-    const bool active = display.harmonicsPlaced && model.harmonicsOn();
+    const bool active = shared.harmonicsPlaced && model.harmonicsOn();
     analysis.inputMonoOn.store (active, std::memory_order_relaxed);
     traceValid = { false, false };
 
@@ -150,41 +159,40 @@ bool HarmonicMarkers::updateHarmonics (double nowMs, float dt)
 
 float HarmonicMarkers::harmonicX (float hz) const noexcept
 {
-    const float span = (float) (display.model().getWidth() - 124);
+    const float span = (float) PlotArea::width (model.getWidth());
     return 10.0f + std::log (std::max (hz, 1.0e-3f) / 10.0f) / std::log (2500.0f) * span;
 }
 
 float HarmonicMarkers::laneTop (int lane) const noexcept
 {
-    return lane == 0 ? 10.0f : ((float) display.model().getHeight() - 32.0f) * 0.5f + 15.0f;
+    return lane == 0 ? 10.0f : PlotArea::height ((float) model.getHeight()) * 0.5f + 15.0f;
 }
 
 float HarmonicMarkers::laneBottom (int lane) const noexcept
 {
-    const auto h = (float) display.model().getHeight();
-    return lane == 1 || ! display.model().hasTwoLanes() ? h - 22.0f : (h - 32.0f) * 0.5f + 5.0f;
+    const auto h = (float) model.getHeight();
+    return lane == 1 || ! model.hasTwoLanes() ? PlotArea::bottom (h) : PlotArea::height (h) * 0.5f + 5.0f;
 }
 
 bool HarmonicMarkers::laneShowsAnalyser (int lane) const noexcept
 {
-    const auto& a = display.analyser();
+    const auto& a = analyser;
     if (! a.analyzerOn)
         return false;
-    return lane == 0 ? ! a.laneSilent[0] : display.model().hasTwoLanes() && ! a.laneSilent[1];
+    return lane == 0 ? ! a.laneSilent[0] : model.hasTwoLanes() && ! a.laneSilent[1];
 }
 
 float HarmonicMarkers::traceYAt (float x, int lane) const
 {
-    const int w = display.model().getWidth();
+    const int w = model.getWidth();
     auto& cache = traceCache[(size_t) lane];
     if (! traceValid[(size_t) lane] || (int) cache.size() != w + 1)
     {
         const float b = laneBottom (lane), top = laneTop (lane);
         cache.assign ((size_t) w + 1, b);
-        const double rate = display.model().sampleRate();
+        const double rate = model.sampleRate();
         const double nyquist = (rate > 0.0 ? rate : 44100.0) * 0.5;
-        const float span = (float) (w - 124);
-        const auto& analyser = display.analyser();
+        const float span = (float) PlotArea::width (w);
         for (int i = 9; i <= w - 113 && i <= w; ++i)
         {
             if (i < 0)
@@ -206,7 +214,7 @@ float HarmonicMarkers::traceYAt (float x, int lane) const
 
 float HarmonicMarkers::levelToY (float hz, float levelDb) const noexcept
 {
-    const float b = (float) display.model().getHeight() - 22.0f;
+    const float b = PlotArea::bottom ((float) model.getHeight());
     const float n = (4.5f * std::log2 (std::max (hz, 1.0f) / 1000.0f) + levelDb - 6.02f + 125.0f) / 105.0f;
     const float y = b - (b - 10.0f) * std::clamp (n, 0.0f, 1.0f) * 0.9f;
     return std::clamp (y, 16.0f, std::max (16.0f, b - 3.0f));
@@ -238,8 +246,8 @@ bool HarmonicMarkers::harmonicMarkerAt (juce::Point<float> p, std::int32_t& setI
 {
     setId = -1;
     number = 0;
-    const auto w = (float) display.model().getWidth(), h = (float) display.model().getHeight();
-    if (harmonicFade < 0.5f || p.x < 10.0f || p.x > w - 114.0f || p.y < 10.0f || p.y > h - 22.0f)
+    const auto w = (float) model.getWidth(), h = (float) model.getHeight();
+    if (harmonicFade < 0.5f || p.x < 10.0f || p.x > PlotArea::right (w) || p.y < 10.0f || p.y > PlotArea::bottom (h))
         return false;
 
     const int most = mostHarmonics();
@@ -287,17 +295,16 @@ int HarmonicMarkers::pressHarmonic (std::int32_t setId, std::int32_t number, juc
     const auto* set = finder.findSet (setId);
     if (set == nullptr || number < 1 || number > 32)
         return -1;
-    auto& input = display.input();
     input.activeHarmonicSet = setId;
     input.activeHarmonicNumber = number;
-    display.needsRepaint = true;
+    shared.needsRepaint = true;
 
     const float f = set->slots[(size_t) number].frequency;
     if (const int near = input.bandNearFrequency (f); near >= 0)
     {
-        display.model().selectedBand = near;
-        if (display.onBandSelected)
-            display.onBandSelected (near);
+        model.selectedBand = near;
+        if (shared.onBandSelected)
+            shared.onBandSelected (near);
         return near;
     }
     const int band = input.addBandAt (p, DisplayInput::BandSpec { f, 0.0f, 8.0f, BandShape::bell });

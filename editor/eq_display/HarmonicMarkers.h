@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-class EqDisplay;
+class DisplayAnalyser;
+class DisplayInput;
+class DisplayModel;
+struct DisplayShared;
 
 /** The display's harmonics: while the HARMONICS module is placed and switched on, the
     notes of the input found at most every 33 ms, and the markers drawn over the
@@ -19,7 +22,7 @@ class EqDisplay;
 class HarmonicMarkers
 {
 public:
-    explicit HarmonicMarkers (EqDisplay&);
+    HarmonicMarkers (DisplayModel&, DisplayAnalyser&, DisplayInput&, DisplayShared&);
     /** Stops the processor's input ring: no display is left to read it. */
     ~HarmonicMarkers();
 
@@ -63,7 +66,10 @@ public:
     struct Label { std::int32_t set = -1, number = 0; } label;
 
 private:
-    EqDisplay& display;
+    DisplayModel& model;
+    DisplayAnalyser& analyser;
+    DisplayInput& input;
+    DisplayShared& shared;
     mutable std::array<std::vector<float>, 2> traceCache;
     mutable std::array<bool, 2> traceValid {};
 };

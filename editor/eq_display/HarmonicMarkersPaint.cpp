@@ -3,8 +3,12 @@
 
 #include "editor/eq_display/HarmonicMarkers.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -19,9 +23,8 @@ void HarmonicMarkers::drawHarmonicsLayer (juce::Graphics& g)
     if (harmonicFade < 0.005f || finder.sets.empty())
         return;
 
-    const auto& input = display.input();
     const int most = mostHarmonics();
-    const int w = display.model().getWidth(), h = display.model().getHeight();
+    const int w = model.getWidth(), h = model.getHeight();
 
     float loudest = -200.0f;
     for (const auto& set : finder.sets)
@@ -30,7 +33,7 @@ void HarmonicMarkers::drawHarmonicsLayer (juce::Graphics& g)
                 loudest = std::max (loudest, set.slots[(size_t) k].level);
 
     juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (10, 10, w - 124, h - 32);
+    g.reduceClipRegion (10, 10, PlotArea::width (w), PlotArea::height (h));
 
     std::int32_t focusSet = -1;
     if (input.hoverHarmonicNumber >= 1)
@@ -170,7 +173,7 @@ void HarmonicMarkers::drawHarmonicLabel (juce::Graphics& g)
         return;
     const float a = harmonicFade * harmonicLabelFade;
     const auto& slot = set->slots[(size_t) label.number];
-    const int w = display.model().getWidth();
+    const int w = model.getWidth();
 
     const auto cells = labelCells (*set, label.number);
     const juce::Font cellFont (11.0f);

@@ -4,8 +4,14 @@
 #include "editor/eq_display/InteractionAnimation.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandValueEntry.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/FrameUpdate.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/RightClickRing.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -38,7 +44,8 @@ namespace
                                      BandShape::highCut };
 }
 
-InteractionAnimation::InteractionAnimation (EqDisplay& d) : display (d)
+InteractionAnimation::InteractionAnimation (DisplayContext& d)
+    : display (d)
 {
     const auto& model = display.model();
     for (int b = 0; b < numBands; ++b)
@@ -104,7 +111,8 @@ bool InteractionAnimation::animatePicking()
     // where it stands; the hint pops in again once picking ends.
     const auto& input = display.input();
     bool changed = false;
-    const bool shiftPick = input.pointerInside && juce::ModifierKeys::currentModifiers.isShiftDown() && display.isMouseOver();
+    const bool shiftPick
+        = input.pointerInside && juce::ModifierKeys::currentModifiers.isShiftDown() && display.component.isMouseOver();
     const bool picking = input.boxActive || display.model().countPickedBands() > 0 || shiftPick;
     if (picking && ! pickingActive && addHintRamp > 0.05f)
     {
@@ -297,7 +305,7 @@ bool InteractionAnimation::animatePhaseView (float step)
     bool changed = false;
     if (ease (phaseViewFade, phaseView ? 1.0f : 0.0f, step, 0.09f, 0.01f))
     {
-        display.layersDirty = true;
+        display.shared.layersDirty = true;
         changed = true;
     }
     {
@@ -387,8 +395,9 @@ bool InteractionAnimation::animateReadout (float step)
     if (band < 0 && selected >= 0 && model.isUsed (selected))
     {
         const int p = model.place (selected);
-        const bool inLane = model.laneMode == 1 ? (p == BandPlace::mid || p == BandPlace::side)
-                          : model.laneMode == 2 ? (p == BandPlace::left || p == BandPlace::right) : true;
+        const bool inLane = model.laneMode == DisplayView::midSide     ? (p == BandPlace::mid || p == BandPlace::side)
+                            : model.laneMode == DisplayView::leftRight ? (p == BandPlace::left || p == BandPlace::right)
+                                                                       : true;
         if (inLane)
             band = selected;
     }
@@ -399,7 +408,7 @@ bool InteractionAnimation::animateReadout (float step)
     {
         const bool upperLane = model.hasTwoLanes() && model.laneOfBand (band) == 0;
         const float h = (float) model.getHeight();
-        const float edge = upperLane ? (h - 32.0f) / 2.0f + 5.0f : h - 22.0f;
+        const float edge = upperLane ? PlotArea::height (h) / 2.0f + 5.0f : PlotArea::bottom (h);
         // A node close to its lane's bottom edge gets its readout above it.
         const float target = model.nodeY (band) > edge - 58.0f ? -38.0f : 18.0f;
         changed |= ease (model.readoutOffset, target, step, 0.07f, 0.01f);
@@ -471,7 +480,7 @@ bool InteractionAnimation::animatePointerLine (float step)
     const auto& model = display.model();
     const auto& input = display.input();
     const auto at = input.pointerAt;
-    const bool overPlot = input.pointerInside && at.x >= 10.0f && at.x <= (float) model.getWidth() - 114.0f
-                       && at.y >= 10.0f && at.y <= (float) model.getHeight() - 22.0f;
+    const bool overPlot = input.pointerInside && at.x >= 10.0f && at.x <= PlotArea::right ((float) model.getWidth())
+                          && at.y >= 10.0f && at.y <= PlotArea::bottom ((float) model.getHeight());
     return ease (pointerLineFade, overPlot ? 1.0f : 0.0f, step, 0.07f, 0.01f);
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-class EqDisplay;
+struct DisplayContext;
 
 /** The display's interaction animations, one frame at a time over the model and the
     input state: the new-band hint and the type preview, the focus band, nodes appearing
@@ -19,7 +19,7 @@ public:
 
     /** Takes every band's channel and phase mode as they are, without a flash (the model
         comes first). */
-    explicit InteractionAnimation (EqDisplay&);
+    explicit InteractionAnimation (DisplayContext&);
 
     /** One frame of the interaction animations, in their fixed order; true when
         something visible changed or is still moving. */
@@ -91,7 +91,7 @@ private:
     bool animateChangeFlashes (float step);
     bool animatePointerLine (float step);
 
-    EqDisplay& display;
+    DisplayContext& display;
 
     std::array<std::int32_t, numBands> lastPlace {};
     float deletePromptFade = 0.0f, deletePromptHoverFade = 0.0f;

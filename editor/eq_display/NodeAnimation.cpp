@@ -3,7 +3,9 @@
 
 #include "editor/eq_display/NodeAnimation.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -21,13 +23,14 @@ namespace
     }
 }
 
-NodeAnimation::NodeAnimation (EqDisplay& d) : display (d)
+NodeAnimation::NodeAnimation (DisplayModel& modelIn, const DisplayInput& inputIn)
+    : model (modelIn),
+      input (inputIn)
 {
 }
 
 bool NodeAnimation::followBandUse()
 {
-    auto& model = display.model();
     bool changed = false;
     for (int b = 0; b < DisplayModel::numBands; ++b)
     {
@@ -89,8 +92,7 @@ bool NodeAnimation::springQ (float step, float& shown, float& velocity, float ta
 
 bool NodeAnimation::animateNodes (float step)
 {
-    auto& model = display.model();
-    const int dragBand = display.input().dragBand;
+    const int dragBand = input.dragBand;
     const float c = 1.0f - std::exp (-step / 0.03f);
     const float s = 1.0f - std::exp (-step / 0.11f);
     bool changed = false;

@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-class EqDisplay;
+class DisplayInput;
+class DisplayModel;
 
 /** The band nodes' motion, once per frame over the model: a node that (re)appears starts
     from its band's parameters; nodes ease their frequency, gain and steepness towards the
@@ -12,7 +13,7 @@ class EqDisplay;
 class NodeAnimation
 {
 public:
-    explicit NodeAnimation (EqDisplay&);
+    NodeAnimation (DisplayModel&, const DisplayInput&);
 
     /** The Q text's pop, 1 after a Q change, decaying with a 160 ms time constant. */
     float qFlash = 0.0f;
@@ -28,7 +29,8 @@ public:
     static bool springQ (float step, float& shown, float& velocity, float target) noexcept;
 
 private:
-    EqDisplay& display;
+    DisplayModel& model;
+    const DisplayInput& input;
 
     JUCE_DECLARE_NON_COPYABLE (NodeAnimation)
 };

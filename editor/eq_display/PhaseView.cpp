@@ -5,8 +5,12 @@
 #include "editor/eq_display/PhaseView.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/InteractionAnimation.h"
 #include "editor/eq_display/LayerTiles.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -36,7 +40,12 @@ namespace
     float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 }
 
-PhaseView::PhaseView (EqDisplay& d) : display (d)
+PhaseView::PhaseView (DisplayModel& modelIn, DisplayCurves& curvesIn, const DisplayInput& inputIn,
+                      InteractionAnimation& animationIn)
+    : model (modelIn),
+      curves (curvesIn),
+      input (inputIn),
+      animation (animationIn)
 {
     scaleLabels.reserve (64);
     phaseKeys.resize ((size_t) (DisplayModel::numBands * cachedModes));
@@ -54,7 +63,6 @@ bool PhaseView::PhaseKey::operator== (const PhaseKey& o) const noexcept
 
 PhaseView::PhaseKey PhaseView::keyOf (int b, double sampleRate) const noexcept
 {
-    const auto& model = display.model();
     const auto i = (size_t) b;
     const int code = model.effectiveBandType (b);
     PhaseKey key;
@@ -72,15 +80,14 @@ PhaseView::PhaseKey PhaseView::keyOf (int b, double sampleRate) const noexcept
     key.q = model.modulatedQ (b);
     key.rotation = model.bandRotation (b);
     key.rate = sampleRate;
-    key.curveRate = display.curves().tables.curveRate;
+    key.curveRate = curves.tables.curveRate;
     return key;
 }
 
 bool PhaseView::bandPhase (int b, int mode, double sampleRate, float* out)
 {
-    const auto& curves = display.curves();
     const auto i = (size_t) b;
-    const int code = display.model().effectiveBandType (b);
+    const int code = model.effectiveBandType (b);
     // A creative band's curve follows its model's own settings: never cached.
     if (code >= BandShape::creativeBase || mode < 0 || mode >= cachedModes)
     {
@@ -143,8 +150,7 @@ juce::String PhaseView::readoutText (float hz, float degrees)
 
 float PhaseView::phaseToY (float degrees, int lane) const noexcept
 {
-    const auto& model = display.model();
-    const float scale = std::max (display.animation().phaseScaleShown, 1.0e-3f);
+    const float scale = std::max (animation.phaseScaleShown, 1.0e-3f);
     return model.gainToY (degrees / scale * model.dbRange, lane);
 }
 
@@ -173,14 +179,12 @@ namespace
 
 bool PhaseView::viewKey (double sampleRate, bool bypassed, const float* columnX, float scale, std::uint64_t& key) const
 {
-    const auto& model = display.model();
-    const auto& animation = display.animation();
     KeyHash h;
     h.real ((float) model.getWidth());
     h.real ((float) model.getHeight());
     h.real (scale);
     h.real (sampleRate);
-    h.real (display.curves().tables.curveRate);
+    h.real (curves.tables.curveRate);
     h.word (bypassed ? 1u : 0u);
     for (float v : { animation.phaseViewFade, animation.phaseScaleTarget, animation.phaseScaleShown, animation.phaseInvertFade, model.dbRange })
         h.real (v);
@@ -226,8 +230,6 @@ bool PhaseView::viewKey (double sampleRate, bool bypassed, const float* columnX,
 
 void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypassed, const float* columnX)
 {
-    auto& model = display.model();
-    auto& animation = display.animation();
     const float scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
     std::uint64_t key = 0;
     if (! viewKey (sampleRate, bypassed, columnX, scale, key))
@@ -274,27 +276,11 @@ void PhaseView::drawPhaseView (juce::Graphics& g, double sampleRate, bool bypass
 
 void PhaseView::renderPhaseView (juce::Graphics& g, double sampleRate, bool bypassed, const float* columnX)
 {
-    auto& model = display.model();
-    auto& animation = display.animation();
     const float L = animation.phaseViewFade;
-    const float width = (float) model.getWidth();
     const bool twoLanes = model.hasTwoLanes();
     const int laneCount = twoLanes ? 2 : 1;
     const float step = phaseGridStep (animation.phaseScaleTarget);
-    const int selected = model.selectedBand;
-
-    // How much any band runs in a mode other than zero latency.
-    float h = 0.0f;
-    if (! bypassed)
-        for (int b = 0; b < DisplayModel::numBands; ++b)
-        {
-            const auto i = (size_t) b;
-            if (! model.isUsed (b))
-                continue;
-            const float c = animation.lastPhaseMode[i] != 0 ? 1.0f : 0.0f;
-            const float p = animation.previousPhaseMode[i] != 0 ? 1.0f : 0.0f;
-            h = std::max (h, p + (c - p) * blendWeight (animation.phaseModeBlend[i]));
-        }
+    const float h = nonZeroLatencyShare (bypassed);
 
     float maxPhase = 0.0f;
     std::array<PhaseLabel, maxLabels> labels;
@@ -309,199 +295,23 @@ void PhaseView::renderPhaseView (juce::Graphics& g, double sampleRate, bool bypa
         const auto span = model.laneBounds (lane);
         g.saveState();
         g.reduceClipRegion (0, juce::roundToInt (span.top), model.getWidth(), juce::roundToInt (span.bottom - span.top));
-        const float zeroY = phaseToY (0.0f, lane);
-        const bool laneOff = model.laneIsOff (lane);
+        const LanePass pass { lane,    span.top, span.bottom, phaseToY (0.0f, lane), model.laneIsOff (lane), bypassed, sampleRate,
+                              columnX, L,        record };
 
-        // Grid
-        g.setColour (white (L * 0.06f));
-        const float shown = animation.phaseScaleShown;
-        if (shown * 1.001f >= step && width - 114.0f > 10.0f)
-            for (float m = step; m <= shown * 1.001f; m += step)
-                for (float sign : { 1.0f, -1.0f })
-                {
-                    const float y = phaseToY (sign * m, lane);
-                    if (y > span.top + 15.0f)
-                    {
-                        g.fillRect (10.0f, std::round (y), width - 124.0f, 1.0f);
-                        ++record.gridLines;
-                    }
-                }
-
-        // Band curves
+        drawPhaseGrid (g, pass, step);
         std::fill (total.begin(), total.end(), 0.0f);
-        auto bandDrawn = [&] (int b)
-        {
-            return ! bypassed && ! laneOff && model.isOn (b) && model.isUsed (b) && ! model.bandLaneIsOff (b)
-                && (! twoLanes || model.laneOfBand (b) == lane);
-        };
-        for (int b = 0; b < DisplayModel::numBands; ++b)
-        {
-            if (! bandDrawn (b))
-                continue;
-            const auto i = (size_t) b;
-            bool has = bandPhase (b, animation.lastPhaseMode[i], sampleRate, cur.data());
-            if (! has)
-                std::fill (cur.begin(), cur.end(), 0.0f);
-            const float s = blendWeight (animation.phaseModeBlend[i]);
-            if (s < 1.0f)
-            {
-                const bool hadPrev = bandPhase (b, animation.previousPhaseMode[i], sampleRate, prev.data());
-                if (! hadPrev)
-                    std::fill (prev.begin(), prev.end(), 0.0f);
-                for (int k = 0; k < columns; ++k)
-                    cur[(size_t) k] = prev[(size_t) k] + (cur[(size_t) k] - prev[(size_t) k]) * s;
-                has = has || hadPrev;
-            }
-            const bool isSelected = b == selected;
-            if (! has)
-            {
-                if (isSelected && labelCount < maxLabels)
-                {
-                    const float x = juce::jlimit (14.0f, std::max (width - 118.0f, 14.0f), model.frequencyToX (model.nodeFrequency[i]));
-                    labels[(size_t) labelCount++] = { b, lane, x, zeroY, 0.0f, 1.0f };
-                }
-                continue;
-            }
-
-            float maximum = 0.0f, minimum = 0.0f;
-            int maxAt = 0, minAt = 0;
-            for (int k = 0; k < columns; ++k)
-            {
-                const float v = cur[(size_t) k];
-                total[(size_t) k] += v;
-                if (v > maximum) { maximum = v; maxAt = k; }
-                if (v < minimum) { minimum = v; minAt = k; }
-            }
-            juce::Path path;
-            addColumnCurve (path, cur.data(), lane, columnX);
-            maxPhase = std::max ({ maxPhase, maximum, -minimum });
-            const auto grey = juce::Colour (bandShadeDim (b));
-            if (isSelected)
-            {
-                juce::Path fill (path);
-                fill.lineTo (columnX[columns - 1], zeroY);
-                fill.lineTo (columnX[0], zeroY);
-                fill.closeSubPath();
-                g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, L * 0.12f)));
-                g.fillPath (fill);
-            }
-            g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, L * (isSelected ? 0.95f : 0.6f))));
-            g.strokePath (path, juce::PathStrokeType (isSelected ? 1.6f : 1.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            ++record.bandCurves;
-
-            // The larger extreme is always labelled, the smaller from 20 % of it on.
-            const float peak = std::max ({ maximum, -minimum, 1.0e-6f });
-            const float extremes[2] = { maximum, minimum };
-            const int at[2] = { maxAt, minAt };
-            for (int e = 0; e < 2; ++e)
-            {
-                const float a = juce::jlimit (0.0f, 1.0f, (std::abs (extremes[e]) / peak - 0.2f) / 0.2f);
-                if (std::abs (extremes[e]) >= 0.5f && a > 0.01f && labelCount < maxLabels)
-                    labels[(size_t) labelCount++] = { b, lane, columnX[at[e]], phaseToY (extremes[e], lane), extremes[e], a };
-            }
-        }
-
+        drawBandCurves (g, pass, labels.data(), labelCount, maxPhase);
         // What the phase would be with every band at zero latency, dashed (a switched-off
         // lane has no bands to refer to).
-        if (h > 0.01f && ! laneOff)
-        {
-            std::fill (ref.begin(), ref.end(), 0.0f);
-            for (int b = 0; b < DisplayModel::numBands; ++b)
-                if (bandDrawn (b) && bandPhase (b, 0, sampleRate, cur.data()))
-                    for (int k = 0; k < columns; ++k)
-                        ref[(size_t) k] += cur[(size_t) k];
-            juce::Path path;
-            float largest = 0.0f;
-            for (int k = 0; k < columns; ++k)
-                largest = std::max (largest, std::abs (ref[(size_t) k]));
-            addColumnCurve (path, ref.data(), lane, columnX);
-            maxPhase = std::max (maxPhase, largest * h);
-            juce::Path dashed;
-            const float dashes[] = { 5.0f, 4.0f };
-            juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createDashedStroke (dashed, path, dashes, 2);
-            g.setColour (white (L * 0.38f * h));
-            g.fillPath (dashed);
-            record.reference = true;
-        }
-
+        if (h > 0.01f && ! pass.laneOff)
+            drawZeroLatencyReference (g, pass, h, maxPhase);
         // The global polarity inversion turns the sum down by up to 180 degrees.
         const bool polarity = invert > 0.001f && ! bypassed;
-        const float shift = -180.0f * invert;
         if (polarity)
-        {
-            record.polarity = true;
-            ref = total;
-            for (auto& v : total)
-                v += shift;
-            juce::Path band;
-            for (int k = 0; k < columns; ++k)
-            {
-                const float y = phaseToY (total[(size_t) k], lane);
-                if (k == 0) band.startNewSubPath (columnX[0], y); else band.lineTo (columnX[k], y);
-            }
-            for (int k = columns - 1; k >= 0; --k)
-                band.lineTo (columnX[k], phaseToY (ref[(size_t) k], lane));
-            band.closeSubPath();
-            g.setGradientFill (juce::ColourGradient (white (L * 0.02f * invert), 0.0f, phaseToY (ref[0], lane),
-                                                     white (L * 0.15f * invert), 0.0f, phaseToY (total[0], lane), false));
-            g.fillPath (band);
-
-            juce::Path unshifted, dashed;
-            addColumnCurve (unshifted, ref.data(), lane, columnX);
-            const float dashes[] = { 4.0f, 4.0f };
-            juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createDashedStroke (dashed, unshifted, dashes, 2);
-            g.setColour (white (L * 0.4f * invert));
-            g.fillPath (dashed);
-
-            for (float t : { 0.10f, 0.26f, 0.42f, 0.58f, 0.74f, 0.90f })
-            {
-                const int i = juce::jlimit (0, columns - 1, (int) std::lround (t * 319.0f));
-                const float yr = phaseToY (ref[(size_t) i], lane), ys = phaseToY (total[(size_t) i], lane);
-                const float a = juce::jlimit (0.0f, 1.0f, (std::abs (ys - yr) - 14.0f) / 22.0f);
-                if (a <= 0.0f)
-                    continue;
-                const float dir = yr > ys ? -1.0f : 1.0f;
-                g.setColour (white (L * 0.5f * invert * a));
-                const float y0 = ys - 9.0f * dir, y1 = yr + 4.0f * dir;
-                g.fillRect (juce::Rectangle<float> (columnX[i] - 0.6f, std::min (y0, y1), 1.2f, std::abs (y1 - y0)));
-                juce::Path head;
-                head.addTriangle (columnX[i] - 4.0f, ys - 10.0f * dir, columnX[i] + 4.0f, ys - 10.0f * dir, columnX[i], ys - 3.0f * dir);
-                g.fillPath (head);
-                ++record.arrows;
-            }
-        }
-
-        // The lane's sum
-        juce::Path sum;
-        for (int k = 0; k < columns; ++k)
-            maxPhase = std::max (maxPhase, std::abs (total[(size_t) k]));
-        addColumnCurve (sum, total.data(), lane, columnX);
-        const juce::PathStrokeType wide (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-        g.setColour (white (L * 0.08f));
-        g.strokePath (sum, wide);
-        record.sumAlpha = laneOff || bypassed ? L * 0.35f : L;
-        g.setColour (white (record.sumAlpha));
-        g.strokePath (sum, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
+            drawPolarityShift (g, pass, invert);
+        drawLaneSum (g, pass, maxPhase);
         if (polarity)
-        {
-            const juce::String text = polaritySign + "  POLARITY INVERTED   -" + juce::String ((int) std::lround (std::abs (shift))) + degreeSign;
-            record.polarityText = text;
-            const auto font = makeUiFont (8.5f, 0.15f, true);
-            const float w = std::ceil (textWidth (font, text)) + 20.0f;
-            float x = columnX[255] - w / 2.0f;
-            x = x < 14.0f ? 14.0f : std::min (x, width - 114.0f - w - 4.0f);
-            float y = phaseToY (total[255], lane) + 6.0f;
-            y = y < span.top + 2.0f ? span.top + 2.0f : std::min (y, span.bottom - 20.0f);
-            const juce::Rectangle<float> box (x, y, w, 18.0f);
-            g.setColour (paletteWithAlpha (0xff000000, L * 0.62f * invert));
-            g.fillRoundedRectangle (box, 9.0f);
-            g.setColour (white (L * 0.35f * invert));
-            g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), 17.0f, 9.0f, 1.0f);
-            g.setColour (paletteWithAlpha (0xffeeeeee, L * 0.95f * invert));
-            g.setFont (font);
-            g.drawText (text, box, juce::Justification::centred, true);
-        }
+            drawPolarityTag (g, pass, invert);
 
         phaseSum[(size_t) laneIndex] = total;
         g.restoreState();
@@ -512,9 +322,246 @@ void PhaseView::renderPhaseView (juce::Graphics& g, double sampleRate, bool bypa
     drawLabels (g, labels.data(), labelCount, L);
 }
 
+float PhaseView::nonZeroLatencyShare (bool bypassed) const
+{
+    float h = 0.0f;
+    if (! bypassed)
+        for (int b = 0; b < DisplayModel::numBands; ++b)
+        {
+            const auto i = (size_t) b;
+            if (! model.isUsed (b))
+                continue;
+            const float c = animation.lastPhaseMode[i] != PhaseMode::zeroLatency ? 1.0f : 0.0f;
+            const float p = animation.previousPhaseMode[i] != PhaseMode::zeroLatency ? 1.0f : 0.0f;
+            h = std::max (h, p + (c - p) * blendWeight (animation.phaseModeBlend[i]));
+        }
+    return h;
+}
+
+bool PhaseView::bandDrawn (int b, const LanePass& pass) const
+{
+    return ! pass.bypassed && ! pass.laneOff && model.isOn (b) && model.isUsed (b) && ! model.bandLaneIsOff (b)
+           && (! model.hasTwoLanes() || model.laneOfBand (b) == pass.lane);
+}
+
+void PhaseView::drawPhaseGrid (juce::Graphics& g, const LanePass& pass, float step)
+{
+    const float width = (float) model.getWidth();
+    g.setColour (white (pass.fade * 0.06f));
+    const float shown = animation.phaseScaleShown;
+    if (shown * 1.001f >= step && PlotArea::right (width) > 10.0f)
+        for (float m = step; m <= shown * 1.001f; m += step)
+            for (float sign : { 1.0f, -1.0f })
+            {
+                const float y = phaseToY (sign * m, pass.lane);
+                if (y > pass.top + 15.0f)
+                {
+                    g.fillRect (10.0f, std::round (y), PlotArea::width (width), 1.0f);
+                    ++pass.record.gridLines;
+                }
+            }
+}
+
+void PhaseView::drawBandCurves (juce::Graphics& g, const LanePass& pass, PhaseLabel* labels, int& labelCount, float& maxPhase)
+{
+    const float L = pass.fade;
+    const float width = (float) model.getWidth();
+    const int lane = pass.lane;
+    const float* columnX = pass.columnX;
+    const int selected = model.selectedBand;
+    for (int b = 0; b < DisplayModel::numBands; ++b)
+    {
+        if (! bandDrawn (b, pass))
+            continue;
+        const auto i = (size_t) b;
+        bool has = bandPhase (b, animation.lastPhaseMode[i], pass.sampleRate, cur.data());
+        if (! has)
+            std::fill (cur.begin(), cur.end(), 0.0f);
+        const float s = blendWeight (animation.phaseModeBlend[i]);
+        if (s < 1.0f)
+        {
+            const bool hadPrev = bandPhase (b, animation.previousPhaseMode[i], pass.sampleRate, prev.data());
+            if (! hadPrev)
+                std::fill (prev.begin(), prev.end(), 0.0f);
+            for (int k = 0; k < columns; ++k)
+                cur[(size_t) k] = prev[(size_t) k] + (cur[(size_t) k] - prev[(size_t) k]) * s;
+            has = has || hadPrev;
+        }
+        const bool isSelected = b == selected;
+        if (! has)
+        {
+            if (isSelected && labelCount < maxLabels)
+            {
+                const float x
+                    = juce::jlimit (14.0f, std::max (width - 118.0f, 14.0f), model.frequencyToX (model.nodeFrequency[i]));
+                labels[(size_t) labelCount++] = { b, lane, x, pass.zeroY, 0.0f, 1.0f };
+            }
+            continue;
+        }
+
+        float maximum = 0.0f, minimum = 0.0f;
+        int maxAt = 0, minAt = 0;
+        for (int k = 0; k < columns; ++k)
+        {
+            const float v = cur[(size_t) k];
+            total[(size_t) k] += v;
+            if (v > maximum)
+            {
+                maximum = v;
+                maxAt = k;
+            }
+            if (v < minimum)
+            {
+                minimum = v;
+                minAt = k;
+            }
+        }
+        juce::Path path;
+        addColumnCurve (path, cur.data(), lane, columnX);
+        maxPhase = std::max ({ maxPhase, maximum, -minimum });
+        const auto grey = juce::Colour (bandShadeDim (b));
+        if (isSelected)
+        {
+            juce::Path fill (path);
+            fill.lineTo (columnX[columns - 1], pass.zeroY);
+            fill.lineTo (columnX[0], pass.zeroY);
+            fill.closeSubPath();
+            g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, L * 0.12f)));
+            g.fillPath (fill);
+        }
+        g.setColour (grey.withAlpha (juce::jlimit (0.0f, 1.0f, L * (isSelected ? 0.95f : 0.6f))));
+        g.strokePath (
+            path, juce::PathStrokeType (isSelected ? 1.6f : 1.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        ++pass.record.bandCurves;
+
+        // The larger extreme is always labelled, the smaller from 20 % of it on.
+        const float peak = std::max ({ maximum, -minimum, 1.0e-6f });
+        const float extremes[2] = { maximum, minimum };
+        const int at[2] = { maxAt, minAt };
+        for (int e = 0; e < 2; ++e)
+        {
+            const float a = juce::jlimit (0.0f, 1.0f, (std::abs (extremes[e]) / peak - 0.2f) / 0.2f);
+            if (std::abs (extremes[e]) >= 0.5f && a > 0.01f && labelCount < maxLabels)
+                labels[(size_t) labelCount++] = { b, lane, columnX[at[e]], phaseToY (extremes[e], lane), extremes[e], a };
+        }
+    }
+}
+
+void PhaseView::drawZeroLatencyReference (juce::Graphics& g, const LanePass& pass, float h, float& maxPhase)
+{
+    std::fill (ref.begin(), ref.end(), 0.0f);
+    for (int b = 0; b < DisplayModel::numBands; ++b)
+        if (bandDrawn (b, pass) && bandPhase (b, PhaseMode::zeroLatency, pass.sampleRate, cur.data()))
+            for (int k = 0; k < columns; ++k)
+                ref[(size_t) k] += cur[(size_t) k];
+    juce::Path path;
+    float largest = 0.0f;
+    for (int k = 0; k < columns; ++k)
+        largest = std::max (largest, std::abs (ref[(size_t) k]));
+    addColumnCurve (path, ref.data(), pass.lane, pass.columnX);
+    maxPhase = std::max (maxPhase, largest * h);
+    juce::Path dashed;
+    const float dashes[] = { 5.0f, 4.0f };
+    juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, path, dashes, 2);
+    g.setColour (white (pass.fade * 0.38f * h));
+    g.fillPath (dashed);
+    pass.record.reference = true;
+}
+
+void PhaseView::drawPolarityShift (juce::Graphics& g, const LanePass& pass, float invert)
+{
+    const float L = pass.fade;
+    const int lane = pass.lane;
+    const float* columnX = pass.columnX;
+    const float shift = -180.0f * invert;
+    pass.record.polarity = true;
+    ref = total;
+    for (auto& v : total)
+        v += shift;
+    juce::Path band;
+    for (int k = 0; k < columns; ++k)
+    {
+        const float y = phaseToY (total[(size_t) k], lane);
+        if (k == 0)
+            band.startNewSubPath (columnX[0], y);
+        else
+            band.lineTo (columnX[k], y);
+    }
+    for (int k = columns - 1; k >= 0; --k)
+        band.lineTo (columnX[k], phaseToY (ref[(size_t) k], lane));
+    band.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (white (L * 0.02f * invert), 0.0f, phaseToY (ref[0], lane),
+                                             white (L * 0.15f * invert), 0.0f, phaseToY (total[0], lane), false));
+    g.fillPath (band);
+
+    juce::Path unshifted, dashed;
+    addColumnCurve (unshifted, ref.data(), lane, columnX);
+    const float dashes[] = { 4.0f, 4.0f };
+    juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, unshifted, dashes, 2);
+    g.setColour (white (L * 0.4f * invert));
+    g.fillPath (dashed);
+
+    for (float t : { 0.10f, 0.26f, 0.42f, 0.58f, 0.74f, 0.90f })
+    {
+        const int i = juce::jlimit (0, columns - 1, (int) std::lround (t * 319.0f));
+        const float yr = phaseToY (ref[(size_t) i], lane), ys = phaseToY (total[(size_t) i], lane);
+        const float a = juce::jlimit (0.0f, 1.0f, (std::abs (ys - yr) - 14.0f) / 22.0f);
+        if (a <= 0.0f)
+            continue;
+        const float dir = yr > ys ? -1.0f : 1.0f;
+        g.setColour (white (L * 0.5f * invert * a));
+        const float y0 = ys - 9.0f * dir, y1 = yr + 4.0f * dir;
+        g.fillRect (juce::Rectangle<float> (columnX[i] - 0.6f, std::min (y0, y1), 1.2f, std::abs (y1 - y0)));
+        juce::Path head;
+        head.addTriangle (columnX[i] - 4.0f, ys - 10.0f * dir, columnX[i] + 4.0f, ys - 10.0f * dir, columnX[i], ys - 3.0f * dir);
+        g.fillPath (head);
+        ++pass.record.arrows;
+    }
+}
+
+void PhaseView::drawLaneSum (juce::Graphics& g, const LanePass& pass, float& maxPhase)
+{
+    const float L = pass.fade;
+    juce::Path sum;
+    for (int k = 0; k < columns; ++k)
+        maxPhase = std::max (maxPhase, std::abs (total[(size_t) k]));
+    addColumnCurve (sum, total.data(), pass.lane, pass.columnX);
+    const juce::PathStrokeType wide (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour (white (L * 0.08f));
+    g.strokePath (sum, wide);
+    pass.record.sumAlpha = pass.laneOff || pass.bypassed ? L * 0.35f : L;
+    g.setColour (white (pass.record.sumAlpha));
+    g.strokePath (sum, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void PhaseView::drawPolarityTag (juce::Graphics& g, const LanePass& pass, float invert)
+{
+    const float L = pass.fade;
+    const float width = (float) model.getWidth();
+    const float shift = -180.0f * invert;
+    const juce::String text
+        = polaritySign + "  POLARITY INVERTED   -" + juce::String ((int) std::lround (std::abs (shift))) + degreeSign;
+    pass.record.polarityText = text;
+    const auto font = makeUiFont (8.5f, 0.15f, true);
+    const float w = std::ceil (textWidth (font, text)) + 20.0f;
+    float x = pass.columnX[255] - w / 2.0f;
+    x = x < 14.0f ? 14.0f : std::min (x, PlotArea::right (width) - w - 4.0f);
+    float y = phaseToY (total[255], pass.lane) + 6.0f;
+    y = y < pass.top + 2.0f ? pass.top + 2.0f : std::min (y, pass.bottom - 20.0f);
+    const juce::Rectangle<float> box (x, y, w, 18.0f);
+    g.setColour (paletteWithAlpha (0xff000000, L * 0.62f * invert));
+    g.fillRoundedRectangle (box, 9.0f);
+    g.setColour (white (L * 0.35f * invert));
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), 17.0f, 9.0f, 1.0f);
+    g.setColour (paletteWithAlpha (0xffeeeeee, L * 0.95f * invert));
+    g.setFont (font);
+    g.drawText (text, box, juce::Justification::centred, true);
+}
+
 void PhaseView::drawLabels (juce::Graphics& g, const PhaseLabel* labels, int count, float fade)
 {
-    const auto& model = display.model();
     const float width = (float) model.getWidth();
     const int selected = model.selectedBand;
     const juce::Font font (10.0f, juce::Font::plain);
@@ -535,7 +582,7 @@ void PhaseView::drawLabels (juce::Graphics& g, const PhaseLabel* labels, int cou
             float y = label.value >= 0.0f ? label.y - 21.0f : label.y + 6.0f;
             y = y < span.top + 2.0f ? span.top + 2.0f : std::min (y, span.bottom - 17.0f);
             float x = label.x - w / 2.0f;
-            x = x < 12.0f ? 12.0f : std::min (x, width - 114.0f - w - 2.0f);
+            x = x < 12.0f ? 12.0f : std::min (x, PlotArea::right (width) - w - 2.0f);
             juce::Rectangle<float> area (x, y, w, 15.0f);
             if (area.intersects (juce::Rectangle<float> (0.0f, 0.0f, 86.0f, 88.0f)))
                 area.setX (88.0f);
@@ -565,7 +612,7 @@ void PhaseView::drawLabels (juce::Graphics& g, const PhaseLabel* labels, int cou
 
 void PhaseView::drawPhaseOverlay (juce::Graphics& g, double, bool bypassed)
 {
-    const float v = display.animation().phaseViewFade;
+    const float v = animation.phaseViewFade;
     drawScaleLabels (g, v);
     drawPolarityBadge (g, bypassed, v);
     drawReadout (g, v);
@@ -573,10 +620,8 @@ void PhaseView::drawPhaseOverlay (juce::Graphics& g, double, bool bypassed)
 
 void PhaseView::drawScaleLabels (juce::Graphics& g, float v)
 {
-    const auto& model = display.model();
-    const auto& animation = display.animation();
-    const float width = (float) model.getWidth(), plotRight = width - 114.0f;
-    const float plotBottom = (float) model.getHeight() - 22.0f, mid = (plotBottom - 10.0f) * 0.5f + 10.0f;
+    const float width = (float) model.getWidth(), plotRight = PlotArea::right (width);
+    const float plotBottom = PlotArea::bottom ((float) model.getHeight()), mid = (plotBottom - 10.0f) * 0.5f + 10.0f;
     const bool twoLanes = model.hasTwoLanes();
     const float fullScale = std::max (animation.phaseScaleShown, 1.0e-3f);
     const float P = phaseGridStep (animation.phaseScaleTarget);
@@ -625,13 +670,13 @@ void PhaseView::polarityWaves (float k, bool bypassed, float phase, float* refer
 
 void PhaseView::drawPolarityBadge (juce::Graphics& g, bool bypassed, float v)
 {
-    const float k = smooth (display.animation().phaseInvertFade);
+    const float k = smooth (animation.phaseInvertFade);
     badgeAlpha = 0.0f;
     if (! (k > 0.01f))
         return;
     const float L = k * v * (bypassed ? 0.4f : 1.0f);
     badgeAlpha = L;
-    const float c = (float) display.model().getHeight() - 92.0f;
+    const float c = (float) model.getHeight() - 92.0f;
 
     g.setColour (paletteWithAlpha (paletteShadow, L * 0.66f));
     g.fillRoundedRectangle ({ 22.0f, c, 168.0f, 58.0f }, 7.0f);
@@ -681,11 +726,8 @@ void PhaseView::drawPolarityBadge (juce::Graphics& g, bool bypassed, float v)
 
 void PhaseView::drawReadout (juce::Graphics& g, float v)
 {
-    const auto& model = display.model();
-    const auto& input = display.input();
-    const auto& animation = display.animation();
     readout = {};
-    const float width = (float) model.getWidth(), plotRight = width - 114.0f;
+    const float width = (float) model.getWidth(), plotRight = PlotArea::right (width);
     const float w = animation.pointerLineFade;
     const auto at = input.pointerAt;
     const bool dragging = input.dragBand >= 0 || input.depthDragBand >= 0;
@@ -695,7 +737,7 @@ void PhaseView::drawReadout (juce::Graphics& g, float v)
     const bool twoLanes = model.hasTwoLanes();
     const int lane = twoLanes ? model.laneAtY (at.y) : -1;
     const auto span = model.laneBounds (lane);
-    const float f = 10.0f * std::pow (2500.0f, juce::jlimit (0.0f, 1.0f, (at.x - 10.0f) / (width - 124.0f)));
+    const float f = 10.0f * std::pow (2500.0f, juce::jlimit (0.0f, 1.0f, (at.x - 10.0f) / PlotArea::width (width)));
     const float b = juce::jlimit (0.0f, 319.0f, std::log (f / 10.0f) / std::log (2500.0f) * 319.0f);
     const int j = std::min ((int) std::floor (b), 318);
     const auto& row = phaseSum[lane == 1 ? 1u : 0u];

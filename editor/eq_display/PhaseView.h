@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-class EqDisplay;
+class DisplayCurves;
+class DisplayInput;
+class DisplayModel;
+class InteractionAnimation;
 
 /** The phase view over the plot: every band's phase and each lane's summed phase with a
     grid of phase lines, the dashed zero-latency reference, the polarity inversion's
@@ -25,7 +28,7 @@ public:
     static constexpr int columns = 320;
     static constexpr int maxLabels = 200;
 
-    explicit PhaseView (EqDisplay&);
+    PhaseView (DisplayModel&, DisplayCurves&, const DisplayInput&, InteractionAnimation&);
 
     // --- Rules -----------------------------------------------------------------------------
     /** Grid spacing in degrees for a phase range: 15 up to 45, 30 up to 90, 45 up to 180,
@@ -116,6 +119,28 @@ private:
     float phaseToY (float degrees, int lane) const noexcept;
     /** The view itself, drawn straight into a context. */
     void renderPhaseView (juce::Graphics&, double sampleRate, bool bypassed, const float* columnX);
+    /** What one lane of the view is drawn with. */
+    struct LanePass
+    {
+        int lane = -1;
+        float top = 0.0f, bottom = 0.0f, zeroY = 0.0f;
+        bool laneOff = false, bypassed = false;
+        double sampleRate = 0.0;
+        const float* columnX = nullptr;
+        float fade = 0.0f;
+        LaneRecord& record;
+    };
+    /** How much any band runs in a mode other than zero latency (blended while a band's
+        mode changes). */
+    float nonZeroLatencyShare (bool bypassed) const;
+    bool bandDrawn (int band, const LanePass&) const;
+    // The layers of one lane, in drawing order.
+    void drawPhaseGrid (juce::Graphics&, const LanePass&, float step);
+    void drawBandCurves (juce::Graphics&, const LanePass&, PhaseLabel* labels, int& labelCount, float& maxPhase);
+    void drawZeroLatencyReference (juce::Graphics&, const LanePass&, float share, float& maxPhase);
+    void drawPolarityShift (juce::Graphics&, const LanePass&, float invert);
+    void drawLaneSum (juce::Graphics&, const LanePass&, float& maxPhase);
+    void drawPolarityTag (juce::Graphics&, const LanePass&, float invert);
     /** A hash of everything the view's pixels follow at a pixel scale; false while a band
         whose curve is never kept is drawn (the view is then drawn afresh every paint). */
     bool viewKey (double sampleRate, bool bypassed, const float* columnX, float scale, std::uint64_t& key) const;
@@ -130,7 +155,10 @@ private:
     void drawPolarityBadge (juce::Graphics&, bool bypassed, float fade);
     void drawReadout (juce::Graphics&, float fade);
 
-    EqDisplay& display;
+    DisplayModel& model;
+    DisplayCurves& curves;
+    const DisplayInput& input;
+    InteractionAnimation& animation;
     std::array<float, columns> cur {}, prev {}, total {}, ref {};
 
     /** What a band's phase curve depends on; a cached curve is reused while it matches. */

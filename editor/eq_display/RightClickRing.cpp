@@ -4,7 +4,11 @@
 #include "editor/eq_display/RightClickRing.h"
 
 #include "dsp/eq/BandTypes.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
+#include "editor/eq_display/FrameUpdate.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -77,7 +81,12 @@ namespace
     }
 }
 
-RightClickRing::RightClickRing (EqDisplay& d) : display (d)
+RightClickRing::RightClickRing (const DisplayModel& modelIn, DisplayInput& inputIn, const FrameUpdate& frameIn,
+                                DisplayShared& sharedIn)
+    : model (modelIn),
+      input (inputIn),
+      frame (frameIn),
+      shared (sharedIn)
 {
 }
 
@@ -92,7 +101,6 @@ float RightClickRing::ringPulse (float amount, float seconds) noexcept
 
 void RightClickRing::openRing()
 {
-    const auto& model = display.model();
     if (ringBand < 0 || ringBand >= DisplayModel::numBands || ! model.isUsed (ringBand))
     {
         ringArmed = false;
@@ -113,12 +121,12 @@ void RightClickRing::openRing()
     // The ring and its rows stay inside the plot.
     const auto node = model.nodeAnchor (ringBand);
     const float w = (float) model.getWidth(), h = (float) model.getHeight();
-    ringCentre = { juce::jlimit (166.0f, std::max (w - 114.0f - 156.0f, 166.0f), node.x),
+    ringCentre = { juce::jlimit (166.0f, std::max (PlotArea::right (w) - 156.0f, 166.0f), node.x),
                    juce::jlimit (126.0f, std::max (h - 126.0f - 72.0f, 126.0f), node.y) };
 
-    if (display.onRingOpened)
-        display.onRingOpened();
-    display.needsRepaint = true;
+    if (shared.onRingOpened)
+        shared.onRingOpened();
+    shared.needsRepaint = true;
 }
 
 void RightClickRing::openSticky()
@@ -133,7 +141,7 @@ void RightClickRing::closeRing() noexcept
     ringHoverType = ringHoverButton = ringHoverChannel = ringHoverPhase = ringHoverLabel = -1;
     ringArmed = ringOpen = ringSticky = false;
     ringChannelRowOpen = ringPhaseRowOpen = false;
-    display.needsRepaint = true;
+    shared.needsRepaint = true;
 }
 
 bool RightClickRing::animate (float step, double nowMs)
@@ -256,7 +264,7 @@ void RightClickRing::ringClick (juce::Point<float> p)
         ringPhaseRowOpen = ringHoverLabel == 1;
         ringArmed = false;
         ringHover (p);
-        display.needsRepaint = true;
+        shared.needsRepaint = true;
         return;
     }
 
@@ -266,7 +274,7 @@ void RightClickRing::ringClick (juce::Point<float> p)
         && ((ringChannelRowOpen && channelRowArea (ringCentre).contains (p))
             || (ringPhaseRowOpen && phaseRowArea (ringCentre).contains (p))))
     {
-        display.needsRepaint = true;
+        shared.needsRepaint = true;
         return;
     }
 
@@ -276,28 +284,26 @@ void RightClickRing::ringClick (juce::Point<float> p)
     closeRing();
 
     const int band = ringBand;
-    const auto& model = display.model();
     if (band < 0 || band >= DisplayModel::numBands || ! model.isUsed (band))
         return;
 
     if (channel >= 0)
     {
-        if (display.onRingChannelChosen)
-            display.onRingChannelChosen (band, channelPlaces[channel]);
+        if (shared.onRingChannelChosen)
+            shared.onRingChannelChosen (band, channelPlaces[channel]);
     }
     else if (phase >= 0)
     {
-        if (display.onRingPhaseChosen)
-            display.onRingPhaseChosen (band, phase);
+        if (shared.onRingPhaseChosen)
+            shared.onRingPhaseChosen (band, phase);
     }
     else if (button == 0)
     {
-        if (display.onToggleBandOn)
-            display.onToggleBandOn (band);
+        if (shared.onToggleBandOn)
+            shared.onToggleBandOn (band);
     }
     else if (button == 1)
     {
-        auto& input = display.input();
         if (model.picked[(size_t) band] && model.countPickedBands() > 1)
             input.deletePickedBands();
         else
@@ -305,8 +311,8 @@ void RightClickRing::ringClick (juce::Point<float> p)
     }
     else if (item >= 0)
     {
-        if (display.onRingTypeChosen)
-            display.onRingTypeChosen (band, itemShapes[item]);
+        if (shared.onRingTypeChosen)
+            shared.onRingTypeChosen (band, itemShapes[item]);
     }
 }
 
@@ -317,20 +323,13 @@ void RightClickRing::drawRing (juce::Graphics& g) const
     if (ringFade <= 0.0f)
         return;
 
-    const auto& model = display.model();
     const float o = ringFade, e = easeOutBack (o);
     const auto c = ringCentre;
-    const double now = display.frame().lastTickMs;
-    auto since = [now] (const RingGroup& group, int k) {
-        return (float) std::max (0.0, (now - group.hoverSince[(size_t) k]) / 1000.0);
-    };
     const int band = std::clamp ((int) ringBand, 0, DisplayModel::numBands - 1);
     const int presentShape = model.effectiveBandType (band);
     const int presentPlace = std::clamp (model.place (band), 0, 4);
     const int presentPhase = std::clamp (model.bandPhase (band), 0, 3);
     const auto& items = ringGroups[(size_t) groupItems];
-    const auto& buttons = ringGroups[(size_t) groupButtons];
-    const auto& pills = ringGroups[(size_t) groupPills];
 
     // 1. Backdrop and the faint circle of the items.
     {
@@ -343,15 +342,10 @@ void RightClickRing::drawRing (juce::Graphics& g) const
         g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, 1.0f);
     }
 
-    auto itemCentre = [&] (int k) {
-        const float a = juce::degreesToRadians (36.0f * (float) k - 90.0f);
-        return juce::Point<float> (c.x + itemRadius * e * std::cos (a), c.y + itemRadius * e * std::sin (a));
-    };
-
     // 2. The line to the hovered item.
     if (ringHoverType >= 0 && ringHoverType < 10)
     {
-        const auto to = itemCentre (ringHoverType);
+        const auto to = ringItemCentre (ringHoverType, e);
         g.setColour (withAlpha (glow, 0.3f * o * items.fade[(size_t) ringHoverType]));
         g.drawLine (c.x, c.y, to.x, to.y, 1.2f);
     }
@@ -367,13 +361,33 @@ void RightClickRing::drawRing (juce::Graphics& g) const
                          makeUiFont (6.8f, 0.12f, true), withAlpha (brightText, 0.9f * o));
     }
 
+    drawRingShapes (g, o, e, presentShape);
+    drawRingRows (g, o, e, presentPlace, presentPhase);
+    drawRingButtons (g, o, band);
+}
+
+float RightClickRing::ringSince (const RingGroup& group, int k) const
+{
+    return (float) std::max (0.0, (frame.lastTickMs - group.hoverSince[(size_t) k]) / 1000.0);
+}
+
+juce::Point<float> RightClickRing::ringItemCentre (int k, float e) const
+{
+    const auto c = ringCentre;
+    const float a = juce::degreesToRadians (36.0f * (float) k - 90.0f);
+    return juce::Point<float> (c.x + itemRadius * e * std::cos (a), c.y + itemRadius * e * std::sin (a));
+}
+
+void RightClickRing::drawRingShapes (juce::Graphics& g, float o, float e, int presentShape) const
+{
+    const auto& items = ringGroups[(size_t) groupItems];
     // 4. The ten shapes.
     for (int k = 0; k < 10; ++k)
     {
         const float v = items.fade[(size_t) k];
-        const float t = since (items, k);
+        const float t = ringSince (items, k);
         const float A = ringPulse (v, t) * (0.4f * e + 0.6f);
-        const auto centre = itemCentre (k);
+        const auto centre = ringItemCentre (k, e);
         const juce::Rectangle<float> box (centre.x - 32.0f * A, centre.y - 18.0f * A, 64.0f * A, 36.0f * A);
         const float corner = 8.0f * A;
         const bool present = itemShapes[k] == presentShape;
@@ -399,6 +413,12 @@ void RightClickRing::drawRing (juce::Graphics& g) const
         drawCentredText (g, itemLabels[k], { box.getX() + 2.0f, box.getY() + 21.0f * A, box.getWidth() - 4.0f, 11.0f * A },
                          makeUiFont (std::min (A, 1.0f) * 7.0f, 0.1f, true), labelColour);
     }
+}
+
+void RightClickRing::drawRingRows (juce::Graphics& g, float o, float e, int presentPlace, int presentPhase) const
+{
+    const auto c = ringCentre;
+    const auto& pills = ringGroups[(size_t) groupPills];
 
     // 5. The CHANNEL and PHASE rows: a pill while closed, chips flying out while open.
     auto drawRow = [&] (int pillIndex, const RingGroup& chips, const char* title, const char* presentName,
@@ -409,7 +429,7 @@ void RightClickRing::drawRing (juce::Graphics& g) const
         if (b > 0.01f)
         {
             const float w = pills.fade[(size_t) pillIndex];
-            const float t = since (pills, pillIndex);
+            const float t = ringSince (pills, pillIndex);
             const float s = 1.0f + 0.06f * w + 0.07f * w * std::exp (-7.0f * t) * std::sin (24.0f * t);
             const juce::Rectangle<float> pill (c.x - 64.0f * s, pillY + 11.0f - 11.0f * s, 128.0f * s, 22.0f * s);
             if (w > 0.01f)
@@ -442,7 +462,7 @@ void RightClickRing::drawRing (juce::Graphics& g) const
         for (int k = 0; k < count; ++k)
         {
             const float f = chips.fade[(size_t) k];
-            const float t = since (chips, k);
+            const float t = ringSince (chips, k);
             const float P = ringPulse (f, t);
             const float ownCentre = firstX + spacing * (float) k + chipWidth / 2.0f;
             const float x = c.x + r * (ownCentre - c.x);
@@ -473,14 +493,19 @@ void RightClickRing::drawRing (juce::Graphics& g) const
              56.0f, 60.0f, c.x - 148.0f, channelNames, presentChannel);
     drawRow (1, ringGroups[(size_t) groupPhases], "PHASE", phaseNames[presentPhase], c.y + 169.0f, c.y + 180.0f, 4, 64.0f, 68.0f,
              c.x - 134.0f, phaseNames, presentPhase);
+}
 
+void RightClickRing::drawRingButtons (juce::Graphics& g, float o, int band) const
+{
+    const auto c = ringCentre;
+    const auto& buttons = ringGroups[(size_t) groupButtons];
     // 6. The on/off and DELETE buttons.
     {
         const bool on = model.isOn (band);
         for (int k = 0; k < 2; ++k)
         {
             const float f = buttons.fade[(size_t) k];
-            const float P = ringPulse (f, since (buttons, k));
+            const float P = ringPulse (f, ringSince (buttons, k));
             const float x = c.x + (k == 0 ? -buttonOffset : buttonOffset), d = 26.0f * P;
             const bool hovered = ringHoverButton == k;
             g.setColour (juce::Colour (darkFill).withAlpha (0.88f * o).interpolatedWith (juce::Colour (lightFill).withAlpha (0.88f * o), f));

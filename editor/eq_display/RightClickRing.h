@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 
-class EqDisplay;
+class DisplayInput;
+class DisplayModel;
+struct DisplayShared;
+class FrameUpdate;
 
 /** The right-click ring around a band's node: ten shapes around the centre, a CHANNEL and
     a PHASE row below it, an on/off and a DELETE button beside the centre, the centre
@@ -18,7 +21,7 @@ class EqDisplay;
 class RightClickRing
 {
 public:
-    explicit RightClickRing (EqDisplay&);
+    RightClickRing (const DisplayModel&, DisplayInput&, const FrameUpdate&, DisplayShared&);
 
     void openRing();
     /** Opens the ring for ringBand in its sticky form, at the band's node: it follows the
@@ -62,7 +65,19 @@ private:
     };
     std::array<RingGroup, 5> ringGroups {};       // items, buttons, pills, channel chips, phase chips
 
-    EqDisplay& display;
+    /** Seconds since the element k of a group was last hovered. */
+    float ringSince (const RingGroup&, int k) const;
+    /** Centre of the item k on the ring at the opening scale e. */
+    juce::Point<float> ringItemCentre (int k, float e) const;
+    // The ring's layers after the backdrop and centre, in drawing order.
+    void drawRingShapes (juce::Graphics&, float o, float e, int presentShape) const;
+    void drawRingRows (juce::Graphics&, float o, float e, int presentPlace, int presentPhase) const;
+    void drawRingButtons (juce::Graphics&, float o, int band) const;
+
+    const DisplayModel& model;
+    DisplayInput& input;
+    const FrameUpdate& frame;
+    DisplayShared& shared;
 
     JUCE_DECLARE_NON_COPYABLE (RightClickRing)
 };

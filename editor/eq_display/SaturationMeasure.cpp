@@ -5,7 +5,8 @@
 #include "editor/eq_display/SaturationMeasure.h"
 
 #include "dsp/eq/RealFft.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayModel.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 
@@ -30,18 +31,20 @@ namespace
                                                 "sat_model", "sat_drive", "sat_mix", "sat_out" };
 }
 
-SaturationMeasure::SaturationMeasure (EqDisplay& d) : display (d) {}
+SaturationMeasure::SaturationMeasure (const DisplayModel& modelIn, DisplayAnalyser& analyserIn)
+    : model (modelIn),
+      analyser (analyserIn)
+{
+}
 SaturationMeasure::~SaturationMeasure()
 {
-    display.model().processor.analysis.satViewOn.store (false, std::memory_order_relaxed);
+    model.processor.analysis.satViewOn.store (false, std::memory_order_relaxed);
 }
 
 // --- Feed -------------------------------------------------------------------------------------
 
 bool SaturationMeasure::updateSaturationFeed (float step)
 {
-    auto& analyser = display.analyser();
-    const auto& model = display.model();
     auto& analysis = model.processor.analysis;
 
     bool wanted = analyser.analyzerOn && ! model.bypassed();
@@ -75,7 +78,6 @@ bool SaturationMeasure::updateSaturationFeed (float step)
 
 void SaturationMeasure::configureSaturationAnalysis (double)
 {
-    const auto& analyser = display.analyser();
     const int order = (int) std::lround (std::log2 ((double) std::max (analyser.fftSize, 2)));
     satFftSize = 1 << order;
     satBins = satFftSize / 2;
@@ -99,7 +101,7 @@ void SaturationMeasure::configureSaturationAnalysis (double)
 
 std::uint64_t SaturationMeasure::saturationSignature() const
 {
-    auto& parameters = display.model().processor.parameters;
+    auto& parameters = model.processor.parameters;
     if (! signatureResolved)
     {
         for (int b = 0; b < 100; ++b)
@@ -128,8 +130,6 @@ std::uint64_t SaturationMeasure::saturationSignature() const
 
 void SaturationMeasure::updateSaturationDisplay (float step)
 {
-    auto& analyser = display.analyser();
-    const auto& model = display.model();
     const double rate = model.processor.sampleRate > 0.0 ? model.processor.sampleRate : 44100.0;
     if (satFft == nullptr || satFftSize != analyser.fftSize || satLiveMode != analyser.liveMode)
         configureSaturationAnalysis (rate);
@@ -227,7 +227,6 @@ void SaturationMeasure::updateSaturationDisplay (float step)
 
 void SaturationMeasure::smoothAcrossFrequency (float* levels)
 {
-    const auto& analyser = display.analyser();
     float width = 0.0f;
     if (analyser.analyzerSmoothing == 1) width = 0.06f;
     else if (analyser.analyzerSmoothing == 2) width = 0.13f;

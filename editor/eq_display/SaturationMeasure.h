@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-class EqDisplay;
+class DisplayAnalyser;
+class DisplayModel;
 class RealFft;
 
 struct SaturationPeak
@@ -27,7 +28,7 @@ class SaturationMeasure
 public:
     static constexpr int maxPeaks = 512, maxMarks = 200;
 
-    explicit SaturationMeasure (EqDisplay&);
+    SaturationMeasure (const DisplayModel&, DisplayAnalyser&);
     /** Stops the processor's saturation rings: no display is left to read them. */
     ~SaturationMeasure();
 
@@ -68,7 +69,8 @@ public:
 private:
     void smoothAcrossFrequency (float* levels);
 
-    EqDisplay& display;
+    const DisplayModel& model;
+    DisplayAnalyser& analyser;
     std::unique_ptr<RealFft> satFft;
     std::vector<std::complex<float>> inputBins;
     // The band parameters the signature reads, resolved on first use

@@ -6,6 +6,7 @@
 #include "editor/eq_display/SceneCamera.h"
 
 #include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/PlotArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,18 +27,19 @@ SceneCamera::SceneCamera (DisplayModel& m) : model (m) {}
 
 float SceneCamera::sceneHeight() const noexcept
 {
-    return 2.0f * (float) std::max (model.getHeight() - 32, 1) / (float) std::max (model.getWidth() - 124, 1);
+    return 2.0f * (float) std::max (PlotArea::height (model.getHeight()), 1)
+           / (float) std::max (PlotArea::width (model.getWidth()), 1);
 }
 
 float SceneCamera::frequencyToSceneX (float hz) const noexcept
 {
-    const float p = (float) (model.getWidth() - 124);
+    const float p = (float) PlotArea::width (model.getWidth());
     return (std::log (std::max (hz, 1.0e-3f) / 10.0f) / std::log (2500.0f) * p) / std::max (p, 1.0f) * 2.0f - 1.0f;
 }
 
 float SceneCamera::sceneXToFrequency (float x) const noexcept
 {
-    const float p = (float) (model.getWidth() - 124);
+    const float p = (float) PlotArea::width (model.getWidth());
     const float t = ((x + 1.0f) * 0.5f * std::max (p, 1.0f)) / (p != 0.0f ? p : 1.0f);
     return juce::jlimit (10.0f, 25000.0f, 10.0f * std::pow (2500.0f, t));
 }
@@ -86,8 +88,8 @@ Camera3D SceneCamera::build() const noexcept
     // Turned away from straight-on, the box keeps some room for the labels around it.
     const float f = juce::jlimit (0.0f, 1.0f, (std::abs (pitch) + std::abs (yaw)) * 4.0f);
     const float m = 10.0f + 40.0f * f;
-    const float rightEdge = W - 114.0f - 46.0f * f;
-    const float bottomEdge = H - 22.0f - 24.0f * f;
+    const float rightEdge = PlotArea::right (W) - 46.0f * f;
+    const float bottomEdge = PlotArea::bottom (H) - 24.0f * f;
     c.scale = std::min ((rightEdge - m) / std::max (umax - umin, 1.0e-4f), (bottomEdge - m) / std::max (vmax - vmin, 1.0e-4f)) * zoom;
     c.plotCentreX = (m + rightEdge) * 0.5f;
     c.plotCentreY = (m + bottomEdge) * 0.5f;
@@ -141,7 +143,7 @@ float SceneCamera::nodeSceneHeight (int band) const noexcept
     // Through the flat plot's own mapping and back, so the node sits where the 2D view
     // would put it on the gain axis.
     const float y = model.gainToY (g, model.laneOfBand (band));
-    const float span = std::max (H - 22.0f - 24.0f, 1.0f);
+    const float span = std::max (PlotArea::bottom (H) - 24.0f, 1.0f);
     const float back = juce::jlimit (-25.0f, 25.0f, (1.0f - (y - 24.0f) / span) * 2.0f * range - range);
     return gainToSceneHeight (back);
 }
@@ -207,10 +209,22 @@ bool SceneCamera::presetAngles (int n, float& y, float& p) noexcept
 {
     switch (n)
     {
-        case 0: y = -0.24f; p = 0.32f; return true;
-        case 1: y = 0.0f;   p = 1.54f; return true;
-        case 3: y = -1.5f;  p = 0.1f;  return true;
-        case 4: y = 1.5f;   p = 0.1f;  return true;
+        case CameraPreset::perspective:
+            y = -0.24f;
+            p = 0.32f;
+            return true;
+        case CameraPreset::top:
+            y = 0.0f;
+            p = 1.54f;
+            return true;
+        case CameraPreset::left:
+            y = -1.5f;
+            p = 0.1f;
+            return true;
+        case CameraPreset::right:
+            y = 1.5f;
+            p = 0.1f;
+            return true;
         default: return false;
     }
 }
@@ -288,7 +302,8 @@ void SceneCamera::panFromAnchor() noexcept
     // The plot centre and the scale do not depend on the pan.
     const auto c = build();
     const float e = std::max (zoom - 1.0f, 0.0f) * 0.5f;
-    const float ex = e * (float) std::max (model.getWidth() - 124, 1), ey = e * (float) std::max (model.getHeight() - 32, 1);
+    const float ex = e * (float) std::max (PlotArea::width (model.getWidth()), 1),
+                ey = e * (float) std::max (PlotArea::height (model.getHeight()), 1);
     panX = juce::jlimit (-ex, ex, anchorScreenX - c.plotCentreX - c.scale * anchorU);
     panY = juce::jlimit (-ey, ey, anchorScreenY - c.plotCentreY - c.scale * anchorV);
 }
@@ -297,7 +312,7 @@ void SceneCamera::orbit (float dx, float dy) noexcept
 {
     yaw = targetYaw = juce::jlimit (-1.57f, 1.57f, yaw + 0.006f * dx);
     pitch = targetPitch = juce::jlimit (-0.2f, 1.54f, pitch + 0.006f * dy);
-    preset = 0;
+    preset = CameraPreset::perspective;
 }
 
 void SceneCamera::zoomAbout (juce::Point<float> pointer, float wheelStep) noexcept

@@ -2,10 +2,24 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/eq_display/NodeProjection.h"
+
 #include <array>
 #include <cstdint>
 
 class DisplayModel;
+
+/** The 3D view's camera presets, as the preset buttons carry them (there is no preset 2). */
+namespace CameraPreset
+{
+    enum : int
+    {
+        perspective = 0,
+        top = 1,
+        left = 3,
+        right = 4
+    };
+}
 
 /** The camera of one frame: where it stands, its axes, the projection scale (pixels per
     scene unit at unit depth), the projection centre (with the pan) and the plot centre
@@ -24,14 +38,15 @@ struct Camera3D
     the box's centre at a distance of 3.6 and fits the box into the plot; it eases towards
     its target angles and zooms on a spring in log space, about the pointer when asked.
 
-    Plain C++ over the model (size, range, nodes, view); message thread. */
-class SceneCamera
+    Plain C++ over the model (size, range, nodes, view), which it places the nodes for in
+    the active 3D view (NodeProjection); message thread. */
+class SceneCamera final : public NodeProjection
 {
 public:
     explicit SceneCamera (DisplayModel&);
 
     // --- State ---------------------------------------------------------------------------
-    std::int32_t preset = 0;                      // the preset last chosen (0, 1, 3, 4)
+    std::int32_t preset = CameraPreset::perspective;   // the preset last chosen (CameraPreset)
     float yaw = 0.0f, pitch = 0.0f, zoom = 1.0f;
     float targetYaw = 0.0f, targetPitch = 0.0f, targetZoom = 1.0f;
     float zoomVelocity = 0.0f;                    // the zoom spring, log-zoom units per second
@@ -65,7 +80,7 @@ public:
     /** The scene height of the band's node: its animated gain on the plot's range. */
     float nodeSceneHeight (int band) const noexcept;
     /** The screen point of the band's node at its depth. */
-    juce::Point<float> nodeAnchor3D (int band) const noexcept;
+    juce::Point<float> nodeAnchor3D (int band) const noexcept override;
     /** The band's depth 0..1 ("sdepth" / 100), 0 for a band above 99 or without it. */
     float bandDepth (int band) const noexcept;
     /** The depth 0..0.9 whose projection of (x, y, depth) lies nearest the screen point. */
@@ -91,7 +106,7 @@ public:
     bool looksFromAbove() const noexcept;
     bool isSideView() const noexcept;
 
-    /** The preset table: yaw and pitch of presets 0, 1, 3 and 4 (2 is none). */
+    /** The preset table: yaw and pitch of each CameraPreset; false for any other number. */
     static bool presetAngles (int presetNumber, float& yawOut, float& pitchOut) noexcept;
 
 private:

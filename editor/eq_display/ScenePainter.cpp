@@ -4,7 +4,13 @@
 
 #include "editor/eq_display/ScenePainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -20,7 +26,10 @@ namespace
     constexpr float drawnLineTolerance = 0.05f;
 }
 
-ScenePainter::ScenePainter (EqDisplay& d) : display (d) {}
+ScenePainter::ScenePainter (DisplayContext& d)
+    : display (d)
+{
+}
 ScenePainter::~ScenePainter() = default;
 
 terrain::Raster& ScenePainter::raster()

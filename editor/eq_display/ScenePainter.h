@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class EqDisplay;
+struct DisplayContext;
 
 /** The 3D view's frame: the scene box with its frequency and gain grid, the analyser
     terrain (the live spectrum in front, its history receding, lit and fogged, rendered
@@ -23,7 +23,7 @@ class EqDisplay;
 class ScenePainter
 {
 public:
-    explicit ScenePainter (EqDisplay&);
+    explicit ScenePainter (DisplayContext&);
     ~ScenePainter();
 
     /** Starts the frame's terrain (its mesh built and handed to the pool) so the pool
@@ -36,7 +36,8 @@ public:
 
     /** The camera buttons' rectangles as last drawn (presets 0, 1, 3, 4 in order). */
     std::array<juce::Rectangle<float>, 4> cameraButtonAreas {};
-    static constexpr std::array<int, 4> buttonPresets { 0, 1, 3, 4 };
+    static constexpr std::array<int, 4> buttonPresets { CameraPreset::perspective, CameraPreset::top, CameraPreset::left,
+                                                        CameraPreset::right };
     /** Lays the buttons out for a display size (what drawCameraPresetButtons stores). */
     static std::array<juce::Rectangle<float>, 4> buttonAreasFor (float width, float height) noexcept;
 
@@ -94,7 +95,7 @@ private:
     /** The gain grid's step and values for the display range. */
     static float gainStep (float range) noexcept;
 
-    EqDisplay& display;
+    DisplayContext& display;
     std::unique_ptr<terrain::Raster> rasterPart;
     juce::Image terrainImage;
     float terrainPixelScale = 1.0f;           // physical pixels per editor pixel of the frame being rendered

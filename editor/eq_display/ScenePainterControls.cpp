@@ -3,7 +3,11 @@
 
 #include "editor/eq_display/ScenePainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayInput.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/PlotArea.h"
+#include "editor/eq_display/SceneCamera.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -16,7 +20,7 @@ using namespace scenedraw;
 
 std::array<juce::Rectangle<float>, 4> ScenePainter::buttonAreasFor (float W, float H) noexcept
 {
-    const float x0 = W - 114.0f - 12.0f - 294.0f, y = H - 56.0f;
+    const float x0 = PlotArea::right (W) - 12.0f - 294.0f, y = H - 56.0f;
     return { juce::Rectangle<float> (x0, y, 58.0f, 22.0f), juce::Rectangle<float> (x0 + 64.0f, y, 66.0f, 22.0f),
              juce::Rectangle<float> (x0 + 136.0f, y, 72.0f, 22.0f), juce::Rectangle<float> (x0 + 214.0f, y, 80.0f, 22.0f) };
 }

@@ -3,8 +3,12 @@
 
 #include "editor/eq_display/ScenePainter.h"
 
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayContext.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SceneDrawing.h"
+#include "editor/eq_display/TerrainHistory.h"
 #include "editor/look/UiFont.h"
 
 #include <algorithm>
@@ -253,7 +257,7 @@ void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, d
     auto& model = display.model();
     const auto& analyser = display.analyser();
     const float W = (float) model.getWidth();
-    const float p = std::max (W - 124.0f, 1.0f);
+    const float p = std::max (PlotArea::width (W), 1.0f);
     const auto colour = juce::Colour (model.analyzerColour());
     const bool silent = analyser.laneSilent[0];
 

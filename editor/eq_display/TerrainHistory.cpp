@@ -4,6 +4,7 @@
 
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/PlotArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ int TerrainHistory::sampleRow (Row& out) const noexcept
 {
     const float w = (float) model.getWidth();
     // A display narrower than the plot's margins still samples a plot of one pixel.
-    const float p = std::max (w - 124.0f, 1.0f);
+    const float p = std::max (PlotArea::width (w), 1.0f);
     const double nyquist = model.sampleRate() * 0.5;
     const bool silent = analyser.laneSilent[0];
     const float* levels = analyser.levelDb[0].data();

@@ -4,8 +4,11 @@
 #include "editor/eq_display/UnmaskOverlay.h"
 
 #include "dsp/eq/RealFft.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/PlotArea.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
@@ -22,10 +25,13 @@ namespace
     }
 }
 
-UnmaskOverlay::UnmaskOverlay (EqDisplay& d) : display (d)
+UnmaskOverlay::UnmaskOverlay (DisplayModel& modelIn, DisplayAnalyser& analyserIn, const DisplayShared& sharedIn)
+    : model (modelIn),
+      analyser (analyserIn),
+      shared (sharedIn)
 {
     resetUnmaskSpectra();
-    auto& processor = display.model().processor;
+    auto& processor = model.processor;
     for (size_t i = 0; i < 2; ++i)
     {
         unmaskTableVersions[i] = processor.unmask[i].bandTableVersion();
@@ -49,8 +55,6 @@ void UnmaskOverlay::resetUnmaskSpectra() noexcept
 
 float UnmaskOverlay::updateUnmaskSpectra (float attack, float release, const std::function<void (float*)>& smoothing)
 {
-    auto& analyser = display.analyser();
-    const auto& model = display.model();
     if (analyser.analyzerFft == nullptr)
         return 0.0f;
     const int n = analyser.fftSize;
@@ -61,7 +65,7 @@ float UnmaskOverlay::updateUnmaskSpectra (float attack, float release, const std
 
     const auto& rings = model.processor.analysis.scRings;
     const auto write = (unsigned) rings[5].written.load (std::memory_order_acquire);
-    const bool twoLanes = model.hasTwoLanes(), midSide = model.laneMode == 1;
+    const bool twoLanes = model.hasTwoLanes(), midSide = model.laneMode == DisplayView::midSide;
     const float scale = analyser.windowGain / (float) n;
     float* time = analyser.analyzerFft->timeData();
     const auto* out = analyser.analyzerFft->binData();
@@ -166,7 +170,7 @@ namespace
 
 bool UnmaskOverlay::takeEngineTables (bool resonance) noexcept
 {
-    auto& processor = display.model().processor;
+    auto& processor = model.processor;
     bool changed = false;
     for (size_t i = 0; i < 2; ++i)
         changed |= resonance ? copyNewTable (processor.resonance[i], resonanceTableVersions[i], resonanceBanks[i])
@@ -177,18 +181,18 @@ bool UnmaskOverlay::takeEngineTables (bool resonance) noexcept
 bool UnmaskOverlay::updateMaskOverlay (float dt)
 {
     takeEngineTables (false);
-    auto& processor = display.model().processor;
+    auto& processor = model.processor;
     bool heard = false;
     for (int i = 0; i < 2; ++i)
         heard |= sideChainSignal ? sideChainSignal (i) : processor.unmask[(size_t) i].isActing();
     const bool waitedBefore = unmaskWaitSeconds > 3.0f;
     unmaskWaitSeconds = heard ? 0.0f : std::min (unmaskWaitSeconds + dt, 10.0f);
 
-    const float target = display.unmaskPlaced && display.model().maskOn() ? 1.0f : 0.0f;
+    const float target = shared.unmaskPlaced && model.maskOn() ? 1.0f : 0.0f;
     bool changed = ease (maskOverlayFade, target, dt, 0.15f, 0.005f);
     // The waiting status shows on the placed module: without it, the crossing changes
     // nothing anyone sees, and a display at rest stays at rest.
-    if (! changed && display.unmaskPlaced && waitedBefore != (unmaskWaitSeconds > 3.0f))
+    if (! changed && shared.unmaskPlaced && waitedBefore != (unmaskWaitSeconds > 3.0f))
         changed = true;
     if (maskOverlayFade > 0.0f)
         for (int i = 0; i < 32; ++i)
@@ -206,7 +210,7 @@ bool UnmaskOverlay::updateMaskOverlay (float dt)
 bool UnmaskOverlay::updateResonanceOverlay (float dt)
 {
     takeEngineTables (true);
-    const float target = display.resonancePlaced && display.model().resonanceOn() ? 1.0f : 0.0f;
+    const float target = shared.resonancePlaced && model.resonanceOn() ? 1.0f : 0.0f;
     bool changed = ease (resonanceOverlayFade, target, dt, 0.15f, 0.005f);
     if (resonanceOverlayFade > 0.0f)
         for (int i = 0; i < 64; ++i)
@@ -225,11 +229,9 @@ bool UnmaskOverlay::updateResonanceOverlay (float dt)
 
 void UnmaskOverlay::drawUnmaskCutTrace (juce::Graphics& g, float bottom0, float height0, float bottom1, float height1, double nyquist)
 {
-    const auto& analyser = display.analyser();
-    const auto& model = display.model();
     if (analyser.maskFade < 0.01f || analyser.analyzerPre)
         return;
-    const float w = (float) model.getWidth(), span = w - 124.0f;
+    const float w = (float) model.getWidth(), span = PlotArea::width (w);
     const juce::Colour grey (0xFF8A8F96u);
 
     for (int lane = 0; lane < (model.hasTwoLanes() ? 2 : 1); ++lane)
@@ -241,7 +243,7 @@ void UnmaskOverlay::drawUnmaskCutTrace (juce::Graphics& g, float bottom0, float 
         const float* cut = spectra[(size_t) lane][2].data();
         std::vector<juce::Point<float>> top, base;
         float deepest = 0.0f;
-        for (float x = 10.0f; x <= w - 114.0f; x += 2.0f)
+        for (float x = 10.0f; x <= PlotArea::right (w); x += 2.0f)
         {
             if (x > 10.0f && plotFrequency (x - 1.0f, span) >= (float) nyquist)
                 break;
@@ -276,7 +278,6 @@ void UnmaskOverlay::drawUnmaskCutTrace (juce::Graphics& g, float bottom0, float 
 
 float UnmaskOverlay::gainY (float db) const noexcept
 {
-    const auto& model = display.model();
     const float r = model.dbRange, h = (float) model.getHeight();
     return (1.0f - (db + r) / (2.0f * r)) * (h - 46.0f) + 24.0f;
 }
@@ -293,7 +294,7 @@ float UnmaskOverlay::resonanceCurve (double hz) const noexcept
 
 std::vector<juce::Point<float>> UnmaskOverlay::gainCurvePoints (bool resonance, float& lowest) const
 {
-    const float span = (float) (display.model().getWidth() - 124);
+    const float span = (float) PlotArea::width (model.getWidth());
     const int n = resonance ? std::max ((int) std::floor (span / 2.0f), 96) : std::max ((int) std::floor (span / 3.0f), 64);
     std::vector<juce::Point<float>> points;
     points.reserve ((size_t) n + 1);
@@ -317,11 +318,10 @@ void UnmaskOverlay::drawGainCurve (juce::Graphics& g, bool resonance)
     const float fade = resonance ? resonanceOverlayFade : maskOverlayFade;
     if (fade < 0.01f)
         return;
-    const auto& model = display.model();
     const int w = model.getWidth(), h = model.getHeight();
 
     juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (10, 10, w - 124, h - 32);
+    g.reduceClipRegion (10, 10, PlotArea::width (w), PlotArea::height (h));
 
     const float zero = gainY (0.0f);
     float lowest = 0.0f;
@@ -333,7 +333,7 @@ void UnmaskOverlay::drawGainCurve (juce::Graphics& g, bool resonance)
         i == 0 ? line.startNewSubPath (points[i]) : line.lineTo (points[i]);
         fill.lineTo (points[i]);
     }
-    fill.lineTo ((float) w - 114.0f, zero);
+    fill.lineTo ((float) PlotArea::right (w), zero);
     fill.closeSubPath();
     if (! (lowest < -0.05f))
         return;

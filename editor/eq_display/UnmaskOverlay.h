@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
-class EqDisplay;
+class DisplayAnalyser;
+class DisplayModel;
+struct DisplayShared;
 
 /** What the Unmask stage and resonance control do, shown over the analyser: the cut the
     Unmask stage makes, measured from spectra of the track before and after it and drawn
@@ -22,7 +24,7 @@ public:
     static constexpr int maxBins = 32768;
     using Row = std::array<float, maxBins>;
 
-    explicit UnmaskOverlay (EqDisplay&);
+    UnmaskOverlay (DisplayModel&, DisplayAnalyser&, const DisplayShared&);
 
     // --- Masking spectra (run by the analyser while the masking feed runs) --------------
     /** One update of the side-chain, before and after spectra and the cut row; the
@@ -77,5 +79,7 @@ public:
 private:
     void drawGainCurve (juce::Graphics&, bool resonance);
 
-    EqDisplay& display;
+    DisplayModel& model;
+    DisplayAnalyser& analyser;
+    const DisplayShared& shared;
 };

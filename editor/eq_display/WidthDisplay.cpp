@@ -3,9 +3,15 @@
 
 #include "editor/eq_display/WidthDisplay.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/RealFft.h"
-#include "editor/eq_display/EqDisplay.h"
+#include "editor/eq_display/DisplayAnalyser.h"
+#include "editor/eq_display/DisplayCurves.h"
+#include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/DisplayPainter.h"
+#include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/OverlayDrawing.h"
+#include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -23,9 +29,15 @@ namespace
     }
 }
 
-WidthDisplay::WidthDisplay (EqDisplay& d) : display (d)
+WidthDisplay::WidthDisplay (DisplayModel& modelIn, DisplayAnalyser& analyserIn, DisplayCurves& curvesIn,
+                            DisplayPainter& painterIn, const DisplayShared& sharedIn)
+    : model (modelIn),
+      analyser (analyserIn),
+      curves (curvesIn),
+      painter (painterIn),
+      shared (sharedIn)
 {
-    auto& tree = display.model().processor.parameters;
+    auto& tree = model.processor.parameters;
     wdOn = tree.getRawParameterValue ("wd_on");
     wdMode = tree.getRawParameterValue ("wd_mode");
     bypass = tree.getRawParameterValue ("bypass");
@@ -38,7 +50,7 @@ WidthDisplay::~WidthDisplay() = default;
 
 double WidthDisplay::analysisRate() const noexcept
 {
-    const double fs = display.model().processor.sampleRate;
+    const double fs = model.processor.sampleRate;
     return fs > 0.0 ? fs : 44100.0;
 }
 
@@ -46,8 +58,7 @@ double WidthDisplay::analysisRate() const noexcept
 
 bool WidthDisplay::updateWidthDisplay (float step)
 {
-    auto& model = display.model();
-    const bool active = display.widenerPlaced && parameter (wdOn) > 0.5f && parameter (bypass) < 0.5f;
+    const bool active = shared.widenerPlaced && parameter (wdOn) > 0.5f && parameter (bypass) < 0.5f;
     const bool bands = parameter (wdMode) > 0.5f;
     bool changed = false;
 
@@ -124,7 +135,7 @@ void WidthDisplay::analyseStereoWidth (float step)
             widthFrequencies[(size_t) j] = (float) (25.0 * std::pow (top / 25.0, (double) j / 83.0));
     }
 
-    const auto& processor = display.model().processor;
+    const auto& processor = model.processor;
     if (widthFresh)
     {
         // The newest 2048 frames in order; the counter wraps, the ring index is its low bits.
@@ -207,7 +218,6 @@ float WidthDisplay::interpolateWidthCurve (float f, const std::array<float, poin
 
 float WidthDisplay::bandWidthWeight (int band, float f) const noexcept
 {
-    const auto& model = display.model();
     const float F = std::max (model.modulatedFrequency (band), 5.0f);
     const float r = std::max (f / F, 1.0e-4f);
     const int type = model.effectiveBandType (band);
@@ -361,17 +371,15 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
     bandStripTop.fill (0.0f);
     if (widthGlobalFade < 0.01f && widthBandsFade < 0.01f)
         return;
-    const auto& model = display.model();
-    const auto& analyser = display.analyser();
     const float W = (float) model.getWidth(), H = (float) model.getHeight();
-    const float bottom = model.hasTwoLanes() ? (H - 32.0f) / 2.0f + 5.0f : H - 22.0f;
+    const float bottom = model.hasTwoLanes() ? PlotArea::height (H) / 2.0f + 5.0f : PlotArea::bottom (H);
     const float nyquist = (float) (analysisRate() * 0.5);
 
     if (widthGlobalFade >= 0.01f)
     {
         const bool follow = analyser.analyzerOn && ! analyser.laneSilent[0];
         const float height = std::max (bottom - 10.0f, 1.0f);
-        for (float x = 10.0f; x <= W - 114.0f; x += 3.0f)
+        for (float x = 10.0f; x <= PlotArea::right (W); x += 3.0f)
         {
             const float f = model.xToFrequency (x);
             if (f >= nyquist)
@@ -404,8 +412,7 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
 
     if (widthBandsFade >= 0.01f)
     {
-        const auto& painter = display.painter();
-        const auto& columnFreq = display.curves().columnFreq;
+        const auto& columnFreq = curves.columnFreq;
         bandBodies.begin();
         for (int b = 0; b < numBands; ++b)
         {
@@ -414,10 +421,15 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
             if (amount < 0.01f)
                 continue;
             const int p = model.place (b);
-            const int lane = model.laneMode == 2 ? (p == 0 ? 0 : p == 1 ? 1 : -1)
-                           : model.laneMode == 1 ? (p == 3 ? 0 : p == 4 ? 1 : -1) : -1;
+            const int lane = model.laneMode == DisplayView::leftRight ? (p == BandPlace::left    ? 0
+                                                                         : p == BandPlace::right ? 1
+                                                                                                 : -1)
+                             : model.laneMode == DisplayView::midSide ? (p == BandPlace::mid    ? 0
+                                                                         : p == BandPlace::side ? 1
+                                                                                                : -1)
+                                                                      : -1;
             const float width = bandWidthValue[i];
-            const float top = bandWidthThickness (width, H - 32.0f);
+            const float top = bandWidthThickness (width, PlotArea::height (H));
             const float mix = juce::jlimit (0.0f, 1.0f, (width - 1.0f) * 0.5f + 0.25f);
             const float selectedFactor = b == model.selectedBand ? 1.0f : 0.72f;
             strip.clear();

@@ -10,7 +10,11 @@
 #include <memory>
 #include <vector>
 
-class EqDisplay;
+class DisplayAnalyser;
+class DisplayCurves;
+class DisplayModel;
+class DisplayPainter;
+struct DisplayShared;
 class RealFft;
 
 /** The stereo width glow over the plot while the stereo widener is placed and on. In
@@ -29,7 +33,7 @@ public:
     static constexpr int columns = 320;
     static constexpr int scopeFrames = 2048;
 
-    explicit WidthDisplay (EqDisplay&);
+    WidthDisplay (DisplayModel&, DisplayAnalyser&, DisplayCurves&, DisplayPainter&, const DisplayShared&);
     ~WidthDisplay();
 
     /** One frame: eases the fades and band widths and runs the analysis; true when
@@ -82,7 +86,11 @@ private:
     float parameter (std::atomic<float>* p) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f; }
     double analysisRate() const noexcept;
 
-    EqDisplay& display;
+    DisplayModel& model;
+    DisplayAnalyser& analyser;
+    DisplayCurves& curves;
+    DisplayPainter& painter;
+    const DisplayShared& shared;
     std::unique_ptr<RealFft> fftLeft, fftRight;
     std::vector<float> widthWindow;
     std::array<std::atomic<float>*, numBands> bandWidthParams {};

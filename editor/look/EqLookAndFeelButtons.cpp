@@ -131,19 +131,12 @@ void EqLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butto
     drawHoverFade (g, button, body, c, enabled ? h : 0.0f);
 }
 
-void EqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+namespace
 {
-    const auto& props = button.getProperties();
-    const float width = (float) button.getWidth(), height = (float) button.getHeight();
-    const float W = juce::jmax (width - 1.0f, 0.0f), H = juce::jmax (height - 1.0f, 0.0f);
-    const juce::Rectangle<float> full (0.5f, 0.5f, W, H);
-    const bool toggle = button.getToggleState(), enabled = button.isEnabled();
-    const auto text = button.getButtonText();
-
-    // Stage 1: the pulsing red glow of a destructive action while hovered.
-    const float pulseHover = props.contains ("hover") ? (float) (double) props["hover"] : 0.0f;
-    if (props.contains ("signout") && enabled && pulseHover > 0.01f)
+    /** The pulsing red glow of a destructive action while hovered. */
+    void drawDestructiveGlow (juce::Graphics& g, juce::Rectangle<float> full, float pulseHover)
     {
+        const float W = full.getWidth(), H = full.getHeight();
         const float P = 0.5f + 0.5f * (float) std::sin (0.0062 * lookAndFeelNowMs());
         g.saveState();
         juce::Path clip;
@@ -164,6 +157,21 @@ void EqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
         g.drawRoundedRectangle (full, 6.0f, 1.2f);
         g.restoreState();
     }
+}
+
+void EqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const auto& props = button.getProperties();
+    const float width = (float) button.getWidth(), height = (float) button.getHeight();
+    const float W = juce::jmax (width - 1.0f, 0.0f), H = juce::jmax (height - 1.0f, 0.0f);
+    const juce::Rectangle<float> full (0.5f, 0.5f, W, H);
+    const bool toggle = button.getToggleState(), enabled = button.isEnabled();
+    const auto text = button.getButtonText();
+
+    // Stage 1: the pulsing red glow of a destructive action while hovered.
+    const float pulseHover = props.contains ("hover") ? (float) (double) props["hover"] : 0.0f;
+    if (props.contains ("signout") && enabled && pulseHover > 0.01f)
+        drawDestructiveGlow (g, full, pulseHover);
 
     // Stage 2: the current right-click target.
     if ((bool) props.getWithDefault ("rcHot", false) && ! props.contains ("ctxDelete"))

@@ -81,21 +81,17 @@ void EqLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
     g.strokePath (thumb, juce::PathStrokeType (1.0f));
 }
 
-void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                                      float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+namespace
 {
-    const auto& props = slider.getProperties();
-    const bool enabled = slider.isEnabled();
-    const float h = (float) propertyOr (props, "hover", 0.0);
-    const float a = juce::jmax (slider.isMouseButtonDown() ? 1.0f : 0.0f, h);
-    const bool bipolar = (bool) props.getWithDefault ("bipolar", false);
-
-    float v = sliderPosProportional;
-    if (props.contains ("shown") && ! props.contains ("blurPos"))
-        v = (float) (double) props["shown"];
-
-    if (props.contains ("valueField"))
+    /** A slider drawn as a value field: the field, the bar from its origin to the value,
+        the marker, the caption on the left and the value on the right. */
+    void drawValueField (juce::Graphics& g, int width, int height, float sliderPosProportional, juce::Slider& slider)
     {
+        const auto& props = slider.getProperties();
+        const bool enabled = slider.isEnabled();
+        const float h = (float) propertyOr (props, "hover", 0.0);
+        const float a = juce::jmax (slider.isMouseButtonDown() ? 1.0f : 0.0f, h);
+        const bool bipolar = (bool) props.getWithDefault ("bipolar", false);
         const float fw = juce::jmax ((float) width - 1.0f, 0.0f), fh = juce::jmax ((float) height - 1.0f, 0.0f);
         const float r = fh / 2.0f;
         const juce::Rectangle<float> field (0.5f, 0.5f, fw, fh);
@@ -183,8 +179,26 @@ void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
         const juce::Rectangle<float> valueArea (0.5f, 0.5f, juce::jmax (fw - 9.0f, 0.0f), fh);
         drawGlowText (g, slider, valueText, valueArea, juce::Justification::centredRight, valueFont,
                       juce::Colour (override.isNotEmpty() ? paletteTextDim : paletteText), enabled, 1.0f, 1);
+    }
+}
+
+void EqLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                      float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const auto& props = slider.getProperties();
+    if (props.contains ("valueField"))
+    {
+        drawValueField (g, width, height, sliderPosProportional, slider);
         return;
     }
+
+    const bool enabled = slider.isEnabled();
+    const float h = (float) propertyOr (props, "hover", 0.0);
+    const bool bipolar = (bool) props.getWithDefault ("bipolar", false);
+
+    float v = sliderPosProportional;
+    if (props.contains ("shown") && ! props.contains ("blurPos"))
+        v = (float) (double) props["shown"];
 
     // The knob.
     const float bw = juce::jmax ((float) width - 4.0f, 0.0f), bh = juce::jmax ((float) height - 4.0f, 0.0f);

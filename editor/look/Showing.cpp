@@ -4,6 +4,19 @@
 
 #include <array>
 
+namespace
+{
+    // How long a remembered minimised state holds: while minimised it decides how soon the
+    // frame work comes back; while shown, how long it runs on after the window goes away.
+    constexpr juce::uint32 minimisedAskMs = 250;
+    constexpr juce::uint32 shownAskMs = 1000;
+}
+
+bool minimisedStateDue (bool wasMinimised, juce::uint32 msSinceAsked)
+{
+    return msSinceAsked > (wasMinimised ? minimisedAskMs : shownAskMs);
+}
+
 bool isShownNow (const juce::Component& component)
 {
     const juce::Component* c = &component;
@@ -24,7 +37,7 @@ bool isShownNow (const juce::Component& component)
     for (auto& s : seen)
         if (s.peer == peer)
         {
-            if (now - s.atMs > 250)
+            if (minimisedStateDue (s.minimised, now - s.atMs))
             {
                 s.minimised = peer->isMinimised();
                 s.atMs = now;

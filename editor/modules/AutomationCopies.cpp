@@ -1,7 +1,7 @@
 #include "editor/modules/AutomationCopies.h"
 
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 namespace
 {
@@ -46,7 +46,11 @@ LfoControls::~LfoControls()
     depthAttachment.reset();
 }
 
-AutomationCopies::AutomationCopies (TAVIAudioProcessor& p, DevicePanel& s) : processor (p), strip (s) {}
+AutomationCopies::AutomationCopies (const EditorServices& p, DevicePanel& s)
+    : processor (p),
+      strip (s)
+{
+}
 
 AutomationCopies::~AutomationCopies() = default;
 

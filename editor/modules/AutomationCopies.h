@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 
 /** One further AUTOMATION card: its own switches, choices, fields and preview, bound to a
     band of its own that its band combo picks. */
@@ -51,7 +51,7 @@ class AutomationCopies
 public:
     static constexpr int maxCopies = 100;
 
-    AutomationCopies (TAVIAudioProcessor&, DevicePanel&);
+    AutomationCopies (const EditorServices&, DevicePanel&);
     ~AutomationCopies();
 
     /** A card for module id 6: the first copy whose card is not placed (unless forceNew),
@@ -79,7 +79,7 @@ public:
 private:
     LfoControls& makeCopy();
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     DevicePanel& strip;
     std::vector<std::unique_ptr<LfoControls>> copies;
 };

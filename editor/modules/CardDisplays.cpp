@@ -4,8 +4,8 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/EditorServices.h"
 #include "processor/ModulationServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
 
@@ -27,7 +27,7 @@ namespace
         g.drawRoundedRectangle (r, 6.0f, 1.0f);
     }
 
-    float bandValue (const TAVIAudioProcessor* p, int band, const char* suffix)
+    float bandValue (const EditorServices* p, int band, const char* suffix)
     {
         if (p == nullptr || (unsigned) band >= 100u)
             return 0.0f;
@@ -443,6 +443,33 @@ float LfoPreview::amplitude() const
 {
     const float h = (float) juce::jmax (getHeight() - 1, 0);
     return juce::jmax (h - 12.0f, 0.0f) / 2.0f * juce::jmax (juce::jlimit (0.0f, 100.0f, value ("lfo_depth")) / 100.0f, 0.04f);
+}
+
+bool LfoPreview::lookMoved()
+{
+    std::array<float, 8> look {};
+    look[0] = (float) band;
+    if (processor != nullptr && (unsigned) band < 100u)
+    {
+        const bool on = active();
+        look[1] = on ? 1.0f : 0.0f;
+        look[2] = value ("lfo_shape");
+        look[3] = value ("lfo_target");
+        look[4] = value ("lfo_depth");
+        look[5] = (float) getHeight();
+        if (on)
+        {
+            const auto& shown = processor->analysis.bands[(size_t) band];
+            look[6] = shown.lfoPhase.load();
+            look[7] = shown.lfoValue.load();
+        }
+    }
+    else
+        look[1] = -1.0f;
+    const bool moved = ! lookNoted || look != drawnLook;
+    drawnLook = look;
+    lookNoted = true;
+    return moved;
 }
 
 juce::String LfoPreview::readout() const

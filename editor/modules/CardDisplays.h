@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 
 /** The SIDE CHAIN card's view: the range the band's dynamics and spectral parts listen to
     and how far they move the band now, or a message saying why there is nothing to show.
@@ -29,7 +29,7 @@ public:
 
     int band = 0;
     std::function<int (int band)> shapeHook;
-    TAVIAudioProcessor* processor = nullptr;
+    const EditorServices* processor = nullptr;
 
 private:
     float value (const char* suffix) const;
@@ -53,7 +53,7 @@ public:
     void readHistory (std::array<float, 2048>& frames) const;
     void analyse (const std::array<float, 2048>& frames);
 
-    TAVIAudioProcessor* processor = nullptr;
+    const EditorServices* processor = nullptr;
     float zoom = 1.0f, correlation = 1.0f;
     bool silent = true;
 
@@ -98,9 +98,17 @@ public:
     float amplitude() const;
 
     int band = 0;
-    TAVIAudioProcessor* processor = nullptr;
+    const EditorServices* processor = nullptr;
+
+    /** Whether what the preview draws differs from what it drew when last asked (the band,
+        its LFO values and, while it runs, the moving point); notes the look it answers for.
+        A preview whose look stayed needs no repaint. */
+    bool lookMoved();
 
 private:
     float value (const char* suffix) const;
     bool active() const;
+
+    std::array<float, 8> drawnLook {};
+    bool lookNoted = false;
 };

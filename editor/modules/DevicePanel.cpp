@@ -205,11 +205,7 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     dueGlow = {};
     const int sw = juce::jmax (1, (getWidth() + 3) / 4), sh = juce::jmax (1, (getHeight() + 3) / 4);
     if (resting && glowLayer.isValid() && backgroundStep >= 0 && glowLayer.getWidth() == sw && glowLayer.getHeight() == sh)
-    {
-        restTilesWide = (sw + restTile - 1) / restTile;
-        restTilesHigh = (sh + restTile - 1) / restTile;
-        restTileSteps.assign ((size_t) (restTilesWide * restTilesHigh), backgroundStep);
-    }
+        layRestSquares (backgroundStep);
 }
 
 std::int64_t DevicePanel::shownStepAt (double nowMs) const

@@ -119,6 +119,20 @@ public:
     static constexpr int restTileLevels = 6;
     static constexpr int restTile = 8;   // quarter-size pixels a side: 32 px on the strip
 
+    /** What a square of the strip shows of the drift at a moment, enough to tell whether it
+        moved: the light (0..1) at a 3 x 3 grid of its points, and for each of the drift's
+        glows whether the square lies wholly outside (0), wholly inside (1) or across its rim
+        (2), with the most light that glow can give in the square. At rest each square keeps
+        the record of the step it shows. */
+    static constexpr int driftGlows = 6;
+    struct SquareLight
+    {
+        float light[9];
+        int rim[driftGlows];
+        float rimLight[driftGlows];
+        float reach[driftGlows][9];   // the square of each point's distance from the glow's centre, its rim at 1
+    };
+
     /** Whether the last tick moved anything or faded the scroll bar (the drift aside). */
     bool movedLastTick = false;
 
@@ -201,6 +215,9 @@ private:
         given areas); false, and nothing done, where it cannot be. */
     bool composePictureBackdrop (int width, int height, const BackdropTint&, const juce::RectangleList<int>* only);
     std::int64_t backdropKeyFor (std::int64_t step) const;
+    /** Every square of the resting drift showing one step, with the light of that step
+        kept for each. */
+    void layRestSquares (std::int64_t step);
     void drawTopFade (juce::Graphics&, float width, const BackdropTint&);
 
     void paintCards (juce::Graphics&);
@@ -232,6 +249,8 @@ private:
     // step last looked at.
     juce::Image dueGlow;
     std::vector<std::int64_t> restTileSteps;
+    std::vector<SquareLight> restTileLights;   // what each square's step shows there
+    juce::Point<int> restTilesSize;            // the strip size the squares were laid out for
     juce::RectangleList<int> restPending;    // the squares asked for since the backdrop's last render
     int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;

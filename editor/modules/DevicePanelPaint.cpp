@@ -65,17 +65,9 @@ namespace
 
     float bandCentreAt (float W, float ts) { return (0.5f + 0.7f * std::sin (0.045f * ts)) * W; }
 
-    /** What a square of the strip (strip pixels) shows of the drift at a moment, enough to
-        tell whether it moved: the light (0..1) at a 3 x 3 grid of its points, and for each
-        glow whether the square lies wholly outside (0), wholly inside (1) or across its rim
-        (2), with the most light that glow can give in the square. */
-    struct SquareLight
-    {
-        float light[9];
-        int rim[glowCount];
-        float rimLight[glowCount];
-        float reach[glowCount][9];   // the square of each point's distance from the glow's centre, its rim at 1
-    };
+    /** What a square of the strip (strip pixels) shows of the drift at a moment. */
+    using SquareLight = DevicePanel::SquareLight;
+    static_assert (glowCount == DevicePanel::driftGlows);
 
     SquareLight squareLight (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
                              juce::Rectangle<float> box)
@@ -149,6 +141,29 @@ namespace
                 return true;
         }
         return false;
+    }
+
+    /** The drift's glows and light band at a step, on a strip of W x H. */
+    struct Moment
+    {
+        std::array<GlowShape, glowCount> glows;
+        float band;
+    };
+    Moment momentAt (std::int64_t step, float W, float H)
+    {
+        const float ts = (float) ((double) step / 15.0);
+        return { glowsAt (W, H, ts), bandCentreAt (W, ts) };
+    }
+
+    /** A resting square (strip pixels) with the ring of pixels its stretched edge blends
+        in, from the centres of its outer pixels; sw x sh is the soft layers' size. */
+    juce::Rectangle<float> squareBoxAt (int tx, int ty, int sw, int sh, float toStripX, float toStripY)
+    {
+        constexpr int side = DevicePanel::restTile;
+        const int x0 = juce::jmax (tx * side - 1, 0), x1 = juce::jmin ((tx + 1) * side + 1, sw);
+        const int y0 = juce::jmax (ty * side - 1, 0), y1 = juce::jmin ((ty + 1) * side + 1, sh);
+        return juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
+                                                           ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
     }
 
     void dashedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, float on, float off)
@@ -475,6 +490,24 @@ std::int64_t DevicePanel::backdropKeyFor (std::int64_t step) const
          ^ ((std::int64_t) juce::roundToInt (backdropOriginX) << 20);
 }
 
+void DevicePanel::layRestSquares (std::int64_t step)
+{
+    const int width = getWidth(), height = getHeight();
+    const int sw = juce::jmax (1, (width + 3) / 4), sh = juce::jmax (1, (height + 3) / 4);
+    restTilesWide = (sw + restTile - 1) / restTile;
+    restTilesHigh = (sh + restTile - 1) / restTile;
+    restTilesSize = { width, height };
+    restTileSteps.assign ((size_t) (restTilesWide * restTilesHigh), step);
+    // What each square shows, kept: the next looks compare against it.
+    const float W = (float) width, H = (float) height;
+    const auto moment = momentAt (step, W, H);
+    restTileLights.resize (restTileSteps.size());
+    for (int ty = 0; ty < restTilesHigh; ++ty)
+        for (int tx = 0; tx < restTilesWide; ++tx)
+            restTileLights[(size_t) (ty * restTilesWide + tx)]
+                = squareLight (moment.glows, moment.band, W, squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
+}
+
 juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
 {
     juce::RectangleList<int> asked;
@@ -493,14 +526,12 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     // The layers the screen was last drawn from: those of the step last looked at, or
     // (once a paint took them) the backdrop's own.
     const auto& base = dueGlow.isValid() ? dueGlow : glowLayer;
-    if (restTileSteps.size() != (size_t) (wide * high) || wide != restTilesWide || high != restTilesHigh
-        || base.getWidth() != sw || base.getHeight() != sh)
+    if (restTileSteps.size() != (size_t) (wide * high) || wide != restTilesWide || high != restTilesHigh || base.getWidth() != sw
+        || base.getHeight() != sh || restTilesSize != juce::Point<int> (width, height))
     {
         makeGlowLayer (dueGlow, width, height, (double) step / 15.0, tint);
         dueGlowKey = backdropKeyFor (step);
-        restTilesWide = wide;
-        restTilesHigh = high;
-        restTileSteps.assign ((size_t) (wide * high), step);
+        layRestSquares (step);
         restDrawStep = step;
         asked.add (getLocalBounds());
         restPending = asked;
@@ -508,41 +539,25 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         return asked;
     }
 
-    // Each square's light now and at the step it shows, the steps' glows worked out once.
     const float W = (float) width, H = (float) height;
     const float toStripX = W / (float) sw, toStripY = H / (float) sh;
-    struct Moment { std::int64_t step; std::array<GlowShape, glowCount> glows; float band; };
-    auto momentOf = [W, H] (std::int64_t s) {
-        const float ts = (float) ((double) s / 15.0);
-        return Moment { s, glowsAt (W, H, ts), bandCentreAt (W, ts) };
-    };
-    const auto now = momentOf (step);
-    std::vector<Moment> earlier;
+    const auto now = momentAt (step, W, H);
+    // Each square's light now against the light of the step it shows, which was kept when
+    // it took that step.
     juce::RectangleList<int> render;   // quarter-size pixels
     std::vector<int> moved;
+    std::vector<SquareLight> movedLights;
     for (int ty = 0; ty < high; ++ty)
         for (int tx = 0; tx < wide; ++tx)
         {
             const int n = ty * wide + tx;
-            const auto was = restTileSteps[(size_t) n];
-            if (was == step)
+            if (restTileSteps[(size_t) n] == step)
                 continue;
-            auto it = std::find_if (earlier.begin(), earlier.end(), [was] (const Moment& m) { return m.step == was; });
-            if (it == earlier.end())
-            {
-                earlier.push_back (momentOf (was));
-                it = earlier.end() - 1;
-            }
-            // The square with the ring of pixels its stretched edge blends in, from the
-            // centres of its outer pixels.
-            const int x0 = juce::jmax (tx * restTile - 1, 0), x1 = juce::jmin ((tx + 1) * restTile + 1, sw);
-            const int y0 = juce::jmax (ty * restTile - 1, 0), y1 = juce::jmin ((ty + 1) * restTile + 1, sh);
-            const auto box = juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
-                                                                         ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
-            if (! squareMoved (squareLight (it->glows, it->band, W, box), squareLight (now.glows, now.band, W, box), now.glows,
-                               toStripX, restTileLevels))
+            const auto light = squareLight (now.glows, now.band, W, squareBoxAt (tx, ty, sw, sh, toStripX, toStripY));
+            if (! squareMoved (restTileLights[(size_t) n], light, now.glows, toStripX, restTileLevels))
                 continue;
             moved.push_back (n);
+            movedLights.push_back (light);
         }
     if (moved.empty())
         return asked;
@@ -573,8 +588,11 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         dueGlow = glowLayer.createCopy();
     makeGlowLayerIn (dueGlow, width, height, (double) step / 15.0, tint, render);
     dueGlowKey = backdropKeyFor (step);
-    for (const int n : moved)
-        restTileSteps[(size_t) n] = step;
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        restTileSteps[(size_t) moved[i]] = step;
+        restTileLights[(size_t) moved[i]] = movedLights[i];
+    }
     for (const auto& run : runs)
     {
         const int tx = run.first * restTile, ty = run.row * restTile;

@@ -13,7 +13,8 @@
 #include "editor/modules/LinkPixelCalls.h"
 #include "editor/modules/RangeBar.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/ModulationSources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ namespace
     }
 
     /** A parameter that exists and stands below half way (a switch that is off). */
-    bool isOff (const TAVIAudioProcessor& p, const juce::String& id)
+    bool isOff (const EditorServices& p, const juce::String& id)
     {
         auto* param = p.parameters.getParameter (id);
         return param != nullptr && param->getValue() < 0.5f;
@@ -265,6 +266,11 @@ namespace
                 return p;
             };
 
+            // A circle outside the area being painted lays no pixel: it is skipped, and keeps
+            // its place in the kept list for the paints that do reach it.
+            const size_t i = next++;
+            if (! g.clipRegionIntersects (area.expanded (thickness + 2.0f).getSmallestIntegerContainer()))
+                return;
             auto* s = state();
             if (s == nullptr || s->clip == nullptr || kept == nullptr)
             {
@@ -272,7 +278,6 @@ namespace
                 return;
             }
             const auto t = s->transform.getTransformWith ({});
-            const size_t i = next++;
             if (i >= kept->size())
                 kept->resize (i + 1);
             auto& k = (*kept)[i];
@@ -294,8 +299,9 @@ namespace
     };
 }
 
-LinkLayer::LinkLayer (TAVIAudioProcessor& p, DevicePanel& strip)
-    : processor (p), devicePanel (strip)
+LinkLayer::LinkLayer (const EditorServices& p, DevicePanel& strip)
+    : processor (p),
+      devicePanel (strip)
 {
     setInterceptsMouseClicks (true, false);
     setRepaintsOnMouseActivity (false);
@@ -930,7 +936,6 @@ void LinkLayer::paint (juce::Graphics& g)
 {
     const double t = editorSeams().now();
     const int b = band();
-
     // 1. Where the modulation holds each linked knob.
     for (int k = 0; k < links::numTargetKinds; ++k)
     {
@@ -944,7 +949,6 @@ void LinkLayer::paint (juce::Graphics& g)
 
     // 2. The cables.
     const auto cables = collectCables();
-    const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     std::vector<float> activities, lineAlpha;
     for (size_t i = 0; i < cables.size(); ++i)
     {
@@ -955,8 +959,20 @@ void LinkLayer::paint (juce::Graphics& g)
         lineAlpha.push_back (juce::jmin (1.0f, 0.3f + (highlighted ? 0.25f : 0.0f) + 0.4f * activity));
     }
     drawCables (g, cables, lineAlpha);
-    const Filler fill { g, &keptFills };
 
+    paintCableMarks (g, cables, activities, t);
+    paintDraggedCable (g);
+    paintJacks (g, cables, t, b);
+    paintMessage (g, t);
+
+    if (! cables.empty() || dragging || message.isNotEmpty())
+        keepAnimating();
+}
+
+void LinkLayer::paintCableMarks (juce::Graphics& g, const std::vector<Cable>& cables, const std::vector<float>& activities,
+                                 double t)
+{
+    const Filler fill { g, &keptFills };
     for (size_t i = 0; i < cables.size(); ++i)
     {
         const auto& c = cables[i];
@@ -1015,7 +1031,11 @@ void LinkLayer::paint (juce::Graphics& g)
                         juce::Justification::centred, false);
         }
     }
+}
 
+void LinkLayer::paintDraggedCable (juce::Graphics& g)
+{
+    const juce::PathStrokeType shadowStroke (3.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     // 3. The cable being dragged.
     if (dragging && jackBand (dragFromOutput, dragKind) != -2)
     {
@@ -1038,7 +1058,11 @@ void LinkLayer::paint (juce::Graphics& g)
             g.fillPath (dashed);
         }
     }
+}
 
+void LinkLayer::paintJacks (juce::Graphics& g, const std::vector<Cable>& cables, double t, int b)
+{
+    const Filler fill { g, &keptFills };
     // 4. The jacks.
     std::vector<int> linkedTargets;
     for (const auto& c : cables)
@@ -1085,7 +1109,10 @@ void LinkLayer::paint (juce::Graphics& g)
             fill.ellipse (circle (1.5f));
         }
     }
+}
 
+void LinkLayer::paintMessage (juce::Graphics& g, double t)
+{
     // 5. The message, fading over its last 400 ms.
     if (message.isNotEmpty())
     {
@@ -1112,9 +1139,6 @@ void LinkLayer::paint (juce::Graphics& g)
             message.clear();
         }
     }
-
-    if (! cables.empty() || dragging || message.isNotEmpty())
-        keepAnimating();
 }
 
 void LinkLayer::drawCables (juce::Graphics& g, const std::vector<Cable>& cables, const std::vector<float>& lineAlpha)

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 class DevicePanel;
 
 /** The link cable overlay of the module strip: a transparent layer over the strip's
@@ -27,7 +27,7 @@ class LinkLayer : public juce::Component,
                   private juce::Timer
 {
 public:
-    LinkLayer (TAVIAudioProcessor& p, DevicePanel& strip);
+    LinkLayer (const EditorServices& p, DevicePanel& strip);
     ~LinkLayer() override;
 
     // --- Services the editor installs (empty until then) ---------------------------------
@@ -97,7 +97,19 @@ public:
         std::vector<links::Link> existing;
     };
 
-    static constexpr float linkAmountPresets[6] { 1.0f, 0.5f, 0.25f, -0.25f, -0.5f, -1.0f };
+    static constexpr int numAmountPresets = 6;
+    static constexpr float linkAmountPresets[numAmountPresets] { 1.0f, 0.5f, 0.25f, -0.25f, -0.5f, -1.0f };
+
+    /** The item ids of the cable menu and of a jack's link list. */
+    enum MenuItem : int
+    {
+        invertItem = 2,
+        removeLinkItem = 3,
+        firstAmountItem = 10,           // one per amount preset
+        firstTargetPartnerItem = 100,   // an output's list: plus the target kind
+        firstSourcePartnerItem = 200,   // an input's list: plus the source kind
+        firstListedRemovalItem = 1000   // plus the index of the listed link
+    };
 
     void showCableMenu (const links::Link&);
     void showLinkList (bool isOutput, int kind);
@@ -151,7 +163,7 @@ public:
     double messageUntil = 0.0;
     juce::Point<float> messageAnchor;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     DevicePanel& devicePanel;
 
 private:
@@ -170,6 +182,12 @@ private:
 
     /** Each cable's shadow, then its line at its own brightness. */
     void drawCables (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& lineAlpha);
+    /** The layers over the cables, in paint order: each cable's dots, badge, amount arc and
+        hover text; the cable being dragged; the jacks; the fading message. */
+    void paintCableMarks (juce::Graphics&, const std::vector<Cable>&, const std::vector<float>& activities, double nowMs);
+    void paintDraggedCable (juce::Graphics&);
+    void paintJacks (juce::Graphics&, const std::vector<Cable>&, double nowMs, int band);
+    void paintMessage (juce::Graphics&, double nowMs);
     std::shared_ptr<CableShape> shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const;
 
     /** The shapes of the cables listed last; a cable whose ends stay put keeps its shape,

@@ -7,7 +7,7 @@
 
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkModel.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -67,23 +67,23 @@ juce::PopupMenu LinkLayer::buildCableMenu (const links::Link& link) const
     juce::PopupMenu menu;
     menu.addSectionHeader (juce::String (links::linkSourceName (link.out)) + "  >  " + links::linkTargetName (link.in)
                            + "   " + formatLinkAmount (link.amt));
-    for (int i = 0; i < 6; ++i)
-        menu.addItem (10 + i, "Amount " + formatLinkAmount (linkAmountPresets[i]), true,
+    for (int i = 0; i < numAmountPresets; ++i)
+        menu.addItem (firstAmountItem + i, "Amount " + formatLinkAmount (linkAmountPresets[i]), true,
                       std::abs (link.amt - linkAmountPresets[i]) < 0.005f);
     menu.addSeparator();
-    menu.addItem (2, "Invert");
-    menu.addItem (3, "Remove link");
+    menu.addItem (invertItem, "Invert");
+    menu.addItem (removeLinkItem, "Remove link");
     return menu;
 }
 
 void LinkLayer::onCableMenuResult (const links::Link& copied, int id)
 {
     links::LinkModel model (processor.linkSet);
-    if (id >= 10 && id <= 15)
-        model.setLinkAmount (copied, linkAmountPresets[id - 10]);
-    else if (id == 2)
+    if (id >= firstAmountItem && id < firstAmountItem + numAmountPresets)
+        model.setLinkAmount (copied, linkAmountPresets[id - firstAmountItem]);
+    else if (id == invertItem)
         model.setLinkAmount (copied, -copied.amt);
-    else if (id == 3)
+    else if (id == removeLinkItem)
         model.removeLink (copied);
     else
         return;
@@ -119,6 +119,8 @@ juce::PopupMenu LinkLayer::buildLinkList (const LinkListData& data) const
     menu.addSectionHeader (data.isOutput ? juce::String (links::linkSourceName (data.kind)) + " OUTPUT"
                                          : juce::String (links::linkTargetName (data.kind)));
 
+    static_assert (firstTargetPartnerItem + links::numTargetKinds <= firstSourcePartnerItem
+                   && firstSourcePartnerItem + links::numSourceKinds <= firstListedRemovalItem);
     juce::PopupMenu partners;
     const int count = data.isOutput ? links::numTargetKinds : links::numSourceKinds;
     int offered = 0;
@@ -131,7 +133,7 @@ juce::PopupMenu LinkLayer::buildLinkList (const LinkListData& data) const
         juce::String text (data.isOutput ? links::linkTargetName (partner) : links::linkSourceName (partner));
         if (! devicePanel.containsModule (module))
             text << "   (adds the module)";
-        partners.addItem ((data.isOutput ? 100 : 200) + partner, text);
+        partners.addItem ((data.isOutput ? firstTargetPartnerItem : firstSourcePartnerItem) + partner, text);
         ++offered;
     }
     menu.addSubMenu (data.isOutput ? "Link to" : "Link from", partners, offered > 0);
@@ -142,8 +144,9 @@ juce::PopupMenu LinkLayer::buildLinkList (const LinkListData& data) const
         for (size_t j = 0; j < data.existing.size(); ++j)
         {
             const auto& l = data.existing[j];
-            menu.addItem (1000 + (int) j, data.isOutput ? juce::String ("Remove link to ") + links::linkTargetName (l.in)
-                                                        : juce::String ("Remove link from ") + links::linkSourceName (l.out));
+            menu.addItem (firstListedRemovalItem + (int) j,
+                          data.isOutput ? juce::String ("Remove link to ") + links::linkTargetName (l.in)
+                                        : juce::String ("Remove link from ") + links::linkSourceName (l.out));
         }
     }
     return menu;
@@ -151,16 +154,16 @@ juce::PopupMenu LinkLayer::buildLinkList (const LinkListData& data) const
 
 void LinkLayer::onLinkListResult (const LinkListData& copied, int id)
 {
-    if (id >= 1000)
+    if (id >= firstListedRemovalItem)
     {
-        const auto j = (size_t) (id - 1000);
+        const auto j = (size_t) (id - firstListedRemovalItem);
         if (j < copied.existing.size())
             links::LinkModel (processor.linkSet).removeLink (copied.existing[j]);
         repaint();
         return;
     }
 
-    const int base = copied.isOutput ? 100 : 200;
+    const int base = copied.isOutput ? firstTargetPartnerItem : firstSourcePartnerItem;
     const int count = copied.isOutput ? links::numTargetKinds : links::numSourceKinds;
     const int partner = id - base;
     if (partner < 0 || partner >= count)

@@ -1,7 +1,8 @@
 #include "editor/modules/LinkModel.h"
 
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/ModulationSources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ namespace links
             set.commitLocked();
     }
 
-    float modulatedKnobValue (const TAVIAudioProcessor& processor, int band, int kind)
+    float modulatedKnobValue (const EditorServices& processor, int band, int kind)
     {
         if (kind < 0 || kind >= numTargetKinds)
             return 0.0f;

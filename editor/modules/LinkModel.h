@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 
 namespace links
 {
@@ -39,5 +39,5 @@ namespace links
         link sum the audio thread last published, held inside the range. A negative
         band means the global knob; the TARGET knobs act on the band "tgt_band" names.
         0 when no such knob exists. */
-    float modulatedKnobValue (const TAVIAudioProcessor&, int band, int kind);
+    float modulatedKnobValue (const EditorServices&, int band, int kind);
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 class DevicePanel;
 
 /** What a pointer gesture on the link cables is doing: a new cable on its way from a
@@ -43,7 +43,11 @@ public:
         std::vector<int> jacks;
     };
 
-    LinkPanel (TAVIAudioProcessor& p, DevicePanel& strip) : processor (p), devicePanel (strip) {}
+    LinkPanel (const EditorServices& p, DevicePanel& strip)
+        : processor (p),
+          devicePanel (strip)
+    {
+    }
 
     /** What its tab's click does (opens or closes it) and what closes it; both empty until
         the owner installs them, and while empty nothing happens. */
@@ -64,7 +68,7 @@ public:
 
     LinkInteraction interaction;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     DevicePanel& devicePanel;
 
     std::vector<JackGroup> groups;

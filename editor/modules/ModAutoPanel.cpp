@@ -2,7 +2,7 @@
 
 #include "editor/look/EditorSeams.h"
 #include "editor/look/UiFont.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -10,6 +10,7 @@ namespace
 {
     juce::Colour white (float alpha) { return juce::Colour (0xffffffffu).withAlpha (alpha); }
     juce::Colour text (float alpha) { return juce::Colour (0xffeeeeeeu).withAlpha (alpha); }
+    const juce::Colour labelGrey (0xff8d8d8du);
 
     bool inside (juce::Point<float> p, float x, float y, float w, float h)
     {
@@ -48,7 +49,8 @@ namespace
     }
 }
 
-ModAutoPanel::ModAutoPanel (TAVIAudioProcessor& p) : processor (p)
+ModAutoPanel::ModAutoPanel (const EditorServices& p)
+    : processor (p)
 {
     setWantsKeyboardFocus (true);
     setVisible (false);
@@ -563,6 +565,15 @@ const juce::Image& ModAutoPanel::hatching (float laneWidth, float strength, floa
     return hatchImage;
 }
 
+struct ModAutoPanel::PaintFrame
+{
+    float W, L;   // the content's width and the lane's
+    double bpb, pxPerBar;
+    juce::AudioProcessorParameter* param;   // the lane's parameter, or none on the on/off lane
+    const ModAutoLane& shownLane;
+    juce::Rectangle<float> laneArea;
+};
+
 void ModAutoPanel::paint (juce::Graphics& g)
 {
     const juce::Rectangle<float> body (14.0f, 14.0f, (float) juce::jmax (getWidth() - 28, 0), (float) juce::jmax (getHeight() - 28, 0));
@@ -584,10 +595,19 @@ void ModAutoPanel::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::translation (14.0f, 14.0f));
     const float W = (float) contentWidth();
     const float L = W - 36.0f;
-    const double bpb = beatsPerBar();
-    const double pxPerBar = L / viewSpanBars;
-    auto* param = selectedTarget();
-    const juce::Colour dim (0xff8d8d8du);
+    const PaintFrame frame { W, L, beatsPerBar(), L / viewSpanBars, selectedTarget(), shownLane, { 18.0f, 62.0f, L, 56.0f } };
+    paintHeader (g, frame);
+    paintLane (g, frame);
+    paintRuler (g, frame);
+    paintFooter (g, frame);
+    g.restoreState();
+}
+
+void ModAutoPanel::paintHeader (juce::Graphics& g, const PaintFrame& frame)
+{
+    const float W = frame.W;
+    auto* param = frame.param;
+    const auto& shownLane = frame.shownLane;
 
     // Title.
     const auto titleFont = makeUiFont (13.0f, 0.22f, true);
@@ -598,7 +618,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
     if (W - 356.0f > titleWidth + 80.0f)
     {
         g.setFont (makeUiFont (9.0f, 0.3f, true));
-        g.setColour (dim);
+        g.setColour (labelGrey);
         g.drawText ("AUTOMATION", juce::Rectangle<float> (titleWidth + 28.0f, 13.0f, W - 356.0f - titleWidth - 10.0f, 18.0f),
                     juce::Justification::centredLeft, true);
     }
@@ -630,139 +650,24 @@ void ModAutoPanel::paint (juce::Graphics& g)
     g.setColour (white (hoverCode == hitClose ? 0.95f : 0.55f));
     g.drawLine (W - 29.0f, 15.0f, W - 17.0f, 27.0f, 1.3f);
     g.drawLine (W - 17.0f, 15.0f, W - 29.0f, 27.0f, 1.3f);
+}
 
-    // Lane.
-    const juce::Rectangle<float> laneArea (18.0f, 62.0f, L, 56.0f);
+void ModAutoPanel::paintLane (juce::Graphics& g, const PaintFrame& frame)
+{
+    const float L = frame.L;
+    const auto laneArea = frame.laneArea;
     g.setColour (white (0.04f));
     g.fillRoundedRectangle (laneArea, 8.0f);
     g.saveState();
     juce::Path laneClip;
     laneClip.addRoundedRectangle (laneArea, 8.0f);
     g.reduceClipRegion (laneClip);
-    const auto valueY = [] (float v) { return 112.0f - 44.0f * juce::jlimit (0.0f, 1.0f, v); };
-    if (param != nullptr)
-    {
-        g.setColour (white (0.03f));
-        g.fillRect (laneArea);
-        const float guides[] = { 0.25f, 0.5f, 0.75f }, alphas[] = { 0.04f, 0.07f, 0.04f };
-        for (int i = 0; i < 3; ++i)
-        {
-            g.setColour (white (alphas[i]));
-            g.fillRect (18.0f, valueY (guides[i]), L, 1.0f);
-        }
-
-        juce::String id;
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            id = hosted->getParameterID();
-        const auto found = touchedValues.find (id);
-        if (found != touchedValues.end() && ! found->second.empty())
-        {
-            const double b0 = xToBeat (18.0), b1 = xToBeat (18.0 + L);
-            const int k0 = (int) std::floor (8.0 * (b0 - 1.0)), k1 = (int) std::ceil (8.0 * (b1 + 1.0));
-            const int gap = (int) (bpb * 8.0);
-            juce::Path line, fill;
-            int lastKey = 0;
-            bool open = false;
-            float lastX = 0.0f;
-            const auto finish = [&] {
-                if (! open)
-                    return;
-                fill.lineTo (lastX, 118.0f);
-                fill.closeSubPath();
-                open = false;
-            };
-            for (auto it = found->second.lower_bound (k0); it != found->second.end() && it->first <= k1; ++it)
-            {
-                const float x = (float) beatToX (it->first / 8.0), y = valueY (it->second);
-                if (open && it->first - lastKey > gap)
-                    finish();
-                if (! open)
-                {
-                    line.startNewSubPath (x, y);
-                    fill.startNewSubPath (x, 118.0f);
-                    fill.lineTo (x, y);
-                    open = true;
-                }
-                else
-                {
-                    line.lineTo (x, y);
-                    fill.lineTo (x, y);
-                }
-                lastKey = it->first;
-                lastX = x;
-            }
-            finish();
-            g.setColour (white (0.07f));
-            g.fillPath (fill);
-            g.setColour (white (0.75f));
-            g.strokePath (line, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved));
-        }
-        else
-        {
-            g.setFont (makeUiFont (11.0f, 0.04f, false));
-            g.setColour (white (0.6f));
-            g.drawText ("Automate it in your DAW, or drag here while the DAW records  -  the line shows what it did",
-                        laneArea, juce::Justification::centred, true);
-        }
-
-        const float vy = valueY (param->getValue());
-        g.setColour (white (0.28f));
-        g.fillRect (18.0f, vy - 0.5f, L, 1.0f);
-        if (processor.songPosValid.load())
-        {
-            const float px = (float) beatToX (processor.songPosBeats.load());
-            if (px >= 18.0f && px <= 18.0f + L)
-            {
-                g.setColour (white (1.0f));
-                g.fillEllipse (px - 3.5f, vy - 3.5f, 7.0f, 7.0f);
-            }
-        }
-    }
+    if (frame.param != nullptr)
+        paintParameterLane (g, frame);
     else
-    {
-        const float Q = shownLane.enabled ? 1.0f : 0.45f;
-        g.setGradientFill (juce::ColourGradient (white (0.13f * Q), 0.0f, 62.0f, white (0.04f * Q), 0.0f, 118.0f, false));
-        g.fillRect (laneArea);
-        g.setColour (white (0.45f * Q));
-        g.fillRect (18.0f, 62.0f, L, 1.0f);
-        // Every range hatches on one 8 px grid, so the lines are drawn once across the
-        // lane, clipped to the ranges in view: at most (L + 56) / 8 lines however long or
-        // many the ranges are (a saved range may reach far past the view).
-        juce::RectangleList<int> shaded;
-        for (int i = 0; i < shownLane.count; ++i)
-        {
-            const auto& r = shownLane.ranges[(size_t) i];
-            const double xs = beatToX (r.start), xe = beatToX (r.end);
-            if (xe < 18.0 || xs > 18.0 + L)
-                continue;
-            const float left = (float) juce::jmax (xs, 0.0), right = (float) juce::jmin (xe, 18.0 + L + 1.0);
-            const juce::Rectangle<float> box (left, 62.0f, right - left, 56.0f);
-            g.setColour (juce::Colour (0xff000000u).withAlpha (0.42f));
-            g.fillRect (box);
-            shaded.addWithoutMerging (box.getSmallestIntegerContainer());
-            if (xe - xs > 34.0)
-            {
-                g.setFont (makeUiFont (9.0f, 0.3f, true));
-                g.setColour (white (0.45f * Q));
-                g.drawText ("OFF", box, juce::Justification::centred, false);
-            }
-        }
-        if (! shaded.isEmpty())
-        {
-            // The ranges' clip first, then the lane's rounded edge: one edge table, not a
-            // cut per range out of the lane's.
-            g.restoreState();
-            g.saveState();
-            g.reduceClipRegion (shaded);
-            g.reduceClipRegion (laneClip);
-            g.setOpacity (1.0f);   // the image carries its own alpha
-            g.drawImageAt (hatching (L, Q, g.getInternalContext().getPhysicalPixelScaleFactor()), 0, 62);
-            g.restoreState();
-            g.saveState();
-            g.reduceClipRegion (laneClip);
-        }
-    }
+        paintOffRanges (g, frame, laneClip);
 
+    const double bpb = frame.bpb, pxPerBar = frame.pxPerBar;
     // Bar grid.
     for (int i = (int) std::floor (viewStartBars); i <= (int) std::ceil (viewStartBars + L / pxPerBar); ++i)
     {
@@ -785,6 +690,149 @@ void ModAutoPanel::paint (juce::Graphics& g)
         }
     }
     g.restoreState();
+}
+
+void ModAutoPanel::paintParameterLane (juce::Graphics& g, const PaintFrame& frame)
+{
+    const float L = frame.L;
+    const double bpb = frame.bpb;
+    auto* param = frame.param;
+    const auto laneArea = frame.laneArea;
+    const auto valueY = [] (float v) { return 112.0f - 44.0f * juce::jlimit (0.0f, 1.0f, v); };
+    g.setColour (white (0.03f));
+    g.fillRect (laneArea);
+    const float guides[] = { 0.25f, 0.5f, 0.75f }, alphas[] = { 0.04f, 0.07f, 0.04f };
+    for (int i = 0; i < 3; ++i)
+    {
+        g.setColour (white (alphas[i]));
+        g.fillRect (18.0f, valueY (guides[i]), L, 1.0f);
+    }
+
+    juce::String id;
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+        id = hosted->getParameterID();
+    const auto found = touchedValues.find (id);
+    if (found != touchedValues.end() && ! found->second.empty())
+    {
+        const double b0 = xToBeat (18.0), b1 = xToBeat (18.0 + L);
+        const int k0 = (int) std::floor (8.0 * (b0 - 1.0)), k1 = (int) std::ceil (8.0 * (b1 + 1.0));
+        const int gap = (int) (bpb * 8.0);
+        juce::Path line, fill;
+        int lastKey = 0;
+        bool open = false;
+        float lastX = 0.0f;
+        const auto finish = [&]
+        {
+            if (! open)
+                return;
+            fill.lineTo (lastX, 118.0f);
+            fill.closeSubPath();
+            open = false;
+        };
+        for (auto it = found->second.lower_bound (k0); it != found->second.end() && it->first <= k1; ++it)
+        {
+            const float x = (float) beatToX (it->first / 8.0), y = valueY (it->second);
+            if (open && it->first - lastKey > gap)
+                finish();
+            if (! open)
+            {
+                line.startNewSubPath (x, y);
+                fill.startNewSubPath (x, 118.0f);
+                fill.lineTo (x, y);
+                open = true;
+            }
+            else
+            {
+                line.lineTo (x, y);
+                fill.lineTo (x, y);
+            }
+            lastKey = it->first;
+            lastX = x;
+        }
+        finish();
+        g.setColour (white (0.07f));
+        g.fillPath (fill);
+        g.setColour (white (0.75f));
+        g.strokePath (line, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved));
+    }
+    else
+    {
+        g.setFont (makeUiFont (11.0f, 0.04f, false));
+        g.setColour (white (0.6f));
+        g.drawText ("Automate it in your DAW, or drag here while the DAW records  -  the line shows what it did", laneArea,
+                    juce::Justification::centred, true);
+    }
+
+    const float vy = valueY (param->getValue());
+    g.setColour (white (0.28f));
+    g.fillRect (18.0f, vy - 0.5f, L, 1.0f);
+    if (processor.songPosValid.load())
+    {
+        const float px = (float) beatToX (processor.songPosBeats.load());
+        if (px >= 18.0f && px <= 18.0f + L)
+        {
+            g.setColour (white (1.0f));
+            g.fillEllipse (px - 3.5f, vy - 3.5f, 7.0f, 7.0f);
+        }
+    }
+}
+
+void ModAutoPanel::paintOffRanges (juce::Graphics& g, const PaintFrame& frame, const juce::Path& laneClip)
+{
+    const float L = frame.L;
+    const auto& shownLane = frame.shownLane;
+    const auto laneArea = frame.laneArea;
+    const float Q = shownLane.enabled ? 1.0f : 0.45f;
+    g.setGradientFill (juce::ColourGradient (white (0.13f * Q), 0.0f, 62.0f, white (0.04f * Q), 0.0f, 118.0f, false));
+    g.fillRect (laneArea);
+    g.setColour (white (0.45f * Q));
+    g.fillRect (18.0f, 62.0f, L, 1.0f);
+    // Every range hatches on one 8 px grid, so the lines are drawn once across the
+    // lane, clipped to the ranges in view: at most (L + 56) / 8 lines however long or
+    // many the ranges are (a saved range may reach far past the view).
+    juce::RectangleList<int> shaded;
+    for (int i = 0; i < shownLane.count; ++i)
+    {
+        const auto& r = shownLane.ranges[(size_t) i];
+        const double xs = beatToX (r.start), xe = beatToX (r.end);
+        if (xe < 18.0 || xs > 18.0 + L)
+            continue;
+        const float left = (float) juce::jmax (xs, 0.0), right = (float) juce::jmin (xe, 18.0 + L + 1.0);
+        const juce::Rectangle<float> box (left, 62.0f, right - left, 56.0f);
+        g.setColour (juce::Colour (0xff000000u).withAlpha (0.42f));
+        g.fillRect (box);
+        shaded.addWithoutMerging (box.getSmallestIntegerContainer());
+        if (xe - xs > 34.0)
+        {
+            g.setFont (makeUiFont (9.0f, 0.3f, true));
+            g.setColour (white (0.45f * Q));
+            g.drawText ("OFF", box, juce::Justification::centred, false);
+        }
+    }
+    if (! shaded.isEmpty())
+    {
+        // The ranges' clip first, then the lane's rounded edge: one edge table, not a
+        // cut per range out of the lane's. The state popped and pushed back is the lane's
+        // clip that paintLane saved.
+        g.restoreState();
+        g.saveState();
+        g.reduceClipRegion (shaded);
+        g.reduceClipRegion (laneClip);
+        g.setOpacity (1.0f);   // the image carries its own alpha
+        g.drawImageAt (hatching (L, Q, g.getInternalContext().getPhysicalPixelScaleFactor()), 0, 62);
+        g.restoreState();
+        g.saveState();
+        g.reduceClipRegion (laneClip);
+    }
+}
+
+void ModAutoPanel::paintRuler (juce::Graphics& g, const PaintFrame& frame)
+{
+    const float L = frame.L;
+    const double pxPerBar = frame.pxPerBar;
+    auto* param = frame.param;
+    const auto& shownLane = frame.shownLane;
+    const auto laneArea = frame.laneArea;
 
     // Bar numbers.
     {
@@ -797,7 +845,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
             const float x = (float) (pxPerBar * (j - viewStartBars) + 18.0);
             if (x < 17.0f || x > 18.0f + L - 8.0f)
                 continue;
-            g.setColour (dim);
+            g.setColour (labelGrey);
             g.drawText (juce::String (j + 1), juce::Rectangle<float> (x + 3.0f, 47.0f, 40.0f, 12.0f), juce::Justification::centredLeft, false);
             g.setColour (white (0.25f));
             g.fillRect (x, 57.0f, 1.0f, 5.0f);
@@ -826,6 +874,13 @@ void ModAutoPanel::paint (juce::Graphics& g)
         g.setColour (white (0.75f));
         g.drawText ("Always on  -  drag on the lane to switch it off somewhere", laneArea, juce::Justification::centred, true);
     }
+}
+
+void ModAutoPanel::paintFooter (juce::Graphics& g, const PaintFrame& frame)
+{
+    const float W = frame.W;
+    const double bpb = frame.bpb;
+    auto* param = frame.param;
 
     // Bottom row.
     float textStart = 368.0f;
@@ -834,7 +889,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
         const auto small = makeUiFont (9.0f, 0.3f, true);
         const float w = small.getStringWidthFloat ("IN THE DAW");
         g.setFont (small);
-        g.setColour (dim);
+        g.setColour (labelGrey);
         g.drawText ("IN THE DAW", juce::Rectangle<float> (18.0f, 134.0f, w + 4.0f, 22.0f), juce::Justification::centredLeft, false);
         juce::String line = param->getName (80) + "   " + param->getCurrentValueAsText();
         if (param->getLabel().isNotEmpty())
@@ -847,7 +902,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
     else
     {
         g.setFont (makeUiFont (9.0f, 0.3f, true));
-        g.setColour (dim);
+        g.setColour (labelGrey);
         g.drawText ("SNAP", juce::Rectangle<float> (18.0f, 134.0f, 40.0f, 22.0f), juce::Justification::centredLeft, false);
         const char* snaps[] = { "Bar", "1/2", "Beat" };
         for (int i = 0; i < 3; ++i)
@@ -874,8 +929,7 @@ void ModAutoPanel::paint (juce::Graphics& g)
         if (host)
             bar << (processor.transportPlaying.load() ? "  -  PLAYING" : "  -  STOPPED");
         g.setFont (makeUiFont (9.0f, 0.12f, false));
-        g.setColour (dim);
+        g.setColour (labelGrey);
         g.drawText (bar, juce::Rectangle<float> (textStart, 134.0f, textEnd - textStart, 22.0f), juce::Justification::centredRight, true);
     }
-    g.restoreState();
 }

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 
 /** The automation lanes popup of one band module, floating above its card: a lane of off
     ranges over song time for the module as a whole (drawn and erased with the mouse,
@@ -27,14 +27,14 @@ public:
         juce::AudioProcessorParameter* parameter = nullptr;
     };
 
-    explicit ModAutoPanel (TAVIAudioProcessor&);
+    explicit ModAutoPanel (const EditorServices&);
     ~ModAutoPanel() override;
 
     std::function<std::vector<Target> (int moduleId)> targetList;
     std::function<void()> onClose;
     std::function<void (juce::Graphics&, juce::Rectangle<float>)> drawBackground;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     int moduleId = -1;
     juce::String title;
     float appear = 0.0f;
@@ -125,6 +125,16 @@ private:
     /** The lane's hatching, drawn once per lane width and strength (0.07 white lines on the
         8 px grid); ranges show it through their clip. */
     const juce::Image& hatching (float laneWidth, float strength, float scale);
+
+    /** The painted layers, back to front: the header's chips, the lane with its bar grid,
+        the bar numbers and playhead over it, the bottom row and transport. */
+    struct PaintFrame;
+    void paintHeader (juce::Graphics&, const PaintFrame&);
+    void paintLane (juce::Graphics&, const PaintFrame&);
+    void paintParameterLane (juce::Graphics&, const PaintFrame&);
+    void paintOffRanges (juce::Graphics&, const PaintFrame&, const juce::Path& laneClip);
+    void paintRuler (juce::Graphics&, const PaintFrame&);
+    void paintFooter (juce::Graphics&, const PaintFrame&);
 
     juce::Point<float> downPoint;
     juce::Image hatchImage;

@@ -2,9 +2,9 @@
 
 #include "editor/modules/AutomationCopies.h"
 #include "editor/modules/ModuleCardControls.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
-std::vector<ModAutoPanel::Target> moduleAutomationTargets (int id, ModuleCardControls& c, TAVIAudioProcessor& p,
+std::vector<ModAutoPanel::Target> moduleAutomationTargets (int id, ModuleCardControls& c, const EditorServices& p,
                                                            const AutomationCopies* copies)
 {
     std::vector<ModAutoPanel::Target> out;

@@ -2,15 +2,15 @@
 
 #include "editor/modules/AutomationCopies.h"
 #include "editor/modules/DevicePanel.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
-void ModuleBandSync::sync (TAVIAudioProcessor& p, const DevicePanel& strip, int selectedBand, const AutomationCopies* copies)
+void ModuleBandSync::sync (const EditorServices& p, const DevicePanel& strip, int selectedBand, const AutomationCopies* copies)
 {
     const bool anyCopies = copies != nullptr && ! copies->all().empty();
     for (int i = 0; i < numModAutoLanes; ++i)
     {
         int a = -1;
-        if (i == 6)
+        if (i == ModuleId::automation)
         {
             if (! strip.containsModule (ModuleId::automation))
                 continue;

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 class DevicePanel;
 class AutomationCopies;
 
@@ -13,7 +13,7 @@ class AutomationCopies;
 class ModuleBandSync
 {
 public:
-    void sync (TAVIAudioProcessor&, const DevicePanel&, int selectedBand, const AutomationCopies*);
+    void sync (const EditorServices&, const DevicePanel&, int selectedBand, const AutomationCopies*);
 
     /** After a song was loaded: the next frame writes the text again. */
     void forgetLastText() { lastText = {}; }

@@ -1,9 +1,9 @@
 #include "editor/modules/ModuleControlBinder.h"
 
-#include "editor/look/UiFont.h"
 #include "dsp/eq/BandTypes.h"
+#include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls& c, juce::Co
     return out;
 }
 
-int moduleStatus (TAVIAudioProcessor& p, int moduleId)
+int moduleStatus (const EditorServices& p, int moduleId)
 {
     if ((unsigned) moduleId >= (unsigned) numModAutoLanes)
         return 0;
@@ -76,8 +76,11 @@ int moduleStatus (TAVIAudioProcessor& p, int moduleId)
 
 // --- Building ----------------------------------------------------------------------------
 
-ModuleControlBinder::ModuleControlBinder (ModuleCardControls& c, TAVIAudioProcessor& p, juce::Component& phaseShift)
-    : controls (c), processor (p), tree (p.parameters), table (moduleControlRows (c, phaseShift)),
+ModuleControlBinder::ModuleControlBinder (ModuleCardControls& c, const EditorServices& p, juce::Component& phaseShift)
+    : controls (c),
+      processor (p),
+      tree (p.parameters),
+      table (moduleControlRows (c, phaseShift)),
       altReset (std::make_unique<AltClickReset>())
 {
 }

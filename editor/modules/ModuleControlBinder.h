@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 
 /** One card control as its card's row binds it (the strip's "Phase shift" switch in place
     of a null control), with the title of the card it sits on. */
@@ -22,7 +22,7 @@ std::vector<ModuleControlRow> moduleControlRows (ModuleCardControls&, juce::Comp
 /** The status badge of a card: 1 ("AUTO") when its automation lane is on with off ranges
     and the module is active now, 2 ("OFF") when it is on with ranges and the module is
     off now, else 0 (also for ids past the lanes). Takes the lanes' lock for its reads. */
-int moduleStatus (TAVIAudioProcessor&, int moduleId);
+int moduleStatus (const EditorServices&, int moduleId);
 
 /** Gives the card controls their look, help texts and parameters and keeps their
     attachments: the global ones for the editor's life, the band-following ones moved by
@@ -32,7 +32,7 @@ int moduleStatus (TAVIAudioProcessor&, int moduleId);
 class ModuleControlBinder
 {
 public:
-    ModuleControlBinder (ModuleCardControls&, TAVIAudioProcessor&, juce::Component& phaseShift);
+    ModuleControlBinder (ModuleCardControls&, const EditorServices&, juce::Component& phaseShift);
     ~ModuleControlBinder();
 
     /** Once: every control's kind, label, style, help text; the global parameters bound;
@@ -82,7 +82,7 @@ private:
     void bindRow (const ModuleControlRow&, const juce::String& id, Holders&);
 
     ModuleCardControls& controls;
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     juce::AudioProcessorValueTreeState& tree;
     std::vector<ModuleControlRow> table;
     Holders globalHolders, bandHolders, widenerHolders, targetHolders;

@@ -2,10 +2,11 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModels.h"
+#include "editor/look/Showing.h"
 #include "editor/modules/AutomationCopies.h"
 #include "editor/modules/ModulePicker.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -119,9 +120,9 @@ std::vector<std::pair<juce::String, juce::String>> processingRows (const juce::A
     };
     static const char* const modes[] = { "Zero latency", "Natural phase", "Linear phase" };
     static const char* const resolutions[] = { "Low", "Medium", "High", "Very high", "Maximum" };
-    const int mode = juce::jlimit (0, 2, (int) raw ("phase_mode"));
+    const int mode = juce::jlimit ((int) PhaseMode::zeroLatency, (int) PhaseMode::linear, (int) raw ("phase_mode"));
     juce::String modeText (modes[mode]);
-    if (mode == 2)
+    if (mode == PhaseMode::linear)
         modeText << " (" << resolutions[juce::jlimit (0, 4, (int) raw ("lin_res"))] << ")";
     modeText << "  (bands can differ)";
 
@@ -214,7 +215,7 @@ void StripRefresh::refresh (int selectedBand, float)
     if (c.sideChainView.band != band)
     {
         c.sideChainView.band = band;
-        if (c.sideChainView.isShowing())
+        if (isShownNow (c.sideChainView))
             c.sideChainView.repaint();
     }
 
@@ -260,12 +261,12 @@ void StripRefresh::refresh (int selectedBand, float)
         const int m = (int) bandRaw (band, "tt_mode");
         setControlEnabled (c.transientLevel, Y && G && m != 2);
         setControlEnabled (c.tonalLevel, Y && G && m != 1);
-        if (c.splitLabel.isShowing())
+        if (isShownNow (c.splitLabel))
             setLabelText (c.splitLabel, transientStatusText (X, r.transientShare, r.phaseLatencySamples, r.sampleRate));
     }
 
     // ENVELOPE FOLLOWER.
-    if (c.envelopeMeter.isShowing())
+    if (isShownNow (c.envelopeMeter))
         c.envelopeMeter.setLevel (r.envelopeLevel, r.envelopeDb, juce::Time::getMillisecondCounterHiRes());
 
     refreshTarget (selectedBand);
@@ -290,7 +291,8 @@ void StripRefresh::refresh (int selectedBand, float)
         show (c.lfoRate, ! sync);
         if (c.lfoPreview.band != band)
             c.lfoPreview.band = band;
-        if (c.lfoPreview.isShowing())
+        // The preview repaints when what it draws moved (a still one draws the same pixels).
+        if (isShownNow (c.lfoPreview) && c.lfoPreview.lookMoved())
             c.lfoPreview.repaint();
     }
 
@@ -415,7 +417,7 @@ void StripRefresh::refreshCopies()
             setControlEnabled (*x, L);
         show (copy->syncLength, sync);
         show (copy->rate, ! sync);
-        if (copy->preview.isShowing())
+        if (isShownNow (copy->preview) && copy->preview.lookMoved())
             copy->preview.repaint();
     }
 }
@@ -430,12 +432,12 @@ void StripRefresh::glide()
         for (auto* child : parent->getChildren())
             all.push_back (child);
 
-    static const juce::Identifier hover ("hover"), shown ("shown"), swPos ("swPos");
+    static const juce::Identifier hover ("hover"), shown ("shown"), swPos ("swPos"), valueField ("valueField");
     const double hoverFraction = 1.0 - std::exp (-0.2083333);
     for (auto* x : all)
     {
         glideProperty (*x, hover, x->isMouseOver (false) && x->isEnabled() ? 1.0 : 0.0, hoverFraction, 0.002);
-        if (auto* s = dynamic_cast<juce::Slider*> (x); s != nullptr && s->getProperties().contains ("valueField"))
+        if (auto* s = dynamic_cast<juce::Slider*> (x); s != nullptr && s->getProperties().contains (valueField))
         {
             const double target = juce::jlimit (0.0, 1.0, s->valueToProportionOfLength (s->getValue()));
             const double tau = s->isMouseButtonDown() ? 0.03 : 0.07;

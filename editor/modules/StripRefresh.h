@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-class TAVIAudioProcessor;
+#include "processor/EditorServices.h"
 class AutomationCopies;
 
 /** What the audio side last published for the cards' status lines, one frame's reading. */
@@ -65,7 +65,7 @@ class StripRefresh
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;
+        const EditorServices& processor;
         ModuleCardControls& controls;
         ModuleControlBinder& binder;
         DevicePanel& strip;

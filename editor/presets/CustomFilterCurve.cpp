@@ -10,8 +10,8 @@
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFit.h"
+#include "processor/EditorServices.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +35,9 @@ namespace
         return 20.0 * std::pow (1000.0, (double) i / (double) (CustomFilterPanel::Curve::responsePoints - 1));
     }
 
-    double sampleRateOf (const TAVIAudioProcessor& p)
+    double sampleRateOf (const EditorServices& p)
     {
-        return p.getSampleRate() > 0.0 ? p.getSampleRate() : 48000.0;
+        return p.audioProcessor.getSampleRate() > 0.0 ? p.audioProcessor.getSampleRate() : 48000.0;
     }
 }
 

@@ -3,11 +3,11 @@
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 namespace
 {
-    bool bandUsed (TAVIAudioProcessor& p, int band)
+    bool bandUsed (const EditorServices& p, int band)
     {
         auto* v = p.parameters.getRawParameterValue (bandParamId (band, "used"));
         return v != nullptr && v->load() >= 0.5f;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "editor/presets/CustomFilterPanel.h"
+#include "processor/EditorServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-class TAVIAudioProcessor;
 
 /** The drawn-filter editor as the window shows it: the custom filter panel opened over
     the display on one used band, faded in and out by the frame, closed by DONE, Escape,
@@ -17,7 +16,7 @@ class CustomFilterEditor
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;
+        const EditorServices& processor;
         /** The display: the panel opens centred on it (left of the meter) and blurs it. */
         juce::Component& componentBehind;
         /** Makes a band the selected one (nothing when it is already). */

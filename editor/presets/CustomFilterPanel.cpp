@@ -3,21 +3,21 @@
 
 #include "editor/presets/CustomFilterPanel.h"
 
+#include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
-#include "parameters/ParameterLayout.h"
 #include "editor/presets/BandShapeMenu.h"
+#include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterFit.h"
-#include "processor/TAVIAudioProcessor.h"
-#include "editor/look/EditorSeams.h"
+#include "processor/EditorServices.h"
 
-void storeCustomFilter (TAVIAudioProcessor& p, int band, const CustomFilterDef& def, const juce::String& name)
+void storeCustomFilter (const EditorServices& p, int band, const CustomFilterDef& def, const juce::String& name)
 {
     if ((unsigned) band < 100u)
         p.customFilters.store (p.parameters.state, band, def, name);
 }
 
-CustomFilterDef readCustomFilter (const TAVIAudioProcessor& p, int band)
+CustomFilterDef readCustomFilter (const EditorServices& p, int band)
 {
     return (unsigned) band < 100u ? p.customFilters.read (band) : CustomFilterDef {};
 }
@@ -33,7 +33,8 @@ namespace
                                     "right-click a point to remove it.";
 }
 
-CustomFilterPanel::CustomFilterPanel (TAVIAudioProcessor& p) : processor (p)
+CustomFilterPanel::CustomFilterPanel (const EditorServices& p)
+    : processor (p)
 {
     followButton.setClickingTogglesState (true);
     followButton.getProperties().set ("onoff", true);
@@ -138,7 +139,7 @@ void CustomFilterPanel::fitAndApply()
 
     auto* freq = processor.parameters.getRawParameterValue (bandParamId (band, "freq"));
     const double bandHz = juce::jlimit (10.0, 30000.0, freq != nullptr ? (double) freq->load() : 1000.0);
-    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    const double rate = processor.audioProcessor.getSampleRate() > 0.0 ? processor.audioProcessor.getSampleRate() : 48000.0;
     if (definition.pointCount <= 0)
     {
         definition.bankCount = 0;

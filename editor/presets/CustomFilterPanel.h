@@ -5,6 +5,7 @@
 #include "editor/look/Widgets.h"
 #include "presets/CustomFilterFiles.h"
 #include "presets/CustomFilterStore.h"
+#include "processor/EditorServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,14 +14,12 @@
 #include <map>
 #include <vector>
 
-class TAVIAudioProcessor;
-
 /** Publishes a band's drawn filter: the store's definition and name, and the band's
     "BAND" child in the state's "CUSTOMF". Bands outside 0..99 do nothing. */
-void storeCustomFilter (TAVIAudioProcessor&, int band, const CustomFilterDef&, const juce::String& name);
+void storeCustomFilter (const EditorServices&, int band, const CustomFilterDef&, const juce::String& name);
 
 /** The band's published drawn filter (the default one outside 0..99). */
-CustomFilterDef readCustomFilter (const TAVIAudioProcessor&, int band);
+CustomFilterDef readCustomFilter (const EditorServices&, int band);
 
 /** The custom filter editor: a floating 600 x 380 card shown over the equaliser display
     for one band, with the drawing area, a name field, the library of saved drawings, the
@@ -99,7 +98,7 @@ public:
         void glideResponse (const std::array<float, responsePoints>& target);
     };
 
-    explicit CustomFilterPanel (TAVIAudioProcessor&);
+    explicit CustomFilterPanel (const EditorServices&);
     ~CustomFilterPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -137,7 +136,7 @@ public:
     juce::String name;
     float fitError = 0.0f;
     juce::TextButton followButton { "Follow band gain" };
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     juce::TextButton saveButton { "SAVE AS PRESET" }, doneButton { "DONE" }, clearButton { "CLEAR DRAWING" };
     SoftCombo loadBox;
     juce::TextEditor nameField;

@@ -5,8 +5,8 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "processor/EditorServices.h"
 #include "processor/PresetApply.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "editor/rack/RackScreen.h"
 #include "editor/rack/RackStyle.h"
 #include "editor/units/RackKindRows.h"
+#include "processor/EditorServices.h"
 #include "processor/RackServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
 

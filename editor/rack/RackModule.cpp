@@ -3,7 +3,8 @@
 #include "editor/rack/RackStyle.h"
 #include "editor/units/RackKindRows.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/RackStage.h"
 
 #include <cmath>
 
@@ -66,7 +67,7 @@ FaceplateColours faceplateColoursFor (int kind) noexcept
     return { juce::Colour (f.face), juce::Colour (f.ink), juce::Colour (f.label) };
 }
 
-RackModule::RackModule (TAVIAudioProcessor& p, int bayIndex, int kindIndex, bool twoUnitFlag, bool previewFlag)
+RackModule::RackModule (const EditorServices& p, int bayIndex, int kindIndex, bool twoUnitFlag, bool previewFlag)
     : bay (juce::jlimit (0, 7, bayIndex)),
       kind ((ModuleKind) juce::jlimit ((int) ModuleKind::compressor, (int) lastModuleKind, kindIndex)),
       twoUnit (twoUnitFlag || moduleKindsDetail::inMask (twoUnitKindMask, kindIndex)),
@@ -105,7 +106,9 @@ RackKnob* RackModule::addKnob (const juce::String& suffix, float x, float y, flo
 {
     auto* knob = knobs.add (std::make_unique<RackKnob>());
     knob->style = style;
-    knob->bodyColour = juce::Colour (style == 3 ? 0xff161616u : style == 2 ? 0xff1b1b1bu : 0xff1a1a1au);
+    knob->bodyColour = juce::Colour (style == knobstyle::colouredKnurled ? 0xff161616u
+                                     : style == knobstyle::pointer       ? 0xff1b1b1bu
+                                                                         : 0xff1a1a1au);
     knob->bindParameter (findParam (suffix), reversed, std::move (snapValues), preview);
     const float side = diameter + 4.0f;
     knob->setBounds (juce::roundToInt (x - side * 0.5f), juce::roundToInt (y - side * 0.5f),

@@ -2,6 +2,7 @@
 
 #include "dsp/rack/ModuleKinds.h"
 #include "editor/rack/RackWidgets.h"
+#include "processor/EditorServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TAVIAudioProcessor;
 
 /** What the painter knows of one knob of a faceplate: where it stands, its caption and
     the scale printed around it. */
@@ -52,7 +51,7 @@ struct VariantKnob
 class RackModule : public juce::Component
 {
 public:
-    RackModule (TAVIAudioProcessor& processor, int bay, int kind, bool twoUnit, bool preview);
+    RackModule (const EditorServices& processor, int bay, int kind, bool twoUnit, bool preview);
     ~RackModule() override = default;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -129,7 +128,7 @@ public:
     std::function<void (int, const juce::MouseEvent&)> onDrag;
     std::function<void (int, const juce::MouseEvent&)> onRelease;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     juce::OwnedArray<RackKnob> knobs;
     juce::OwnedArray<RackSwitch> switches;
     std::vector<FaceplateKnob> knobEntries;

@@ -10,7 +10,7 @@
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackStyle.h"
 #include "editor/units/RackKindRows.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 

@@ -4,12 +4,13 @@
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackStyle.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/EditorServices.h"
 #include "processor/RackServices.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/RackStage.h"
 
 #include <cmath>
 
-int visibleBayCount (const TAVIAudioProcessor& p)
+int visibleBayCount (const EditorServices& p)
 {
     int last = 0;
     for (int bay = 0; bay < 8; ++bay)
@@ -21,13 +22,15 @@ int visibleBayCount (const TAVIAudioProcessor& p)
 
 namespace
 {
-    bool readAddBay (const TAVIAudioProcessor& p)
+    bool readAddBay (const EditorServices& p)
     {
         return (bool) p.parameters.state.getProperty ("rackAddBay", true);
     }
 }
 
-RackScreen::RackScreen (TAVIAudioProcessor& p) : browser (*this), processor (p)
+RackScreen::RackScreen (const EditorServices& p)
+    : browser (*this),
+      processor (p)
 {
     browser.setWantsKeyboardFocus (true);
     browser.setVisible (false);

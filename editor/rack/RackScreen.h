@@ -5,6 +5,7 @@
 #include "editor/rack/RackWidgets.h"
 #include "processor/AnalysisData.h"
 #include "processor/BayOperations.h"
+#include "processor/EditorServices.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,12 +15,11 @@
 #include <memory>
 #include <vector>
 
-class TAVIAudioProcessor;
 struct BackdropTint;
 
 /** The number of bays the rack shows: the last occupied bay + 1 or "rackBays", whichever
     is larger, held to 1..8. */
-int visibleBayCount (const TAVIAudioProcessor&);
+int visibleBayCount (const EditorServices&);
 
 /** The rack page: up to eight bays of faceplates side by side, an ADD BAY slot after them,
     a label strip with the bay numbers, IN lamps and IN switches, and a meter panel with a
@@ -30,7 +30,7 @@ int visibleBayCount (const TAVIAudioProcessor&);
 class RackScreen : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit RackScreen (TAVIAudioProcessor&);
+    explicit RackScreen (const EditorServices&);
     ~RackScreen() override;
 
     // --- What the editor sets ---------------------------------------------------------------
@@ -75,7 +75,7 @@ public:
     void syncBaysWithProcessor();
     RackModule* bayModule (int bay) const { return bay >= 0 && bay < 8 ? modules[(size_t) bay].get() : nullptr; }
     RackSwitch& inSwitch (int bay) { return *inSwitches[(size_t) bay]; }
-    TAVIAudioProcessor& getProcessor() const noexcept { return processor; }
+    const EditorServices& getProcessor() const noexcept { return processor; }
     BayOperations& getProcessorBays() const noexcept;
 
     void paint (juce::Graphics&) override;
@@ -154,6 +154,14 @@ public:
 
     /** The nameplate's spectrum analysis of the rack output (one 2048-point transform). */
     void analyseNameplateSpectrum (float frameSeconds);
+    /** The painted layers, back to front: backdrop and ambience; shadow, body, dust, rails
+        and strip well; each empty bay and the ADD BAY slot; the separators and label strip;
+        the meter panel. */
+    void paintBackdrop (juce::Graphics&);
+    void paintRackBody (juce::Graphics&, juce::Rectangle<float> clip);
+    void paintEmptyBay (juce::Graphics&, int bay, juce::Rectangle<float> clip);
+    void paintLabelStrip (juce::Graphics&, juce::Rectangle<float> clip);
+    void paintMeterPanel (juce::Graphics&, juce::Rectangle<float> clip);
     void drawRackGlow (juce::Graphics&);
     void drawSpace (juce::Graphics&);
     void drawNameplateSpectrum (juce::Graphics&, juce::Rectangle<float> area);
@@ -179,7 +187,7 @@ public:
 private:
     friend struct RackScreenPainter;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     ReaderHold monoScopeReading;   // the nameplate spectrum reads the mono scope while the screen shows
 
     std::array<std::unique_ptr<RackModule>, 8> modules;

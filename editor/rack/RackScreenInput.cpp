@@ -5,7 +5,7 @@
 
 #include "editor/rack/RackNames.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 // --- Hover and clicks -------------------------------------------------------------------------
 

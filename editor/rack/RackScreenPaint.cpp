@@ -7,7 +7,7 @@
 #include "editor/rack/RackNames.h"
 #include "editor/rack/RackStyle.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -60,14 +60,19 @@ juce::Colour RackScreen::tintPanel (juce::Colour c, float amount) const
 
 void RackScreen::paint (juce::Graphics& g)
 {
-    const float W = (float) getWidth(), H = (float) getHeight();
-    const float X = rack.getX(), Y = rack.getY(), R = rack.getWidth(), RH = rack.getHeight();
-    const float h = 300.0f * scale;
-    const int n = laidOutBays + (laidOutAddSlot ? 1 : 0);
-    auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
     const auto clip = g.getClipBounds().toFloat();
+    paintBackdrop (g);
+    paintRackBody (g, clip);
+    const int n = laidOutBays + (laidOutAddSlot ? 1 : 0);
+    for (int i = 0; i < n; ++i)
+        paintEmptyBay (g, i, clip);
+    paintLabelStrip (g, clip);
+    paintMeterPanel (g, clip);
+}
 
-    // 1. Backdrop and ambience.
+void RackScreen::paintBackdrop (juce::Graphics& g)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
     if (! fillsEditor)
     {
         const float wb = referenceWidth > 0.0f ? referenceWidth : W;
@@ -86,6 +91,12 @@ void RackScreen::paint (juce::Graphics& g)
     {
         g.fillAll (juce::Colour (0xff0a0a0bu));
     }
+}
+
+void RackScreen::paintRackBody (juce::Graphics& g, juce::Rectangle<float> clip)
+{
+    const float X = rack.getX(), Y = rack.getY(), R = rack.getWidth(), RH = rack.getHeight();
+    auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
 
     // 2. Shadow, 3. body.
     g.setColour (juce::Colours::black.withAlpha (0.6f));
@@ -149,82 +160,92 @@ void RackScreen::paint (juce::Graphics& g)
                 g.fillRect (x + 1.0f, y + 3.0f - 0.6f, 5.0f, 0.6f);
             }
     }
+}
 
-    // 7. Empty bays and the ADD BAY slot.
-    for (int i = 0; i < n; ++i)
+void RackScreen::paintEmptyBay (juce::Graphics& g, int i, juce::Rectangle<float> clip)
+{
+    const float h = 300.0f * scale;
+    auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
+    const bool isSlot = i == laidOutBays;
+    const int owner = isSlot ? -1 : ownerOf (i);
+    const bool draggedHere = dragging && owner >= 0 && owner == dragBay;
+    if (! isSlot && owner >= 0 && ! draggedHere)
+        return;
+    const float x = origin.x + (float) i * pitch, top = origin.y, bottom = top + h;
+    const juce::Rectangle<float> cell (x + 1.0f, top, pitch - 2.0f, h);
+    if (! clip.intersects (cell.expanded (2.0f)))
+        return;
+    g.setGradientFill (juce::ColourGradient (tinted (juce::Colour (0xff121212u)), 0.0f, top, tinted (juce::Colour (0xff070707u)),
+                                             0.0f, bottom, false));
+    g.fillRect (cell);
+    g.setColour (soft (0xff1f1f1fu));
+    for (int k = 0; k < 5; ++k)
     {
-        const bool isSlot = i == laidOutBays;
-        const int owner = isSlot ? -1 : ownerOf (i);
-        const bool draggedHere = dragging && owner >= 0 && owner == dragBay;
-        if (! isSlot && owner >= 0 && ! draggedHere)
-            continue;
-        const float x = origin.x + (float) i * pitch, top = origin.y, bottom = top + h;
-        const juce::Rectangle<float> cell (x + 1.0f, top, pitch - 2.0f, h);
-        if (! clip.intersects (cell.expanded (2.0f)))
-            continue;
-        g.setGradientFill (juce::ColourGradient (tinted (juce::Colour (0xff121212u)), 0.0f, top,
-                                                 tinted (juce::Colour (0xff070707u)), 0.0f, bottom, false));
-        g.fillRect (cell);
-        g.setColour (soft (0xff1f1f1fu));
-        for (int k = 0; k < 5; ++k)
+        const float cx = x + (0.18f + 0.15f * (float) k) * pitch;
+        const float d = (k % 2 == 1 ? 6.0f : -4.0f) * scale;
+        g.drawLine (cx, top + 0.15f * h, cx + d, top + 0.32f * h, 0.7f);
+        g.drawLine (cx, bottom - 0.12f * h, cx, bottom - 0.28f * h, 0.7f);
+    }
+    const float mid = x + pitch / 2.0f;
+    g.setColour (soft (0xff2a2a2au));
+    g.fillRect (mid - 3.0f * scale, top + 2.0f, 6.0f * scale, 7.0f * scale);
+    g.fillRect (mid - 3.0f * scale, bottom - 9.0f * scale, 6.0f * scale, 7.0f * scale);
+    const juce::Rectangle<float> rail (mid - 0.09f * pitch, top + 0.3f * h, 0.18f * pitch, 0.4f * h);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4a4au), rail.getX(), 0.0f, juce::Colour (0xff262626u),
+                                             rail.getRight(), 0.0f, false));
+    g.fillRoundedRectangle (rail, 1.5f);
+    g.setColour (juce::Colour (0xff0c0c0cu));
+    g.fillRect (rail.getCentreX() - 0.18f * rail.getWidth(), rail.getY() + 3.0f, 0.36f * rail.getWidth(),
+                rail.getHeight() - 6.0f);
+    g.setColour (juce::Colour (0xffc8c8c8u).withAlpha (0.7f));
+    for (float y = rail.getY() + 4.0f; y <= rail.getBottom() - 4.0f; y += 3.2f)
+    {
+        g.fillRect (rail.getX() + 0.18f * rail.getWidth() - 0.6f, y, 1.2f, 1.2f);
+        g.fillRect (rail.getRight() - 0.18f * rail.getWidth() - 0.6f, y, 1.2f, 1.2f);
+    }
+    for (float sy : { top + 8.0f * scale, bottom - 8.0f * scale })
+        for (float sx : { x + 10.0f * scale, x + pitch - 10.0f * scale })
         {
-            const float cx = x + (0.18f + 0.15f * (float) k) * pitch;
-            const float d = (k % 2 == 1 ? 6.0f : -4.0f) * scale;
-            g.drawLine (cx, top + 0.15f * h, cx + d, top + 0.32f * h, 0.7f);
-            g.drawLine (cx, bottom - 0.12f * h, cx, bottom - 0.28f * h, 0.7f);
+            g.setColour (juce::Colour (0xff3a3a3au));
+            g.fillEllipse (sx - 3.4f * scale, sy - 3.4f * scale, 6.8f * scale, 6.8f * scale);
+            g.setColour (juce::Colour (0xff050505u));
+            g.fillEllipse (sx - 2.0f * scale, sy - 2.0f * scale, 4.0f * scale, 4.0f * scale);
         }
-        const float mid = x + pitch / 2.0f;
-        g.setColour (soft (0xff2a2a2au));
-        g.fillRect (mid - 3.0f * scale, top + 2.0f, 6.0f * scale, 7.0f * scale);
-        g.fillRect (mid - 3.0f * scale, bottom - 9.0f * scale, 6.0f * scale, 7.0f * scale);
-        const juce::Rectangle<float> rail (mid - 0.09f * pitch, top + 0.3f * h, 0.18f * pitch, 0.4f * h);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4a4au), rail.getX(), 0.0f, juce::Colour (0xff262626u), rail.getRight(), 0.0f, false));
-        g.fillRoundedRectangle (rail, 1.5f);
-        g.setColour (juce::Colour (0xff0c0c0cu));
-        g.fillRect (rail.getCentreX() - 0.18f * rail.getWidth(), rail.getY() + 3.0f, 0.36f * rail.getWidth(), rail.getHeight() - 6.0f);
-        g.setColour (juce::Colour (0xffc8c8c8u).withAlpha (0.7f));
-        for (float y = rail.getY() + 4.0f; y <= rail.getBottom() - 4.0f; y += 3.2f)
-        {
-            g.fillRect (rail.getX() + 0.18f * rail.getWidth() - 0.6f, y, 1.2f, 1.2f);
-            g.fillRect (rail.getRight() - 0.18f * rail.getWidth() - 0.6f, y, 1.2f, 1.2f);
-        }
-        for (float sy : { top + 8.0f * scale, bottom - 8.0f * scale })
-            for (float sx : { x + 10.0f * scale, x + pitch - 10.0f * scale })
-            {
-                g.setColour (juce::Colour (0xff3a3a3au));
-                g.fillEllipse (sx - 3.4f * scale, sy - 3.4f * scale, 6.8f * scale, 6.8f * scale);
-                g.setColour (juce::Colour (0xff050505u));
-                g.fillEllipse (sx - 2.0f * scale, sy - 2.0f * scale, 4.0f * scale, 4.0f * scale);
-            }
 
-        const bool hovered = ! dragging && (isSlot ? hoverAddBay : i == hoverBay);
-        if (hovered)
+    const bool hovered = ! dragging && (isSlot ? hoverAddBay : i == hoverBay);
+    if (hovered)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+        g.fillRect (cell);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+        g.drawRect (juce::Rectangle<float> (x + 1.5f, top + 0.5f, pitch - 3.0f, h - 1.0f), 1.0f);
+        const float cy = top + 0.16f * h;
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+        g.fillEllipse (mid - 11.0f, cy - 11.0f, 22.0f, 22.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        g.drawEllipse (mid - 11.0f, cy - 11.0f, 22.0f, 22.0f, 1.0f);
+        g.drawLine (mid - 5.0f, cy, mid + 5.0f, cy, 1.4f);
+        g.drawLine (mid, cy - 5.0f, mid, cy + 5.0f, 1.4f);
+        drawText (g, isSlot ? "ADD BAY" : "ADD", { x, cy + 13.0f, pitch, 8.0f }, rackFont (6.0f, 0.24f),
+                  juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        if (! isSlot && laidOutBays > 1)
         {
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
-            g.fillRect (cell);
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
-            g.drawRect (juce::Rectangle<float> (x + 1.5f, top + 0.5f, pitch - 3.0f, h - 1.0f), 1.0f);
-            const float cy = top + 0.16f * h;
-            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
-            g.fillEllipse (mid - 11.0f, cy - 11.0f, 22.0f, 22.0f);
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
-            g.drawEllipse (mid - 11.0f, cy - 11.0f, 22.0f, 22.0f, 1.0f);
-            g.drawLine (mid - 5.0f, cy, mid + 5.0f, cy, 1.4f);
-            g.drawLine (mid, cy - 5.0f, mid, cy + 5.0f, 1.4f);
-            drawText (g, isSlot ? "ADD BAY" : "ADD", { x, cy + 13.0f, pitch, 8.0f }, rackFont (6.0f, 0.24f),
-                      juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
-            if (! isSlot && laidOutBays > 1)
-            {
-                const auto b = removeButtonBounds (i);
-                g.setColour (juce::Colours::black.withAlpha (0.7f));
-                g.fillRoundedRectangle (b, 3.0f);
-                const auto c = juce::Colours::white.withAlpha (hoverRemove ? 0.9f : 0.4f);
-                g.setColour (c);
-                g.drawRoundedRectangle (b.reduced (0.5f), 3.0f, 1.0f);
-                drawText (g, juce::String::fromUTF8 ("\xc3\x97") + "  REMOVE BAY", b, rackFont (5.5f, 0.2f), c);
-            }
+            const auto b = removeButtonBounds (i);
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.fillRoundedRectangle (b, 3.0f);
+            const auto c = juce::Colours::white.withAlpha (hoverRemove ? 0.9f : 0.4f);
+            g.setColour (c);
+            g.drawRoundedRectangle (b.reduced (0.5f), 3.0f, 1.0f);
+            drawText (g, juce::String::fromUTF8 ("\xc3\x97") + "  REMOVE BAY", b, rackFont (5.5f, 0.2f), c);
         }
     }
+}
+
+void RackScreen::paintLabelStrip (juce::Graphics& g, juce::Rectangle<float> clip)
+{
+    const float h = 300.0f * scale;
+    const int n = laidOutBays + (laidOutAddSlot ? 1 : 0);
+    auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
 
     // 8. Separators.
     g.setColour (soft (0xff2f2f2fu));
@@ -277,6 +298,11 @@ void RackScreen::paint (juce::Graphics& g)
             }
         }
     }
+}
+
+void RackScreen::paintMeterPanel (juce::Graphics& g, juce::Rectangle<float> clip)
+{
+    auto soft = [this] (std::uint32_t argb) { return tintPanel (juce::Colour (argb), 0.7f); };
 
     // 10. Meter panel.
     if (clip.intersects (panel))
@@ -488,7 +514,7 @@ void RackScreen::analyseNameplateSpectrum (float frameSeconds)
     std::fill (s.buffer.begin() + 2048, s.buffer.end(), 0.0f);
     s.fft->performFrequencyOnlyForwardTransform (s.buffer.data(), true);
 
-    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    const double rate = processor.audioProcessor.getSampleRate() > 0.0 ? processor.audioProcessor.getSampleRate() : 48000.0;
     const float b = (float) (rate / 2048.0);
     for (int k = 0; k < 72; ++k)
     {

@@ -1,7 +1,7 @@
 #include "editor/rack/RackStyle.h"
 
 #include "editor/look/UiFont.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 juce::Colour rackAccentFromArgb (std::uint32_t argb)
 {
@@ -12,7 +12,7 @@ juce::Colour rackAccentFromArgb (std::uint32_t argb)
     return c.withBrightness (juce::jmax (b, 0.55f));
 }
 
-juce::Colour rackAccentColour (const TAVIAudioProcessor& p)
+juce::Colour rackAccentColour (const EditorServices& p)
 {
     return rackAccentFromArgb (p.specColA.load (std::memory_order_relaxed));
 }

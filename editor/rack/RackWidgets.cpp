@@ -182,9 +182,15 @@ namespace
         knobShadow (g, k);
         switch (style)
         {
-            case 1: silverSkirtBody (g, k); break;
-            case 3: colouredKnurledBody (g, k, body); break;
-            case 5: silverCapBody (g, k); break;
+            case knobstyle::silverSkirt:
+                silverSkirtBody (g, k);
+                break;
+            case knobstyle::colouredKnurled:
+                colouredKnurledBody (g, k, body);
+                break;
+            case knobstyle::silverCap:
+                silverCapBody (g, k);
+                break;
             default: knurledBody (g, k, body); break;
         }
     }
@@ -193,10 +199,18 @@ namespace
     {
         switch (style)
         {
-            case 1: silverSkirtPointers (g, k); break;
-            case 3: colouredKnurledPointer (g, k); break;
-            case 5: silverCapPointers (g, k); break;
-            case 4: knurledPointer (g, k, true); break;
+            case knobstyle::silverSkirt:
+                silverSkirtPointers (g, k);
+                break;
+            case knobstyle::colouredKnurled:
+                colouredKnurledPointer (g, k);
+                break;
+            case knobstyle::silverCap:
+                silverCapPointers (g, k);
+                break;
+            case knobstyle::knurledWidePointer:
+                knurledPointer (g, k, true);
+                break;
             default: knurledPointer (g, k, false); break;
         }
     }
@@ -276,7 +290,7 @@ void RackKnob::paint (juce::Graphics& g)
     const float p = (float) getValue();
     const KnobGeometry k { w * 0.5f, h * 0.5f, s, s * 0.5f, p * 1.5f * pi - 0.75f * pi };
 
-    if (style == 2)
+    if (style == knobstyle::pointer)
     {
         // The pointer knob's body turns with it: drawn whole every time.
         knobShadow (g, k);
@@ -347,7 +361,7 @@ void RackSwitch::paint (juce::Graphics& g)
     const float cx = w * 0.5f, cy = h * 0.5f;
     const bool hot = hovered && enabled;
 
-    if (style == 1)
+    if (style == switchstyle::lampButton)
     {
         const float t = juce::jmax (w - 2.0f, 0.0f), u = juce::jmax (h - 2.0f, 0.0f);
         g.setColour (faded (black (0.5f)));
@@ -367,7 +381,7 @@ void RackSwitch::paint (juce::Graphics& g)
         return;
     }
 
-    if (style == 2)
+    if (style == switchstyle::pushButton)
     {
         const float t = juce::jmax (w - 1.0f, 0.0f), u = juce::jmax (h - 1.0f, 0.0f);
         g.setColour (faded (black (0.55f)));

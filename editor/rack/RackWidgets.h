@@ -10,6 +10,33 @@
     but never fully dark, so an unlit lamp still reads as a lamp. */
 void drawRackLamp (juce::Graphics&, juce::Rectangle<float> area, float intensity, juce::Colour colour);
 
+/** The knob styles of the faceplates (RackKnob::style): the knurled cap, the silver skirt
+    with its long pointer, the pointer knob whose whole body turns, the knurled cap in the
+    faceplate's colour, the knurled cap with a wide pointer, the silver cap. */
+namespace knobstyle
+{
+    enum Style : int
+    {
+        knurled = 0,
+        silverSkirt = 1,
+        pointer = 2,
+        colouredKnurled = 3,
+        knurledWidePointer = 4,
+        silverCap = 5
+    };
+}
+
+/** The switch styles (RackSwitch::style). */
+namespace switchstyle
+{
+    enum Style : int
+    {
+        lever = 0,
+        lampButton = 1,
+        pushButton = 2
+    };
+}
+
 /** The rotary knob of every faceplate, bound to one bay parameter and drawn in one of six
     styles. Its position is always the normalised 0..1 value the user sees (reversal
     included). A turn is one host gesture: begin, the values, end. The faceplate moves it
@@ -71,8 +98,8 @@ private:
 
 /** The two-state switch of the faceplates and the IN switch of each bay. Its state comes
     from the owner's getter and a click writes the opposite through the setter; without a
-    setter (a preview faceplate) or getter a click does nothing. Drawn as a lever (0), a
-    lamp button (1) or a push button (2); a disabled switch is drawn faint and ignores
+    setter (a preview faceplate) or getter a click does nothing. Drawn as a lever, a lamp
+    button or a push button (switchstyle::); a disabled switch is drawn faint and ignores
     clicks. */
 class RackSwitch : public juce::Component, public juce::SettableTooltipClient
 {

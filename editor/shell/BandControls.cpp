@@ -86,7 +86,7 @@ juce::String shortCreativeName (int model)
 
 BandControls::BandControls (Services s) : services (std::move (s))
 {
-    bandGroupMirror = std::make_unique<BandGroupMirror> (services.processor, services.eqDisplay);
+    bandGroupMirror = std::make_unique<BandGroupMirror> (services.processor, services.eqDisplay.model());
     bandGroupMirror->isEnabled = [this] { return bandGroupMirrorEnabled(); };
 }
 
@@ -101,8 +101,6 @@ void BandControls::addPanelsTo (juce::Component& host)
     auto& eqDisplay = services.eqDisplay;
     host.addChildComponent (bandTypePanel);
     host.addChildComponent (bandCard);
-    bandTypePanel.display = &eqDisplay;
-    bandCard.display = &eqDisplay;
     bandTypePanel.glassSource = bandCard.glassSource = &eqDisplay;   // the frosted look reads the plot beneath
 }
 

@@ -47,7 +47,7 @@ void TAVIAudioProcessorEditor::paint (juce::Graphics& g)
                                              tint.tint (juce::Colour (0xff050505u)), 0.0f, (float) contentHeight(), false));
     g.fillAll();
 
-    if (getEdition() == 0)
+    if (getEdition() == Edition::homePage)
     {
         const auto band = juce::Rectangle<float> (0.0f, 460.0f, (float) getWidth(), 30.0f);
         g.setColour (tint.tint (juce::Colour (0xff040404u)));
@@ -82,7 +82,7 @@ void TAVIAudioProcessorEditor::setWindowSize (int index, bool persist)
 {
     static constexpr float factors[3][3] = { { 0.8f, 1.1f, 1.25f }, { 0.75f, 1.0f, 1.15f }, { 1.5f, 1.8f, 2.0f } };
     windowSize.index = juce::jlimit (0, 2, index);
-    windowSize.factor = factors[juce::jlimit (0, 2, getEdition())][windowSize.index];
+    windowSize.factor = factors[juce::jlimit ((int) Edition::homePage, (int) Edition::rack, getEdition())][windowSize.index];
 
     settingsMenu.showWindowSize (windowSize.index);
 

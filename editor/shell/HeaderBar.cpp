@@ -4,10 +4,13 @@
 
 #include "editor/shell/HeaderBar.h"
 
+#include "dsp/eq/BandTypes.h"
+
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
+#include "editor/shell/Screens.h"
 #include "editor/shell/ShellStyles.h"
 #include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -65,8 +68,8 @@ void HeaderBar::addBoxesTo (juce::Component& host)
 
     // Phase mode and linear-phase resolution.
     styleHeaderBox (phaseModeBox, true);
-    phaseModeBox.addItem ("Zero latency", 1);
-    phaseModeBox.addItem ("Natural phase", 2);
+    phaseModeBox.addItem ("Zero latency", PhaseMode::zeroLatency + 1);
+    phaseModeBox.addItem ("Natural phase", PhaseMode::natural + 1);
     phaseModeBox.addSeparator();
     const char* resolutions[] = { "Low", "Medium", "High", "Very high", "Maximum" };
     for (int r = 0; r < 5; ++r)
@@ -84,9 +87,9 @@ void HeaderBar::addBoxesTo (juce::Component& host)
             if (linearResolutionAttachment != nullptr)
                 linearResolutionAttachment->setValueAsCompleteGesture ((float) (id - 11));
             if (phaseModeAttachment != nullptr)
-                phaseModeAttachment->setValueAsCompleteGesture (2.0f);
+                phaseModeAttachment->setValueAsCompleteGesture ((float) PhaseMode::linear);
         }
-        else if (id == 1 || id == 2)
+        else if (id == PhaseMode::zeroLatency + 1 || id == PhaseMode::natural + 1)
         {
             if (phaseModeAttachment != nullptr)
                 phaseModeAttachment->setValueAsCompleteGesture ((float) (id - 1));
@@ -169,7 +172,7 @@ void HeaderBar::layoutLogo (bool fullWindowRack, juce::Rectangle<float> badge, i
         const auto cy = (int) std::nearbyint (badge.getY() + 10.0f + juce::jmax (badge.getHeight() - 20.0f, 0.0f) / 4.0f) - 46;
         logoButton.setBounds (cx, cy, 93, 93);
     }
-    else if (screenKind == 2)
+    else if (screenKind == ScreenKind::rack)
     {
         logoButton.setBounds (12, 10, 66, 66);
     }
@@ -197,9 +200,10 @@ void HeaderBar::layoutBoxes (juce::Rectangle<int> display, int W)
 void HeaderBar::syncPhaseModeBox()
 {
     auto& parameters = services.processor.parameters;
-    const int mode = juce::jlimit (0, 2, plainChoice (parameters.getParameter ("phase_mode")));
+    const int mode = juce::jlimit ((int) PhaseMode::zeroLatency, (int) PhaseMode::linear,
+                                   plainChoice (parameters.getParameter ("phase_mode")));
     const int resolution = juce::jlimit (0, 4, plainChoice (parameters.getParameter ("lin_res")));
-    phaseModeBox.setSelectedId (mode == 2 ? 11 + resolution : mode + 1, juce::dontSendNotification);
+    phaseModeBox.setSelectedId (mode == PhaseMode::linear ? 11 + resolution : mode + 1, juce::dontSendNotification);
 }
 
 void HeaderBar::stepRange (int step)

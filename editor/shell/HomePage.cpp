@@ -54,7 +54,7 @@ juce::Rectangle<float> HomePage::cardBounds (int card) const noexcept
 
 int HomePage::cardAt (juce::Point<float> p) const noexcept
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < numCards; ++i)
     {
         const auto c = cardBounds (i);
         if (p.x >= c.getX() && p.x < c.getRight() && p.y >= c.getY() && p.y < c.getBottom())
@@ -72,7 +72,7 @@ void HomePage::mouseMove (const juce::MouseEvent& e)
         return;
     hoveredCard = card;
     setMouseCursor (card >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    setTooltip (card == 0 ? "Open the TAVI EQ" : (card == 1 ? "Open the TAVI RACK" : ""));
+    setTooltip (card == eqCard ? "Open the TAVI EQ" : (card == rackCard ? "Open the TAVI RACK" : ""));
 }
 
 void HomePage::mouseExit (const juce::MouseEvent&)
@@ -130,7 +130,7 @@ void HomePage::tick (float dt)
     refreshSnapshots();
 
     const float e = 1.0f - std::exp (-dt / 0.045f);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < numCards; ++i)
     {
         const float target = hoveredCard == i ? 1.0f : 0.0f;
         hoverAmount[(size_t) i] += (target - hoverAmount[(size_t) i]) * e;
@@ -161,7 +161,7 @@ void HomePage::tick (float dt)
         return;
     }
 
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < numCards; ++i)
     {
         const auto c = cardBounds (i);
         const int x0 = (int) std::floor (c.getX() - 44.0f), y0 = (int) std::floor (c.getY() - 44.0f);
@@ -243,7 +243,7 @@ void HomePage::drawBackdrop (juce::Graphics& g, bool withBackground)
         b.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0), W * 0.5f, H * 0.5f,
                                                  juce::Colours::black.withAlpha ((juce::uint8) 0x9e), 0.0f, 0.0f, true));
         b.fillRect (0.0f, 0.0f, W, H);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < numCards; ++i)
         {
             const auto c = cardBounds (i);
             const float cx = c.getX() + 165.0f, cy = c.getY() + 103.0f, r = 0.78f * cardW;
@@ -277,7 +277,7 @@ void HomePage::paint (juce::Graphics& g)
     }
     drawBackdrop (g, ! frame.isValid());
 
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < numCards; ++i)
     {
         const float h = hoverAmount[(size_t) i];
         const auto c = cardBounds (i);
@@ -287,7 +287,7 @@ void HomePage::paint (juce::Graphics& g)
         {
             juce::Graphics::ScopedSaveState s (g);
             g.reduceClipRegion (juce::Rectangle<float> (art.getX(), art.getY() - 4.0f, 306.0f, 124.0f).toNearestInt());
-            if (i == 0)
+            if (i == eqCard)
                 drawEqMiniature (g, art, h);
             else
                 drawRackMiniature (g, art);
@@ -306,15 +306,15 @@ void HomePage::paint (juce::Graphics& g)
         const juce::Rectangle<float> titleLine (tx, art.getBottom() + 10.0f, 298.0f, 17.0f);
         g.setFont (makeUiFont (12.0f, 0.18f, true));
         g.setColour (brightText);
-        g.drawText (i == 0 ? "TAVI EQ" : "TAVI RACK", titleLine, juce::Justification::centredLeft, false);
+        g.drawText (i == eqCard ? "TAVI EQ" : "TAVI RACK", titleLine, juce::Justification::centredLeft, false);
         g.setFont (makeUiFont (7.5f, 0.22f, true));
         g.setColour (dimText.interpolatedWith (brightText, 0.35f * h));
-        g.drawText (i == 0 ? eqStatus() : rackStatus(), titleLine, juce::Justification::centredRight, false);
+        g.drawText (i == eqCard ? eqStatus() : rackStatus(), titleLine, juce::Justification::centredRight, false);
 
         g.setFont (makeUiFont (8.0f, 0.04f, false));
         g.setColour (dimText);
-        g.drawFittedText (i == 0 ? "Bands, the analyzer, dynamics and the ADVANCED modules"
-                                 : "Compressors, preamps, EQs and colour in eight bays",
+        g.drawFittedText (i == eqCard ? "Bands, the analyzer, dynamics and the ADVANCED modules"
+                                      : "Compressors, preamps, EQs and colour in eight bays",
                           juce::Rectangle<float> (tx, titleLine.getY() + 17.0f, 218.0f, 22.0f).toNearestInt(),
                           juce::Justification::topLeft, 2, 1.0f);
 

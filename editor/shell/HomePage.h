@@ -49,6 +49,14 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** The page's cards, left to right. */
+    enum Card : int
+    {
+        eqCard = 0,
+        rackCard = 1,
+        numCards = 2
+    };
+
     /** Card i's rectangle in the page (330 x 206, centred, 28 px apart). */
     juce::Rectangle<float> cardBounds (int card) const noexcept;
     /** The card under a point, -1 between and around them. */
@@ -58,7 +66,7 @@ public:
     juce::String rackStatus() const;
 
     int hoveredCard = -1;
-    std::array<float, 2> hoverAmount {};
+    std::array<float, numCards> hoverAmount {};
     float displayScale = 1.0f;
     std::array<juce::Image, 8> snapshots;
     std::array<int, 8> snapshotKinds {}, snapshotUnits {};

@@ -58,7 +58,7 @@ void ScreenNavigation::buildInstanceControls (juce::Component& h)
     rackScreen.onBack = [this] { showScreen (equaliserScreen); };
     rackScreen.onOpenFullScreen = [this] (int bay) { showScreen (bay); };
 
-    homePage.onOpen = [this] (int card) { showScreen (card == 0 ? equaliserScreen : rackScreenIndex); };
+    homePage.onOpen = [this] (int card) { showScreen (card == HomePage::eqCard ? equaliserScreen : rackScreenIndex); };
     homePage.thumbSource = [&eqDisplay]() -> const EqDisplay::Thumb* { return &eqDisplay.curveSnapshot; };
     homePage.snapshotRequest = [&eqDisplay] {
         if (! eqDisplay.isVisible())

@@ -18,34 +18,30 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       eqDisplay (p),
-      outputMeter ({ outputMeterSource (p),
-                     [this] { return processor.sampleRate; },
+      outputMeter ({ outputMeterSource (p), [this] { return processor.sampleRate; },
                      [this] { return eqDisplay.currentView() == 1; },
-                     [this] { return eqDisplay.frame().framesSinceRepaint == 0; },
-                     [this] { return processor.specColA.load(); },
+                     [this] { return eqDisplay.frame().framesSinceRepaint == 0; }, [this] { return processor.specColA.load(); },
                      [] { return editorSeams().now(); } }),
       screens ({ p, getEdition(), eqDisplay, outputMeter.levelMeter, outputMeter.peakButton }),
-      bandControls ({ p, eqDisplay, compactMenuLookAndFeel,
-                      [this] { return header.viewBox.getSelectedId(); },
-                      [this] (juce::PopupMenu menu, juce::Rectangle<int> area, std::function<void (int)> onResult) {
-                          showCompactMenu (std::move (menu), area, std::move (onResult));
-                      } }),
+      bandControls ({ p, eqDisplay, compactMenuLookAndFeel, [this] { return header.viewBox.getSelectedId(); },
+                      [this] (juce::PopupMenu menu, juce::Rectangle<int> area, std::function<void (int)> onResult)
+                      { showCompactMenu (std::move (menu), area, std::move (onResult)); } }),
       settingsMenu ({ p, eqDisplay, screens.rackScreen, getEdition(), [this] { return screens.screenKind(); } }),
       header ({ p, getEdition() }),
       moduleStrip ({ p, &eqDisplay.backdrop, getEdition() }),
-      customFilterEditor ({ p, eqDisplay, [this] (int band) {
+      customFilterEditor ({ p, eqDisplay,
+                            [this] (int band)
+                            {
                                 if (band != bandControls.selectedBand())
                                     bandControls.selectBand (band);
                             } }),
       presetMenu ({ p.parameters, header.presetBox, header.presetNameField, [this] { clearDisplaySelection(); } }),
       stripRoll ({ getEdition(), *this, moduleStrip.advancedButton, moduleStrip.devicePanel, moduleStrip.rollPosition(),
-                   [] { return rollInsideEnabled (getEdition() == 2); },
+                   [] { return rollInsideEnabled (getEdition() == Edition::rack); },
                    [this] (int reveal) { moduleStrip.placeRollCover (reveal, getWidth(), getHeight(), contentHeight()); },
-                   header.logoButton,
-                   [this] { return screens.rackScreen.isVisible(); },
+                   header.logoButton, [this] { return screens.rackScreen.isVisible(); },
                    [this] { return screens.rackScreen.browser.isVisible(); },
-                   [this] { return screens.rackScreen.preferredSize(); },
-                   [this] { return screens.rackScreen.badgeBounds(); },
+                   [this] { return screens.rackScreen.preferredSize(); }, [this] { return screens.rackScreen.badgeBounds(); },
                    [this] { resized(); } }),
       vblank (this, [this] { frameTick(); })
 {
@@ -303,7 +299,7 @@ bool TAVIAudioProcessorEditor::warmUpRender (juce::Component::SafePointer<TAVIAu
 
 int TAVIAudioProcessorEditor::contentHeight() const noexcept
 {
-    return getEdition() == 0 ? 490 : 460;
+    return getEdition() == Edition::homePage ? 490 : 460;
 }
 
 void TAVIAudioProcessorEditor::showCompactMenu (juce::PopupMenu menu, juce::Rectangle<int> area, std::function<void (int)> onResult)

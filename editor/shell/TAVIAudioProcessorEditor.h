@@ -17,6 +17,7 @@
 #include "editor/shell/SettingsMenu.h"
 #include "editor/shell/StripRoll.h"
 #include "platform/WaitingWindowEvents.h"
+#include "processor/TAVIAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

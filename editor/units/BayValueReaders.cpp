@@ -3,12 +3,12 @@
 #include "dsp/rack/BayParamValues.h"
 #include "dsp/rack/SaturationBay.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
 
-float readBayParamValue (const TAVIAudioProcessor& processor, int bay, const juce::String& suffix)
+float readBayParamValue (const EditorServices& processor, int bay, const juce::String& suffix)
 {
     if (bay < 0 || bay > 7)
         return 0.0f;
@@ -28,7 +28,7 @@ float saturationTransferFrom (float type, float driveDb, float autoLevel, float 
     return std::isfinite (y) ? y : 0.0f;
 }
 
-float saturationUnitTransfer (const TAVIAudioProcessor& processor, int bay, float x)
+float saturationUnitTransfer (const EditorServices& processor, int bay, float x)
 {
     return saturationTransferFrom (readBayParamValue (processor, bay, "s_type"), readBayParamValue (processor, bay, "s_drive"),
                                    readBayParamValue (processor, bay, "s_auto"), readBayParamValue (processor, bay, "s_out"), x);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/eq_display/EqDisplay.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +15,10 @@ struct BackdropTint;
 class InstancePanel : public juce::Component
 {
 public:
-    explicit InstancePanel (TAVIAudioProcessor& p) : processor (p) {}
+    explicit InstancePanel (const EditorServices& p)
+        : processor (p)
+    {
+    }
 
     /** The left edge of a card in the row (before scrolling): the first two where they
         stand, every further one 441 px after the one before. */
@@ -69,5 +72,5 @@ public:
     void recordActivity() { ++activitySteps; }
     void repaintRow (int row) { juce::ignoreUnused (row); }
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
 };

@@ -6,8 +6,9 @@
 #include "editor/units/UnitKnobSets.h"
 #include "editor/units/UnitResponses.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/EditorServices.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/RackStage.h"
 
 #include <cmath>
 
@@ -56,7 +57,8 @@ void UnitKnob::closeOpenGesture()
 
 // --- InstanceScreen -------------------------------------------------------------------------
 
-InstanceScreen::InstanceScreen (TAVIAudioProcessor& p) : processor (p)
+InstanceScreen::InstanceScreen (const EditorServices& p)
+    : processor (p)
 {
     // 1-2. Every control hidden until a show makes the kind's set visible.
     for (auto& k : unitKnobs) addChildComponent (k);
@@ -317,8 +319,9 @@ void InstanceScreen::frameTick()
 
     auto& now = paintFromNow;
     now.clear();
-    for (double v : { (double) slot, (double) kind, (double) family, (double) getWidth(), (double) getHeight(),
-                      headerHover ? 1.0 : 0.0, (double) hoverMarker, (double) dragMarker, processor.getSampleRate() })
+    for (double v :
+         { (double) slot, (double) kind, (double) family, (double) getWidth(), (double) getHeight(), headerHover ? 1.0 : 0.0,
+           (double) hoverMarker, (double) dragMarker, processor.audioProcessor.getSampleRate() })
         now.push_back (v);
     if (slot >= 0 && slot < 8)
         for (const auto& r : processor.rack.bayUnits[(size_t) slot].bandReduction)

@@ -2,7 +2,10 @@
 
 #include "editor/look/Widgets.h"
 #include "editor/units/RackKindRows.h"
+#include "editor/units/UnitCurves.h"
 #include "editor/units/UnitResponses.h"
+#include "editor/units/UnitTexts.h"
+#include "processor/EditorServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TAVIAudioProcessor;
 
 /** A value field of the unit screen. Knows while the user's own drag, wheel, key or
     double-click is changing it, so that a change the host or an attachment makes is
@@ -46,7 +47,7 @@ private:
 class InstanceScreen : public juce::Component
 {
 public:
-    explicit InstanceScreen (TAVIAudioProcessor&);
+    explicit InstanceScreen (const EditorServices&);
     ~InstanceScreen() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -117,7 +118,7 @@ public:
     juce::TextButton phaseL { juce::CharPointer_UTF8 ("\xc3\x98 L") }, phaseR { juce::CharPointer_UTF8 ("\xc3\x98 R") },
         bandLink { "LINK" };
     std::vector<std::unique_ptr<SegChoice>> releaseTypes;
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> knobAttachments;
     std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
     std::unique_ptr<juce::ButtonParameterAttachment> unitOnAttachment;
@@ -138,6 +139,11 @@ private:
 
     void paintMultiband (juce::Graphics&);
     void paintDynamics (juce::Graphics&);
+    /** The dynamics kinds' layers: the meter history with its threshold and read-out, then
+        either the frequency response or the transfer plot. */
+    void paintReductionHistory (juce::Graphics&, const unittexts::Overlays&);
+    void paintDynamicsResponse (juce::Graphics&, const unitcurves::Snapshot&, const unittexts::ValueOf&);
+    void paintTransferPlot (juce::Graphics&, const unitcurves::Snapshot&, const unittexts::Overlays&, const unittexts::ValueOf&);
     void paintSaturation (juce::Graphics&);
 
     /** Everything the paint reads besides the meter history, as it was at the last

@@ -6,7 +6,8 @@
 #include "editor/units/UnitCurves.h"
 #include "editor/units/UnitResponses.h"
 #include "editor/units/UnitTexts.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/RackStage.h"
 
 #include <cmath>
 
@@ -208,10 +209,33 @@ void InstanceScreen::paintMultiband (juce::Graphics& g)
 void InstanceScreen::paintDynamics (juce::Graphics& g)
 {
     const int K = kind;
-    const auto M = meterArea().toFloat(), C = curveArea().toFloat();
+    const auto C = curveArea().toFloat();
     const unittexts::ValueOf value = [this] (const char* s) { return readBayParamValue (processor, slot, s); };
     const auto snapshot = unitcurves::takeSnapshot (processor, slot);
     const auto over = unittexts::overlays (K, value);
+    paintReductionHistory (g, over);
+
+    if (K == ModuleKind::sx1)
+    {
+        const double rate = processor.audioProcessor.getSampleRate() > 0.0 ? processor.audioProcessor.getSampleRate() : 48000.0;
+        const auto lines = unittexts::sx1Lines (processor.rack.readSx1Params (slot), rate);
+        for (int i = 0; i < 10; ++i)
+            drawSectionLabel (g, lines[(size_t) i],
+                              { C.getX() + 18.0f, C.getY() + 18.0f + 14.0f * (float) i, C.getWidth() - 36.0f, 10.0f },
+                              juce::Justification::centredLeft);
+        return;
+    }
+
+    if (unittexts::drawsResponse (K))
+        paintDynamicsResponse (g, snapshot, value);
+    else
+        paintTransferPlot (g, snapshot, over, value);
+}
+
+void InstanceScreen::paintReductionHistory (juce::Graphics& g, const unittexts::Overlays& over)
+{
+    const int K = kind;
+    const auto M = meterArea().toFloat();
 
     // Meter history.
     const auto L = historyArea();
@@ -279,56 +303,58 @@ void InstanceScreen::paintDynamics (juce::Graphics& g)
     g.setFont (makeUiFont (13.0f, 0.06f, false));
     text (g, unittexts::reductionReadout (K, meterRings[2][(size_t) ringPos]), { M.getRight() - 160.0f, M.getY() + 10.0f, 120.0f, 18.0f },
           juce::Justification::centredRight);
+}
 
-    if (K == 26)
+void InstanceScreen::paintDynamicsResponse (juce::Graphics& g, const unitcurves::Snapshot& snapshot,
+                                            const unittexts::ValueOf& value)
+{
+    const int K = kind;
+    const auto C = curveArea().toFloat();
+    const auto R = C.reduced (18.0f, 22.0f);
+    auto fx = [R] (float f) { return R.getX() + std::log (f / 20.0f) / std::log (1000.0f) * R.getWidth(); };
+    auto dy = [R] (float v) { return R.getBottom() - R.getHeight() * juce::jlimit (0.0f, 1.0f, (v + 12.0f) / 36.0f); };
+    g.setFont (makeUiFont (7.0f, 0.1f, false));
+    for (int f : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
     {
-        const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
-        const auto lines = unittexts::sx1Lines (processor.rack.readSx1Params (slot), rate);
-        for (int i = 0; i < 10; ++i)
-            drawSectionLabel (g, lines[(size_t) i], { C.getX() + 18.0f, C.getY() + 18.0f + 14.0f * (float) i, C.getWidth() - 36.0f, 10.0f },
-                              juce::Justification::centredLeft);
-        return;
+        const float x = fx ((float) f);
+        g.setColour (whiteAt (0.05f));
+        g.fillRect (x, R.getY(), 1.0f, R.getHeight());
+        g.setColour (dimText.withAlpha (0.7f));
+        text (g, unittexts::responseGridLabel (f), { x - 14.0f, R.getBottom() + 3.0f, 28.0f, 9.0f },
+              juce::Justification::centred);
     }
-
-    if (unittexts::drawsResponse (K))
+    for (int v : { -12, -6, 0, 6, 12, 18, 24 })
     {
-        const auto R = C.reduced (18.0f, 22.0f);
-        auto fx = [R] (float f) { return R.getX() + std::log (f / 20.0f) / std::log (1000.0f) * R.getWidth(); };
-        auto dy = [R] (float v) { return R.getBottom() - R.getHeight() * juce::jlimit (0.0f, 1.0f, (v + 12.0f) / 36.0f); };
-        g.setFont (makeUiFont (7.0f, 0.1f, false));
-        for (int f : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-        {
-            const float x = fx ((float) f);
-            g.setColour (whiteAt (0.05f));
-            g.fillRect (x, R.getY(), 1.0f, R.getHeight());
-            g.setColour (dimText.withAlpha (0.7f));
-            text (g, unittexts::responseGridLabel (f), { x - 14.0f, R.getBottom() + 3.0f, 28.0f, 9.0f }, juce::Justification::centred);
-        }
-        for (int v : { -12, -6, 0, 6, 12, 18, 24 })
-        {
-            const float y = dy ((float) v);
-            g.setColour (whiteAt (v == 0 ? 0.16f : 0.05f));
-            g.fillRect (R.getX(), y, R.getWidth(), 1.0f);
-            g.setColour (dimText.withAlpha (0.7f));
-            text (g, unittexts::signedDbLabel (v), { R.getX() - 18.0f, y - 5.0f, 16.0f, 10.0f }, juce::Justification::centredRight);
-        }
-        responseMirror.update (snapshot);
-        const auto response = unitcurves::responseCurve (snapshot, responseMirror);
-        juce::Path curve;
-        for (int k = 0; k < unitcurves::responsePoints; ++k)
-        {
-            const juce::Point<float> p (fx ((float) unitcurves::gridFrequency (k)), dy ((float) response[(size_t) k]));
-            if (k == 0) curve.startNewSubPath (p); else curve.lineTo (p);
-        }
-        g.setColour (white.withAlpha ((juce::uint8) 235));
-        g.strokePath (curve, juce::PathStrokeType (1.8f));
-        drawSectionLabel (g, unittexts::infoLine (K, value), { R.getX(), C.getY() + 6.0f, R.getWidth(), 10.0f }, juce::Justification::centredRight);
-        g.setColour (dimText);
-        g.setFont (makeUiFont (7.0f, 0.18f, true));
-        text (g, "RESPONSE", { R.getX(), C.getY() + 6.0f, 120.0f, 10.0f }, juce::Justification::centredLeft);
-        return;
+        const float y = dy ((float) v);
+        g.setColour (whiteAt (v == 0 ? 0.16f : 0.05f));
+        g.fillRect (R.getX(), y, R.getWidth(), 1.0f);
+        g.setColour (dimText.withAlpha (0.7f));
+        text (g, unittexts::signedDbLabel (v), { R.getX() - 18.0f, y - 5.0f, 16.0f, 10.0f }, juce::Justification::centredRight);
     }
+    responseMirror.update (snapshot);
+    const auto response = unitcurves::responseCurve (snapshot, responseMirror);
+    juce::Path curve;
+    for (int k = 0; k < unitcurves::responsePoints; ++k)
+    {
+        const juce::Point<float> p (fx ((float) unitcurves::gridFrequency (k)), dy ((float) response[(size_t) k]));
+        if (k == 0)
+            curve.startNewSubPath (p);
+        else
+            curve.lineTo (p);
+    }
+    g.setColour (white.withAlpha ((juce::uint8) 235));
+    g.strokePath (curve, juce::PathStrokeType (1.8f));
+    drawSectionLabel (g, unittexts::infoLine (K, value), { R.getX(), C.getY() + 6.0f, R.getWidth(), 10.0f },
+                      juce::Justification::centredRight);
+    g.setColour (dimText);
+    g.setFont (makeUiFont (7.0f, 0.18f, true));
+    text (g, "RESPONSE", { R.getX(), C.getY() + 6.0f, 120.0f, 10.0f }, juce::Justification::centredLeft);
+}
 
+void InstanceScreen::paintTransferPlot (juce::Graphics& g, const unitcurves::Snapshot& snapshot, const unittexts::Overlays& over,
+                                        const unittexts::ValueOf& value)
+{
+    const int K = kind;
     // Transfer plot.
     const auto S = transferSquare();
     auto tx = [S] (float v) { return S.getX() + levelFraction (v) * S.getWidth(); };
@@ -476,7 +502,7 @@ InstanceScreen::Furniture InstanceScreen::furniture() const
         title (unittexts::laneTitle (K), { M.getX() + 12.0f, M.getY() + 4.0f, 220.0f, 10.0f }, sectionFont(), left);
         title (unittexts::reductionReadout (K, meterRings[2][(size_t) ringPos]), { M.getRight() - 160.0f, M.getY() + 10.0f, 120.0f, 18.0f },
                makeUiFont (13.0f, 0.06f, false), right);
-        if (K == 26)
+        if (K == ModuleKind::sx1)
             return f;
         if (unittexts::drawsResponse (K))
         {

@@ -1,6 +1,10 @@
 #include "editor/units/RackKindRows.h"
 
+#include "dsp/rack/RackSlotParams.h"
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace rackkinds
 {
@@ -16,6 +20,19 @@ namespace rackkinds
 
         constexpr KnobSet noKnobs {};
 
+        /** A gain knob's dB as the transfer plot reads it: held to +-48 dB, 0 when not finite. */
+        double plotGainDb (float v) noexcept
+        {
+            return std::isfinite (v) ? std::clamp ((double) v, -48.0, 48.0) : 0.0;
+        }
+
+        double ds1Curve (const RackSlotParams& p, double v) noexcept
+        {
+            // The de-esser listens above 2 kHz: the 1 kHz tone of the plot passes through
+            // its input and output gains untouched.
+            return v + plotGainDb (p.ds1.ds_in) + plotGainDb (p.ds1.ds_out);
+        }
+
         // The limiter texts the two tube-and-FET limiters share; the tube one then
         // replaces two of them.
         constexpr const char* limiterInputHelp = "INPUT: drives the fixed threshold - more input = more limiting";
@@ -30,7 +47,8 @@ namespace rackkinds
         //               reduction, model or set parameter };
         //   module browser { place, group };
         //   unit screen { layout, title, meter panel title, knee band, threshold line, response };
-        //   the unit screen's knobs { suffixes }, { labels }, { help texts }.
+        //   the unit screen's knobs { suffixes }, { labels }, { help texts };
+        //   the transfer plot's level curve, for a kind that brings its own (optional).
         constexpr KindRow rows[] {
             { ModuleKind::empty,
               { 0xff383838u, 0xfff6f6f6u, 0xffc6c6c6u, Meter::none, noSteps, "", 0.0f, nullptr },
@@ -436,7 +454,8 @@ namespace rackkinds
                   nullptr,
                   "STEREO LINK 0 .. 100 %",
                   nullptr,
-                  nullptr } } },
+                  nullptr } },
+              ds1Curve },
             { ModuleKind::cx3,
               { 0xffe8e8e6u, 0xff1a1a1au, 0xff55585cu, Meter::needle, noSteps, "", 0.0f, nullptr },
               { 27, BrowserGroup::compressors },

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+struct RackSlotParams;
+
 /** The editor's one row per rack kind: what the faceplate on the rack screen, the module
     browser and the unit screen show of a kind, beside the kind's own row in
-    dsp/rack/ModuleKinds (its choice text, category and model code, engine and width).
+    dsp/rack/RackKindList.h (its choice text, category and model code, engine and width).
     The faceplate's controls are the kind's layout (editor/rack/RackLayouts*.cpp); the
     rest is here. The table holds one row per ModuleKind, in kind order, and is checked
     at compile time (RackKindRows.cpp): a kind added to ModuleKind without its row, a row
@@ -94,6 +96,11 @@ namespace rackkinds
         BrowserGroup group;
     };
 
+    /** The output level (dB) of a kind's transfer plot for a steady 1 kHz tone at an input
+        level (dB), from the bay's parameter block; the plot's curves (UnitCurves.h) read it.
+        The result may be anything: the curve maps a value that is not finite to silence. */
+    using LevelCurve = double (*) (const RackSlotParams& params, double inputDb) noexcept;
+
     struct KindRow
     {
         ModuleKind kind;
@@ -101,6 +108,9 @@ namespace rackkinds
         Browser browser;
         Unit unit;
         KnobSet knobs;
+        /** The kind's transfer plot, where its own curve has no case in levelCurveAt; null:
+            the channel compressor's soft-knee curve. */
+        LevelCurve levelCurve = nullptr;
     };
 
     /** The row of a kind; anything outside the kinds gives the empty bay's row. */

@@ -14,9 +14,11 @@
 #include "dsp/rack/Tube1bTapers.h"
 #include "dsp/rack_tone/Cx3Tapers.h"
 #include "editor/units/BayValueReaders.h"
+#include "editor/units/RackKindRows.h"
 #include "editor/units/RackLevelCurves.h"
+#include "processor/EditorServices.h"
 #include "processor/RackServices.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/RackStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +181,7 @@ Snapshot takeSnapshot (const BayParamValues& bay, int kind, double currentRate, 
     return s;
 }
 
-Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay)
+Snapshot takeSnapshot (const EditorServices& processor, int bay)
 {
     // The rate comes from the bay's published prepare, never from the plain doubles a
     // prepare on another thread rewrites.
@@ -240,17 +242,15 @@ double levelCurveAt (const Snapshot& s, double inputDb) noexcept
         case ModuleKind::variMuCompressor:
             out = levelcurves::variMuTransferCurve (p.threshold, v) + p.makeup;
             break;
-        case ModuleKind::ds1:
-            // The de-esser listens above 2 kHz: the 1 kHz tone of the plot passes through
-            // its input and output gains untouched.
-            out = v + finiteDb (p.ds1.ds_in) + finiteDb (p.ds1.ds_out);
-            break;
         case ModuleKind::cx3:
             // A steady tone is all voice: its amount and the output gain, nothing else.
             out = v + (p.cx3.cx_voice <= 0.0005f ? -400.0 : (double) cx3AmountToDb (p.cx3.cx_voice)) + finiteDb (p.cx3.cx_out);
             break;
         default:
-            out = softKneeGainComputer ((float) v, p.threshold, std::max (1.0f, p.ratio), p.knee) + p.makeup;
+            if (const auto curve = rackkinds::row (s.kind).levelCurve)
+                out = curve (p, v);
+            else
+                out = softKneeGainComputer ((float) v, p.threshold, std::max (1.0f, p.ratio), p.knee) + p.makeup;
             break;
     }
     return std::isfinite (out) ? out : -400.0;

@@ -4,10 +4,9 @@
 #include "dsp/rack/MultibandBay.h"
 #include "dsp/rack/RackSlotParams.h"
 #include "dsp/rack/SaturationBay.h"
+#include "processor/EditorServices.h"
 
 #include <array>
-
-class TAVIAudioProcessor;
 
 /** What the unit screen draws of the unit in a bay, computed from one snapshot of the
     bay's settings: the static level curve of a compressor, limiter, clipper or saturator,
@@ -38,7 +37,7 @@ namespace unitcurves
     /** A snapshot from a bay's live values. */
     Snapshot takeSnapshot (const BayParamValues& bay, int kind, double currentRate, double bayRate) noexcept;
     /** The snapshot of a processor's bay (0..7; others give an empty bay). */
-    Snapshot takeSnapshot (const TAVIAudioProcessor& processor, int bay);
+    Snapshot takeSnapshot (const EditorServices& processor, int bay);
 
     /** True for every kind: each level curve the screen draws is modelled. */
     bool hasLevelCurveModel (int kind) noexcept;

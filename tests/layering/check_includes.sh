@@ -1,7 +1,8 @@
 #!/bin/sh
 # One layer per folder: each source folder may include only the folders its row of the
-# table below names (and itself). Prints every include that breaks the table and fails
-# when there is one.
+# table below names (and itself); inside the display folder only the display component's
+# own files include its header. Prints every include that breaks a rule and fails when
+# there is one.
 #   usage: check_includes.sh <source root>
 root="${1:?source root}"
 cd "$root" || exit 2
@@ -65,6 +66,13 @@ awk -v table="$table" '
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<juce_(gui_basics|gui_extra|graphics|data_structures|audio_processors|audio_utils|events)/' \
     dsp --include='*.h' --include='*.cpp' --include='*.inc' |
     sed 's/$/   (dsp may not include a JUCE GUI, event, processor or value-tree module)/' >> /tmp/tavi-layering.$$
+
+# Inside the display folder only the display component's own files include its header: every
+# other part takes the model, the parts or the context it works with, never the component.
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"editor/eq_display/EqDisplay\.h"' \
+    editor/eq_display --include='*.h' --include='*.cpp' --include='*.inc' 2>/dev/null |
+    grep -vE '^editor/eq_display/EqDisplay\.(h|cpp):' |
+    sed 's/$/   (only EqDisplay.h and EqDisplay.cpp may include the display component)/' >> /tmp/tavi-layering.$$
 
 # Every folder that holds sources has a row (its own, or its parent's for table folders such
 # as dsp/eq/tables; the editor's own row covers only its top folder): a new folder is placed

@@ -20,7 +20,7 @@ namespace
                 addBand (p(), b, 0, 200.0f * (float) (b + 1), 0.0f, 1.0f);
             for (int b : { 0, 1, 2 })
                 d().model().picked[(size_t) b] = true;
-            mirror = std::make_unique<BandGroupMirror> (p(), d());
+            mirror = std::make_unique<BandGroupMirror> (p(), d().model());
             mirror->isEnabled = [this] { return enabled; };
         }
 

@@ -2,6 +2,7 @@
 // own bands, band parameter access and the band operations.
 
 #include "DisplayTestSupport.h"
+#include "editor/eq_display/NodeProjection.h"
 
 #include <vector>
 
@@ -333,5 +334,53 @@ TEST (DisplayModel, ReadoutTextsAndTheViewRuleWithoutADisplay)
         ASSERT_EQ (model.buildBandReadout (c.band, panel, lines), (int) c.texts.size()) << c.band;
         for (size_t i = 0; i < c.texts.size(); ++i)
             EXPECT_EQ (lines[i].text, c.texts[i]) << c.band << " " << i;
+    }
+}
+
+TEST (DisplayModel, NodesGoThroughTheProjectionOnlyInTheActive3DView)
+{
+    // A projection that puts every node at a point no plot position can be, and counts
+    // how often it is asked.
+    struct MarkerProjection final : NodeProjection
+    {
+        mutable int asked = 0;
+        juce::Point<float> nodeAnchor3D (int band) const noexcept override
+        {
+            ++asked;
+            return { -1000.0f - (float) band, -2000.0f };
+        }
+    };
+
+    auto processor = std::make_unique<TAVIAudioProcessor>();
+    DisplayModel model (*processor);
+    model.setSize (976, 460);
+    addBand (*processor, 3, 0, 1000.0f, 6.0f, 1.0f);
+    model.initialiseNode (3);
+    model.nodeFrequency[3] = 40000.0f;   // past the plot's right edge: the clamped x is not the anchor's
+    const juce::Point<float> plotPosition { model.bandX (3), model.nodeY (3) };
+    const juce::Point<float> plotAnchor { model.frequencyToX (model.nodeFrequency[3]), model.nodeY (3) };
+    ASSERT_NE (plotPosition, plotAnchor);
+    const juce::Point<float> projected { -1003.0f, -2000.0f };
+
+    MarkerProjection marker;
+    struct Case
+    {
+        const char* name;
+        bool withProjection, view3D, flat, projects;
+    };
+    const Case cases[] = {
+        { "2D view, no projection", false, false, true, false },        { "2D view", true, false, true, false },
+        { "3D view, camera parked", true, true, true, false },          { "3D view, camera turned", true, true, false, true },
+        { "3D view turned, no projection", false, true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        marker.asked = 0;
+        model.projection = c.withProjection ? &marker : nullptr;
+        model.view3D = c.view3D;
+        model.view3DFlat = c.flat;
+        EXPECT_EQ (model.nodePosition (3), c.projects ? projected : plotPosition) << c.name;
+        EXPECT_EQ (model.nodeAnchor (3), c.projects ? projected : plotAnchor) << c.name;
+        EXPECT_EQ (marker.asked, c.projects ? 2 : 0) << c.name;
     }
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -316,6 +317,79 @@ TEST (LfoPreview, ReadoutsAndRandomAtZeroDepth)
         g.drawImageAt (renderEntire (preview), 10, 8 + 48 * shape);
     }
     saveScreenshot (sheet, "lfo-preview-shapes.png");
+}
+
+TEST (LfoPreview, AsksForARepaintOnlyWhenWhatItDrawsMoved)
+{
+    // Frame after frame the strip asks the preview whether its look moved; a still preview
+    // is not repainted. Each row changes one thing (or nothing): the answer, and that a
+    // "still" answer means the very same pixels as the last picture.
+    Proc proc;
+    LfoPreview preview;
+    preview.processor = proc.p.get();
+    preview.band = 1;
+    preview.setBounds (0, 0, 230, 40);
+    auto& shown = proc.p->analysis.bands[1];
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        bool moved;
+    };
+    const Row rows[] = {
+        { "the first look", [] {}, true },
+        { "nothing", [] {}, false },
+        { "the LFO on",
+          [&]
+          {
+              proc.band (1, "used", 1.0f);
+              proc.band (1, "lfo", 1.0f);
+          },
+          true },
+        { "nothing, on", [] {}, false },
+        { "its point moves",
+          [&]
+          {
+              shown.lfoPhase.store (0.4f);
+              shown.lfoValue.store (0.5f);
+          },
+          true },
+        { "its point stays", [] {}, false },
+        { "depth", [&] { proc.band (1, "lfo_depth", 70.0f); }, true },
+        { "shape", [&] { proc.band (1, "lfo_shape", 2.0f); }, true },
+        { "target", [&] { proc.band (1, "lfo_target", 1.0f); }, true },
+        { "another band", [&] { preview.band = 2; }, true },
+        { "the first band's point, while another shows", [&] { shown.lfoPhase.store (0.6f); }, false },
+        { "back to the band, its point moved", [&] { preview.band = 1; }, true },
+        { "the LFO off", [&] { proc.band (1, "lfo", 0.0f); }, true },
+        { "its point moves while off",
+          [&]
+          {
+              shown.lfoPhase.store (0.9f);
+              shown.lfoValue.store (-0.2f);
+          },
+          false },
+        { "taller", [&] { preview.setSize (230, 48); }, true },
+    };
+    juce::Image last;
+    for (const auto& row : rows)
+    {
+        row.change();
+        const bool moved = preview.lookMoved();
+        EXPECT_EQ (moved, row.moved) << row.what;
+        const auto picture = renderEntire (preview);
+        if (! moved && last.isValid() && last.getBounds() == picture.getBounds())
+        {
+            const juce::Image::BitmapData a (last, juce::Image::BitmapData::readOnly),
+                b (picture, juce::Image::BitmapData::readOnly);
+            int apart = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    apart += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
+            EXPECT_EQ (apart, 0) << row.what << ": a still look drew other pixels";
+        }
+        last = picture;
+    }
 }
 
 // --- Envelope meter ----------------------------------------------------------------------

@@ -202,6 +202,127 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
     }
 }
 
+TEST (DevicePanelPaint, AtRestAPaintBeyondTheSquaresDrawnShowsWhatTheScreenShows)
+{
+    // The window may repaint more than the squares a resting step drew again (it merges the
+    // areas asked for): outside those squares a resting paint must lay the very pixels the
+    // screen shows. The screen is built from the squares each step drew; a paint of the
+    // whole strip equals it everywhere, step after step, plain, over a coloured backdrop
+    // and with nine cards.
+    struct Case
+    {
+        float strength;
+        const char* layout;
+    };
+    const Case cases[] = { { 0.0f, "11,12,0,15,1" }, { 1.0f, "11,12,0,15,1" }, { 0.0f, "11,12,0,15,1,6,7,13,2" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("strength ") + juce::String (c.strength) + ", layout " + c.layout);
+        BackdropTint tint;
+        tint.strength = c.strength;
+        tint.hue = 0.6f;
+        tint.saturation = 0.8f;
+        StripRig rig (c.layout);
+        auto& s = rig.strip;
+        s.backdrop = &tint;
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        paintStrip (s);
+        s.setRestingDrift (true, rig.clock.ms);
+        auto screen = paintStrip (s).createCopy();   // the cards laid from their resting layer
+        int steps = 0;
+        for (int i = 0; i < 15 * 20; ++i)
+        {
+            rig.clock.advance (1000.0 / 15.0);
+            const auto asked = s.repaintRestingDrift (rig.clock.ms);
+            if (asked.isEmpty())
+                continue;
+            const auto picture = paintStrip (s).createCopy();
+            {
+                juce::Graphics g (screen);
+                for (const auto& r : asked)
+                {
+                    juce::Graphics::ScopedSaveState keep (g);
+                    g.reduceClipRegion (r);
+                    g.drawImageAt (picture, 0, 0);
+                }
+            }
+            ASSERT_EQ (largestChange (screen, picture), 0) << "at step " << i;
+            ++steps;
+        }
+        EXPECT_GT (steps, 10);
+    }
+}
+
+TEST (DevicePanelPaint, TheSquaresRenderedAtRestMatchTheWholeRenderWithinALevel)
+{
+    // A square rendered again at rest shows, inside the ring its stretched edge blends with
+    // its neighbours, the pixels of the same step drawn whole by a strip that never rested,
+    // to a level (the renderer's rounding where its runs start at the clip's edges, a few
+    // per cent of the pixels): plain, over a coloured backdrop, and with nine cards.
+    struct Case
+    {
+        float strength;
+        const char* layout;
+    };
+    const Case cases[] = { { 0.0f, "11,12,0,15,1" }, { 1.0f, "11,12,0,15,1" }, { 0.0f, "11,12,0,15,1,6,7,13,2" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("strength ") + juce::String (c.strength) + ", layout " + c.layout);
+        BackdropTint tint;
+        tint.strength = c.strength;
+        tint.hue = 0.6f;
+        tint.saturation = 0.8f;
+        StripRig rig (c.layout);
+        auto& s = rig.strip;
+        s.backdrop = &tint;
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        paintStrip (s);
+        s.setRestingDrift (true, rig.clock.ms);
+
+        int compared = 0, pixels = 0;
+        for (int i = 0; i < 15 * 30 && compared < 6; ++i)
+        {
+            rig.clock.advance (1000.0 / 15.0);
+            const auto asked = s.repaintRestingDrift (rig.clock.ms);
+            if (asked.isEmpty() || asked.getNumRectangles() < 2)
+                continue;
+            const auto picture = paintStrip (s).createCopy();
+            StripRig truth (c.layout);
+            truth.strip.backdrop = &tint;
+            truth.clock.ms = (double) s.shownStepAt (rig.clock.ms) * 1000.0 / 15.0 + 1.0;
+            const auto whole = paintStrip (truth.strip);
+            const juce::Image::BitmapData got (picture, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData want (whole, juce::Image::BitmapData::readOnly);
+            int apart = 0, most = 0, inside = 0;
+            for (const auto& r : asked)
+            {
+                // One stretched pixel (4 strip pixels) in from the run's edges, unless the
+                // edge is the strip's own.
+                const auto inner = juce::Rectangle<int>::leftTopRightBottom (
+                    r.getX() > 0 ? r.getX() + 4 : 0, r.getY() > 0 ? r.getY() + 4 : 0,
+                    r.getRight() < s.getWidth() ? r.getRight() - 4 : r.getRight(),
+                    r.getBottom() < s.getHeight() ? r.getBottom() - 4 : r.getBottom());
+                for (int y = inner.getY(); y < inner.getBottom(); ++y)
+                    for (int x = inner.getX(); x < inner.getRight(); ++x)
+                    {
+                        const auto a = got.getPixelColour (x, y), b = want.getPixelColour (x, y);
+                        const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                  std::abs (a.getBlue() - b.getBlue()));
+                        most = juce::jmax (most, d);
+                        apart += d != 0 ? 1 : 0;
+                        ++inside;
+                    }
+            }
+            EXPECT_LE (most, 1) << "at step " << i << ", " << asked.getNumRectangles() << " areas";
+            EXPECT_LT (apart * 10, inside) << "at step " << i;
+            pixels += inside;
+            ++compared;
+        }
+        EXPECT_GE (compared, 3);
+        EXPECT_GT (pixels, 0);
+    }
+}
+
 TEST (DevicePanelPaint, OverAPictureTheKeptLayersGiveTheRenderersPixels)
 {
     // Over a picture the backdrop is laid from its kept ground and top fade: what drawing

@@ -214,3 +214,25 @@ TEST (LevelCurves, EveryKindStaysFiniteForHostileValues)
                 ASSERT_TRUE (std::isfinite (levelCurveAt (s, v))) << "kind " << kind << " value " << h << " input " << v;
         }
 }
+
+TEST (LevelCurves, Ds1PlotPassesTheToneThroughItsGains)
+{
+    // The plot's 1 kHz tone sits below the de-esser's band: only INPUT and OUTPUT move it,
+    // whatever the threshold and range say.
+    struct Case
+    {
+        float inDb, outDb, threshold, range;
+        double inputDb, expected;
+    };
+    const Case cases[] {
+        { 0.0f, 0.0f, -36.0f, 6.0f, -20.0, -20.0 }, { 6.0f, -3.0f, -36.0f, 6.0f, -10.0, -7.0 },
+        { -24.0f, 24.0f, -90.0f, 24.0f, 0.0, 0.0 }, { 24.0f, 24.0f, -90.0f, 24.0f, -40.0, 8.0 },
+        { -12.5f, 0.0f, 0.0f, 0.0f, -3.0, -15.5 },
+    };
+    for (const auto& c : cases)
+    {
+        FakeBay bay (ModuleKind::ds1);
+        bay.set ("ds_in", c.inDb).set ("ds_out", c.outDb).set ("ds_thr", c.threshold).set ("ds_range", c.range);
+        EXPECT_NEAR (levelCurveAt (bay.snapshot(), c.inputDb), c.expected, 1e-5) << c.inDb << " " << c.outDb << " " << c.inputDb;
+    }
+}
