@@ -10,9 +10,8 @@
 
 namespace
 {
-    void predict (TAVIAudioProcessor& p) noexcept
+    void predict (AudioBlockState& road, double sampleRate) noexcept
     {
-        auto& road = p.road;
         bool hasLeftRight = false;
         for (int b = 0; b < AudioBlockState::numBands; ++b)
             if (road.bandOnSeen[(size_t) b] && (road.bandPlacesSeen[(size_t) b] == BandPlace::left || road.bandPlacesSeen[(size_t) b] == BandPlace::right))
@@ -50,16 +49,15 @@ namespace
             total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
         road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
         road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
-        road.autoGainHold = (int) (p.sampleRate * 0.25);
+        road.autoGainHold = (int) (sampleRate * 0.25);
     }
 
-    void measure (TAVIAudioProcessor& p) noexcept
+    void measure (AudioBlockState& road, double sampleRate) noexcept
     {
-        auto& road = p.road;
         if (road.autoGainSamples <= 0)
             return;
 
-        const double fs = p.sampleRate;
+        const double fs = sampleRate;
         const double s = road.autoGainSamples;
         if (road.autoGainHold < 1)
         {
@@ -107,8 +105,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         }
 
         if (needPrediction)
-            predict (p);
-        measure (p);
+            predict (road, p.sampleRate);
+        measure (road, p.sampleRate);
 
         const float total = juce::jlimit (-36.0f, 36.0f, road.autoGainStaticDb + road.autoGainTrimDb);
         road.autoGainRamp.setTargetValue (total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f));

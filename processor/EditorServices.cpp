@@ -1,5 +1,7 @@
 #include "processor/EditorServices.h"
 
+#include "processor/AppearanceSettings.h"
+#include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 
 EditorServices::EditorServices (TAVIAudioProcessor& p) noexcept
@@ -55,4 +57,19 @@ void EditorServices::setTimersResting (bool resting) const
 bool EditorServices::timersResting() const noexcept
 {
     return owner.timersResting();
+}
+
+void EditorServices::setSpectrumColour (std::uint32_t argb) const
+{
+    setSpecColA (owner, argb);
+}
+
+void EditorServices::saveAppearanceSettings() const
+{
+    saveAppearance (owner);
+}
+
+int EditorServices::phaseModeLatencySamples() const noexcept
+{
+    return phaseModeLatency (owner);
 }

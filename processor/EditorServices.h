@@ -87,6 +87,14 @@ struct EditorServices
     void setTimersResting (bool resting) const;
     bool timersResting() const noexcept;
 
+    /** The analyser colour chosen in the settings menu: into the atomic the display
+        reads and into the song. */
+    void setSpectrumColour (std::uint32_t argb) const;
+    /** Writes "appearance.settings" from the colours and the song's background. */
+    void saveAppearanceSettings() const;
+    /** The delay the global phase mode adds now (samples at the running rate). */
+    int phaseModeLatencySamples() const noexcept;
+
 private:
     friend class TAVIAudioProcessor;
     explicit EditorServices (TAVIAudioProcessor&) noexcept;

@@ -35,7 +35,8 @@
 
 /** The one audio processor object of a plug-in instance or of the standalone program.
     It owns, for its whole life, the parameter tree and every piece of audio state; the
-    editor reads its atomic members in place. Always allocated on the heap. */
+    editor reaches what it reads and writes through the EditorServices base. Always
+    allocated on the heap. */
 namespace statechunk { struct StateTables; }
 
 class TAVIAudioProcessor : public juce::AudioProcessor,
@@ -95,17 +96,26 @@ public:
     ReaderCount widthScopeReaders;                         // the views that read the width scope now
 
     // --- Infrastructure -----------------------------------------------------------------
+    // The members stay in the order they are built in. The public ones are those
+    // EditorServices hands the editor; the private ones belong to the audio road's stages
+    // and the timer (the friends below).
+private:
     std::shared_ptr<TaviGfxWarmup> gfxWarmup;
     // Before the tree: holds the message thread while the tree is built on a host's thread,
     // and again from the destructor until the tree is gone (see MessageThreadPause).
     HeldWhileBuilt treeBuildPause;
+
+public:
     juce::AudioProcessorValueTreeState parameters;
     EqHistory history { *this };
+
+private:
     std::atomic<bool> stateChanged { true };
     juce::MemoryBlock cachedStateChunk;
     juce::CriticalSection stateChunkLock;
     std::unique_ptr<statechunk::StateTables> stateTables;   // made by the first save or load
 
+public:
     /** Tells the save path that something in the state changed since the last save: any
         change of the state tree, any parameter change reported to the processor. */
     class StateWatch : public juce::ValueTree::Listener,
@@ -131,25 +141,35 @@ public:
     private:
         std::atomic<bool>* changed;
     };
+
+private:
     StateWatch stateWatch { stateChanged };
 
+public:
     std::atomic<std::uint32_t> specColA { 0xffeeeeee }, specColB { 0xffb4b4bc };
 
     // --- Working state --------------------------------------------------------------------
+private:
     ModuleSwitches moduleActive {};
     std::array<std::uint8_t, numBands> bandModActive {};
 
+public:
     /** Parameter pointers the audio path reads, looked up once at construction. */
     ParameterCache params;
 
     double sampleRate = 44100.0;
+
+private:
     int reportedLatency = -1;
 
+public:
     // --- Audio road: the stages of processBlock and what they leave for the editor -----
     AnalysisData analysis;            // rings, scopes, meters, per-band display values
     ModulationState modulation;       // sources, link sums, envelope, tonality, correlation
     std::array<Unmask, 2> unmask;
     std::array<ResonanceControl, 2> resonance;
+
+private:
     TransientSplitFft transientFft;
     TransientSplitBank transientBank;
     Widener widener;
@@ -167,11 +187,13 @@ public:
     BandStageState bandStage;         // the 100 bands: glides, fades, designs, dynamics, solo
     juce::Random lfoRandom { 0x54415649 };   // the random LFO shape's draws, the same in every run
 
+public:
     // Document data of the song besides the parameters: the modulation links with their
     // published slots, and the 100 drawn custom filters behind their sequence counters.
     links::LinkSet linkSet { parameters.state };
     CustomFilterStore customFilters;
 
+private:
     // Each band's delay lines for the creative models that have them: built and published
     // by the timer, read by the band stage, withdrawn by prepareToPlay at a rate change.
     std::array<CreativeDelayBufferHolder, numBands> creativeDelays;
@@ -186,6 +208,7 @@ public:
     // builder and the preparation the loaded kernels belong to.
     PhaseKernelTables kernelTables;
 
+public:
     // Monitoring switched by the editor's listen keys.
     std::atomic<bool> listenLeft { false }, listenRight { false }, listenMid { false }, listenSide { false };
     std::atomic<int> soloBay { -1 };      // the rack bay heard alone, -1 for none
@@ -193,9 +216,12 @@ public:
     // The eight post-equaliser bays and the editor's bay operations on them.
     RackStage rack;
     BayOperations bayOperations { parameters };
+
+private:
     // Exchanged with the timer that builds the phase-mode kernels.
     std::atomic<bool> linearKernelReady { false }, naturalKernelReady { false }, linearLatch { false };
 
+public:
     // --- Editor side ------------------------------------------------------------------------
     // Set while the parameter tree adopts a loaded state (setStateInformation).
     std::atomic<bool> treeAdoptingState { false };
@@ -208,8 +234,11 @@ public:
     // the editor clears it when it closes.
     std::atomic<bool> harmonicsRequest { false };
 
+private:
     // A VST3 host's oversized process calls are split before JUCE's client sees them.
     Vst3BlockGuard vst3BlockGuard { *this };
+
+public:
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override { return vst3BlockGuard.queryIAudioProcessor (iid, obj); }
 
     // --- Timers while the editor rests ---------------------------------------------------
@@ -227,6 +256,34 @@ public:
     bool parameterTreeTimerRuns();
 
 private:
+    // The audio road's stages and the timer's services work on the parts above directly;
+    // tests read them through their one named hook.
+    friend class ChunkRoad;
+    friend struct ProcessorTestHook;
+    friend BandStageView bandStageView (TAVIAudioProcessor&) noexcept;
+    friend bool isModuleActive (const TAVIAudioProcessor&, int moduleId) noexcept;
+    friend void evaluateModAutoLanes (TAVIAudioProcessor&, double position) noexcept;
+    friend void evaluateAutoGain (TAVIAudioProcessor&, bool on) noexcept;
+    friend void measureAutoGain (TAVIAudioProcessor&, float* const* processed, int numChannels, int numSamples) noexcept;
+    friend void runTimerTick (TAVIAudioProcessor&);
+    friend void buildMm1ZeroDelayKernels (TAVIAudioProcessor&);
+    friend void buildCreativeDelayBuffers (TAVIAudioProcessor&);
+    friend void serviceCreativeStates (TAVIAudioProcessor&);
+    friend void updateLinearPhaseKernel (TAVIAudioProcessor&, bool wanted);
+    friend void updateNaturalPhaseCorrection (TAVIAudioProcessor&, bool wanted);
+    friend void serviceBandWideners (TAVIAudioProcessor&, bool atOnce);
+    friend bool bandWidenersWanted (const TAVIAudioProcessor&) noexcept;
+    friend void updateReportedLatency (TAVIAudioProcessor&);
+    friend std::uint64_t mixBandIntoKernelHash (const TAVIAudioProcessor&, std::uint64_t hash, int band) noexcept;
+    friend std::uint64_t linearKernelConfigHash (const TAVIAudioProcessor&) noexcept;
+    friend std::uint64_t naturalKernelConfigHash (const TAVIAudioProcessor&) noexcept;
+    friend bool isBandInLinearKernelSelection (const TAVIAudioProcessor&, int band) noexcept;
+    friend std::unique_ptr<LinearKernelJob> makeLinearKernelJob (const TAVIAudioProcessor&);
+    friend NaturalCorrectionRequest makeNaturalCorrectionRequest (const TAVIAudioProcessor&);
+    friend bool buildLinearPhaseKernel (TAVIAudioProcessor&);
+    friend bool buildNaturalPhaseCorrection (TAVIAudioProcessor&);
+    friend bool loadLinearBuild (TAVIAudioProcessor&, const LinearKernelBuild&);
+
     void timerCallback() override;
     bool timersAtRest = false;
     juce::AudioProcessorParameter* bypassParameter = nullptr;

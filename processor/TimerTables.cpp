@@ -86,33 +86,22 @@ namespace
     }
 
     /** Loads a kernel set into an engine unless the engine was prepared anew since the
-        set was built for it. */
-    bool loadIntoEngine (TAVIAudioProcessor& p, ConvolutionEngine& engine, const PhaseKernelSet& set,
+        set was built for it (`currentGeneration` is the preparation now). */
+    bool loadIntoEngine (std::uint64_t currentGeneration, ConvolutionEngine& engine, const PhaseKernelSet& set,
                          std::uint64_t generation)
     {
-        if (generation != p.kernelTables.generation.load() || set.count < 1)
+        if (generation != currentGeneration || set.count < 1)
             return false;
         const auto paths = set.paths();
         return engine.loadImpulseResponse (set.routing, paths.data(), set.length);
     }
 
     /** The linear kernel has been accepted: the band stage learns which bands it carries. */
-    void publishLinearKernel (TAVIAudioProcessor& p, const LinearKernelBuild& build)
+    void publishLinearKernel (BandStageState& stage, std::atomic<int>& kernelLength, const LinearKernelBuild& build)
     {
         for (int b = 0; b < TAVIAudioProcessor::numBands; ++b)
-            p.bandStage.bandInLinearKernel[(size_t) b].store (build.inKernel[(size_t) b], std::memory_order_release);
-        p.linearKernelLength.store (build.length, std::memory_order_release);
-    }
-
-    /** Loads a finished linear build under the engines' lock; on success the band list
-        and length are published while the lock still keeps prepareToPlay out. */
-    bool loadLinearBuild (TAVIAudioProcessor& p, const LinearKernelBuild& build)
-    {
-        const juce::ScopedLock lock (p.convLock);
-        if (! p.phaseEnginesPrepared || ! loadIntoEngine (p, p.linearPhaseEngine, build.kernels, build.generation))
-            return false;
-        publishLinearKernel (p, build);
-        return true;
+            stage.bandInLinearKernel[(size_t) b].store (build.inKernel[(size_t) b], std::memory_order_release);
+        kernelLength.store (build.length, std::memory_order_release);
     }
 
     /** A refused load leaves the kernel accepted before in charge (see Accepted). */
@@ -127,6 +116,16 @@ namespace
 }
 
 //==============================================================================
+bool loadLinearBuild (TAVIAudioProcessor& p, const LinearKernelBuild& build)
+{
+    const juce::ScopedLock lock (p.convLock);
+    if (! p.phaseEnginesPrepared
+        || ! loadIntoEngine (p.kernelTables.generation.load(), p.linearPhaseEngine, build.kernels, build.generation))
+        return false;
+    publishLinearKernel (p.bandStage, p.linearKernelLength, build);
+    return true;
+}
+
 std::uint64_t mixBandIntoKernelHash (const TAVIAudioProcessor& p, std::uint64_t h, int b) noexcept
 {
     const auto& band = p.params.bands[(size_t) b];
@@ -266,7 +265,7 @@ bool buildNaturalPhaseCorrection (TAVIAudioProcessor& p)
 
     // prepareToPlay re-prepares this engine under the same lock: a load never meets it.
     const juce::ScopedLock lock (p.convLock);
-    return p.phaseEnginesPrepared && loadIntoEngine (p, p.naturalPhaseEngine, kernels, generation);
+    return p.phaseEnginesPrepared && loadIntoEngine (p.kernelTables.generation.load(), p.naturalPhaseEngine, kernels, generation);
 }
 
 //==============================================================================

@@ -99,5 +99,9 @@ NaturalCorrectionRequest makeNaturalCorrectionRequest (const TAVIAudioProcessor&
     the engine accepted it (the hash and ready flag are then set). */
 bool buildLinearPhaseKernel (TAVIAudioProcessor&);
 
+/** Loads a finished linear build under the engines' lock; on success the band list and
+    length are published while the lock still keeps prepareToPlay out. */
+bool loadLinearBuild (TAVIAudioProcessor&, const LinearKernelBuild&);
+
 /** Builds and loads the natural-phase correction now: true when the engine accepted it. */
 bool buildNaturalPhaseCorrection (TAVIAudioProcessor&);

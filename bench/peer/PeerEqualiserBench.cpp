@@ -5,6 +5,7 @@
 
 #include "bench/peer/Interleave.h"
 #include "bench/peer/PeerHost.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,7 +97,7 @@ namespace
         if (variant == Variant::naturalPhase || variant == Variant::linearPhase)
         {
             // The phase engines' kernels are built by the timer: tick until switched in.
-            p->kernelTables.linearWorker.setBackground (false);
+            ProcessorTestHook::kernelTables (*p).linearWorker.setBackground (false);
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             for (int i = 0; i < 2000; ++i)
@@ -104,8 +105,9 @@ namespace
                 runTimerTick (*p);
                 buffer.clear();
                 p->processBlock (buffer, midi);
-                const bool active = variant == Variant::linearPhase ? p->road.linearActive : p->road.naturalActive;
-                if (active && p->road.reconfigState == 0 && i > 50)
+                const bool active = variant == Variant::linearPhase ? ProcessorTestHook::road (*p).linearActive
+                                                                    : ProcessorTestHook::road (*p).naturalActive;
+                if (active && ProcessorTestHook::road (*p).reconfigState == 0 && i > 50)
                     break;
             }
         }

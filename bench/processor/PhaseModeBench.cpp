@@ -1,11 +1,12 @@
 #include "RealtimeRender.h"
-#include "processor/TAVIAudioProcessor.h"
-#include "processor/PhaseModeServices.h"
-#include "processor/TimerTables.h"
-#include "parameters/ParameterLayout.h"
 #include "dsp/eq/ConvolutionEngine.h"
 #include "dsp/eq/LinearPhaseKernel.h"
 #include "dsp/eq/NaturalPhaseKernel.h"
+#include "parameters/ParameterLayout.h"
+#include "processor/PhaseModeServices.h"
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +59,7 @@ namespace
     /** Plays silence with timer ticks until the linear-phase path is switched in. */
     bool engageLinear (TAVIAudioProcessor& p)
     {
-        p.kernelTables.linearWorker.setBackground (false);
+        ProcessorTestHook::kernelTables (p).linearWorker.setBackground (false);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         for (int i = 0; i < 400; ++i)
@@ -66,7 +67,7 @@ namespace
             runTimerTick (p);
             buffer.clear();
             p.processBlock (buffer, midi);
-            if (p.road.linearActive && p.road.reconfigState == 0)
+            if (ProcessorTestHook::road (p).linearActive && ProcessorTestHook::road (p).reconfigState == 0)
                 return true;
         }
         return false;

@@ -58,6 +58,18 @@ namespace PhaseMode
     };
 }
 
+/** What a band takes from the tonal/transient split, the band "tt_mode" choice: the
+    whole signal, its transient part or its tonal part. */
+namespace SplitSource
+{
+    enum : int
+    {
+        all = 0,
+        transient = 1,
+        tonal = 2
+    };
+}
+
 /** Mid and Side bands act on the mid or side signal of a stereo pair; Left, Right and
     Stereo bands on the channels. */
 constexpr bool isMidSidePlace (int place) noexcept { return place == BandPlace::mid || place == BandPlace::side; }

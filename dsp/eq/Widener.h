@@ -5,12 +5,23 @@
 #include <cmath>
 #include <vector>
 
+/** The widener's effect types, in the order of the "wd_fxtype" and "wfxtype" choices. */
+namespace WidenerFx
+{
+    enum : int
+    {
+        shift = 0,
+        delay = 1,
+        expander = 2
+    };
+}
+
 /** One block's settings of a stereo widener. The defaults leave the image unchanged. */
 struct WidenerParams
 {
     float width = 1.0f;          // 0 .. 3
     bool fxOn = false;
-    int fxType = 0;              // 0 Shift, 1 Delay, 2 Expander
+    int fxType = WidenerFx::shift;
     float fxMix = 1.0f;          // 0 .. 1
     float delayMs = 25.95f;      // positive delays the right channel, negative the left
     float sizeMs = 10.0f;

@@ -2,7 +2,7 @@
 
 #include "editor/eq_display/DisplayModel.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ const char* const BandGroupMirror::suffixes[numSuffixes] = {
     "adv_width", "adv_qup", "adv_qdown", "adv_space", "adv_rep", "adv_fb", "adv_mix", "adv_drive", "adv_sym", "adv_out",
     "adv_thick", "spec_amt", "spec_sens", "spec_speed" };
 
-BandGroupMirror::BandGroupMirror (TAVIAudioProcessor& p, const DisplayModel& modelIn)
+BandGroupMirror::BandGroupMirror (const EditorServices& p, const DisplayModel& modelIn)
     : processor (p),
       model (modelIn)
 {

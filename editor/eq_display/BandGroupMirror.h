@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 class DisplayModel;
 
 /** Spreads a user's change of one picked band's setting to the other picked bands.
@@ -29,7 +29,7 @@ public:
     static constexpr int numSuffixes = 48;
     static const char* const suffixes[numSuffixes];
 
-    BandGroupMirror (TAVIAudioProcessor&, const DisplayModel&);
+    BandGroupMirror (const EditorServices&, const DisplayModel&);
     ~BandGroupMirror() override;
 
     /** True while changes should spread; empty (the default) disables the mirror. */
@@ -40,7 +40,7 @@ public:
     /** Copies one setting of one band to the other picked, used bands. */
     void copyToPicked (int band, int suffix);
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     const DisplayModel& model;
 
 private:

@@ -35,7 +35,7 @@ void captureCurveSnapshot (DisplayContext& display)
     if (snap.hasSpectrum)
         for (int i = 0; i < CurveThumb::columns; ++i)
         {
-            const float x = (float) i * p / 319.0f + 10.0f;
+            const float x = (float) i * p / 319.0f + PlotArea::leftEdge;
             snap.spectrum[(size_t) i]
                 = (PlotArea::bottom (h) - analyser.spectrumY (x, nyquist, PlotArea::bottom (h), PlotArea::height (h))) / q;
         }
@@ -55,13 +55,13 @@ void captureCurveSnapshot (DisplayContext& display)
         ++used;
         const bool active = model.isOn (b) && ! model.bandLaneIsOff (b);
         snap.bandState[i] = active && ! bypassed ? 1 : 2;
-        snap.nodeX[i] = (model.bandX (b) - 10.0f) / p;
+        snap.nodeX[i] = (model.bandX (b) - PlotArea::leftEdge) / p;
         const float g = juce::jlimit (-R, R, model.nodeGain[i]);
-        snap.nodeY[i] = ((1.0f - (g + R) / (2.0f * R)) * (PlotArea::bottom (h) - 24.0f) + 24.0f - 10.0f) / q;
+        snap.nodeY[i] = ((1.0f - (g + R) / (2.0f * R)) * (PlotArea::bottom (h) - 24.0f) + 24.0f - PlotArea::topEdge) / q;
     }
 
     // 4. The summed response and the marks.
-    auto yOf = [&] (float db) { return ((1.0f - (R + db) / (2.0f * R)) * (h - 46.0f) + 24.0f - 10.0f) / q; };
+    auto yOf = [&] (float db) { return ((1.0f - (R + db) / (2.0f * R)) * (h - 46.0f) + 24.0f - PlotArea::topEdge) / q; };
     const auto& freq = display.curves().columnFreq;
     const float logSpan = std::log (2500.0f);
     for (int k = 0; k < CurveThumb::columns; ++k)
@@ -70,8 +70,8 @@ void captureCurveSnapshot (DisplayContext& display)
         for (int b = 0; b < CurveThumb::numBands; ++b)
             if (painter.bandCurveValid[(size_t) b])
                 sum += painter.bandCurves[(size_t) b][(size_t) k];
-        const float x = std::log (freq[(size_t) k] / 10.0f) / logSpan * PlotArea::width (w) + 10.0f;
-        snap.curveX[(size_t) k] = (x - 10.0f) / p;
+        const float x = std::log (freq[(size_t) k] / 10.0f) / logSpan * PlotArea::width (w) + PlotArea::leftEdge;
+        snap.curveX[(size_t) k] = (x - PlotArea::leftEdge) / p;
         snap.curveY[(size_t) k] = yOf (sum);
     }
     snap.zeroDbY = yOf (0.0f);

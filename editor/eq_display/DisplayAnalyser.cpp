@@ -13,7 +13,8 @@
 #include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/UnmaskOverlay.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -184,7 +185,7 @@ float DisplayAnalyser::spectrumAt (const float* levels, float x, double nyquist)
     const float span = (float) PlotArea::width (model.getWidth());
     auto frequencyOf = [span] (float px)
     {
-        const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (px - 10.0f) / span) : 0.0f;
+        const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (px - PlotArea::leftEdge) / span) : 0.0f;
         return 10.0 * std::pow (2500.0, (double) t);
     };
     const int half = std::max (1, fftHalf);
@@ -425,7 +426,7 @@ bool DisplayAnalyser::updateAnalyzer (float step)
 float DisplayAnalyser::spectrumLevel01 (float x, float level) const noexcept
 {
     const float span = (float) PlotArea::width (model.getWidth());
-    const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
+    const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - PlotArea::leftEdge) / span) : 0.0f;
     const float f = 10.0f * std::pow (2500.0f, t);
     return juce::jlimit (0.0f, 1.0f, (4.5f * std::log2 (f / 1000.0f) + level + 125.0f) / 105.0f);
 }

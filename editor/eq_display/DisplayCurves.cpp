@@ -7,7 +7,8 @@
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/DisplayModel.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "editor/eq_display/RightClickRing.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterStore.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ namespace
     float frequencyAtX (float x, int width) noexcept
     {
         const float span = (float) PlotArea::width (width);
-        const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
+        const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - PlotArea::leftEdge) / span) : 0.0f;
         return juce::jlimit (10.0f, 25000.0f, 10.0f * std::pow (2500.0f, t));
     }
 }
@@ -79,7 +79,7 @@ int DisplayInput::addBandAt (juce::Point<float> point, std::optional<BandSpec> s
                                                            : frequencyAtX (point.x, width);
     int lane = -1;
     if (model.hasTwoLanes())
-        lane = point.y >= 10.0f + ((float) PlotArea::height (height)) / 2.0f ? 1 : 0;
+        lane = point.y >= PlotArea::topEdge + ((float) PlotArea::height (height)) / 2.0f ? 1 : 0;
     const float gain = juce::jlimit (-r, r, spec ? spec->gain : model.yToGain (point.y, lane));
     const int view = model.view3D ? 3 : model.laneMode;
     const int type = spec && spec->type >= 0 ? spec->type : animation.typeForFrequency (frequency);

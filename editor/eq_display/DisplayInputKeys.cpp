@@ -14,7 +14,8 @@
 #include "editor/eq_display/NodeAnimation.h"
 #include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/RightClickRing.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +164,7 @@ void DisplayInput::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     // The dB scale: travel is collected until it passes 0.2; a change of direction
     // starts the collection again.
-    if (pos.x >= PlotArea::right (w) && pos.x < w - 76.0f && pos.y >= 10.0f && pos.y <= PlotArea::bottom (h))
+    if (pos.x >= PlotArea::right (w) && pos.x < w - 76.0f && pos.y >= PlotArea::topEdge && pos.y <= PlotArea::bottom (h))
     {
         rangeWheelAccum = (rangeWheelAccum * dy < 0.0f ? 0.0f : rangeWheelAccum) + dy;
         if (std::abs (rangeWheelAccum) < 0.2f)

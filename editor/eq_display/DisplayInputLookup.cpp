@@ -162,7 +162,7 @@ float DisplayInput::resonanceVisibility (const ResonanceMark& m) noexcept
 
 float DisplayInput::resonanceMarkX (const ResonanceMark& m) const noexcept
 {
-    return 10.0f
+    return PlotArea::leftEdge
            + std::log (std::max (m.frequency, 0.001f) / 10.0f) / std::log (2500.0f) * (float) PlotArea::width (model.getWidth());
 }
 
@@ -178,7 +178,8 @@ bool DisplayInput::resonanceMarkAt (juce::Point<float> p, std::int32_t& id) cons
 {
     id = -1;
     const float w = (float) model.getWidth(), h = (float) model.getHeight();
-    if (resonanceFade < 0.5f || p.x < 10.0f || p.x > PlotArea::right (w) || p.y < 10.0f || p.y > PlotArea::bottom (h))
+    if (resonanceFade < 0.5f || p.x < PlotArea::leftEdge || p.x > PlotArea::right (w) || p.y < PlotArea::topEdge
+        || p.y > PlotArea::bottom (h))
         return false;
     // A mark's height follows the analyser trace under it; without a detector there is
     // no mark to place, so only the horizontal distance decides here.

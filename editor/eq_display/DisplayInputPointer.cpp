@@ -324,7 +324,8 @@ void DisplayInput::mouseDrag (const juce::MouseEvent& e)
 
         const int lane = model.laneOfBand (dragBand);
         const float r = std::min (model.dbRange, 25.0f);
-        dragPoint.x = juce::jlimit (10.0f, std::max (PlotArea::right ((float) model.getWidth()), 10.0f), dragPoint.x);
+        dragPoint.x = juce::jlimit (PlotArea::leftEdge, std::max (PlotArea::right ((float) model.getWidth()), PlotArea::leftEdge),
+                                    dragPoint.x);
         dragPoint.y = juce::jlimit (model.gainToY (r, lane), model.gainToY (-r, lane), dragPoint.y);
 
         // Parameters change at most once per frame: the frame update applies the drag,

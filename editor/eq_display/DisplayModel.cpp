@@ -14,7 +14,7 @@
 #include "editor/look/UiFont.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/CustomFilterStore.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,8 @@ juce::uint32 bandShadeDim (int band) noexcept
 
 // --- Construction -----------------------------------------------------------------------
 
-DisplayModel::DisplayModel (TAVIAudioProcessor& p) : processor (p)
+DisplayModel::DisplayModel (const EditorServices& p)
+    : processor (p)
 {
     readoutFont = makeUiFont (9.5f, 0.2f, true).withHeight (11.0f);
 
@@ -334,13 +335,13 @@ std::int32_t DisplayModel::bandStateHash() const noexcept
 
 float DisplayModel::frequencyToX (float hz) const noexcept
 {
-    return 10.0f + std::log (hz / 10.0f) / ln2500 * (float) PlotArea::width (getWidth());
+    return PlotArea::leftEdge + std::log (hz / 10.0f) / ln2500 * (float) PlotArea::width (getWidth());
 }
 
 float DisplayModel::xToFrequency (float x) const noexcept
 {
     const float span = (float) PlotArea::width (getWidth());
-    const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - 10.0f) / span) : 0.0f;
+    const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - PlotArea::leftEdge) / span) : 0.0f;
     // The ends are exact: 10 Hz at the left edge, 25 kHz at and beyond the right one.
     if (t <= 0.0f) return 10.0f;
     if (t >= 1.0f) return 25000.0f;
@@ -349,16 +350,17 @@ float DisplayModel::xToFrequency (float x) const noexcept
 
 float DisplayModel::bandX (int band) const noexcept
 {
-    return juce::jlimit (10.0f, (float) std::max (PlotArea::right (getWidth()), 10), frequencyToX (nodeFrequency[(size_t) band]));
+    return juce::jlimit (PlotArea::leftEdge, (float) std::max (PlotArea::right (getWidth()), PlotArea::left),
+                         frequencyToX (nodeFrequency[(size_t) band]));
 }
 
 DisplayModel::LaneSpan DisplayModel::laneBounds (int lane) const noexcept
 {
     const float h = (float) getHeight();
     if (! hasTwoLanes() || lane < 0)
-        return { 10.0f, PlotArea::bottom (h) };
-    const float mid = PlotArea::height (h) / 2.0f + 10.0f;
-    return lane == 0 ? LaneSpan { 10.0f, mid - 5.0f } : LaneSpan { mid + 5.0f, PlotArea::bottom (h) };
+        return { PlotArea::topEdge, PlotArea::bottom (h) };
+    const float mid = PlotArea::height (h) / 2.0f + PlotArea::topEdge;
+    return lane == 0 ? LaneSpan { PlotArea::topEdge, mid - 5.0f } : LaneSpan { mid + 5.0f, PlotArea::bottom (h) };
 }
 
 float DisplayModel::gainToY (float gainDb, int lane) const noexcept
@@ -381,7 +383,7 @@ int DisplayModel::laneAtY (float y) const noexcept
     if (hasTwoLanes())
         middle = (laneBounds (0).bottom + laneBounds (1).top) * 0.5f;
     else
-        middle = (10.0f + PlotArea::bottom ((float) getHeight())) * 0.5f;
+        middle = (PlotArea::topEdge + PlotArea::bottom ((float) getHeight())) * 0.5f;
     return y >= middle ? 1 : 0;
 }
 
@@ -464,7 +466,8 @@ int DisplayModel::buildBandReadout (int band, juce::Rectangle<float>& panel, std
     const float panelWidth = 16.0f + 14.0f * (float) (n - 1) + total;
     const auto node = nodePosition (band);
     const float x
-        = juce::jlimit (10.0f, std::max (PlotArea::right ((float) getWidth()) - panelWidth, 10.0f), node.x - panelWidth / 2.0f);
+        = juce::jlimit (PlotArea::leftEdge, std::max (PlotArea::right ((float) getWidth()) - panelWidth, PlotArea::leftEdge),
+                        node.x - panelWidth / 2.0f);
     const float y = node.y + readoutOffset;
     panel = { x, y, panelWidth, 20.0f };
     float lineX = x + 8.0f;

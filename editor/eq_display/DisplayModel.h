@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class NodeProjection;
-class TAVIAudioProcessor;
+struct EditorServices;
 
 /** The kinds of a band's value readout lines. */
 namespace ReadoutKind
@@ -69,9 +69,9 @@ class DisplayModel
 public:
     static constexpr int numBands = 100;
 
-    explicit DisplayModel (TAVIAudioProcessor&);
+    explicit DisplayModel (const EditorServices&);
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
 
     // --- Size (the display's, in pixels) ---------------------------------------------------
     void setSize (int w, int h) noexcept { width = w; height = h; }

@@ -173,7 +173,7 @@ void DisplayPainter::draw3DView (juce::Graphics& g)
 void DisplayPainter::planPlot (PaintFrame& f) const
 {
     f.plotBottom = PlotArea::bottom (f.height);
-    f.plotHeight = f.plotBottom - 10.0f;
+    f.plotHeight = f.plotBottom - PlotArea::topEdge;
     f.nyquist = f.rate * 0.5;
     f.upper = model.laneBounds (0);
     f.lower = model.laneBounds (1);

@@ -16,10 +16,10 @@
 #include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/SceneDrawing.h"
 
-#include <cstdint>
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include <cstdint>
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +115,7 @@ void DisplayPainter::publishSpectrumSnapshot (const PaintFrame& f)
         return;
     for (int k = 0; k < columns; ++k)
     {
-        const float x = PlotArea::width (f.width) * (float) k / 319.0f + 10.0f;
+        const float x = PlotArea::width (f.width) * (float) k / 319.0f + PlotArea::leftEdge;
         const float y = analyser.spectrumY (x, f.nyquist, f.plotBottom, f.plotHeight);
         snapshot.spectrum[(size_t) k] = (f.plotBottom - y) / std::max (f.plotHeight, 1.0f);
     }
@@ -139,7 +139,8 @@ void DisplayPainter::drawLaneDivider (juce::Graphics& g, const PaintFrame& f)
         return;
     trace ("laneDivider");
     g.setColour (paletteWithAlpha (paletteAccent, 0.08f));
-    g.drawHorizontalLine (juce::roundToInt (f.plotHeight * 0.5f + 10.0f), 10.0f, PlotArea::right (f.width));
+    g.drawHorizontalLine (juce::roundToInt (f.plotHeight * 0.5f + PlotArea::topEdge), PlotArea::leftEdge,
+                          PlotArea::right (f.width));
     if (analyser.laneSilent[1] && analyser.analyzerOn)
         drawMinusInfLabel (g, 32.0f, f.lower.top + 14.0f);
 }
@@ -191,7 +192,8 @@ void DisplayPainter::buildTracePath (const TracePaintArgs& args, const float* le
     const float end = std::min (args.endX, PlotArea::right (args.width));
     bool first = true;
     float lastX = 0.0f;
-    for (float x = 10.0f + 2.0f * std::floor (std::max (args.startX - 10.0f, 0.0f) / 2.0f); x <= end; x += 2.0f)
+    for (float x = PlotArea::leftEdge + 2.0f * std::floor (std::max (args.startX - PlotArea::leftEdge, 0.0f) / 2.0f); x <= end;
+         x += 2.0f)
     {
         if (! first && model.xToFrequency (x - 1.0f) >= (float) args.nyquist)
             break;
@@ -288,7 +290,7 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
         return;
     const float s = args.scale / (float) args.block;          // grid cells per component pixel
     const int block = args.block;
-    const int firstColumn = std::max (0, (int) std::ceil (10.0f * s));
+    const int firstColumn = std::max (0, (int) std::ceil (PlotArea::leftEdge * s));
     const int lastColumn = std::min (args.columns - 1, (int) std::floor (PlotArea::right (args.width) * s));
     if (lastColumn < firstColumn)
         return;

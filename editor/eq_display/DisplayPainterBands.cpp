@@ -16,7 +16,8 @@
 #include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/WidthDisplay.h"
 #include "editor/look/SharedDrawing.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ std::uint64_t DisplayPainter::curveLayerKey (float shade, bool gridInLayer, bool
 {
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
     std::uint64_t k = hashStart;
-    for (float v : { width, height, 10.0f, PlotArea::bottom (height), model.dbRange, shade })
+    for (float v : { width, height, PlotArea::topEdge, PlotArea::bottom (height), model.dbRange, shade })
         k = hashFloat (k, v);
     k = hashWord (k, gridInLayer ? 1u : 0u);
     k = hashWord (k, (std::uint64_t) gridRebuilds);
@@ -152,10 +153,11 @@ void DisplayPainter::publishSummedResponse (const PaintFrame& f)
         for (int b = 0; b < numBands; ++b)
             if (bandCurveValid[(size_t) b])
                 sum += bandCurves[(size_t) b][(size_t) k];
-        snapshot.curveX[(size_t) k] = (paintColumnX[(size_t) k] - 10.0f) / std::max (PlotArea::width (f.width), 1.0f);
-        snapshot.curveY[(size_t) k] = (model.gainToY (sum, -1) - 10.0f) / std::max (f.plotHeight, 1.0f);
+        snapshot.curveX[(size_t) k]
+            = (paintColumnX[(size_t) k] - PlotArea::leftEdge) / std::max (PlotArea::width (f.width), 1.0f);
+        snapshot.curveY[(size_t) k] = (model.gainToY (sum, -1) - PlotArea::topEdge) / std::max (f.plotHeight, 1.0f);
     }
-    snapshot.zeroDbY = (zero - 10.0f) / std::max (f.plotHeight, 1.0f);
+    snapshot.zeroDbY = (zero - PlotArea::topEdge) / std::max (f.plotHeight, 1.0f);
     ++snapshot.generation;
 }
 
@@ -268,7 +270,7 @@ void DisplayPainter::drawOtherLaneDim (juce::Graphics& g, const PaintFrame& f)
         trace ("otherLaneDim");
         const auto other = model.laneBounds (1 - selectedLane);
         g.setColour (paletteWithAlpha (paletteShadow, 0.22f));
-        const juce::Rectangle<float> area (10.0f, other.top, PlotArea::width (f.width), other.bottom - other.top);
+        const juce::Rectangle<float> area (PlotArea::leftEdge, other.top, PlotArea::width (f.width), other.bottom - other.top);
         if (! directraster::fillRectangle (g, area))
             g.fillRect (area);
     }
@@ -353,12 +355,12 @@ void DisplayPainter::clipToLane (juce::Graphics& g, int lane) const
 void DisplayPainter::drawBandAreas (const BandAreaArgs& args, juce::Graphics& g, int lane)
 {
     const float width = (float) model.getWidth(), height = (float) model.getHeight();
-    float top = 10.0f, bottom = PlotArea::bottom (height);
+    float top = PlotArea::topEdge, bottom = PlotArea::bottom (height);
     const bool twoLanes = model.hasTwoLanes() && lane >= 0;
     if (twoLanes)
     {
-        const float m = 10.0f + PlotArea::height (height) / 2.0f;
-        top = lane == 0 ? 10.0f : m + 5.0f;
+        const float m = PlotArea::topEdge + PlotArea::height (height) / 2.0f;
+        top = lane == 0 ? PlotArea::topEdge : m + 5.0f;
         bottom = lane == 0 ? m - 5.0f : PlotArea::bottom (height);
     }
     const auto& xs = *args.columnX;
@@ -453,7 +455,8 @@ void DisplayPainter::drawBandAreas (const BandAreaArgs& args, juce::Graphics& g,
             const float base = juce::jlimit (-25.0f, 25.0f, model.nodeGain[i] + model.dynGainOffset[i] + model.modGainOffset[i]) * model.nodeScale[i];
             const auto spec = model.makeCreativeFilterSpec (b);
             const int shape = model.effectiveBandType (b);
-            differs = differs || mode == 1 || mode == 2 || (hasGain && (t != 0.0f || nOffset != 0.0f));
+            differs = differs || mode == SplitSource::transient || mode == SplitSource::tonal
+                      || (hasGain && (t != 0.0f || nOffset != 0.0f));
             auto addPart = [&] (std::array<float, columns>& sum, float offset)
             {
                 if (hasGain && offset != 0.0f)
@@ -465,8 +468,10 @@ void DisplayPainter::drawBandAreas (const BandAreaArgs& args, juce::Graphics& g,
                 else
                     for (int k = 0; k < columns; ++k) sum[(size_t) k] += bandCurves[i][(size_t) k];
             };
-            if (mode != 2) addPart (transient, t);
-            if (mode != 1) addPart (tonal, nOffset);
+            if (mode != SplitSource::tonal)
+                addPart (transient, t);
+            if (mode != SplitSource::transient)
+                addPart (tonal, nOffset);
         }
         if (differs)
         {

@@ -76,14 +76,16 @@ void DisplayPainter::renderGridImage (float scale)
     struct Span { float top, bottom; int lane; };
     Span lanes[2];
     if (laneCount == 1)
-        lanes[0] = { 10.0f, PlotArea::bottom (height), -1 };
+        lanes[0] = { PlotArea::topEdge, PlotArea::bottom (height), -1 };
     else
     {
-        lanes[0] = { 10.0f, PlotArea::height (height) / 2.0f + 5.0f, 0 };
+        lanes[0] = { PlotArea::topEdge, PlotArea::height (height) / 2.0f + 5.0f, 0 };
         lanes[1] = { PlotArea::height (height) / 2.0f + 15.0f, PlotArea::bottom (height), 1 };
     }
-    auto columnOf = [&] (float hz)
-    { return (float) juce::roundToInt (std::log (hz / 10.0f) / std::log (2500.0f) * PlotArea::width (width) + 10.0f); };
+    auto columnOf = [&] (float hz) {
+        return (float) juce::roundToInt (std::log (hz / 10.0f) / std::log (2500.0f) * PlotArea::width (width)
+                                         + PlotArea::leftEdge);
+    };
     const juce::Colour dim (paletteTextDim);
 
     for (const auto& line : majorLines)
@@ -98,7 +100,8 @@ void DisplayPainter::renderGridImage (float scale)
         g.setColour (dim);
         const float y = height - 15.0f;
         if (line.hz == 10.0f)
-            g.drawText (line.label, juce::Rectangle<float> (10.0f, y, 40.0f, 12.0f), juce::Justification::centredLeft, false);
+            g.drawText (line.label, juce::Rectangle<float> (PlotArea::leftEdge, y, 40.0f, 12.0f),
+                        juce::Justification::centredLeft, false);
         else if (line.hz == 25000.0f)
             g.drawText (line.label, juce::Rectangle<float> (PlotArea::right (width) - 40.0f, y, 40.0f, 12.0f),
                         juce::Justification::centredRight, false);
@@ -123,10 +126,10 @@ void DisplayPainter::renderGridImage (float scale)
     for (int l = 0; l < laneCount; ++l)
     {
         const auto& lane = lanes[l];
-        if (PlotArea::right (width) > 10.0f)
+        if (PlotArea::right (width) > PlotArea::leftEdge)
         {
             g.setColour (juce::Colour::fromRGBA (255, 255, 255, lineAlpha));
-            g.fillRect (10.0f, lane.top, PlotArea::width (width), 1.0f);
+            g.fillRect (PlotArea::leftEdge, lane.top, PlotArea::width (width), 1.0f);
         }
         for (int db = first; db <= v; db += s)
         {
@@ -134,7 +137,7 @@ void DisplayPainter::renderGridImage (float scale)
             if (! (y > lane.top + 15.0f))
                 continue;
             g.setColour (db == 0 ? juce::Colour::fromRGBA (255, 255, 255, 41) : juce::Colour::fromRGBA (255, 255, 255, lineAlpha));
-            g.fillRect (10.0f, y, PlotArea::width (width), 1.0f);
+            g.fillRect (PlotArea::leftEdge, y, PlotArea::width (width), 1.0f);
             if (fade >= 0.01f)
             {
                 const juce::String text = db > 0 ? "+" + juce::String (db) : db < 0 ? "-" + juce::String (-db) : juce::String ("0");
@@ -223,13 +226,14 @@ void DisplayPainter::drawLaneHighlight (juce::Graphics& g, const PaintFrame& f)
     {
         const int selectedLane = model.selectedBand >= 0 && model.isUsed (model.selectedBand) ? model.laneOfBand (model.selectedBand) : -1;
         int hoveredLane = -1;
-        if (input.pointerInside && input.dragBand < 0 && input.pointerAt.x >= 10.0f
-            && input.pointerAt.x <= PlotArea::right (width) && input.pointerAt.y >= 10.0f && input.pointerAt.y <= plotBottom)
+        if (input.pointerInside && input.dragBand < 0 && input.pointerAt.x >= PlotArea::leftEdge
+            && input.pointerAt.x <= PlotArea::right (width) && input.pointerAt.y >= PlotArea::topEdge
+            && input.pointerAt.y <= plotBottom)
             hoveredLane = model.laneAtY (input.pointerAt.y);
         for (int lane = 0; lane < 2; ++lane)
         {
             const auto span = model.laneBounds (lane);
-            const juce::Rectangle<float> r (10.0f, span.top, PlotArea::width (width), span.bottom - span.top);
+            const juce::Rectangle<float> r (PlotArea::leftEdge, span.top, PlotArea::width (width), span.bottom - span.top);
             if (lane == selectedLane)
             {
                 trace ("laneHighlight");

@@ -7,6 +7,7 @@
 #include "editor/eq_display/DisplayPainter.h"
 
 #include "dsp/eq/BandTypes.h"
+#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayContext.h"
 #include "editor/eq_display/DisplayCurves.h"
@@ -19,7 +20,8 @@
 #include "editor/look/KeptCoverage.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,9 +305,11 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
         {
             const float w = tagFont.getStringWidthFloat ("SOLO") + 12.0f;
             float bx = x - 4.0f - w;
-            if (bx < 10.0f) bx = x + r + 4.0f;
+            if (bx < PlotArea::leftEdge)
+                bx = x + r + 4.0f;
             float by = y - 18.0f;
-            if (by < 10.0f) by = y + r + 2.0f;
+            if (by < PlotArea::topEdge)
+                by = y + r + 2.0f;
             g.setColour (paletteWithAlpha (paletteText, 0.95f));
             withinArea (g, { bx, by, w, 16.0f }, [&] { g.fillRoundedRectangle (bx, by, w, 16.0f, 8.0f); });
             g.setFont (tagFont);
@@ -330,7 +334,8 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
         if (tx + w > PlotArea::right (width))
             tx = x - 3.0f - w;
         float ty = y - 18.0f;
-        if (ty < 10.0f) ty = y + r + 2.0f;
+        if (ty < PlotArea::topEdge)
+            ty = y + r + 2.0f;
         g.saveState();
         const float grow = 1.0f + 0.22f * std::max ((h - 0.8f) / 0.2f, 0.0f);
         g.addTransform (juce::AffineTransform::scale (grow, grow, tx + w * 0.5f, ty + 8.0f));
@@ -441,7 +446,7 @@ void DisplayPainter::drawPointerLine (juce::Graphics& g, const PaintFrame& f)
         trace ("pointerLine");
         const float x = display.input().pointerAt.x;
         juce::Path line, dashed;
-        line.startNewSubPath (x, 10.0f);
+        line.startNewSubPath (x, PlotArea::topEdge);
         line.lineTo (x, f.plotBottom);
         const float dashes[] = { 3.0f, 4.0f };
         juce::PathStrokeType (1.0f).createDashedStroke (dashed, line, dashes, 2);

@@ -48,15 +48,15 @@ void SaturationMeasure::drawSaturationOverlay (juce::Graphics& g, float bottom, 
 
     // 1. The curve
     juce::Path fill, line;
-    fill.startNewSubPath (10.0f, bottom);
-    float lastX = 10.0f;
-    for (float x = 10.0f; x <= (float) PlotArea::right (width); x += 2.0f)
+    fill.startNewSubPath (PlotArea::leftEdge, bottom);
+    float lastX = PlotArea::leftEdge;
+    for (float x = PlotArea::leftEdge; x <= (float) PlotArea::right (width); x += 2.0f)
     {
-        if (x > 10.0f && model.xToFrequency (x - 1.0f) >= nyquist)
+        if (x > PlotArea::leftEdge && model.xToFrequency (x - 1.0f) >= nyquist)
             break;
         const float y = bottom - analyser.spectrumLevel01 (x, satLevelAt (x, nyquist, -200.0f)) * spectrumHeight * 0.9f;
         fill.lineTo (x, y);
-        x == 10.0f ? line.startNewSubPath (x, y) : line.lineTo (x, y);
+        x == PlotArea::leftEdge ? line.startNewSubPath (x, y) : line.lineTo (x, y);
         lastX = x;
     }
     fill.lineTo (lastX, bottom);
@@ -90,7 +90,7 @@ void SaturationMeasure::drawSaturationOverlay (juce::Graphics& g, float bottom, 
         if ((int) satPeakMarks.size() >= maxMarks)
             break;
         const float x = model.frequencyToX (peak.frequency);
-        if (x < 10.0f || x > (float) PlotArea::right (width))
+        if (x < PlotArea::leftEdge || x > (float) PlotArea::right (width))
             continue;
         const float a = analyser.spectrumLevel01 (x, peak.level);
         const float y = bottom - a * spectrumHeight * 0.9f;

@@ -47,15 +47,16 @@ namespace solochip
 
     juce::String title (int mode)
     {
-        static const char* names[5] = { "OFF", "MID", "SIDE", "LEFT", "RIGHT" };
-        return juce::String ("SOLO  ") + names[juce::jlimit (0, 4, mode)];
+        static const char* names[SoloLane::count] = { "OFF", "MID", "SIDE", "LEFT", "RIGHT" };
+        return juce::String ("SOLO  ") + names[juce::jlimit ((int) SoloLane::none, (int) SoloLane::right, mode)];
     }
 
     juce::String subtitle (int mode)
     {
-        static const char* lines[5] = { "back to the full mix", "only the centre of the stereo image", "only the stereo difference",
-                                        "the left channel, on both speakers", "the right channel, on both speakers" };
-        return lines[juce::jlimit (0, 4, mode)];
+        static const char* lines[SoloLane::count]
+            = { "back to the full mix", "only the centre of the stereo image", "only the stereo difference",
+                "the left channel, on both speakers", "the right channel, on both speakers" };
+        return lines[juce::jlimit ((int) SoloLane::none, (int) SoloLane::right, mode)];
     }
 }
 
@@ -80,10 +81,10 @@ void DisplayPainter::drawSoloChip (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (paletteWithAlpha (paletteWhite, 0.07f * b), 0.0f, chip.getY(),
                                              paletteWithAlpha (paletteWhite, 0.02f * b), 0.0f, chip.getBottom(), false));
     g.fillRoundedRectangle (chip, 19.0f);
-    g.setColour (paletteWithAlpha (paletteWhite, (mode == 0 ? 0.12f : 0.22f) * b));
+    g.setColour (paletteWithAlpha (paletteWhite, (mode == solochip::SoloLane::none ? 0.12f : 0.22f) * b));
     g.drawRoundedRectangle (chip.getX() + 0.5f, chip.getY() + 0.5f, w - 1.0f, 37.0f, 19.0f, 1.0f);
     g.setFont (titleFont);
-    g.setColour (paletteWithAlpha (paletteText, (mode == 0 ? 0.6f : 0.95f) * b));
+    g.setColour (paletteWithAlpha (paletteText, (mode == solochip::SoloLane::none ? 0.6f : 0.95f) * b));
     g.drawText (title, juce::Rectangle<float> (chip.getX(), chip.getY() + 3.0f, w, 22.04f), juce::Justification::centred, false);
     g.setFont (subtitleFont);
     g.setColour (paletteWithAlpha (paletteTextDim, 0.9f * b));

@@ -3,11 +3,12 @@
 
 #include "editor/eq_display/EqDisplay.h"
 
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 
-EqDisplay::EqDisplay (TAVIAudioProcessor& p)
+EqDisplay::EqDisplay (const EditorServices& p)
     : context { *this,         *this,     modelPart, cameraPart,    curvesPart, analyserPart,  terrainPart, nodeAnimationPart,
                 animationPart, ringPart,  entryPart, inputPart,     framePart,  harmonicsPart, unmaskPart,  saturationPart,
                 painterPart,   scenePart, phasePart, focusGlowPart, widthPart },

@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <functional>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 
 /** The analyser and curve component of the equaliser screen, made of parts:
 
@@ -67,7 +67,7 @@ public:
     static constexpr int columns = BandCurveTables::columns;
     static constexpr int maxHalf = DisplayAnalyser::maxHalf;
 
-    explicit EqDisplay (TAVIAudioProcessor&);
+    explicit EqDisplay (const EditorServices&);
     ~EqDisplay() override;
 
     // --- Parts -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "editor/eq_display/FocusGlow.h"
 
+#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayModel.h"
@@ -49,7 +50,7 @@ bool FocusGlow::focusBandRegion (int& type, float& centre, float& spread) const 
     if (band < 0 || band >= DisplayModel::numBands)
         return false;
     type = model.effectiveBandType (band);
-    centre = (model.frequencyToX (model.nodeFrequency[(size_t) band]) - 10.0f)
+    centre = (model.frequencyToX (model.nodeFrequency[(size_t) band]) - PlotArea::leftEdge)
              / std::max (PlotArea::width ((float) model.getWidth()), 1.0f);
     spread = DisplayModel::shapeHasQ (type) ? spreadForQ (model.nodeQ[(size_t) band]) : spreadForQ (1.0f);
     return true;
@@ -114,9 +115,9 @@ bool FocusGlow::accumulateHaze (float bottom, float spectrumHeight, float nyquis
     for (int k = 0; k < iw; ++k)
     {
         const float x = 2.0f * (float) k + 1.0f;
-        if (x < 10.0f || x > PlotArea::right (width))
+        if (x < PlotArea::leftEdge || x > PlotArea::right (width))
             continue;
-        const float p = (x - 10.0f) / plotWidth;
+        const float p = (x - PlotArea::leftEdge) / plotWidth;
         const float a = bandShapeWeight (type, centre, spread, p);
         if (a < 0.01f)
             continue;
@@ -645,7 +646,7 @@ juce::ColourGradient FocusGlow::focusGradient (float offset, float scale, float 
         const float w = juce::jlimit (0.0f, 1.0f, bandShapeWeight (type, centre, spread, p) * scale + offset);
         return colour.withAlpha (juce::jlimit (0.0f, 1.0f, w * alpha));
     };
-    juce::ColourGradient gradient (at (0.0f), 10.0f, 0.0f, at (1.0f), PlotArea::right (width), 0.0f, false);
+    juce::ColourGradient gradient (at (0.0f), PlotArea::leftEdge, 0.0f, at (1.0f), PlotArea::right (width), 0.0f, false);
     for (int k = 1; k <= 47; ++k)
         gradient.addColour ((double) k / 48.0, at ((float) k / 48.0f));
     return gradient;

@@ -4,6 +4,7 @@
 
 #include "editor/eq_display/FrameUpdate.h"
 
+#include "dsp/eq/Unmask.h"
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayContext.h"
 #include "editor/eq_display/DisplayInput.h"
@@ -17,7 +18,8 @@
 #include "editor/eq_display/TerrainHistory.h"
 #include "editor/eq_display/UnmaskOverlay.h"
 #include "editor/eq_display/WidthDisplay.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "editor/look/PopupPress.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -30,7 +30,8 @@ namespace
     }
 }
 
-GainList::GainList (TAVIAudioProcessor& p) : processor (p)
+GainList::GainList (const EditorServices& p)
+    : processor (p)
 {
     for (int r = 0; r < 4; ++r)
         rowParams[(size_t) r] = p.parameters.getParameter (rowIds[r]);

@@ -5,7 +5,7 @@
 
 #include <array>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 
 /** The small panel of the equaliser's four global level controls: Bypass, Input, Output
     and Auto gain. Input and output gain are dragged (up or right raises, Shift or Ctrl
@@ -15,7 +15,7 @@ class TAVIAudioProcessor;
 class GainList : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit GainList (TAVIAudioProcessor&);
+    explicit GainList (const EditorServices&);
 
     /** The row under a point (0 Bypass, 1 Input, 2 Output, 3 Auto gain), -1 outside. */
     int rowAt (juce::Point<float>) const noexcept;
@@ -33,7 +33,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     std::array<juce::RangedAudioParameter*, 4> rowParams {};
     // The same parameters by name, which the editor's frame loop reads.
     juce::RangedAudioParameter* bypass = nullptr;

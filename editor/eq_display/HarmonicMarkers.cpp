@@ -10,7 +10,8 @@
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/PlotArea.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,12 +161,12 @@ bool HarmonicMarkers::updateHarmonics (double nowMs, float dt)
 float HarmonicMarkers::harmonicX (float hz) const noexcept
 {
     const float span = (float) PlotArea::width (model.getWidth());
-    return 10.0f + std::log (std::max (hz, 1.0e-3f) / 10.0f) / std::log (2500.0f) * span;
+    return PlotArea::leftEdge + std::log (std::max (hz, 1.0e-3f) / 10.0f) / std::log (2500.0f) * span;
 }
 
 float HarmonicMarkers::laneTop (int lane) const noexcept
 {
-    return lane == 0 ? 10.0f : PlotArea::height ((float) model.getHeight()) * 0.5f + 15.0f;
+    return lane == 0 ? PlotArea::topEdge : PlotArea::height ((float) model.getHeight()) * 0.5f + 15.0f;
 }
 
 float HarmonicMarkers::laneBottom (int lane) const noexcept
@@ -197,7 +198,7 @@ float HarmonicMarkers::traceYAt (float x, int lane) const
         {
             if (i < 0)
                 continue;
-            const float u = span > 0.0f ? std::clamp (((float) i - 10.0f) / span, 0.0f, 1.0f) : 0.0f;
+            const float u = span > 0.0f ? std::clamp (((float) i - PlotArea::leftEdge) / span, 0.0f, 1.0f) : 0.0f;
             const float f = 10.0f * std::pow (2500.0f, u);
             const float level = analyser.spectrumAt (analyser.levelDb[(size_t) lane].data(), (float) i, nyquist);
             cache[(size_t) i] = b - std::clamp ((4.5f * std::log2 (f / 1000.0f) + level + 125.0f) / 105.0f, 0.0f, 1.0f) * (b - top) * 0.9f;
@@ -216,7 +217,7 @@ float HarmonicMarkers::levelToY (float hz, float levelDb) const noexcept
 {
     const float b = PlotArea::bottom ((float) model.getHeight());
     const float n = (4.5f * std::log2 (std::max (hz, 1.0f) / 1000.0f) + levelDb - 6.02f + 125.0f) / 105.0f;
-    const float y = b - (b - 10.0f) * std::clamp (n, 0.0f, 1.0f) * 0.9f;
+    const float y = b - (b - PlotArea::topEdge) * std::clamp (n, 0.0f, 1.0f) * 0.9f;
     return std::clamp (y, 16.0f, std::max (16.0f, b - 3.0f));
 }
 
@@ -247,7 +248,8 @@ bool HarmonicMarkers::harmonicMarkerAt (juce::Point<float> p, std::int32_t& setI
     setId = -1;
     number = 0;
     const auto w = (float) model.getWidth(), h = (float) model.getHeight();
-    if (harmonicFade < 0.5f || p.x < 10.0f || p.x > PlotArea::right (w) || p.y < 10.0f || p.y > PlotArea::bottom (h))
+    if (harmonicFade < 0.5f || p.x < PlotArea::leftEdge || p.x > PlotArea::right (w) || p.y < PlotArea::topEdge
+        || p.y > PlotArea::bottom (h))
         return false;
 
     const int most = mostHarmonics();

@@ -2,6 +2,7 @@
 // update runs them; each step reports whether something it moves changed.
 
 #include "editor/eq_display/InteractionAnimation.h"
+#include "editor/eq_display/SoloChip.h"
 
 #include "dsp/eq/BandTypes.h"
 #include "editor/eq_display/BandValueEntry.h"
@@ -12,7 +13,7 @@
 #include "editor/eq_display/OverlayDrawing.h"
 #include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/RightClickRing.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,8 +215,12 @@ bool InteractionAnimation::animateSoloChip (float step)
     // Shown for 2.4 s after each change of the lane solo, not at start-up.
     const auto& processor = display.model().processor;
     bool changed = false;
-    const int mode = processor.listenMid.load() ? 1 : processor.listenSide.load() ? 2
-                   : processor.listenLeft.load() ? 3 : processor.listenRight.load() ? 4 : 0;
+    namespace SoloLane = solochip::SoloLane;
+    const int mode = processor.listenMid.load()     ? SoloLane::mid
+                     : processor.listenSide.load()  ? SoloLane::side
+                     : processor.listenLeft.load()  ? SoloLane::left
+                     : processor.listenRight.load() ? SoloLane::right
+                                                    : SoloLane::none;
     if (mode != soloMode)
     {
         if (soloMode != -1)
@@ -480,7 +485,7 @@ bool InteractionAnimation::animatePointerLine (float step)
     const auto& model = display.model();
     const auto& input = display.input();
     const auto at = input.pointerAt;
-    const bool overPlot = input.pointerInside && at.x >= 10.0f && at.x <= PlotArea::right ((float) model.getWidth())
-                          && at.y >= 10.0f && at.y <= PlotArea::bottom ((float) model.getHeight());
+    const bool overPlot = input.pointerInside && at.x >= PlotArea::leftEdge && at.x <= PlotArea::right ((float) model.getWidth())
+                          && at.y >= PlotArea::topEdge && at.y <= PlotArea::bottom ((float) model.getHeight());
     return ease (pointerLineFade, overPlot ? 1.0f : 0.0f, step, 0.07f, 0.01f);
 }

@@ -6,7 +6,8 @@
 #include "editor/eq_display/BandCurves.h"
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/eq_display/DisplayModel.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -349,14 +349,14 @@ void PhaseView::drawPhaseGrid (juce::Graphics& g, const LanePass& pass, float st
     const float width = (float) model.getWidth();
     g.setColour (white (pass.fade * 0.06f));
     const float shown = animation.phaseScaleShown;
-    if (shown * 1.001f >= step && PlotArea::right (width) > 10.0f)
+    if (shown * 1.001f >= step && PlotArea::right (width) > PlotArea::leftEdge)
         for (float m = step; m <= shown * 1.001f; m += step)
             for (float sign : { 1.0f, -1.0f })
             {
                 const float y = phaseToY (sign * m, pass.lane);
                 if (y > pass.top + 15.0f)
                 {
-                    g.fillRect (10.0f, std::round (y), PlotArea::width (width), 1.0f);
+                    g.fillRect (PlotArea::leftEdge, std::round (y), PlotArea::width (width), 1.0f);
                     ++pass.record.gridLines;
                 }
             }
@@ -621,7 +621,8 @@ void PhaseView::drawPhaseOverlay (juce::Graphics& g, double, bool bypassed)
 void PhaseView::drawScaleLabels (juce::Graphics& g, float v)
 {
     const float width = (float) model.getWidth(), plotRight = PlotArea::right (width);
-    const float plotBottom = PlotArea::bottom ((float) model.getHeight()), mid = (plotBottom - 10.0f) * 0.5f + 10.0f;
+    const float plotBottom = PlotArea::bottom ((float) model.getHeight()),
+                mid = (plotBottom - PlotArea::topEdge) * 0.5f + PlotArea::topEdge;
     const bool twoLanes = model.hasTwoLanes();
     const float fullScale = std::max (animation.phaseScaleShown, 1.0e-3f);
     const float P = phaseGridStep (animation.phaseScaleTarget);
@@ -632,7 +633,7 @@ void PhaseView::drawScaleLabels (juce::Graphics& g, float v)
     for (int laneIndex = 0; laneIndex < (twoLanes ? 2 : 1); ++laneIndex)
     {
         const int lane = twoLanes ? laneIndex : -1;
-        const float top = lane == 1 ? mid + 5.0f : 10.0f;
+        const float top = lane == 1 ? mid + 5.0f : PlotArea::topEdge;
         const float bottom = lane == 0 ? mid - 5.0f : plotBottom;
         for (int i = -N; i <= N; ++i)
         {
@@ -731,13 +732,13 @@ void PhaseView::drawReadout (juce::Graphics& g, float v)
     const float w = animation.pointerLineFade;
     const auto at = input.pointerAt;
     const bool dragging = input.dragBand >= 0 || input.depthDragBand >= 0;
-    if (! phaseSumValid || ! input.pointerInside || dragging || ! (w > 0.01f) || at.x < 10.0f || at.x > plotRight)
+    if (! phaseSumValid || ! input.pointerInside || dragging || ! (w > 0.01f) || at.x < PlotArea::leftEdge || at.x > plotRight)
         return;
 
     const bool twoLanes = model.hasTwoLanes();
     const int lane = twoLanes ? model.laneAtY (at.y) : -1;
     const auto span = model.laneBounds (lane);
-    const float f = 10.0f * std::pow (2500.0f, juce::jlimit (0.0f, 1.0f, (at.x - 10.0f) / PlotArea::width (width)));
+    const float f = 10.0f * std::pow (2500.0f, juce::jlimit (0.0f, 1.0f, (at.x - PlotArea::leftEdge) / PlotArea::width (width)));
     const float b = juce::jlimit (0.0f, 319.0f, std::log (f / 10.0f) / std::log (2500.0f) * 319.0f);
     const int j = std::min ((int) std::floor (b), 318);
     const auto& row = phaseSum[lane == 1 ? 1u : 0u];

@@ -7,6 +7,8 @@
 namespace PlotArea
 {
     constexpr int left = 10, top = 10, rightMargin = 114, bottomMargin = 22;
+    /** The plot's left and top edges as the painters' float coordinates. */
+    constexpr float leftEdge = (float) left, topEdge = (float) top;
 
     /** The plot's width: the display's less both side margins. */
     template<typename T>

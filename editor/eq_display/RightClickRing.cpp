@@ -4,6 +4,7 @@
 #include "editor/eq_display/RightClickRing.h"
 
 #include "dsp/eq/BandTypes.h"
+#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayShared.h"

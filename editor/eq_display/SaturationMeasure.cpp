@@ -8,7 +8,8 @@
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -267,12 +267,12 @@ void ScenePainter::drawTerrain (juce::Graphics& g, const Camera3D& c, float A, d
     if (! silent)
         for (int l = 0; l < 220; ++l)
         {
-            const float x = (float) l * p / 219.0f + 10.0f;
+            const float x = (float) l * p / 219.0f + PlotArea::leftEdge;
             const float f = model.xToFrequency (x);
             if (l > 0 && f >= nyquist)
                 break;
             const float h = TerrainHistory::terrainHeight (f, analyser.spectrumAt (analyser.levelDb[0].data(), x, nyquist)) * 0.9f * A;
-            const auto pt = SceneCamera::project (c, (x - 10.0f) / p * 2.0f - 1.0f, h, 0.0f);
+            const auto pt = SceneCamera::project (c, (x - PlotArea::leftEdge) / p * 2.0f - 1.0f, h, 0.0f);
             if (samples++ == 0)
                 outline.startNewSubPath (pt);
             else

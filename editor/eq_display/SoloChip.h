@@ -15,8 +15,21 @@ namespace solochip
     };
     Pose poseAt (float seconds) noexcept;
 
-    /** "SOLO  " and the soloed lane (OFF for mode 0) and the line under it, by solo mode
-        (0 none, 1 mid, 2 side, 3 left, 4 right). */
+    /** Which lane the listen keys let through, in the order of the chip's texts. */
+    namespace SoloLane
+    {
+        enum : int
+        {
+            none = 0,
+            mid = 1,
+            side = 2,
+            left = 3,
+            right = 4,
+            count
+        };
+    }
+
+    /** "SOLO  " and the soloed lane (OFF for none) and the line under it, by SoloLane. */
     juce::String title (int mode);
     juce::String subtitle (int mode);
 }

@@ -28,8 +28,8 @@ int TerrainHistory::sampleRow (Row& out) const noexcept
     int n = 0;
     for (int i = 0; i < rowColumns; ++i)
     {
-        const float x = (float) i * p / (float) (rowColumns - 1) + 10.0f;
-        const float t = std::clamp ((x - 10.0f) / p, 0.0f, 1.0f);
+        const float x = (float) i * p / (float) (rowColumns - 1) + PlotArea::leftEdge;
+        const float t = std::clamp ((x - PlotArea::leftEdge) / p, 0.0f, 1.0f);
         const float f = 10.0f * std::pow (2500.0f, t);
         if (i > 0 && f >= nyquist)
             break;

@@ -4,12 +4,15 @@
 #include "editor/eq_display/UnmaskOverlay.h"
 
 #include "dsp/eq/RealFft.h"
+#include "dsp/eq/ResonanceControl.h"
+#include "dsp/eq/Unmask.h"
 #include "editor/eq_display/DisplayAnalyser.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/DisplayShared.h"
 #include "editor/eq_display/OverlayDrawing.h"
 #include "editor/eq_display/PlotArea.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +24,7 @@ namespace
 {
     float plotFrequency (float x, float span) noexcept
     {
-        return 10.0f * std::pow (2500.0f, span > 0.0f ? std::clamp ((x - 10.0f) / span, 0.0f, 1.0f) : 0.0f);
+        return 10.0f * std::pow (2500.0f, span > 0.0f ? std::clamp ((x - PlotArea::leftEdge) / span, 0.0f, 1.0f) : 0.0f);
     }
 }
 
@@ -243,9 +246,9 @@ void UnmaskOverlay::drawUnmaskCutTrace (juce::Graphics& g, float bottom0, float 
         const float* cut = spectra[(size_t) lane][2].data();
         std::vector<juce::Point<float>> top, base;
         float deepest = 0.0f;
-        for (float x = 10.0f; x <= PlotArea::right (w); x += 2.0f)
+        for (float x = PlotArea::leftEdge; x <= PlotArea::right (w); x += 2.0f)
         {
-            if (x > 10.0f && plotFrequency (x - 1.0f, span) >= (float) nyquist)
+            if (x > PlotArea::leftEdge && plotFrequency (x - 1.0f, span) >= (float) nyquist)
                 break;
             const float l = analyser.spectrumAt (levels, x, nyquist), c = analyser.spectrumAt (cut, x, nyquist);
             const float tilt = 4.5f * std::log2 (plotFrequency (x, span) / 1000.0f);
@@ -301,8 +304,8 @@ std::vector<juce::Point<float>> UnmaskOverlay::gainCurvePoints (bool resonance, 
     lowest = 0.0f;
     for (int i = 0; i <= n; ++i)
     {
-        const float x = 10.0f + (float) i * span / (float) n;
-        const double f = 10.0 * std::pow (2500.0, span > 0.0f ? (double) ((x - 10.0f) / span) : 0.0);
+        const float x = PlotArea::leftEdge + (float) i * span / (float) n;
+        const double f = 10.0 * std::pow (2500.0, span > 0.0f ? (double) ((x - PlotArea::leftEdge) / span) : 0.0);
         const float v = resonance ? resonanceCurve (f) : maskCurve (f);
         lowest = std::min (lowest, v);
         points.push_back ({ x, gainY (v) });
@@ -327,7 +330,7 @@ void UnmaskOverlay::drawGainCurve (juce::Graphics& g, bool resonance)
     float lowest = 0.0f;
     const auto points = gainCurvePoints (resonance, lowest);
     juce::Path line, fill;
-    fill.startNewSubPath (10.0f, zero);
+    fill.startNewSubPath (PlotArea::leftEdge, zero);
     for (size_t i = 0; i < points.size(); ++i)
     {
         i == 0 ? line.startNewSubPath (points[i]) : line.lineTo (points[i]);

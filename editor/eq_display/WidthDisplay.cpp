@@ -14,7 +14,7 @@
 #include "editor/eq_display/PlotArea.h"
 #include "editor/eq_display/SceneDrawing.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,12 +223,21 @@ float WidthDisplay::bandWidthWeight (int band, float f) const noexcept
     const int type = model.effectiveBandType (band);
     switch (type)
     {
-        case 1: case 3: return 1.0f / std::sqrt (r * r * r * r + 1.0f);
-        case 2: case 4: { const float i = 1.0f / r; return 1.0f / std::sqrt (i * i * i * i + 1.0f); }
-        case 7: case 8: return 1.0f;
+        case BandShape::lowShelf:
+        case BandShape::lowCut:
+            return 1.0f / std::sqrt (r * r * r * r + 1.0f);
+        case BandShape::highShelf:
+        case BandShape::highCut:
+        {
+            const float i = 1.0f / r;
+            return 1.0f / std::sqrt (i * i * i * i + 1.0f);
+        }
+        case BandShape::tiltShelf:
+        case BandShape::flatTilt:
+            return 1.0f;
         default: break;
     }
-    if (type >= 100)
+    if (type >= BandShape::creativeBase)
         return 1.0f;
     const float d = (r - 1.0f / r) * std::max (model.modulatedQ (band), 0.3f);
     return 1.0f / std::sqrt (d * d + 1.0f);
@@ -378,8 +387,8 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
     if (widthGlobalFade >= 0.01f)
     {
         const bool follow = analyser.analyzerOn && ! analyser.laneSilent[0];
-        const float height = std::max (bottom - 10.0f, 1.0f);
-        for (float x = 10.0f; x <= PlotArea::right (W); x += 3.0f)
+        const float height = std::max (bottom - PlotArea::topEdge, 1.0f);
+        for (float x = PlotArea::leftEdge; x <= PlotArea::right (W); x += 3.0f)
         {
             const float f = model.xToFrequency (x);
             if (f >= nyquist)

@@ -279,74 +279,6 @@ juce::String formatFrequency (double hz)
     return juce::String (hz, 2) + " Hz";
 }
 
-// --- Icons ----------------------------------------------------------------------------
-
-void drawBandTypeIcon (juce::Graphics& g, int code, juce::Rectangle<float> area, float opacity, juce::Colour colour)
-{
-    if (opacity < 0.01f)
-        return;
-
-    const float x0 = area.getX(), x1 = area.getRight(), y0 = area.getY(), y1 = area.getBottom();
-    const float xc = area.getCentreX(), yc = area.getCentreY(), w = area.getWidth();
-
-    juce::Path p;
-    switch (code)
-    {
-        case 1:
-            p.startNewSubPath (x0, y0 + 1); p.lineTo (x0 + 0.28f * w, y0 + 1);
-            p.cubicTo (xc, y0 + 1, xc, y1 - 1, x1 - 0.28f * w, y1 - 1); p.lineTo (x1, y1 - 1);
-            break;
-        case 2:
-            p.startNewSubPath (x0, y1 - 1); p.lineTo (x0 + 0.28f * w, y1 - 1);
-            p.cubicTo (xc, y1 - 1, xc, y0 + 1, x1 - 0.28f * w, y0 + 1); p.lineTo (x1, y0 + 1);
-            break;
-        case 3:
-            p.startNewSubPath (x0, y1);
-            p.cubicTo (xc - 2, y1, xc - 3, yc - 3, xc + 2, y0 + 2); p.lineTo (x1, y0 + 2);
-            break;
-        case 4:
-            p.startNewSubPath (x0, y0 + 2); p.lineTo (xc - 2, y0 + 2);
-            p.cubicTo (xc + 3, yc - 3, xc + 2, y1, x1, y1);
-            break;
-        case 5:
-            p.startNewSubPath (x0, y0 + 1); p.lineTo (xc - 4, y0 + 1); p.lineTo (xc, y1 - 1);
-            p.lineTo (xc + 4, y0 + 1); p.lineTo (x1, y0 + 1);
-            break;
-        case 6:
-            p.startNewSubPath (x0, y1 - 1);
-            p.cubicTo (xc - 5, y1 - 1, xc - 3, y0 + 1, xc, y0 + 1);
-            p.cubicTo (xc + 3, y0 + 1, xc + 5, y1 - 1, x1, y1 - 1);
-            break;
-        case 7:
-            p.startNewSubPath (x0, y1 - 1); p.lineTo (x0 + 0.18f * w, y1 - 1);
-            p.cubicTo (xc - 3, y1 - 1, xc + 3, y0 + 1, x1 - 0.18f * w, y0 + 1); p.lineTo (x1, y0 + 1);
-            break;
-        case 8:
-            p.startNewSubPath (x0, y1 - 1); p.lineTo (x1, y0 + 1);
-            break;
-        case 9:
-            p.startNewSubPath (x0, yc); p.lineTo (x1, yc);
-            p.startNewSubPath (xc - 5, yc + 3);
-            p.cubicTo (xc - 2, yc + 3, xc - 2, yc - 3, xc, yc - 3);
-            p.cubicTo (xc + 2, yc - 3, xc + 2, yc + 3, xc + 5, yc + 3);
-            break;
-        case 160:
-            p.startNewSubPath (x0, yc + 1);
-            p.cubicTo (x0 + 0.15f * w, y0, x0 + 0.3f * w, y0 + 1, xc - 2, yc);
-            p.cubicTo (xc + 1, y1, xc + 4, y1 - 1, x1 - 0.22f * w, yc - 1);
-            p.cubicTo (x1 - 0.12f * w, y0 + 1, x1 - 2, y0 + 3, x1, y0 + 2);
-            break;
-        default:
-            p.startNewSubPath (x0, y1 - 1);
-            p.cubicTo (xc - 6, y1 - 1, xc - 4, y0 + 1, xc, y0 + 1);
-            p.cubicTo (xc + 4, y0 + 1, xc + 6, y1 - 1, x1, y1 - 1);
-            break;
-    }
-
-    g.setColour (colour.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f))));
-    g.strokePath (p, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
 // --- Blur -----------------------------------------------------------------------------
 
 void boxBlurRows (float* image, float* scratch, int width, int height, int radius) noexcept
@@ -438,17 +370,6 @@ float sheenPulse (float screenX) noexcept
 float shimmerWave (float x, float t, float k, float s) noexcept
 {
     return 0.5f + 0.5f * std::sin (0.018f * x * (s + 1.0f) + 0.55f * t * k + 3.0f * s) * std::cos (0.3f * t * k + 0.007f * x);
-}
-
-float bandShapeWeight (int bandType, float centre, float width, float x) noexcept
-{
-    const float d = x - centre;
-    switch (bandType)
-    {
-        case 1: case 3: return 1.0f / (1.0f + std::exp (d / (width * 0.5f)));
-        case 2: case 4: return 1.0f / (1.0f + std::exp (-d / (width * 0.5f)));
-        default:        return std::exp (-0.5f * (d / width) * (d / width));
-    }
 }
 
 juce::Rectangle<float> textInkBounds (const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,

@@ -64,9 +64,6 @@ void drawGlowText (juce::Graphics&, const juce::Component&, const juce::String& 
                    juce::Justification justification, const juce::Font& font, juce::Colour colour, bool glow,
                    float minimumHorizontalScale, int maximumLines);
 
-/** The small line icon of a band shape code; nothing below an opacity of 0.01. */
-void drawBandTypeIcon (juce::Graphics&, int shapeCode, juce::Rectangle<float> area, float opacity, juce::Colour colour);
-
 /** Three separable box blurs of the given radius (at least 1) over a width x height
     float image, row by row; scratch is of the same size. Samples outside count as 0. */
 void boxBlurRows (float* image, float* scratch, int width, int height, int radius) noexcept;
@@ -86,7 +83,6 @@ void animatePopIn (juce::Component&, float progress, juce::Point<float> pivot, f
 
 float sheenPulse (float screenX) noexcept;
 float shimmerWave (float x, float t, float k, float s) noexcept;
-float bandShapeWeight (int bandType, float centre, float width, float x) noexcept;
 
 // --- The text layout cache behind drawGlowText ------------------------------------------
 namespace textcache

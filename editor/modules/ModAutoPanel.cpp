@@ -167,7 +167,7 @@ double ModAutoPanel::xToBeat (double x) const
 double ModAutoPanel::snapStep() const
 {
     const double bpb = beatsPerBar();
-    return snapMode == 0 ? bpb : snapMode == 1 ? bpb * 0.5 : 1.0;
+    return snapMode == snapToBar ? bpb : snapMode == snapToHalfBar ? bpb * 0.5 : 1.0;
 }
 
 double ModAutoPanel::snapBeat (double beat) const
@@ -200,7 +200,7 @@ int ModAutoPanel::hitCodeAt (juce::Point<float> p) const
             return hitAllOn;
         if (inside (p, 292.0f, 135.0f, 64.0f, 20.0f))
             return hitInvert;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < snapModeCount; ++i)
             if (inside (p, 58.0f + 50.0f * (float) i, 135.0f, 46.0f, 20.0f))
                 return hitSnap + i;
     }
@@ -330,9 +330,9 @@ void ModAutoPanel::mouseDown (const juce::MouseEvent& e)
             writeModAutoToState (processor);
             repaint();
             return;
-        case hitSnap:
-        case hitSnap + 1:
-        case hitSnap + 2:
+        case hitSnap + snapToBar:
+        case hitSnap + snapToHalfBar:
+        case hitSnap + snapToBeat:
             snapMode = code - hitSnap;
             repaint();
             return;
@@ -904,8 +904,8 @@ void ModAutoPanel::paintFooter (juce::Graphics& g, const PaintFrame& frame)
         g.setFont (makeUiFont (9.0f, 0.3f, true));
         g.setColour (labelGrey);
         g.drawText ("SNAP", juce::Rectangle<float> (18.0f, 134.0f, 40.0f, 22.0f), juce::Justification::centredLeft, false);
-        const char* snaps[] = { "Bar", "1/2", "Beat" };
-        for (int i = 0; i < 3; ++i)
+        const char* snaps[snapModeCount] = { "Bar", "1/2", "Beat" };
+        for (int i = 0; i < snapModeCount; ++i)
             drawChip (g, { 58.0f + 50.0f * (float) i, 135.0f, 46.0f, 20.0f }, snaps[i], snapMode == i, hoverCode == hitSnap + i);
         drawChip (g, { 222.0f, 135.0f, 64.0f, 20.0f }, "All on", false, hoverCode == hitAllOn);
         drawChip (g, { 292.0f, 135.0f, 64.0f, 20.0f }, "Invert", false, hoverCode == hitInvert);

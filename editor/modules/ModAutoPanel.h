@@ -41,7 +41,15 @@ public:
     double openedAtMs = 0.0;
 
     double viewStartBars = 0.0, viewSpanBars = 32.0;
-    int snapMode = 0;   // 0 Bar, 1 half bar, 2 Beat
+    /** The lengths a drawn lane snaps to, in the order of the overview's chips. */
+    enum SnapMode : int
+    {
+        snapToBar = 0,
+        snapToHalfBar = 1,
+        snapToBeat = 2,
+        snapModeCount
+    };
+    int snapMode = snapToBar;
     int hoverCode = 0;
     bool drawing = false, drawAdds = true;
     double drawAnchorBeat = 0.0;
@@ -85,7 +93,7 @@ public:
         hitToStart = 7,
         hitTempo = 8,
         hitPosition = 9,
-        hitSnap = 10,   // 10..12: Bar, half bar, Beat
+        hitSnap = 10,   // 10..12: hitSnap + the SnapMode
         hitTarget = 20
     };
 

@@ -2,6 +2,7 @@
 
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/Widener.h"
 #include "editor/look/Showing.h"
 #include "editor/modules/AutomationCopies.h"
 #include "editor/modules/ModulePicker.h"
@@ -229,12 +230,12 @@ void StripRefresh::refresh (int selectedBand, float)
         };
         const bool E = W && (! M || A);
         const bool F = E && value ("wd_fx", "wfx") > 0.5f;
-        const int k = juce::jlimit (0, 2, (int) value ("wd_fxtype", "wfxtype"));
-        show (c.widenerShift, k == 0);
-        show (c.widenerDelay, k == 1);
-        show (c.widenerSize, k == 2);
-        show (c.widenerTight, k == 0);
-        show (c.widenerWarm, k == 2);
+        const int k = juce::jlimit ((int) WidenerFx::shift, (int) WidenerFx::expander, (int) value ("wd_fxtype", "wfxtype"));
+        show (c.widenerShift, k == WidenerFx::shift);
+        show (c.widenerDelay, k == WidenerFx::delay);
+        show (c.widenerSize, k == WidenerFx::expander);
+        show (c.widenerTight, k == WidenerFx::shift);
+        show (c.widenerWarm, k == WidenerFx::expander);
         setControlEnabled (c.widenerMode, W);
         for (juce::Component* x : { &c.widenerWidth, &c.widenerRotate, &c.widenerPan, &c.widenerLevel })
             setControlEnabled (*x, E);
@@ -259,8 +260,8 @@ void StripRefresh::refresh (int selectedBand, float)
         const bool Y = X && A;
         setControlEnabled (c.splitListen, Y);
         const int m = (int) bandRaw (band, "tt_mode");
-        setControlEnabled (c.transientLevel, Y && G && m != 2);
-        setControlEnabled (c.tonalLevel, Y && G && m != 1);
+        setControlEnabled (c.transientLevel, Y && G && m != SplitSource::tonal);
+        setControlEnabled (c.tonalLevel, Y && G && m != SplitSource::transient);
         if (isShownNow (c.splitLabel))
             setLabelText (c.splitLabel, transientStatusText (X, r.transientShare, r.phaseLatencySamples, r.sampleRate));
     }

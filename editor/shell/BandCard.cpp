@@ -10,7 +10,7 @@
 #include "editor/look/Showing.h"
 #include "editor/shell/FrameFunctions.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 namespace
 {

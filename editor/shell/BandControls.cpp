@@ -8,7 +8,8 @@
 #include "dsp/eq/CreativeModels.h"
 #include "editor/eq_display/EqDisplay.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "presets/CustomFilterStore.h"
+#include "processor/EditorServices.h"
 
 namespace
 {

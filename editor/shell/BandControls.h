@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 class EqDisplay;
 
 namespace editortest { struct PartProbe; }
@@ -32,7 +32,7 @@ class BandControls
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;
+        const EditorServices& processor;
         /** The display whose selection and nodes the controls follow. */
         EqDisplay& eqDisplay;
         /** The look of the compact popup menus (the slope menu). */

@@ -6,7 +6,8 @@
 
 #include "editor/look/EditorSeams.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
 
 // --- Presses ---------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include "editor/look/Showing.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 void TAVIAudioProcessorEditor::resized()
 {

@@ -10,13 +10,15 @@
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
 #include "processor/AppearanceSettings.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
+#include "processor/LinkSlots.h"
 
 #include <cmath>
 
 namespace
 {
-    float rawValue (TAVIAudioProcessor& p, const juce::String& id, float fallback = 0.0f)
+    float rawValue (const EditorServices& p, const juce::String& id, float fallback = 0.0f)
     {
         auto* v = p.parameters.getRawParameterValue (id);
         return v != nullptr ? v->load() : fallback;

@@ -13,7 +13,7 @@
 #include "editor/shell/Screens.h"
 #include "editor/shell/ShellStyles.h"
 #include "platform/Edition.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 

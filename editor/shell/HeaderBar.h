@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 
 /** The header bar of the equaliser screen and the logo button: the analyser view, the
     phase mode with the linear-phase resolution, the preset box with its name field, the
@@ -25,7 +25,7 @@ class HeaderBar
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;   // the gain list, "phase_mode" and "lin_res", the badge's values
+        const EditorServices& processor;   // the gain list, "phase_mode" and "lin_res", the badge's values
         int edition = 1;                 // the 3D view is offered in the equaliser product only
     };
 

@@ -8,7 +8,8 @@
 #include "editor/rack/RackModule.h"
 #include "editor/rack/RackStyle.h"
 #include "parameters/ParameterLayout.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/BayOperations.h"
+#include "processor/EditorServices.h"
 
 #include <cmath>
 
@@ -29,7 +30,8 @@ namespace
     }
 }
 
-HomePage::HomePage (TAVIAudioProcessor& p) : processor (p)
+HomePage::HomePage (const EditorServices& p)
+    : processor (p)
 {
     setOpaque (true);
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 class RackModule;
 class BackgroundMedia;
 
@@ -22,7 +22,7 @@ class HomePage : public juce::Component,
                  public juce::SettableTooltipClient
 {
 public:
-    explicit HomePage (TAVIAudioProcessor&);
+    explicit HomePage (const EditorServices&);
 
     /** A card was clicked: 0 the equaliser, 1 the rack. */
     std::function<void (int)> onOpen;
@@ -76,7 +76,7 @@ public:
     int backdropBuilds = 0;
     int ticks = 0;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
 
 private:
     void refreshSnapshots();

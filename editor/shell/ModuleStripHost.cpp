@@ -6,6 +6,8 @@
 
 #include "editor/shell/ModuleStripHost.h"
 
+#include "dsp/eq/ResonanceControl.h"
+#include "dsp/eq/Unmask.h"
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
@@ -17,9 +19,12 @@
 #include "editor/shell/ShellStyles.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
+#include "processor/AnalysisData.h"
 #include "processor/AppearanceSettings.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
+#include "processor/ModulationSources.h"
 #include "processor/PhaseModeServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
 #include <mutex>
@@ -181,7 +186,7 @@ void ModuleStripHost::layoutChanged()
 {
     auto& state = services.processor.parameters.state;
     state.setProperty ("advLayout2", devicePanel.layoutString(), nullptr);
-    saveAppearance (services.processor);
+    services.processor.saveAppearanceSettings();
     saveModuleLayout();
 }
 
@@ -240,9 +245,9 @@ StripReadouts ModuleStripHost::processorReadouts() const
 {
     auto& p = services.processor;
     StripReadouts r;
-    r.phaseLatencySamples = phaseModeLatency (p);
-    r.sampleRate = p.getSampleRate();
-    r.reportedLatencySamples = p.getLatencySamples();
+    r.phaseLatencySamples = p.phaseModeLatencySamples();
+    r.sampleRate = p.audioProcessor.getSampleRate();
+    r.reportedLatencySamples = p.audioProcessor.getLatencySamples();
     r.autoGainDb = p.autoGainDb.load();
     r.transientShare = p.modulation.splitMeter.load();
     r.envelopeLevel = p.modulation.envelope.envLevelNorm.load();

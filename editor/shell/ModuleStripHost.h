@@ -16,7 +16,7 @@
 
 #include <functional>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 struct BackdropTint;
 
 /** 0 at 0, 1 at 1, flat at both ends: t^3 (t (6t - 15) + 10) of x clamped to 0..1. */
@@ -39,7 +39,7 @@ class ModuleStripHost
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;   // the strip's popups, the song's order, the switches a removal turns off
+        const EditorServices& processor;   // the strip's popups, the song's order, the switches a removal turns off
         BackdropTint* backdrop = nullptr;
         int edition = 1;
     };

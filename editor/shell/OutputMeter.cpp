@@ -3,9 +3,10 @@
 #include "editor/shell/OutputMeter.h"
 
 #include "editor/look/SharedDrawing.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/AnalysisData.h"
+#include "processor/EditorServices.h"
 
-MeterSource outputMeterSource (TAVIAudioProcessor& processor)
+MeterSource outputMeterSource (const EditorServices& processor)
 {
     auto& a = processor.analysis;
     MeterSource s;

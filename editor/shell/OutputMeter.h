@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 
 /** The output meter beside the display and the peak read-out above it. Once per worked
     frame it takes the processor's output levels through its feed, shows them on the
@@ -62,4 +62,4 @@ private:
 };
 
 /** Where the processor leaves its output levels for the meter. */
-MeterSource outputMeterSource (TAVIAudioProcessor&);
+MeterSource outputMeterSource (const EditorServices&);

@@ -7,8 +7,9 @@
 #include "editor/shell/ShellStyles.h"
 #include "editor/units/UnitKnobSets.h"
 #include "platform/Edition.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 class EqDisplay;
 
 /** The screens besides the equaliser display (home page, rack, the unit of one bay, the
@@ -28,7 +28,7 @@ class ScreenNavigation
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;
+        const EditorServices& processor;
         int edition = 1;
         /** The display: its bounds place the unit and rack screens, it hides on the home
             page, its selection goes when the equaliser is left, and its curve snapshot

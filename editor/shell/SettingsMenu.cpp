@@ -11,9 +11,11 @@
 #include "editor/shell/Screens.h"
 #include "editor/shell/ShellStyles.h"
 #include "platform/Edition.h"
+#include "processor/AnalysisData.h"
 #include "processor/AppearanceSettings.h"
+#include "processor/BayOperations.h"
+#include "processor/EditorServices.h"
 #include "processor/ProcessorServices.h"
-#include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
 
@@ -187,13 +189,14 @@ void SettingsMenu::setUpTabsAndRack()
     auto& processor = services.processor;
     auto& rackScreen = services.rackScreen;
 
-    juce::TextButton* tabs[] = { &settingsTab, &appearanceTab, &keybindsTab, &rackTab };
-    for (int i = 0; i < 4; ++i)
+    juce::TextButton* tabs[MenuTab::count] = { &settingsTab, &appearanceTab, &keybindsTab, &rackTab };
+    for (int i = 0; i < MenuTab::count; ++i)
     {
         tabs[i]->setRadioGroupId (61);
         tabs[i]->setClickingTogglesState (true);
         tabs[i]->onClick = [this, i] { selectMenuTab (i); };
-        if (i < 3) menuPanel.addAndMakeVisible (*tabs[i]);
+        if (i != MenuTab::rack)
+            menuPanel.addAndMakeVisible (*tabs[i]);
         else menuPanel.addChildComponent (*tabs[i]);
     }
     settingsTab.setToggleState (true, juce::dontSendNotification);
@@ -332,7 +335,7 @@ void SettingsMenu::colourSlidersMoved()
         return;
     const auto colour = juce::Colour::fromHSV ((float) (hueSlider.getValue() / 360.0), (float) (saturationSlider.getValue() / 100.0),
                                                (float) (brightnessSlider.getValue() / 100.0), 1.0f);
-    setSpecColA (services.processor, colour.getARGB());
+    services.processor.setSpectrumColour (colour.getARGB());
     appearanceChanged = true;
     swatchRow.currentColour = colour;
     swatchRow.repaint();
@@ -357,8 +360,9 @@ void SettingsMenu::setUpAppearanceSection()
     auto& eqDisplay = services.eqDisplay;
 
     menuPanel.addChildComponent (swatchRow);
-    swatchRow.onPick = [this, &processor, &eqDisplay] (juce::Colour colour) {
-        setSpecColA (processor, colour.getARGB());
+    swatchRow.onPick = [this, &processor, &eqDisplay] (juce::Colour colour)
+    {
+        processor.setSpectrumColour (colour.getARGB());
         appearanceChanged = true;
         syncColourSliders();
         lookChanged();
@@ -401,7 +405,7 @@ void SettingsMenu::saveAppearanceWhenIdle (bool mouseButtonDown)
     if (appearanceChanged && ! mouseButtonDown)
     {
         appearanceChanged = false;
-        saveAppearance (services.processor);
+        services.processor.saveAppearanceSettings();
     }
 }
 
@@ -420,18 +424,20 @@ void SettingsMenu::selectMenuTab (int tab)
 {
     // A tab stays only where the screen offers it; otherwise the menu falls back to SETTINGS.
     const int screenKind = services.screenKind();
-    const bool offered = tab == 0 || (screenKind == 1 && (tab == 1 || tab == 2)) || (screenKind == 2 && tab == 3);
-    const int next = offered ? tab : 0;
+    const bool offered = tab == MenuTab::settings
+                         || (screenKind == ScreenKind::equaliser && (tab == MenuTab::appearance || tab == MenuTab::keybinds))
+                         || (screenKind == ScreenKind::rack && tab == MenuTab::rack);
+    const int next = offered ? tab : MenuTab::settings;
     const bool changed = next != openTab;
     openTab = next;
 
-    settingsTab.setToggleState (openTab == 0, juce::dontSendNotification);
-    appearanceTab.setToggleState (openTab == 1, juce::dontSendNotification);
-    keybindsTab.setToggleState (openTab == 2, juce::dontSendNotification);
-    rackTab.setToggleState (openTab == 3, juce::dontSendNotification);
+    settingsTab.setToggleState (openTab == MenuTab::settings, juce::dontSendNotification);
+    appearanceTab.setToggleState (openTab == MenuTab::appearance, juce::dontSendNotification);
+    keybindsTab.setToggleState (openTab == MenuTab::keybinds, juce::dontSendNotification);
+    rackTab.setToggleState (openTab == MenuTab::rack, juce::dontSendNotification);
 
     const bool edition1 = services.edition == Edition::equaliser;
-    const bool settings = openTab == 0, eqSettings = settings && screenKind == 1;
+    const bool settings = openTab == MenuTab::settings, eqSettings = settings && screenKind == ScreenKind::equaliser;
     for (auto* c : std::initializer_list<juce::Component*> { &analyzerLabel, &analyzerToggle, &valuesLabel, &readoutToggle,
                                                              &sourceLabel, &sourceBox, &speedLabel, &speedBox, &smoothingLabel,
                                                              &smoothingBox, &guideLabel, &showGuideButton })
@@ -441,14 +447,14 @@ void SettingsMenu::selectMenuTab (int tab)
     for (auto* c : std::initializer_list<juce::Component*> { &swatchRow, &hueSlider, &saturationSlider, &brightnessSlider, &hueLabel,
                                                              &saturationLabel, &brightnessLabel, &imageButton, &videoButton,
                                                              &clearBackgroundButton, &opacitySlider, &backgroundLabel })
-        c->setVisible (openTab == 1);
-    if (openTab == 1)
+        c->setVisible (openTab == MenuTab::appearance);
+    if (openTab == MenuTab::appearance)
         syncColourSliders();
-    keybindList.setVisible (openTab == 2);
+    keybindList.setVisible (openTab == MenuTab::keybinds);
     for (auto* c : std::initializer_list<juce::Component*> { &rackVisualizerLabel, &rackSpaceLabel, &rackUnitsLabel, &rackClearLabel,
                                                              &rackZeroLabel, &zeroDelayToggle, &rackVisualizerToggle, &rackSpaceToggle,
                                                              &allInButton, &allOutButton, &removeAllButton })
-        c->setVisible (openTab == 3);
+        c->setVisible (openTab == MenuTab::rack);
 
     if (changed && onSectionChanged)
         onSectionChanged();

@@ -11,11 +11,24 @@
 #include <functional>
 #include <memory>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 class EqDisplay;
 class RackScreen;
 
 namespace editortest { struct PartProbe; }
+
+/** The settings menu's sections, in the order of its tabs. */
+namespace MenuTab
+{
+    enum : int
+    {
+        settings = 0,
+        appearance = 1,
+        keybinds = 2,
+        rack = 3,
+        count
+    };
+}
 
 /** The settings menu that drops from the logo button: its panel, the section tabs
     (SETTINGS, APPEARANCE and KEYBINDS on the equaliser screen, RACK on the rack screen,
@@ -30,7 +43,7 @@ class SettingsMenu
 public:
     struct Services
     {
-        TAVIAudioProcessor& processor;
+        const EditorServices& processor;
         /** The display the analyser rows and the background rows set. */
         EqDisplay& eqDisplay;
         /** The rack the rack section acts on. */
@@ -145,7 +158,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> zeroDelayAttachment;
     /** The open background chooser; a new choice replaces it. */
     std::unique_ptr<juce::FileChooser> backgroundChooser;
-    int openTab = 0;
+    int openTab = MenuTab::settings;
     double removeDeadline = 0.0;
     bool colourSyncGuard = false;
     bool appearanceChanged = false;

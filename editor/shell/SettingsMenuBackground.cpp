@@ -4,7 +4,7 @@
 #include "editor/shell/SettingsMenu.h"
 
 #include "editor/eq_display/EqDisplay.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 namespace
 {

@@ -51,9 +51,15 @@ void SettingsMenu::layout (juce::Rectangle<int> logo, juce::Rectangle<int> windo
     int section = 0;
     switch (openTab)
     {
-        case 1:  section = 218; break;
-        case 2:  section = 358; break;
-        case 3:  section = 212; break;
+        case MenuTab::appearance:
+            section = 218;
+            break;
+        case MenuTab::keybinds:
+            section = 358;
+            break;
+        case MenuTab::rack:
+            section = 212;
+            break;
         default:
             section
                 = (services.screenKind() == ScreenKind::equaliser ? 280 : 76) - (services.edition == Edition::equaliser ? 34 : 0);

@@ -11,11 +11,13 @@
 #include "editor/shell/Screens.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
+#include "processor/AnalysisData.h"
 #include "processor/AppearanceSettings.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
+#include "processor/EqHistory.h"
 
-TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (TAVIAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
+TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (const EditorServices& p)
+    : juce::AudioProcessorEditor (p.audioProcessor),
       processor (p),
       eqDisplay (p),
       outputMeter ({ outputMeterSource (p), [this] { return processor.sampleRate; },

@@ -17,13 +17,13 @@
 #include "editor/shell/SettingsMenu.h"
 #include "editor/shell/StripRoll.h"
 #include "platform/WaitingWindowEvents.h"
-#include "processor/TAVIAudioProcessor.h"
+#include "processor/EditorServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-class TAVIAudioProcessor;
+struct EditorServices;
 namespace links { struct Link; }
 
 /** The editor window of the processor: the equaliser display and the parts around it,
@@ -36,7 +36,7 @@ class TAVIAudioProcessorEditor : public juce::AudioProcessorEditor,
                                  public juce::Timer
 {
 public:
-    explicit TAVIAudioProcessorEditor (TAVIAudioProcessor&);
+    explicit TAVIAudioProcessorEditor (const EditorServices&);
     ~TAVIAudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -109,7 +109,7 @@ public:
     bool coverDone = false;
     int coverFrames = 0;
 
-    TAVIAudioProcessor& processor;
+    const EditorServices& processor;
     EqLookAndFeel lookAndFeel;
     /** Invisible anchor the editor's popup menus point at (added on first use). */
     juce::Component menuAnchor;
@@ -140,7 +140,7 @@ public:
     /** The slow timer's interval at rest (ms). */
     static constexpr int restTimerMs = 1000;
     /** When the frame loop rests and what wakes it. */
-    FrameRest rest { processor, *this };
+    FrameRest rest { processor.audioProcessor, *this };
     /** The last step of the strip's drift the frame loop repainted the strip for. */
     std::int64_t stripStepDrawn() const noexcept { return frames.stripStepDrawn; }
 

@@ -5,6 +5,7 @@
 
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -321,8 +322,8 @@ TEST (AudioBlock, EngineSwitchFadesOutHoldsSilenceAndFadesIn)
     EXPECT_NEAR (y[0][(size_t) (512 + hold + fade / 2)], 0.25f, 0.01f);
     EXPECT_FLOAT_EQ (y[0][(size_t) (512 + hold + fade + 10)], 0.5f);
     EXPECT_LT (maxStep (y[0]), 0.5f * 3.2f / fade);          // a smooth fade: never a step
-    EXPECT_EQ (p->road.reconfigState, 0);
-    EXPECT_TRUE (p->road.ttActive);
+    EXPECT_EQ (ProcessorTestHook::road (*p).reconfigState, 0);
+    EXPECT_TRUE (ProcessorTestHook::road (*p).ttActive);
 }
 
 TEST (AudioBlock, ListenPolarityAndGainsTakeTheirRamps)

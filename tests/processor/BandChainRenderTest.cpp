@@ -4,6 +4,7 @@
 // glides to its target.
 
 #include "RenderHelpers.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ namespace
         std::vector<std::array<SectionState, BiquadCascade::maxSections>> states (bands.size() * 2);
         auto run = [&] (size_t k, int lane, double x)
         {
-            const auto& cascade = p.bandStage.records[(size_t) bands[k]].bandCascade;
+            const auto& cascade = ProcessorTestHook::bandStage (p).records[(size_t) bands[k]].bandCascade;
             for (int s = 0; s < cascade.count; ++s)
                 x = processSection (cascade.sections[(size_t) s], states[k * 2 + (size_t) lane][(size_t) s], x);
             return x;
@@ -40,7 +41,7 @@ namespace
             double lane[2] { input[0][i], input[1][i] };
             for (size_t k = 0; k < bands.size(); ++k)
             {
-                const int place = p.bandStage.records[(size_t) bands[k]].designedPlace;
+                const int place = ProcessorTestHook::bandStage (p).records[(size_t) bands[k]].designedPlace;
                 for (int c = 0; c < 2; ++c)
                     if (place == 2 || place == c)
                         lane[c] = run (k, c, lane[c]);
@@ -48,7 +49,7 @@ namespace
             double mid = (lane[0] + lane[1]) * 0.5, side = (lane[0] - lane[1]) * 0.5;
             for (size_t k = 0; k < bands.size(); ++k)
             {
-                const int place = p.bandStage.records[(size_t) bands[k]].designedPlace;
+                const int place = ProcessorTestHook::bandStage (p).records[(size_t) bands[k]].designedPlace;
                 if (place == 3)
                     mid = run (k, 0, mid);
                 if (place == 4)
@@ -140,11 +141,11 @@ TEST (BandChainRender, BandAutomatedEveryBlockStillGlides)
             largestStep = std::max (largestStep, std::abs (y[0][(size_t) i] - last));
             last = y[0][(size_t) i];
         }
-        EXPECT_NEAR (p->bandStage.gainGlides[0].target, gain, 1.0e-4) << block;
+        EXPECT_NEAR (ProcessorTestHook::bandStage (*p).gainGlides[0].target, gain, 1.0e-4) << block;
     }
     // The glide arrived at the last target, and the output moved no faster than a
     // 1 kHz sine at the final level can (0.25 at +12 dB is about 1.0, so 2 pi f / fs).
     process (*p, silence (2, 256), 256);
-    EXPECT_NEAR (p->bandStage.gainGlides[0].current, 12.0, 0.2);
+    EXPECT_NEAR (ProcessorTestHook::bandStage (*p).gainGlides[0].current, 12.0, 0.2);
     EXPECT_LT (largestStep, 1.1 * 1.0 * 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0 + 0.01);
 }

@@ -4,6 +4,7 @@
 #include "RenderHelpers.h"
 
 #include "processor/BandDynamics.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST (BandDynamics, SpectralPartCountFollowsDensity)
         setBand (*p, 0, "spec_den", c.density);
         p->prepareToPlay (fs, 512);
         process (*p, noise (2, 4800), 512);
-        EXPECT_EQ (p->bandStage.records[0].dynamics.spectral.specParts, c.parts) << c.density;
+        EXPECT_EQ (ProcessorTestHook::bandStage (*p).records[0].dynamics.spectral.specParts, c.parts) << c.density;
         EXPECT_EQ (p->analysis.bands[0].specCount.load(), c.parts);
     }
 }
@@ -113,7 +114,7 @@ TEST (BandDynamics, SpectralPartsStayBelowNyquist)
     p->prepareToPlay (44100.0, 512);
     const auto y = process (*p, noise (2, 44100, 4, 0.5f), 512);
 
-    const auto& s = p->bandStage.records[0].dynamics.spectral;
+    const auto& s = ProcessorTestHook::bandStage (*p).records[0].dynamics.spectral;
     ASSERT_GT (s.specParts, 0);
     for (int i = 0; i < s.specParts; ++i)
     {
@@ -141,7 +142,7 @@ TEST (BandDynamics, SpectralPartsTameAStandingResonance)
             x[(size_t) c][i] += tone[(size_t) c][i];
     process (*p, x, 512);
 
-    const auto& s = p->bandStage.records[0].dynamics.spectral;
+    const auto& s = ProcessorTestHook::bandStage (*p).records[0].dynamics.spectral;
     float deepest = 0.0f;
     for (int i = 0; i < s.specParts; ++i)
         deepest = std::min (deepest, s.specPartReduction[(size_t) i]);

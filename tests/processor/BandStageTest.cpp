@@ -11,6 +11,7 @@
 #include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/RackServices.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +107,10 @@ TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
     setBand (*p, 0, "on", 0.0f);
     p->prepareToPlay (fs, block);
     process (*p, sine (2, 4800, 220.0, fs), block);
-    EXPECT_EQ (p->bandStage.activeBandCount, 0);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).activeBandCount, 0);
 
     setBand (*p, 0, "on", 1.0f);
-    auto& ramp = p->bandStage.bandOnRamps[0];
+    auto& ramp = ProcessorTestHook::bandStage (*p).bandOnRamps[0];
     process (*p, sine (2, 480, 220.0, fs), 480);
     EXPECT_NEAR (ramp.getCurrentValue(), 0.5f, 0.01f);
     process (*p, sine (2, 480, 220.0, fs), 480);
@@ -120,7 +121,7 @@ TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
     process (*p, sine (2, 960, 220.0, fs), 960);
     EXPECT_FLOAT_EQ (ramp.getCurrentValue(), 0.0f);
     process (*p, sine (2, 64, 220.0, fs), 64);
-    EXPECT_EQ (p->bandStage.activeBandCount, 0);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).activeBandCount, 0);
 }
 
 TEST (BandStage, ShapeChangePlaysTheOldFilterThenCrossfades)
@@ -178,7 +179,7 @@ TEST (BandStage, PlacementChangeCrossfadesFor20Milliseconds)
     process (*p, noise (2, 1600), 16);
 
     setBand (*p, 0, "place", 3.0f);
-    auto& r = p->bandStage.records[0];
+    auto& r = ProcessorTestHook::bandStage (*p).records[0];
     process (*p, noise (2, 16), 16);
     EXPECT_EQ (r.designedPlace, 3);
     EXPECT_EQ (r.bandOldPlace, 2);
@@ -196,7 +197,7 @@ TEST (BandStage, FrequencySweepInterpolatesWithoutCrossfade)
     p->prepareToPlay (fs, 16);
     process (*p, noise (2, 160), 16);
 
-    auto& r = p->bandStage.records[0];
+    auto& r = ProcessorTestHook::bandStage (*p).records[0];
     setBand (*p, 0, "freq", 2000.0f);
     bool interpolated = false;
     for (int i = 0; i < 200; ++i)   // a two-octave move glides for about 60 ms
@@ -306,7 +307,7 @@ TEST (BandStage, OnlyTheFirstSoloedBandIsHeard)
     setBand (*p, 6, "solo", 1.0f);
     p->prepareToPlay (fs, 512);
     const auto y = process (*p, impulse (2, 16384), 512);
-    EXPECT_EQ (p->bandStage.soloBand, 2);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).soloBand, 2);
     EXPECT_GT (db (std::abs (responseAt (y[0], 5000.0, fs))), -1.0);
     EXPECT_LT (db (std::abs (responseAt (y[0], 300.0, fs))), -30.0);
 }
@@ -499,9 +500,9 @@ TEST_P (StoppedBandRestart, SoundsAsABandSwitchedOnTheFirstTime)
             pair.first->processBlock (buffer, midi);
         }
         if (start == onAt - smallBlock && c.offBlocks > 20)
-            EXPECT_EQ (cycled->bandStage.activeBandCount, 0) << c.name;   // stopped before the restart
+            EXPECT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 0) << c.name;   // stopped before the restart
     }
-    EXPECT_EQ (cycled->bandStage.activeBandCount, 1) << c.name;
+    EXPECT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 1) << c.name;
 
     double difference = 0.0, level = 0.0, change = 0.0;
     for (int ch = 0; ch < 2; ++ch)

@@ -5,15 +5,16 @@
 
 #include "RenderHelpers.h"
 
-#include "processor/BandStage.h"
-#include "processor/BandCreativeSpec.h"
-#include "processor/BandServices.h"
-#include "processor/ParameterReads.h"
-#include "processor/TimerTables.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "processor/BandCreativeSpec.h"
+#include "processor/BandServices.h"
+#include "processor/BandStage.h"
+#include "processor/ParameterReads.h"
+#include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -167,16 +168,16 @@ TEST (CreativeBand, CombRunsOnTheLinesTheTimerPublishes)
     p->prepareToPlay (fs, 256);
 
     // Before the timer built its lines the comb passes its input: its cascade is unity.
-    ASSERT_FALSE (p->creativeDelays[0].isPublished());
+    ASSERT_FALSE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
     const auto x = impulse (2, 16384);
     const auto before = process (*p, x, 256);
     EXPECT_LT (maxAbsDiff (before[0], x[0]), 1.0e-6f);
 
     runTimerTick (*p);
-    ASSERT_TRUE (p->creativeDelays[0].isPublished());
-    EXPECT_EQ (p->creativeDelays[0].get()->size, 16384);   // 9600 + 16 raised to a power of two
+    ASSERT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->size, 16384);   // 9600 + 16 raised to a power of two
     p->prepareToPlay (fs, 256);                              // the same rate keeps the lines
-    ASSERT_TRUE (p->creativeDelays[0].isPublished());
+    ASSERT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
 
     const auto y = process (*p, x, 256);
     const auto spec = designOf (*p, 0).spec;
@@ -224,14 +225,14 @@ TEST (CreativeBand, TimerBuildsLinesOnlyForUsedCombBands)
     setBand (*p, 4, "adv", (float) CreativeModel::combTiltEq); // never used
 
     runTimerTick (*p);
-    EXPECT_TRUE (p->creativeDelays[0].isPublished());
+    EXPECT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
     for (int b = 1; b <= 4; ++b)
-        EXPECT_FALSE (p->creativeDelays[(size_t) b].isPublished()) << "band " << b;
+        EXPECT_FALSE (ProcessorTestHook::creativeDelays (*p)[(size_t) b].isPublished()) << "band " << b;
 
     // A second tick leaves the published lines alone: the audio thread may be in them.
-    const auto* lines = p->creativeDelays[0].get();
+    const auto* lines = ProcessorTestHook::creativeDelays (*p)[0].get();
     runTimerTick (*p);
-    EXPECT_EQ (p->creativeDelays[0].get(), lines);
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get(), lines);
 }
 
 //==============================================================================
@@ -413,8 +414,8 @@ TEST (CreativeBand, RateChangeWithdrawsTheLinesUntilTheTimerBuildsNewOnes)
     addCreativeBand (*p, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
     p->prepareToPlay (48000.0, 256);
     runTimerTick (*p);
-    ASSERT_TRUE (p->creativeDelays[0].isPublished());
-    EXPECT_EQ (p->creativeDelays[0].get()->sampleRate, 48000.0);
+    ASSERT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->sampleRate, 48000.0);
 
     auto expectComb = [&] (double rate)
     {
@@ -431,14 +432,14 @@ TEST (CreativeBand, RateChangeWithdrawsTheLinesUntilTheTimerBuildsNewOnes)
     // At the new rate the 48 kHz lines are gone at once: the comb passes its input until
     // the timer has built lines for 96 kHz.
     p->prepareToPlay (96000.0, 512);
-    EXPECT_FALSE (p->creativeDelays[0].isPublished());
+    EXPECT_FALSE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
     const auto x = impulse (2, 16384);
     EXPECT_LT (maxAbsDiff (process (*p, x, 512)[0], x[0]), 1.0e-6f);
 
     runTimerTick (*p);
-    ASSERT_TRUE (p->creativeDelays[0].isPublished());
-    EXPECT_EQ (p->creativeDelays[0].get()->sampleRate, 96000.0);
-    EXPECT_EQ (p->creativeDelays[0].get()->size, creativeDelayLineSize (96000.0));
+    ASSERT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->sampleRate, 96000.0);
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->size, creativeDelayLineSize (96000.0));
     expectComb (96000.0);
 }
 
@@ -452,9 +453,9 @@ TEST (CreativeBand, PreparingAgainSilencesTheLinesItKeeps)
     process (*p, noise (2, 24000, 9, 0.9f), 256);
 
     // The lines survive a preparation at the same rate, but nothing of the noise rings on.
-    const auto* lines = p->creativeDelays[0].get();
+    const auto* lines = ProcessorTestHook::creativeDelays (*p)[0].get();
     p->prepareToPlay (fs, 256);
-    EXPECT_EQ (p->creativeDelays[0].get(), lines);
+    EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get(), lines);
     const auto y = process (*p, silence (2, 9600), 256);
     EXPECT_EQ (peak (y[0], 0, y[0].size()), 0.0f);
     EXPECT_EQ (peak (y[1], 0, y[1].size()), 0.0f);

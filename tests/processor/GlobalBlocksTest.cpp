@@ -7,6 +7,7 @@
 #include "processor/BandStage.h"
 #include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -164,10 +165,10 @@ TEST (GlobalBlocks, ZeroLatencySplitRenderMatchesTheBankAlone)
     set (*p, "tt_sep", 70.0f);
     // The engine switch fades out, holds silence and fades back in first.
     process (*p, silence (2, 8192), block);
-    ASSERT_TRUE (p->road.ttActive && p->road.ttZeroLatency);
-    ASSERT_EQ (p->road.reconfigState, 0);
+    ASSERT_TRUE (ProcessorTestHook::road (*p).ttActive && ProcessorTestHook::road (*p).ttZeroLatency);
+    ASSERT_EQ (ProcessorTestHook::road (*p).reconfigState, 0);
 
-    p->transientBank.reset();
+    ProcessorTestHook::transientBank (*p).reset();
     TransientSplitBank alone;
     alone.prepare (fs);
     const auto in = harshMaterial (24000);
@@ -197,11 +198,11 @@ TEST (GlobalBlocks, StftSplitRenderMatchesTheEngineAloneAndReportsItsDelay)
     set (*p, "tt_on", 1.0f);
     set (*p, "tt_out_n", -12.0f);
     process (*p, silence (2, 8192), block);
-    ASSERT_TRUE (p->road.ttActive && ! p->road.ttZeroLatency);
-    ASSERT_EQ (p->road.reconfigState, 0);
+    ASSERT_TRUE (ProcessorTestHook::road (*p).ttActive && ! ProcessorTestHook::road (*p).ttZeroLatency);
+    ASSERT_EQ (ProcessorTestHook::road (*p).reconfigState, 0);
     EXPECT_GE (totalLatency (*p), TransientSplitFft::latencySamples);   // the split's frame is part of the report
 
-    p->transientFft.reset();
+    ProcessorTestHook::transientFft (*p).reset();
     TransientSplitFft alone;
     alone.prepare (fs);
     const auto in = harshMaterial (24000);
@@ -233,7 +234,8 @@ TEST_P (GlobalModeSwitch, WaitsForBothInstancesToSettleAndNeverClicks)
     const int n = 4 * 48000;
     const auto in = harshMaterial (n);
     const Signal sc = c.sideChain ? Signal { noiseChannel (n, 5, 0.5f), noiseChannel (n, 6, 0.5f) } : Signal {};
-    auto mode = [&] { return c.sideChain ? p->road.unmaskMode : p->road.resonanceMode; };
+    auto mode
+        = [&] { return c.sideChain ? ProcessorTestHook::road (*p).unmaskMode : ProcessorTestHook::road (*p).resonanceMode; };
     auto settled = [&]
     {
         return c.sideChain ? isSettled (p->unmask[0]) && isSettled (p->unmask[1])
@@ -300,14 +302,14 @@ TEST (SplitGainMaps, ABandLeavingAPartAloneKeepsThatPartsMapAtUnity)
 
     const int bin1k = (int) std::lround (1000.0 * 1024.0 / fs);
     for (int k = 0; k < AudioBlockState::numSplitBins; ++k)
-        ASSERT_NEAR (p->road.transientCurve[(size_t) k], 1.0f, 1.0e-5f) << k;
+        ASSERT_NEAR (ProcessorTestHook::road (*p).transientCurve[(size_t) k], 1.0f, 1.0e-5f) << k;
     // The tonal part's map is the band raised by 6 dB against the band as it is: +6 dB at 1 kHz.
-    EXPECT_NEAR (20.0 * std::log10 (p->road.tonalCurve[(size_t) bin1k]), 6.0, 0.3);
-    EXPECT_NEAR (p->road.tonalCurve[1], 1.0f, 0.01f);   // far below the band
+    EXPECT_NEAR (20.0 * std::log10 (ProcessorTestHook::road (*p).tonalCurve[(size_t) bin1k]), 6.0, 0.3);
+    EXPECT_NEAR (ProcessorTestHook::road (*p).tonalCurve[1], 1.0f, 0.01f);   // far below the band
 
     setBand (*p, 0, "tt_mode", 1.0f);          // "Transient": now the tonal map stays at unity
     updateSplitGainCurves (bandStageView (*p));
-    EXPECT_NEAR (20.0 * std::log10 (p->road.transientCurve[(size_t) bin1k]), 6.0, 0.3);
+    EXPECT_NEAR (20.0 * std::log10 (ProcessorTestHook::road (*p).transientCurve[(size_t) bin1k]), 6.0, 0.3);
     for (int k = 0; k < AudioBlockState::numSplitBins; ++k)
-        ASSERT_NEAR (p->road.tonalCurve[(size_t) k], 1.0f, 1.0e-5f) << k;
+        ASSERT_NEAR (ProcessorTestHook::road (*p).tonalCurve[(size_t) k], 1.0f, 1.0e-5f) << k;
 }

@@ -6,11 +6,12 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "processor/BandStage.h"
 #include "processor/InputBound.h"
 #include "processor/OutputBound.h"
 #include "processor/TimerTables.h"
-#include "dsp/eq/BandTypes.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST (InputSpike, ABandStateThatRanAwayIsClearedNotRungOut)
     }
     process (*runaway, first, block);
     process (*reference, first, block);
-    for (auto& channel : runaway->bandStage.records[0].cascadeStates)
+    for (auto& channel : ProcessorTestHook::bandStage (*runaway).records[0].cascadeStates)
         channel[0].s1 = 1.0e25;
 
     const auto after = process (*runaway, second, block);
@@ -230,7 +231,7 @@ TEST (InputSpike, ABellStateThatRanAwayPassesItsSubBlockAndTheBandGoesOnFromRest
         }
         process (*runaway, first, block);
         process (*reference, first, block);
-        for (auto& channel : runaway->bandStage.records[0].cascadeStates)
+        for (auto& channel : ProcessorTestHook::bandStage (*runaway).records[0].cascadeStates)
             channel[0].s1 = 1.0e25;
 
         const auto after = process (*runaway, second, block);
@@ -245,7 +246,7 @@ TEST (InputSpike, ABellStateThatRanAwayPassesItsSubBlockAndTheBandGoesOnFromRest
                 worst = std::max (worst, std::abs (after[c][i] - expected[c][i]));
             EXPECT_LT (worst, 1.0e-4f);
         }
-        for (const auto& channel : runaway->bandStage.records[0].cascadeStates)
+        for (const auto& channel : ProcessorTestHook::bandStage (*runaway).records[0].cascadeStates)
             EXPECT_LE (std::abs (channel[0].s1), 1.0e3);
     }
 }

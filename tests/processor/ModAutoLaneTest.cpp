@@ -1,6 +1,7 @@
 #include "processor/ModAutoLane.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TempAppData.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,7 @@ TEST (ModAutoProcessor, WriteToStateUsesTheLanesOfTheProcessor)
 
     p->modAutoBands[9].store (55);
     evaluateModAutoLanes (*p, 2.5);
-    EXPECT_EQ (p->moduleActive[9], 0);
-    EXPECT_EQ (p->bandModActive[55], 0);
+    EXPECT_EQ (ProcessorTestHook::moduleActive (*p)[9], 0);
+    EXPECT_EQ (ProcessorTestHook::bandModActive (*p)[55], 0);
     EXPECT_EQ ((p->modActiveMask.load() >> 9) & 1u, 0u);
 }

@@ -4,6 +4,7 @@
 
 #include "processor/ModulationSources.h"
 #include "processor/Transport.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ TEST (ModulationSources, StoppedBandClearsItsSources)
 
     setBand (*p, 0, "used", 0.0f);
     process (*p, sine (2, 2048, 1000.0, fs), 512);   // fades out, then stops
-    EXPECT_EQ (p->bandStage.activeBandCount, 0);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).activeBandCount, 0);
     EXPECT_EQ (p->modulation.matrix.modSources[0][modsource::sideChain], 0.0f);
     EXPECT_EQ (p->modulation.matrix.modSources[0][modsource::dynamics], 0.0f);
     EXPECT_EQ (p->analysis.bands[0].dynGainDb.load(), 0.0f);

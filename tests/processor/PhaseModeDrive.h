@@ -8,6 +8,7 @@
 
 #include "processor/PhaseModeServices.h"
 #include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ namespace phasedrive
     inline void settleTimer (TAVIAudioProcessor& p)
     {
         runTimerTick (p);
-        p.kernelTables.linearWorker.waitUntilIdle();
+        ProcessorTestHook::kernelTables (p).linearWorker.waitUntilIdle();
         runTimerTick (p);
     }
 
@@ -30,12 +31,16 @@ namespace phasedrive
     inline bool phaseModesSettled (TAVIAudioProcessor& p)
     {
         const auto modes = phaseModesInUse (p);
-        const auto& road = p.road;
+        const auto& road = ProcessorTestHook::road (p);
         if (road.reconfigState != 0 || road.linearActive != modes.linear || road.naturalActive != modes.natural)
             return false;
-        if (modes.linear && ! (p.linearKernelReady.load() && p.kernelTables.linearKernelHash == linearKernelConfigHash (p)))
+        if (modes.linear
+            && ! (ProcessorTestHook::linearKernelReady (p).load()
+                  && ProcessorTestHook::kernelTables (p).linearKernelHash == linearKernelConfigHash (p)))
             return false;
-        if (modes.natural && ! (p.naturalKernelReady.load() && p.kernelTables.naturalKernelHash == naturalKernelConfigHash (p)))
+        if (modes.natural
+            && ! (ProcessorTestHook::naturalKernelReady (p).load()
+                  && ProcessorTestHook::kernelTables (p).naturalKernelHash == naturalKernelConfigHash (p)))
             return false;
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include "dsp/eq/BandAnalogModel.h"
 #include "dsp/eq/BandTypes.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +260,7 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
         EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));
         const int expected = mode == 2 ? 1024 + 4096 : mode == 1 ? 320 : 0;
         EXPECT_EQ (p->getLatencySamples(), expected);
-        EXPECT_EQ (p->road.dryDelaySamples, expected);
+        EXPECT_EQ (ProcessorTestHook::road (*p).dryDelaySamples, expected);
     }
 }
 
@@ -280,8 +281,8 @@ TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
         addBands (*p, { { 0, 1000.0f, 6.0f, 1.0f }, { 2, 6000.0f, -4.0f, 0.7f }, { 0, 120.0f, -5.0f, 2.0f, 3 } });
         p->prepareToPlay (fs, block);
     }
-    instances[1]->linearPhaseEngine.prepare (rateFactor (fs) * 264192);   // the longest history
-    const int longest = instances[1]->linearPhaseEngine.historyLength();
+    ProcessorTestHook::linearPhaseEngine (*instances[1]).prepare (rateFactor (fs) * 264192);   // the longest history
+    const int longest = ProcessorTestHook::linearPhaseEngine (*instances[1]).historyLength();
 
     juce::Random random (5);
     Signal played[2] { Signal (2), Signal (2) };
@@ -311,18 +312,20 @@ TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
         return (e.activeIrLength() + partition - 1) / partition * partition;
     };
     playBoth (60);
-    EXPECT_GT (instances[0]->linearPhaseEngine.activeIrLength(), 4096);
-    EXPECT_EQ (instances[0]->linearPhaseEngine.historyLength(), keptForKernel (instances[0]->linearPhaseEngine));
+    EXPECT_GT (ProcessorTestHook::linearPhaseEngine (*instances[0]).activeIrLength(), 4096);
+    EXPECT_EQ (ProcessorTestHook::linearPhaseEngine (*instances[0]).historyLength(),
+               keptForKernel (ProcessorTestHook::linearPhaseEngine (*instances[0])));
     for (float resolution : { 3.0f, 1.0f, 4.0f })
     {
         for (auto& p : instances)
             set (*p, "lin_res", resolution);
         playBoth (resolution == 4.0f ? 400 : 200);
     }
-    EXPECT_GT (instances[0]->linearPhaseEngine.activeIrLength(), 131072);
-    EXPECT_EQ (instances[0]->linearPhaseEngine.historyLength(), keptForKernel (instances[0]->linearPhaseEngine));
-    EXPECT_LT (instances[0]->linearPhaseEngine.historyLength(), longest);
-    EXPECT_EQ (instances[1]->linearPhaseEngine.historyLength(), longest);
+    EXPECT_GT (ProcessorTestHook::linearPhaseEngine (*instances[0]).activeIrLength(), 131072);
+    EXPECT_EQ (ProcessorTestHook::linearPhaseEngine (*instances[0]).historyLength(),
+               keptForKernel (ProcessorTestHook::linearPhaseEngine (*instances[0])));
+    EXPECT_LT (ProcessorTestHook::linearPhaseEngine (*instances[0]).historyLength(), longest);
+    EXPECT_EQ (ProcessorTestHook::linearPhaseEngine (*instances[1]).historyLength(), longest);
 
     double level = 0.0;
     for (size_t c = 0; c < 2; ++c)

@@ -3,9 +3,10 @@
 
 #include "RenderHelpers.h"
 
-#include "processor/BandStage.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/StereoDepthBank.h"
+#include "processor/BandStage.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,17 @@ TEST (Preparation, RampsStartAtTheirTargets)
     set (*p, "in_gain", -12.0f);
     set (*p, "phase_inv", 1.0f);
     p->prepareToPlay (48000.0, 512);
-    EXPECT_NEAR (p->road.outGainRamp.getCurrentValue(), std::pow (10.0f, 0.3f), 1.0e-5f);
-    EXPECT_NEAR (p->road.inGainRamp.getCurrentValue(), std::pow (10.0f, -0.6f), 1.0e-5f);
-    EXPECT_FLOAT_EQ (p->road.phaseInvRamp.getCurrentValue(), -1.0f);
-    EXPECT_FALSE (p->road.outGainRamp.isSmoothing());
+    EXPECT_NEAR (ProcessorTestHook::road (*p).outGainRamp.getCurrentValue(), std::pow (10.0f, 0.3f), 1.0e-5f);
+    EXPECT_NEAR (ProcessorTestHook::road (*p).inGainRamp.getCurrentValue(), std::pow (10.0f, -0.6f), 1.0e-5f);
+    EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).phaseInvRamp.getCurrentValue(), -1.0f);
+    EXPECT_FALSE (ProcessorTestHook::road (*p).outGainRamp.isSmoothing());
 
     set (*p, "bypass", 1.0f);
     p->prepareToPlay (48000.0, 512);
-    EXPECT_FLOAT_EQ (p->road.processFade.getCurrentValue(), 0.0f);
-    EXPECT_FLOAT_EQ (p->road.processGainFade.getCurrentValue(), 0.0f);
-    EXPECT_EQ (p->road.preparedBlockSize, 512);
-    EXPECT_GE ((int) p->road.dryDelayLines[0].size(), 8192 + 133120 + 640);
+    EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).processFade.getCurrentValue(), 0.0f);
+    EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).processGainFade.getCurrentValue(), 0.0f);
+    EXPECT_EQ (ProcessorTestHook::road (*p).preparedBlockSize, 512);
+    EXPECT_GE ((int) ProcessorTestHook::road (*p).dryDelayLines[0].size(), 8192 + 133120 + 640);
 }
 
 TEST (Preparation, ReportsThePhaseModeLatency)
@@ -46,7 +47,7 @@ TEST (Preparation, ReportsThePhaseModeLatency)
     set (*p, "phase_mode", 2.0f);   // Linear phase at "Medium": 8192 taps
     p->prepareToPlay (48000.0, 512);
     EXPECT_EQ (p->getLatencySamples(), 1024 + 4096);
-    EXPECT_EQ (p->reportedLatency, 5120);
+    EXPECT_EQ (ProcessorTestHook::reportedLatency (*p), 5120);
     set (*p, "phase_mode", 1.0f);   // Natural phase
     p->prepareToPlay (48000.0, 512);
     EXPECT_EQ (p->getLatencySamples(), 320);
@@ -59,12 +60,12 @@ TEST (Preparation, RateChangeRedesignsSoloDetectorsAndEnvelope)
     setBand (*p, 0, "solo", 1.0f);
     p->prepareToPlay (48000.0, 512);
     process (*p, noise (2, 4800), 512);
-    EXPECT_EQ (p->bandStage.soloBand, 0);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).soloBand, 0);
     EXPECT_GT (p->modulation.envelope.lastHighPassHz, 0.0f);
 
     // At the new rate, the solo filter is the one designed for it.
     p->prepareToPlay (96000.0, 512);
-    EXPECT_EQ (p->bandStage.soloBand, -1);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).soloBand, -1);
     EXPECT_EQ (p->modulation.envelope.lastHighPassHz, -1.0f);
     const auto y = process (*p, impulse (2, 32768), 512);
     BiquadCoeffs sections[8];
@@ -84,7 +85,7 @@ TEST (Preparation, RateChangeRedesignsSoloDetectorsAndEnvelope)
     process (*p, sine (2, 9600, 1000.0, 48000.0, 0.5f), 512);
     p->prepareToPlay (96000.0, 512);
     process (*p, sine (2, 96000, 1000.0, 96000.0, 0.5f), 512);
-    EXPECT_NEAR (p->bandStage.records[0].dynamics.follower.levelDb, -6.02, 0.2);
+    EXPECT_NEAR (ProcessorTestHook::bandStage (*p).records[0].dynamics.follower.levelDb, -6.02, 0.2);
     EXPECT_NEAR (p->analysis.bands[0].dynGainDb.load(), -12.0f, 0.1f);
 }
 
@@ -95,9 +96,9 @@ TEST (Preparation, SecondPrepareKeepsParametersAndRestartsTheBands)
     p->prepareToPlay (48000.0, 512);
     process (*p, noise (2, 2048), 512);
     p->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (p->bandStage.records[0].designedShape, -1);
-    EXPECT_FLOAT_EQ (p->bandStage.bandOnRamps[0].getCurrentValue(), 1.0f);
-    EXPECT_NEAR (std::exp (p->bandStage.freqGlides[0].current), 1000.0, 0.1);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).records[0].designedShape, -1);
+    EXPECT_FLOAT_EQ (ProcessorTestHook::bandStage (*p).bandOnRamps[0].getCurrentValue(), 1.0f);
+    EXPECT_NEAR (std::exp (ProcessorTestHook::bandStage (*p).freqGlides[0].current), 1000.0, 0.1);
     EXPECT_FLOAT_EQ (p->params.bands[0].gain->load(), 6.0f);
 }
 
@@ -111,12 +112,13 @@ TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
     process (*p, silence (2, 512), 512);
 
     // The prediction from the band's response, weighted as the loudness points weigh it.
-    const auto& road = p->road;
+    const auto& road = ProcessorTestHook::road (*p);
     double weightedGain = 0.0;
     for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
         weightedGain += road.loudnessWeights[(size_t) k]
-                        * std::pow (10.0, cascadeMagnitudeDb (p->bandStage.records[0].bandStaticCascade,
-                                                              road.loudnessZ[(size_t) k], road.loudnessZ2[(size_t) k]) / 20.0);
+                        * std::pow (10.0, cascadeMagnitudeDb (ProcessorTestHook::bandStage (*p).records[0].bandStaticCascade,
+                                                              road.loudnessZ[(size_t) k], road.loudnessZ2[(size_t) k])
+                                              / 20.0);
     EXPECT_NEAR (road.autoGainStaticDb, -2.0 * 10.0 * std::log10 (weightedGain), 1.0e-3);
     EXPECT_NEAR (road.autoGainStaticDb, -6.02f, 0.05f);   // 3.01 dB each from mid and side
     EXPECT_NEAR (p->autoGainDb.load(), road.autoGainStaticDb, 1.0e-6f);
@@ -129,7 +131,7 @@ TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
     set (*p, "auto_gain", 0.0f);
     process (*p, noise (2, 512), 512);
     EXPECT_EQ (p->autoGainDb.load(), 0.0f);
-    EXPECT_TRUE (p->road.autoGainRamp.isSmoothing());
+    EXPECT_TRUE (ProcessorTestHook::road (*p).autoGainRamp.isSmoothing());
     process (*p, noise (2, 7200), 512);
-    EXPECT_FLOAT_EQ (p->road.autoGainRamp.getCurrentValue(), 1.0f);
+    EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).autoGainRamp.getCurrentValue(), 1.0f);
 }

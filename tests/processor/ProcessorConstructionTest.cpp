@@ -1,6 +1,7 @@
 #include "StubProcessor.h"
-#include "processor/TAVIAudioProcessor.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/TAVIAudioProcessor.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST (ProcessorConstruction, FreshStateCarriesModuleIdVersion)
     EXPECT_EQ ((int) p.parameters.state.getProperty ("modIdsV"), 2);
     for (const auto& band : p.modAutoBands)
         EXPECT_EQ (band.load(), -1);
-    for (auto active : p.moduleActive)
+    for (auto active : ProcessorTestHook::moduleActive (p))
         EXPECT_EQ (active, 1);
 }
 
@@ -149,9 +150,9 @@ TEST (GraphicsWarmup, ProcessorsShareOneHolder)
 {
     auto first = std::make_unique<TAVIAudioProcessor>();
     auto second = std::make_unique<TAVIAudioProcessor>();
-    EXPECT_EQ (first->gfxWarmup.get(), second->gfxWarmup.get());
+    EXPECT_EQ (ProcessorTestHook::gfxWarmup (*first).get(), ProcessorTestHook::gfxWarmup (*second).get());
 
-    std::weak_ptr<TaviGfxWarmup> watch = first->gfxWarmup;
+    std::weak_ptr<TaviGfxWarmup> watch = ProcessorTestHook::gfxWarmup (*first);
     first.reset();
     EXPECT_FALSE (watch.expired());   // the second processor keeps it alive
     second.reset();

@@ -1,10 +1,11 @@
 #include "processor/StateChunk.h"
 #include "editor/modules/LinkModel.h"
-#include "processor/AppearanceSettings.h"
-#include "processor/TAVIAudioProcessor.h"
-#include "processor/StateChunkIo.h"
-#include "processor/TempAppData.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/AppearanceSettings.h"
+#include "processor/StateChunkIo.h"
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TempAppData.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,12 @@ TEST_F (StateChunk, CachedChunkIsReturnedWhileNothingChanged)
 
     // A change the watch does not see cannot reach the host while the cache is valid:
     // so the second save is the cached chunk, not a new serialisation.
-    p->parameters.state.removeListener (&p->stateWatch);
+    p->parameters.state.removeListener (&ProcessorTestHook::stateWatch (*p));
     p->parameters.state.setProperty ("rackBays", 6, nullptr);
     const auto second = save (*p);
     EXPECT_EQ (first, second);
 
-    p->parameters.state.addListener (&p->stateWatch);
+    p->parameters.state.addListener (&ProcessorTestHook::stateWatch (*p));
     p->parameters.state.setProperty ("rackBays", 7, nullptr);
     const auto third = save (*p);
     EXPECT_NE (first, third);

@@ -3,12 +3,13 @@
 // its XmlElement writer for a save, and its parser, ValueTree::fromXml and a replaced
 // tree for a load. Each case compares the two paths on the same song.
 
-#include "processor/StateChunk.h"
 #include "processor/StateChunkText.h"
-#include "processor/TAVIAudioProcessor.h"
-#include "processor/StateChunkIo.h"
-#include "processor/TempAppData.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/StateChunk.h"
+#include "processor/StateChunkIo.h"
+#include "processor/TAVIAudioProcessor.h"
+#include "processor/TempAppData.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -346,12 +347,12 @@ TEST_F (StateChunkText, TheTreeStatesOwnFlushAfterASaveKeepsTheCachedChunk)
     auto p = std::make_unique<TAVIAudioProcessor>();
     setPlain (*p, "b1_gain", 4.5f);
     const auto first = save (*p);
-    EXPECT_FALSE (p->stateChanged.load());
+    EXPECT_FALSE (ProcessorTestHook::stateChanged (*p).load());
 
     p->parameters.copyState();   // flushes b1_gain into the tree, as the timer would
-    EXPECT_FALSE (p->stateChanged.load());
+    EXPECT_FALSE (ProcessorTestHook::stateChanged (*p).load());
     EXPECT_EQ (save (*p), first);
 
     setPlain (*p, "b1_gain", 5.0f);
-    EXPECT_TRUE (p->stateChanged.load());
+    EXPECT_TRUE (ProcessorTestHook::stateChanged (*p).load());
 }

@@ -12,6 +12,7 @@
 #include "processor/BandStage.h"
 
 #include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST (StereoBlocksStage, RenderMatchesTheEnginesRunAlone)
 
     // The same engines, alone, on the equaliser's output: depth and rotation per sub-block,
     // saturation and widener per host block, in the audio road's order.
-    const auto& stage = withBlocks->bandStage;
+    const auto& stage = ProcessorTestHook::bandStage (*withBlocks);
     const DepthItem* items = stage.depthItems.data();
     ASSERT_TRUE (items[0].active);
     EXPECT_EQ (items[0].fade, 1.0f);
@@ -136,7 +137,7 @@ TEST (StereoBlocksStage, OnlyBoostedStereoBandsReachTheDepthBank)
         addBand (*p, 4, c.type, 2000.0f, c.gain, 1.0f, c.place);
         setBand (*p, 4, "sdepth", c.depth);
         process (*p, noise (c.channels, 4 * hostBlock), hostBlock);
-        const auto& item = p->bandStage.depthItems[4];
+        const auto& item = ProcessorTestHook::bandStage (*p).depthItems[4];
         EXPECT_EQ (item.active, c.reaches) << "type " << c.type << " gain " << c.gain << " place " << c.place
                                            << " channels " << c.channels;
         if (c.reaches)
@@ -145,11 +146,11 @@ TEST (StereoBlocksStage, OnlyBoostedStereoBandsReachTheDepthBank)
             EXPECT_NEAR (item.depth, c.depth * 0.01, 1e-6);
             EXPECT_NEAR (item.gainDb, c.gain, 1e-4);
             EXPECT_NEAR (item.q, 0.7071067811865476, 1e-6);
-            EXPECT_TRUE (p->depthBank.anySectionActive());
+            EXPECT_TRUE (ProcessorTestHook::depthBank (*p).anySectionActive());
         }
         else
         {
-            EXPECT_FALSE (p->depthBank.anySectionActive());
+            EXPECT_FALSE (ProcessorTestHook::depthBank (*p).anySectionActive());
         }
     }
 }
@@ -161,13 +162,13 @@ TEST (StereoBlocksStage, GlobalWidenerStopsAfterItsFade)
     set (*p, "wd_width", 250.0f);
     const auto in = noise (2, 8 * hostBlock, 5);
     process (*p, in, hostBlock);
-    EXPECT_TRUE (p->road.globalWidenerActive);
-    EXPECT_EQ (p->widener.fadeLevel(), 1.0);
+    EXPECT_TRUE (ProcessorTestHook::road (*p).globalWidenerActive);
+    EXPECT_EQ (ProcessorTestHook::widener (*p).fadeLevel(), 1.0);
 
     set (*p, "wd_on", 0.0f);
     process (*p, in, hostBlock);
-    EXPECT_FALSE (p->road.globalWidenerActive);
-    EXPECT_EQ (p->widener.tailLength(), 0);
+    EXPECT_FALSE (ProcessorTestHook::road (*p).globalWidenerActive);
+    EXPECT_EQ (ProcessorTestHook::widener (*p).tailLength(), 0);
     const auto out = process (*p, in, hostBlock);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 8 * hostBlock; ++i)
@@ -194,16 +195,16 @@ TEST (StereoBlocksStage, BandWidenersStopAfterTheirFadeAndStartAgain)
         return a != b;
     };
     EXPECT_TRUE (differs());
-    EXPECT_TRUE (p->widenerBands[0].active);
+    EXPECT_TRUE (ProcessorTestHook::widenerBands (*p)[0].active);
 
     set (*p, "wd_on", 0.0f);
     differs();   // the fade out
-    EXPECT_FALSE (p->widenerBands[0].active);
+    EXPECT_FALSE (ProcessorTestHook::widenerBands (*p)[0].active);
     EXPECT_FALSE (differs());
 
     set (*p, "wd_on", 1.0f);
     EXPECT_TRUE (differs());
-    EXPECT_TRUE (p->widenerBands[0].active);
+    EXPECT_TRUE (ProcessorTestHook::widenerBands (*p)[0].active);
 }
 
 TEST (StereoBlocksStage, BandRotationMovesToAnotherPlacementWithoutAStep)

@@ -7,6 +7,7 @@
 #include "dsp/eq/BandAnalogModel.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ namespace
     PhaseKernelSet naturalKernels (TAVIAudioProcessor& p)
     {
         PhaseKernelSet set;
-        EXPECT_TRUE (buildNaturalPhaseKernels (makeNaturalCorrectionRequest (p), p.kernelTables.correctionGrid, set));
+        EXPECT_TRUE (
+            buildNaturalPhaseKernels (makeNaturalCorrectionRequest (p), ProcessorTestHook::kernelTables (p).correctionGrid, set));
         return set;
     }
 
@@ -54,11 +56,11 @@ TEST (TimerTables, NothingIsBuiltInZeroLatencyWithoutBands)
 {
     auto p = makeProcessor (fs);
     settleTimer (*p);
-    EXPECT_FALSE (p->linearKernelReady.load());
-    EXPECT_FALSE (p->naturalKernelReady.load());
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 0);
+    EXPECT_FALSE (ProcessorTestHook::linearKernelReady (*p).load());
+    EXPECT_FALSE (ProcessorTestHook::naturalKernelReady (*p).load());
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 0);
     EXPECT_EQ (p->getLatencySamples(), 0);
-    EXPECT_EQ (p->reportedLatency, 0);
+    EXPECT_EQ (ProcessorTestHook::reportedLatency (*p), 0);
 }
 
 TEST (TimerTables, BeforePreparationOnlyTheRackAndCreativeStepsRun)
@@ -66,8 +68,8 @@ TEST (TimerTables, BeforePreparationOnlyTheRackAndCreativeStepsRun)
     auto p = std::make_unique<TAVIAudioProcessor>();
     set (*p, "phase_mode", 2.0f);
     settleTimer (*p);
-    EXPECT_FALSE (p->linearKernelReady.load());
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 0);
+    EXPECT_FALSE (ProcessorTestHook::linearKernelReady (*p).load());
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 0);
 }
 
 TEST (TimerTables, KernelIsRebuiltOnlyWhenAHashedInputChanges)
@@ -76,29 +78,29 @@ TEST (TimerTables, KernelIsRebuiltOnlyWhenAHashedInputChanges)
     set (*p, "phase_mode", 2.0f);
     addBand (*p, 0, 0, 1000.0f, 4.0f, 1.0f);
     settleTimer (*p);
-    ASSERT_TRUE (p->linearKernelReady.load());
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 1);
+    ASSERT_TRUE (ProcessorTestHook::linearKernelReady (*p).load());
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 1);
 
     // Ticks with nothing changed, and a change the kernel does not hear, build nothing.
     settleTimer (*p);
     set (*p, "out_gain", -3.0f);
     set (*p, "bypass", 1.0f);
     settleTimer (*p);
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 1);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 1);
 
     setBand (*p, 0, "gain", 5.0f);
     settleTimer (*p);
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 2);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 2);
 
     // No audio has taken the first kernel yet, so the engine refuses the second: it is
     // kept and offered again on later ticks, not built again.
-    ASSERT_NE (p->kernelTables.linearToLoad, nullptr);
+    ASSERT_NE (ProcessorTestHook::kernelTables (*p).linearToLoad, nullptr);
     settleTimer (*p);
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 2);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 2);
     ASSERT_GE (engage (*p), 0);
-    EXPECT_EQ (p->kernelTables.linearWorker.completedBuilds(), 2);
-    EXPECT_EQ (p->kernelTables.linearKernelHash, linearKernelConfigHash (*p));
-    EXPECT_EQ (p->kernelTables.linearToLoad, nullptr);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearWorker.completedBuilds(), 2);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearKernelHash, linearKernelConfigHash (*p));
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearToLoad, nullptr);
 }
 
 namespace
@@ -314,10 +316,10 @@ TEST (TimerTables, LinearPhaseEngagesAfterAnEarlierKernelWasNeverTakenUp)
     addBand (*p, 0, 0, 1000.0f, 6.0f, 1.0f);
     set (*p, "phase_mode", 2.0f);
     settleTimer (*p);
-    ASSERT_TRUE (p->linearKernelReady.load());
+    ASSERT_TRUE (ProcessorTestHook::linearKernelReady (*p).load());
     set (*p, "phase_mode", 0.0f);
     settleTimer (*p);
-    EXPECT_FALSE (p->linearKernelReady.load());
+    EXPECT_FALSE (ProcessorTestHook::linearKernelReady (*p).load());
 
     setBand (*p, 0, "gain", -6.0f);
     set (*p, "phase_mode", 2.0f);
@@ -340,17 +342,17 @@ TEST (TimerTables, BuildOfAnEarlierPreparationIsNeverLoaded)
     set (*p, "lin_res", 4.0f);
     runTimerTick (*p);                 // a 48 kHz build starts in the background
     p->prepareToPlay (96000.0, 512);   // and the host changes the rate meanwhile
-    p->kernelTables.linearWorker.waitUntilIdle();
+    ProcessorTestHook::kernelTables (*p).linearWorker.waitUntilIdle();
     runTimerTick (*p);
-    EXPECT_NE (p->linearKernelLength.load(), 131072);
-    if (p->linearKernelReady.load())
+    EXPECT_NE (ProcessorTestHook::linearKernelLength (*p).load(), 131072);
+    if (ProcessorTestHook::linearKernelReady (*p).load())
     {
-        EXPECT_EQ (p->linearKernelLength.load(), 262144);
+        EXPECT_EQ (ProcessorTestHook::linearKernelLength (*p).load(), 262144);
     }
 
     ASSERT_GE (engage (*p), 0);
-    EXPECT_EQ (p->linearKernelLength.load(), 262144);
-    EXPECT_EQ (p->linearPhaseEngine.activeIrLength(), 262144 + 2048);
+    EXPECT_EQ (ProcessorTestHook::linearKernelLength (*p).load(), 262144);
+    EXPECT_EQ (ProcessorTestHook::linearPhaseEngine (*p).activeIrLength(), 262144 + 2048);
 }
 
 TEST (TimerTables, BandAddedWhileLinearPhasePlaysJoinsTheKernel)
@@ -359,13 +361,13 @@ TEST (TimerTables, BandAddedWhileLinearPhasePlaysJoinsTheKernel)
     set (*p, "phase_mode", 2.0f);
     addBand (*p, 0, 0, 800.0f, 5.0f, 1.0f);
     ASSERT_GE (engage (*p), 0);
-    EXPECT_TRUE (p->bandStage.bandInLinearKernel[0].load());
-    EXPECT_FALSE (p->bandStage.bandInLinearKernel[1].load());
+    EXPECT_TRUE (ProcessorTestHook::bandStage (*p).bandInLinearKernel[0].load());
+    EXPECT_FALSE (ProcessorTestHook::bandStage (*p).bandInLinearKernel[1].load());
 
     addBand (*p, 1, 2, 8000.0f, -6.0f, 0.7f);
     ASSERT_GE (engage (*p), 0);
-    EXPECT_TRUE (p->bandStage.bandInLinearKernel[1].load());
-    EXPECT_TRUE (p->bandStage.bandInLinearPath[1].load());
+    EXPECT_TRUE (ProcessorTestHook::bandStage (*p).bandInLinearKernel[1].load());
+    EXPECT_TRUE (ProcessorTestHook::bandStage (*p).bandInLinearPath[1].load());
 
     const int latency = p->getLatencySamples();
     const auto y = impulseResponse (*p, 16384);
@@ -386,15 +388,15 @@ TEST (TimerTables, DirectBuildsLoadAndARefusedLoadChangesNothing)
     set (*p, "phase_mode", 2.0f);
     addBand (*p, 0, 0, 1000.0f, 4.0f, 1.0f);
     ASSERT_TRUE (buildLinearPhaseKernel (*p));
-    EXPECT_TRUE (p->linearKernelReady.load());
-    EXPECT_EQ (p->kernelTables.linearKernelHash, linearKernelConfigHash (*p));
-    EXPECT_EQ (p->linearKernelLength.load(), 8192);
+    EXPECT_TRUE (ProcessorTestHook::linearKernelReady (*p).load());
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearKernelHash, linearKernelConfigHash (*p));
+    EXPECT_EQ (ProcessorTestHook::linearKernelLength (*p).load(), 8192);
 
     // The first kernel still waits for the audio thread: a second is refused.
-    const auto hashBefore = p->kernelTables.linearKernelHash;
+    const auto hashBefore = ProcessorTestHook::kernelTables (*p).linearKernelHash;
     setBand (*p, 0, "gain", -4.0f);
     EXPECT_FALSE (buildLinearPhaseKernel (*p));
-    EXPECT_EQ (p->kernelTables.linearKernelHash, hashBefore);
+    EXPECT_EQ (ProcessorTestHook::kernelTables (*p).linearKernelHash, hashBefore);
 
     set (*p, "phase_mode", 1.0f);
     EXPECT_TRUE (buildNaturalPhaseCorrection (*p));

@@ -9,6 +9,7 @@
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/RackSlotParams.h"
 #include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST (BayEngines, ASongLoadedWhilePlayingHasItsEnginesAtOnce)
 TEST (BandWideners, LinesAreTakenWhenBandsModeIsSwitchedOnAndGivenBackAfterItGoesOff)
 {
     auto p = makeProcessor (48000.0, block);
-    EXPECT_TRUE (p->widenerBands[0].widener.delayL.empty());   // bands mode is off by default
+    EXPECT_TRUE (ProcessorTestHook::widenerBands (*p)[0].widener.delayL.empty());   // bands mode is off by default
 
     addBand (*p, 0, 0, 1000.0f, 3.0f, 1.0f);
     setBand (*p, 0, "width", 180.0f);
@@ -180,14 +181,14 @@ TEST (BandWideners, LinesAreTakenWhenBandsModeIsSwitchedOnAndGivenBackAfterItGoe
     const auto in = stereoNoise (4 * block, 5);
     playCounted (*p, in, allocations);
     EXPECT_EQ (allocations, 0);
-    EXPECT_FALSE (p->bandWidenersReady.load());
+    EXPECT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load());
 
     runTimerTick (*p);
-    EXPECT_TRUE (p->bandWidenersReady.load());
-    EXPECT_FALSE (p->widenerBands[0].widener.delayL.empty());
+    EXPECT_TRUE (ProcessorTestHook::bandWidenersReady (*p).load());
+    EXPECT_FALSE (ProcessorTestHook::widenerBands (*p)[0].widener.delayL.empty());
     const auto widened = playCounted (*p, stereoNoise (48 * block, 6), allocations);
     EXPECT_EQ (allocations, 0);
-    EXPECT_TRUE (p->widenerBands[0].active);
+    EXPECT_TRUE (ProcessorTestHook::widenerBands (*p)[0].active);
 
     set (*p, "wd_mode", 0.0f);
     for (int tick = 0; tick < 12; ++tick)
@@ -196,8 +197,8 @@ TEST (BandWideners, LinesAreTakenWhenBandsModeIsSwitchedOnAndGivenBackAfterItGoe
         runTimerTick (*p);
     }
     EXPECT_EQ (allocations, 0);
-    EXPECT_FALSE (p->bandWidenersReady.load());
-    EXPECT_TRUE (p->widenerBands[0].widener.delayL.empty());
+    EXPECT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load());
+    EXPECT_TRUE (ProcessorTestHook::widenerBands (*p)[0].widener.delayL.empty());
 }
 
 TEST (BayEngines, KindsExchangedWhileTheAudioThreadPlaysNeverMeetIt)

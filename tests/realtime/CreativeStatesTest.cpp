@@ -8,6 +8,7 @@
 
 #include "dsp/eq/CreativeModels.h"
 #include "processor/TimerTables.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace
     int bandsHoldingStates (const TAVIAudioProcessor& p)
     {
         int n = 0;
-        for (const auto& r : p.bandStage.records)
+        for (const auto& r : ProcessorTestHook::bandStage (p).records)
             n += r.creative != nullptr ? 1 : 0;
         return n;
     }
@@ -85,8 +86,8 @@ TEST (CreativeStates, ASongWithoutStatefulModelsHoldsNone)
         runTimerTick (*p);
     }
     EXPECT_EQ (bandsHoldingStates (*p), 0);
-    EXPECT_EQ (p->bandStage.creativeStates.madeCount(), spares);   // only the spares exist
-    EXPECT_EQ (p->bandStage.creativeStates.readyCount(), spares);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.madeCount(), spares);   // only the spares exist
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.readyCount(), spares);
 }
 
 TEST (CreativeStates, BandsSwitchedWhileAudioPlaysTakeStatesAndGiveThemBack)
@@ -106,15 +107,19 @@ TEST (CreativeStates, BandsSwitchedWhileAudioPlaysTakeStatesAndGiveThemBack)
     auto out = playCounted (*p, stereoNoise (block, 2), allocations);
     EXPECT_EQ (bandsHoldingStates (*p), spares);
     for (int b = 0; b < spares; ++b)
-        EXPECT_EQ (p->bandStage.records[(size_t) b].creative->current.model, statefulModels[(size_t) b].model) << b;
+        EXPECT_EQ (ProcessorTestHook::bandStage (*p).records[(size_t) b].creative->current.model,
+                   statefulModels[(size_t) b].model)
+            << b;
 
     runTimerTick (*p);
     out = playCounted (*p, stereoNoise (block, 3), allocations);
     EXPECT_EQ (bandsHoldingStates (*p), switched);
     for (int b = 0; b < switched; ++b)
-        EXPECT_EQ (p->bandStage.records[(size_t) b].creative->current.model, statefulModels[(size_t) b].model) << b;
+        EXPECT_EQ (ProcessorTestHook::bandStage (*p).records[(size_t) b].creative->current.model,
+                   statefulModels[(size_t) b].model)
+            << b;
     runTimerTick (*p);
-    EXPECT_EQ (p->bandStage.creativeStates.readyCount(), spares);   // the spares are there again
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.readyCount(), spares);   // the spares are there again
 
     // The models really run, and stay finite.
     out = playCounted (*p, stereoNoise (48 * block, 4), allocations);
@@ -131,7 +136,7 @@ TEST (CreativeStates, BandsSwitchedWhileAudioPlaysTakeStatesAndGiveThemBack)
         runTimerTick (*p);
     }
     EXPECT_EQ (bandsHoldingStates (*p), 0);
-    EXPECT_EQ (p->bandStage.creativeStates.madeCount(), spares);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.madeCount(), spares);
     EXPECT_EQ (allocations, 0) << "allocations on the audio thread";
 }
 
@@ -149,7 +154,7 @@ TEST (CreativeStates, ABandDeletedWhileRunningAModelGivesItsStatesBack)
     playCounted (*p, stereoNoise (16 * block, 2), allocations);   // its fade out, then it stops
     runTimerTick (*p);
     EXPECT_EQ (bandsHoldingStates (*p), 0);
-    EXPECT_EQ (p->bandStage.creativeStates.madeCount(), spares);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.madeCount(), spares);
 
     // Switched on again it starts afresh, on clean lines: silence in, silence out.
     setBand (*p, 0, "used", 1.0f);
@@ -197,7 +202,7 @@ TEST (CreativeStates, SwitchingBandsToModelsAndBackWhileARealAudioThreadPlays)
     EXPECT_EQ (audio.allocations.load(), 0) << "allocations on the audio thread";
     EXPECT_TRUE (audio.finite.load());
     EXPECT_EQ (bandsHoldingStates (*p), 0);
-    EXPECT_EQ (p->bandStage.creativeStates.madeCount(), spares);
+    EXPECT_EQ (ProcessorTestHook::bandStage (*p).creativeStates.madeCount(), spares);
 }
 
 TEST (CreativeStates, ASongWithCreativeBandsComesBackExactly)
@@ -216,7 +221,7 @@ TEST (CreativeStates, ASongWithCreativeBandsComesBackExactly)
     auto loaded = std::make_unique<TAVIAudioProcessor>();
     loaded->setStateInformation (song.getData(), (int) song.getSize());
     loaded->prepareToPlay (fs, block);
-    EXPECT_EQ (loaded->bandStage.creativeStates.readyCount(), 6 + spares);   // ready before the first block
+    EXPECT_EQ (ProcessorTestHook::bandStage (*loaded).creativeStates.readyCount(), 6 + spares);   // ready before the first block
 
     juce::MemoryBlock again;
     loaded->getStateInformation (again);
@@ -236,7 +241,7 @@ TEST (CreativeStates, ASongWithCreativeBandsComesBackExactly)
     auto playing = makeProcessor (fs, block);
     playCounted (*playing, stereoNoise (8 * block, 9), allocations);
     playing->setStateInformation (song.getData(), (int) song.getSize());
-    EXPECT_GE (playing->bandStage.creativeStates.readyCount(), 6);
+    EXPECT_GE (ProcessorTestHook::bandStage (*playing).creativeStates.readyCount(), 6);
     playCounted (*playing, stereoNoise (4 * block, 10), allocations);
     EXPECT_EQ (bandsHoldingStates (*playing), 6);
     EXPECT_EQ (allocations, 0);

@@ -8,9 +8,10 @@
 // shares (tables built once per process, the library itself) is not counted.
 
 #include "../ResidentMemory.h"
+#include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
-#include "parameters/ParameterLayout.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -100,7 +101,7 @@ namespace instancememory
             if (i % blocksPerTick == 0)
             {
                 runTimerTick (*p);
-                p->kernelTables.linearWorker.waitUntilIdle();
+                ProcessorTestHook::kernelTables (*p).linearWorker.waitUntilIdle();
             }
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < block; ++n)

@@ -7,10 +7,11 @@
 // could not stay bounded at some legal setting, or that applied a jump under a memory
 // that no longer fits it, shows here as a burst far above both settings.
 
+#include "dsp/rack/ModuleKinds.h"
+#include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
-#include "parameters/ParameterLayout.h"
-#include "dsp/rack/ModuleKinds.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ namespace
     public:
         explicit Bay (int kind) : p (std::make_unique<TAVIAudioProcessor>()), noise (kind + 1), buffer (2, block)
         {
-            p->kernelTables.linearWorker.setBackground (false);
+            ProcessorTestHook::kernelTables (*p).linearWorker.setBackground (false);
             p->prepareToPlay (fs, block);
             setPlain (bayParamId (0, "type"), (float) kind);
             const auto prefix = bayParamId (0, "");
@@ -88,7 +89,7 @@ namespace
             if (blocks++ % 3 == 0)
             {
                 runTimerTick (*p);
-                p->kernelTables.linearWorker.waitUntilIdle();
+                ProcessorTestHook::kernelTables (*p).linearWorker.waitUntilIdle();
             }
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)

@@ -16,9 +16,10 @@
 // 6 dB of the larger steady level of the settings before and after its change (and of
 // those of the blocks whose input it carries, under a phase mode's latency).
 
+#include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
-#include "parameters/ParameterLayout.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ namespace
             if (blocks++ % 3 == 0)
             {
                 runTimerTick (p);
-                p.kernelTables.linearWorker.waitUntilIdle();
+                ProcessorTestHook::kernelTables (p).linearWorker.waitUntilIdle();
             }
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)
@@ -130,7 +131,7 @@ namespace
     std::vector<Jumped> automate (int seed, int jumpCount)
     {
         auto p = std::make_unique<TAVIAudioProcessor>();
-        p->kernelTables.linearWorker.setBackground (false);   // the same run every time
+        ProcessorTestHook::kernelTables (*p).linearWorker.setBackground (false);   // the same run every time
         p->prepareToPlay (fs, block);
         const auto jumps = makeJumps (*p, seed, jumpCount);
         Player player (*p, seed + 1);
@@ -212,7 +213,7 @@ namespace
     PacedRun outsidePace (int seed, int paced, int held)
     {
         auto p = std::make_unique<TAVIAudioProcessor>();
-        p->kernelTables.linearWorker.setBackground (false);
+        ProcessorTestHook::kernelTables (*p).linearWorker.setBackground (false);
         p->prepareToPlay (fs, block);
         std::vector<juce::AudioProcessorParameter*> all;
         for (auto* param : p->getParameters())

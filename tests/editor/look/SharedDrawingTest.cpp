@@ -1,3 +1,4 @@
+#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "editor/support/EditorHarness.h"

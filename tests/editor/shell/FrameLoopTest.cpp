@@ -3,6 +3,7 @@
 #include "editor/modules/LinkModel.h"
 #include "editor/support/EditorFixture.h"
 #include "processor/AppearanceSettings.h"
+#include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -221,8 +222,8 @@ TEST (EditorLifecycle, OpenPopupIsDismissedWhenTheEditorCloses)
 
 TEST (EditorLifecycle, OpeningTheEditorLeavesTheSongUnchanged)
 {
-    EditorFixture f (1, false, [] (TAVIAudioProcessor& p) { p.stateChanged.store (false); });
-    EXPECT_FALSE (f.processor->stateChanged.load());
+    EditorFixture f (1, false, [] (TAVIAudioProcessor& p) { ProcessorTestHook::stateChanged (p).store (false); });
+    EXPECT_FALSE (ProcessorTestHook::stateChanged (*f.processor).load());
     EXPECT_FALSE (f.processor->parameters.state.hasProperty ("anaSmooth"));
 
     // A stored smoothing is put back to Raw.
