@@ -423,7 +423,15 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
     {
         juce::Graphics small (into);
         if (! only)
+        {
+            // The areas as one coverage of whole pixels, made once: each fill is then cut
+            // to it line by line, where a list of rectangles is cut out of every fill
+            // rectangle by rectangle. The same pixels (a whole pixel keeps a fill's level).
             small.reduceClipRegion (areas);
+            juce::Path whole;
+            whole.addRectangle (into.getBounds());
+            small.reduceClipRegion (whole);
+        }
         small.addTransform (smallScale);
         paintGlows (small, W, H, (float) seconds, tint);
     }
