@@ -8,6 +8,7 @@
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -373,17 +374,39 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
             const auto* sp = reinterpret_cast<const juce::PixelARGB*> (spans.getLinePointer (y));
             auto* d = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
             const int fadeRow = y / 2;
-            for (int x = area.getX(); x < area.getRight(); ++x)
+            const bool fading = fadeRow < fadeRows;
+            const auto fadeFill = fading ? fill[(size_t) fadeRow] : juce::PixelARGB();
+            // The picture at full opacity where its level is (nearly) whole, as the renderer lays it.
+            const int fadeLevel = fading ? (int) level[(size_t) fadeRow] : 0;
+            const bool wholePicture = fadeLevel >= 0xfe;
+            int x = area.getX();
+           #if defined (__SSE2__)
+            // Four pixels at a time, with the same integer steps as the pixels' own blends.
+            const __m128i fill4 = _mm_set1_epi32 ((int) fadeFill.getNativeARGB());
+            for (; x + 4 <= area.getRight(); x += 4)
+            {
+                __m128i p = pixelblend::blendFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (gr + x)),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (gl + x)));
+                if (fading)
+                {
+                    const __m128i picture = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sp + x));
+                    p = pixelblend::blendFour (p, fill4);
+                    p = pixelblend::blendFour (p, wholePicture ? picture : pixelblend::scaleFour (picture, fadeLevel));
+                }
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x), p);
+            }
+           #endif
+            for (; x < area.getRight(); ++x)
             {
                 auto p = gr[x];
                 p.blend (gl[x]);
-                if (fadeRow < fadeRows)
+                if (fading)
                 {
-                    p.blend (fill[(size_t) fadeRow]);
-                    if (level[(size_t) fadeRow] < 0xfe)
-                        p.blend (sp[x], level[(size_t) fadeRow]);
-                    else
+                    p.blend (fadeFill);
+                    if (wholePicture)
                         p.blend (sp[x]);
+                    else
+                        p.blend (sp[x], (juce::uint32) fadeLevel);
                 }
                 d[x] = p;
             }
