@@ -437,11 +437,16 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
     // keeps a render well within its share of a frame.
     const int sw = into.getWidth(), sh = into.getHeight();
     const auto only = areas.getBounds() == into.getBounds() && areas.getNumRectangles() == 1;
-    if (only)
-        into.clear (into.getBounds());
-    else
+    {
+        // Cleared row by row in place (a clear through the image makes a renderer per area).
+        juce::Image::BitmapData pixels (into, juce::Image::BitmapData::readWrite);
         for (const auto& r : areas)
-            into.clear (r);
+        {
+            const auto area = r.getIntersection (into.getBounds());
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                std::memset (pixels.getPixelPointer (area.getX(), y), 0, (size_t) area.getWidth() * (size_t) pixels.pixelStride);
+        }
+    }
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
     {
         juce::Graphics small (into);
