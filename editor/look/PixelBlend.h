@@ -36,7 +36,7 @@ namespace pixelblend
         const __m128i hi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (src, zero), e), 8);
         return _mm_packus_epi16 (lo, hi);
     }
-   #endif
+#endif
 
     /** One row of ARGB source pixels over ARGB pixels, four at a time where SSE2 is there;
         clear source pixels leave the target as it is (as their blend would). */

@@ -380,7 +380,7 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
             const int fadeLevel = fading ? (int) level[(size_t) fadeRow] : 0;
             const bool wholePicture = fadeLevel >= 0xfe;
             int x = area.getX();
-           #if defined (__SSE2__)
+#if defined(__SSE2__)
             // Four pixels at a time, with the same integer steps as the pixels' own blends.
             const __m128i fill4 = _mm_set1_epi32 ((int) fadeFill.getNativeARGB());
             for (; x + 4 <= area.getRight(); x += 4)
@@ -395,7 +395,7 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
                 }
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x), p);
             }
-           #endif
+#endif
             for (; x < area.getRight(); ++x)
             {
                 auto p = gr[x];

@@ -85,10 +85,7 @@ namespace
         double drawn = 0.0;
         int looked = 0;
 
-       #if defined(__GNUC__)
-        __attribute__ ((noinline))
-       #endif
-        void second()
+        [[gnu::noinline]] void second()
         {
             for (int frame = 0; frame < 60; ++frame)
             {
@@ -129,7 +126,8 @@ namespace
         {
             juce::Image frame (juce::Image::ARGB, 140, 90, true);
             juce::Graphics g (frame);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203050u), 0.0f, 0.0f, juce::Colour (0xff806040u), 0.0f, 90.0f, false));
+            g.setGradientFill (
+                juce::ColourGradient (juce::Colour (0xff203050u), 0.0f, 0.0f, juce::Colour (0xff806040u), 0.0f, 90.0f, false));
             g.fillAll();
             tint.analyseFrame (frame, 980.0f / 460.0f);
             tint.strength = 1.0f;

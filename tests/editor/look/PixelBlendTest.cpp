@@ -33,7 +33,7 @@ namespace
     }
 
     /** Blends each source over each ground four at a time, against PixelARGB::blend. */
-    template <typename Four, typename One>
+    template<typename Four, typename One>
     int mismatches (Four four, One one)
     {
         const auto sources = premultipliedSources();
@@ -44,7 +44,8 @@ namespace
             {
                 alignas (16) juce::PixelARGB dest[4] = { ground, ground, ground, ground };
                 const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sources.data() + i));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest), four (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest)), s));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest),
+                                  four (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest)), s));
                 for (size_t k = 0; k < 4; ++k)
                 {
                     auto want = ground;
@@ -68,7 +69,8 @@ TEST (PixelBlend, FourAtATimeAtAnExtraAlphaGiveThePixelsOwnBlend)
     for (int extra = 0; extra < 256; ++extra)
     {
         SCOPED_TRACE (extra);
-        EXPECT_EQ (mismatches ([extra] (__m128i d, __m128i s) { return pixelblend::blendFour (d, pixelblend::scaleFour (s, extra)); },
+        EXPECT_EQ (mismatches ([extra] (__m128i d, __m128i s)
+                               { return pixelblend::blendFour (d, pixelblend::scaleFour (s, extra)); },
                                [extra] (juce::PixelARGB& d, const juce::PixelARGB& s) { d.blend (s, (juce::uint32) extra); }),
                    0);
     }
