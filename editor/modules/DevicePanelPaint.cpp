@@ -486,12 +486,9 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
             {
                 const auto area = r.getIntersection (into.getBounds());
                 for (int y = area.getY(); y < area.getBottom(); ++y)
-                {
-                    auto* d = reinterpret_cast<juce::PixelARGB*> (glows.getLinePointer (y));
-                    const auto* o = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
-                    for (int x = area.getX(); x < area.getRight(); ++x)
-                        d[x].blend (o[x]);
-                }
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (glows.getPixelPointer (area.getX(), y)),
+                                          reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (area.getX(), y)),
+                                          area.getWidth());
             }
         }
     }
