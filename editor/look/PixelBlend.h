@@ -25,7 +25,18 @@ namespace pixelblend
         const __m128i dHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), aHi), 8);
         return _mm_packus_epi16 (_mm_add_epi16 (sLo, dLo), _mm_add_epi16 (sHi, dHi));
     }
-   #endif
+
+    /** Four ARGB pixels each of whose channels is taken times extra / 256 (0..255), as the
+        renderer takes a source before blending it at an extra alpha: blendFour of the
+        result is PixelARGB::blend (src, extra). */
+    inline __m128i scaleFour (__m128i src, int extra) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128(), e = _mm_set1_epi16 ((short) extra);
+        const __m128i lo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (src, zero), e), 8);
+        const __m128i hi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (src, zero), e), 8);
+        return _mm_packus_epi16 (lo, hi);
+    }
+#endif
 
     /** One row of ARGB source pixels over ARGB pixels, four at a time where SSE2 is there;
         clear source pixels leave the target as it is (as their blend would). */

@@ -8,6 +8,7 @@
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -373,17 +374,39 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
             const auto* sp = reinterpret_cast<const juce::PixelARGB*> (spans.getLinePointer (y));
             auto* d = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
             const int fadeRow = y / 2;
-            for (int x = area.getX(); x < area.getRight(); ++x)
+            const bool fading = fadeRow < fadeRows;
+            const auto fadeFill = fading ? fill[(size_t) fadeRow] : juce::PixelARGB();
+            // The picture at full opacity where its level is (nearly) whole, as the renderer lays it.
+            const int fadeLevel = fading ? (int) level[(size_t) fadeRow] : 0;
+            const bool wholePicture = fadeLevel >= 0xfe;
+            int x = area.getX();
+#if defined(__SSE2__)
+            // Four pixels at a time, with the same integer steps as the pixels' own blends.
+            const __m128i fill4 = _mm_set1_epi32 ((int) fadeFill.getNativeARGB());
+            for (; x + 4 <= area.getRight(); x += 4)
+            {
+                __m128i p = pixelblend::blendFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (gr + x)),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (gl + x)));
+                if (fading)
+                {
+                    const __m128i picture = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sp + x));
+                    p = pixelblend::blendFour (p, fill4);
+                    p = pixelblend::blendFour (p, wholePicture ? picture : pixelblend::scaleFour (picture, fadeLevel));
+                }
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x), p);
+            }
+#endif
+            for (; x < area.getRight(); ++x)
             {
                 auto p = gr[x];
                 p.blend (gl[x]);
-                if (fadeRow < fadeRows)
+                if (fading)
                 {
-                    p.blend (fill[(size_t) fadeRow]);
-                    if (level[(size_t) fadeRow] < 0xfe)
-                        p.blend (sp[x], level[(size_t) fadeRow]);
-                    else
+                    p.blend (fadeFill);
+                    if (wholePicture)
                         p.blend (sp[x]);
+                    else
+                        p.blend (sp[x], (juce::uint32) fadeLevel);
                 }
                 d[x] = p;
             }
@@ -414,16 +437,29 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
     // keeps a render well within its share of a frame.
     const int sw = into.getWidth(), sh = into.getHeight();
     const auto only = areas.getBounds() == into.getBounds() && areas.getNumRectangles() == 1;
-    if (only)
-        into.clear (into.getBounds());
-    else
+    {
+        // Cleared row by row in place (a clear through the image makes a renderer per area).
+        juce::Image::BitmapData pixels (into, juce::Image::BitmapData::readWrite);
         for (const auto& r : areas)
-            into.clear (r);
+        {
+            const auto area = r.getIntersection (into.getBounds());
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                std::memset (pixels.getPixelPointer (area.getX(), y), 0, (size_t) area.getWidth() * (size_t) pixels.pixelStride);
+        }
+    }
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
     {
         juce::Graphics small (into);
         if (! only)
+        {
+            // The areas as one coverage of whole pixels, made once: each fill is then cut
+            // to it line by line, where a list of rectangles is cut out of every fill
+            // rectangle by rectangle. The same pixels (a whole pixel keeps a fill's level).
             small.reduceClipRegion (areas);
+            juce::Path whole;
+            whole.addRectangle (into.getBounds());
+            small.reduceClipRegion (whole);
+        }
         small.addTransform (smallScale);
         paintGlows (small, W, H, (float) seconds, tint);
     }
@@ -450,12 +486,9 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
             {
                 const auto area = r.getIntersection (into.getBounds());
                 for (int y = area.getY(); y < area.getBottom(); ++y)
-                {
-                    auto* d = reinterpret_cast<juce::PixelARGB*> (glows.getLinePointer (y));
-                    const auto* o = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
-                    for (int x = area.getX(); x < area.getRight(); ++x)
-                        d[x].blend (o[x]);
-                }
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (glows.getPixelPointer (area.getX(), y)),
+                                          reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (area.getX(), y)),
+                                          area.getWidth());
             }
         }
     }

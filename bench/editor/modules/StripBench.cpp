@@ -1,3 +1,4 @@
+#include "editor/eq_display/BackdropTint.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/ModuleCardControls.h"
@@ -15,7 +16,7 @@ namespace
 {
     struct StripBenchRig
     {
-        StripBenchRig()
+        explicit StripBenchRig (const juce::String& layout = {})
         {
             host.setBounds (0, 0, 980, 618);
             host.addAndMakeVisible (strip);
@@ -24,7 +25,7 @@ namespace
             strip.visibleWidth = 980;
             strip.setBounds (0, 460, 980, 158);
             strip.attachRow();
-            strip.restoreLayout ({});
+            strip.restoreLayout (layout);
             strip.placeCardsAtSlots();
             host.addChildComponent (picker);
             picker.setBounds (host.getLocalBounds());
@@ -74,20 +75,17 @@ namespace
     void BM_StripPaintCached2x (benchmark::State& s) { stripPaint (s, 2.0f, false); }
     void BM_StripPaintWithBackdrop2x (benchmark::State& s) { stripPaint (s, 2.0f, true); }
 
-    // A second of the drift at rest at 60 frames a second: 0, every fourth step drawn over
-    // the whole strip (as the resting drift was drawn before); 1, only the squares whose
-    // picture moved enough to show. Counters: the share of the strip drawn per looked step.
-    void BM_StripRestingSecond (benchmark::State& state)
+    // Seconds of the strip's drift at rest at 60 frames a second, each frame painting what
+    // it asks for (a function of its own, so a profiler can take it alone).
+    struct RestingSeconds
     {
-        StripBenchRig rig;
-        const bool squares = state.range (0) == 1;
-        rig.paint (1.0f);
-        if (squares)
-            rig.strip.setRestingDrift (true, rig.clockMs);
+        StripBenchRig& rig;
+        bool squares;
+        std::int64_t last;
         double drawn = 0.0;
         int looked = 0;
-        std::int64_t last = rig.strip.shownStepAt (rig.clockMs);
-        for (auto _ : state)
+
+        [[gnu::noinline]] void second()
         {
             for (int frame = 0; frame < 60; ++frame)
             {
@@ -112,6 +110,43 @@ namespace
                     drawn += (double) r.getWidth() * r.getHeight();
             }
         }
+    };
+
+    // A second of the drift at rest at 60 frames a second: 0, every fourth step drawn over
+    // the whole strip (as the resting drift was drawn before); 1, only the squares whose
+    // picture moved enough to show; 2, those squares over a background picture with nine
+    // cards (the standalone's measured rest). Counters: the share of the strip drawn per
+    // looked step.
+    void BM_StripRestingSecond (benchmark::State& state)
+    {
+        const bool picture = state.range (0) == 2;
+        StripBenchRig rig (picture ? "11,12,0,15,1,6,7,13,2" : "");
+        BackdropTint tint;
+        if (picture)
+        {
+            juce::Image frame (juce::Image::ARGB, 140, 90, true);
+            juce::Graphics g (frame);
+            g.setGradientFill (
+                juce::ColourGradient (juce::Colour (0xff203050u), 0.0f, 0.0f, juce::Colour (0xff806040u), 0.0f, 90.0f, false));
+            g.fillAll();
+            tint.analyseFrame (frame, 980.0f / 460.0f);
+            tint.strength = 1.0f;
+            tint.hue = tint.targetHue;
+            tint.saturation = tint.targetSaturation;
+            rig.strip.backdrop = &tint;
+        }
+        const bool squares = state.range (0) >= 1;
+        rig.paint (1.0f);
+        if (squares)
+            rig.strip.setRestingDrift (true, rig.clockMs);
+        RestingSeconds rest { rig, squares, rig.strip.shownStepAt (rig.clockMs) };
+        rest.second();   // the kept layers made, the squares laid: as after a while at rest
+        rest.drawn = 0.0;
+        rest.looked = 0;
+        for (auto _ : state)
+            rest.second();
+        const double drawn = rest.drawn;
+        const int looked = rest.looked;
         state.counters["drawnShare"] = drawn / ((double) std::max (looked, 1) * 980.0 * 158.0);
         state.counters["renders"] = (double) rig.strip.backgroundRenders;
     }
@@ -154,6 +189,8 @@ BENCHMARK (BM_StripPaintWithBackdrop1x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripPaintCached2x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripPaintWithBackdrop2x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StripTickAtRest)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_StripRestingSecond)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StripRestingSecond)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+// Twenty seconds over the picture, the same each run (for counting instructions under a profiler).
+BENCHMARK (BM_StripRestingSecond)->Arg (2)->Iterations (20)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PickerOpen)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PickerFlightFrame)->Unit (benchmark::kMillisecond);
