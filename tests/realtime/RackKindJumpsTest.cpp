@@ -246,7 +246,14 @@ namespace
           in dB (15 ms), a lowered one is taken at once.
         - MG-4, seeds 23 and 36: the input lowered 37 dB while the output rose 11 dB, glided
           as plain gains, and the input's change reaching the output only after the latency
-          (13 dB). The input and output gains glide in dB, falls in 2 ms, rises in 15 ms. */
+          (13 dB). The input and output gains glide in dB, falls in 2 ms, rises in 15 ms.
+        - STARDRIFT, seeds 24 and 46: the input raised 7 dB and more while the reduction rose
+          at its attack, so the hotter input passed the compressor nearly unreduced (11 dB).
+          A drive raised more than half a dB, or another ratio, takes the reduction's rises
+          at once for 5 ms.
+        - AR-4, seeds 50 and 91: the mix raised at once while the output level fell 20 dB on
+          a 10 ms glide, so the raised mix weighed the old, hot level (11 dB). The mix glides
+          with the level, and a lowered level (same polarity) falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -266,6 +273,10 @@ namespace
         { ModuleKind::tube1b, 34, "makeup raised at once over a deepening reduction" },
         { ModuleKind::mg4, 23, "gains glided as plain gains" },
         { ModuleKind::mg4, 36, "gains glided as plain gains" },
+        { ModuleKind::stardrift, 24, "drive raised under a reduction at its attack" },
+        { ModuleKind::stardrift, 46, "drive raised under a reduction at its attack" },
+        { ModuleKind::ar4, 50, "mix jumped at once over a gliding output level" },
+        { ModuleKind::ar4, 91, "mix jumped at once over a gliding output level" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
