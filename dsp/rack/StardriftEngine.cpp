@@ -97,6 +97,9 @@ void StardriftEngine::reset() noexcept
     channel[0] = {};
     channel[1] = {};
     preparedRate = 0.0;
+    driveDbWas = 1.0e30;
+    ratioWas = -1;
+    catchLeft = 0;
 }
 
 float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
@@ -132,6 +135,16 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
     const double blend = fit.blend;
     const double mix = std::clamp ((double) finiteOr (params.mix, 1.0f), 0.0, 1.0);
     const double audioGain = inputGain * headGain;
+
+    // A drive raised by more than a trace, or another ratio, under a playing signal: the
+    // reduction's rises are taken at once for 5 ms, time for the loud peaks of what plays
+    // to reach the detector. (A lowered drive needs nothing: the reduction holds the level
+    // lower until it releases.)
+    const double driveDb = 20.0 * std::log10 (audioGain);
+    if (driveDb > e.driveDbWas + 0.5 || (e.ratioWas >= 0 && ratio != e.ratioWas))
+        e.catchLeft = (int) (0.005 * fs);
+    e.driveDbWas = driveDb;
+    e.ratioWas = ratio;
     const bool link = p.e_link && count == 2;
 
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
@@ -157,6 +170,8 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             det[0] = det[1] = (det[0] + det[1]) * 0.5;
 
         // 4. Gain, distortion, output clip and output per channel.
+        const bool catching = e.catchLeft > 0;
+        e.catchLeft -= catching ? 1 : 0;
         for (int k = 0; k < count; ++k)
         {
             auto& c = e.channel[k];
@@ -164,8 +179,8 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             if (compressing)
             {
                 const double target = (double) fit.kneeFactor * stardriftKneeCurve (fit, levelDb (det[k]) - (double) fit.threshold);
-                follow (c.envelopeA, target, target > c.envelopeA ? attack : release);
-                follow (c.envelopeB, target, target > c.envelopeB ? rise : fall);
+                follow (c.envelopeA, target, target > c.envelopeA ? (catching ? 1.0 : attack) : release);
+                follow (c.envelopeB, target, target > c.envelopeB ? (catching ? 1.0 : rise) : fall);
                 g = (1.0 - blend) * c.envelopeA + blend * c.envelopeB;
                 largestReduction = std::max (largestReduction, g);
             }

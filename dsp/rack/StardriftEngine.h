@@ -26,6 +26,13 @@ struct StardriftEngine
     BiquadCoeffs detectorHighPass;
     BiquadCoeffs emphasis[2];
     double preparedRate = 0.0;   // 0: not prepared
+    /** The detector's drive (input and headroom) in dB at the last block, the ratio it
+        ran, and the samples left in which rises of the reduction are taken at once: a
+        drive raised or a ratio changed under loud program catches its deeper reduction
+        within the first samples instead of passing the program hot until the attack. */
+    double driveDbWas = 1.0e30;
+    int ratioWas = -1;
+    int catchLeft = 0;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

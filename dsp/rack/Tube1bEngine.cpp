@@ -149,6 +149,7 @@ void Tube1bEngine::reset() noexcept
                 v = 0.0;
     preparedRate = 0.0;
     preparedLowCut = -1;
+    fresh = true;
 }
 
 float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -190,6 +191,20 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     const int mode = std::clamp (tp.t_mode, 0, 2);
     const bool useMan = mode != 0, useFix = mode != 2;
     const bool filtered = lowCut != 0;
+
+    // A raised output gain glides up in dB (15 ms); a lowered one is taken at once. A makeup
+    // raised while a lowered threshold deepens the reduction then comes up after the
+    // reduction is there, instead of playing at once on the lighter one; a lowered makeup
+    // is down before a reduction let go by a mode switch or a higher threshold returns.
+    constexpr double offLog = -20.7232658369464;   // ln (1e-9): "Off" as a level to glide to
+    const double outGainTargetLog = outGain > 1.0e-9 ? std::log (outGain) : offLog;
+    const double gainRise = std::exp (-1.0 / (0.015 * fs));
+
+    if (e.fresh)
+    {
+        e.outGainLog = outGainTargetLog;
+        e.fresh = false;
+    }
 
     const int count = std::clamp (numChannels, 1, 2);
     double largestReduction = 0.0;
@@ -233,28 +248,27 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
             if (! (w < HUGE_VAL))
                 w = 0.0;   // an infinite or NaN sample is not seen by the detector
 
-            double cell = 1.0;
-            if (useMan)
-            {
-                stepElement (man, w, thr, q, cellAttack, fs, e.manEnvelope, e.manReduction);
-                cell = e.manReduction;
-            }
-            if (useFix)
-            {
-                stepElement (fix, w, thr, q, cellAttack, fs, e.fixEnvelope, e.fixReduction);
-                cell = useMan ? std::max (e.fixReduction, e.manReduction) : e.fixReduction;
-            }
+            // Both elements follow the program; the switch picks which of them act on it.
+            stepElement (man, w, thr, q, cellAttack, fs, e.manEnvelope, e.manReduction);
+            stepElement (fix, w, thr, q, cellAttack, fs, e.fixEnvelope, e.fixReduction);
+            const double cell
+                = useMan && useFix ? std::max (e.fixReduction, e.manReduction) : (useMan ? e.manReduction : e.fixReduction);
             e.reductionDb += (dbPerLn * std::log (cell) - e.reductionDb) * dbSmooth;
             e.gain = std::exp (-e.reductionDb * lnPerDb);
         }
 
         largestReduction = std::max (largestReduction, e.reductionDb);
+        e.outGainLog = outGainTargetLog > e.outGainLog ? outGainTargetLog + gainRise * (e.outGainLog - outGainTargetLog)
+                                                       : outGainTargetLog;
+        if (std::abs (e.outGainLog - outGainTargetLog) < 1.0e-9)
+            e.outGainLog = outGainTargetLog;
+        const double outGainNow = e.outGainLog <= offLog + 1.0e-6 ? 0.0 : std::exp (e.outGainLog);
         const double rampValue = ramp[i];
         for (int ch = 0; ch < count; ++ch)
         {
             const float x = channels[ch][i];
             const double xd = x;
-            float out = (float) (xd + (xd * e.gain * outGain * mix + (1.0 - mix) * xd - xd) * rampValue);
+            float out = (float) (xd + (xd * e.gain * outGainNow * mix + (1.0 - mix) * xd - xd) * rampValue);
             if (! std::isfinite (out))
                 out = 0.0f;
             channels[ch][i] = out;
@@ -264,8 +278,8 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     }
 
     // A broken element state (or low-cut memory) starts the next block clean.
-    bool clear = broken (e.manEnvelope) || broken (e.fixEnvelope) || broken (e.manReduction)
-                 || broken (e.fixReduction) || broken (e.reductionDb);
+    bool clear = broken (e.manEnvelope) || broken (e.fixEnvelope) || broken (e.manReduction) || broken (e.fixReduction)
+                 || broken (e.reductionDb) || broken (e.outGainLog);
     for (const auto& chState : e.sectionState)
         for (const auto& s : chState)
             for (double v : s)

@@ -7,7 +7,9 @@ struct RackSlotParams;
 
 /** The Tube 1B compressor (kind 10): a feedback tube compressor with two gain-reduction
     elements, Fix (fixed timing) and Man (attack and release from the knobs), one or both
-    chosen by the mode switch (with both the larger reduction wins). Both read measured
+    chosen by the mode switch (with both the larger reduction wins). Both elements follow the
+    program whichever the switch uses, so a switched-in element starts from the level it
+    would have reached. Both read measured
     gain-reduction curves over the level above the threshold. The loop detects the output
     (input times the current gain) and is solved by three passes per sample. An optional
     low cut filters the detector. No latency.
@@ -24,6 +26,10 @@ struct Tube1bEngine
     int preparedLowCut = -1;                          // -1 = not designed
     BiquadCoeffs lowCutHighPass, lowCutFirstOrder;
     double sectionState[2][2][4] {};                  // channel, section, (x1, x2, y1, y2)
+    /** The output gain as it glides, in the natural log of its size (a rise glides, a fall
+        is taken at once); the setting itself after a reset. */
+    double outGainLog = 0.0;
+    bool fresh = true;   // until the first block after a reset
 
     void reset() noexcept;
 

@@ -241,16 +241,22 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         std::copy (std::begin (target), std::end (target), std::begin (position));
         outputGain = gainTarget;
         eqInMix = eqInTarget;
+        mixNow = mix;
     }
 
     const double fs = sampleRate;
     const double potPole = std::exp (-1.0 / (0.012 * fs));
     const double gainPole = std::exp (-1.0 / (0.01 * fs));
+    // A lowered output level (the polarity kept) falls in 2 ms, and the mix glides with
+    // the level: a mix raised while the level falls tens of dB would otherwise weigh the
+    // old, hot level of the processed path.
+    const double gainFallPole = std::exp (-1.0 / (0.002 * fs));
+    const bool falling = gainTarget * outputGain > 0.0 && std::abs (gainTarget) < std::abs (outputGain);
     const double eqInStep = 1.0 / (0.02 * fs);
     const bool useMinimum = zeroLatency && minimumKernel != nullptr;
     const bool delayDry = rateClass >= 0 && ! useMinimum;
     const double (*kernelPhases)[66] = phases[useMinimum ? 1 : 0];
-    const double m = mix;
+    const double m = std::clamp ((double) mix, 0.0, 1.0);
 
     for (int start = 0; start < numSamples; start += 16)
     {
@@ -314,7 +320,10 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
-            outputGain += (gainTarget - outputGain) * (1.0 - gainPole);
+            outputGain += (gainTarget - outputGain) * (1.0 - (falling ? gainFallPole : gainPole));
+            mixNow += (m - mixNow) * (1.0 - gainPole);
+            if (std::abs (mixNow - m) < 1.0e-9)
+                mixNow = m;
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two
@@ -405,7 +414,7 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
                 }
                 const double d = (double) dry;
                 const double processed = (wet[ch] * outputGain - d) * eqInMix + d;
-                const double out = d + ramp * (processed * m + d * (1.0 - m) - d);
+                const double out = d + ramp * (processed * mixNow + d * (1.0 - mixNow) - d);
                 channels[ch][i] = zeroIfNonFinite ((float) out);
             }
             if (crossfade < 1.0)

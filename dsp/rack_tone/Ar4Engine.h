@@ -74,6 +74,7 @@ struct Ar4Engine
     double position[4] {};            // smoothed LF, HF, LMF, HMF pot positions
     double designedPosition[4] { -1.0, -1.0, -1.0, -1.0 };
     double outputGain = 1.0;
+    double mixNow = 1.0;   // the mix as it glides with the output gain
     double crossfade = 1.0, crossfadeStep = 0.0;
     double eqInMix = 1.0;
     bool firstBlock = true;

@@ -269,6 +269,20 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * designRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * designRate));
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    // The input and output gains glide in dB, falls in 2 ms and rises in 15 ms: an input
+    // lowered tens of dB while the output is raised is down before the output is far up,
+    // where glided as amplitudes the output rose within milliseconds while the input still
+    // stood near its old, hot value (and the input's change reaches the output only after
+    // the latency).
+    const double rise = std::exp (-1.0 / (0.015 * designRate)), fall = std::exp (-1.0 / (0.002 * designRate));
+    const double inTargetLog = std::log (target[inGain]), outTargetLog = std::log (target[outGain]);
+    auto glideLog = [rise, fall] (double& level, double goal)
+    {
+        level = goal + (goal > level ? rise : fall) * (level - goal);
+        if (std::abs (level - goal) < 1.0e-9)
+            level = goal;
+        return std::exp (level);
+    };
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -276,7 +290,10 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
             for (int b = 0; b < 7; ++b)
                 glideBankWeights (banks[b], folded[b], weightGlide);
         for (int i = 0; i < scalarCount; ++i)
-            now[i] += (target[i] - now[i]) * glide;
+            if (i != inGain && i != outGain)
+                now[i] += (target[i] - now[i]) * glide;
+        now[inGain] = inLog == inTargetLog ? target[inGain] : glideLog (inLog, inTargetLog);
+        now[outGain] = outLog == outTargetLog ? target[outGain] : glideLog (outLog, outTargetLog);
         const double mixNow = mixGlide.next (mix, mixStep);
 
         double x[2] {};
@@ -314,6 +331,8 @@ void Mg4Engine::process (float* const* channels, int numChannels, int numSamples
             folded[b].fold (banks[b]);
         }
         std::copy (target, target + scalarCount, now);
+        inLog = std::log (target[inGain]);
+        outLog = std::log (target[outGain]);
         firstBlock = false;
     }
 

@@ -33,6 +33,9 @@ struct Mg4Engine
 
     enum Scalar { k1, k2, limit, blend, k3, inGain, outGain, scalarCount };
     double now[scalarCount] {}, target[scalarCount] {};
+    /** The input and output gains as they glide, in natural logs of their sizes: a fall
+        in 2 ms, a rise in 15 ms. */
+    double inLog = 0.0, outLog = 0.0;
     /** The drive at which the tube stage's bend stops rising, either side (from the
         targets' curve and limit): the stage is held there beyond. */
     double turnPositive = 3.0, turnNegative = -3.0;

@@ -103,10 +103,12 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnACompressorHoldingLoudProgramDown)
 
 namespace
 {
-    /** Kinds whose engine, started from silence, lets loud noise through well above its
-        own steady level until its detector catches up (the Tube 1B: +10.7 dB over its
-        first blocks at its defaults). Held out of the exchange table below; replay with
-        --gtest_also_run_disabled_tests. */
+    /** Kinds that hold loud noise far below the input at their defaults (the Tube 1B:
+        26 dB). Exchanged from a kind that also holds it down (the RMS 160 Compressor, 11 dB),
+        the block in which the new kind's engines are prepared passes the input unreduced
+        and the new kind fades in from it: +11 dB over both steady levels. The engine
+        itself, started from rest, is down within the next block. Held out of the exchange
+        table below; replay with --gtest_also_run_disabled_tests. */
     constexpr int kindsStartingLoud[] { ModuleKind::tube1b };
 
     bool startsLoud (int kind)

@@ -238,7 +238,23 @@ namespace
         - RM-1, seeds 29 and 26; CS-4K, seeds 9 and 15: the mix jumped at once while the
           wet gains glided, so a raised mix weighed the old, hot wet path (RM-1 24 dB,
           CS-4K 14 dB). The mix glides with the gains now; the CS-4K's mix comes in at once
-          with a polarity flip, as its gain does. */
+          with a polarity flip, as its gain does.
+        - Tube 1B, seeds 23 and 53: a mode switch brought in an element the old mode had left
+          at rest, so under a threshold lowered 22 dB the program passed at full makeup while
+          a slow Man attack caught up (14 dB). Both elements follow the program whatever the
+          switch uses. Seed 34: a makeup raised from "Off" to +28 dB at once while a
+          threshold lowered 33 dB deepened the reduction (8 dB): a raised makeup glides up
+          in dB (15 ms), a lowered one is taken at once.
+        - MG-4, seeds 23 and 36: the input lowered 37 dB while the output rose 11 dB, glided
+          as plain gains, and the input's change reaching the output only after the latency
+          (13 dB). The input and output gains glide in dB, falls in 2 ms, rises in 15 ms.
+        - STARDRIFT, seeds 24 and 46: the input raised 7 dB and more while the reduction rose
+          at its attack, so the hotter input passed the compressor nearly unreduced (11 dB).
+          A drive raised more than half a dB, or another ratio, takes the reduction's rises
+          at once for 5 ms.
+        - AR-4, seeds 50 and 91: the mix raised at once while the output level fell 20 dB on
+          a 10 ms glide, so the raised mix weighed the old, hot level (11 dB). The mix glides
+          with the level, and a lowered level (same polarity) falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -253,6 +269,15 @@ namespace
         { ModuleKind::cs4k, 15, "mix jumped at once over a gliding input gain" },
         { ModuleKind::multiband, 14, "more bite from stale stages" },
         { ModuleKind::multiband, 25, "band switched on from a stale envelope" },
+        { ModuleKind::tube1b, 23, "switched-in element started from rest" },
+        { ModuleKind::tube1b, 53, "switched-in element started from rest" },
+        { ModuleKind::tube1b, 34, "makeup raised at once over a deepening reduction" },
+        { ModuleKind::mg4, 23, "gains glided as plain gains" },
+        { ModuleKind::mg4, 36, "gains glided as plain gains" },
+        { ModuleKind::stardrift, 24, "drive raised under a reduction at its attack" },
+        { ModuleKind::stardrift, 46, "drive raised under a reduction at its attack" },
+        { ModuleKind::ar4, 50, "mix jumped at once over a gliding output level" },
+        { ModuleKind::ar4, 91, "mix jumped at once over a gliding output level" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -221,3 +221,26 @@ TEST (Tube1b, LowCutSections)
     }
     EXPECT_GT (reduction[0], reduction[1] + 3.0f);
 }
+
+TEST (Tube1b, ASwitchedInElementStartsFromTheProgramItFollowed)
+{
+    // Loud program held down in "Fix", then the switch to "Man" at its slowest attack: the
+    // Man element has followed the program all along (at the level the Fix loop left), so
+    // the first block after the switch stays within a few dB of a unit that ran "Man" from
+    // the start, instead of passing the program some 24 dB above it for as long as the
+    // slow attack takes.
+    constexpr int fixMode = 0, manMode = 2;
+    auto p = tubeParams (0.6f, 0.5f, manMode);
+    p.tube1b.t_att = 1.0f;
+    auto manAllAlong = preparedBay (48000.0);
+    runTone (*manAllAlong, p, 0.8, 20);
+    const double manLevel = peakOf (runTone (*manAllAlong, p, 0.8, 1).left);
+
+    auto switched = preparedBay (48000.0);
+    auto fixParams = p;
+    fixParams.tube1b.t_mode = fixMode;
+    runTone (*switched, fixParams, 0.8, 20);
+    const double afterSwitch = peakOf (runTone (*switched, p, 0.8, 1).left);
+    EXPECT_GT (manAllAlong->gainReduction.load(), 10.0f);
+    EXPECT_LT (db (afterSwitch / manLevel), 7.0);
+}
