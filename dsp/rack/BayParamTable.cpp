@@ -903,7 +903,7 @@ namespace
     }
 
 #define TAVI_OWN_KIND_PARAMS(kind, choice, category, model, bays, parameters) parameters,
-#define TAVI_RUN_KIND_PARAMS(kind, engine, choice, category, model, bays, latency, whileOut, parameters) parameters,
+#define TAVI_RUN_KIND_PARAMS(kind, engine, unit, home, choice, category, model, bays, latency, whileOut, parameters) parameters,
     constexpr int listedParameters[] { TAVI_RACK_KINDS (TAVI_OWN_KIND_PARAMS, TAVI_RUN_KIND_PARAMS) };
 #undef TAVI_OWN_KIND_PARAMS
 #undef TAVI_RUN_KIND_PARAMS
