@@ -14,18 +14,18 @@
         a kind the slot dispatch runs with the named engine; the engines are numbered in
         the order their kinds appear.
 
-    "Unit" names the engine's types: its record is `<Unit>Engine`, its parameter block
-    `<Unit>Params`. "home" says where a bay keeps the record: `record` in RackSlotState,
-    `tone` in the bay's ToneEngines (made only while the bay holds a tone kind), `channel`
-    for the four modes of the channel compressor, which share one ChannelCompState. The
-    dispatch runs the record through the hooks of RackUnit.h; the engine's header is
-    listed in the engine headers below.
+    "Unit" names the kind's types: `<Unit>Engine`, `<Unit>Params`, rows in `<Unit>Rows.h`
+    (its table `<engine>Table`). "home" says where a bay keeps the record: `record` in
+    RackSlotState, `tone` in its ToneEngines (made only while the bay holds a tone kind),
+    `channel` for the four modes of the channel compressor, which share ChannelCompState.
+    The rack runs the record through the hooks of RackUnit.h; the kind's three headers are
+    listed in the include sections below (a kind missing any part does not compile).
 
     "bays" is 1, or 2 for the modules two bays wide; "latency" is the delay the engine adds
     (a KindLatencyRule, nullptr for none) and is only read in ModuleKinds.cpp, so it may
     name the latency helpers there and in the engine headers that file includes; "while out"
     is runsWhileOut or stopsWhileOut; "parameters" counts the bay parameters the kind's rows
-    in BayParamTable.cpp create (a shared row creates none), checked there while compiling. */
+    create (a shared row creates none), checked in BayParamTable.cpp while compiling. */
 
 /** Drops a row, for the expansions that only read one sort of row. */
 #define TAVI_SKIP_KIND(...)
@@ -145,4 +145,90 @@
 #include "dsp/rack_tone/Te2Engine.h"
 #include "dsp/rack_tone/Tp610Engine.h"
 #include "dsp/rack_tone/Vs212Engine.h"
+#endif
+
+/* The kinds' parameter blocks, for RackSlotParams.h, which defines
+   TAVI_RACK_KIND_PARAMS_HEADERS before it includes this list. */
+#if defined(TAVI_RACK_KIND_PARAMS_HEADERS) && ! defined(TAVI_RACK_KIND_PARAMS_HEADERS_INCLUDED)
+#define TAVI_RACK_KIND_PARAMS_HEADERS_INCLUDED
+#include "dsp/rack/Cl13Params.h"
+#include "dsp/rack/Cm5511Params.h"
+#include "dsp/rack/Ds1Params.h"
+#include "dsp/rack/DualCompParams.h"
+#include "dsp/rack/Fc670Params.h"
+#include "dsp/rack/Fet76Params.h"
+#include "dsp/rack/Gb4kParams.h"
+#include "dsp/rack/Mm1Params.h"
+#include "dsp/rack/Opto2aParams.h"
+#include "dsp/rack/Rms160Params.h"
+#include "dsp/rack/Sk1Params.h"
+#include "dsp/rack/StardriftParams.h"
+#include "dsp/rack/Tl17Params.h"
+#include "dsp/rack/Tube1bParams.h"
+#include "dsp/rack/VodiduParams.h"
+#include "dsp/rack/Xc8Params.h"
+#include "dsp/rack_tone/Ar4Params.h"
+#include "dsp/rack_tone/Ax102Params.h"
+#include "dsp/rack_tone/Bt2Params.h"
+#include "dsp/rack_tone/Cs4kParams.h"
+#include "dsp/rack_tone/Cx3Params.h"
+#include "dsp/rack_tone/Dl88Params.h"
+#include "dsp/rack_tone/Fr4Params.h"
+#include "dsp/rack_tone/Hg2Params.h"
+#include "dsp/rack_tone/Hx69Params.h"
+#include "dsp/rack_tone/Mg4Params.h"
+#include "dsp/rack_tone/Mq4Params.h"
+#include "dsp/rack_tone/Nv73Params.h"
+#include "dsp/rack_tone/Ox15Params.h"
+#include "dsp/rack_tone/Pq1aParams.h"
+#include "dsp/rack_tone/Px5Params.h"
+#include "dsp/rack_tone/Rm1Params.h"
+#include "dsp/rack_tone/Sx1Params.h"
+#include "dsp/rack_tone/Tb252Params.h"
+#include "dsp/rack_tone/Te2Params.h"
+#include "dsp/rack_tone/Tp610Params.h"
+#include "dsp/rack_tone/Vs212Params.h"
+#endif
+
+/* The kinds' parameter rows, for BayParamTable.cpp, which defines
+   TAVI_RACK_KIND_ROW_HEADERS before it includes this list. */
+#if defined(TAVI_RACK_KIND_ROW_HEADERS) && ! defined(TAVI_RACK_KIND_ROW_HEADERS_INCLUDED)
+#define TAVI_RACK_KIND_ROW_HEADERS_INCLUDED
+#include "dsp/rack/Cl13Rows.h"
+#include "dsp/rack/Cm5511Rows.h"
+#include "dsp/rack/Ds1Rows.h"
+#include "dsp/rack/DualCompRows.h"
+#include "dsp/rack/Fc670Rows.h"
+#include "dsp/rack/Fet76Rows.h"
+#include "dsp/rack/Gb4kRows.h"
+#include "dsp/rack/Mm1Rows.h"
+#include "dsp/rack/Opto2aRows.h"
+#include "dsp/rack/Rms160Rows.h"
+#include "dsp/rack/Sk1Rows.h"
+#include "dsp/rack/StardriftRows.h"
+#include "dsp/rack/Tl17Rows.h"
+#include "dsp/rack/Tube1bRows.h"
+#include "dsp/rack/VodiduRows.h"
+#include "dsp/rack/Xc8Rows.h"
+#include "dsp/rack_tone/Ar4Rows.h"
+#include "dsp/rack_tone/Ax102Rows.h"
+#include "dsp/rack_tone/Bt2Rows.h"
+#include "dsp/rack_tone/Cs4kRows.h"
+#include "dsp/rack_tone/Cx3Rows.h"
+#include "dsp/rack_tone/Dl88Rows.h"
+#include "dsp/rack_tone/Fr4Rows.h"
+#include "dsp/rack_tone/Hg2Rows.h"
+#include "dsp/rack_tone/Hx69Rows.h"
+#include "dsp/rack_tone/Mg4Rows.h"
+#include "dsp/rack_tone/Mq4Rows.h"
+#include "dsp/rack_tone/Nv73Rows.h"
+#include "dsp/rack_tone/Ox15Rows.h"
+#include "dsp/rack_tone/Pq1aRows.h"
+#include "dsp/rack_tone/Px5Rows.h"
+#include "dsp/rack_tone/Rm1Rows.h"
+#include "dsp/rack_tone/Sx1Rows.h"
+#include "dsp/rack_tone/Tb252Rows.h"
+#include "dsp/rack_tone/Te2Rows.h"
+#include "dsp/rack_tone/Tp610Rows.h"
+#include "dsp/rack_tone/Vs212Rows.h"
 #endif
