@@ -1,17 +1,17 @@
 #include "processor/TimerTables.h"
 
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeFilterSpec.h"
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativeRuntime.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "dsp/rack/RackSlotState.h"
+#include "dsp/rack_tone/Ox15Engine.h"
 #include "processor/BandCreativeSpec.h"
 #include "processor/BandServices.h"
 #include "processor/ParameterReads.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
-#include "dsp/eq/BandTypes.h"
-#include "dsp/eq/CreativeFilterSpec.h"
-#include "dsp/eq/CreativeModels.h"
-#include "dsp/eq/CreativeRuntime.h"
-#include "dsp/rack/MasteringDispatch.h"
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack_tone/Ox15Engine.h"
 
 #include <cmath>
 #include <cstring>
@@ -392,7 +392,7 @@ static void serviceRackBays (TAVIAudioProcessor& p)
         defaultSlotParams (block);
         if (isDispatchedKind (kind))
             fillSlotParams (block, kind, rack.params.bays[b], paramOn (p.params.globals.rackZero));
-        serviceMasteringEngines (rack.rackSlots[b], kind, block);
+        serviceSlotEngines (rack.rackSlots[b], kind, block);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "dsp/rack/ChannelCompressor.h"
 
 #include "dsp/rack/RackSlotParams.h"
-#include "dsp/rack/RackSlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,13 +66,12 @@ void resetChannelCompState (ChannelCompState& s) noexcept
     s.glidesPrimed = false;
 }
 
-void processChannelCompressor (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                               const RackSlotParams& params, const float* ramp, int mode) noexcept
+void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, float* const* channels, int numChannels,
+                               int numSamples, const RackSlotParams& params, const float* ramp, int mode) noexcept
 {
-    auto& s = state.channelComp;
     mode = std::clamp (mode, 0, 3);
     const int count = std::clamp (numChannels, 1, 2);
-    const double fs = state.sampleRate > 0.0 ? state.sampleRate : 48000.0;
+    const double fs = bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0;
     const bool opto = mode == channelCompOpto;
 
     float knee = std::max (params.knee, 0.0f);
@@ -223,7 +221,7 @@ void processChannelCompressor (RackSlotState& state, float* const* channels, int
     if (s.meanSquare < meanSquareFloor)
         s.meanSquare = 0.0f;
 
-    state.gainReduction.store (-minEnvelope, std::memory_order_relaxed);
-    state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
-    state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    bay.gainReduction.store (-minEnvelope, std::memory_order_relaxed);
+    bay.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    bay.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-struct RackSlotState;
+#include "dsp/rack/RackBayContext.h"
+
 struct RackSlotParams;
 
 /** State of the four simple compressors (kinds 1, 4, 5 and 6: VCA, FET, OPTO and
@@ -42,6 +43,6 @@ void resetChannelCompState (ChannelCompState&) noexcept;
 
 /** One block of one bay in place, on at most two channels: threshold, ratio, attack,
     release, knee, makeup and mix from the params' compressor block, the bay's IN fade in
-    ramp (one value per sample). Writes the bay's three meters. */
-void processChannelCompressor (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                               const RackSlotParams& params, const float* ramp, int mode) noexcept;
+    ramp (one value per sample), s the bay's compressor state. Writes the bay's three meters. */
+void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, float* const* channels, int numChannels,
+                               int numSamples, const RackSlotParams& params, const float* ramp, int mode) noexcept;

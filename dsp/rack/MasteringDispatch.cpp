@@ -1,8 +1,5 @@
 #include "dsp/rack/MasteringDispatch.h"
 
-#include "dsp/rack/ModuleKinds.h"
-#include "dsp/rack/RackSlotState.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,102 +14,117 @@ namespace
     }
 }
 
-bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                         const RackSlotParams& params, const float* ramp) noexcept
+void runRackUnit (Cl13Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
 {
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
     float inPeak = 0.0f, outPeak = 0.0f;
-    switch (params.engineType)
-    {
-        case EngineType::cl13:
-            cl13Process (state.cl13, channels, numChannels, numSamples, params.cl13, ramp, state.sampleRate, inPeak, outPeak, mix);
-            storeRackLevels (state, reductionOf (state.cl13), inPeak, outPeak);
-            return true;
-        case EngineType::ds1:
-            inPeak = rackBlockPeak (channels, numChannels, numSamples);
-            ds1Process (state.ds1, channels, numChannels, numSamples, params.ds1, ramp, mix, state.sampleRate);
-            storeRackLevels (state, reductionOf (state.ds1), inPeak, rackBlockPeak (channels, numChannels, numSamples));
-            return true;
-        case EngineType::cm5511:
-            inPeak = rackBlockPeak (channels, numChannels, numSamples);
-            cm5511Process (state.cm5511, channels, numChannels, numSamples, params.cm5511, ramp, mix, state.sampleRate);
-            storeRackLevels (state, reductionOf (state.cm5511), inPeak, rackBlockPeak (channels, numChannels, numSamples));
-            return true;
-        case EngineType::mm1:
-            mm1Process (state.mm1, channels, numChannels, numSamples, params.mm1, ramp, state.sampleRate, inPeak, outPeak);
-            storeRackLevels (state, reductionOf (state.mm1), inPeak, outPeak);
-            return true;
-        default:
-            return false;
-    }
+    cl13Process (e, channels, numChannels, numSamples, params.cl13, ramp, bay.sampleRate, inPeak, outPeak, mix);
+    storeRackLevels (bay, reductionOf (e), inPeak, outPeak);
 }
 
-void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
+void runRackUnit (Ds1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
 {
-    state.cl13.zeroLatency = zeroLatency;
-    state.ds1.zeroLatency = zeroLatency;
-    state.cm5511.zeroLatency = zeroLatency;
-    state.mm1.zeroLatency = zeroLatency;
+    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
+    ds1Process (e, channels, numChannels, numSamples, params.ds1, ramp, mix, bay.sampleRate);
+    storeRackLevels (bay, reductionOf (e), inPeak, rackBlockPeak (channels, numChannels, numSamples));
 }
 
-void resetMasteringEngines (RackSlotState& state) noexcept
+void runRackUnit (Cm5511Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
 {
-    // An engine waiting for the timer to prepare it belongs to the timer until then (its
-    // prepare resets it anyway): a reset from the audio thread would race that prepare.
-    if (! state.cl13.prepareRequest.pending())
-        cl13Reset (state.cl13);
-    if (! state.ds1.prepareRequest.pending())
-        ds1Reset (state.ds1);
-    if (! state.cm5511.prepareRequest.pending())
-        cm5511Reset (state.cm5511);
-    if (! state.mm1.prepareRequest.pending() && state.mm1.sampleRate > 0.0)
-        mm1Reset (state.mm1);
+    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
+    cm5511Process (e, channels, numChannels, numSamples, params.cm5511, ramp, mix, bay.sampleRate);
+    storeRackLevels (bay, reductionOf (e), inPeak, rackBlockPeak (channels, numChannels, numSamples));
 }
 
-void prepareMasteringEngines (RackSlotState& state, double sampleRate)
+void runRackUnit (Mm1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
 {
-    cl13Prepare (state.cl13, sampleRate);
-    ds1Prepare (state.ds1, sampleRate);
-    cm5511Prepare (state.cm5511, sampleRate);
-    mm1Prepare (state.mm1, sampleRate);
+    float inPeak = 0.0f, outPeak = 0.0f;
+    mm1Process (e, channels, numChannels, numSamples, params.mm1, ramp, bay.sampleRate, inPeak, outPeak);
+    storeRackLevels (bay, reductionOf (e), inPeak, outPeak);
 }
 
-void prepareMasteringEngineOfType (RackSlotState& state, EngineType type, double sampleRate)
+// An engine waiting for the timer to prepare it belongs to the timer until then (its
+// prepare resets it anyway): a reset from the audio thread would race that prepare.
+void resetRackUnit (Cl13Engine& e) noexcept
 {
-    switch (type)
-    {
-        case EngineType::cl13:
-            cl13Prepare (state.cl13, sampleRate);
-            break;
-        case EngineType::ds1:
-            ds1Prepare (state.ds1, sampleRate);
-            break;
-        case EngineType::cm5511:
-            cm5511Prepare (state.cm5511, sampleRate);
-            break;
-        case EngineType::mm1:
-            mm1Prepare (state.mm1, sampleRate);
-            break;
-        default:
-            break;
-    }
+    if (! e.prepareRequest.pending())
+        cl13Reset (e);
 }
 
-void releaseMasteringEngines (RackSlotState& state)
+void resetRackUnit (Ds1Engine& e) noexcept
 {
-    renewEngine (state.cl13);
-    renewEngine (state.ds1);
-    renewEngine (state.cm5511);
-    renewEngine (state.mm1);
+    if (! e.prepareRequest.pending())
+        ds1Reset (e);
 }
 
-void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params)
+void resetRackUnit (Cm5511Engine& e) noexcept
 {
-    cl13ServicePrepare (state.cl13);
-    cm5511ServicePrepare (state.cm5511);
-    mm1ServicePrepare (state.mm1);
-    if (kind == ModuleKind::ds1)
-        ds1Service (state.ds1, params.ds1);
-    else if (state.ds1.prepareRequest.pending())
-        ds1Prepare (state.ds1, state.ds1.prepareRequest.rate());
+    if (! e.prepareRequest.pending())
+        cm5511Reset (e);
+}
+
+void resetRackUnit (Mm1Engine& e) noexcept
+{
+    if (! e.prepareRequest.pending() && e.sampleRate > 0.0)
+        mm1Reset (e);
+}
+
+void prepareRackUnit (Cl13Engine& e, double sampleRate)
+{
+    cl13Prepare (e, sampleRate);
+}
+void prepareRackUnit (Ds1Engine& e, double sampleRate)
+{
+    ds1Prepare (e, sampleRate);
+}
+void prepareRackUnit (Cm5511Engine& e, double sampleRate)
+{
+    cm5511Prepare (e, sampleRate);
+}
+void prepareRackUnit (Mm1Engine& e, double sampleRate)
+{
+    mm1Prepare (e, sampleRate);
+}
+void prepareRackUnitAhead (Cl13Engine& e, double sampleRate)
+{
+    cl13Prepare (e, sampleRate);
+}
+void prepareRackUnitAhead (Ds1Engine& e, double sampleRate)
+{
+    ds1Prepare (e, sampleRate);
+}
+void prepareRackUnitAhead (Cm5511Engine& e, double sampleRate)
+{
+    cm5511Prepare (e, sampleRate);
+}
+void prepareRackUnitAhead (Mm1Engine& e, double sampleRate)
+{
+    mm1Prepare (e, sampleRate);
+}
+
+void serviceRackUnit (Cl13Engine& e, bool, const RackSlotParams&)
+{
+    cl13ServicePrepare (e);
+}
+void serviceRackUnit (Cm5511Engine& e, bool, const RackSlotParams&)
+{
+    cm5511ServicePrepare (e);
+}
+void serviceRackUnit (Mm1Engine& e, bool, const RackSlotParams&)
+{
+    mm1ServicePrepare (e);
+}
+
+void serviceRackUnit (Ds1Engine& e, bool holdsKind, const RackSlotParams& params)
+{
+    if (holdsKind)
+        ds1Service (e, params.ds1);
+    else if (e.prepareRequest.pending())
+        ds1Prepare (e, e.prepareRequest.rate());
 }

@@ -1,35 +1,45 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack/RackSlotState.h"
 
-struct RackSlotState;
+/** The steps of the mastering and latency engines (CL-13, DS-1, CM-5511, MM-1) that
+    differ from the common ones (RackUnit.h).
 
-/** The slot dispatch's wrappers of the mastering and latency engines (CL-13, DS-1,
-    CM-5511, MM-1): each measures or collects the block's peaks, passes the mix clamped to
-    0..1 (the MM-1 applies its own) and publishes the engine's gain reduction as the bay's
-    meter. Returns false for any
-    other engine type. Audio thread; never allocates or locks. */
-bool runMasteringEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                         const RackSlotParams& params, const float* ramp) noexcept;
+    Each block measures or collects its peaks, passes the mix clamped to 0..1 (the MM-1
+    applies its own) and publishes the engine's gain reduction as the bay's meter. An
+    engine waiting for the timer to prepare it belongs to the timer until then: its reset
+    waits for that prepare, which resets it anyway, and its meter reads no reduction.
+    Run: audio thread; never allocates or locks. Prepare and service: message thread;
+    allocate. */
 
-/** Hands "Rack Zero Delay" to the engines that have a zero-delay path. */
-void setMasteringZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
+void runRackUnit (Cl13Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Ds1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Cm5511Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Mm1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
 
-/** Clears the signal history of the mastering engines (never their prepared state). */
-void resetMasteringEngines (RackSlotState& state) noexcept;
+void resetRackUnit (Cl13Engine&) noexcept;
+void resetRackUnit (Ds1Engine&) noexcept;
+void resetRackUnit (Cm5511Engine&) noexcept;
+void resetRackUnit (Mm1Engine&) noexcept;
 
-/** Message thread: prepares the mastering engines of a bay at a rate. Allocates. */
-void prepareMasteringEngines (RackSlotState& state, double sampleRate);
+/** Each prepares for a bay of its kind and in every bay's prepare alike. */
+void prepareRackUnit (Cl13Engine&, double sampleRate);
+void prepareRackUnit (Ds1Engine&, double sampleRate);
+void prepareRackUnit (Cm5511Engine&, double sampleRate);
+void prepareRackUnit (Mm1Engine&, double sampleRate);
+void prepareRackUnitAhead (Cl13Engine&, double sampleRate);
+void prepareRackUnitAhead (Ds1Engine&, double sampleRate);
+void prepareRackUnitAhead (Cm5511Engine&, double sampleRate);
+void prepareRackUnitAhead (Mm1Engine&, double sampleRate);
 
-/** Message thread: prepares the mastering engine of one engine type, if it is one (the
-    part of prepareMasteringEngines a bay of that kind uses). Allocates. */
-void prepareMasteringEngineOfType (RackSlotState& state, EngineType type, double sampleRate);
-
-/** Message thread: returns the mastering engines to their state as constructed, giving
-    back their buffers (releaseSlotEngines). */
-void releaseMasteringEngines (RackSlotState& state);
-
-/** Message thread (the processor's timer): runs the preparations the audio thread asked
-    for, and for a bay holding the DS-1 designs its split kernels for the bay's current
-    high-pass. `kind` is the bay's kind now; params its parameter block. */
-void serviceMasteringEngines (RackSlotState& state, int kind, const RackSlotParams& params);
+/** Runs the preparation the audio thread asked for; a bay holding the DS-1 also designs
+    its split kernels for the bay's current high-pass. */
+void serviceRackUnit (Cl13Engine&, bool holdsKind, const RackSlotParams&);
+void serviceRackUnit (Ds1Engine&, bool holdsKind, const RackSlotParams&);
+void serviceRackUnit (Cm5511Engine&, bool holdsKind, const RackSlotParams&);
+void serviceRackUnit (Mm1Engine&, bool holdsKind, const RackSlotParams&);

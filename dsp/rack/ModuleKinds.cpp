@@ -60,7 +60,7 @@ namespace
 
 #define TAVI_OWN_KIND_ROW(kind, choice, category, model, bays, parameters)                                                       \
     { choice, category, model, own, E::vcaCompressor, bays, nullptr, stopsWhileOut },
-#define TAVI_RUN_KIND_ROW(kind, engine, choice, category, model, bays, latency, whileOut, parameters)                            \
+#define TAVI_RUN_KIND_ROW(kind, engine, unit, home, choice, category, model, bays, latency, whileOut, parameters)                \
     { choice, category, model, dispatched, E::engine, bays, latency, whileOut },
     /** One row per kind, in kind order (RackKindList.h): the "type" choice text, the rack
         screen's category and model code, whether the dispatch runs it and with which engine,

@@ -141,7 +141,7 @@ inline bool keepsRunningWhileOut (int kind) noexcept { return moduleKindsDetail:
 namespace moduleKindsDetail
 {
 #define TAVI_KIND_PARAMS_OWN(kind, choice, category, model, bays, parameters) +parameters
-#define TAVI_KIND_PARAMS_RUN(kind, engine, choice, category, model, bays, latency, whileOut, parameters) +parameters
+#define TAVI_KIND_PARAMS_RUN(kind, engine, unit, home, choice, category, model, bays, latency, whileOut, parameters) +parameters
     inline constexpr int parameterRows = 0 TAVI_RACK_KINDS (TAVI_KIND_PARAMS_OWN, TAVI_KIND_PARAMS_RUN);
 #undef TAVI_KIND_PARAMS_OWN
 #undef TAVI_KIND_PARAMS_RUN

@@ -3,6 +3,7 @@
 #include "dsp/rack/MasteringDispatch.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
+#include "dsp/rack/SlotDispatch.h"
 #include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
@@ -27,27 +28,9 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate)
 
 void prepareSlotEngines (RackSlotState& state, double sampleRate)
 {
-    state.rms160.prepare (sampleRate);
-    state.gb4k.resolveKernels();
-    prepareToneEngines (state, sampleRate);
-    prepareMasteringEngines (state, sampleRate);
-}
-
-namespace
-{
-    void prepareOtherEngines (RackSlotState& state, EngineType type, double sampleRate)
-    {
-        switch (type)
-        {
-            case EngineType::rms160: state.rms160.prepare (sampleRate); break;
-            case EngineType::gb4k:   state.gb4k.resolveKernels(); break;
-            default:
-                // The mastering engines prepare here; the others themselves at their
-                // first block, in place.
-                prepareMasteringEngineOfType (state, type, sampleRate);
-                break;
-        }
-    }
+    forEachRecordEngine (state, [sampleRate] (auto& engine, int) { prepareRackUnitAhead (engine, sampleRate); });
+    state.tone.make();
+    forEachToneEngine (*state.tone, [sampleRate] (auto& engine, int) { prepareRackUnitAhead (engine, sampleRate); });
 }
 
 void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRate)
@@ -58,54 +41,36 @@ void prepareSlotEnginesForKind (RackSlotState& state, int kind, double sampleRat
         return;
     }
     const auto type = moduleKindToDspType (kind);
-    if (! isToneEngineType (type))
-    {
+    if (isToneEngineType (type))
+        state.tone.make();
+    else
         state.tone.release();   // a bay of another kind carries no tone engine state
-        prepareOtherEngines (state, type, sampleRate);
-        return;
-    }
-    state.tone.make();
-    prepareToneEngineOfType (*state.tone, type, sampleRate);
+    visitEngineOfType (state, type, [sampleRate] (auto& engine) { prepareRackUnit (engine, sampleRate); });
 }
 
 void releaseSlotEngines (RackSlotState& state)
 {
-    renewEngine (state.gb4k);
     renewEngine (state.channelComp);
-    renewEngine (state.rms160);
-    renewEngine (state.sk1);
-    renewEngine (state.tube1b);
-    renewEngine (state.opto2a);
-    renewEngine (state.fc670);
-    renewEngine (state.fet76);
-    renewEngine (state.tl17);
+    forEachRecordEngine (state, [] (auto& engine, int) { releaseRackUnit (engine); });
     state.tone.release();
-    releaseMasteringEngines (state);
-    renewEngine (state.dualComp);
-    renewEngine (state.stardrift);
-    renewEngine (state.vodidu);
-    renewEngine (state.xc8);
     state.zeroLatencyMode = false;   // the renewed engines all start in the normal mode
+}
+
+void serviceSlotEngines (RackSlotState& state, int kind, const RackSlotParams& params)
+{
+    forEachRecordEngine (state,
+                         [kind, &params] (auto& engine, int itsKind) { serviceRackUnit (engine, itsKind == kind, params); });
+    if (state.tone)
+        forEachToneEngine (*state.tone,
+                           [kind, &params] (auto& engine, int itsKind) { serviceRackUnit (engine, itsKind == kind, params); });
 }
 
 void resetSlotEngines (RackSlotState& state) noexcept
 {
     resetChannelCompState (state.channelComp);
-    state.rms160.reset();
-    state.sk1.reset();
-    state.tube1b.reset();
-    if (state.gb4k.sampleRate > 0.0)
-        state.gb4k.prepare (state.gb4k.sampleRate);
-    resetToneEngines (state);
-    state.opto2a.markUnprepared();
-    state.fc670.reset();
-    state.fet76.markUnprepared();
-    state.tl17.markUnprepared();
-    resetMasteringEngines (state);
-    state.dualComp.reset();
-    state.stardrift.reset();
-    state.vodidu.reset();
-    state.xc8.reset();
+    forEachRecordEngine (state, [] (auto& engine, int) { resetRackUnit (engine); });
+    if (state.tone)
+        forEachToneEngine (*state.tone, [] (auto& engine, int) { resetRackUnit (engine); });
 
     for (auto& line : state.standInDelay.lines)
         std::fill (line.begin(), line.end(), 0.0f);

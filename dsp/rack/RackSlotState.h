@@ -3,25 +3,14 @@
 #include <array>
 #include <vector>
 
-#include "dsp/rack/ChannelCompressor.h"
-#include "dsp/rack/Cl13Engine.h"
-#include "dsp/rack/Cm5511Engine.h"
-#include "dsp/rack/Ds1Engine.h"
-#include "dsp/rack/DualCompEngine.h"
-#include "dsp/rack/Fc670Engine.h"
-#include "dsp/rack/Fet76Engine.h"
-#include "dsp/rack/Gb4kEngine.h"
-#include "dsp/rack/Mm1Engine.h"
-#include "dsp/rack/Opto2aEngine.h"
+#include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackBayContext.h"
-#include "dsp/rack/Rms160Engine.h"
-#include "dsp/rack/Sk1Engine.h"
-#include "dsp/rack/StardriftEngine.h"
-#include "dsp/rack/Tl17Engine.h"
-#include "dsp/rack/Tube1bEngine.h"
-#include "dsp/rack/VodiduEngine.h"
-#include "dsp/rack/Xc8Engine.h"
+#include "dsp/rack/RackUnit.h"
 #include "dsp/rack_tone/ToneEngines.h"
+
+#define TAVI_RACK_KIND_ENGINE_HEADERS
+#include "dsp/rack/RackKindList.h"
+#undef TAVI_RACK_KIND_ENGINE_HEADERS
 
 #include <algorithm>
 #include <atomic>
@@ -57,8 +46,6 @@ struct RackSlotState
         the audio thread writes them, like the meters above. */
     std::atomic<float> dualReduction[2] { 0.0f, 0.0f };
 
-    Gb4kEngine gb4k;
-
     /** The rate the bay's engines run at; the processor's prepare sets it. */
     double sampleRate = 48000.0;
 
@@ -67,26 +54,22 @@ struct RackSlotState
         again on another. */
     std::atomic<double> preparedRate { 0.0 };
 
+    /** The four modes of the channel compressor share one state. */
     ChannelCompState channelComp;
-    Rms160Engine rms160;
-    Sk1Engine sk1;
-    Tube1bEngine tube1b;
-    Opto2aEngine opto2a;
-    Fc670Engine fc670;
-    Fet76Engine fet76;
-    Tl17Engine tl17;
 
     /** The tone kinds' engines (dsp/rack_tone), while the bay may run one. */
     ToneEnginesHolder tone;
-    Cl13Engine cl13;
-    Ds1Engine ds1;
-    Cm5511Engine cm5511;
-    Mm1Engine mm1;
 
-    DualCompEngine dualComp;
-    StardriftEngine stardrift;
-    VodiduEngine vodidu;
-    Xc8Engine xc8;
+    // One record per kind kept in the bay's record, in kind order, named as its engine.
+#define TAVI_RECORD_OF_KIND(kind, engine, Unit, home, ...) TAVI_RECORD_IN_##home (engine, Unit)
+#define TAVI_RECORD_IN_record(engine, Unit) Unit##Engine engine;
+#define TAVI_RECORD_IN_tone(engine, Unit)
+#define TAVI_RECORD_IN_channel(engine, Unit)
+    TAVI_RACK_KINDS (TAVI_SKIP_KIND, TAVI_RECORD_OF_KIND)
+#undef TAVI_RECORD_OF_KIND
+#undef TAVI_RECORD_IN_record
+#undef TAVI_RECORD_IN_tone
+#undef TAVI_RECORD_IN_channel
 
     /** Stands in for the delay of a latency kind whose engine is not part of the bay yet,
         so what plays lines up with the latency reported to the host. Sized by
@@ -107,7 +90,7 @@ void prepareSlotDelay (RackSlotState& state, double sampleRate);
 /** Designs, for the rate, what the bay's engines must have before their first block:
     the RMS 160's filters, the GB-4K's minimum-phase kernels (looked up once here, so
     the audio thread never waits on the kernel store) and the DL-88's and OX-15's
-    convolvers (prepareToneEngines). Message thread; the processor's
+    convolvers (each engine's prepareRackUnitAhead). Message thread; the processor's
     prepare reaches it through prepareSlotDelay, followed by resetSlotEngines. */
 void prepareSlotEngines (RackSlotState& state, double sampleRate);
 
@@ -147,9 +130,91 @@ inline float rackBlockPeak (float* const* channels, int numChannels, int numSamp
 }
 
 /** Publishes a bay's meters: its gain reduction and its input and output peaks in dB. */
-inline void storeRackLevels (RackSlotState& state, float gainReduction, float inputPeak, float outputPeak) noexcept
+inline void storeRackLevels (const RackBayContext& bay, float gainReduction, float inputPeak, float outputPeak) noexcept
 {
-    state.gainReduction.store (gainReduction, std::memory_order_relaxed);
-    state.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
-    state.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    bay.gainReduction.store (gainReduction, std::memory_order_relaxed);
+    bay.inputDb.store (20.0f * std::log10 (std::max (inputPeak, 1.0e-9f)), std::memory_order_relaxed);
+    bay.outputDb.store (20.0f * std::log10 (std::max (outputPeak, 1.0e-9f)), std::memory_order_relaxed);
 }
+
+/** Runs visit (engine, kind) on each engine record kept in the bay's record itself, in
+    kind order. */
+template<typename Visit>
+void forEachRecordEngine (RackSlotState& state, Visit&& visit)
+{
+#define TAVI_VISIT_RECORD(kind, engine, Unit, home, ...) TAVI_VISIT_RECORD_IN_##home (kind, engine)
+#define TAVI_VISIT_RECORD_IN_record(kind, engine) visit (state.engine, (int) ModuleKind::kind);
+#define TAVI_VISIT_RECORD_IN_tone(kind, engine)
+#define TAVI_VISIT_RECORD_IN_channel(kind, engine)
+    TAVI_RACK_KINDS (TAVI_SKIP_KIND, TAVI_VISIT_RECORD)
+#undef TAVI_VISIT_RECORD
+#undef TAVI_VISIT_RECORD_IN_record
+#undef TAVI_VISIT_RECORD_IN_tone
+#undef TAVI_VISIT_RECORD_IN_channel
+}
+
+/** Runs visit (engine, kind) on each of a bay's tone engine records, in kind order. */
+template<typename Visit>
+void forEachToneEngine (ToneEngines& tone, Visit&& visit)
+{
+#define TAVI_VISIT_TONE(kind, engine, Unit, home, ...) TAVI_VISIT_TONE_IN_##home (kind, engine)
+#define TAVI_VISIT_TONE_IN_tone(kind, engine) visit (tone.engine, (int) ModuleKind::kind);
+#define TAVI_VISIT_TONE_IN_record(kind, engine)
+#define TAVI_VISIT_TONE_IN_channel(kind, engine)
+    TAVI_RACK_KINDS (TAVI_SKIP_KIND, TAVI_VISIT_TONE)
+#undef TAVI_VISIT_TONE
+#undef TAVI_VISIT_TONE_IN_tone
+#undef TAVI_VISIT_TONE_IN_record
+#undef TAVI_VISIT_TONE_IN_channel
+}
+
+/** Runs visit (engine) on the record of one engine type and returns true; false, without
+    a visit, for the channel compressor's modes, for a type outside the list and for a
+    tone type while the bay has no tone engines. Never allocates. */
+template<typename Visit>
+bool visitEngineOfType (RackSlotState& state, int engineType, Visit&& visit)
+{
+    switch (engineType)
+    {
+#define TAVI_VISIT_TYPE(kind, engine, Unit, home, ...) TAVI_VISIT_TYPE_IN_##home (engine)
+#define TAVI_VISIT_TYPE_IN_record(engine)                                                                                        \
+    case EngineType::engine:                                                                                                     \
+        visit (state.engine);                                                                                                    \
+        return true;
+#define TAVI_VISIT_TYPE_IN_tone(engine)                                                                                          \
+    case EngineType::engine:                                                                                                     \
+        if (! state.tone)                                                                                                        \
+            return false;                                                                                                        \
+        visit (state.tone->engine);                                                                                              \
+        return true;
+#define TAVI_VISIT_TYPE_IN_channel(engine)
+        TAVI_RACK_KINDS (TAVI_SKIP_KIND, TAVI_VISIT_TYPE)
+#undef TAVI_VISIT_TYPE
+#undef TAVI_VISIT_TYPE_IN_record
+#undef TAVI_VISIT_TYPE_IN_tone
+#undef TAVI_VISIT_TYPE_IN_channel
+        default:
+            return false;
+    }
+}
+
+/** Whether an engine type's record is kept in the bay's tone engines, which a bay holds
+    only while it holds a tone kind. */
+constexpr bool isToneEngineType (int engineType) noexcept
+{
+#define TAVI_TONE_TYPE(kind, engine, Unit, home, ...) TAVI_TONE_TYPE_IN_##home (engine)
+#define TAVI_TONE_TYPE_IN_tone(engine) engineType == EngineType::engine ||
+#define TAVI_TONE_TYPE_IN_record(engine)
+#define TAVI_TONE_TYPE_IN_channel(engine)
+    return TAVI_RACK_KINDS (TAVI_SKIP_KIND, TAVI_TONE_TYPE) false;
+#undef TAVI_TONE_TYPE
+#undef TAVI_TONE_TYPE_IN_tone
+#undef TAVI_TONE_TYPE_IN_record
+#undef TAVI_TONE_TYPE_IN_channel
+}
+
+/** Message thread (the processor's timer): runs the preparations the audio thread asked
+    of the bay's engines, and whatever else an engine does there (the DS-1 designs its
+    split kernels for the bay's current high-pass). `kind` is the bay's kind now; params
+    its parameter block. */
+void serviceSlotEngines (RackSlotState& state, int kind, const RackSlotParams& params);

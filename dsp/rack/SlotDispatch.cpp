@@ -61,10 +61,9 @@ namespace
         if (zeroLatency == state.zeroLatencyMode)
             return;
         state.zeroLatencyMode = zeroLatency;
-        // The engines with a zero-delay path take the flag here once they are part of the bay.
-        state.gb4k.zeroLatency = zeroLatency;
-        setToneZeroLatency (state, zeroLatency);
-        setMasteringZeroLatency (state, zeroLatency);
+        forEachRecordEngine (state, [zeroLatency] (auto& engine, int) { setRackUnitZeroLatency (engine, zeroLatency); });
+        if (state.tone)
+            forEachToneEngine (*state.tone, [zeroLatency] (auto& engine, int) { setRackUnitZeroLatency (engine, zeroLatency); });
 
         // The restart clears the signal path, but the compressors' detectors keep their
         // level: a unit holding loud program down would otherwise pass it at full makeup
@@ -105,59 +104,16 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     const int type = params.engineType;
     if (type < 0 || type > lastEngineType || type <= EngineType::variMuCompressor)
     {
-        processChannelCompressor (state, channels, numChannels, numSamples, params, ramp,
+        processChannelCompressor (state.channelComp, state, channels, numChannels, numSamples, params, ramp,
                                   std::clamp (type, (int) EngineType::vcaCompressor, (int) EngineType::variMuCompressor));
         return;
     }
 
-    if (runToneEngine (state, channels, numChannels, numSamples, params, ramp))
+    const RackBayContext bay (state);
+    const bool ran = visitEngineOfType (
+        state, type, [&] (auto& engine) { runRackUnit (engine, bay, channels, numChannels, numSamples, params, ramp); });
+    if (ran)
         return;
-
-    switch (params.engineType)
-    {
-        case EngineType::rms160:
-            Rms160Engine::process (state.rms160, state, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp);
-            return;
-        case EngineType::tube1b:
-            Tube1bEngine::process (state.tube1b, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        case EngineType::sk1:
-            Sk1Engine::process (state.sk1, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        case EngineType::gb4k:
-        {
-            float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
-            state.gb4k.process (channels, numChannels, numSamples, params.gb4k, ramp, state.sampleRate,
-                                &inPeak, &outPeak, &reduction, std::clamp (params.mix, 0.0f, 1.0f));
-            storeRackLevels (state, reduction, inPeak, outPeak);
-            return;
-        }
-        case EngineType::opto2a:    state.opto2a.process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::fet76:     state.fet76.process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::fc670:     state.fc670.process (state, channels, numChannels, numSamples, params, ramp); return;
-        case EngineType::tl17:      state.tl17.process (state, channels, numChannels, numSamples, params, ramp); return;
-        default: break;
-    }
-
-    if (runMasteringEngine (state, channels, numChannels, numSamples, params, ramp))
-        return;
-
-    switch (params.engineType)
-    {
-        case EngineType::dualComp:
-            DualCompEngine::process (state.dualComp, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        case EngineType::stardrift:
-            StardriftEngine::process (state.stardrift, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        case EngineType::vodidu:
-            VodiduEngine::process (state.vodidu, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        case EngineType::xc8:
-            Xc8Engine::process (state.xc8, state, channels, numChannels, numSamples, params, ramp);
-            return;
-        default: break;
-    }
 
     passThrough (state, channels, numChannels, numSamples, params);
 }
@@ -167,4 +123,91 @@ void runSlotStandIn (RackSlotState& state, float* const* channels, int numChanne
 {
     if (channels != nullptr && numSamples > 0)
         passThrough (state, channels, numChannels, numSamples, params);
+}
+
+void runRackUnit (Rms160Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    Rms160Engine::process (e, bay, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp);
+}
+
+void runRackUnit (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    Tube1bEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void runRackUnit (Sk1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    Sk1Engine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void runRackUnit (Gb4kEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
+    e.process (channels, numChannels, numSamples, params.gb4k, ramp, bay.sampleRate, &inPeak, &outPeak, &reduction,
+               std::clamp (params.mix, 0.0f, 1.0f));
+    storeRackLevels (bay, reduction, inPeak, outPeak);
+}
+
+void runRackUnit (DualCompEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    DualCompEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void runRackUnit (StardriftEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    StardriftEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void runRackUnit (VodiduEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    VodiduEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void runRackUnit (Xc8Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams& params, const float* ramp) noexcept
+{
+    Xc8Engine::process (e, bay, channels, numChannels, numSamples, params, ramp);
+}
+
+void resetRackUnit (Opto2aEngine& e) noexcept
+{
+    e.markUnprepared();
+}
+void resetRackUnit (Fet76Engine& e) noexcept
+{
+    e.markUnprepared();
+}
+void resetRackUnit (Tl17Engine& e) noexcept
+{
+    e.markUnprepared();
+}
+
+void resetRackUnit (Gb4kEngine& e) noexcept
+{
+    if (e.sampleRate > 0.0)
+        e.prepare (e.sampleRate);
+}
+
+void prepareRackUnit (Rms160Engine& e, double sampleRate)
+{
+    e.prepare (sampleRate);
+}
+void prepareRackUnitAhead (Rms160Engine& e, double sampleRate)
+{
+    e.prepare (sampleRate);
+}
+void prepareRackUnit (Gb4kEngine& e, double)
+{
+    e.resolveKernels();
+}
+void prepareRackUnitAhead (Gb4kEngine& e, double)
+{
+    e.resolveKernels();
 }

@@ -20,3 +20,37 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     follow it. Touches nothing of the bay's engines. */
 void runSlotStandIn (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                      const RackSlotParams& params) noexcept;
+
+// The steps of the dynamics engines kept in the bay's record that differ from the common
+// ones (RackUnit.h).
+
+void runRackUnit (Rms160Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Tube1bEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Sk1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Gb4kEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (DualCompEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (StardriftEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (VodiduEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+void runRackUnit (Xc8Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* ramp) noexcept;
+
+/** These prepare themselves from process; a reset only marks them unprepared. */
+void resetRackUnit (Opto2aEngine&) noexcept;
+void resetRackUnit (Fet76Engine&) noexcept;
+void resetRackUnit (Tl17Engine&) noexcept;
+/** Prepared again at its rate, once it has one. */
+void resetRackUnit (Gb4kEngine&) noexcept;
+
+/** The RMS 160 designs its filters and the GB-4K looks its kernels up ahead of the audio
+    thread, both for a bay of the kind and in every bay's prepare. */
+void prepareRackUnit (Rms160Engine&, double sampleRate);
+void prepareRackUnitAhead (Rms160Engine&, double sampleRate);
+void prepareRackUnit (Gb4kEngine&, double sampleRate);
+void prepareRackUnitAhead (Gb4kEngine&, double sampleRate);

@@ -6,43 +6,85 @@
 #include <algorithm>
 #include <cmath>
 
-/** The slot dispatch's share for the tone kinds: it runs a bay's tone engine for one
-    block and writes the bay's meters (input and output peak in dB, floored at -180 dB,
-    and the kind's third readout). Returns false for kinds whose engine is not built, so
-    the caller can stand in for them. Audio thread; allocates nothing. */
-bool runToneEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
-                    const RackSlotParams& params, const float* inRamp) noexcept;
+/** The steps of the tone engines that differ from the common ones (RackUnit.h).
 
-/** Whether an engine type is one of the tone engines (ToneEngines), which a bay holds
-    only while it holds a tone kind. */
-bool isToneEngineType (int engineType) noexcept;
+    Each block runs the engine and writes the bay's meters (input and output peak in dB,
+    floored at -180 dB, and the kind's third readout). Audio thread; allocates nothing. */
+void runRackUnit (Nv73Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Cs4kEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Pq1aEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Ar4Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Px5Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Rm1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Mg4Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Tp610Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Sx1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Cx3Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Bt2Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Hg2Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Ax102Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Hx69Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Mq4Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Fr4Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Tb252Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Te2Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Vs212Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Dl88Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
+void runRackUnit (Ox15Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
+                  const RackSlotParams&, const float* inRamp) noexcept;
 
-/** Hands a changed "Rack Zero Delay" to every tone engine that has a zero-delay path
-    (the caller then resets the bay). */
-void setToneZeroLatency (RackSlotState& state, bool zeroLatency) noexcept;
+/** The PQ-1A, TE-2, AR-4 and PX-5 reset only once they have a rate. */
+void resetRackUnit (Pq1aEngine&) noexcept;
+void resetRackUnit (Te2Engine&) noexcept;
+void resetRackUnit (Ar4Engine&) noexcept;
+void resetRackUnit (Px5Engine&) noexcept;
 
-/** Prepares, for the bay's rate, the tone engines that the processor's prepare sets up
-    rather than the engines themselves on their first block (DL-88, OX-15, SX-1, CX-3,
-    BT-2, HG-2). Message
-    thread; allocates. */
-void prepareToneEngines (RackSlotState& state, double sampleRate);
-
-/** Prepares, for a rate, the tone engine of one engine type where the processor's
-    prepare sets it up rather than the engine itself on its first block (the part of
-    prepareToneEngines a bay of that kind uses, and the MG-4, VS-212 and TP-610, which
-    would size their resonator banks in their first block, on the audio thread). Message
-    thread; allocates. */
-void prepareToneEngineOfType (ToneEngines& tone, EngineType type, double sampleRate);
-
-/** Clears every tone engine of the bay (resetSlotEngines). Never allocates. */
-void resetToneEngines (RackSlotState& state) noexcept;
+/** The engines that the processor's prepare sets up rather than the engine itself on its
+    first block: for a bay of the kind, the DL-88, OX-15, SX-1, CX-3, BT-2 and HG-2, and the
+    MG-4, VS-212 and TP-610, which would size their resonator banks in their first block,
+    on the audio thread; in every bay's prepare, the first six. Message thread; allocate. */
+void prepareRackUnit (Dl88Engine&, double sampleRate);
+void prepareRackUnit (Ox15Engine&, double sampleRate);
+void prepareRackUnit (Sx1Engine&, double sampleRate);
+void prepareRackUnit (Cx3Engine&, double sampleRate);
+void prepareRackUnit (Bt2Engine&, double sampleRate);
+void prepareRackUnit (Hg2Engine&, double sampleRate);
+void prepareRackUnit (Mg4Engine&, double sampleRate);
+void prepareRackUnit (Vs212Engine&, double sampleRate);
+void prepareRackUnit (Tp610Engine&, double sampleRate);
+void prepareRackUnitAhead (Dl88Engine&, double sampleRate);
+void prepareRackUnitAhead (Ox15Engine&, double sampleRate);
+void prepareRackUnitAhead (Sx1Engine&, double sampleRate);
+void prepareRackUnitAhead (Cx3Engine&, double sampleRate);
+void prepareRackUnitAhead (Bt2Engine&, double sampleRate);
+void prepareRackUnitAhead (Hg2Engine&, double sampleRate);
 
 /** The meters of a tone block: 20 log10 of the peaks, floored at 1e-9. */
-inline void storeToneMeters (RackSlotState& state, float inPeak, float outPeak, float readout) noexcept
+inline void storeToneMeters (const RackBayContext& bay, float inPeak, float outPeak, float readout) noexcept
 {
-    state.gainReduction.store (readout, std::memory_order_relaxed);
-    state.inputDb.store ((float) (20.0 * std::log10 (std::max ((double) inPeak, 1e-9))), std::memory_order_relaxed);
-    state.outputDb.store ((float) (20.0 * std::log10 (std::max ((double) outPeak, 1e-9))), std::memory_order_relaxed);
+    bay.gainReduction.store (readout, std::memory_order_relaxed);
+    bay.inputDb.store ((float) (20.0 * std::log10 (std::max ((double) inPeak, 1e-9))), std::memory_order_relaxed);
+    bay.outputDb.store ((float) (20.0 * std::log10 (std::max ((double) outPeak, 1e-9))), std::memory_order_relaxed);
 }
 
 /** The frame around the kinds that take no rate and report no peaks of their own: it
@@ -52,12 +94,12 @@ inline void storeToneMeters (RackSlotState& state, float inPeak, float outPeak, 
 
     The engine provides: `double sampleRate` (its stored rate), `prepare (double)` and
     `process (channels, numChannels, numSamples, params, inRamp, mix)`. */
-template <typename Engine, typename Params, typename Readout>
-float runWrappedEngine (RackSlotState& state, Engine& engine, float* const* channels, int numChannels, int numSamples,
+template<typename Engine, typename Params, typename Readout>
+float runWrappedEngine (const RackBayContext& bay, Engine& engine, float* const* channels, int numChannels, int numSamples,
                         const Params& params, const float* inRamp, float mix, Readout&& readout) noexcept
 {
-    if (! (state.sampleRate == engine.sampleRate))
-        engine.prepare (state.sampleRate);
+    if (! (bay.sampleRate == engine.sampleRate))
+        engine.prepare (bay.sampleRate);
 
     const int used = std::clamp (numChannels, 1, 2);
     auto peakOf = [&] {
@@ -70,6 +112,6 @@ float runWrappedEngine (RackSlotState& state, Engine& engine, float* const* chan
     const float inPeak = peakOf();
     engine.process (channels, numChannels, numSamples, params, inRamp, std::clamp (mix, 0.0f, 1.0f));
     const float outPeak = peakOf();
-    storeToneMeters (state, inPeak, outPeak, readout (engine));
-    return state.outputDb.load (std::memory_order_relaxed);
+    storeToneMeters (bay, inPeak, outPeak, readout (engine));
+    return bay.outputDb.load (std::memory_order_relaxed);
 }

@@ -54,7 +54,7 @@ namespace
             {
                 float* part[] { channels[0] + start, channels[1] + start };
                 const int n = (int) std::min<size_t> (512, left.size() - start);
-                processChannelCompressor (state, part, 2, n, params, ramp.data() + start, mode);
+                processChannelCompressor (state.channelComp, state, part, 2, n, params, ramp.data() + start, mode);
             }
             return left;
         }
@@ -196,7 +196,7 @@ TEST (ChannelCompressor, NoMixOrNoRampPassesTheInputYetMeters)
     rig.left = rig.right = in;
     std::vector<float> zeroRamp (512, 0.0f);
     float* channels[] { rig.left.data(), rig.right.data() };
-    processChannelCompressor (rig.state, channels, 2, 512, rig.params, zeroRamp.data(), channelCompVca);
+    processChannelCompressor (rig.state.channelComp, rig.state, channels, 2, 512, rig.params, zeroRamp.data(), channelCompVca);
     EXPECT_EQ (rig.left, in);
     EXPECT_GT (rig.state.gainReduction.load(), 1.0f);
 }

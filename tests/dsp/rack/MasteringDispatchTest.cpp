@@ -168,8 +168,8 @@ TEST (MasteringEngines, MasteringTimerVsAudio)
             rate.store (44100.0);
         auto p = paramsFor (ModuleKind::ds1);
         p.ds1.ds_hp = highPass.load();
-        serviceMasteringEngines (*ds1, ModuleKind::ds1, p);
-        serviceMasteringEngines (*cl13, ModuleKind::cl13, paramsFor (ModuleKind::cl13));
+        serviceSlotEngines (*ds1, ModuleKind::ds1, p);
+        serviceSlotEngines (*cl13, ModuleKind::cl13, paramsFor (ModuleKind::cl13));
         std::this_thread::yield();
     }
     stop.store (true);

@@ -385,7 +385,7 @@ TEST (Mm1Engine, AnUnpreparedRateIsPassedAndHandedToTheTimer)
     ASSERT_TRUE (s->mm1.prepareRequest.pending());
     EXPECT_FALSE (mm1LoadZeroDelayKernels (s->mm1));   // the timer leaves it to its preparation
 
-    serviceMasteringEngines (*s, ModuleKind::mm1, mm1Params());
+    serviceSlotEngines (*s, ModuleKind::mm1, mm1Params());
     EXPECT_FALSE (s->mm1.prepareRequest.pending());
     EXPECT_EQ (s->mm1.dryLength, 7544);
     EXPECT_FALSE (s->mm1.kernelsReady.load());
@@ -494,18 +494,18 @@ TEST (Mm1Engine, MasteringTimerVsAudio)
     {
         const int done = blocksDone.load();
         rate.store (done < 200 ? 48000.0 : (done < 400 ? 96000.0 : 44100.0));
-        serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());
+        serviceSlotEngines (*bay, ModuleKind::mm1, mm1Params());
         mm1LoadZeroDelayKernels (bay->mm1);
         std::this_thread::yield();
     }
     audio.join();
 
     // Whatever the last tick left, one more block and tick settle the bay at its rate.
-    serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());   // a request still open
+    serviceSlotEngines (*bay, ModuleKind::mm1, mm1Params());   // a request still open
     bay->sampleRate = 44100.0;
     Block last (256, 0.1f);
     last.run (*bay, mm1Params());
-    serviceMasteringEngines (*bay, ModuleKind::mm1, mm1Params());
+    serviceSlotEngines (*bay, ModuleKind::mm1, mm1Params());
     EXPECT_EQ (bay->mm1.sampleRate, 44100.0);
     EXPECT_TRUE (mm1LoadZeroDelayKernels (bay->mm1));
 }
