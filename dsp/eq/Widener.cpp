@@ -225,6 +225,40 @@ void Widener::realignShift (int channel) noexcept
     sh.fadeLength = sh.fadeLeft = std::max (16, (int) std::min (window / 3.0, 0.02 * sampleRate));
 }
 
+namespace
+{
+    double midWeightOf (double w) noexcept
+    {
+        return w > 2.0 ? 3.0 - w : 1.0;
+    }
+    double sideWeightOf (double w) noexcept
+    {
+        return w <= 1.0 ? w : (w <= 2.0 ? 2.0 * w - 1.0 : 3.0);
+    }
+    double panLeftOf (double pan) noexcept
+    {
+        return std::sqrt (std::max (1.0 - pan, 0.0));
+    }
+    double panRightOf (double pan) noexcept
+    {
+        return std::sqrt (std::max (1.0 + pan, 0.0));
+    }
+}
+
+void Widener::LogGlide::step (double target, double share) noexcept
+{
+    if (gain == target)
+        return;
+    const double logTarget = logLevelOf (target);
+    log += (logTarget - log) * share;
+    if (std::abs (logTarget - log) < 1.0e-9)
+    {
+        jump (target);
+        return;
+    }
+    gain = log <= silentLogLevel ? 0.0 : std::exp (log);
+}
+
 void Widener::process (float* left, float* right, int numSamples, const WidenerParams& paramsIn, float fadeTargetIn) noexcept
 {
     if (size == 0 || numSamples <= 0)
@@ -241,6 +275,10 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         width = p.width;
         rotation = p.rotation;
         pan = p.pan;
+        midWeight.jump (midWeightOf (p.width));
+        sideWeight.jump (sideWeightOf (p.width));
+        panLeft.jump (panLeftOf (p.pan));
+        panRight.jump (panRightOf (p.pan));
         fxMix = fxMixTarget;
         level = p.level;
         logLevel = logLevelOf (p.level);
@@ -284,7 +322,8 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     const int fxType = std::clamp (p.fxType, 0, 2);
     int expanderTaps[5];
     double cachedRotation = 1.0e300, rotSin = 0.0, rotCos = 1.0;
-    double cachedPan = 1.0e300, panL = 1.0, panR = 1.0;
+    const double midTarget = midWeightOf (p.width), sideTarget = sideWeightOf (p.width);
+    const double panLeftTarget = panLeftOf (p.pan), panRightTarget = panRightOf (p.pan);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -292,8 +331,12 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
 
         fade = fadeTarget > fade ? std::min (fade + maxFadeStep, fadeTarget) : std::max (fade - maxFadeStep, fadeTarget);
         width += (p.width - width) * a;
+        midWeight.step (midTarget, a);
+        sideWeight.step (sideTarget, a);
         rotation += (p.rotation - rotation) * a;
         pan += (p.pan - pan) * a;
+        panLeft.step (panLeftTarget, a);
+        panRight.step (panRightTarget, a);
         fxMix += (fxMixTarget - fxMix) * a;
         // The level glides in decibels: the bands' wideners run in series, and linear
         // glides of levels moving opposite ways multiplied to far above both ends.
@@ -382,11 +425,8 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
 
         writeIndex = (writeIndex + 1) & mask;
 
-        const double w = width;
-        const double midGain = w > 2.0 ? 3.0 - w : 1.0;
-        const double sideGain = w <= 1.0 ? w : (w <= 2.0 ? 2.0 * w - 1.0 : 3.0);
-        double mid = (highL + highR) * 0.5 * midGain;
-        double side = (highL - highR) * 0.5 * sideGain;
+        double mid = (highL + highR) * 0.5 * midWeight.gain;
+        double side = (highL - highR) * 0.5 * sideWeight.gain;
 
         if (std::abs (rotation) > 1.0e-9)
         {
@@ -402,16 +442,10 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         }
 
         double outL = mid + side, outR = mid - side;
-        if (std::abs (pan) > 1.0e-9)
+        if (panLeft.gain != 1.0 || panRight.gain != 1.0)
         {
-            if (pan != cachedPan)
-            {
-                cachedPan = pan;
-                panL = std::sqrt (std::max (1.0 - pan, 0.0));
-                panR = std::sqrt (std::max (1.0 + pan, 0.0));
-            }
-            outL *= panL;
-            outR *= panR;
+            outL *= panLeft.gain;
+            outR *= panRight.gain;
         }
         if (bass)
         {

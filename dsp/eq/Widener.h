@@ -105,6 +105,21 @@ private:
     static constexpr double silentLogLevel = -13.815510557964274;   // ln (1e-6), -120 dB
     double logLevel = 0.0;
     static double logLevelOf (double linear) noexcept { return linear > 1.0e-6 ? std::log (linear) : silentLogLevel; }
+    /** A gain that glides in decibels (as the level does), down to silence at silentLogLevel. */
+    struct LogGlide
+    {
+        double log = 0.0, gain = 1.0;
+        void jump (double target) noexcept
+        {
+            gain = target;
+            log = logLevelOf (target);
+        }
+        void step (double target, double share) noexcept;
+    };
+    // The mid and side weights of the width and the two gains of the pan. In series the
+    // bands' wideners multiply them: glided linearly, a width or pan moving one way in one
+    // band and the other way in the next rose far above what either end gives.
+    LogGlide midWeight, sideWeight, panLeft, panRight;
     double shiftRate = 0.0, window = 1.0;
     std::vector<float> searchScratch;   // the current signal the realignment compares against
 

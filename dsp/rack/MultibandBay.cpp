@@ -271,6 +271,7 @@ void resetMultibandState (MultibandSlotState& state) noexcept
         for (auto& x : channel)
             x = 0.0f;
     state.historyPos = 0;
+    state.started = false;
 }
 
 void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
@@ -329,6 +330,37 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
         setup[k].on = b.on;
         setup[k].heard = ! anySolo || b.solo;
         setup[k].curve = CurveCell (b.thresholdDb, b.knee);
+    }
+
+    // A bay that starts (a new kind, a reset) into a loud signal would otherwise play it
+    // at its full band and output gains for its attack time, far above where its
+    // reduction holds it a moment later: its envelopes start at the reduction the
+    // peak of each band in this block calls for (the filters run over the block on a
+    // copy, so the block itself is split as usual).
+    if (! state.started && channels != nullptr)
+    {
+        state.started = true;
+        float bandPeak[multibandBandCount] {};
+        for (int c = 0; c < count; ++c)
+        {
+            MultibandSection copy[multibandSectionCount];
+            std::copy (std::begin (state.sections[c]), std::end (state.sections[c]), std::begin (copy));
+            float bands[multibandBandCount];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                splitBands (copy, inGain * channels[c][i], bands, 1);
+                for (int k = 0; k < multibandBandCount; ++k)
+                    bandPeak[k] = std::max (bandPeak[k], std::abs (bands[k]));
+            }
+        }
+        for (int k = 0; k < multibandBandCount; ++k)
+        {
+            float start = setup[k].curve.at (20.0f * std::log10 (std::max (1.0e-9f, bandPeak[k])));
+            if (! finite (start))
+                start = 0.0f;
+            for (int j = 0; j < setup[k].biteStages; ++j)
+                state.envelope[k][j] = start;
+        }
     }
 
     float bandMax[multibandBandCount] {};

@@ -51,6 +51,10 @@ struct MultibandSlotState
         the state they would hold had they always been set so. */
     float history[2][multibandHistoryLength] {};
     int historyPos = 0;
+
+    /** False after a reset until the first block: that block's envelopes start at the
+        reduction its own input calls for. */
+    bool started = false;
 };
 
 struct MultibandBandParams

@@ -314,30 +314,39 @@ namespace
           the loudest becoming block 141 at 7000 over 1600 held); 33 (block 134, +62 dB): rack bay 3's kind, 0.78 to 1100;
           42 (block 172, +57 dB): set off three blocks before, at 169, by rack bay 6's
           CL-13 mix going from 2 % to 63 %, 6.1 with it and 0.72 without.
-        - 20 (block 93, +67 dB, 52 over 6e-6 held): the every-parameter block's own
-          changes, the band wideners' levels among them. Their levels once glided in
-          linear gain, so that the series chain's gain rose far above both ends (block 94
-          reached 650, +100 dB); they glide in decibels now. What remains, a lead not yet
-          checked: the band wideners' widths still glide linearly in series, and their
-          side gains multiply the same way.
-        - Far above, not bisected: 17 (block 93, the every-parameter block, +81 dB; a
-          Multiband bay grew eightfold after a band saturation's output went to +23 dB),
-          50 (block 171, +67 dB; a band started), 5 (block 117, +44 dB; an Opto and a Dual
-          Comp grew their input, and the tonal/transient split once ran three blocks at
-          its +40 dB ceiling).
-        - 14 to 36 dB: 14 (+36), 31 (+28), 23 (+21; a band moved from Stereo to Right, its
-          phase rotation's channel switch since fixed, the band saturations' gain after it
-          left), 38 (+21), 27 (+15), 3 (+14).
+        - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
+          whose input blocks, 24 and 25, held are silent). The band wideners' levels,
+          widths and pans, which multiply in series, glide in decibels now (in linear gain
+          block 94 once reached 650 and block 93 52); block 93 still reaches 23 over 0.016
+          before it, from two groups of its changes together: rack bay 5 going from Empty
+          to SK-1 (and off) and the global widener's (its mode Global to Bands among them).
+        - Bisected to the changes of one bay or band, not further: 17 (block 93, the
+          every-parameter block, +81 dB, 3600 over 0.32 held; the paced blocks before it
+          are near 60 already): rack bay 4 going from Empty to Multiband multiplies the
+          block by 7.7, the Multiband's steady gain on that input (a Multiband started at
+          its full gains for its attack time, since fixed); without it the block still
+          reaches 470, not bisected further; 50 (block 171, +67 dB): band 38's
+          changes from block 140 (its saturation switched on, its output at +22 dB) take
+          block 169 from under 0.02 to 0.08 alone.
+        - Not set off by the changes of the blocks just before: 5 (block 117, +44 dB; the
+          output is near 1e-7 for a second, then 6000 from block 116, with none of the
+          changes of blocks 94 to 116 made; it follows the every-parameter block by its
+          latency, 21 blocks; an Opto and a Dual Comp grew their input, and the
+          tonal/transient split once ran three blocks at its +40 dB ceiling); 23 (+21; the
+          output jumps from 1e-5 to 31 at block 179, not by that block's changes; a band
+          moved from Stereo to Right, its phase rotation's channel switch since fixed, the
+          band saturations' gain after it left).
+        - 14 to 36 dB: 14 (+36), 31 (+28), 38 (+21), 27 (+15), 3 (+14).
         - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
           (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 9 (+10),
           13 (+10), 48 (+9).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
-        with 134), so an unbisected burst here is a lead, not yet a fault. Most bursts that
-        reach the output bound at this pace are the band saturations' output levels, moved
-        every block (32 of them in series on bells of up to +24 dB give 2e4 to 4e4 from
-        noise at 0.25, with no state growing): held still, such a block's settings are that
-        loud themselves, and those seeds pass. */
+        with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
+        Most bursts that reach the output bound at this pace are the band saturations'
+        output levels, moved every block (32 of them in series on bells of up to +24 dB
+        give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
+        block's settings are that loud themselves, and those seeds pass. */
     constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()

@@ -380,3 +380,48 @@ TEST (Widener, LevelsSwappedInSeriesStayBetweenTheEnds)
         EXPECT_NEAR (s.l.back(), held, 1.0e-3f * held);
     }
 }
+
+// The same for the width's mid and side weights and the pan's two gains: each glides in
+// decibels, so that two wideners in series moving them opposite ways keep the chain's
+// gain between its ends. Glided linearly, a width swapped between 0 and 3 passed side
+// weights of 2 x 2 through a chain that is silent at both ends, and a pan swapped between
+// hard left and hard right passed unity through one that is silent too.
+TEST (Widener, WidthsAndPansSwappedInSeriesStayBetweenTheEnds)
+{
+    struct Case
+    {
+        const char* name;
+        float WidenerParams::*field;
+        float from, to;
+    };
+    for (const Case c :
+         { Case { "width", &WidenerParams::width, 0.0f, 3.0f }, Case { "width", &WidenerParams::width, 0.5f, 2.5f },
+           Case { "width", &WidenerParams::width, 1.0f, 2.0f }, Case { "pan", &WidenerParams::pan, -1.0f, 1.0f },
+           Case { "pan", &WidenerParams::pan, -0.8f, 0.6f } })
+    {
+        Widener a, b;
+        a.prepare (48000.0);
+        b.prepare (48000.0);
+        fadedIn (a);
+        fadedIn (b);
+        WidenerParams pa, pb;
+        pa.*c.field = c.from;
+        pb.*c.field = c.to;
+        const int n = 48000;
+        // Both mid and side in: left and right differ.
+        Stereo s { std::vector<float> ((size_t) n, 0.1f), std::vector<float> ((size_t) n, 0.03f) };
+        for (int i = 0; i < n; i += 512)
+        {
+            const int len = std::min (512, n - i);
+            const bool swapped = i >= n / 2;
+            a.process (s.l.data() + i, s.r.data() + i, len, swapped ? pb : pa, 1.0f);
+            b.process (s.l.data() + i, s.r.data() + i, len, swapped ? pa : pb, 1.0f);
+        }
+        auto level = [&s] (int i) { return std::max (std::abs (s.l[(size_t) i]), std::abs (s.r[(size_t) i])); };
+        const float ends = std::max (level (n / 2 - 1), level (n - 1));
+        float peak = 0.0f;
+        for (int i = n / 2; i < n; ++i)
+            peak = std::max (peak, level (i));
+        EXPECT_LE (peak, ends * 1.001f + 1.0e-5f) << c.name << " " << c.from << " and " << c.to;
+    }
+}

@@ -410,3 +410,40 @@ TEST (MultibandBay, ACrossoverJumpGoesOnAsIfItHadAlwaysBeenThere)
     EXPECT_LT (peakJumped, 1.1f * peakAlways) << "the 100 ms after the jump, against the bay that was always so";
     EXPECT_LT (difference, 0.01f * peakAlways);
 }
+
+// A Multiband that starts (a new kind in a bay, a reset) inside a loud signal takes the
+// reduction that signal calls for from its first block. It started with its envelopes at
+// rest: a band at +20 dB over a threshold the input is 30 dB above, with a 40 ms attack,
+// played its first blocks near its full gain, some 20 dB over where it settles.
+TEST (MultibandBay, StartingInsideALoudSignalStaysNearWhereItSettles)
+{
+    struct Case
+    {
+        double hz;
+        int band;
+        float attackMs, gainDb;
+    };
+    for (const Case c : { Case { 2000.0, 2, 40.0f, 20.0f }, Case { 300.0, 1, 80.0f, 12.0f }, Case { 50.0, 0, 20.0f, 24.0f } })
+    {
+        MultibandRig rig;
+        for (auto& b : rig.params.band)
+            b.thresholdDb = 0.0f;
+        auto& band = rig.params.band[(size_t) c.band];
+        band.thresholdDb = -30.0f;
+        band.ratio = 8.0f;
+        band.knee = 0.0f;
+        band.attackMs = c.attackMs;
+        band.releaseMode = 0;
+        band.releaseMs = 200.0f;
+        band.gainDb = c.gainDb;
+        rig.sine (c.hz, 1.0f, 48000);
+        rig.run();
+        float first = 0.0f, settled = 0.0f;
+        for (size_t i = 0; i < 4800; ++i)   // the first 100 ms
+            first = std::max (first, std::abs (rig.left[i]));
+        for (size_t i = 24000; i < rig.left.size(); ++i)
+            settled = std::max (settled, std::abs (rig.left[i]));
+        ASSERT_GT (settled, 0.0f);
+        EXPECT_LE (first, 2.0f * settled) << c.hz << " Hz: first 100 ms " << first << ", settled " << settled;
+    }
+}
