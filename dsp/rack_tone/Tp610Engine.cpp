@@ -151,6 +151,7 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     ring = ToneChainRing<256> {};
     colourRow = nullptr;
     fresh = true;
+    mixGlide.reset();
     eqKey = -1;
 }
 
@@ -286,6 +287,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     const int dryDelay = minimum ? 0 : latency;
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
+    const double mixStep = ToneMixGlide::stepFor (hostRate);
 
     // The gains glide on a log scale where they keep their sign: the input gain and the
     // output's make-up move in opposite directions when the input switches to a
@@ -314,6 +316,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
             }
             else
                 gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
+        const double mixNow = mixGlide.next (mix, mixStep);
 
         double x[2] {};
         float dry[2] {};
@@ -328,7 +331,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         double wet[2];
         toneChainDetail::dot<C> (fir, ring.window (kernelLength), kernelLength, wet);
         ring.advance();
-        toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mix, inRamp[n], switchedOff, outPeak);
+        toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mixNow, inRamp[n], switchedOff, outPeak);
     }
     // Within a millionth of a decibel of its target, a gain has arrived.
     for (int g = 0; g < 4; ++g)
@@ -352,6 +355,7 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else
