@@ -351,14 +351,26 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
     const int speed = cachedSpeed;
     // The levels glide in decibels, all three at one pace: a record level raised while the
     // reproduce level falls moves their sum straight from the old setting to the new one.
+    // A level that plays no part (the reproduce level under Auto Gain, the record level on
+    // the input path under Auto Gain) follows its knob at once, and a switch of the path
+    // between tape and input or of Auto Gain, which sets the levels' parts anew at once,
+    // takes them at once: glided from where they stood unheard, they came in 20 dB hot.
     const double recTargetDb = ax102RecLevelToDb (p.l_rec), calTargetDb = calDb[std::clamp (p.l_cal, 0, 3)];
     const double reproTargetDb = ax102ReproLevelToDb (p.l_repro);
-    if (gainsFresh)
+    const int tapeAuto = (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
+    if (gainsFresh || tapeAuto != gainsTapeAuto)
     {
         recNowDb = recTargetDb;
         calNowDb = calTargetDb;
         reproNowDb = reproTargetDb;
         gainsFresh = false;
+        gainsTapeAuto = tapeAuto;
+    }
+    if (p.l_autogain)
+    {
+        reproNowDb = reproTargetDb;
+        if (! tape)
+            recNowDb = recTargetDb;
     }
     double drive = 1.0, inputScale = 1.0, postGain = 1.0;
     auto setGains = [&]
@@ -402,7 +414,7 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
             glideDb (reproNowDb, reproTargetDb, gainStep);
             setGains();
         }
-        const double mixNow = mixGlide.next (mix, mixStep);
+        const double mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
         double wowDelay = 0.0;
         if (tape)
         {
@@ -491,7 +503,13 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
-    mixGlide.begin (m);
+    // "Thru" plays the dry signal at once, as a mix of none; out of it the tape comes back
+    // in with the mix's glide from none, as what the transport still holds from the
+    // settings it ran under unheard plays out.
+    if (cachedPath == thru)
+        mixGlide.now = 0.0;
+    else
+        mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, params, inRamp, inPeak, outPeak, m);
     else

@@ -252,6 +252,12 @@ namespace
         { ModuleKind::cs4k, 15, "mix jumped at once over a gliding input gain" },
         { ModuleKind::multiband, 14, "more bite from stale stages" },
         { ModuleKind::multiband, 25, "band switched on from a stale envelope" },
+        { ModuleKind::fr4, 22, "mix jumped at once over gliding bands" },
+        { ModuleKind::tp610, 36, "mix jumped at once over gliding gains" },
+        { ModuleKind::tp610, 57, "wet back from Off at once; a falling drive glided no faster than a rising output" },
+        { ModuleKind::ax102, 78, "tape back from Thru at once with what it held unheard" },
+        { ModuleKind::pq1a, 88, "mix jumped at once over gliding knobs" },
+        { ModuleKind::te2, 84, "mix jumped at once over gliding gains" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
