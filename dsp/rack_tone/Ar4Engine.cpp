@@ -191,6 +191,7 @@ void Ar4Engine::reset() noexcept
     crossfade = 1.0;
     crossfadeStep = 0.0;
     firstBlock = true;
+    mixGlide.reset();
     active = 0;
     for (auto& p : designedPosition)
         p = -1.0;
@@ -251,6 +252,8 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
     const bool delayDry = rateClass >= 0 && ! useMinimum;
     const double (*kernelPhases)[66] = phases[useMinimum ? 1 : 0];
     const double m = mix;
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (m);
 
     for (int start = 0; start < numSamples; start += 16)
     {
@@ -314,7 +317,8 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
-            outputGain += (gainTarget - outputGain) * (1.0 - gainPole);
+            outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);   // in decibels, as the output steps
+            const double mixNow = mixGlide.next (m, mixStep);
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two
@@ -405,7 +409,7 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
                 }
                 const double d = (double) dry;
                 const double processed = (wet[ch] * outputGain - d) * eqInMix + d;
-                const double out = d + ramp * (processed * m + d * (1.0 - m) - d);
+                const double out = d + ramp * (processed * mixNow + d * (1.0 - mixNow) - d);
                 channels[ch][i] = zeroIfNonFinite ((float) out);
             }
             if (crossfade < 1.0)
