@@ -535,11 +535,15 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const double mixStep = ToneMixGlide::stepFor (hostRate);
     mixGlide.begin (m);
+    // The gains glide in decibels, a fall in 2 ms and a rise in 10 ms: an input lowered
+    // tens of decibels at the pace of a mix raised with it still drove the tape hard while
+    // the wet path came up, 8 dB above both settings.
+    const double fall = 1.0 - std::exp (-1.0 / (0.002 * (hostRate > 0.0 ? hostRate : 48000.0)));
 
     for (int i = 0; i < numSamples; ++i)
     {
-        inGain = toneGlideGain (inGain, inTarget, smoothing);
-        outGain = toneGlideGain (outGain, outTarget, smoothing);
+        inGain = toneGlideGain (inGain, inTarget, inTarget < inGain ? fall : smoothing);
+        outGain = toneGlideGain (outGain, outTarget, outTarget < outGain ? fall : smoothing);
         const double mixNow = mixGlide.next (m, mixStep);
         double x[2] {}, y[2] {};
         for (int c = 0; c < n; ++c)
