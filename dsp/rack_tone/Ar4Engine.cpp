@@ -191,6 +191,7 @@ void Ar4Engine::reset() noexcept
     crossfade = 1.0;
     crossfadeStep = 0.0;
     firstBlock = true;
+    mixGlide.reset();
     active = 0;
     for (auto& p : designedPosition)
         p = -1.0;
@@ -241,22 +242,18 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         std::copy (std::begin (target), std::end (target), std::begin (position));
         outputGain = gainTarget;
         eqInMix = eqInTarget;
-        mixNow = mix;
     }
 
     const double fs = sampleRate;
     const double potPole = std::exp (-1.0 / (0.012 * fs));
     const double gainPole = std::exp (-1.0 / (0.01 * fs));
-    // A lowered output level (the polarity kept) falls in 2 ms, and the mix glides with
-    // the level: a mix raised while the level falls tens of dB would otherwise weigh the
-    // old, hot level of the processed path.
-    const double gainFallPole = std::exp (-1.0 / (0.002 * fs));
-    const bool falling = gainTarget * outputGain > 0.0 && std::abs (gainTarget) < std::abs (outputGain);
     const double eqInStep = 1.0 / (0.02 * fs);
     const bool useMinimum = zeroLatency && minimumKernel != nullptr;
     const bool delayDry = rateClass >= 0 && ! useMinimum;
     const double (*kernelPhases)[66] = phases[useMinimum ? 1 : 0];
-    const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double m = mix;
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (m);
 
     for (int start = 0; start < numSamples; start += 16)
     {
@@ -320,10 +317,8 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
-            outputGain += (gainTarget - outputGain) * (1.0 - (falling ? gainFallPole : gainPole));
-            mixNow += (m - mixNow) * (1.0 - gainPole);
-            if (std::abs (mixNow - m) < 1.0e-9)
-                mixNow = m;
+            outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);   // in decibels, as the output steps
+            const double mixNow = mixGlide.next (m, mixStep);
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two

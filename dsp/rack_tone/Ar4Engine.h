@@ -3,6 +3,7 @@
 #include "dsp/rack/RackSlotParams.h"
 #include "dsp/rack_tone/Ar4Sections.h"
 #include "dsp/rack_tone/Ar4Tables.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 /** One design slot: both band sections and the four switch codes they were designed for. */
 struct Ar4Design
@@ -74,10 +75,10 @@ struct Ar4Engine
     double position[4] {};            // smoothed LF, HF, LMF, HMF pot positions
     double designedPosition[4] { -1.0, -1.0, -1.0, -1.0 };
     double outputGain = 1.0;
-    double mixNow = 1.0;   // the mix as it glides with the output gain
     double crossfade = 1.0, crossfadeStep = 0.0;
     double eqInMix = 1.0;
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;
 

@@ -215,6 +215,8 @@ void Ax102Engine::reset() noexcept
     headRing = ToneChainRing<64> {};
     clock = 0.0;
     configured = false;
+    gainsFresh = true;
+    mixGlide.reset();
 }
 
 void Ax102Engine::configure (const Ax102Params& p) noexcept
@@ -347,28 +349,72 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
     const int path = cachedPath;
     const bool tape = isTapePath (path);
     const int speed = cachedSpeed;
-    const double recGain = std::pow (10.0, ax102RecLevelToDb (p.l_rec) / 20.0);
-    const double calGain = std::pow (10.0, calDb[std::clamp (p.l_cal, 0, 3)] / 20.0);
-    const double drive = calGain * recGain;
-    double inputScale = 1.0, postGain = 1.0;
-    if (tape)
-        postGain = p.l_autogain ? 1.0 / drive : 1.0 / calGain;
-    else
-        inputScale = p.l_autogain ? 1.0 : recGain;
+    // The levels glide in decibels, all three at one pace: a record level raised while the
+    // reproduce level falls moves their sum straight from the old setting to the new one.
+    // A level that plays no part (the reproduce level under Auto Gain, the record level on
+    // the input path under Auto Gain) follows its knob at once, and a switch of the path
+    // between tape and input or of Auto Gain, which sets the levels' parts anew at once,
+    // takes them at once: glided from where they stood unheard, they came in 20 dB hot.
+    const double recTargetDb = ax102RecLevelToDb (p.l_rec), calTargetDb = calDb[std::clamp (p.l_cal, 0, 3)];
+    const double reproTargetDb = ax102ReproLevelToDb (p.l_repro);
+    const int tapeAuto = (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
+    if (gainsFresh || tapeAuto != gainsTapeAuto)
+    {
+        recNowDb = recTargetDb;
+        calNowDb = calTargetDb;
+        reproNowDb = reproTargetDb;
+        gainsFresh = false;
+        gainsTapeAuto = tapeAuto;
+    }
+    if (p.l_autogain)
+    {
+        reproNowDb = reproTargetDb;
+        if (! tape)
+            recNowDb = recTargetDb;
+    }
+    double drive = 1.0, inputScale = 1.0, postGain = 1.0;
+    auto setGains = [&]
+    {
+        const double recGain = std::pow (10.0, recNowDb / 20.0);
+        const double calGain = std::pow (10.0, calNowDb / 20.0);
+        drive = calGain * recGain;
+        inputScale = postGain = 1.0;
+        if (tape)
+            postGain = p.l_autogain ? 1.0 / drive : 1.0 / calGain;
+        else
+            inputScale = p.l_autogain ? 1.0 : recGain;
+        reproGain = std::pow (10.0, reproNowDb / 20.0);
+    };
+    auto glideDb = [] (double& now, double target, double step)
+    {
+        now += (target - now) * step;
+        if (std::abs (target - now) < 1.0e-7)
+            now = target;
+    };
+    setGains();
     // With the transport's flutter switched off the tape still runs at its mean delay,
     // which the head delay takes back: the wet path stays on the reported latency.
     const double steadyWow = minimum ? 0.0 : wowMean[speed] - wowMinimum[speed];
     const double mainsHz = p.l_emph ? 50.0 : 60.0;
     const double humFirst = std::sqrt (2.0) * std::pow (10.0, -4.17), humSecond = std::sqrt (2.0) * std::pow (10.0, -4.14);
-    reproGain = std::pow (10.0, ax102ReproLevelToDb (p.l_repro) / 20.0);
     hissScale = std::pow (10.0, (hissTapeDb[cachedTape] + hissSpeedDb[speed]) / 20.0) * std::sqrt (osRate / 2.0);
     const float* wowTable = ax102WowTables[speed];
     const double fs = rate > 0.0 ? rate : 48000.0;
     const bool crosstalk = C == 2 && p.l_xtalk && tape;
     double level = 0.0;
+    const double gainStep = 1.0 - std::exp (-1.0 / (0.015 * fs));
+    const double mixStep = ToneMixGlide::stepFor (fs);
 
     for (int n = 0; n < numSamples; ++n)
     {
+        if (recNowDb != recTargetDb || calNowDb != calTargetDb || reproNowDb != reproTargetDb)
+        {
+            glideDb (recNowDb, recTargetDb, gainStep);
+            glideDb (calNowDb, calTargetDb, gainStep);
+            glideDb (reproNowDb, reproTargetDb, gainStep);
+            setGains();
+        }
+        const double mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
         double wowDelay = 0.0;
         if (tape)
         {
@@ -433,7 +479,7 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
             }
             else
             {
-                out = toneMixSample (dry[c], wet[c], mix, inRamp[n], false);
+                out = toneMixSample (dry[c], wet[c], mixNow, inRamp[n], false);
                 outPeak = std::max (outPeak, (float) std::abs (wet[c]));
             }
             channels[c][n] = out;
@@ -457,6 +503,13 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    // "Thru" plays the dry signal at once, as a mix of none; out of it the tape comes back
+    // in with the mix's glide from none, as what the transport still holds from the
+    // settings it ran under unheard plays out.
+    if (cachedPath == thru)
+        mixGlide.now = 0.0;
+    else
+        mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, params, inRamp, inPeak, outPeak, m);
     else

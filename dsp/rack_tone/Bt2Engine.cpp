@@ -281,6 +281,7 @@ void Bt2Engine::reset() noexcept
     std::fill (downLine.begin(), downLine.end(), 0.0);
     upPosition = downPosition = 0;
     firstBlock = true;
+    mixGlide.reset();
 }
 
 void Bt2Engine::buildPhases (bool minimum) noexcept
@@ -419,6 +420,8 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
         buildPhases (zeroForm);
     const int readOffset = zeroForm ? 0 : factor - 1 + factor / 2;
     mix = std::clamp (mix, 0.0f, 1.0f);
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (mix);
 
     for (int start = 0; start < numSamples; start += subBlock)
     {
@@ -467,7 +470,7 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
                 stereoDot (downTaps.data(), downLine.data() + 2 * (downPosition + readOffset), (int) kernelB.size(), y[0], y[1]);
             }
 
-            const float blend = (inRamp != nullptr ? inRamp[i] : 1.0f) * mix;
+            const float blend = (inRamp != nullptr ? inRamp[i] : 1.0f) * (float) mixGlide.next (mix, mixStep);
             for (int c = 0; c < used; ++c)
             {
                 auto& ch = channel[c];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 #include <cmath>
 #include <vector>
@@ -108,6 +109,7 @@ struct Bt2Engine
     bool lastTransformer = false, transformerInitialised = false;
     bool firstBlock = true;
     double inputGain = 1.0, outputGain = 1.0;
+    ToneMixGlide mixGlide;
     bool zeroLatency = false;
 
     /** Designs the kernels, sizes the lines, designs the DC blockers and arms the first

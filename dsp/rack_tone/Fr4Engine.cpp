@@ -62,6 +62,7 @@ void Fr4Engine::reset() noexcept
 {
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
+    mixGlide.reset();
     for (int& s : sign)
         s = 0;
 }
@@ -91,6 +92,8 @@ void Fr4Engine::process (float* const* channels, int numChannels, int numSamples
     const double sampleFraction = 1.0 - std::exp (-1.0 / (0.012 * designRate));
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double mixStep = ToneMixGlide::stepFor (designRate);
+    mixGlide.begin (m);
 
     for (int start = 0; start < numSamples; start += runLength)
     {
@@ -114,7 +117,8 @@ void Fr4Engine::process (float* const* channels, int numChannels, int numSamples
 
         for (int n = start; n < end; ++n)
         {
-            outputGain += (gainTarget - outputGain) * sampleFraction;
+            outputGain = toneGlideGain (outputGain, gainTarget, sampleFraction);
+            const double mixNow = mixGlide.next (m, mixStep);
             for (int c = 0; c < used; ++c)
             {
                 auto& st = channel[c];
@@ -141,7 +145,7 @@ void Fr4Engine::process (float* const* channels, int numChannels, int numSamples
 
                 const double wet = y * outputGain;
                 outPeak = std::max (outPeak, (float) std::abs (wet));
-                channels[c][n] = toneMixSample (x, wet, m, inRamp[n], false);
+                channels[c][n] = toneMixSample (x, wet, mixNow, inRamp[n], false);
             }
         }
     }

@@ -29,8 +29,9 @@ struct Fr4Engine
     bool exact = true;           // the rate lies within 1 Hz of the fitted rate
 
     double position[bandCount] { 0.5, 0.5, 0.5, 0.5 };   // smoothed knobs
-    double outputGain = 1.0;                             // smoothed
+    double outputGain = 1.0;                             // smoothed, in decibels
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
 
     ToneBiquad sections[bandCount][2];   // current normalised sections
     int sign[bandCount] {};              // +1 boost, -1 cut, 0 flat
@@ -40,7 +41,8 @@ struct Fr4Engine
     void process (float* const* channels, int numChannels, int numSamples, const Fr4Params& params,
                   const float* inRamp, double rate, float& inPeak, float& outPeak, float mix) noexcept;
 
-    /** Zeroes both channels, sets the first-block flag and forgets the band signs. */
+    /** Zeroes both channels, sets the first-block flag (the mix starts at its value again)
+        and forgets the band signs. */
     void reset() noexcept;
 };
 

@@ -242,6 +242,7 @@ void Hg2Engine::clear() noexcept
         c = Hg2ChannelState {};
     currentCode = -1;
     firstBlock = true;
+    mixGlide.reset();
     compression = 0.0f;
 }
 
@@ -338,6 +339,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     const int alignOffset = zeroForm ? 0 : factor - 1;
     const double a = std::exp (-1.0 / (0.01 * sampleRate)), k = 1.0 - a;
     mix = std::clamp (mix, 0.0f, 1.0f);
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (mix);
     const auto& output = hg2OutputSections[rateIndex];
     const auto& calibration = hg2CalibrationSections[rateIndex];
     const auto& air = hg2AirSections[rateIndex];
@@ -382,6 +385,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         const int airIndex = std::min ((int) position, 9);
         const double airFraction = position - airIndex;
         const float blend = inRamp != nullptr ? inRamp[n] : 1.0f;
+        const double mixNow = mixGlide.next (mix, mixStep);
 
         for (int ch = 0; ch < used; ++ch)
         {
@@ -437,7 +441,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
             const double airOut = (1.0 - airFraction) * chain[airIndex] + airFraction * chain[airIndex + 1];
             const double wet = (1.0 - now.airIn) * cal + now.airIn * airOut;
 
-            const double out = dry + blend * (mix * wet + (1.0 - mix) * dry - dry);
+            const double out = dry + blend * (mixNow * wet + (1.0 - mixNow) * dry - dry);
             channels[ch][n] = std::isfinite (out) ? (float) out : 0.0f;
         }
     }

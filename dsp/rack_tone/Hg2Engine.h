@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 /** HG-2 latency: 36 samples below 120 kHz (the resamplers and the tone kernel), 16 from
     there (the tone kernel alone). Rates that are not positive count as 48 kHz. */
@@ -90,6 +91,7 @@ struct Hg2Engine
 
     float compression = 0.0f;
     bool firstBlock = true, zeroLatency = false;
+    ToneMixGlide mixGlide;
 
     /** Sets the engine up for a rate (not positive: 48 kHz) and clears every state. Takes
         the minimum-phase store's lock when the rate is new to the engine. */

@@ -85,6 +85,7 @@ void Mq4Engine::reset() noexcept
 {
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
+    mixGlide.reset();
 }
 
 void Mq4Engine::process (float* const* channels, int numChannels, int numSamples, const Mq4Params& params,
@@ -113,6 +114,8 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     const double smoothing = 1.0 - std::exp (-1.0 / (0.012 * designRate));
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double mixStep = ToneMixGlide::stepFor (designRate);
+    mixGlide.begin (m);
     const bool eqIn = params.q_in;
 
     for (int n = 0; n < numSamples; ++n)
@@ -120,7 +123,8 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
         for (int k = 0; k < bandCount; ++k)
             bandWeight[k] += (bandTarget[k] - bandWeight[k]) * smoothing;
         airWeight += (airTarget - airWeight) * smoothing;
-        trimGain += (trimTarget - trimGain) * smoothing;
+        trimGain = toneGlideGain (trimGain, trimTarget, smoothing);   // in decibels, as the trim steps
+        const double mixNow = mixGlide.next (m, mixStep);
 
         for (int c = 0; c < used; ++c)
         {
@@ -143,7 +147,7 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
 
             const double wet = eqIn ? sum * trimGain : (double) x;
             outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (x, wet, m, inRamp[n], false);
+            channels[c][n] = toneMixSample (x, wet, mixNow, inRamp[n], false);
         }
     }
 

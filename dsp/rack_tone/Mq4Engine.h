@@ -38,6 +38,7 @@ struct Mq4Engine
 
     double bandWeight[bandCount] {}, airWeight = 0.0, trimGain = 1.0;   // smoothed
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
 
     /** Takes the sections for a rate (warped when it is 1 Hz or more away from the
         nearest fitted rate), clears the states and sets the first-block flag. */
@@ -48,7 +49,7 @@ struct Mq4Engine
     void process (float* const* channels, int numChannels, int numSamples, const Mq4Params& params,
                   const float* inRamp, double rate, float& inPeak, float& outPeak, float mix) noexcept;
 
-    /** Zeroes both channels' states; the next block starts at its targets. */
+    /** Zeroes both channels' states; the next block starts at its targets (the mix too). */
     void reset() noexcept;
 };
 

@@ -255,6 +255,7 @@ void Ox15Engine::reset() noexcept
     dryPosition = 0;
     saturationDb = 0.0f;
     firstBlock = true;
+    mixGlide.reset();
     fadingFrom = -1;
 }
 
@@ -532,11 +533,18 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
     const int level = decimation == 4 ? 2 : (decimation == 2 ? 1 : 0);
     const int length = (int) dryDelay[0].size();
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double mixStep = ToneMixGlide::stepFor (hostRate);
+    mixGlide.begin (m);
+    // The gains glide in decibels, a fall in 2 ms and a rise in 10 ms: an input lowered
+    // tens of decibels at the pace of a mix raised with it still drove the tape hard while
+    // the wet path came up, 8 dB above both settings.
+    const double fall = 1.0 - std::exp (-1.0 / (0.002 * (hostRate > 0.0 ? hostRate : 48000.0)));
 
     for (int i = 0; i < numSamples; ++i)
     {
-        inGain += (inTarget - inGain) * smoothing;
-        outGain += (outTarget - outGain) * smoothing;
+        inGain = toneGlideGain (inGain, inTarget, inTarget < inGain ? fall : smoothing);
+        outGain = toneGlideGain (outGain, outTarget, outTarget < outGain ? fall : smoothing);
+        const double mixNow = mixGlide.next (m, mixStep);
         double x[2] {}, y[2] {};
         for (int c = 0; c < n; ++c)
         {
@@ -550,7 +558,7 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         {
             dryDelay[c][(size_t) dryPosition] = x[c];
             const double dry = minimumPhaseInUse ? x[c] : dryDelay[c][(size_t) readPos];
-            const double out = dry + (double) inRamp[i] * (m * y[c] + (1.0 - m) * dry - dry);
+            const double out = dry + (double) inRamp[i] * (mixNow * y[c] + (1.0 - mixNow) * dry - dry);
             const float o = (float) out;
             channels[c][i] = std::isfinite (o) ? o : 0.0f;
             outPeak = std::max (outPeak, (float) std::abs (y[c]));

@@ -3,6 +3,7 @@
 #include "dsp/rack/RackSlotParams.h"
 #include "dsp/rack_tone/Dl88Convolver.h"
 #include "dsp/rack_tone/EmbeddedData.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 #include <cstdint>
 #include <vector>
@@ -84,8 +85,9 @@ struct Ox15Engine
     Ox15FirStage firStages[4];
     std::vector<double> dryDelay[2];
     int dryPosition = 0;
-    double inGain = 1.0, outGain = 1.0, inTarget = 1.0, outTarget = 1.0, smoothing = 0.0;
+    double inGain = 1.0, outGain = 1.0, inTarget = 1.0, outTarget = 1.0, smoothing = 0.0;   // gains glide in dB
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
     std::uint32_t noiseState[2] { 74565u, 2654435769u };   // never reseeded
     float saturationDb = 0.0f;
     bool zeroLatency = false;

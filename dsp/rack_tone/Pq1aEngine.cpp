@@ -146,6 +146,7 @@ void Pq1aEngine::reset() noexcept
     clearChannel (1);
     upA.pos = upB.pos = downB.pos = downA.pos = edge.pos = 0;
     firstBlock = true;
+    mixGlide.reset();
     crossfade = 1.0;
     crossfadeStep = 0.0;
     active = 0;
@@ -185,6 +186,8 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
     const double a = std::exp (-1.0 / (0.012 * sampleRate));
     const double period = 1.0 / oversampledRate;
     const double fadeStep = 1.0 / (0.02 * sampleRate);
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (mix);
 
     auto designSlot = [&] (int slot, const int* sw) {
         pq1aDesignCircuit (design[slot], smoothed[0], smoothed[1], smoothed[2], smoothed[3], smoothed[4],
@@ -239,6 +242,7 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
         for (int i = start; i < start + n; ++i)
         {
             eqInMix = std::clamp (eqInMix + (p.pq_in ? fadeStep : -fadeStep), 0.0, 1.0);
+            const double mixNow = mixGlide.next (mix, mixStep);
             double x[2];
             for (int c = 0; c < C; ++c)
                 x[c] = channels[c][i];
@@ -254,7 +258,7 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
                     dry[c][dryIndex[c]] = in;
                     dryIndex[c] = dryIndex[c] + 1 < dryDelay ? dryIndex[c] + 1 : 0;
                 }
-                channels[c][i] = toneMixSample (d, x[c], mix, ramp, false);
+                channels[c][i] = toneMixSample (d, x[c], mixNow, ramp, false);
             }
             if (crossfade < 1.0)
                 crossfade = std::min (1.0, crossfade + factor * crossfadeStep);

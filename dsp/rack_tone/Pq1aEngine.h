@@ -2,6 +2,7 @@
 
 #include "dsp/rack/RackSlotParams.h"
 #include "dsp/rack_tone/Pq1aNetwork.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -167,6 +168,7 @@ struct Pq1aEngine
     double crossfade = 1.0, crossfadeStep = 0.0;
     double eqInMix = 1.0;
     bool firstBlock = true;
+    ToneMixGlide mixGlide;
     bool zeroLatency = false;
 
     const Pq1aFirSet* linearSet = nullptr;

@@ -99,6 +99,7 @@ int Tb252Engine::designBands (const float (&gains)[bandCount]) noexcept
 void Tb252Engine::reset() noexcept
 {
     channel[0] = channel[1] = Channel {};
+    mixGlide.reset();
 }
 
 void Tb252Engine::process (float* const* channels, int numChannels, int numSamples, const Tb252Params& params,
@@ -130,6 +131,10 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
     const bool minimum = zeroLatency && minimumUp != nullptr && minimumDown != nullptr;
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    const double mixStep = ToneMixGlide::stepFor (designRate);
+    mixGlide.begin (m);
+    // The channels run one after the other: each glides its mix from where the block began.
+    const ToneMixGlide mixAtStart = mixGlide;
 
     int activeList[bandCount], activeCount = 0;
     for (int i = 0; i < bandCount; ++i)
@@ -140,6 +145,7 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
     {
         auto& st = channel[c];
         float* io = channels[c];
+        mixGlide = mixAtStart;
 
         auto stage = [&] (float v) noexcept {
             float y = tb252Shape (v);
@@ -207,7 +213,7 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
             st.twoPos = (st.twoPos + 1) & 63;
 
             outPeak = std::max (outPeak, std::abs (wet));
-            io[n] = toneMixSample (dry, (double) wet, m, inRamp[n], false);
+            io[n] = toneMixSample (dry, (double) wet, mixGlide.next (m, mixStep), inRamp[n], false);
         }
 
         if (! st.finite())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 /** The TB-252 seven-band graphic equaliser: the input at twice the host rate through an
     asymmetric output-stage curve (the positive half limited, the negative half not), then
@@ -33,6 +34,7 @@ struct Tb252Engine
     bool active[bandCount] {};
     Section section[bandCount];
     float trimGain = 1.0f;
+    ToneMixGlide mixGlide;
 
     bool zeroLatency = false;
     const float* minimumUp = nullptr;     // the cache's minimum-phase copies (75 and 51 taps)
@@ -48,7 +50,8 @@ struct Tb252Engine
     void process (float* const* channels, int numChannels, int numSamples, const Tb252Params& params,
                   const float* inRamp, double rate, float& inPeak, float& outPeak, float mix) noexcept;
 
-    /** Zeroes both channels (rings, positions, band states); designs and trim stay. */
+    /** Zeroes both channels (rings, positions, band states); designs and trim stay, the
+        mix starts at its value again. */
     void reset() noexcept;
 };
 

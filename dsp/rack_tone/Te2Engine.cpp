@@ -257,6 +257,7 @@ void Te2Engine::reset() noexcept
     up2.pos = up4.pos = down4.pos = down2.pos = 0;
     dryIndex = 0;
     firstBlock = true;
+    mixGlide.reset();
     crossfade = 1.0;
     crossfadeStep = 0.0;
     active = 0;
@@ -391,6 +392,8 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
 
     const double a = std::exp (-1.0 / (0.012 * sampleRate));
     const double fadeStep = 1.0 / (0.02 * sampleRate);
+    const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    mixGlide.begin (mix);
 
     for (int start = 0; start < numSamples; start += 16)
     {
@@ -446,8 +449,9 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
         {
             programRamp = std::clamp (programRamp + (p.te_pin ? fadeStep : -fadeStep), 0.0, 1.0);
             midRamp = std::clamp (midRamp + (p.te_min ? fadeStep : -fadeStep), 0.0, 1.0);
-            programGain += (programTarget - programGain) * (1.0 - a);
-            midGain += (midTarget - midGain) * (1.0 - a);
+            programGain = toneGlideGain (programGain, programTarget, 1.0 - a);
+            midGain = toneGlideGain (midGain, midTarget, 1.0 - a);
+            const double mixNow = mixGlide.next (mix, mixStep);
             programScale = gainP[rateIndex] * programGain * banks[0].gain;
             midScale = gainM[rateIndex] * midGain * banks[1].gain;
             outputScale = gainO[rateIndex] * banks[2].gain;
@@ -467,7 +471,7 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
                     d = (float) dry[c][dryIndex];
                     dry[c][dryIndex] = in;
                 }
-                channels[c][i] = toneMixSample (d, x[c], mix, ramp, false);
+                channels[c][i] = toneMixSample (d, x[c], mixNow, ramp, false);
             }
             if (dryDelay > 0)
                 dryIndex = dryIndex + 1 < dryDelay ? dryIndex + 1 : 0;

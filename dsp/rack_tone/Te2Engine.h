@@ -68,8 +68,9 @@ struct Te2Engine
     double smoothed[8] {};             // lowBoost, lowAtten, highBoost, highBandwidth, highAtten, lowPeak, midDip, highPeak
     double lastValues[8] { -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0 };
     int lastSwitches[6] { -1, -1, -1, -1, -1, -1 };   // lowFreq, highFreq, highAttenFreq, lowPeakFreq, dipFreq, highPeakFreq
-    double programRamp = 1.0, midRamp = 1.0, programGain = 1.0, midGain = 1.0;
+    double programRamp = 1.0, midRamp = 1.0, programGain = 1.0, midGain = 1.0;   // the gains glide in decibels
     bool firstBlock = true, zeroLatency = false;
+    ToneMixGlide mixGlide;
 
     const double* minimum127 = nullptr;
     const double* minimum27 = nullptr;

@@ -151,6 +151,7 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     ring = ToneChainRing<256> {};
     colourRow = nullptr;
     fresh = true;
+    mixGlide.reset();
     eqKey = -1;
 }
 
@@ -285,12 +286,18 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     const double* fir = minimum ? minimumReversed : linearReversed;
     const int dryDelay = minimum ? 0 : latency;
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
+    const double fall = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
+    const double mixStep = ToneMixGlide::stepFor (hostRate);
 
     // The gains glide on a log scale where they keep their sign: the input gain and the
     // output's make-up move in opposite directions when the input switches to a
     // microphone, and glided as plain gains their product swelled mid-way, some 8 dB
-    // above both settings.
+    // above both settings. A falling gain falls in 2 ms, a rising one rises in 15 ms: where
+    // one gain is lowered while another is raised, the lowered one is down before the raised
+    // one is far up. At one pace, a drive into a saturating stage falling while the gain
+    // after it rose gave back less than the rise (the stage still held near its ceiling),
+    // and a change of model played 8 dB above both settings.
     bool onLogScale[4] {};
     double logNow[4] {}, logTarget[4] {}, sign[4] {};
     for (int g = 0; g < 4; ++g)
@@ -309,11 +316,12 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         for (int g = 0; g < 4; ++g)
             if (onLogScale[g])
             {
-                logNow[g] += (logTarget[g] - logNow[g]) * glide;
+                logNow[g] += (logTarget[g] - logNow[g]) * (logTarget[g] < logNow[g] ? fall : glide);
                 gainNow[g] = sign[g] * std::exp (logNow[g]);
             }
             else
                 gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
+        const double mixNow = mixGlide.next (switchedOff ? 0.0 : mix, mixStep);
 
         double x[2] {};
         float dry[2] {};
@@ -328,7 +336,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         double wet[2];
         toneChainDetail::dot<C> (fir, ring.window (kernelLength), kernelLength, wet);
         ring.advance();
-        toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mix, inRamp[n], switchedOff, outPeak);
+        toneGiveOutput<C> (channels, n, dry, wet, gainNow[3], mixNow, inRamp[n], switchedOff, outPeak);
     }
     // Within a millionth of a decibel of its target, a gain has arrived.
     for (int g = 0; g < 4; ++g)
@@ -352,6 +360,13 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
+    // "Off" plays the dry signal at once, as a mix of none; out of it the wet path comes
+    // back in with the mix's glide from none, as what it still holds from the settings it
+    // ran under unheard plays out.
+    if (switchedOff)
+        mixGlide.now = 0.0;
+    else
+        mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

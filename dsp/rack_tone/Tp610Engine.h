@@ -54,6 +54,7 @@ struct Tp610Engine
 
     double gainNow[4] {}, gainTarget[4] {};   // input, step, level, output (signed)
     bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
+    ToneMixGlide mixGlide;
     int eqKey = -1;
     const double* colourRow = nullptr;
 

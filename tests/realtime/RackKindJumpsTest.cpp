@@ -252,9 +252,14 @@ namespace
           at its attack, so the hotter input passed the compressor nearly unreduced (11 dB).
           A drive raised more than half a dB, or another ratio, takes the reduction's rises
           at once for 5 ms.
-        - AR-4, seeds 50 and 91: the mix raised at once while the output level fell 20 dB on
-          a 10 ms glide, so the raised mix weighed the old, hot level (11 dB). The mix glides
-          with the level, and a lowered level (same polarity) falls in 2 ms. */
+        - AR-4, seeds 50, 85 and 91: the mix raised at once while the output level fell 20 dB
+          on a 10 ms glide, so the raised mix weighed the old, hot level (11 dB). The mix
+          glides, and the level glides in decibels.
+        - FR-4, TP-610, PQ-1A, TE-2, BT-2, HG-2 and OX-15 at the seeds below: the same mix
+          taken at once over gliding gains; their mixes glide (ToneMixGlide) and their output
+          gains glide in decibels. TP-610 seed 57 and AX-102 seed 78: leaving "Off" or "Thru"
+          brought back at once a wet path that had run unheard; the wet path now comes back
+          from a mix of none. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -276,8 +281,36 @@ namespace
         { ModuleKind::mg4, 36, "gains glided as plain gains" },
         { ModuleKind::stardrift, 24, "drive raised under a reduction at its attack" },
         { ModuleKind::stardrift, 46, "drive raised under a reduction at its attack" },
-        { ModuleKind::ar4, 50, "mix jumped at once over a gliding output level" },
-        { ModuleKind::ar4, 91, "mix jumped at once over a gliding output level" },
+        { ModuleKind::fr4, 22, "mix jumped at once over gliding bands" },
+        { ModuleKind::tp610, 36, "mix jumped at once over gliding gains" },
+        { ModuleKind::tp610, 57, "wet back from Off at once; a falling drive glided no faster than a rising output" },
+        { ModuleKind::ax102, 78, "tape back from Thru at once with what it held unheard" },
+        { ModuleKind::pq1a, 88, "mix jumped at once over gliding knobs" },
+        { ModuleKind::te2, 84, "mix jumped at once over gliding gains" },
+        { ModuleKind::tp610, 27, "mix jumped at once over gliding gains" },
+        { ModuleKind::tp610, 35, "mix jumped at once over gliding gains" },
+        { ModuleKind::tp610, 38, "mix jumped at once over gliding gains" },
+        { ModuleKind::bt2, 44, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::bt2, 48, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::bt2, 76, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::bt2, 96, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::bt2, 101, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::hg2, 74, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::hg2, 77, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::hg2, 87, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::hg2, 92, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::hg2, 95, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::hg2, 97, "mix jumped at once over gliding stage gains" },
+        { ModuleKind::ar4, 50, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::ar4, 85, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::ar4, 91, "mix jumped at once over a gliding output gain" },
+        { ModuleKind::ox15, 36, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 38, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 42, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 48, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 64, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 80, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::ox15, 90, "mix jumped at once over gliding tape drive and output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -70,6 +70,8 @@ namespace
 
     std::vector<ToneKind> toneKinds()
     {
+        // One row a kind, kept as laid out.
+        // clang-format off
         return {
             { "NV73", ModuleKind::nv73, [] (RackSlotParams& p) { p.nv73.a_out = 0.9f; } },
             { "CS4K", ModuleKind::cs4k, [] (RackSlotParams& p) { p.cs4k.j_in = 12.0f; } },
@@ -82,7 +84,9 @@ namespace
             { "HG2", ModuleKind::hg2, [] (RackSlotParams& p) { p.hg2.hg_out = 80.0f; } },
             { "CX3", ModuleKind::cx3, [] (RackSlotParams& p) { p.cx3.cx_amb = p.cx3.cx_voice = p.cx3.cx_rev = 0.9f; }, 6, true, false },
             { "HX69", ModuleKind::hx69, [] (RackSlotParams& p) { p.hx69.h_level = 0.9f; } },
-            { "AX102", ModuleKind::ax102, [] (RackSlotParams& p) { p.ax102.l_rec = 0.8f; }, 8, true, true, false, 4 },
+            // Its levels glide; with Auto Gain off the reproduce level is heard as a level.
+            { "AX102", ModuleKind::ax102, [] (RackSlotParams& p) { p.ax102.l_repro = 0.95f; }, 8, true, true, true, 4, false,
+              [] (RackSlotParams& p) { p.ax102.l_autogain = false; } },
             { "MQ4", ModuleKind::mq4, [] (RackSlotParams& p) { p.mq4.q_160 = 1.0f; } },
             { "FR4", ModuleKind::fr4, [] (RackSlotParams& p) { p.fr4.r_150 = 0.9f; }, 6, true, true, true, 0, true },
             // The TB-252 redesigns a band at once when its rounded gain changes (it has no
@@ -99,6 +103,7 @@ namespace
             // Its minimum-phase 2x stages run twice more per halving of a high host rate.
             { "OX15", ModuleKind::ox15, [] (RackSlotParams& p) { p.ox15.ox_out = 6.0f; }, 24, true, true, true, 1, false, {}, [] (RackSlotParams&) {} },
         };
+        // clang-format on
     }
 
     void PrintTo (const ToneKind& k, std::ostream* os) { *os << k.name; }
