@@ -145,3 +145,85 @@ TEST (RackSwitchBurst, DISABLED_KindExchangedToAKindStartingLoud)
 {
     checkKindExchanges (true);
 }
+
+namespace
+{
+    /** The Compressor's rows, which the four channel-compressor kinds share, set to hold
+        loud noise down some 40 dB. */
+    void holdDownHard (TAVIAudioProcessor& p)
+    {
+        set (p, bayParamId (bay, "c_thr"), -50.0f);
+        set (p, bayParamId (bay, "c_ratio"), 20.0f);
+        set (p, bayParamId (bay, "c_att"), 0.1f);
+        set (p, bayParamId (bay, "c_makeup"), 12.0f);
+    }
+
+    /** Noise blocks without the timer in between, as a host's audio runs ahead of its
+        30 Hz message thread. */
+    std::vector<float> runBlocksWithoutTimer (TAVIAudioProcessor& p, int blocks, int& seed)
+    {
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
+        return peaks;
+    }
+}
+
+// A bay holding loud program down that changes kind: the new kind's engines are prepared
+// on the message thread, and until they sound the bay passed its input unchanged, some
+// 40 dB over both settings (then faded in from it); it now passes it at the level the old
+// kind left it at. (A compressor's engine started from silence then lets the program
+// through some 11 to 15 dB above it for two blocks, until its detector catches up: that
+// start is the engine's own, and not checked here.)
+TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLevel)
+{
+    for (int to : { (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor, (int) ModuleKind::variMuCompressor })
+    {
+        SCOPED_TRACE (kindName (to));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+        holdDownHard (*p);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 3000 + to;
+        const auto before = runBlocks (*p, settleBlocks, seed);
+        set (*p, bayParamId (bay, "type"), (float) to);
+        const auto waiting = runBlocksWithoutTimer (*p, 2, seed);
+        EXPECT_FALSE (p->rack.bayEnginesReady (bay));
+        EXPECT_LE (db (*std::max_element (waiting.begin(), waiting.end()) / before.back()), 6.0);
+    }
+}
+
+// "Rack Zero Delay" changes nothing in a kind without a zero-delay path: switched on
+// and off again while such a kind holds loud program down, the output is the same,
+// sample for sample, as without the switch. (The switch restarted every kind, and a
+// compressor restarted from silence let the program through at full makeup.)
+TEST (RackSwitchBurst, ZeroDelaySwitchLeavesAKindWithoutAZeroDelayPathPlaying)
+{
+    for (int kind = ModuleKind::compressor; kind <= lastModuleKind; ++kind)
+    {
+        if (isLatencyKind (kind) || ! isDispatchedKind (kind))
+            continue;
+        SCOPED_TRACE (kindName (kind));
+        Signal outputs[2];
+        for (bool switched : { false, true })
+        {
+            auto p = makeProcessor (48000.0, blockSize);
+            set (*p, bayParamId (bay, "type"), (float) kind);
+            holdDownHard (*p);
+            p->prepareToPlay (48000.0, blockSize);
+            Signal out (2);
+            for (int b = 0; b < 3 * 8; ++b)
+            {
+                if (switched && b % 8 == 0)
+                    set (*p, "rack_zero", b == 8 ? 1.0f : 0.0f);
+                runTimerTick (*p);
+                const auto block = process (*p, noise (2, blockSize, 5000 + b, 0.25f), blockSize);
+                for (size_t c = 0; c < 2; ++c)
+                    out[c].insert (out[c].end(), block[c].begin(), block[c].end());
+            }
+            outputs[switched ? 1 : 0] = out;
+        }
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_EQ (maxAbsDiff (outputs[0][c], outputs[1][c]), 0.0f) << "channel " << c;
+    }
+}
