@@ -150,9 +150,7 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     engineRestart[b] = true;
     resetSaturationSlot (saturationSlots[b]);
     resetMultibandState (bayUnits[b]);
-    // The new module fades in from the bay's input, held at the level the old one left.
-    bayInRamps[b].setCurrentAndTargetValue (0.0f);
-    handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, maxHandOverGain));
+    bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence
 }
 
 void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
@@ -339,6 +337,10 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
         // The kind's engines are still being prepared: the input passes, on the kind's
         // latency and at the hand-over's level, and the unit fades in once they are here.
         runSlotStandIn (state, channels, numChannels, numSamples, block);
+        // While it waits, the bay holds the gain the old kind left the program at (the
+        // last piece's, which the waiting pieces keep).
+        if (! handOvers[b].isSmoothing())
+            handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, maxHandOverGain));
         fade.setCurrentAndTargetValue (0.0f);
         fade.setTargetValue (target);
         sounds = false;

@@ -123,9 +123,8 @@ void releaseSlotEngines (RackSlotState& state);
 
 /** Returns every engine of the bay to silence without touching its parameters or its
     prepared state (rates, designed kernels), and sets the meters to no reduction and
-    -120 dB levels. Runs on every kind change of the bay, after each prepare and on a
-    change of "Rack Zero Delay" while the bay holds a kind with a zero-delay path. Never
-    allocates. */
+    -120 dB levels. Runs on every kind change of the bay, every change of "Rack Zero Delay"
+    and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
 
 /** An engine back to its state as constructed, its buffers given back (message thread,

@@ -54,28 +54,64 @@ namespace
         storeRackLevels (state, 0.0f, inPeak, rackBlockPeak (channels, numChannels, numSamples));
     }
 
-    /** Hands a changed "Rack Zero Delay" to the engines that have a zero-delay path and,
-        when the bay holds one of those kinds, starts it from silence in the new mode. A
-        kind without such a path plays on untouched: restarting it would only throw away
-        its detectors' level, and a unit holding loud program down would pass it at full
-        makeup until its attack caught up again. */
-    void applyZeroLatency (RackSlotState& state, bool zeroLatency, int kind) noexcept
+    /** Hands a changed "Rack Zero Delay" to the engines that have a zero-delay path and
+        starts the bay from silence in the new mode. */
+    void applyZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     {
         if (zeroLatency == state.zeroLatencyMode)
             return;
         state.zeroLatencyMode = zeroLatency;
+        // The engines with a zero-delay path take the flag here once they are part of the bay.
         state.gb4k.zeroLatency = zeroLatency;
         setToneZeroLatency (state, zeroLatency);
         setMasteringZeroLatency (state, zeroLatency);
-        if (isLatencyKind (kind))
-            resetSlotEngines (state);
+
+        // The restart clears the signal path, but the compressors' detectors keep their
+        // level: a unit holding loud program down would otherwise pass it at full makeup
+        // until its attack caught up again. Silence in still gives silence out at once.
+        const float rmsEnvelope = state.rms160.envelope;
+        const auto& tube = state.tube1b;
+        const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
+                                    tube.manReduction, tube.fixReduction, tube.gain };
+        const int fetModel = state.fet76.preparedModel;
+        const auto fetReduction = state.fet76.gr;
+        double fcLevels[2][3];
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& ch = state.fc670.channel[c];
+            fcLevels[c][0] = ch.envelopeA;
+            fcLevels[c][1] = ch.envelopeB;
+            fcLevels[c][2] = ch.previousFraction;
+        }
+        resetSlotEngines (state);
+        if (fetModel >= 0)
+        {
+            // Its design for the rate and model stays valid; only the signal path starts over.
+            state.fet76.clearState();
+            state.fet76.preparedModel = fetModel;
+            state.fet76.gr = fetReduction;
+        }
+        state.rms160.envelope = rmsEnvelope;
+        state.tube1b.manEnvelope = tubeLevels[0];
+        state.tube1b.fixEnvelope = tubeLevels[1];
+        state.tube1b.reductionDb = tubeLevels[2];
+        state.tube1b.manReduction = tubeLevels[3];
+        state.tube1b.fixReduction = tubeLevels[4];
+        state.tube1b.gain = tubeLevels[5];
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = state.fc670.channel[c];
+            ch.envelopeA = fcLevels[c][0];
+            ch.envelopeB = fcLevels[c][1];
+            ch.previousFraction = fcLevels[c][2];   // the gain it holds, so no thump of its own
+        }
     }
 }
 
 void runSlotEngine (RackSlotState& state, float* const* channels, int numChannels, int numSamples,
                     const RackSlotParams& params, const float* ramp) noexcept
 {
-    applyZeroLatency (state, params.zeroLatency, moduleKindOfEngine (params.engineType));
+    applyZeroLatency (state, params.zeroLatency);
 
     if (channels == nullptr || numSamples <= 0)
         return;

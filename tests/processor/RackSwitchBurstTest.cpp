@@ -193,37 +193,23 @@ TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLeve
     }
 }
 
-// "Rack Zero Delay" changes nothing in a kind without a zero-delay path: switched on
-// and off again while such a kind holds loud program down, the output is the same,
-// sample for sample, as without the switch. (The switch restarted every kind, and a
-// compressor restarted from silence let the program through at full makeup.)
-TEST (RackSwitchBurst, ZeroDelaySwitchLeavesAKindWithoutAZeroDelayPathPlaying)
+// The FC-670 at its full input and threshold, holding loud noise down, while "Rack Zero
+// Delay" switches: the switch restarts the bay, and with its two envelopes cleared too the
+// limiter passed the program some 10 dB over both steady levels until they caught up
+// again. Its envelopes now keep their level over the restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheFc670HoldingLoudProgramDown)
 {
-    for (int kind = ModuleKind::compressor; kind <= lastModuleKind; ++kind)
-    {
-        if (isLatencyKind (kind) || ! isDispatchedKind (kind))
-            continue;
-        SCOPED_TRACE (kindName (kind));
-        Signal outputs[2];
-        for (bool switched : { false, true })
-        {
-            auto p = makeProcessor (48000.0, blockSize);
-            set (*p, bayParamId (bay, "type"), (float) kind);
-            holdDownHard (*p);
-            p->prepareToPlay (48000.0, blockSize);
-            Signal out (2);
-            for (int b = 0; b < 3 * 8; ++b)
-            {
-                if (switched && b % 8 == 0)
-                    set (*p, "rack_zero", b == 8 ? 1.0f : 0.0f);
-                runTimerTick (*p);
-                const auto block = process (*p, noise (2, blockSize, 5000 + b, 0.25f), blockSize);
-                for (size_t c = 0; c < 2; ++c)
-                    out[c].insert (out[c].end(), block[c].begin(), block[c].end());
-            }
-            outputs[switched ? 1 : 0] = out;
-        }
-        for (size_t c = 0; c < 2; ++c)
-            EXPECT_EQ (maxAbsDiff (outputs[0][c], outputs[1][c]), 0.0f) << "channel " << c;
-    }
+    auto p = makeProcessor (48000.0, blockSize);
+    set (*p, bayParamId (bay, "type"), (float) ModuleKind::fc670);
+    set (*p, bayParamId (bay, "k_in"), 1.0f);
+    set (*p, bayParamId (bay, "k_thr"), 1.0f);
+    p->prepareToPlay (48000.0, blockSize);
+    int seed = 7000;
+    const auto off = runBlocks (*p, settleBlocks, seed);
+    set (*p, "rack_zero", 1.0f);
+    const auto on = runBlocks (*p, settleBlocks, seed);
+    set (*p, "rack_zero", 0.0f);
+    const auto offAgain = runBlocks (*p, settleBlocks, seed);
+    EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
+    EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
 }
