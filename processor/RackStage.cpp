@@ -271,7 +271,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target);
         handOver (bay, channels, numChannels, numSamples, engineSounds);
         const float outPeak = rackBlockPeak (channels, numChannels, numSamples);
-        if (inPeak > 1.0e-6f && std::isfinite (outPeak))
+        // A bay waiting for its engines keeps the gain its old kind left.
+        if (engineSounds && inPeak > 1.0e-6f && std::isfinite (outPeak))
             bayGains[b] = outPeak / inPeak;
     }
 
@@ -337,8 +338,7 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
         // The kind's engines are still being prepared: the input passes, on the kind's
         // latency and at the hand-over's level, and the unit fades in once they are here.
         runSlotStandIn (state, channels, numChannels, numSamples, block);
-        // While it waits, the bay holds the gain the old kind left the program at (the
-        // last piece's, which the waiting pieces keep).
+        // While it waits, the bay holds the gain the old kind left the program at.
         if (! handOvers[b].isSmoothing())
             handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, maxHandOverGain));
         fade.setCurrentAndTargetValue (0.0f);
