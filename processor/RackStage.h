@@ -24,8 +24,7 @@
     processor's timer, a state load) gives the old engines' buffers back and prepares the
     new kind's on the message thread, then hands them to the audio thread. Until then the
     bay passes its input delayed by its kind's latency, so what plays always lines up
-    with the latency reported to the host, and at the gain the old kind left the program
-    at (the hand-over), which glides to unity as the new kind fades in.
+    with the latency reported to the host.
 
     The processor owns one RackStage by value. bind and prepare run on the message thread
     while no block is processed; serviceBays runs on the message thread while audio may
@@ -101,17 +100,6 @@ struct RackStage
     std::array<bool, numBays> engineRestart {};
     std::array<int, numBays> bayKinds {};          // the kind seen by the last pass or prepare
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> bayInRamps;
-    /** Each bay's gain over its last piece (its output peak over its input peak), what the
-        bay made of the program before its kind changed. */
-    std::array<float, numBays> bayGains {};
-    /** A gain on a bay's output that holds, after a kind change, the level the old kind
-        left the program at, and glides to unity with the new kind's IN fade. Without it
-        the bay would pass its input unchanged until the new engines sound: a compressor
-        holding loud program down 30 dB would let it through at full level. */
-    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> handOvers;
-    /** The range a hand-over starts in: a bay that cut the program to nothing, or raised
-        it from nothing, starts no quieter or louder than this. */
-    static constexpr float minHandOverGain = 1.0e-3f, maxHandOverGain = 16.0f;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
@@ -145,8 +133,6 @@ struct RackStage
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
     void resetBayForNewKind (int bay) noexcept;
-    bool runBay (int bay, float* const* channels, int numChannels, int numSamples, float target) noexcept;
-    void handOver (int bay, float* const* channels, int numChannels, int numSamples, bool engineSounds) noexcept;
     void prepareBayEngines (int bay, int kind);
     static int engineKindFor (int kind) noexcept;
     bool rackZeroOn() const noexcept;

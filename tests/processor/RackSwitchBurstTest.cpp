@@ -146,53 +146,6 @@ TEST (RackSwitchBurst, DISABLED_KindExchangedToAKindStartingLoud)
     checkKindExchanges (true);
 }
 
-namespace
-{
-    /** The Compressor's rows, which the four channel-compressor kinds share, set to hold
-        loud noise down some 40 dB. */
-    void holdDownHard (TAVIAudioProcessor& p)
-    {
-        set (p, bayParamId (bay, "c_thr"), -50.0f);
-        set (p, bayParamId (bay, "c_ratio"), 20.0f);
-        set (p, bayParamId (bay, "c_att"), 0.1f);
-        set (p, bayParamId (bay, "c_makeup"), 12.0f);
-    }
-
-    /** Noise blocks without the timer in between, as a host's audio runs ahead of its
-        30 Hz message thread. */
-    std::vector<float> runBlocksWithoutTimer (TAVIAudioProcessor& p, int blocks, int& seed)
-    {
-        std::vector<float> peaks;
-        for (int b = 0; b < blocks; ++b)
-            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
-        return peaks;
-    }
-}
-
-// A bay holding loud program down that changes kind: the new kind's engines are prepared
-// on the message thread, and until they sound the bay passed its input unchanged, some
-// 40 dB over both settings (then faded in from it); it now passes it at the level the old
-// kind left it at. (A compressor's engine started from silence then lets the program
-// through some 11 to 15 dB above it for two blocks, until its detector catches up: that
-// start is the engine's own, and not checked here.)
-TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLevel)
-{
-    for (int to : { (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor, (int) ModuleKind::variMuCompressor })
-    {
-        SCOPED_TRACE (kindName (to));
-        auto p = makeProcessor (48000.0, blockSize);
-        set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
-        holdDownHard (*p);
-        p->prepareToPlay (48000.0, blockSize);
-        int seed = 3000 + to;
-        const auto before = runBlocks (*p, settleBlocks, seed);
-        set (*p, bayParamId (bay, "type"), (float) to);
-        const auto waiting = runBlocksWithoutTimer (*p, 2, seed);
-        EXPECT_FALSE (p->rack.bayEnginesReady (bay));
-        EXPECT_LE (db (*std::max_element (waiting.begin(), waiting.end()) / before.back()), 6.0);
-    }
-}
-
 // The FC-670 at its full input and threshold, holding loud noise down, while "Rack Zero
 // Delay" switches: the switch restarts the bay, and with its two envelopes cleared too the
 // limiter passed the program some 10 dB over both steady levels until they caught up

@@ -305,26 +305,25 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
         each with that block and its level over the larger held level.
-        - Bisected, the rack's part mended: 12's block 115 (+83 dB), Rack Zero Delay
-          switched on, which restarts every bay: bay 4's FC-670, its envelopes cleared
-          with the rest, went from -17 dB to +98 dB of gain in that block (they keep their
-          level now; the block is 12.8, +19 dB, bay 6's Compressor, restarted from
-          silence, 10 dB above its gain before), and 33's block 134 (+62 dB), rack bay 3's
-          kind changing from a Multiband that held its input 36 dB down: the bay passed
-          that input unchanged until the new kind's engines were prepared (it waits at
-          the old kind's gain now; the block is 2.4, +10 dB, and the next 4.8 while the
-          new MG-4, started from silence, settles). 48 (+9 dB) passes since.
-        - Left after those, most of the growth in the program reaching the rack, under a
-          phase mode's latency: 12 (block 141, +14 dB, 7900 over 1600 held), 33 (block
-          176, +13 dB; bay 8's tape machine switching its auto gain on steps its gain up
-          14 dB within the block, unglided), 13 (block 121, +10 dB). 9 (block 113, +10 dB): the program reaching the rack rises within the block
-          from near silence to -7 dB full scale, and a Multiband bay whose detector had
-          let go passes it 15 dB up for that block, as a compressor's attack would. 42
-          (block 172, +57 dB): the settings of block 172, held, let nothing reach the rack,
-          while the run still carries the input of block 156 out through the latency into
-          bay 6's CL-13, whose clip and +24 dB output make 9.5 of anything above its
-          ceiling; its mix going from 2 % to 63 % at block 169 makes the block 6.1 rather
-          than 0.72, itself 40 times the held levels.
+        - Bisected: 12 (block 115, +83 dB): Rack Zero Delay switched on restarts every
+          bay, and bay 4's FC-670, its envelopes cleared with the rest, went from -17 dB to
+          +98 dB of gain in that block. Its envelopes keep their level over the restart
+          now; the block is 12.8 (+19 dB), bay 6's Compressor, restarted from silence, 10 dB
+          above its gain before, and the loudest is block 141 (+14 dB, 7900 over 1600
+          held), the rack's gains near steady and most of the growth in the program
+          reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
+          Multiband that held its input 36 dB down; until the timer brings the new kind's
+          engines the bay passes its input unchanged. Holding the old kind's gain while
+          the bay waits took the block to 2.4, but took seeds 8 and 39 from passing to +20
+          and +50 dB, and is not kept. 42 (block 172, +57 dB): the settings of block 172,
+          held, let nothing reach the rack, while the run still carries the input of block
+          156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
+          9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
+          makes the block 6.1 rather than 0.72, itself 40 times the held levels.
+        - 13 (block 121, +10 dB): most of the growth in the program reaching the rack.
+          9 (block 113, +10 dB): the program reaching the rack rises within the block from
+          near silence to -7 dB full scale, and a Multiband bay whose detector had let go
+          passes it 15 dB up for that block, as a compressor's attack would.
         - 20 (block 93, +67 dB, 52 over 6e-6 held): the every-parameter block's own
           changes, the band wideners' levels among them. Their levels once glided in
           linear gain, so that the series chain's gain rose far above both ends (block 94
@@ -340,7 +339,7 @@ namespace
           phase rotation's channel switch since fixed, the band saturations' gain after it
           left), 38 (+21), 27 (+15), 3 (+14).
         - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
-          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held).
+          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 48 (+9).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134), so an unbisected burst here is a lead, not yet a fault. Most bursts that
@@ -348,7 +347,7 @@ namespace
         every block (32 of them in series on bells of up to +24 dB give 2e4 to 4e4 from
         noise at 0.25, with no state growing): held still, such a block's settings are that
         loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 50 };
+    constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
