@@ -74,6 +74,14 @@ namespace
                                     tube.manReduction, tube.fixReduction, tube.gain };
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
+        double fcLevels[2][3];
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& ch = state.fc670.channel[c];
+            fcLevels[c][0] = ch.envelopeA;
+            fcLevels[c][1] = ch.envelopeB;
+            fcLevels[c][2] = ch.previousFraction;
+        }
         resetSlotEngines (state);
         if (fetModel >= 0)
         {
@@ -89,6 +97,13 @@ namespace
         state.tube1b.manReduction = tubeLevels[3];
         state.tube1b.fixReduction = tubeLevels[4];
         state.tube1b.gain = tubeLevels[5];
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = state.fc670.channel[c];
+            ch.envelopeA = fcLevels[c][0];
+            ch.envelopeB = fcLevels[c][1];
+            ch.previousFraction = fcLevels[c][2];   // the gain it holds, so no thump of its own
+        }
     }
 }
 

@@ -147,3 +147,24 @@ TEST (RackSwitchBurst, DISABLED_KindExchangedToAKindStartingLoud)
 {
     checkKindExchanges (true);
 }
+
+// The FC-670 at its full input and threshold, holding loud noise down, while "Rack Zero
+// Delay" switches: the switch restarts the bay, and with its two envelopes cleared too the
+// limiter passed the program some 10 dB over both steady levels until they caught up
+// again. Its envelopes now keep their level over the restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheFc670HoldingLoudProgramDown)
+{
+    auto p = makeProcessor (48000.0, blockSize);
+    set (*p, bayParamId (bay, "type"), (float) ModuleKind::fc670);
+    set (*p, bayParamId (bay, "k_in"), 1.0f);
+    set (*p, bayParamId (bay, "k_thr"), 1.0f);
+    p->prepareToPlay (48000.0, blockSize);
+    int seed = 7000;
+    const auto off = runBlocks (*p, settleBlocks, seed);
+    set (*p, "rack_zero", 1.0f);
+    const auto on = runBlocks (*p, settleBlocks, seed);
+    set (*p, "rack_zero", 0.0f);
+    const auto offAgain = runBlocks (*p, settleBlocks, seed);
+    EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
+    EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
+}

@@ -306,14 +306,25 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
         each with that block and its level over the larger held level.
-        - Bisected to one change of one block: 12 (block 115, +83 dB): Rack Zero Delay
-          switched on takes the block from 7.6 to 1e4, its settings held give 0.63 (the
-          creative band's series peaks that once stacked to +220 dB here are bounded now,
-          and the burst stays; the switch restarts every engine of every bay, and with
-          that restart kept to the kinds that have a zero-delay path this block passes,
-          the loudest becoming block 141 at 7000 over 1600 held); 33 (block 134, +62 dB): rack bay 3's kind, 0.78 to 1100;
-          42 (block 172, +57 dB): set off three blocks before, at 169, by rack bay 6's
-          CL-13 mix going from 2 % to 63 %, 6.1 with it and 0.72 without.
+        - Bisected: 12 (block 115, +83 dB): Rack Zero Delay switched on restarts every
+          bay, and bay 4's FC-670, its envelopes cleared with the rest, went from -17 dB to
+          +98 dB of gain in that block. Its envelopes keep their level over the restart
+          now; the block is 12.8 (+19 dB), bay 6's Compressor, restarted from silence, 10 dB
+          above its gain before, and the loudest is block 141 (+14 dB, 7900 over 1600
+          held), the rack's gains near steady and most of the growth in the program
+          reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
+          Multiband that held its input 36 dB down; until the timer brings the new kind's
+          engines the bay passes its input unchanged. Holding the old kind's gain while
+          the bay waits took the block to 2.4, but took seeds 8 and 39 from passing to +20
+          and +50 dB, and is not kept. 42 (block 172, +57 dB): the settings of block 172,
+          held, let nothing reach the rack, while the run still carries the input of block
+          156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
+          9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
+          makes the block 6.1 rather than 0.72, itself 40 times the held levels.
+        - 13 (block 121, +10 dB): most of the growth in the program reaching the rack.
+          9 (block 113, +10 dB): the program reaching the rack rises within the block from
+          near silence to -7 dB full scale, and a Multiband bay whose detector had let go
+          passes it 15 dB up for that block, as a compressor's attack would.
         - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
           whose input blocks, 24 and 25, held are silent). The band wideners' levels,
           widths and pans, which multiply in series, glide in decibels now (in linear gain
@@ -338,8 +349,7 @@ namespace
           band saturations' gain after it left).
         - 14 to 36 dB: 14 (+36), 31 (+28), 38 (+21), 27 (+15), 3 (+14).
         - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
-          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 9 (+10),
-          13 (+10), 48 (+9).
+          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 48 (+9).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
