@@ -300,10 +300,9 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             // The gains after the saturator come before the filters that follow it: a
             // filter's memory then holds the level it played at, and a new gain never
             // lifts what rings out of the old one.
-            s *= inverseThd;
+            s *= inverseThd * outputGain;
             for (int i = 2; i >= 0; --i)
                 s = run (e.deemphasis[i], c.deemphasis[i], s);
-            s *= outputGain;
             s = run (e.toneHighPass, c.tone[0], s);
             s = run (e.toneHighShelf, c.tone[1], s);
             s = run (e.toneLowShelf, c.tone[2], s);
