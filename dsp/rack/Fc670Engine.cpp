@@ -151,7 +151,6 @@ void Fc670Engine::reset() noexcept
     catchSamples = 0;
     lastTimeConstant = -1;
     fadeSamples = 0;
-    recentPeak = 0.0;
 }
 
 float Fc670Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -243,28 +242,13 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         && (drive > lastDrive + 0.5 || slope > lastSlope * 1.01 || timeConstant != lastTimeConstant
             || sumDiff != lastSumDiff || linked != lastLinked))
         catchSamples = catchLength (fs);
-    if (catchSamples == catchLength (fs))
-    {
-        // What the detector met in the last block, under the new gain and curve, is the
-        // least reduction the new setting wants: taken before the first sample, since
-        // the catch below only rises with the peaks as they arrive.
-        const double over = 20.0 * std::log10 (recentPeak * inputGain + 1e-30) - threshold;
-        const double target = fc670KneeAmount (over, K) * slope;
-        for (auto& ch : channel)
-            if (target > (1.0 - E) * ch.envelopeA + E * ch.envelopeB)
-            {
-                ch.envelopeA = std::max (ch.envelopeA, target);
-                ch.envelopeB = std::max (ch.envelopeB, target);
-                ch.previousFraction = 1.0 - std::exp (-0.115129254649702 * ((1.0 - E) * ch.envelopeA + E * ch.envelopeB));
-            }
-    }
     lastDrive = drive;
     lastSlope = slope;
     lastTimeConstant = timeConstant;
     lastSumDiff = sumDiff;
     lastLinked = linked;
 
-    double maxReduction = 0.0, blockPeak = 0.0;
+    double maxReduction = 0.0;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
     for (int i = 0; i < n; ++i)
@@ -282,7 +266,6 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             x[1] = R * inputGain;
         }
 
-        blockPeak = std::max (blockPeak, std::max (std::abs (x[0]), std::abs (x[1])));
         double e[2];
         for (int k = 0; k < 2; ++k)
         {
@@ -351,9 +334,6 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         }
         fadeSamples -= fadeSamples > 0 ? 1 : 0;
     }
-
-    if (n > 0)
-        recentPeak = std::isfinite (blockPeak) ? blockPeak / inputGain : 0.0;
 
     // A channel that a non-finite input reached starts again from silence.
     for (auto& ch : channel)

@@ -76,7 +76,6 @@ struct Fc670Engine
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;
-    double recentPeak = 0.0;   // the last block's detector peak before the input gain
 
     /** One block in place; writes the bay's three meters and returns the output level in dB. */
     float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
