@@ -239,8 +239,8 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
     const double drive = 20.0 * std::log10 (inputGain) - threshold;
     const int timeConstant = std::clamp (in.k_tc, 0, 5);
     if (lastTimeConstant >= 0
-        && (drive > lastDrive + 0.5 || slope > lastSlope * 1.01 || timeConstant != lastTimeConstant
-            || sumDiff != lastSumDiff || linked != lastLinked))
+        && (drive > lastDrive + 0.5 || slope > lastSlope * 1.01 || timeConstant != lastTimeConstant || sumDiff != lastSumDiff
+            || linked != lastLinked))
         catchSamples = catchLength (fs);
     lastDrive = drive;
     lastSlope = slope;

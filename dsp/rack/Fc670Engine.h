@@ -48,7 +48,7 @@ struct Fc670Channel
 {
     Df1State<double> sidechain;
     Df1State<double> tone[6];
-    Df1State<double> fadingTone[6];           // the previous model's sections while they fade out
+    Df1State<double> fadingTone[6];            // the previous model's sections while they fade out
     double envelopeA = 0.0, envelopeB = 0.0;   // dB of gain reduction
     double previousFraction = 0.0;             // the previous gain-reduction fraction
     double thump = 0.0;                        // the high-passed gain change

@@ -240,7 +240,8 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     {
         // What the detector met in the last block, at the new drive, is the least the new
         // setting reduces: taken before the first sample.
-        const double target = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (e.recentLevel * audioGain) - (double) fit.threshold);
+        const double target
+            = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (e.recentLevel * audioGain) - (double) fit.threshold);
         envA = std::max (envA, target);
         envB = std::max (envB, target);
     }

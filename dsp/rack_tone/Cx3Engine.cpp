@@ -231,9 +231,9 @@ float Cx3Engine::firSample (int c, float x) noexcept
     return y;
 }
 
-template <bool ZeroLatency>
-void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
-                     const Cx3Levels& levels, const float* inRamp, float mix) noexcept
+template<bool ZeroLatency>
+void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params, const Cx3Levels& levels,
+                     const float* inRamp, float mix) noexcept
 {
     const bool stereo = numChannels == 2 && params.cx_stereo;
     const int analysed = stereo ? 2 : 1;

@@ -76,9 +76,9 @@ struct Cx3Engine
                   const float* inRamp, float mix) noexcept;
 
 private:
-    template <bool ZeroLatency>
-    void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
-              const Cx3Levels& levels, const float* inRamp, float mix) noexcept;
+    template<bool ZeroLatency>
+    void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params, const Cx3Levels& levels,
+              const float* inRamp, float mix) noexcept;
     /** Samples from a setting's change to the middle of its glide, and the glide's length. */
     int settingDelay (bool zeroLatencyPath) const noexcept;
     int settingGlide (bool zeroLatencyPath) const noexcept;
