@@ -93,11 +93,27 @@ namespace
         return 1.0 - std::exp (-1000.0 / (std::max (ms, 0.0001) * fs));
     }
 
+    /** How long after a change of the curve or a raised drive deeper reduction is taken at
+        once: a few milliseconds, time for the loud peaks of what plays to reach the
+        detector. */
+    int catchLength (double fs) noexcept
+    {
+        return (int) (0.005 * fs);
+    }
+
+    /** The crossfade from a model's tone sections to the next one's: 10 ms. */
+    int fadeLength (double fs) noexcept
+    {
+        return std::max (1, (int) (0.01 * fs));
+    }
+
     bool channelFinite (const Fc670Channel& c) noexcept
     {
         bool ok = std::isfinite (c.envelopeA) && std::isfinite (c.envelopeB) && std::isfinite (c.thump)
                   && std::isfinite (c.previousFraction) && std::isfinite (c.feedback) && c.sidechain.finite();
         for (const auto& s : c.tone)
+            ok = ok && s.finite();
+        for (const auto& s : c.fadingTone)
             ok = ok && s.finite();
         return ok;
     }
@@ -132,6 +148,9 @@ void Fc670Engine::reset() noexcept
     preparedRate = 0.0;
     lastModel = -1;
     lastSidechainFrequency = -1.0f;
+    catchSamples = 0;
+    lastTimeConstant = -1;
+    fadeSamples = 0;
 }
 
 float Fc670Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -146,6 +165,28 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
     const float f = M.hasSidechainFilter ? fc670SidechainFrequencyAt (finiteOr (in.k_scf, defaults.k_scf)) : 0.0f;
     if (! (fs == preparedRate && modelIndex == lastModel && std::abs (f - lastSidechainFrequency) <= 0.01f))
     {
+        // A unit already playing holds its reduction through a new curve or detector
+        // filter, and takes any deeper one at once (below): otherwise a loud input held
+        // down by tens of dB under the old model would pass near full level under the new
+        // output gain until the attack caught up.
+        if (lastModel >= 0)
+            catchSamples = catchLength (fs);
+        // New tone sections start from rest; the old ones, on their own memories, fade out
+        // over them. Old memories under new coefficients would ring at the old level,
+        // through sections tuned down to a few hertz, for up to a second.
+        if (modelIndex != lastModel && lastModel >= 0 && fs == preparedRate)
+        {
+            for (int t = 0; t < 6; ++t)
+                fadingSections[t] = toneSections[t];
+            for (auto& ch : channel)
+                for (int t = 0; t < 6; ++t)
+                {
+                    ch.fadingTone[t] = ch.tone[t];
+                    ch.tone[t] = {};
+                }
+            fadeSamples = fadeLength (fs);
+            fadeTotal = fadeSamples;
+        }
         preparedRate = fs;
         lastModel = modelIndex;
         lastSidechainFrequency = f;
@@ -191,6 +232,22 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
     const bool linked = ! M.hasLatVert || in.k_link;
     const double outScale = outputGain * m, dryScale = 1.0 - m;
 
+    // The drive into the curve: the input gain over the threshold, in dB. Raised by more than
+    // a trace, or under another time constant or detection, deeper reduction is taken at
+    // once too. (A lowered drive needs nothing: the reduction holds the level lower until
+    // it releases.)
+    const double drive = 20.0 * std::log10 (inputGain) - threshold;
+    const int timeConstant = std::clamp (in.k_tc, 0, 5);
+    if (lastTimeConstant >= 0
+        && (drive > lastDrive + 0.5 || slope > lastSlope * 1.01 || timeConstant != lastTimeConstant || sumDiff != lastSumDiff
+            || linked != lastLinked))
+        catchSamples = catchLength (fs);
+    lastDrive = drive;
+    lastSlope = slope;
+    lastTimeConstant = timeConstant;
+    lastSumDiff = sumDiff;
+    lastLinked = linked;
+
     double maxReduction = 0.0;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
@@ -218,12 +275,19 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         if (linked)
             e[0] = e[1] = std::max (e[0], e[1]);
 
+        const bool catching = catchSamples > 0;
+        catchSamples -= catching ? 1 : 0;
         double y[2];
         for (int k = 0; k < 2; ++k)
         {
             auto& ch = channel[k];
             const double over = 20.0f * std::log10 ((float) e[k] + 1e-30f) - threshold;
             const double target = fc670KneeAmount (over, K) * slope;
+            if (catching && target > (1.0 - E) * ch.envelopeA + E * ch.envelopeB)
+            {
+                ch.envelopeA = std::max (ch.envelopeA, target);
+                ch.envelopeB = std::max (ch.envelopeB, target);
+            }
             ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
             ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;
@@ -231,7 +295,10 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
 
             // Level and gain in single precision: finer than the fitted data they follow.
             const double a = std::exp ((float) r * -0.115129254649702f), G = 1.0 - a, xa = x[k] * a;
-            ch.thump = (G - ch.previousFraction) * (1.0 + p) / 2.0 + p * ch.thump;
+            // The thump follows the gain as the programme moves it; the step a new setting
+            // takes at once moves it silently, or the imbalance would play the whole step
+            // as a low-frequency burst under the new output gain.
+            ch.thump = (catching ? 0.0 : (G - ch.previousFraction) * (1.0 + p) / 2.0) + p * ch.thump;
             ch.previousFraction = G;
             ch.feedback = ch.thump * s;
             y[k] = xa + (M.qG * G + a0) * xa * xa + (M.cG * G + M.c0) * xa * xa * xa + ch.feedback;
@@ -244,11 +311,19 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         }
 
         const float rampNow = ramp[i];
+        const double fadeOld = fadeSamples > 0 ? (double) fadeSamples / (double) fadeTotal : 0.0;
         for (int k = 0; k < count; ++k)
         {
             double v = y[k];
             for (int t = 0; t < 6; ++t)
                 v = df1Step (toneSections[t], channel[k].tone[t], v);
+            if (fadeSamples > 0)
+            {
+                double old = y[k];
+                for (int t = 0; t < 6; ++t)
+                    old = df1Step (fadingSections[t], channel[k].fadingTone[t], old);
+                v += (old - v) * fadeOld;
+            }
             const double dry = channels[k][i];
             float out = (float) (dry + rampNow * ((v * outScale + dry * dryScale) - dry));
             if (! std::isfinite (out))
@@ -257,6 +332,7 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             inputPeak = std::max (inputPeak, (float) std::abs (dry));
             outputPeak = std::max (outputPeak, std::abs (out));
         }
+        fadeSamples -= fadeSamples > 0 ? 1 : 0;
     }
 
     // A channel that a non-finite input reached starts again from silence.

@@ -48,6 +48,7 @@ struct Fc670Channel
 {
     Df1State<double> sidechain;
     Df1State<double> tone[6];
+    Df1State<double> fadingTone[6];            // the previous model's sections while they fade out
     double envelopeA = 0.0, envelopeB = 0.0;   // dB of gain reduction
     double previousFraction = 0.0;             // the previous gain-reduction fraction
     double thump = 0.0;                        // the high-passed gain change
@@ -61,11 +62,20 @@ struct Fc670Engine
 {
     Fc670Channel channel[2];
     BiquadCoeffs toneSections[6];
+    BiquadCoeffs fadingSections[6];   // the previous model's, for the crossfade after a change
+    int fadeSamples = 0, fadeTotal = 1;
     BiquadCoeffs sidechainHighPass;
     double preparedRate = 0.0;       // 0: not prepared
     int lastModel = -1;
     float lastSidechainFrequency = -1.0f;
     bool sidechainActive = false;
+    /** Samples left in which deeper reduction is taken at once instead of at the attack,
+        after the model, time constant, detection or side-chain filter changed, or the
+        drive into the curve rose; what the last block ran with. */
+    int catchSamples = 0;
+    int lastTimeConstant = -1;
+    bool lastSumDiff = false, lastLinked = true;
+    double lastDrive = 0.0, lastSlope = 0.0;
 
     /** One block in place; writes the bay's three meters and returns the output level in dB. */
     float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,

@@ -139,6 +139,7 @@ void Opto2aEngine::clearState() noexcept
             s = {};
     }
     std::fill (std::begin (gainRing), std::end (gainRing), 0.0f);
+    catchSamples = 0;
 }
 
 void Opto2aEngine::prepare (double fs, int model, float emphasis, bool limit) noexcept
@@ -218,8 +219,12 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     const auto& dyn = opto2aDynamicsFor (model, limit);
     const auto& curve = limit ? base.limitCurve : base.compressCurve;
 
+    if (preparedModel < 0)
+        playingModel = -1;   // unprepared: the next block starts from rest, nothing to catch
     if (model != preparedModel)
     {
+        // The cell starts again from rest; under a playing signal its deeper reduction is
+        // caught at once (below).
         clearState();
         preparedEmphasis = 0.0f;
         prepare (fs, model, emphasis, limit);
@@ -228,6 +233,15 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         prepare (fs, model, emphasis, limit);
 
     const float detGain = opto2aDetectorGain (model, limit, peakReduction);
+    // A raised Peak Reduction or another model takes its deeper reduction at once for a
+    // few ms instead of at the cell's attack: a jump of tens of dB, or a cell started again
+    // from rest, would otherwise pass the loud input under the new gain until the cell
+    // caught up. (A lowered one needs nothing: the cell holds the level lower until it
+    // releases.)
+    if (playingModel >= 0 && (model != playingModel || detGain > playingDetectorGain + 0.5f))
+        catchSamples = (int) (0.005 * fs);
+    playingModel = model;
+    playingDetectorGain = detGain;
 
     const float w = opto2aOutputGainDb (model, gainKnob);
     const float outGain = w <= -119.0f ? 0.0f : std::pow (10.0f, w / 20.0f) * (base.hasOutputStage ? outputNorm : 1.0f);
@@ -279,7 +293,16 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         age += (D - age) * (D > age ? ageRiseCoeff : ageFallCoeff);
         const float T = m - (1.0f - memory) * dyn.memoryDepth;
 
-        if (T > C)
+        const bool catching = catchSamples > 0;
+        catchSamples -= catching ? 1 : 0;
+        if (catching && T > C)
+        {
+            C = T;
+            attackPower = attackFollow = T;
+            attackLevel = std::exp ((double) T * A);
+            inAttack = true;
+        }
+        else if (T > C)
         {
             if (! inAttack)
             {
@@ -315,7 +338,9 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
 
         gainRing[ringWrite & 1023] = slewGain;
         const int r = ringWrite - delayWhole;
-        const float g = gainRing[r & 1023] * (1.0f - delayFraction) + gainRing[(r - 1) & 1023] * delayFraction;
+        float g = gainRing[r & 1023] * (1.0f - delayFraction) + gainRing[(r - 1) & 1023] * delayFraction;
+        if (catching)
+            g = std::min (g, slewGain);   // the gain delay does not hold a caught reduction back
         ringWrite = (ringWrite + 1) & 1023;
         minGain = std::min (minGain, g);
 

@@ -62,6 +62,11 @@ struct Opto2aEngine
     float attackFollow = -200.0f;    // dB
     float slewGain = 0.0f;           // dB
     bool inAttack = false;
+    /** Samples left in which deeper reduction is taken at once, after a new model or a
+        raised detector gain; what the last block ran with (model -1: none). */
+    int catchSamples = 0;
+    int playingModel = -1;
+    float playingDetectorGain = 0.0f;
 
     /** One block in place on min (max (numChannels, 1), 2) channels; writes the bay's
         three meters and returns the output level in dB. */

@@ -129,6 +129,10 @@ void VodiduEngine::reset() noexcept
     preparedRate = 0.0;
     lastSidechain = -1.0f;
     lastMode = -1;
+    catchSamples = 0;
+    lastDriveDb = 0.0;
+    recentLevel = 0.0;
+    lastColourDb = 0.0;
 }
 
 float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
@@ -142,6 +146,13 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     //    has moved; the emphasis only with the rate. Channel states carry on.
     const int mode = std::clamp (p.v_mode, 0, 3);
     const float sidechain = std::clamp (p.v_sc, 0.0f, 1.0f);
+    const bool playing = e.lastMode >= 0;
+    const bool modeChanged = playing && mode != e.lastMode;
+    if (modeChanged && e.lastMode == 0)
+    {
+        // "Off" left the envelopes where a compressing mode had them long before.
+        e.envelopeA = e.envelopeB = 0.0;
+    }
     if (fs != e.preparedRate || mode != e.lastMode || std::abs (sidechain - e.lastSidechain) > 0.0001f)
     {
         const bool rateChanged = fs != e.preparedRate;
@@ -164,6 +175,47 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
                               / mainInGain;
     const double audioGain = inputGain * mainInGain;
     const double colourGain = modeGain * thdGain;
+
+    // A new drive reaches the detector at once: its filters and mean square are linear in
+    // the level, so their memories are rescaled as if the past had played at it, and a
+    // raised drive or another mode takes its deeper reduction at once for a few ms. (A
+    // lowered drive needs nothing: the reduction holds the level lower until it releases.)
+    const double driveDb = 20.0 * std::log10 (audioGain);
+    if (playing && driveDb != e.lastDriveDb && std::isfinite (driveDb - e.lastDriveDb))
+    {
+        const double ratio = std::pow (10.0, (driveDb - e.lastDriveDb) / 20.0);
+        for (auto& c : e.channel)
+        {
+            for (auto* section : { &c.detectorShelf, &c.sidechainPeak })
+            {
+                section->x1 *= ratio;
+                section->x2 *= ratio;
+                section->y1 *= ratio;
+                section->y2 *= ratio;
+            }
+            c.meanSquare *= ratio * ratio;
+        }
+    }
+    // The same for the emphasis ahead of the saturator: its memory at the old gain would
+    // drive the saturator as hard as the old setting did, under the new gains after it.
+    const double colourDb = 20.0 * std::log10 (audioGain * colourGain);
+    if (playing && colourDb != e.lastColourDb && std::isfinite (colourDb - e.lastColourDb))
+    {
+        const double ratio = std::pow (10.0, (colourDb - e.lastColourDb) / 20.0);
+        for (auto& c : e.channel)
+            for (auto& section : c.emphasis)
+            {
+                section.x1 *= ratio;
+                section.x2 *= ratio;
+                section.y1 *= ratio;
+                section.y2 *= ratio;
+            }
+    }
+    e.lastColourDb = colourDb;
+    if (modeChanged || (playing && driveDb > e.lastDriveDb + 0.5))
+        e.catchSamples = (int) (0.005 * fs);
+    const bool catchStarts = e.catchSamples == (int) (0.005 * fs);
+    e.lastDriveDb = driveDb;
     const double inverseThd = 1.0 / thdGain;
     const auto& sat = p.v_drive ? driveOn : driveOff;
     const auto& satRange = p.v_drive ? driveOnRange : driveOffRange;
@@ -183,6 +235,16 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
 
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
     double envA = e.envelopeA, envB = e.envelopeB;
+    double levelPeak = 0.0;
+    if (catchStarts && compressing)
+    {
+        // What the detector met in the last block, at the new drive, is the least the new
+        // setting reduces: taken before the first sample.
+        const double target
+            = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (e.recentLevel * audioGain) - (double) fit.threshold);
+        envA = std::max (envA, target);
+        envB = std::max (envB, target);
+    }
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -207,18 +269,25 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             }
             d = std::max (d, level);
         }
+        levelPeak = std::max (levelPeak, d);
 
         // 6. One gain for both channels.
         double h = 0.0;
         if (compressing)
         {
             const double target = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (d) - (double) fit.threshold);
+            if (e.catchSamples > 0)
+            {
+                envA = std::max (envA, target);
+                envB = std::max (envB, target);
+            }
             follow (envA, target, target > envA ? attack : release);
             follow (envB, target, target > envB ? rise : fall);
             h = (1.0 - blend) * envA + blend * envB;
             largestReduction = std::max (largestReduction, h);
         }
         const double gain = gainOf (-h) * colourGain;
+        e.catchSamples -= e.catchSamples > 0 ? 1 : 0;
 
         // 7. Colour, tone and output per channel.
         for (int k = 0; k < count; ++k)
@@ -229,14 +298,16 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
                 a = run (e.emphasis[i], c.emphasis[i], a);
             a = std::clamp (a, satRange.low, satRange.high);
             double s = (fastTanh (sat.k * (a + sat.e0)) - tanhRest) * satNorm + sat.c3 * a * a * a;
+            // The gains after the saturator come before the filters that follow it: a
+            // filter's memory then holds the level it played at, and a new gain never
+            // lifts what rings out of the old one.
+            s *= inverseThd * outputGain;
             for (int i = 2; i >= 0; --i)
                 s = run (e.deemphasis[i], c.deemphasis[i], s);
-            s *= inverseThd;
             s = run (e.toneHighPass, c.tone[0], s);
             s = run (e.toneHighShelf, c.tone[1], s);
             s = run (e.toneLowShelf, c.tone[2], s);
-            s = run (e.toneFirstOrder, c.tone[3], s);
-            const double w = s * outputGain;
+            const double w = run (e.toneFirstOrder, c.tone[3], s);
 
             const double in = channels[k][n];
             const float out = outputSample (in + ramp[n] * ((w * mix + in * (1.0 - mix)) - in));
@@ -247,6 +318,8 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
 
     e.envelopeA = envA;
     e.envelopeB = envB;
+    if (numSamples > 0)
+        e.recentLevel = std::isfinite (levelPeak) ? levelPeak / audioGain : 0.0;
 
     // Non-finite envelopes start the whole engine over; a channel whose filters were
     // driven non-finite starts over on its own, so it cannot stay silent.

@@ -31,6 +31,12 @@ struct VodiduEngine
     double preparedRate = 0.0;                 // 0: not prepared
     float lastSidechain = -1.0f;               // -1: not designed
     int lastMode = -1;
+    /** Samples left in which deeper reduction is taken at once, after the mode changed or
+        the drive rose; the detector's drive (dB) the last block ran with and its peak
+        level before that drive. */
+    int catchSamples = 0;
+    double lastDriveDb = 0.0, recentLevel = 0.0;
+    double lastColourDb = 0.0;   // the gain into the colour stage's emphasis, less the reduction
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

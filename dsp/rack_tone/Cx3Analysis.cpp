@@ -287,7 +287,7 @@ void cx3AnalyseFrame (Cx3Analyser& an, const Cx3Params& modes, const Cx3Levels& 
     for (int k = 0; k < b; ++k)
     {
         const double g = cx3ComponentGain (modes, levels, an.ambience[(size_t) k], an.voice[(size_t) k], an.reverb[(size_t) k]);
-        X[k] *= g;
+        X[k] *= g * levels.wet;
         if (k > 0 && k < n / 2)
             X[n - k] = std::conj (X[k]);
     }
@@ -344,7 +344,7 @@ void cx3ApplyComponentGains (Cx3KernelBank& bank, int channel, Cx3Analyser& an, 
     for (int i = 0; i < K; ++i)
     {
         const double w = i < k3 ? 1.0 : 0.5 + 0.5 * std::cos ((i - k3) * pi / fade);
-        kernel[(size_t) i] = (float) (Y[i].real() * w);
+        kernel[(size_t) i] = (float) (Y[i].real() * w * levels.wet);
     }
     bank.kernelInUse[(size_t) channel] = next;
     bank.crossfade[(size_t) channel] = kernelCrossfade;

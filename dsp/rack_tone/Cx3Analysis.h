@@ -11,6 +11,7 @@
 struct Cx3Levels
 {
     float ambience = 1.0f, voice = 1.0f, reverb = 1.0f;
+    float wet = 1.0f;   // on the whole resynthesis: the output gain times the mix
 };
 
 /** One channel's short-time analysis of the CX-3 voice separator: frames of N samples

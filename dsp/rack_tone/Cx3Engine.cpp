@@ -126,6 +126,10 @@ void Cx3Engine::prepare (double rate)
         line.assign (2 * (size_t) kernels.kernelLength, 0.0f);
     resetGains();
     readout = 0.0f;
+    heldMix.assign ((size_t) latency + 1, 0.0f);
+    heldIndex = 0;
+    heldPrimed = false;
+    analysedStereo = false;
 }
 
 void Cx3Engine::reset() noexcept
@@ -143,6 +147,41 @@ void Cx3Engine::reset() noexcept
     wetIndex = 0;
     resetGains();
     readout = 0.0f;
+    heldPrimed = false;
+    analysedStereo = false;
+}
+
+int Cx3Engine::settingDelay (bool zeroLatencyPath) const noexcept
+{
+    // A frame's gains reach the output over the N samples of its overlap-add, after the
+    // extra delay; the FIR takes them up a hop after the change, crossfaded.
+    const int hop = frameSize / 4;
+    const int delay = zeroLatencyPath ? hop / 2 : extraDelay + frameSize / 4;
+    return std::clamp (delay, 0, (int) heldMix.size() - 1);
+}
+
+int Cx3Engine::settingGlide (bool zeroLatencyPath) const noexcept
+{
+    return std::max (1, zeroLatencyPath ? frameSize / 4 : frameSize / 2);
+}
+
+void Cx3Engine::advanceMix (float mix, int delay, int glide) noexcept
+{
+    const int size = (int) heldMix.size();
+    heldMix[(size_t) heldIndex] = mix;
+    int due = heldIndex - delay;
+    if (due < 0)
+        due += size;
+    heldIndex = heldIndex + 1 == size ? 0 : heldIndex + 1;
+
+    if (heldMix[(size_t) due] != mixAim)
+    {
+        mixAim = heldMix[(size_t) due];
+        glideLeft = glide;
+        mixStep = (mixAim - mixNow) / (float) glide;
+    }
+    if (glideLeft > 0)
+        mixNow = --glideLeft == 0 ? mixAim : mixNow + mixStep;
 }
 
 void Cx3Engine::resetAnalysis (Cx3Analyser& a) noexcept
@@ -166,6 +205,7 @@ void Cx3Engine::resetGains() noexcept
         firPosition[c] = 0;
         kernels.kernelInUse[(size_t) c] = 0;
         kernels.crossfade[(size_t) c] = 0;
+        kernelBuilt[c] = false;
     }
 }
 
@@ -191,16 +231,35 @@ float Cx3Engine::firSample (int c, float x) noexcept
     return y;
 }
 
-template <bool ZeroLatency>
-void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
-                     const Cx3Levels& levels, const float* inRamp, float mix, float outGain) noexcept
+template<bool ZeroLatency>
+void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params, const Cx3Levels& levels,
+                     const float* inRamp, float mix) noexcept
 {
     const bool stereo = numChannels == 2 && params.cx_stereo;
     const int analysed = stereo ? 2 : 1;
     bool nonFinite = false;
+    if (! heldPrimed)
+    {
+        // Nothing analysed yet under another mix: this one holds from the start.
+        std::fill (heldMix.begin(), heldMix.end(), mix);
+        mixNow = mixAim = mix;
+        glideLeft = 0;
+        heldPrimed = true;
+    }
+    const int delay = settingDelay (ZeroLatency), glide = settingGlide (ZeroLatency);
+    if (stereo && ! analysedStereo)
+        continueRightFromLeft();
+    analysedStereo = stereo;
+    if constexpr (ZeroLatency)
+        for (int c = 0; c < 2; ++c)
+            if (! kernelBuilt[c])
+                for (auto& kernel : kernels.kernels[(size_t) c])
+                    if (! kernel.empty())
+                        kernel[0] = levels.wet;
 
     for (int n = 0; n < numSamples; ++n)
     {
+        advanceMix (mix, delay, glide);
         const float x[2] { channels[0][n], numChannels == 2 ? channels[1][n] : channels[0][n] };
         const float in[2] { stereo ? x[0] : (numChannels == 2 ? 0.5f * (x[0] + x[1]) : x[0]), x[1] };
         float wet[2] {};
@@ -215,6 +274,7 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
                 {
                     a.frameReady = false;
                     cx3ApplyComponentGains (kernels, c, a, params, levels);
+                    kernelBuilt[c] = true;
                 }
                 wet[c] = firSample (c, in[c]);
             }
@@ -237,7 +297,8 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
             if (extraDelay > 0)
                 wetIndex = wetIndex + 1 == extraDelay ? 0 : wetIndex + 1;
 
-        const float blend = (inRamp != nullptr ? inRamp[n] : 1.0f) * mix;
+        const float ramp = inRamp != nullptr ? inRamp[n] : 1.0f;
+        const float dryShare = 1.0f - ramp * mixNow;
         for (int c = 0; c < numChannels; ++c)
         {
             float dry = x[c];
@@ -252,7 +313,7 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
                     i = i + 1 == (int) line.size() ? 0 : i + 1;
                 }
             }
-            const float out = dry + blend * (outGain * wet[c] - dry);
+            const float out = dryShare * dry + ramp * wet[c];   // the wet carries the mix and output gain
             if (std::isfinite (out))
                 channels[c][n] = out;
             else
@@ -266,6 +327,21 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
 
     if (nonFinite)
         clearNonFinite();
+}
+
+void Cx3Engine::continueRightFromLeft() noexcept
+{
+    // Equal sizes throughout: every copy reuses the right channel's storage.
+    analyser[1] = analyser[0];
+    std::copy (wetLine[0].begin(), wetLine[0].end(), wetLine[1].begin());
+    std::copy (firLine[0].begin(), firLine[0].end(), firLine[1].begin());
+    firPosition[1] = firPosition[0];
+    for (int k = 0; k < 2; ++k)
+        std::copy (kernels.kernels[0][(size_t) k].begin(), kernels.kernels[0][(size_t) k].end(),
+                   kernels.kernels[1][(size_t) k].begin());
+    kernels.kernelInUse[1] = kernels.kernelInUse[0];
+    kernels.crossfade[1] = kernels.crossfade[0];
+    kernelBuilt[1] = kernelBuilt[0];
 }
 
 void Cx3Engine::clearNonFinite() noexcept
@@ -289,6 +365,7 @@ void Cx3Engine::clearNonFinite() noexcept
                     kernel[0] = 1.0f;
             }
             kernels.crossfade[(size_t) c] = 0;
+            kernelBuilt[c] = false;
         }
     }
 }
@@ -299,15 +376,15 @@ void Cx3Engine::process (float* const* channels, int numChannels, int numSamples
     if (! (sampleRate > 0.0) || channels == nullptr || numSamples <= 0)
         return;
 
-    const Cx3Levels levels { componentLevel (params.cx_amb), componentLevel (params.cx_voice), componentLevel (params.cx_rev) };
-    const float outGain = std::pow (10.0f, params.cx_out / 20.0f);
     const int n = std::clamp (numChannels, 1, 2);
     mix = std::clamp (mix, 0.0f, 1.0f);
+    const Cx3Levels levels { componentLevel (params.cx_amb), componentLevel (params.cx_voice), componentLevel (params.cx_rev),
+                             mix * std::pow (10.0f, params.cx_out / 20.0f) };
 
     if (zeroLatency && kernels.kernelLength > 0)
-        run<true> (channels, n, numSamples, params, levels, inRamp, mix, outGain);
+        run<true> (channels, n, numSamples, params, levels, inRamp, mix);
     else
-        run<false> (channels, n, numSamples, params, levels, inRamp, mix, outGain);
+        run<false> (channels, n, numSamples, params, levels, inRamp, mix);
 
     // How far the ambience share lies below the whole power, in dB.
     const auto& a = analyser[0];

@@ -41,6 +41,22 @@ struct Cx3Engine
     int dryIndex[2] {};
     int latency = 0;
 
+    // The output gain and the mix scale each frame's resynthesis (and each FIR kernel), so
+    // a new setting comes in with the frames analysed under it, crossfaded by their
+    // overlap. The dry share is held on this line until those frames reach the output and
+    // glides in over their overlap, one mix a sample.
+    std::vector<float> heldMix;
+    int heldIndex = 0;
+    bool heldPrimed = false;
+    float mixNow = 0.0f, mixAim = 0.0f, mixStep = 0.0f;
+    int glideLeft = 0;
+    // Until a channel's first frame builds its kernel, both its kernels are the unit
+    // impulse of the start, scaled by the frames' wet factor as a built kernel would be.
+    bool kernelBuilt[2] {};
+    // The right channel's analysis stands still while "Stereo" is off; switched on, it
+    // takes up where the mid analysis is instead of playing what it held from long ago.
+    bool analysedStereo = false;
+
     /** Sizes everything for a rate and clears it; a rate that is not positive leaves the
         engine unprepared. Allocates only where the buffers must grow. */
     void prepare (double rate);
@@ -60,9 +76,16 @@ struct Cx3Engine
                   const float* inRamp, float mix) noexcept;
 
 private:
-    template <bool ZeroLatency>
-    void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params,
-              const Cx3Levels& levels, const float* inRamp, float mix, float outGain) noexcept;
+    template<bool ZeroLatency>
+    void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params, const Cx3Levels& levels,
+              const float* inRamp, float mix) noexcept;
+    /** Samples from a setting's change to the middle of its glide, and the glide's length. */
+    int settingDelay (bool zeroLatencyPath) const noexcept;
+    int settingGlide (bool zeroLatencyPath) const noexcept;
+    /** One sample of the held mix: the newest setting in, the dry share due out. */
+    void advanceMix (float mix, int delay, int glide) noexcept;
     float firSample (int channel, float x) noexcept;
     void clearNonFinite() noexcept;
+    /** The right channel's analysis, delay lines and FIR made a copy of the left's. No allocation. */
+    void continueRightFromLeft() noexcept;
 };

@@ -259,7 +259,21 @@ namespace
           taken at once over gliding gains; their mixes glide (ToneMixGlide) and their output
           gains glide in decibels. TP-610 seed 57 and AX-102 seed 78: leaving "Off" or "Thru"
           brought back at once a wet path that had run unheard; the wet path now comes back
-          from a mix of none. */
+          from a mix of none.
+        - CX-3, seed 81: the output gain rose 42 dB at once while the frames still leaving
+          its analysis carried the old, loud levels (29 dB). The output gain and the mix now
+          scale each frame's resynthesis, and the dry share follows through the delay.
+        - FC-670, seed 28: a new model's tone sections ran on the old ones' memories, which
+          rang at the old, 50 dB hotter level for up to a second (21 dB); the new sections
+          start from rest under a 10 ms crossfade from the old.
+        - VODIDU, seed 67: THD and main input fell 68 dB together while the emphasis ahead of
+          the saturator still rang at the old drive under the new gains after it (29 dB);
+          seed 42: the main input fell 34 dB under an output raised as much, and the
+          de-emphasis memory rang at the old level under the new output gain (20 dB);
+          seed 70: "Off" to a compressing mode resumed envelopes of long ago and met a
+          raised main input at the attack (26 dB).
+        - Opto 2A, seeds 24 and 50: a model change started the cell from rest under the new
+          gain and waited for its attack (7 dB); deeper reduction is now taken at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -311,6 +325,13 @@ namespace
         { ModuleKind::ox15, 64, "mix jumped at once over gliding tape drive and output" },
         { ModuleKind::ox15, 80, "mix jumped at once over gliding tape drive and output" },
         { ModuleKind::ox15, 90, "mix jumped at once over gliding tape drive and output" },
+        { ModuleKind::cx3, 81, "output gain at once over frames of the old levels" },
+        { ModuleKind::fc670, 28, "new tone sections on the old model's memories" },
+        { ModuleKind::vodidu, 67, "emphasis memory at the old drive" },
+        { ModuleKind::vodidu, 42, "de-emphasis memory under a new output gain" },
+        { ModuleKind::vodidu, 70, "stale envelopes after Off; raised drive at the attack" },
+        { ModuleKind::opto2a, 24, "model change: cell from rest at its attack" },
+        { ModuleKind::opto2a, 50, "model change: cell from rest at its attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
