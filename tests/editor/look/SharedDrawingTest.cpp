@@ -1,5 +1,5 @@
-#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/look/SharedDrawing.h"
+#include "editor/eq_display/BandShapeDrawing.h"
 #include "editor/look/UiFont.h"
 #include "editor/support/EditorHarness.h"
 
