@@ -1,21 +1,32 @@
 #include "dsp/rack_tone/ToneDispatch.h"
 
+namespace
+{
+    /** The gain the input met at 1 kHz, less what came out, for a preamp's reduction
+        read-out; 0 for an input too quiet to read. */
+    template<typename Engine>
+    float reductionAtOneKilohertz (const Engine& engine, float inPeak, float outPeak) noexcept
+    {
+        if (! (inPeak > 1.0e-5f))
+            return 0.0f;
+        const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)),
+                     outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
+        return (float) std::clamp (inDb + engine.gainDbAt (1000.0) - outDb, 0.0, 24.0);
+    }
+}
+
 void runRackUnit (Nv73Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.nv73, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, e.drive);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.nv73, inRamp, params.mix,
+                      [] (const Nv73Engine& engine, float, float) { return engine.drive; });
 }
 
 void runRackUnit (Cs4kEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.cs4k, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, 0.0f);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.cs4k, inRamp, params.mix,
+                      [] (const Cs4kEngine&, float, float) { return 0.0f; });
 }
 
 void runRackUnit (Pq1aEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -42,35 +53,28 @@ void runRackUnit (Px5Engine& e, const RackBayContext& bay, float* const* channel
 void runRackUnit (Rm1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.rm1, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, e.compression);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.rm1, inRamp, params.mix,
+                      [] (const Rm1Engine& engine, float, float) { return engine.compression; });
 }
 
 void runRackUnit (Mg4Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.mg4, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    const float readout
-        = inPeak > 1.0e-4f ? std::clamp (20.0f * std::log10 (inPeak / std::max (outPeak, 1.0e-9f)), 0.0f, 24.0f) : 0.0f;
-    storeToneMeters (bay, inPeak, outPeak, readout);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.mg4, inRamp, params.mix,
+                      [] (const Mg4Engine&, float inPeak, float outPeak) {
+                          return inPeak > 1.0e-4f
+                                     ? std::clamp (20.0f * std::log10 (inPeak / std::max (outPeak, 1.0e-9f)), 0.0f, 24.0f)
+                                     : 0.0f;
+                      });
 }
 
 void runRackUnit (Tp610Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.tp610, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    // The gain the input met at 1 kHz, less what came out; 0 while the unit passes its input.
-    const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)),
-                 outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
-    const float readout
-        = e.switchedOff || ! (inPeak > 1.0e-5f) ? 0.0f : (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0);
-    storeToneMeters (bay, inPeak, outPeak, readout);
+    // 0 while the unit passes its input.
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.tp610, inRamp, params.mix,
+                      [] (const Tp610Engine& engine, float inPeak, float outPeak)
+                      { return engine.switchedOff ? 0.0f : reductionAtOneKilohertz (engine, inPeak, outPeak); });
 }
 
 void runRackUnit (Sx1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -106,46 +110,36 @@ void runRackUnit (Hg2Engine& e, const RackBayContext& bay, float* const* channel
 void runRackUnit (Ax102Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.ax102, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, e.gainReadingDb);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.ax102, inRamp, params.mix,
+                      [] (const Ax102Engine& engine, float, float) { return engine.gainReadingDb; });
 }
 
 void runRackUnit (Hx69Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.hx69, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, e.driveReadout);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.hx69, inRamp, params.mix,
+                      [] (const Hx69Engine& engine, float, float) { return engine.driveReadout; });
 }
 
 void runRackUnit (Mq4Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.mq4, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, 0.0f);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.mq4, inRamp, params.mix,
+                      [] (const Mq4Engine&, float, float) { return 0.0f; });
 }
 
 void runRackUnit (Fr4Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.fr4, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, 0.0f);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.fr4, inRamp, params.mix,
+                      [] (const Fr4Engine&, float, float) { return 0.0f; });
 }
 
 void runRackUnit (Tb252Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.tb252, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, 0.0f);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.tb252, inRamp, params.mix,
+                      [] (const Tb252Engine&, float, float) { return 0.0f; });
 }
 
 void runRackUnit (Te2Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -158,23 +152,16 @@ void runRackUnit (Te2Engine& e, const RackBayContext& bay, float* const* channel
 void runRackUnit (Vs212Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.vs212, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    // The gain the input met at 1 kHz, less what came out.
-    const double inDb = 20.0 * std::log10 (std::max ((double) inPeak, 1e-9)),
-                 outDb = 20.0 * std::log10 (std::max ((double) outPeak, 1e-9));
-    const float readout = inPeak > 1.0e-5f ? (float) std::clamp (inDb + e.gainDbAt (1000.0) - outDb, 0.0, 24.0) : 0.0f;
-    storeToneMeters (bay, inPeak, outPeak, readout);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.vs212, inRamp, params.mix,
+                      [] (const Vs212Engine& engine, float inPeak, float outPeak)
+                      { return reductionAtOneKilohertz (engine, inPeak, outPeak); });
 }
 
 void runRackUnit (Dl88Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* inRamp) noexcept
 {
-    const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    float inPeak = 0.0f, outPeak = 0.0f;
-    e.process (channels, numChannels, numSamples, params.dl88, inRamp, bay.sampleRate, inPeak, outPeak, mix);
-    storeToneMeters (bay, inPeak, outPeak, e.gainReductionDb);
+    runMeteredEngine (bay, e, channels, numChannels, numSamples, params.dl88, inRamp, params.mix,
+                      [] (const Dl88Engine& engine, float, float) { return engine.gainReductionDb; });
 }
 
 void runRackUnit (Ox15Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,

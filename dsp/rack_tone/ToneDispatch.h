@@ -94,6 +94,20 @@ inline void storeToneMeters (const RackBayContext& bay, float inPeak, float outP
 
     The engine provides: `double sampleRate` (its stored rate), `prepare (double)` and
     `process (channels, numChannels, numSamples, params, inRamp, mix)`. */
+/** Runs a tone engine that measures its own input and output peaks, at the bay's rate with
+    the mix clamped, and stores the bay's meters with `readout (engine, inPeak, outPeak)`.
+    The engine provides `process (channels, numChannels, numSamples, params, inRamp, rate,
+    inPeak, outPeak, mix)`. */
+template<typename Engine, typename Params, typename Readout>
+void runMeteredEngine (const RackBayContext& bay, Engine& engine, float* const* channels, int numChannels, int numSamples,
+                       const Params& params, const float* inRamp, float mix, Readout&& readout) noexcept
+{
+    float inPeak = 0.0f, outPeak = 0.0f;
+    engine.process (channels, numChannels, numSamples, params, inRamp, bay.sampleRate, inPeak, outPeak,
+                    std::clamp (mix, 0.0f, 1.0f));
+    storeToneMeters (bay, inPeak, outPeak, readout (engine, inPeak, outPeak));
+}
+
 template<typename Engine, typename Params, typename Readout>
 float runWrappedEngine (const RackBayContext& bay, Engine& engine, float* const* channels, int numChannels, int numSamples,
                         const Params& params, const float* inRamp, float mix, Readout&& readout) noexcept
