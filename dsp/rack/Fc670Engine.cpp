@@ -7,6 +7,27 @@
 #include <algorithm>
 #include <cmath>
 
+bool designFc670ToneSection (BiquadCoeffs& c, const Fc670ToneSection& t, double fs) noexcept
+{
+    switch (t.type)
+    {
+        case fc670HighPass:
+            designHighPass (c, t.hz, t.q, fs);
+            return true;
+        case fc670Peaking:
+            designPeaking (c, t.hz, t.q, t.db, fs);
+            return true;
+        case fc670HighShelf:
+            designHighShelf (c, t.hz, t.q, t.db, fs);
+            return true;
+        case fc670LowShelf:
+            designLowShelf (c, t.hz, t.q, t.db, fs);
+            return true;
+        default:
+            return false;
+    }
+}
+
 const Fc670ModelFit fc670Models[3] {
     // "660"
     { { -56.09f, -41.45f, -26.81f, -22.37f, -17.93f, -15.925f, -13.92f, -11.95f, -9.98f, -7.97f, -5.96f,
@@ -194,14 +215,7 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         {
             const auto& t = M.tone[s];
             toneSections[s] = {};
-            switch (t.type)
-            {
-                case 0: designHighPass (toneSections[s], t.hz, t.q, fs); break;
-                case 1: designPeaking (toneSections[s], t.hz, t.q, t.db, fs); break;
-                case 2: designHighShelf (toneSections[s], t.hz, t.q, t.db, fs); break;
-                case 3: designLowShelf (toneSections[s], t.hz, t.q, t.db, fs); break;
-                default: break;
-            }
+            designFc670ToneSection (toneSections[s], t, fs);
         }
         sidechainActive = f > 20.0f;
         sidechainHighPass = {};

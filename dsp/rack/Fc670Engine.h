@@ -6,13 +6,26 @@
 
 struct RackSlotParams;
 
-/** One tone section of an FC-670 model: type 0 high-pass, 1 peaking, 2 high shelf,
-    3 low shelf (anything else passes the signal). */
+/** The shape of an FC-670 tone section, as its fitted tables hold it. */
+enum Fc670ToneType : int
+{
+    fc670HighPass = 0,
+    fc670Peaking = 1,
+    fc670HighShelf = 2,
+    fc670LowShelf = 3
+};
+
+/** One tone section of an FC-670 model: an `Fc670ToneType` (anything else passes the
+    signal), its frequency, Q and gain. */
 struct Fc670ToneSection
 {
     int type;
     float hz, q, db;
 };
+
+/** Designs the section at rate `fs` into `c`; false (and `c` untouched) for a section that
+    passes the signal. */
+bool designFc670ToneSection (BiquadCoeffs& c, const Fc670ToneSection& t, double fs) noexcept;
 
 /** One FC-670 model ("660", "670", "670 Legacy") as fitted data, shared with the unit
     screen's curve. */

@@ -188,8 +188,8 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
 
     const double outGain = gainKnob > 0.0f ? std::pow (10.0, tube1bGainFromKnob (gainKnob) / 20.0) : 0.0;
     const double mix = std::clamp ((double) finiteOr (params.mix, 1.0f), 0.0, 1.0);
-    const int mode = std::clamp (tp.t_mode, 0, 2);
-    const bool useMan = mode != 0, useFix = mode != 2;
+    const int mode = std::clamp (tp.t_mode, (int) tube1bFix, (int) tube1bMan);
+    const bool useMan = mode != tube1bFix, useFix = mode != tube1bMan;
     const bool filtered = lowCut != 0;
 
     // A raised output gain glides up in dB (15 ms); a lowered one is taken at once. A makeup

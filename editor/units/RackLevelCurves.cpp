@@ -53,15 +53,8 @@ namespace
                 for (const auto& t : fc670Models[m].tone)
                 {
                     BiquadCoeffs c {};
-                    switch (t.type)
-                    {
-                        case 0: designHighPass (c, t.hz, t.q, 48000.0); break;
-                        case 1: designPeaking (c, t.hz, t.q, t.db, 48000.0); break;
-                        case 2: designHighShelf (c, t.hz, t.q, t.db, 48000.0); break;
-                        case 3: designLowShelf (c, t.hz, t.q, t.db, 48000.0); break;
-                        default: continue;
-                    }
-                    out[(size_t) m] += magnitudeDbAt (c, 2.0 * pi * 1000.0 / 48000.0);
+                    if (designFc670ToneSection (c, t, 48000.0))
+                        out[(size_t) m] += magnitudeDbAt (c, 2.0 * pi * 1000.0 / 48000.0);
                 }
             return out;
         }();

@@ -139,8 +139,12 @@ namespace
         double change;
         switch (p.t_mode)
         {
-            case 0:  change = curve (true); break;
-            case 2:  change = curve (false); break;
+            case tube1bFix:
+                change = curve (true);
+                break;
+            case tube1bMan:
+                change = curve (false);
+                break;
             default: change = std::min (curve (false), curve (true)); break;
         }
         // An output gain knob at Off reads far below the range: the curve goes down with it.
