@@ -8,29 +8,15 @@
 #include "platform/Edition.h"
 #include "processor/TAVIAudioProcessor.h"
 
+#include "tests/editor/support/XErrors.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace
 {
-    /** A bare virtual display has no window manager: the X errors about the atoms it lacks
-        are ignored, as a JUCE application does. */
-    void tolerateXErrors()
-    {
-       #if JUCE_LINUX
-        juce::ignoreUnused (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-       #endif
-    }
+    using editortest::tolerateXErrors;
 
     /** An editor of an edition on a stepped clock, the opening cover gone, no automatic tour. */
     struct Editor
