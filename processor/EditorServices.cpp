@@ -40,10 +40,8 @@ EditorServices::EditorServices (TAVIAudioProcessor& p) noexcept
       listenSide (p.listenSide),
       soloBay (p.soloBay),
       specColA (p.specColA),
-      specColB (p.specColB),
       treeAdoptingState (p.treeAdoptingState),
       stateLoads (p.stateLoads),
-      loadingUserStateFile (p.loadingUserStateFile),
       harmonicsRequest (p.harmonicsRequest),
       owner (p)
 {

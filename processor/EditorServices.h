@@ -77,10 +77,9 @@ struct EditorServices
 
     // The editor's side: the spectrum colours, a song load's marks, the harmonics request,
     // the timers at rest.
-    std::atomic<std::uint32_t>&specColA, &specColB;
+    std::atomic<std::uint32_t>& specColA;
     std::atomic<bool>& treeAdoptingState;
     std::atomic<int>& stateLoads;
-    std::atomic<bool>& loadingUserStateFile;
     std::atomic<bool>& harmonicsRequest;
 
     /** The processor's timers slowed while the editor rests (see TAVIAudioProcessor). */

@@ -146,7 +146,10 @@ private:
     StateWatch stateWatch { stateChanged };
 
 public:
-    std::atomic<std::uint32_t> specColA { 0xffeeeeee }, specColB { 0xffb4b4bc };
+    std::atomic<std::uint32_t> specColA { 0xffeeeeee };
+
+private:
+    std::atomic<std::uint32_t> specColB { 0xffb4b4bc };   // saved and loaded with the appearance only
 
     // --- Working state --------------------------------------------------------------------
 private:
@@ -227,9 +230,16 @@ public:
     std::atomic<bool> treeAdoptingState { false };
     // How many songs were loaded so far; an open editor compares it each frame.
     std::atomic<int> stateLoads { 0 };
-    // Set by the standalone program while it loads a state file the user picked: that
-    // load restores what the file holds, without the fresh start a restart gets.
+    /** Set by the standalone program while it loads a state file the user picked: that
+        load restores what the file holds, without the fresh start a restart gets. Gives
+        the mark it replaces. */
+    bool markUserStateFileLoad (bool loading) noexcept { return loadingUserStateFile.exchange (loading); }
+    bool loadsUserStateFile() const noexcept { return loadingUserStateFile.load(); }
+
+private:
     std::atomic<bool> loadingUserStateFile { false };
+
+public:
     // Raised by the equaliser display while the selected band's harmonics module is on;
     // the editor clears it when it closes.
     std::atomic<bool> harmonicsRequest { false };
@@ -260,6 +270,8 @@ private:
     // tests read them through their one named hook.
     friend class ChunkRoad;
     friend struct ProcessorTestHook;
+    friend void loadAppearance (TAVIAudioProcessor&);
+    friend void saveAppearance (TAVIAudioProcessor&);
     friend BandStageView bandStageView (TAVIAudioProcessor&) noexcept;
     friend bool isModuleActive (const TAVIAudioProcessor&, int moduleId) noexcept;
     friend void evaluateModAutoLanes (TAVIAudioProcessor&, double position) noexcept;

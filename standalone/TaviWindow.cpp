@@ -15,12 +15,12 @@ namespace taviapp
             explicit ScopedUserFileLoad (TAVIAudioProcessor* p) : processor (p)
             {
                 if (processor != nullptr)
-                    previous = processor->loadingUserStateFile.exchange (true);
+                    previous = processor->markUserStateFileLoad (true);
             }
             ~ScopedUserFileLoad()
             {
                 if (processor != nullptr)
-                    processor->loadingUserStateFile.store (previous);
+                    processor->markUserStateFileLoad (previous);
             }
             TAVIAudioProcessor* processor;
             bool previous = false;

@@ -42,11 +42,14 @@ double widenerFillSeconds (const WidenerParams& in) noexcept
     const auto p = sanitised (in);
     if (! p.fxOn || ! (p.fxMix > 0.0f))
         return 0.0;
-    switch (std::clamp (p.fxType, 0, 2))
+    switch (std::clamp (p.fxType, (int) WidenerFx::shift, (int) WidenerFx::expander))
     {
-        case 1:  return std::min (std::abs ((double) p.delayMs), 250.0) / 1000.0;
-        case 2:  return std::clamp ((double) p.sizeMs, 0.0, 134.0) * expanderRatios[4] / 1000.0;
-        default: return 1.0 / 32.0;   // the shifters start reading 1/32 s back
+        case WidenerFx::delay:
+            return std::min (std::abs ((double) p.delayMs), 250.0) / 1000.0;
+        case WidenerFx::expander:
+            return std::clamp ((double) p.sizeMs, 0.0, 134.0) * expanderRatios[4] / 1000.0;
+        default:
+            return 1.0 / 32.0;   // the shifters start reading 1/32 s back
     }
 }
 
@@ -319,7 +322,7 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     window = fs * std::clamp ((double) p.tightMs, 100.0, 1500.0) / 1000.0;
 
     const bool bass = p.bassBypass;
-    const int fxType = std::clamp (p.fxType, 0, 2);
+    const int fxType = std::clamp (p.fxType, (int) WidenerFx::shift, (int) WidenerFx::expander);
     int expanderTaps[5];
     double cachedRotation = 1.0e300, rotSin = 0.0, rotCos = 1.0;
     const double midTarget = midWeightOf (p.width), sideTarget = sideWeightOf (p.width);
@@ -374,7 +377,7 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         if (p.fxOn || fxMix > 0.000001)
         {
             double fxL = highL, fxR = highR;
-            if (fxType == 1)
+            if (fxType == WidenerFx::delay)
             {
                 const double d = std::min (std::abs (delaySamples), (double) (size - 4));
                 if (delaySamples >= 0.0)
@@ -382,7 +385,7 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
                 else
                     fxL = readLinear (delayL, d);
             }
-            else if (fxType == 2)
+            else if (fxType == WidenerFx::expander)
             {
                 // Every tap is held inside the line, like every other read.
                 for (int t = 0; t < 5; ++t)

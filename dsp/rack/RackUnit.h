@@ -19,15 +19,34 @@ struct RackSlotParams;
     which the list of engine headers brings in ahead of the expansions. A plain overload
     is preferred over the templates here. */
 
+namespace rackUnitDetail
+{
+    template<typename Engine, typename = void>
+    struct HasStaticProcess : std::false_type
+    {
+    };
+    template<typename Engine>
+    struct HasStaticProcess<Engine,
+                            std::void_t<decltype (Engine::process (
+                                std::declval<Engine&>(), std::declval<const RackBayContext&>(), std::declval<float* const*>(), 0,
+                                0, std::declval<const RackSlotParams&>(), std::declval<const float*>()))>> : std::true_type
+    {
+    };
+}
+
 /** One block in place on the audio thread, numChannels 1..2: the common engine has
-    `process (bay, channels, numChannels, numSamples, params, ramp)` and writes the bay's
-    meters itself. There is no fallback: a record without this member or its own overload
+    `process (bay, channels, numChannels, numSamples, params, ramp)`, or a static
+    `process (engine, bay, channels, numChannels, numSamples, params, ramp)`, and writes the
+    bay's meters itself. There is no fallback: a record without either or its own overload
     does not compile. */
 template<typename Engine>
 void runRackUnit (Engine& engine, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* ramp) noexcept
 {
-    engine.process (bay, channels, numChannels, numSamples, params, ramp);
+    if constexpr (rackUnitDetail::HasStaticProcess<Engine>::value)
+        Engine::process (engine, bay, channels, numChannels, numSamples, params, ramp);
+    else
+        engine.process (bay, channels, numChannels, numSamples, params, ramp);
 }
 
 namespace rackUnitDetail

@@ -146,18 +146,6 @@ void runRackUnit (Rms160Engine& e, const RackBayContext& bay, float* const* chan
     Rms160Engine::process (e, bay, channels, std::clamp (numChannels, 1, 2), numSamples, params, ramp);
 }
 
-void runRackUnit (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    Tube1bEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
-}
-
-void runRackUnit (Sk1Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    Sk1Engine::process (e, bay, channels, numChannels, numSamples, params, ramp);
-}
-
 void runRackUnit (Gb4kEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams& params, const float* ramp) noexcept
 {
@@ -165,30 +153,6 @@ void runRackUnit (Gb4kEngine& e, const RackBayContext& bay, float* const* channe
     e.process (channels, numChannels, numSamples, params.gb4k, ramp, bay.sampleRate, &inPeak, &outPeak, &reduction,
                std::clamp (params.mix, 0.0f, 1.0f));
     storeRackLevels (bay, reduction, inPeak, outPeak);
-}
-
-void runRackUnit (DualCompEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    DualCompEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
-}
-
-void runRackUnit (StardriftEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    StardriftEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
-}
-
-void runRackUnit (VodiduEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    VodiduEngine::process (e, bay, channels, numChannels, numSamples, params, ramp);
-}
-
-void runRackUnit (Xc8Engine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams& params, const float* ramp) noexcept
-{
-    Xc8Engine::process (e, bay, channels, numChannels, numSamples, params, ramp);
 }
 
 void resetRackUnit (Opto2aEngine& e) noexcept

@@ -26,19 +26,7 @@ void runSlotStandIn (RackSlotState& state, float* const* channels, int numChanne
 
 void runRackUnit (Rms160Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (Tube1bEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (Sk1Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
 void runRackUnit (Gb4kEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (DualCompEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (StardriftEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (VodiduEngine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
-                  const RackSlotParams&, const float* ramp) noexcept;
-void runRackUnit (Xc8Engine&, const RackBayContext&, float* const* channels, int numChannels, int numSamples,
                   const RackSlotParams&, const float* ramp) noexcept;
 
 /** These prepare themselves from process; a reset only marks them unprepared. */

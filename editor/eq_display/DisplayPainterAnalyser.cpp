@@ -505,7 +505,7 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     // 1. Trace range and visibility
     const auto clip = g.getClipBounds();
     const TracePaintArgs traceArgs { width, (float) clip.getX() - 14.0f, (float) clip.getRight() + 14.0f, nyquist };
-    const bool visible = (float) clip.getBottom() >= upperHeight * 0.1f + 10.0f - 14.0f;
+    const bool visible = (float) clip.getBottom() >= upperHeight * 0.1f + PlotArea::topEdge - 14.0f;
 
     // 2. Layer image
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * (float) model.getHeight()));
@@ -550,7 +550,8 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
         if (lowerOn)
             drawSpectrumImage (args, analyser.levelDb[1].data(), lowerTop, plotBottom, lowerHeight, opaque (model.analyzerColourDim()), al);
         if (mainOn)
-            drawSpectrumImage (args, analyser.levelDb[0].data(), 10.0f, upperBottom, upperHeight, opaque (model.analyzerColour()), am);
+            drawSpectrumImage (args, analyser.levelDb[0].data(), PlotArea::topEdge, upperBottom, upperHeight,
+                               opaque (model.analyzerColour()), am);
 
         // 8. Changed part
         if (args.drew && args.maxX >= args.minX && args.maxY >= args.minY)

@@ -29,5 +29,6 @@ struct ProcessorTestHook
     template <typename P> static auto& kernelTables (P& p) noexcept { return p.kernelTables; }
     template <typename P> static auto& linearKernelReady (P& p) noexcept { return p.linearKernelReady; }
     template <typename P> static auto& naturalKernelReady (P& p) noexcept { return p.naturalKernelReady; }
+    template <typename P> static auto& specColB (P& p) noexcept { return p.specColB; }
     // clang-format on
 };

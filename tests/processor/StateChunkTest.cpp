@@ -92,7 +92,7 @@ protected:
         s.setProperty ("specColA", (int) 0xff112233u, nullptr);
         s.setProperty ("specColB", (int) 0x80445566u, nullptr);
         q.specColA.store (0xff112233u);
-        q.specColB.store (0x80445566u);
+        ProcessorTestHook::specColB (q).store (0x80445566u);
         s.setProperty ("bgPath", "/pictures/a.png", nullptr);
         s.setProperty ("bgVideo", true, nullptr);
         s.setProperty ("bgOpacity", 0.35, nullptr);
@@ -176,7 +176,7 @@ TEST_F (StateChunk, WholeSongRoundTripsExactly)
         EXPECT_EQ (p->parameters.state[key].toString(), q->parameters.state[key].toString()) << key;
 
     EXPECT_EQ (q->specColA.load(), 0xff112233u);
-    EXPECT_EQ (q->specColB.load(), 0x80445566u);
+    EXPECT_EQ (ProcessorTestHook::specColB (*q).load(), 0x80445566u);
     EXPECT_EQ (q->modAutoBands[3].load(), 12);
     EXPECT_EQ (q->modAutoBands[16].load(), 40);
     EXPECT_EQ (q->modAutoBands[4].load(), -1);
@@ -560,7 +560,7 @@ TEST_F (StateChunk, AColourThatIsNotANumberReadsAsTheDefault)
     p->specColA.store (1);
     load (*p, chunkOf (*xml));
     EXPECT_EQ (p->specColA.load(), 0xffeeeeeeu);
-    EXPECT_EQ (p->specColB.load(), 0xffb4b4bcu);
+    EXPECT_EQ (ProcessorTestHook::specColB (*p).load(), 0xffb4b4bcu);
 }
 
 TEST_F (StateChunk, NullAndNegativeSizesAreRefused)

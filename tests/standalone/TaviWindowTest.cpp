@@ -193,7 +193,7 @@ TEST (TaviWindow, SaveAndLoadStateRestoresBands)
     EXPECT_NEAR (fx.plain (bandParamId (0, "gain")), 6.5f, 1e-4f);
     EXPECT_EQ (fx.plain (bandParamId (7, "used")), 1.0f);
     EXPECT_EQ (fx.processor().parameters.state.getProperty ("preset").toString(), "U:Vocal");
-    EXPECT_FALSE (fx.processor().loadingUserStateFile.load());
+    EXPECT_FALSE (fx.processor().loadsUserStateFile());
 
     // The restore at start-up still gives fresh bands.
     fx.window->pluginHolder->savePluginState();
