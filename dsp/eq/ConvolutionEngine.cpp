@@ -154,7 +154,13 @@ void ConvolutionEngine::prepare (int maxImpulseLength, int historyLength)
     for (auto& ch : channelStates)
     {
         ch.delayLine.assign (static_cast<size_t> (ring) * B);
-        ch.inputFrame.assign (transformSize, 0.0f);
+        // Room for the frame's margins and for moving it to a 64-byte boundary.
+        ch.frameStorage.assign ((size_t) (frameLead + transformSize + frameTrail + 16), 0.0f);
+        {
+            const auto address = reinterpret_cast<std::uintptr_t> (ch.frameStorage.data() + frameLead);
+            const auto misalign = (address / sizeof (float)) & 15u;
+            ch.inputFrame = ch.frameStorage.data() + frameLead + (misalign == 0 ? 0 : 16 - misalign);
+        }
         ch.tailOutput.assign (L, 0.0f);
         ch.fadingTailOutput.assign (L, 0.0f);
         ch.delayedOutput.assign (L, 0.0f);
@@ -185,7 +191,7 @@ void ConvolutionEngine::reset() noexcept
     for (auto& ch : channelStates)
     {
         ch.delayLine.zero();
-        zeroVector (ch.inputFrame);
+        zeroVector (ch.frameStorage);
         zeroVector (ch.delayedOutput);
         zeroVector (ch.tailOutput);
         zeroVector (ch.fadingTailOutput);
@@ -275,11 +281,13 @@ bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* pa
             first[(size_t) i] = sample (i);
 
         // Reversed for the time-domain loop; the zero taps at either end are left out.
-        taps.assign (first.rbegin(), first.rend());
+        taps.assign ((size_t) (L + 2 * IrSlot::directTapLead), 0.0f);
+        std::copy (first.rbegin(), first.rend(), taps.begin() + IrSlot::directTapLead);
+        const float* reversed = taps.data() + IrSlot::directTapLead;
         int begin = 0, end = L;
-        while (begin < end && taps[(size_t) begin] == 0.0f)
+        while (begin < end && reversed[begin] == 0.0f)
             ++begin;
-        while (end > begin && taps[(size_t) (end - 1)] == 0.0f)
+        while (end > begin && reversed[end - 1] == 0.0f)
             --end;
         slot.directBegin[(size_t) t] = begin;
         slot.directEnd[(size_t) t] = end;
@@ -411,14 +419,14 @@ void ConvolutionEngine::pushInputFrame (int numChannels) noexcept
         {
             // A channel that is not fed holds silence, so it starts clean if it returns.
             std::fill (block, block + B, std::complex<float> {});
-            zeroVector (ch.inputFrame);
+            zeroVector (ch.frameStorage);
             continue;
         }
 
-        std::copy (ch.inputFrame.begin(), ch.inputFrame.end(), fft->timeData());
+        std::copy (ch.inputFrame, ch.inputFrame + transformSize, fft->timeData());
         fft->forward();
         std::copy (fft->binData(), fft->binData() + B, block);
-        std::copy (ch.inputFrame.begin() + L, ch.inputFrame.end(), ch.inputFrame.begin());
+        std::copy (ch.inputFrame + L, ch.inputFrame + transformSize, ch.inputFrame);
     }
 }
 
@@ -489,13 +497,13 @@ void ConvolutionEngine::directSums (int slot, int numChannels, int count, bool f
     for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelStates[(size_t) c];
-        frames[c] = ch.inputFrame.data() + blockPosition + 1;
+        frames[c] = ch.inputFrame + blockPosition + 1;
         outs[c] = (fading ? ch.fadingDirectOutput : ch.directOutput).data();
     }
 
     if (s.routing == 0 && numChannels == 2)
     {
-        directSpanPair (s.directTaps[0].data(), s.directBegin[0], s.directEnd[0], frames[0], frames[1], count,
+        directSpanPair (s.directTaps[0].data() + IrSlot::directTapLead, s.directBegin[0], s.directEnd[0], frames[0], frames[1], count,
                         outs[0], outs[1], false);
         return;
     }
@@ -508,7 +516,7 @@ void ConvolutionEngine::directSums (int slot, int numChannels, int count, bool f
             const int p = irPathFor (s.routing, k, in);
             if (p < 0)
                 continue;
-            directSpan (s.directTaps[(size_t) p].data(), s.directBegin[(size_t) p], s.directEnd[(size_t) p],
+            directSpan (s.directTaps[(size_t) p].data() + IrSlot::directTapLead, s.directBegin[(size_t) p], s.directEnd[(size_t) p],
                         frames[in], count, outs[k], written);
             written = true;
         }
@@ -528,7 +536,7 @@ void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int n
 
         for (int c = 0; c < n; ++c)
         {
-            float* frame = channelStates[(size_t) c].inputFrame.data() + L + blockPosition;
+            float* frame = channelStates[(size_t) c].inputFrame + L + blockPosition;
             const float* x = channels[c] + i;
             if (rampPosition >= rampLength)
             {
@@ -638,7 +646,7 @@ void ConvolutionEngine::processBlockLatency (float* const* channels, int n, int 
                 const float g = ramp < rampLength ? static_cast<float> (ramp) / static_cast<float> (rampLength) : 1.0f;
                 if (ramp < rampLength)
                     ++ramp;
-                ch.inputFrame[(size_t) (L + blockPosition + j)] = finiteOrZero (g * x[j]);
+                ch.inputFrame[L + blockPosition + j] = finiteOrZero (g * x[j]);
                 x[j] = ch.delayedOutput[(size_t) (blockPosition + j)];
             }
         }

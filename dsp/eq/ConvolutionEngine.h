@@ -26,7 +26,9 @@ struct IrSlot
         the time domain in zero-latency mode. */
     std::array<std::vector<float>, 4> firstPartition;
     /** Per path: the first partition reversed (sample 511 first), as the time-domain loop
-        reads it, and the span [directBegin, directEnd) of it that is not zero. */
+        reads it, between 16 zeros on either side (tap j at directTapLead + j), and the
+        span [directBegin, directEnd) of it that is not zero. */
+    static constexpr int directTapLead = 16;
     std::array<std::vector<float>, 4> directTaps;
     std::array<int, 4> directBegin {};
     std::array<int, 4> directEnd {};
@@ -74,6 +76,9 @@ public:
     static constexpr int maxChannels = 2;
     static constexpr int crossfadeLength = 2048;
     static constexpr int defaultRampLength = 480;
+    /** Samples the input frame keeps readable before and after itself. */
+    static constexpr int frameLead = 16;
+    static constexpr int frameTrail = 32;
 
     explicit ConvolutionEngine (bool zeroLatencyMode = true);
     ~ConvolutionEngine();
@@ -147,7 +152,10 @@ private:
         // History partitions x 513 bins: the system commits what the engine's running
         // writes, nothing while it does not run.
         ZeroedBuffer<std::complex<float>> delayLine;
-        std::vector<float> inputFrame;                // 1024: previous partition, then current one
+        // 1024: previous partition, then current one, at a 64-byte boundary inside
+        // frameStorage with zeros before and after it that the wide loops may read.
+        std::vector<float> frameStorage;
+        float* inputFrame = nullptr;
         std::vector<float> directOutput;              // 512: the first partition's sums of a run
         std::vector<float> fadingDirectOutput;        // 512: the same for the fading slot
         std::vector<float> delayedOutput;             // 512

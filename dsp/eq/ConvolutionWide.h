@@ -13,8 +13,11 @@
         \_ 511 samples before the run _/\_ the run's own inputs _/
         y[u] = sum over j of g[j] x f[u + j]     = sum of h[i] x x[n - i] for output n = u
 
-    Only taps begin <= j < end are summed: the taps outside are zero (a response's silent
-    lead-in and tail cost nothing). */
+    [begin, end) is where g is not zero: the taps outside it are left out (a response's
+    silent lead-in and tail cost nothing), and g must hold zeros there, from 16 before
+    g[0] to 16 past g[511]. The sixteen-wide forms read the input in whole aligned
+    vectors: up to 16 samples before f and 32 past the last it needs, which must be
+    there and finite; they read fastest when f0 and f1 lie alike against 64 bytes. */
 namespace convolutionwide
 {
     bool available() noexcept;
@@ -25,7 +28,8 @@ namespace convolutionwide
     void multiplyAccumulate (float* acc, const float* x, const float* h) noexcept;
 
     /** y[u] = (or += when add) sum over begin <= j < end of g[j] x f[u + j], u < count
-        (count at most 512; f holds count + end - 1 samples). */
+        (count at most 512; f holds count + end - 1 samples, and the margins above for
+        the sixteen-wide forms). Nothing past y[count - 1] is written. */
     void directSpan (const float* g, int begin, int end, const float* f, int count, float* y, bool add) noexcept;
 
     /** The same taps over two inputs at once (one response on both channels). */
