@@ -40,8 +40,8 @@ inline void directSpan (const float* g, int begin, int end, const float* f, int 
 }
 
 /** The same taps over two inputs (one response on both channels). */
-inline void directSpanPair (const float* g, int begin, int end, const float* f0, const float* f1, int count,
-                            float* y0, float* y1, bool add) noexcept
+inline void directSpanPair (const float* g, int begin, int end, const float* f0, const float* f1, int count, float* y0, float* y1,
+                            bool add) noexcept
 {
     if (convolutionwide::wideAvailableHere())
         return convolutionwide::directSpanPairWide (g, begin, end, f0, f1, count, y0, y1, add);
@@ -503,8 +503,8 @@ void ConvolutionEngine::directSums (int slot, int numChannels, int count, bool f
 
     if (s.routing == 0 && numChannels == 2)
     {
-        directSpanPair (s.directTaps[0].data() + IrSlot::directTapLead, s.directBegin[0], s.directEnd[0], frames[0], frames[1], count,
-                        outs[0], outs[1], false);
+        directSpanPair (s.directTaps[0].data() + IrSlot::directTapLead, s.directBegin[0], s.directEnd[0], frames[0], frames[1],
+                        count, outs[0], outs[1], false);
         return;
     }
 
@@ -516,8 +516,8 @@ void ConvolutionEngine::directSums (int slot, int numChannels, int count, bool f
             const int p = irPathFor (s.routing, k, in);
             if (p < 0)
                 continue;
-            directSpan (s.directTaps[(size_t) p].data() + IrSlot::directTapLead, s.directBegin[(size_t) p], s.directEnd[(size_t) p],
-                        frames[in], count, outs[k], written);
+            directSpan (s.directTaps[(size_t) p].data() + IrSlot::directTapLead, s.directBegin[(size_t) p],
+                        s.directEnd[(size_t) p], frames[in], count, outs[k], written);
             written = true;
         }
         if (! written)

@@ -33,13 +33,13 @@ namespace convolutionwide
     void directSpan (const float* g, int begin, int end, const float* f, int count, float* y, bool add) noexcept;
 
     /** The same taps over two inputs at once (one response on both channels). */
-    void directSpanPair (const float* g, int begin, int end, const float* f0, const float* f1, int count,
-                         float* y0, float* y1, bool add) noexcept;
+    void directSpanPair (const float* g, int begin, int end, const float* f0, const float* f1, int count, float* y0, float* y1,
+                         bool add) noexcept;
 
     /** The sixteen-wide forms of the two above. */
     void directSpanWide (const float* g, int begin, int end, const float* f, int count, float* y, bool add) noexcept;
-    void directSpanPairWide (const float* g, int begin, int end, const float* f0, const float* f1, int count,
-                             float* y0, float* y1, bool add) noexcept;
+    void directSpanPairWide (const float* g, int begin, int end, const float* f0, const float* f1, int count, float* y0,
+                             float* y1, bool add) noexcept;
 
     /** Whether the wide loops run here, asked once. */
     inline bool availableHere() noexcept

@@ -245,7 +245,9 @@ struct SparseHeadCase
     int blockSize;
 };
 
-class ConvolutionEngineSparseHead : public ::testing::TestWithParam<SparseHeadCase> {};
+class ConvolutionEngineSparseHead : public ::testing::TestWithParam<SparseHeadCase>
+{
+};
 
 TEST_P (ConvolutionEngineSparseHead, MatchesDirectConvolution)
 {
@@ -288,16 +290,16 @@ TEST_P (ConvolutionEngineSparseHead, MatchesDirectConvolution)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Responses, ConvolutionEngineSparseHead,
-    ::testing::Values (
-        SparseHeadCase { "leadIn64Mono", 64, 512, 576, 0, 512 },        // a correction kernel's shape
-        SparseHeadCase { "leadIn64Stereo", 64, 512, 576, 1, 37 },
-        SparseHeadCase { "leadIn128TrueStereo", 128, 1024, 1152, 2, 100 },
-        SparseHeadCase { "lastTapOnly", 511, 1, 600, 0, 129 },           // one tap at the partition's end
-        SparseHeadCase { "firstTapOnly", 0, 1, 1, 1, 1 },
-        SparseHeadCase { "shortTail", 3, 40, 1300, 0, 300 },             // zeros after the taps
-        SparseHeadCase { "silentHead", 700, 300, 1000, 0, 64 },          // the first partition all zero
-        SparseHeadCase { "silentHeadTrueStereo", 512, 100, 612, 2, 512 }),
+INSTANTIATE_TEST_SUITE_P (
+    Responses, ConvolutionEngineSparseHead,
+    ::testing::Values (SparseHeadCase { "leadIn64Mono", 64, 512, 576, 0, 512 },   // a correction kernel's shape
+                       SparseHeadCase { "leadIn64Stereo", 64, 512, 576, 1, 37 },
+                       SparseHeadCase { "leadIn128TrueStereo", 128, 1024, 1152, 2, 100 },
+                       SparseHeadCase { "lastTapOnly", 511, 1, 600, 0, 129 },   // one tap at the partition's end
+                       SparseHeadCase { "firstTapOnly", 0, 1, 1, 1, 1 },
+                       SparseHeadCase { "shortTail", 3, 40, 1300, 0, 300 },      // zeros after the taps
+                       SparseHeadCase { "silentHead", 700, 300, 1000, 0, 64 },   // the first partition all zero
+                       SparseHeadCase { "silentHeadTrueStereo", 512, 100, 612, 2, 512 }),
     [] (const ::testing::TestParamInfo<SparseHeadCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================

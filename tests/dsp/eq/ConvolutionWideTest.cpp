@@ -16,48 +16,48 @@
 
 namespace
 {
-using Span = void (*) (const float*, int, int, const float*, int, float*, bool) noexcept;
-using SpanPair = void (*) (const float*, int, int, const float*, const float*, int, float*, float*, bool) noexcept;
+    using Span = void (*) (const float*, int, int, const float*, int, float*, bool) noexcept;
+    using SpanPair = void (*) (const float*, int, int, const float*, const float*, int, float*, float*, bool) noexcept;
 
-struct Form
-{
-    const char* name;
-    bool available;
-    Span single;
-    SpanPair pair;
-};
-
-std::vector<float> noise (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
-constexpr float sentinel = 1234.5f;
-
-/** Checks y[0..count) against held + the sum, and that nothing past count changed. */
-void expectSpan (const std::vector<float>& g, int begin, int end, const float* f, int count, bool add,
-                 const std::vector<float>& held, const std::vector<float>& y, const std::string& what)
-{
-    for (int u = 0; u < count; ++u)
+    struct Form
     {
-        double s = add ? (double) held[(size_t) u] : 0.0;
-        double size = std::abs (s);
-        for (int j = begin; j < end; ++j)
-        {
-            s += (double) g[(size_t) j] * (double) f[u + j];
-            size += std::abs ((double) g[(size_t) j] * (double) f[u + j]);
-        }
-        ASSERT_NEAR (y[(size_t) u], s, 1e-6 * size + 1e-7) << what << " output " << u;
+        const char* name;
+        bool available;
+        Span single;
+        SpanPair pair;
+    };
+
+    std::vector<float> noise (int n, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> v ((size_t) n);
+        for (auto& x : v)
+            x = dist (rng);
+        return v;
     }
-    for (size_t u = (size_t) count; u < y.size(); ++u)
-        ASSERT_EQ (y[u], sentinel) << what << " wrote past the run at " << u;
-}
-} // namespace
+
+    constexpr float sentinel = 1234.5f;
+
+    /** Checks y[0..count) against held + the sum, and that nothing past count changed. */
+    void expectSpan (const std::vector<float>& g, int begin, int end, const float* f, int count, bool add,
+                     const std::vector<float>& held, const std::vector<float>& y, const std::string& what)
+    {
+        for (int u = 0; u < count; ++u)
+        {
+            double s = add ? (double) held[(size_t) u] : 0.0;
+            double size = std::abs (s);
+            for (int j = begin; j < end; ++j)
+            {
+                s += (double) g[(size_t) j] * (double) f[u + j];
+                size += std::abs ((double) g[(size_t) j] * (double) f[u + j]);
+            }
+            ASSERT_NEAR (y[(size_t) u], s, 1e-6 * size + 1e-7) << what << " output " << u;
+        }
+        for (size_t u = (size_t) count; u < y.size(); ++u)
+            ASSERT_EQ (y[u], sentinel) << what << " wrote past the run at " << u;
+    }
+}   // namespace
 
 TEST (ConvolutionWideSpan, EveryFormMatchesThePlainSum)
 {
@@ -83,8 +83,8 @@ TEST (ConvolutionWideSpan, EveryFormMatchesThePlainSum)
                 for (bool add : { false, true })
                 {
                     const std::string what = std::string (form.name) + " taps " + std::to_string (span[0]) + ".."
-                                           + std::to_string (span[1]) + " count " + std::to_string (count)
-                                           + (add ? " adding" : "");
+                                             + std::to_string (span[1]) + " count " + std::to_string (count)
+                                             + (add ? " adding" : "");
                     std::vector<float> padded ((size_t) (512 + 2 * tapLead), 0.0f);
                     std::copy (taps.begin() + span[0], taps.begin() + span[1], padded.begin() + tapLead + span[0]);
                     const std::vector<float> g (padded.begin() + tapLead, padded.end() - tapLead);
