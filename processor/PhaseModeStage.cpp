@@ -2,6 +2,8 @@
 
 #include "processor/PhaseModeServices.h"
 
+#include <algorithm>
+
 // The phase-mode engines of the road: the switch fade that changes them (and the
 // tonal/transient engine) without a click, the tonal/transient split, the dry path
 // delayed by their latency, and the natural- and linear-phase convolutions.
@@ -126,17 +128,35 @@ void ChunkRoad::dryPath() noexcept
     if (road.dryDelaySamples < 1)
         return;
 
+    // Output i is the input `delay` samples before it: from the line while i < delay,
+    // then from the block itself; the line then keeps the block's last inputs.
     const int delay = juce::jmin (road.dryDelaySamples, road.dryMask);
+    const int lineLength = road.dryMask + 1;
+    const int fromLine = juce::jmin (n, delay);
+    const int kept = juce::jmin (n, lineLength);
     for (int c = 0; c < numCh; ++c)
     {
-        auto& line = road.dryDelayLines[c];
+        float* line = road.dryDelayLines[c].data();
         float* out = road.dryBuffer.getWritePointer (c);
-        int pos = road.dryWritePos;
-        for (int i = 0; i < n; ++i)
+        const float* in = ch[c];
+
+        int read = (road.dryWritePos - delay) & road.dryMask;
+        for (int i = 0; i < fromLine;)
         {
-            line[(size_t) pos] = ch[c][i];
-            out[i] = line[(size_t) ((pos - delay) & road.dryMask)];
-            pos = (pos + 1) & road.dryMask;
+            const int part = juce::jmin (fromLine - i, lineLength - read);
+            std::copy (line + read, line + read + part, out + i);
+            i += part;
+            read = (read + part) & road.dryMask;
+        }
+        std::copy (in, in + (n - fromLine), out + fromLine);
+
+        int write = (road.dryWritePos + n - kept) & road.dryMask;
+        for (int i = n - kept; i < n;)
+        {
+            const int part = juce::jmin (n - i, lineLength - write);
+            std::copy (in + i, in + i + part, line + write);
+            i += part;
+            write = (write + part) & road.dryMask;
         }
     }
     road.dryWritePos = (road.dryWritePos + n) & road.dryMask;

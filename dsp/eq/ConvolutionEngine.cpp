@@ -20,35 +20,35 @@ namespace
 constexpr int L = ConvolutionEngine::partitionLength;
 constexpr int B = ConvolutionEngine::binCount;
 
-/** Sum of a[j] x b[j] over one partition, in four accumulators of four lanes. */
-inline float dotPartition (const float* a, const float* b) noexcept
+/** The first partition's sums over a run (see ConvolutionWide.h for the layout): the
+    widest loop this CPU has, else a portable one whose inner loop runs over the outputs. */
+inline void directSpan (const float* g, int begin, int end, const float* f, int count, float* y, bool add) noexcept
 {
-    static_assert (L == 512, "the wide loop sums 512 taps");
+    if (convolutionwide::wideAvailableHere())
+        return convolutionwide::directSpanWide (g, begin, end, f, count, y, add);
     if (convolutionwide::availableHere())
-        return convolutionwide::dotPartition (a, b);
-#if TAVI_CONV_SSE
-    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
-    for (int j = 0; j < L; j += 16)
+        return convolutionwide::directSpan (g, begin, end, f, count, y, add);
+    if (! add)
+        std::fill (y, y + count, 0.0f);
+    for (int j = begin; j < end; ++j)
     {
-        s0 = _mm_add_ps (s0, _mm_mul_ps (_mm_loadu_ps (a + j),      _mm_loadu_ps (b + j)));
-        s1 = _mm_add_ps (s1, _mm_mul_ps (_mm_loadu_ps (a + j + 4),  _mm_loadu_ps (b + j + 4)));
-        s2 = _mm_add_ps (s2, _mm_mul_ps (_mm_loadu_ps (a + j + 8),  _mm_loadu_ps (b + j + 8)));
-        s3 = _mm_add_ps (s3, _mm_mul_ps (_mm_loadu_ps (a + j + 12), _mm_loadu_ps (b + j + 12)));
+        const float w = g[j];
+        const float* x = f + j;
+        for (int u = 0; u < count; ++u)
+            y[u] += w * x[u];
     }
-    const __m128 s = _mm_add_ps (_mm_add_ps (s0, s1), _mm_add_ps (s2, s3));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, s);
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-#else
-    float s[16] = {};
-    for (int j = 0; j < L; j += 16)
-        for (int q = 0; q < 16; ++q)
-            s[q] += a[j + q] * b[j + q];
-    float total = 0.0f;
-    for (float v : s)
-        total += v;
-    return total;
-#endif
+}
+
+/** The same taps over two inputs (one response on both channels). */
+inline void directSpanPair (const float* g, int begin, int end, const float* f0, const float* f1, int count, float* y0, float* y1,
+                            bool add) noexcept
+{
+    if (convolutionwide::wideAvailableHere())
+        return convolutionwide::directSpanPairWide (g, begin, end, f0, f1, count, y0, y1, add);
+    if (convolutionwide::availableHere())
+        return convolutionwide::directSpanPair (g, begin, end, f0, f1, count, y0, y1, add);
+    directSpan (g, begin, end, f0, count, y0, add);
+    directSpan (g, begin, end, f1, count, y1, add);
 }
 
 /** acc[k] += x[k] x h[k] for the 513 bins of one partition (interleaved complex floats). */
@@ -82,6 +82,14 @@ inline void multiplyAccumulate (float* acc, const float* x, const float* h) noex
 inline float finiteOrZero (float v) noexcept
 {
     return std::isfinite (v) ? v : 0.0f;
+}
+
+/** finiteOrZero by the exponent bits, in a form the compiler turns into vector code. */
+inline float finiteBitsOrZero (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? v : 0.0f;
 }
 
 template <typename T>
@@ -137,16 +145,27 @@ void ConvolutionEngine::prepare (int maxImpulseLength, int historyLength)
             std::vector<std::complex<float>>().swap (v);
         for (auto& v : slot.firstPartition)
             std::vector<float>().swap (v);
+        for (auto& v : slot.directTaps)
+            std::vector<float>().swap (v);
+        slot.directBegin.fill (0);
+        slot.directEnd.fill (0);
     }
 
     for (auto& ch : channelStates)
     {
         ch.delayLine.assign (static_cast<size_t> (ring) * B);
-        ch.inputFrame.assign (transformSize, 0.0f);
+        // Room for the frame's margins and for moving it to a 64-byte boundary.
+        ch.frameStorage.assign ((size_t) (frameLead + transformSize + frameTrail + 16), 0.0f);
+        {
+            const auto address = reinterpret_cast<std::uintptr_t> (ch.frameStorage.data() + frameLead);
+            const auto misalign = (address / sizeof (float)) & 15u;
+            ch.inputFrame = ch.frameStorage.data() + frameLead + (misalign == 0 ? 0 : 16 - misalign);
+        }
         ch.tailOutput.assign (L, 0.0f);
         ch.fadingTailOutput.assign (L, 0.0f);
         ch.delayedOutput.assign (L, 0.0f);
-        ch.directRing.assign (transformSize, 0.0f);
+        ch.directOutput.assign (L, 0.0f);
+        ch.fadingDirectOutput.assign (L, 0.0f);
     }
 
     // The transform's round-trip gain depends on the library; measure it rather than
@@ -172,14 +191,13 @@ void ConvolutionEngine::reset() noexcept
     for (auto& ch : channelStates)
     {
         ch.delayLine.zero();
-        zeroVector (ch.inputFrame);
+        zeroVector (ch.frameStorage);
         zeroVector (ch.delayedOutput);
         zeroVector (ch.tailOutput);
         zeroVector (ch.fadingTailOutput);
-        zeroVector (ch.directRing);
     }
     directCurrentSlot = currentSlot;
-    blockPosition = delayLinePosition = rampPosition = ringPosition = 0;
+    blockPosition = delayLinePosition = rampPosition = 0;
     directFadingSlot = -1;
     directCrossfadePosition = 0;
 }
@@ -233,10 +251,13 @@ bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* pa
     {
         auto& spectra = slot.spectra[(size_t) t];
         auto& first = slot.firstPartition[(size_t) t];
+        auto& taps = slot.directTaps[(size_t) t];
+        slot.directBegin[(size_t) t] = slot.directEnd[(size_t) t] = 0;
         if (t >= pathCount)
         {
             spectra.clear();
             first.clear();
+            taps.clear();
             continue;
         }
 
@@ -258,6 +279,18 @@ bool ConvolutionEngine::loadImpulseResponse (int routing, const float* const* pa
 
         for (int i = 0; i < L && i < n; ++i)
             first[(size_t) i] = sample (i);
+
+        // Reversed for the time-domain loop; the zero taps at either end are left out.
+        taps.assign ((size_t) (L + 2 * IrSlot::directTapLead), 0.0f);
+        std::copy (first.rbegin(), first.rend(), taps.begin() + IrSlot::directTapLead);
+        const float* reversed = taps.data() + IrSlot::directTapLead;
+        int begin = 0, end = L;
+        while (begin < end && reversed[begin] == 0.0f)
+            ++begin;
+        while (end > begin && reversed[end - 1] == 0.0f)
+            --end;
+        slot.directBegin[(size_t) t] = begin;
+        slot.directEnd[(size_t) t] = end;
     }
 
     pendingSlot.store (target);
@@ -386,15 +419,14 @@ void ConvolutionEngine::pushInputFrame (int numChannels) noexcept
         {
             // A channel that is not fed holds silence, so it starts clean if it returns.
             std::fill (block, block + B, std::complex<float> {});
-            zeroVector (ch.inputFrame);
-            zeroVector (ch.directRing);
+            zeroVector (ch.frameStorage);
             continue;
         }
 
-        std::copy (ch.inputFrame.begin(), ch.inputFrame.end(), fft->timeData());
+        std::copy (ch.inputFrame, ch.inputFrame + transformSize, fft->timeData());
         fft->forward();
         std::copy (fft->binData(), fft->binData() + B, block);
-        std::copy (ch.inputFrame.begin() + L, ch.inputFrame.end(), ch.inputFrame.begin());
+        std::copy (ch.inputFrame + L, ch.inputFrame + transformSize, ch.inputFrame);
     }
 }
 
@@ -435,20 +467,6 @@ bool ConvolutionEngine::convolveSlot (int slot, int outChannel, int numChannels,
     return true;
 }
 
-float ConvolutionEngine::directSum (int slot, int outChannel, int numChannels) const noexcept
-{
-    const auto& s = slots[(size_t) slot];
-    float a = 0.0f;
-    for (int in = 0; in < numChannels; ++in)
-    {
-        const int p = irPathFor (s.routing, outChannel, in);
-        if (p >= 0)
-            a += dotPartition (s.firstPartition[(size_t) p].data(),
-                               channelStates[(size_t) in].directRing.data() + ringPosition);
-    }
-    return a;
-}
-
 //==============================================================================
 void ConvolutionEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
@@ -469,101 +487,114 @@ void ConvolutionEngine::process (float* const* channels, int numChannels, int nu
         processBlockLatency (channels, n, numSamples);
 }
 
-void ConvolutionEngine::directRuns (int slot, int numChannels, const float* const* newestFirst, int count,
-                                    float (&out)[maxChannels][directRunLength]) const noexcept
+void ConvolutionEngine::directSums (int slot, int numChannels, int count, bool fading) noexcept
 {
-    static_assert (L == 512 && directRunLength == 32, "the wide run sums 512 taps for 32 outputs");
     const auto& s = slots[(size_t) slot];
+    // Output blockPosition + u reads the frame from blockPosition + u + 1 (511 samples
+    // back) to L + blockPosition + u (itself).
+    const float* frames[maxChannels] {};
+    float* outs[maxChannels] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channelStates[(size_t) c];
+        frames[c] = ch.inputFrame + blockPosition + 1;
+        outs[c] = (fading ? ch.fadingDirectOutput : ch.directOutput).data();
+    }
+
+    if (s.routing == 0 && numChannels == 2)
+    {
+        directSpanPair (s.directTaps[0].data() + IrSlot::directTapLead, s.directBegin[0], s.directEnd[0], frames[0], frames[1],
+                        count, outs[0], outs[1], false);
+        return;
+    }
+
     for (int k = 0; k < numChannels; ++k)
     {
-        float a[directRunLength] {};
+        bool written = false;
         for (int in = 0; in < numChannels; ++in)
         {
             const int p = irPathFor (s.routing, k, in);
             if (p < 0)
                 continue;
-            float y[directRunLength];
-            convolutionwide::directRun (s.firstPartition[(size_t) p].data(), newestFirst[in], y);
-            for (int u = 0; u < count; ++u)
-                a[u] += y[u];
+            directSpan (s.directTaps[(size_t) p].data() + IrSlot::directTapLead, s.directBegin[(size_t) p],
+                        s.directEnd[(size_t) p], frames[in], count, outs[k], written);
+            written = true;
         }
-        // y[u] is the output u samples before the run's last one.
-        for (int u = 0; u < count; ++u)
-            out[k][count - 1 - u] = a[u];
+        if (! written)
+            std::fill (outs[k], outs[k] + count, 0.0f);
     }
 }
 
 void ConvolutionEngine::processZeroLatency (float* const* channels, int n, int numSamples) noexcept
 {
-    // Where the wide loops run, the first partition's sums are worked out for runs of up
-    // to 32 samples within a partition at once, from the inputs before the run and its own.
-    const bool runs = convolutionwide::availableHere();
-    float runCurrent[maxChannels][directRunLength], runFading[maxChannels][directRunLength];
-    int runStart = 0, runLength = 0;
-
-    for (int i = 0; i < numSamples; ++i)
+    // Runs up to the next partition boundary: the run's inputs go into the frames first,
+    // then the first partition sums each output of the run from the frames at once.
+    int i = 0;
+    while (i < numSamples)
     {
-        if (runs && i >= runStart + runLength)
-        {
-            runStart = i;
-            runLength = std::min ({ directRunLength, numSamples - i, L - blockPosition });
-            // Newest first: the run's inputs, then the 511 before it.
-            float history[maxChannels][directRunLength + L] {};
-            const float* newestFirst[maxChannels] {};
-            for (int c = 0; c < n; ++c)
-            {
-                float* h = history[c];
-                for (int u = 0; u < runLength; ++u)
-                {
-                    const int step = std::min (rampPosition + runLength - 1 - u, rampLength);
-                    const float g = step < rampLength ? static_cast<float> (step) / static_cast<float> (rampLength) : 1.0f;
-                    h[u] = finiteOrZero (g * channels[c][i + runLength - 1 - u]);
-                }
-                std::copy_n (channelStates[(size_t) c].directRing.data() + ringPosition, L - 1, h + runLength);
-                newestFirst[c] = h;
-            }
-            if (directCurrentSlot >= 0)
-                directRuns (directCurrentSlot, n, newestFirst, runLength, runCurrent);
-            if (directFadingSlot >= 0)
-                directRuns (directFadingSlot, n, newestFirst, runLength, runFading);
-        }
-
-        const float g = rampGain();
-        ringPosition = ringPosition == 0 ? L - 1 : ringPosition - 1;
-
-        float w = 1.0f;
-        if (directFadingSlot >= 0)
-            w = std::clamp (static_cast<float> (directCrossfadePosition + blockPosition) / static_cast<float> (crossfadeLength),
-                            0.0f, 1.0f);
+        const int run = std::min (numSamples - i, L - blockPosition);
 
         for (int c = 0; c < n; ++c)
         {
-            auto& ch = channelStates[(size_t) c];
-            const float v = finiteOrZero (g * channels[c][i]);
-            ch.inputFrame[(size_t) (L + blockPosition)] = v;
-            ch.directRing[(size_t) ringPosition] = v;
-            ch.directRing[(size_t) (ringPosition + L)] = v;
+            float* frame = channelStates[(size_t) c].inputFrame + L + blockPosition;
+            const float* x = channels[c] + i;
+            if (rampPosition >= rampLength)
+            {
+                for (int u = 0; u < run; ++u)
+                    frame[u] = finiteBitsOrZero (x[u]);
+            }
+            else
+            {
+                for (int u = 0; u < run; ++u)
+                {
+                    const int step = std::min (rampPosition + u, rampLength);
+                    const float g = step < rampLength ? static_cast<float> (step) / static_cast<float> (rampLength) : 1.0f;
+                    frame[u] = finiteOrZero (g * x[u]);
+                }
+            }
         }
+        if (rampPosition < rampLength)
+            rampPosition = std::min (rampLength, rampPosition + run);
+
+        if (directCurrentSlot >= 0)
+            directSums (directCurrentSlot, n, run, false);
+        if (directFadingSlot >= 0)
+            directSums (directFadingSlot, n, run, true);
 
         for (int k = 0; k < n; ++k)
         {
             const auto& ch = channelStates[(size_t) k];
-            float a = ch.tailOutput[(size_t) blockPosition];
-            if (directCurrentSlot >= 0)
-                a += runs ? runCurrent[k][i - runStart] : directSum (directCurrentSlot, k, n);
-            if (directFadingSlot >= 0)
+            const float* tail = ch.tailOutput.data() + blockPosition;
+            const float* direct = ch.directOutput.data();
+            float* out = channels[k] + i;
+            if (directFadingSlot < 0)
             {
-                const float b = (runs ? runFading[k][i - runStart] : directSum (directFadingSlot, k, n))
-                                + ch.fadingTailOutput[(size_t) blockPosition];
-                a = (a - b) * w + b;
+                if (directCurrentSlot >= 0)
+                    for (int u = 0; u < run; ++u)
+                        out[u] = finiteBitsOrZero (tail[u] + direct[u]);
+                else
+                    for (int u = 0; u < run; ++u)
+                        out[u] = finiteBitsOrZero (tail[u]);
+                continue;
             }
-            channels[k][i] = finiteOrZero (a);
+
+            const float* fadingTail = ch.fadingTailOutput.data() + blockPosition;
+            const float* fadingDirect = ch.fadingDirectOutput.data();
+            const bool current = directCurrentSlot >= 0;
+            for (int u = 0; u < run; ++u)
+            {
+                const float w = std::clamp (static_cast<float> (directCrossfadePosition + blockPosition + u)
+                                                / static_cast<float> (crossfadeLength),
+                                            0.0f, 1.0f);
+                const float a = current ? tail[u] + direct[u] : tail[u];
+                const float b = fadingDirect[u] + fadingTail[u];
+                out[u] = finiteBitsOrZero ((a - b) * w + b);
+            }
         }
 
-        if (rampPosition < rampLength)
-            ++rampPosition;
-
-        if (++blockPosition < L)
+        i += run;
+        blockPosition += run;
+        if (blockPosition < L)
             continue;
 
         // Partition boundary.
@@ -615,7 +646,7 @@ void ConvolutionEngine::processBlockLatency (float* const* channels, int n, int 
                 const float g = ramp < rampLength ? static_cast<float> (ramp) / static_cast<float> (rampLength) : 1.0f;
                 if (ramp < rampLength)
                     ++ramp;
-                ch.inputFrame[(size_t) (L + blockPosition + j)] = finiteOrZero (g * x[j]);
+                ch.inputFrame[L + blockPosition + j] = finiteOrZero (g * x[j]);
                 x[j] = ch.delayedOutput[(size_t) (blockPosition + j)];
             }
         }

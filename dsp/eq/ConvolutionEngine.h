@@ -25,6 +25,13 @@ struct IrSlot
     /** Per path: the response's first 512 samples (zeros past its length), played in
         the time domain in zero-latency mode. */
     std::array<std::vector<float>, 4> firstPartition;
+    /** Per path: the first partition reversed (sample 511 first), as the time-domain loop
+        reads it, between 16 zeros on either side (tap j at directTapLead + j), and the
+        span [directBegin, directEnd) of it that is not zero. */
+    static constexpr int directTapLead = 16;
+    std::array<std::vector<float>, 4> directTaps;
+    std::array<int, 4> directBegin {};
+    std::array<int, 4> directEnd {};
 };
 
 /** Number of responses a routing carries: 1 for mono, 2 for stereo, 4 otherwise. */
@@ -52,7 +59,9 @@ int irPathFor (int routing, int out, int in) noexcept;
       and the three slots are enough: one playing, one fading out, one being filled.
 
     Zero-latency mode (the default) plays the first partition of the response as a
-    direct 512-tap filter, so nothing is delayed; block-latency mode runs every partition
+    direct 512-tap filter, so nothing is delayed (the filter reads the input frame, whose
+    two halves hold the partition before and the current one, and skips the partition's
+    zero taps at either end); block-latency mode runs every partition
     through the transform and delays the output by exactly 512 samples.
 
     `prepare` allocates and must not overlap a load or a process call; `process` and
@@ -67,6 +76,9 @@ public:
     static constexpr int maxChannels = 2;
     static constexpr int crossfadeLength = 2048;
     static constexpr int defaultRampLength = 480;
+    /** Samples the input frame keeps readable before and after itself. */
+    static constexpr int frameLead = 16;
+    static constexpr int frameTrail = 32;
 
     explicit ConvolutionEngine (bool zeroLatencyMode = true);
     ~ConvolutionEngine();
@@ -140,8 +152,12 @@ private:
         // History partitions x 513 bins: the system commits what the engine's running
         // writes, nothing while it does not run.
         ZeroedBuffer<std::complex<float>> delayLine;
-        std::vector<float> directRing;                // 1024: newest sample first from ringPosition
-        std::vector<float> inputFrame;                // 1024: previous partition, then current one
+        // 1024: previous partition, then current one, at a 64-byte boundary inside
+        // frameStorage with zeros before and after it that the wide loops may read.
+        std::vector<float> frameStorage;
+        float* inputFrame = nullptr;
+        std::vector<float> directOutput;              // 512: the first partition's sums of a run
+        std::vector<float> fadingDirectOutput;        // 512: the same for the fading slot
         std::vector<float> delayedOutput;             // 512
         std::vector<float> tailOutput;                // 512
         std::vector<float> fadingTailOutput;          // 512
@@ -157,13 +173,10 @@ private:
     /** Convolution of a slot for one output channel from partition `first` on; false
         (and out left untouched) when no partition and no path contributes. */
     bool convolveSlot (int slot, int outChannel, int numChannels, int first, float* out) noexcept;
-    float directSum (int slot, int outChannel, int numChannels) const noexcept;
-    /** The first partition's sums of a slot for `count` (at most directRunLength)
-        consecutive outputs per output channel, oldest first, from each input's samples
-        newest first (the run's, then the 511 before it; directRunLength + 511 readable). */
-    static constexpr int directRunLength = 32;
-    void directRuns (int slot, int numChannels, const float* const* newestFirst, int count,
-                     float (&out)[maxChannels][directRunLength]) const noexcept;
+    /** The first partition's sums of a slot for the `count` outputs from the block
+        position on, per output channel, into each channel's directOutput (or
+        fadingDirectOutput), from the input frames (the run's inputs already written). */
+    void directSums (int slot, int numChannels, int count, bool fading) noexcept;
     float rampGain() const noexcept;
     static int slotBits (int a, int b, int c, int d) noexcept;
 
@@ -180,7 +193,6 @@ private:
     int currentSlot = -1;
     int fadingSlot = -1;
     bool zeroLatency = true;
-    int ringPosition = 0;
     int directCurrentSlot = -1;
     int directFadingSlot = -1;
     int directCrossfadePosition = 0;

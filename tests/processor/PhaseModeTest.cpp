@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 using namespace phasedrive;
 
 namespace
@@ -261,6 +264,52 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
         const int expected = mode == 2 ? 1024 + 4096 : mode == 1 ? 320 : 0;
         EXPECT_EQ (p->getLatencySamples(), expected);
         EXPECT_EQ (ProcessorTestHook::road (*p).dryDelaySamples, expected);
+    }
+}
+
+TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
+{
+    // The dry signal the bands mix against must stay aligned with the convolved one:
+    // after each block it is the block's input 320 samples late, whatever the block
+    // size and wherever the delay line wraps.
+    auto p = makeProcessor (48000.0, 512);
+    set (*p, "phase_mode", 1.0f);
+    addBands (*p, { { 0, 1000.0f, 4.0f, 1.0f } });
+    ASSERT_GE (engage (*p), 0);
+    const int delay = ProcessorTestHook::road (*p).dryDelaySamples;
+    ASSERT_EQ (delay, 320);
+
+    std::vector<float> history[2];   // the inputs so far, after the silence of engaging
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    const int sizes[] { 37, 512, 100, 1, 319, 321, 512, 64, 500 };
+    // Until the delay line has wrapped round once.
+    const size_t played = (size_t) ProcessorTestHook::road (*p).dryMask + 1 + 2000;
+    juce::MidiBuffer midi;
+    for (int round = 0; history[0].size() < played; ++round)
+    {
+        const int n = sizes[(size_t) round % std::size (sizes)];
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = dist (rng);
+                buffer.setSample (c, i, v);
+                history[c].push_back (v);
+            }
+        p->processBlock (buffer, midi);
+
+        const auto& dry = ProcessorTestHook::road (*p).dryBuffer;
+        for (int c = 0; c < 2; ++c)
+        {
+            const int end = (int) history[c].size();
+            for (int i = 0; i < n; ++i)
+            {
+                const int source = end - n + i - delay;
+                const float expected = source >= 0 ? history[c][(size_t) source] : 0.0f;
+                ASSERT_EQ (dry.getSample (c, i), expected) << "round " << round << " channel " << c << " sample " << i;
+            }
+        }
     }
 }
 

@@ -50,6 +50,33 @@ void ConvolutionProcess (benchmark::State& state)
                                                            benchmark::Counter::kIsRate);
 }
 
+/** The processor's natural-phase engine: a mono correction kernel (64 zeros, then 512
+    taps) played on both channels of 512-sample blocks in a 1152-sample engine, in zero-
+    latency mode. Reports the time per sample frame (both channels). */
+void ConvolutionCorrectionKernel (benchmark::State& state)
+{
+    constexpr int block = 512, leadIn = 64, taps = 512;
+    ConvolutionEngine engine (true);
+    engine.prepare (1152);
+    std::vector<float> kernel ((size_t) (leadIn + taps), 0.0f);
+    const auto body = noise (taps, 1, 0.01f);
+    std::copy (body.begin(), body.end(), kernel.begin() + leadIn);
+    const float* paths[] = { kernel.data() };
+    engine.loadImpulseResponse (0, paths, (int) kernel.size());
+
+    auto a = noise (block, 3, 1.0f), b = noise (block, 4, 1.0f);
+    float* channels[] = { a.data(), b.data() };
+    engine.process (channels, 2, block);   // takes the response
+
+    for (auto _ : state)
+    {
+        engine.process (channels, 2, block);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * block * 1e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 /** Loading (transforming) a stereo response on the loader thread. */
 void ConvolutionLoad (benchmark::State& state)
 {
@@ -110,6 +137,7 @@ void CorrectionKernelBuild (benchmark::State& state)
 BENCHMARK (ConvolutionProcess)
     ->ArgsProduct ({ { 512, 4096, 32768, 65536 }, { 1, 0 } })
     ->ArgNames ({ "ir", "zeroLatency" });
+BENCHMARK (ConvolutionCorrectionKernel);
 BENCHMARK (ConvolutionLoad)->Arg (4096)->Arg (65536)->Arg (264192)->Unit (benchmark::kMillisecond);
 BENCHMARK (MinimumPhaseBuild)
     ->ArgsProduct ({ { 4096, 8192, 16384, 32768, 65536 }, { 32, 8 } })

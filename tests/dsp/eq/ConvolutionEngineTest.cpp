@@ -233,6 +233,76 @@ INSTANTIATE_TEST_SUITE_P (Routings, ConvolutionEngineExact, ::testing::ValuesIn 
     });
 
 //==============================================================================
+// Responses whose first partition is silent at one end or throughout: the time-domain
+// part leaves those taps out, and the output must still be the whole convolution.
+struct SparseHeadCase
+{
+    const char* name;
+    int leadingZeros;   // zeros before the response's taps
+    int taps;           // random taps after them; zeros to the end of the response
+    int length;         // the response's length as loaded
+    int routing;
+    int blockSize;
+};
+
+class ConvolutionEngineSparseHead : public ::testing::TestWithParam<SparseHeadCase>
+{
+};
+
+TEST_P (ConvolutionEngineSparseHead, MatchesDirectConvolution)
+{
+    const auto c = GetParam();
+    constexpr int signalLength = 3000;
+    ConvolutionEngine engine (true);
+    engine.setRampLength (1);
+    engine.prepare (2048);
+
+    std::vector<Signal> irs;
+    std::vector<const float*> paths;
+    for (int p = 0; p < irPathCount (c.routing); ++p)
+    {
+        Signal ir ((size_t) c.length, 0.0f);
+        const auto taps = randomSignal (c.taps, 300u + (unsigned) p, 0.05f);
+        std::copy (taps.begin(), taps.end(), ir.begin() + c.leadingZeros);
+        irs.push_back (ir);
+    }
+    for (auto& ir : irs)
+        paths.push_back (ir.data());
+    ASSERT_TRUE (engine.loadImpulseResponse (c.routing, paths.data(), c.length));
+    takeLoadedResponse (engine);
+
+    std::vector<Signal> io { randomSignal (signalLength, 400), randomSignal (signalLength, 401) };
+    const auto input = io;
+    processInBlocks (engine, io, c.blockSize);
+
+    for (int out = 0; out < 2; ++out)
+    {
+        std::vector<double> expected ((size_t) signalLength, 0.0);
+        for (int in = 0; in < 2; ++in)
+            if (const int p = irPathFor (c.routing, out, in); p >= 0)
+            {
+                const auto y = directConvolution (input[(size_t) in], irs[(size_t) p]);
+                for (size_t i = 0; i < y.size(); ++i)
+                    expected[i] += y[i];
+            }
+        for (int i = 0; i < signalLength; ++i)
+            ASSERT_NEAR (io[(size_t) out][(size_t) i], expected[(size_t) i], 2e-6) << "output " << out << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Responses, ConvolutionEngineSparseHead,
+    ::testing::Values (SparseHeadCase { "leadIn64Mono", 64, 512, 576, 0, 512 },   // a correction kernel's shape
+                       SparseHeadCase { "leadIn64Stereo", 64, 512, 576, 1, 37 },
+                       SparseHeadCase { "leadIn128TrueStereo", 128, 1024, 1152, 2, 100 },
+                       SparseHeadCase { "lastTapOnly", 511, 1, 600, 0, 129 },   // one tap at the partition's end
+                       SparseHeadCase { "firstTapOnly", 0, 1, 1, 1, 1 },
+                       SparseHeadCase { "shortTail", 3, 40, 1300, 0, 300 },      // zeros after the taps
+                       SparseHeadCase { "silentHead", 700, 300, 1000, 0, 64 },   // the first partition all zero
+                       SparseHeadCase { "silentHeadTrueStereo", 512, 100, 612, 2, 512 }),
+    [] (const ::testing::TestParamInfo<SparseHeadCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
 TEST (ConvolutionEngineLength, ResponseLongerThanCapacityIsCutToWholePartitions)
 {
     ConvolutionEngine engine (true);
