@@ -281,7 +281,12 @@ namespace
           The dry and wet weights glide on one curve now. RM-1 seeds 94 and 39: the input
           knob turned to or from its silent range left or brought back the wet on the
           drive's slow glide from silence while the dry share had moved (9 dB); the wet
-          weight carries that silence now. */
+          weight carries that silence now.
+        - NV-73, seed 45: a polarity change glided through zero on the gains' 10 ms while
+          the level and output rose, so the old polarity's wet met the dry in phase (7 dB);
+          the input crosses zero in 2 ms now.
+        - DL-88, seed 46: the limiter switched off let go over 10 ms while an input lowered
+          25 dB glided down on the same pace, still hot (7 dB); lowered gains fall in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -346,6 +351,8 @@ namespace
         { ModuleKind::rm1, 39, "the wet back on the drive's slow glide from silence" },
         { ModuleKind::cs4k, 112, "mix and input gain on separate curves over a cancelling wet" },
         { ModuleKind::cs4k, 192, "mix and input gain on separate curves over a cancelling wet" },
+        { ModuleKind::nv73, 45, "polarity through zero as slowly as the gains after it rose" },
+        { ModuleKind::dl88, 46, "limiter let go while a lowered input glided as slowly" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
