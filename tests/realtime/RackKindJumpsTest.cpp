@@ -286,7 +286,10 @@ namespace
           the level and output rose, so the old polarity's wet met the dry in phase (7 dB);
           the input crosses zero in 2 ms now.
         - DL-88, seed 46: the limiter switched off let go over 10 ms while an input lowered
-          25 dB glided down on the same pace, still hot (7 dB); lowered gains fall in 2 ms. */
+          25 dB glided down on the same pace, still hot (7 dB); lowered gains fall in 2 ms.
+        - OX-15, seed 34: a mix raised from 3 % over an input lowered 27 dB weighed, for the
+          whole latency, the wet the hot input had made (7 dB); the mix now follows the
+          input through the delay. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -353,6 +356,7 @@ namespace
         { ModuleKind::cs4k, 192, "mix and input gain on separate curves over a cancelling wet" },
         { ModuleKind::nv73, 45, "polarity through zero as slowly as the gains after it rose" },
         { ModuleKind::dl88, 46, "limiter let go while a lowered input glided as slowly" },
+        { ModuleKind::ox15, 34, "mix raised at once over the wet of the old input in the latency" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
