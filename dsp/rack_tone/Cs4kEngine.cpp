@@ -44,14 +44,14 @@ void Cs4kEngine::prepare (double rate) noexcept
     smoothing = 1.0 - std::exp (-1.0 / (0.01 * fs));
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
-    mixGlide.reset();
+    weights.reset();
 }
 
 void Cs4kEngine::reset() noexcept
 {
     channel[0] = channel[1] = Channel {};
     firstBlock = true;
-    mixGlide.reset();
+    weights.reset();
 }
 
 void Cs4kEngine::process (float* const* channels, int numChannels, int numSamples, const Cs4kParams& params,
@@ -61,21 +61,27 @@ void Cs4kEngine::process (float* const* channels, int numChannels, int numSample
         prepare (rate);
 
     const double target = cs4kInputGain (params);
-    // A polarity change flips at once: a glide would pass through silence.
-    if (firstBlock || (target < 0.0) != (gain < 0.0))
+    const double m = std::clamp ((double) mix, 0.0, 1.0);
+    // The mix and the input gain glide on one curve, so that every sample is a blend of
+    // the two settings' outputs: on curves of their own, the moments between weighed the
+    // dry and a polarity-flipped wet in proportions neither setting has, and where the two
+    // nearly cancel they played well above both. A polarity change flips at once, the mix
+    // with it: a glide would pass through silence.
+    if (firstBlock || inverted != (target < 0.0))
     {
         gain = target;
-        mixGlide.reset();   // the mix goes with the gain: new at once, it weighs the new gain
+        weights.jumpTo (1.0 - m, m * target);
+        inverted = target < 0.0;
         firstBlock = false;
     }
+    else
+        weights.begin (1.0 - m, m * target, ToneBlendGlide::Shape::plain);
 
     const int used = std::clamp (numChannels, 1, 2);
-    const double m = std::clamp ((double) mix, 0.0, 1.0);
-    mixGlide.begin (m);
     for (int n = 0; n < numSamples; ++n)
     {
         gain += (target - gain) * smoothing;
-        const double mixNow = mixGlide.next (m, smoothing);
+        weights.next (smoothing);
         for (int c = 0; c < used; ++c)
         {
             auto& s = channel[c];
@@ -89,9 +95,8 @@ void Cs4kEngine::process (float* const* channels, int numChannels, int numSample
             s.sh1 = shB1 * u - shA1 * v + s.sh2;
             s.sh2 = 0.0;
 
-            const double wet = v * gain;
-            outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (x, wet, mixNow, inRamp[n], false);
+            outPeak = std::max (outPeak, (float) std::abs (v * gain));
+            channels[c][n] = toneBlendSample (x, v, weights.dry, weights.wet, inRamp[n]);
         }
     }
 

@@ -21,9 +21,12 @@ struct Cs4kEngine
     double requestedRate = 0.0;    // the bay rate that prepare was last called with
     bool prepared = false;
     double smoothing = 0.0;        // per-sample one-pole fraction, 10 ms
-    double gain = 0.0;             // smoothed input gain
+    double gain = 0.0;             // smoothed input gain (the wet level the meter shows)
     bool firstBlock = true;
-    ToneMixGlide mixGlide;
+    bool inverted = false;   // the polarity of the last block
+    /** The dry share and the wet weight (the mix times the input gain with its polarity),
+        gliding together on the input gain's curve. */
+    ToneBlendGlide weights;
 
     /** Designs both sections for a rate (not positive: 48 kHz) and clears the states. */
     void prepare (double rate) noexcept;

@@ -186,6 +186,7 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         firstBlock = false;
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
+    const float kFall = (float) (1.0 - std::exp (-1.0 / (fs * 0.002)));
 
     const double drive = std::clamp ((double) p.y_dirtlv, 0.0001, 0.99);
     const double tanhDrive = std::tanh (drive);
@@ -208,9 +209,11 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     {
         // The gains glide in decibels and the mix glides with them: the input raised tens
         // of decibels as the output fell as far, glided as plain gains (and under a mix
-        // jumped at once), played far above both settings.
-        inGain = (float) toneGlideGain (inGain, inTarget, k);
-        outGain = (float) toneGlideGain (outGain, outTarget, k);
+        // jumped at once), played far above both settings. A lowered gain falls in 2 ms,
+        // a raised one rises in 10: the limiter switched off lets go over 10 ms, and an
+        // input lowered 25 dB on the same pace still stood hot when it had let go.
+        inGain = (float) toneGlideGain (inGain, inTarget, inTarget < inGain ? kFall : k);
+        outGain = (float) toneGlideGain (outGain, outTarget, outTarget < outGain ? kFall : k);
         blend += k * (blendTarget - blend);
         mixNow += k * (mixTarget - mixNow);
         const double m = mixNow;

@@ -251,13 +251,17 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
     const int dryDelay = minimum ? 0 : latency;
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     const double smooth = 1.0 - std::exp (-1.0 / (0.01 * fs));
+    const double flip = 1.0 - std::exp (-1.0 / (0.002 * fs));
     for (int n = 0; n < numSamples; ++n)
     {
         // The mix glides with the gains: jumped at once it weighed the new share of the
         // wet signal while the wet gains were still on their way from the old settings.
         mixNow += (mix - mixNow) * smooth;
         const double m = std::abs (mix - mixNow) < 1.0e-9 ? (mixNow = mix) : mixNow;
-        inputGain = toneGlideGain (inputGain, inputGainTarget, smooth);
+        // A polarity change passes through zero in 2 ms: on the gains' 10 ms, the input
+        // stood near its old, flipped value while the level and output after it rose, and
+        // the old polarity's wet met the dry in phase (7 dB over both settings).
+        inputGain = toneGlideGain (inputGain, inputGainTarget, inputGain * inputGainTarget < 0.0 ? flip : smooth);
         eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
         levelGain = toneGlideGain (levelGain, levelTarget, smooth);
         outputGain = toneGlideGain (outputGain, outputTarget, smooth);

@@ -233,6 +233,7 @@ void Ox15Engine::prepare (double sampleRate, const OxtbIndex& tableSet)
     latency = ox15LatencySamples (*tables, fs);
     for (auto& line : dryDelay)
         line.assign ((size_t) latency + 4, 0.0);
+    mixDelay.assign ((size_t) latency + 4, 0.0);
     smoothing = 1.0 - std::exp (-1.0 / (hostRate * 0.01));
     prepared = true;
 
@@ -534,6 +535,8 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
     const int length = (int) dryDelay[0].size();
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const double mixStep = ToneMixGlide::stepFor (hostRate);
+    if (mixGlide.now < 0.0)
+        std::fill (mixDelay.begin(), mixDelay.end(), m);
     mixGlide.begin (m);
     // The gains glide in decibels, a fall in 2 ms and a rise in 10 ms: an input lowered
     // tens of decibels at the pace of a mix raised with it still drove the tape hard while
@@ -554,11 +557,16 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         processLevel (level, x, y);
 
         const int readPos = dryPosition + 4 >= length ? dryPosition + 4 - length : dryPosition + 4;
+        // The mix a latency ago, with the input the wet heard now was made from: taken at
+        // once, a mix raised over an input lowered in the same change weighed the wet the
+        // old, hot input had made for the whole latency (6 dB over both settings).
+        mixDelay[(size_t) dryPosition] = mixNow;
+        const double mixHeard = minimumPhaseInUse ? mixNow : mixDelay[(size_t) readPos];
         for (int c = 0; c < n; ++c)
         {
             dryDelay[c][(size_t) dryPosition] = x[c];
             const double dry = minimumPhaseInUse ? x[c] : dryDelay[c][(size_t) readPos];
-            const double out = dry + (double) inRamp[i] * (mixNow * y[c] + (1.0 - mixNow) * dry - dry);
+            const double out = dry + (double) inRamp[i] * (mixHeard * y[c] + (1.0 - mixHeard) * dry - dry);
             const float o = (float) out;
             channels[c][i] = std::isfinite (o) ? o : 0.0f;
             outPeak = std::max (outPeak, (float) std::abs (y[c]));

@@ -84,6 +84,9 @@ struct Ox15Engine
     Dl88Convolver convolvers[3];            // record response, playback response, hiss shaping
     Ox15FirStage firStages[4];
     std::vector<double> dryDelay[2];
+    /** The glided mix through the same delay as the dry signal: the wet heard at a sample
+        was made from the input a latency ago, and the mix set with that input weighs it. */
+    std::vector<double> mixDelay;
     int dryPosition = 0;
     double inGain = 1.0, outGain = 1.0, inTarget = 1.0, outTarget = 1.0, smoothing = 0.0;   // gains glide in dB
     bool firstBlock = true;

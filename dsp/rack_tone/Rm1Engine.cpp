@@ -140,7 +140,7 @@ void Rm1Engine::prepare (double sampleRate) noexcept
     linearKernel = nullptr;
     designKey = -1;
     fresh = true;
-    mixGlide.reset();
+    weights.reset();
     compression = 0.0f;
 }
 
@@ -242,9 +242,7 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // is most of the way up in dB while a fall of the same time has hardly begun.)
     const double fall = std::exp (-1.0 / (0.002 * hostRate));
     const double padTargetLog = std::log (padGain);
-    const double inTargetLog = std::log (std::max (inTarget, 1.0e-9));
-    const double outTargetLog = std::log (std::max (std::abs (outTarget), 1.0e-9));
-    const double outSign = outTarget < 0.0 ? -1.0 : 1.0;
+    const double knobTargetLog = std::log (std::max (inTarget, 1.0e-9));
     auto glideLog = [glide, fall] (double& now, double target)
     {
         now = target + (target > now ? glide : fall) * (now - target);
@@ -252,14 +250,38 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
             now = target;
         return std::exp (now);
     };
-    const double mixStep = ToneMixGlide::stepFor (hostRate);
+    // The input knob's silence (at 1.53 and below) is carried by the wet weight: it goes
+    // to none and comes back from none on the weights' curve, and the drive drops or comes
+    // back at once where it is not heard. (Glided in dB to and from silence, the drive left
+    // or arrived on a curve of its own, tens of milliseconds from the dry share's, which
+    // stood at the new setting's value without the wet it meets.)
+    constexpr double silentDrive = 1.0e-6;   // -120 dB
+    const bool silenced = inTarget < silentDrive;
+    const bool wetAtNone = weights.progress >= 1.0 && weights.wet == 0.0;
+    if ((silenced && wetAtNone) || (! silenced && inNow < silentDrive))
+    {
+        inLog = knobTargetLog;
+        inNow = inTarget;
+    }
+    // While the wet weight fades to none the drive stays where it is.
+    const double inTargetLog = silenced ? inLog : knobTargetLog;
+    // The mix and the output gain on one curve: the dry share and the wet weight move
+    // together, the wet weight in dB at the pace of the output gain it carries, through
+    // zero where the polarity changes. (The mix on a curve of its own beside the output
+    // gain's, the moments between weighed the dry and a polarity-flipped wet in
+    // proportions neither setting has, and where the two nearly cancel they played well
+    // above both.)
+    weights.begin (1.0 - mix, silenced ? 0.0 : mix * outTarget, ToneBlendGlide::Shape::decibels);
+    const double weightStep = 1.0 - (weights.wetRising() ? glide : fall);
+    // The output meter shows the wet path at the output gain, whatever the mix.
+    const double meterGain = mix >= 1.0e-3 ? 1.0 / mix : 0.0;
+    const double quietMeterGain = mix >= 1.0e-3 ? 0.0 : shelfGain1k * std::abs (outTarget);
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const double mixNow = mixGlide.next (mix, mixStep);
+        weights.next (weightStep);
         padNow = padLog == padTargetLog ? padGain : glideLog (padLog, padTargetLog);
-        inNow = inLog == inTargetLog ? inTarget : glideLog (inLog, inTargetLog);
-        outNow = outSign * (outLog == outTargetLog ? std::abs (outTarget) : glideLog (outLog, outTargetLog));
+        inNow = inLog != inTargetLog ? glideLog (inLog, inTargetLog) : silenced ? inNow : inTarget;
         // The tube's bias is built by the signal it was driven with: a lowered drive keeps
         // it at the same share of the signal. Left where the old drive put it, it would
         // hold the tube far off its rest while it decays, a swing the output stage (often
@@ -272,13 +294,14 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
                 channel[c].bias *= share;
         }
         driveGainWas = driveGain;
-        float dry[2];
+        float dry[2], dryShare[2];
         for (int c = 0; c < C; ++c)
         {
             auto& s = channel[c];
             const float x = channels[c][n];
             inPeak = std::max (inPeak, std::abs (x));
             dry[c] = s.dry.push (x, dryDelay);
+            dryShare[c] = s.dryShare.push ((float) ((double) x * weights.dry), dryDelay);
 
             double p = transformerStage (s, (double) x * padNow);
             if (lowCutOn)
@@ -296,10 +319,12 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
             s.bias += excess * (excess < 0.0 ? kDown : kUp) - s.bias * kDecay;
             inLevel = std::max (inLevel, std::abs (drive));
             outLevel = std::max (outLevel, std::abs (g));
+            outPeak = std::max (outPeak, (float) (std::abs (g) * quietMeterGain));
 
-            const double hp = hpB0 * g + s.hp1;
-            s.hp1 = hpB1 * g - hpA1 * hp + s.hp2;
-            s.hp2 = hpB2 * g - hpA2 * hp;
+            const double wet = g * weights.wet;
+            const double hp = hpB0 * wet + s.hp1;
+            s.hp1 = hpB1 * wet - hpA1 * hp + s.hp2;
+            s.hp2 = hpB2 * wet - hpA2 * hp;
             const double sh = shB0 * hp + s.shelf;
             s.shelf = shB1 * hp - shA1 * sh;
             ring.push (c, sh * shelfGain1k);
@@ -310,9 +335,11 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         ring.advance();
         for (int c = 0; c < C; ++c)
         {
-            const double wet = fir[c] * outNow;
-            outPeak = std::max (outPeak, (float) std::abs (wet));
-            channels[c][n] = toneMixSample (dry[c], wet, mixNow, inRamp[n], false);
+            outPeak = std::max (outPeak, (float) std::abs (fir[c] * meterGain));
+            // The IN fade as toneMixSample makes it, in double.
+            const float mixed = (float) ((double) dryShare[c] + fir[c]);
+            channels[c][n]
+                = zeroIfNonFinite ((float) ((double) dry[c] + (double) inRamp[n] * ((double) mixed - (double) dry[c])));
         }
     }
 
@@ -328,18 +355,15 @@ void Rm1Engine::process (float* const* channels, int numChannels, int numSamples
     if (fresh)
     {
         inNow = inTarget;
-        outNow = outTarget;
         padNow = padGain;
         driveGainWas = padGain * inTarget;
         padLog = std::log (padGain);
         inLog = std::log (std::max (inTarget, 1.0e-9));
-        outLog = std::log (std::max (std::abs (outTarget), 1.0e-9));
         fresh = false;
     }
 
     const int used = std::clamp (numChannels, 1, 2);
     const double m = std::clamp ((double) mix, 0.0, 1.0);
-    mixGlide.begin (m);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else
@@ -350,9 +374,10 @@ void Rm1Engine::process (float* const* channels, int numChannels, int numSamples
         auto& s = channel[c];
         if (! std::isfinite (s.a + s.u + s.bias + s.hp1 + s.hp2 + s.shelf + s.lcY1))
         {
-            const ToneDryRing dry = s.dry;
+            const ToneDryRing dry = s.dry, dryShare = s.dryShare;
             s = Channel {};
             s.dry = dry;
+            s.dryShare = dryShare;
             for (auto& entry : ring.d)
                 entry[c] = 0.0;
         }

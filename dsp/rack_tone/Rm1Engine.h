@@ -32,6 +32,7 @@ struct Rm1Engine
         double hp1 = 0.0, hp2 = 0.0;        // high-pass section, transposed direct form II
         double shelf = 0.0;
         ToneDryRing dry;
+        ToneDryRing dryShare;   // the input at the dry weight, aligned with the wet path
     } channel[2];
 
     double requestedRate = 0.0;             // the bay rate prepare was last called with
@@ -47,14 +48,18 @@ struct Rm1Engine
     double hpB0 = 1.0, hpB1 = 0.0, hpB2 = 0.0, hpA1 = 0.0, hpA2 = 0.0;
     double shB0 = 1.0, shB1 = 0.0, shA1 = 0.0, shelfGain1k = 1.0;
     double kDown = 0.0, kUp = 0.0, kDecay = 0.0;
-    double padGain = 1.0, inTarget = 0.0, inNow = 0.0, outTarget = 0.0, outNow = 0.0;
-    /** The pad, input and output gains as they glide, in natural logs of their sizes
-        (the output's sign switches at once); the pad's gain now. */
-    double padLog = 0.0, inLog = 0.0, outLog = 0.0, padNow = 1.0;
+    double padGain = 1.0, inTarget = 0.0, inNow = 0.0, outTarget = 0.0;
+    /** The pad and input gains as they glide, in natural logs of their sizes; the pad's
+        gain now. */
+    double padLog = 0.0, inLog = 0.0, padNow = 1.0;
     double driveGainWas = 0.0;   // pad x input gain at the last sample
     int designKey = -1;
     bool fresh = true;
-    ToneMixGlide mixGlide;
+    /** The dry share and the wet path's weight after the tube (the mix times the output
+        gain with its polarity), gliding together in dB. Both are applied where the input
+        sample enters (the wet weight ahead of the sections after the tube), so that a
+        change meets no memory the old weight filled. */
+    ToneBlendGlide weights;
     float compression = 0.0f;
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;  // from the process-wide cache

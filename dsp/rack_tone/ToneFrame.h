@@ -158,6 +158,14 @@ inline float toneMixSample (float dry, double wet, double mix, float inRamp, boo
     return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
 }
 
+/** toneMixSample with the dry and wet weights given (ToneBlendGlide): dry x dryWeight +
+    wet x wetWeight, faded in by the bay's IN ramp. */
+inline float toneBlendSample (float dry, double wet, double dryWeight, double wetWeight, float inRamp) noexcept
+{
+    const float mixed = (float) ((double) dry * dryWeight + wet * wetWeight);
+    return zeroIfNonFinite ((float) ((double) dry + (double) inRamp * ((double) mixed - (double) dry)));
+}
+
 /** The mix a tone engine plays, gliding like its gains (one pole, 10 ms at the host
     rate). Jumped at once, the mix weighed the new share of the wet signal while the wet
     gains were still on their way from the old settings, so a rise of the mix over a
@@ -186,6 +194,93 @@ struct ToneMixGlide
         return now;
     }
     void reset() noexcept { now = -1.0; }
+};
+
+/** The dry and wet weights a tone engine plays its output with (the dry weight 1 - mix,
+    the wet weight the mix times the gains after the wet path, with their sign), gliding
+    from one setting's pair to the next's on one curve. Glided apart (the mix on one
+    curve, an output gain on another), the moments between weigh the two in proportions
+    neither setting has: where the dry and a polarity-flipped wet nearly cancel, those
+    moments cancel far less than either setting and play well above both. On one curve
+    every sample is a blend of the two settings' outputs.
+
+    The progress from the old pair to the new one moves on a one pole. Plain, both weights
+    move with it in proportion; in decibels (`Shape::decibels`) the wet weight glides in
+    decibels while it keeps its sign (a gain raised tens of decibels does not arrive
+    within a few milliseconds) and the dry weight follows its share of the way. A target
+    changed during a glide starts a new one from the weights as they stand. The first
+    block after a reset starts at its targets. */
+struct ToneBlendGlide
+{
+    enum class Shape
+    {
+        plain,
+        decibels
+    };
+
+    double dry = 0.0, wet = 0.0;   // the weights now
+    double fromDry = 0.0, fromWet = 0.0, toDry = 0.0, toWet = 0.0;
+    double progress = 1.0;      // 0 at the old pair, 1 at the new
+    double wetLogRatio = 0.0;   // log (toWet / fromWet) for a decibel glide, else 0
+    double shareScale = 1.0;    // 1 / (toWet / fromWet - 1) for a decibel glide
+    bool started = false;
+
+    /** Called once a block with the block's targets, before the first next(). */
+    void begin (double dryTarget, double wetTarget, Shape shape) noexcept
+    {
+        if (! started)
+        {
+            jumpTo (dryTarget, wetTarget);
+            return;
+        }
+        if (dryTarget == toDry && wetTarget == toWet)
+            return;
+        fromDry = dry;
+        fromWet = wet;
+        toDry = dryTarget;
+        toWet = wetTarget;
+        progress = 0.0;
+        wetLogRatio = shape == Shape::decibels && fromWet * toWet > 0.0 ? std::log (toWet / fromWet) : 0.0;
+        if (std::abs (wetLogRatio) < 1.0e-9)
+            wetLogRatio = 0.0;
+        shareScale = wetLogRatio == 0.0 ? 1.0 : 1.0 / std::expm1 (wetLogRatio);
+    }
+
+    /** Both weights at their targets at once. */
+    void jumpTo (double dryTarget, double wetTarget) noexcept
+    {
+        dry = fromDry = toDry = dryTarget;
+        wet = fromWet = toWet = wetTarget;
+        progress = 1.0;
+        wetLogRatio = 0.0;
+        shareScale = 1.0;
+        started = true;
+    }
+
+    /** Whether the glide under way raises the wet weight's size. */
+    bool wetRising() const noexcept { return std::abs (toWet) > std::abs (fromWet); }
+
+    /** One sample's step of the progress (`step` its share of the way left, 0..1). */
+    void next (double step) noexcept
+    {
+        if (progress >= 1.0)
+            return;
+        progress += (1.0 - progress) * step;
+        if (1.0 - progress < 1.0e-9)
+        {
+            progress = 1.0;
+            dry = toDry;
+            wet = toWet;
+            return;
+        }
+        // The share of the way in the weights: the progress itself, or for a decibel glide
+        // the wet weight's share of its way when its logarithm has moved by the progress.
+        const double share = wetLogRatio == 0.0 ? progress : std::expm1 (progress * wetLogRatio) * shareScale;
+        dry = fromDry + (toDry - fromDry) * share;
+        wet = fromWet + (toWet - fromWet) * share;
+    }
+
+    void reset() noexcept { *this = ToneBlendGlide {}; }
 };
 
 /** The dry ring of the oversampled engines, N entries (a power of two) for delays below N:

@@ -273,7 +273,23 @@ namespace
           seed 70: "Off" to a compressing mode resumed envelopes of long ago and met a
           raised main input at the attack (26 dB).
         - Opto 2A, seeds 24 and 50: a model change started the cell from rest under the new
-          gain and waited for its attack (7 dB); deeper reduction is now taken at once. */
+          gain and waited for its attack (7 dB); deeper reduction is now taken at once.
+        - RM-1, seeds 44, 82 and 94; CS-4K, seeds 112 and 192: where the dry and a
+          polarity-flipped wet nearly cancel (both settings 15 dB and more below the input),
+          the mix and the output (or input) gain glided on curves of their own, so the
+          moments between cancelled far less than either setting (RM-1 13 dB, CS-4K 14 dB).
+          The dry and wet weights glide on one curve now. RM-1 seeds 94 and 39: the input
+          knob turned to or from its silent range left or brought back the wet on the
+          drive's slow glide from silence while the dry share had moved (9 dB); the wet
+          weight carries that silence now.
+        - NV-73, seed 45: a polarity change glided through zero on the gains' 10 ms while
+          the level and output rose, so the old polarity's wet met the dry in phase (7 dB);
+          the input crosses zero in 2 ms now.
+        - DL-88, seed 46: the limiter switched off let go over 10 ms while an input lowered
+          25 dB glided down on the same pace, still hot (7 dB); lowered gains fall in 2 ms.
+        - OX-15, seed 34: a mix raised from 3 % over an input lowered 27 dB weighed, for the
+          whole latency, the wet the hot input had made (7 dB); the mix now follows the
+          input through the delay. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -332,6 +348,15 @@ namespace
         { ModuleKind::vodidu, 70, "stale envelopes after Off; raised drive at the attack" },
         { ModuleKind::opto2a, 24, "model change: cell from rest at its attack" },
         { ModuleKind::opto2a, 50, "model change: cell from rest at its attack" },
+        { ModuleKind::rm1, 44, "mix and output gain on separate curves over a cancelling wet" },
+        { ModuleKind::rm1, 82, "mix and output gain on separate curves over a cancelling wet" },
+        { ModuleKind::rm1, 94, "separate curves; the wet left on the drive's glide to silence" },
+        { ModuleKind::rm1, 39, "the wet back on the drive's slow glide from silence" },
+        { ModuleKind::cs4k, 112, "mix and input gain on separate curves over a cancelling wet" },
+        { ModuleKind::cs4k, 192, "mix and input gain on separate curves over a cancelling wet" },
+        { ModuleKind::nv73, 45, "polarity through zero as slowly as the gains after it rose" },
+        { ModuleKind::dl88, 46, "limiter let go while a lowered input glided as slowly" },
+        { ModuleKind::ox15, 34, "mix raised at once over the wet of the old input in the latency" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

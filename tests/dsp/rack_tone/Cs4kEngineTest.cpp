@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -123,4 +125,44 @@ TEST (Cs4k, NonFiniteStateIsClearedAfterTheBlock)
     EXPECT_EQ (r.engine.channel[0].hp1, 0.0);
     EXPECT_EQ (r.engine.channel[0].sh1, 0.0);
     EXPECT_TRUE (std::isfinite (r.process (std::vector<float> (16, 0.1f))[15]));
+}
+
+TEST (Cs4k, AJumpBetweenSettingsWhereDryAndFlippedWetCancelStaysNearBoth)
+{
+    // Flipped, at the mix 1 / (1 + gain) the wet cancels the dry at 1 kHz: both settings
+    // play far below the input. The mix and the gain glide on one curve, so the moments of
+    // the jump are blends of the two settings' outputs; on curves of their own they
+    // weighed the dry and the wet in proportions neither setting has.
+    constexpr size_t half = 24000;
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    Cs4kEngine engine;
+    Cs4kParams p;
+    p.j_phase = true;
+    std::vector<float> out[2];
+    const float inputDb[2] { -12.0f, 12.0f };
+    for (int side = 0; side < 2; ++side)
+    {
+        p.j_in = inputDb[side];
+        const float mix = (float) (1.0 / (1.0 + std::abs (cs4kInputGain (p))));
+        std::vector<float> x (half);
+        for (size_t i = 0; i < half; ++i)
+            x[i] = 0.2f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) (i + side * half) / 48000.0);
+        std::vector<float> ramp (512, 1.0f);
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (size_t start = 0; start < half; start += 512)
+        {
+            float* ch[] { x.data() + start };
+            engine.process (ch, 1, (int) std::min<size_t> (512, half - start), p, ramp.data(), 48000.0, inPeak, outPeak, mix);
+        }
+        out[side] = x;
+    }
+    const float steady = std::max (peak (out[0], half - 4800, half), peak (out[1], half - 4800, half));
+    ASSERT_LT (steady, 0.2f * 0.01f);   // the settings do cancel
+    EXPECT_LE (peak (out[1], 0, 2400), 2.0f * steady + 1.0e-6f) << "steady " << steady;
 }

@@ -382,3 +382,31 @@ TEST (Ox15Engine, AnInvalidTableSetPassesTheInputUntouchedAndReportsNoDelay)
     engine->process (ch, 2, 1024, tape(), ramp.data(), inPeak, outPeak, 1.0f);
     EXPECT_EQ (l, input);
 }
+
+TEST (Ox15Engine, AMixRaisedOverALoweredInputWeighsTheWetMadeWithIt)
+{
+    // The wet heard in the latency after a change was made from the input before it: a
+    // mix raised at once over an input lowered 36 dB weighed the wet the hot input had
+    // made, far over both settings. The mix follows the input through the delay.
+    Bay bay (48000.0);
+    auto hot = tape (false), cool = tape (false);
+    hot.ox_in = 24.0f;
+    cool.ox_in = -12.0f;
+    hot.ox_out = cool.ox_out = 12.0f;
+    const size_t length = 24000;
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    bay.params.ox15 = hot;
+    bay.params.mix = 0.03f;
+    const auto before = bay.runLeft (noise (length, 0.5f, 1u));
+    bay.params.ox15 = cool;
+    bay.params.mix = 0.82f;
+    const auto after = bay.runLeft (noise (length, 0.5f, 2u));
+    const float steady = std::max (peak (before, length - 4800, length), peak (after, length - 4800, length));
+    EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
+}

@@ -267,3 +267,82 @@ TEST (Rm1Engine, ADriveLoweredWhileTheOutputRisesStaysBetweenTheSettings)
     const float steady = std::max (peak (before, 36000, 48000), peak (after, 36000, 48000));
     EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
 }
+
+namespace
+{
+    /** One side of a jump: the knobs, and the mix (below 0: the mix at which the dry and
+        the polarity-flipped wet cancel at 1 kHz). */
+    struct Rm1Side
+    {
+        float input, output, mix;
+    };
+
+    struct Rm1CancelJump
+    {
+        const char* name;
+        Rm1Side before, after;
+    };
+
+    void PrintTo (const Rm1CancelJump& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    Rm1Params flipped (const Rm1Side& side)
+    {
+        auto p = defaults();
+        p.rm_phase = true;
+        p.rm_in = side.input;
+        p.rm_out = side.output;
+        return p;
+    }
+
+    /** The mix at which the side's flipped wet cancels the dry at 1 kHz: 1 / (1 + wet gain). */
+    float cancellingMix (const Rm1Side& side)
+    {
+        if (side.mix >= 0.0f)
+            return side.mix;
+        const auto in = sine (24000, 1000.0, 48000.0, 0.02f);
+        const auto wet = render (flipped (side), in);
+        return (float) (1.0 / (1.0 + toneTest::rms (wet, 12000) / toneTest::rms (in, 12000)));
+    }
+}
+
+class Rm1CancellingJumps : public ::testing::TestWithParam<Rm1CancelJump>
+{
+};
+
+TEST_P (Rm1CancellingJumps, StayNearTheSettingsOnEitherSide)
+{
+    // Where the dry and the polarity-flipped wet nearly cancel, both settings play far
+    // below the input; the moments of a jump between them must not weigh the two in
+    // proportions neither setting has. The 50 ms after the jump stay within 6 dB of the
+    // louder setting's steady level.
+    const auto& c = GetParam();
+    const float mixBefore = cancellingMix (c.before), mixAfter = cancellingMix (c.after);
+    constexpr size_t half = 24000;
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    Rm1Engine engine;
+    const auto before
+        = toneTest::renderLeft (engine, flipped (c.before), sine (half, 1000.0, 48000.0, 0.02f), 48000.0, mixBefore);
+    const auto after
+        = toneTest::renderLeft (engine, flipped (c.after), sine (half, 1000.0, 48000.0, 0.02f, half), 48000.0, mixAfter);
+    const float steady = std::max (peak (before, half - 4800, half), peak (after, half - 4800, half));
+    ASSERT_LT (steady, 0.02f * 0.3f);   // the settings do cancel
+    EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Jumps, Rm1CancellingJumps,
+    ::testing::Values (Rm1CancelJump { "OutputRaisedMixLowered", { 3.0f, 0.3f, -1.0f }, { 3.0f, 0.7f, -1.0f } },
+                       Rm1CancelJump { "OutputLoweredMixRaised", { 3.0f, 0.7f, -1.0f }, { 3.0f, 0.3f, -1.0f } },
+                       // Input knob at 1.0: the wet path silenced, the dry at the mix's share.
+                       Rm1CancelJump { "InputSilencedMixRaised", { 3.0f, 0.5f, -1.0f }, { 1.0f, 0.5f, 0.9f } },
+                       Rm1CancelJump { "InputBackFromSilence", { 1.0f, 0.5f, 0.9f }, { 3.0f, 0.5f, -1.0f } }),
+    [] (const ::testing::TestParamInfo<Rm1CancelJump>& i) { return std::string (i.param.name); });

@@ -246,3 +246,77 @@ TEST (ToneMixLaw, MixAndRampEnds)
     EXPECT_EQ (toneMixSample (dry, std::numeric_limits<double>::infinity(), 1.0, 1.0f, false), 0.0f);
     EXPECT_EQ (toneMixSample (dry, std::numeric_limits<double>::quiet_NaN(), 1.0, 1.0f, false), 0.0f);
 }
+
+namespace
+{
+    struct BlendCase
+    {
+        const char* name;
+        ToneBlendGlide::Shape shape;
+        double fromDry, fromWet, toDry, toWet;
+    };
+
+    void PrintTo (const BlendCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+}
+
+class ToneBlendGlideCases : public ::testing::TestWithParam<BlendCase>
+{
+};
+
+TEST_P (ToneBlendGlideCases, EverySampleIsABlendOfTheTwoPairsAndTheGlideArrivesExactly)
+{
+    const auto& c = GetParam();
+    ToneBlendGlide g;
+    g.begin (c.fromDry, c.fromWet, c.shape);   // the first block: at its pair at once
+    EXPECT_EQ (g.dry, c.fromDry);
+    EXPECT_EQ (g.wet, c.fromWet);
+    g.begin (c.toDry, c.toWet, c.shape);
+    const double step = ToneMixGlide::stepFor (48000.0);
+    double lastShare = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        g.next (step);
+        const double dryShare = (g.dry - c.fromDry) / (c.toDry - c.fromDry);
+        const double wetShare = (g.wet - c.fromWet) / (c.toWet - c.fromWet);
+        ASSERT_NEAR (dryShare, wetShare, 1e-9) << n;    // on the line between the pairs
+        ASSERT_GE (dryShare, lastShare - 1e-12) << n;   // onward, never back
+        ASSERT_LE (dryShare, 1.0) << n;
+        lastShare = dryShare;
+        // 10 ms: 63 % of the way, the wet's in dB where it keeps its sign.
+        const bool inDecibels = c.shape == ToneBlendGlide::Shape::decibels && c.fromWet * c.toWet > 0.0;
+        if (n == 479 && inDecibels)
+            EXPECT_NEAR (std::log (g.wet / c.fromWet) / std::log (c.toWet / c.fromWet), 1.0 - std::exp (-1.0), 1e-3);
+        if (n == 479 && ! inDecibels)
+            EXPECT_NEAR (dryShare, 1.0 - std::exp (-1.0), 1e-3);
+    }
+    EXPECT_EQ (g.dry, c.toDry);
+    EXPECT_EQ (g.wet, c.toWet);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pairs, ToneBlendGlideCases,
+    ::testing::Values (BlendCase { "PlainThroughZero", ToneBlendGlide::Shape::plain, 0.5, -0.5, 0.4, 0.9 },
+                       BlendCase { "DecibelsRising40dB", ToneBlendGlide::Shape::decibels, 0.6, -0.02, 0.3, -2.0 },
+                       BlendCase { "DecibelsFalling", ToneBlendGlide::Shape::decibels, 0.1, 3.0, 0.7, 0.1 },
+                       // Opposite signs glide as plain weights, through zero.
+                       BlendCase { "DecibelsThroughZero", ToneBlendGlide::Shape::decibels, 0.5, -0.5, 0.2, 0.8 }),
+    [] (const ::testing::TestParamInfo<BlendCase>& i) { return std::string (i.param.name); });
+
+TEST (ToneBlendGlide, ATargetChangedMidwayGlidesOnFromWhereTheWeightsStand)
+{
+    ToneBlendGlide g;
+    g.begin (1.0, 0.0, ToneBlendGlide::Shape::plain);
+    g.begin (0.0, 1.0, ToneBlendGlide::Shape::plain);
+    for (int n = 0; n < 100; ++n)
+        g.next (0.01);
+    const double dry = g.dry, wet = g.wet;
+    g.begin (0.5, -1.0, ToneBlendGlide::Shape::plain);
+    EXPECT_EQ (g.dry, dry);
+    EXPECT_EQ (g.wet, wet);
+    g.next (0.01);
+    EXPECT_NEAR (g.dry, dry + 0.01 * (0.5 - dry), 1e-12);
+    EXPECT_NEAR (g.wet, wet + 0.01 * (-1.0 - wet), 1e-12);
+}
