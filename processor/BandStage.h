@@ -1,10 +1,6 @@
 #pragma once
 
-#include "processor/BandDynamics.h"
-#include "processor/ParameterCache.h"
-#include "processor/ModulationServices.h"
-#include "processor/ModuleSwitches.h"
-#include "processor/Transport.h"
+#include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"
 #include "dsp/eq/CreativeRuntime.h"
@@ -13,6 +9,11 @@
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/SoloFilter.h"
 #include "dsp/eq/StereoDepthBank.h"
+#include "processor/BandDynamics.h"
+#include "processor/ModulationServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterCache.h"
+#include "processor/Transport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,6 +52,9 @@ struct BandRecord
     // interpolation), the one a design crossfade fades out, and the unmodulated one.
     BiquadCascade bandCascade, bandPrevCascade, bandOldCascade, bandStaticCascade;
     bool bandInterpolate = false;
+    // What a Bell's design keeps for any gain at the frequency and Q last designed: a
+    // band whose gain alone moves (its dynamics) redesigns every sub-block.
+    BellPlacement bellPlacement;
     int bandOldPlace = 2;
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;
@@ -103,6 +107,9 @@ struct BandStageState
     static constexpr int numBands = 100;
 
     std::array<BandRecord, numBands> records;
+    // A band update's new design before it is taken (sections above its count identity,
+    // so a design writes only the sections it uses).
+    BiquadCascade designScratch;
     // The creative state pairs the bands take and put back. The timer keeps a few ready
     // beyond the bands that want one, so a band switched to a stateful model while audio
     // plays starts it in the same block.

@@ -347,7 +347,8 @@ namespace
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
-            const BiquadCascade next = designBandFilter (shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            BiquadCascade& next = stage.designScratch;
+            designBandFilterInto (next, r.bellPlacement, shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
             // A move whose sections do not follow on from the old ones (designs that add,
             // drop or reorder sections with their gain or width) has nothing to glide
             // along: the old states fed to unrelated poles ring far above the signal, so
