@@ -428,9 +428,11 @@ namespace
         return count;
     }
 
-    /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
+    /** `piece`: the reference path's sub-block length; `run`: the chain's run length.
+        With `advanceFades` the design crossfades of the bands it filtered move on by the
+        samples filtered. */
     void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece,
-                      int run) noexcept
+                      int run, bool advanceFades) noexcept
     {
         auto& stage = view.stage;
         // While bands run ahead of the sub-blocks, each sub-block visits only the others.
@@ -473,30 +475,28 @@ namespace
             }
             flush (pass == 1);
         }
+
+        // A band that ran ahead of the sub-blocks is idle, with no crossfade to move on.
+        if (advanceFades)
+            for (int i = 0; i < ordered; ++i)
+            {
+                auto& r = stage.records[(size_t) order[i]];
+                if (! r.silent && r.bandXfadePos < 1.0f)
+                    r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
+            }
     }
 }
 
 void bandFilter (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
-    auto& stage = view.stage;
-    filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
-
-    // A band that ran ahead of the sub-blocks is idle, with no crossfade to move on.
-    int order[BandStageState::numBands];
-    const int ordered = bandsNotAhead (stage, order);
-    for (int i = 0; i < ordered; ++i)
-    {
-        auto& r = stage.records[(size_t) order[i]];
-        if (! r.silent && r.bandXfadePos < 1.0f)
-            r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
-    }
+    filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length), true);
 }
 
 void bandFilterIdleChunk (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
     // Idle bands have no crossfade to move on, nor coefficients that move: the chain
     // runs long stretches, the reference path its sub-blocks.
-    filterBands (view, channels, context, BandRecord::subBlock, 256);
+    filterBands (view, channels, context, BandRecord::subBlock, 256, false);
 }
 
 namespace
