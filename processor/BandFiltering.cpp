@@ -264,6 +264,21 @@ namespace
             to[i] = from[i];
     }
 
+    /** The same for a run of at most a sub-block, inline: four samples to a move, the
+        rest one by one (none in a whole sub-block). */
+    inline void keepSubBlockInput (const float* from, int n, float* to) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            std::memcpy (to + i, from + i, 4 * sizeof (float));
+        if (i < n)
+            to[i] = from[i];
+        if (i + 1 < n)
+            to[i + 1] = from[i + 1];
+        if (i + 2 < n)
+            to[i + 2] = from[i + 2];
+    }
+
     /** Consecutive chainable bands over the samples in runs of at most `run` samples: the
         Left, Right and Stereo bands on the channels, or the Mid and Side bands (midSide)
         on the mid and side signals. After each run every state is checked; when one ran
@@ -289,8 +304,8 @@ namespace
             float* left = channels[0] + start;
             float* right = channels[1] + start;
             float inputLeft[BandRecord::subBlock], inputRight[BandRecord::subBlock];
-            keepRunInput (left, m, inputLeft);
-            keepRunInput (right, m, inputRight);
+            keepSubBlockInput (left, m, inputLeft);
+            keepSubBlockInput (right, m, inputRight);
             auto& states = r.cascadeStates;
             CascadeRuntime::processOneSection (r.bandCascade.sections[0], previous, states[0][0], states[1][0], left, right, m,
                                                m);
