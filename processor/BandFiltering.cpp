@@ -424,23 +424,29 @@ namespace
         }
     }
 
-    /** The listed bands, in order, that did not run ahead of the sub-blocks (into `out`). */
-    int bandsNotAhead (const BandStageState& stage, int* out) noexcept
+    /** The listed bands, in order, that did not run ahead of the sub-blocks: listed
+        once while which bands ran ahead stands. */
+    const int* bandsNotAhead (BandStageState& stage, int& count) noexcept
     {
         const int listed = juce::jlimit (0, (int) BandStageState::numBands, stage.activeBandCount);
         if (! stage.anyFilteredAhead)
         {
-            std::copy (stage.activeBands.begin(), stage.activeBands.begin() + listed, out);
-            return listed;
+            count = listed;
+            return stage.activeBands.data();
         }
-        int count = 0;
-        for (int i = 0; i < listed; ++i)
+        if (stage.notAheadCount < 0)
         {
-            const int b = stage.activeBands[(size_t) i];
-            out[count] = b;
-            count += stage.filteredAhead[(size_t) b] ? 0 : 1;
+            int n = 0;
+            for (int i = 0; i < listed; ++i)
+            {
+                const int b = stage.activeBands[(size_t) i];
+                stage.notAheadBands[(size_t) n] = b;
+                n += stage.filteredAhead[(size_t) b] ? 0 : 1;
+            }
+            stage.notAheadCount = n;
         }
-        return count;
+        count = stage.notAheadCount;
+        return stage.notAheadBands.data();
     }
 
     /** `piece`: the reference path's sub-block length; `run`: the chain's run length.
@@ -451,8 +457,8 @@ namespace
     {
         auto& stage = view.stage;
         // While bands run ahead of the sub-blocks, each sub-block visits only the others.
-        int order[BandStageState::numBands];
-        const int ordered = bandsNotAhead (stage, order);
+        int ordered = 0;
+        const int* const order = bandsNotAhead (stage, ordered);
         int group[BandStageState::numBands];
         int grouped = 0;
         auto flush = [&] (bool midSide)
@@ -556,6 +562,7 @@ bool bandFilterIdleLead (const BandStageView& view, float* const* channels, cons
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) group[k]] = true;
     stage.anyFilteredAhead = true;
+    stage.notAheadCount = -1;
     return true;
 }
 
@@ -603,6 +610,7 @@ int bandMarkIdleTrail (const BandStageView& view, int numChannels) noexcept
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = true;
     stage.anyFilteredAhead = stage.anyFilteredAhead || count > 0;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = leftRightCount;
     stage.trailMidSide = midSideCount;
     return count;
@@ -621,6 +629,7 @@ void bandFilterIdleTrail (const BandStageView& view, float* const* channels, int
     }
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = false;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = stage.trailMidSide = 0;
 }
 
@@ -629,6 +638,7 @@ void bandClearFilteredAhead (BandStageState& stage) noexcept
     if (stage.anyFilteredAhead)
         stage.filteredAhead.fill (false);
     stage.anyFilteredAhead = false;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = stage.trailMidSide = 0;
 }
 

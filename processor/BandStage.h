@@ -124,6 +124,11 @@ struct BandStageState
     // until the next chunk it needs no control work and its filter can run over whole
     // chunks. Kept apart from the records so that a look at all of them stays cheap.
     std::array<bool, numBands> controlIdle {};
+    // The listed bands, in list order, that the last band control and update left not
+    // idle: within a chunk no idle band starts to move again, so its later sub-blocks
+    // look at these alone.
+    std::array<int, numBands> movingBands {};
+    int movingBandCount = 0;
 
     // What an idle band's last control and update read, so that the next chunk can
     // pass the band by when none of it changed (an unchanged idle band would work the
@@ -160,6 +165,10 @@ struct BandStageState
     // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.
     std::array<bool, numBands> filteredAhead {};
     bool anyFilteredAhead = false;
+    // The listed bands, in list order, that did not run ahead, as long as filteredAhead
+    // stands (a count below 0 until they are listed again).
+    std::array<int, numBands> notAheadBands {};
+    int notAheadCount = -1;
 
     // The idle bands after the last that moves, in filtering order (the left, right and
     // stereo ones, then the mid and side ones), which run over the chunk after its
@@ -248,7 +257,8 @@ void bandScan (const BandStageView&) noexcept;
 
 /** Per sub-block, for every listed band: detectors, dynamics and spectral parts, then
     glides, LFO, target module and the filter redesign. With skipIdle (every sub-block of
-    a chunk but its first) a band whose last control found it idle is left alone. */
+    a chunk but its first, after a call without it) a band whose last control found it
+    idle is left alone: only the bands the last call left moving come round. */
 void bandControlAndUpdate (const BandStageView&, const SubBlockContext&, bool skipIdle = false) noexcept;
 
 /** Whether every listed band's last control found it idle (see BandStageState::controlIdle). */
