@@ -452,8 +452,8 @@ namespace
     /** `piece`: the reference path's sub-block length; `run`: the chain's run length.
         With `advanceFades` the design crossfades of the bands it filtered move on by the
         samples filtered. */
-    void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece,
-                      int run, bool advanceFades) noexcept
+    void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece, int run,
+                      bool advanceFades) noexcept
     {
         auto& stage = view.stage;
         // While bands run ahead of the sub-blocks, each sub-block visits only the others.

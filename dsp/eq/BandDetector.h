@@ -84,8 +84,8 @@ inline double roundHalfAway (double y) noexcept
 {
     if (! (std::abs (y) < 4503599627370496.0))   // 2^52 and above are whole; not a number
         return std::round (y);
-    const double whole = (double) (long long) y;  // toward zero, exactly
-    const double rest = y - whole;                // exact
+    const double whole = (double) (long long) y;   // toward zero, exactly
+    const double rest = y - whole;                 // exact
     if (rest >= 0.5)
         return whole + 1.0;
     if (rest <= -0.5)
@@ -94,7 +94,10 @@ inline double roundHalfAway (double y) noexcept
 }
 
 /** x rounded to a hundredth: gains move in steps the displays can show. */
-inline double roundToHundredth (double x) noexcept { return roundHalfAway (x * 100.0) / 100.0; }
+inline double roundToHundredth (double x) noexcept
+{
+    return roundHalfAway (x * 100.0) / 100.0;
+}
 
 double softKnee (double x, double width) noexcept;
 double dynGainComputer (double level, double threshold, double range) noexcept;

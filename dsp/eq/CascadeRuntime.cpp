@@ -254,7 +254,7 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
         Lanes weights[maxRun];
         rampWeights (weights, start, n, m);
-       #if TAVI_CASCADE_FMA
+#if TAVI_CASCADE_FMA
         if (path != Path::plain && (path != Path::automatic || cpuHasFma()))
         {
             fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,9 +177,20 @@ TEST (BandDetector, InlineRoundingIsTheLibrarysForEveryInput)
 {
     // Halves either way and just beside them, zeros of both signs, the edge of the
     // doubles that are all whole, and what is not a number or not finite.
-    std::vector<double> inputs { 0.0, -0.0, 0.3, -0.3, 1.0e-300, -1.0e-300, 4503599627370495.5, -4503599627370495.5,
-                                 4503599627370496.0, -4503599627370497.0, 1.0e300, -1.0e300,
-                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::vector<double> inputs { 0.0,
+                                 -0.0,
+                                 0.3,
+                                 -0.3,
+                                 1.0e-300,
+                                 -1.0e-300,
+                                 4503599627370495.5,
+                                 -4503599627370495.5,
+                                 4503599627370496.0,
+                                 -4503599627370497.0,
+                                 1.0e300,
+                                 -1.0e300,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
                                  std::numeric_limits<double>::quiet_NaN() };
     for (double half = 0.5; half < 1.0e7; half = half * 3.0 + 1.0)
         for (double h : { half, -half })
