@@ -264,6 +264,21 @@ namespace
             to[i] = from[i];
     }
 
+    /** The same for a run of at most a sub-block, inline: four samples to a move, the
+        rest one by one (none in a whole sub-block). */
+    inline void keepSubBlockInput (const float* from, int n, float* to) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            std::memcpy (to + i, from + i, 4 * sizeof (float));
+        if (i < n)
+            to[i] = from[i];
+        if (i + 1 < n)
+            to[i + 1] = from[i + 1];
+        if (i + 2 < n)
+            to[i + 2] = from[i + 2];
+    }
+
     /** Consecutive chainable bands over the samples in runs of at most `run` samples: the
         Left, Right and Stereo bands on the channels, or the Mid and Side bands (midSide)
         on the mid and side signals. After each run every state is checked; when one ran
@@ -289,8 +304,8 @@ namespace
             float* left = channels[0] + start;
             float* right = channels[1] + start;
             float inputLeft[BandRecord::subBlock], inputRight[BandRecord::subBlock];
-            keepRunInput (left, m, inputLeft);
-            keepRunInput (right, m, inputRight);
+            keepSubBlockInput (left, m, inputLeft);
+            keepSubBlockInput (right, m, inputRight);
             auto& states = r.cascadeStates;
             CascadeRuntime::processOneSection (r.bandCascade.sections[0], previous, states[0][0], states[1][0], left, right, m,
                                                m);
@@ -409,33 +424,41 @@ namespace
         }
     }
 
-    /** The listed bands, in order, that did not run ahead of the sub-blocks (into `out`). */
-    int bandsNotAhead (const BandStageState& stage, int* out) noexcept
+    /** The listed bands, in order, that did not run ahead of the sub-blocks: listed
+        once while which bands ran ahead stands. */
+    const int* bandsNotAhead (BandStageState& stage, int& count) noexcept
     {
         const int listed = juce::jlimit (0, (int) BandStageState::numBands, stage.activeBandCount);
         if (! stage.anyFilteredAhead)
         {
-            std::copy (stage.activeBands.begin(), stage.activeBands.begin() + listed, out);
-            return listed;
+            count = listed;
+            return stage.activeBands.data();
         }
-        int count = 0;
-        for (int i = 0; i < listed; ++i)
+        if (stage.notAheadCount < 0)
         {
-            const int b = stage.activeBands[(size_t) i];
-            out[count] = b;
-            count += stage.filteredAhead[(size_t) b] ? 0 : 1;
+            int n = 0;
+            for (int i = 0; i < listed; ++i)
+            {
+                const int b = stage.activeBands[(size_t) i];
+                stage.notAheadBands[(size_t) n] = b;
+                n += stage.filteredAhead[(size_t) b] ? 0 : 1;
+            }
+            stage.notAheadCount = n;
         }
-        return count;
+        count = stage.notAheadCount;
+        return stage.notAheadBands.data();
     }
 
-    /** `piece`: the reference path's sub-block length; `run`: the chain's run length. */
-    void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece,
-                      int run) noexcept
+    /** `piece`: the reference path's sub-block length; `run`: the chain's run length.
+        With `advanceFades` the design crossfades of the bands it filtered move on by the
+        samples filtered. */
+    void filterBands (const BandStageView& view, float* const* channels, const SubBlockContext& context, int piece, int run,
+                      bool advanceFades) noexcept
     {
         auto& stage = view.stage;
         // While bands run ahead of the sub-blocks, each sub-block visits only the others.
-        int order[BandStageState::numBands];
-        const int ordered = bandsNotAhead (stage, order);
+        int ordered = 0;
+        const int* const order = bandsNotAhead (stage, ordered);
         int group[BandStageState::numBands];
         int grouped = 0;
         auto flush = [&] (bool midSide)
@@ -473,30 +496,28 @@ namespace
             }
             flush (pass == 1);
         }
+
+        // A band that ran ahead of the sub-blocks is idle, with no crossfade to move on.
+        if (advanceFades)
+            for (int i = 0; i < ordered; ++i)
+            {
+                auto& r = stage.records[(size_t) order[i]];
+                if (! r.silent && r.bandXfadePos < 1.0f)
+                    r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
+            }
     }
 }
 
 void bandFilter (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
-    auto& stage = view.stage;
-    filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length));
-
-    // A band that ran ahead of the sub-blocks is idle, with no crossfade to move on.
-    int order[BandStageState::numBands];
-    const int ordered = bandsNotAhead (stage, order);
-    for (int i = 0; i < ordered; ++i)
-    {
-        auto& r = stage.records[(size_t) order[i]];
-        if (! r.silent && r.bandXfadePos < 1.0f)
-            r.bandXfadePos = juce::jmin (1.0f, r.bandXfadePos + context.length * r.bandXfadeStep);
-    }
+    filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length), true);
 }
 
 void bandFilterIdleChunk (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
     // Idle bands have no crossfade to move on, nor coefficients that move: the chain
     // runs long stretches, the reference path its sub-blocks.
-    filterBands (view, channels, context, BandRecord::subBlock, 256);
+    filterBands (view, channels, context, BandRecord::subBlock, 256, false);
 }
 
 namespace
@@ -541,6 +562,7 @@ bool bandFilterIdleLead (const BandStageView& view, float* const* channels, cons
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) group[k]] = true;
     stage.anyFilteredAhead = true;
+    stage.notAheadCount = -1;
     return true;
 }
 
@@ -588,6 +610,7 @@ int bandMarkIdleTrail (const BandStageView& view, int numChannels) noexcept
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = true;
     stage.anyFilteredAhead = stage.anyFilteredAhead || count > 0;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = leftRightCount;
     stage.trailMidSide = midSideCount;
     return count;
@@ -606,6 +629,7 @@ void bandFilterIdleTrail (const BandStageView& view, float* const* channels, int
     }
     for (int k = 0; k < count; ++k)
         stage.filteredAhead[(size_t) stage.trailBands[(size_t) k]] = false;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = stage.trailMidSide = 0;
 }
 
@@ -614,6 +638,7 @@ void bandClearFilteredAhead (BandStageState& stage) noexcept
     if (stage.anyFilteredAhead)
         stage.filteredAhead.fill (false);
     stage.anyFilteredAhead = false;
+    stage.notAheadCount = -1;
     stage.trailLeftRight = stage.trailMidSide = 0;
 }
 

@@ -90,6 +90,7 @@ void prepareBandStage (const BandStageView& view)
     }
 
     stage.activeBandCount = 0;
+    stage.notAheadCount = -1;
     stage.inputsHeld.fill (false);
     stage.scanHeld.fill (false);
     stage.scanStopped.fill (false);
@@ -108,6 +109,7 @@ void bandScan (const BandStageView& view) noexcept
     auto& stage = view.stage;
     const bool bandModule = isModuleActive (view.modules, ModuleId::band);
     stage.activeBandCount = 0;
+    stage.notAheadCount = -1;
 
     // Every band's switches read in one tight pass first: each is a parameter of its own
     // somewhere in memory, and read one band at a time amid the band's other work the

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "processor/BandDynamics.h"
-#include "processor/ParameterCache.h"
-#include "processor/ModulationServices.h"
-#include "processor/ModuleSwitches.h"
-#include "processor/Transport.h"
+#include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"
 #include "dsp/eq/CreativeRuntime.h"
@@ -13,6 +9,11 @@
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/SoloFilter.h"
 #include "dsp/eq/StereoDepthBank.h"
+#include "processor/BandDynamics.h"
+#include "processor/ModulationServices.h"
+#include "processor/ModuleSwitches.h"
+#include "processor/ParameterCache.h"
+#include "processor/Transport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,6 +52,9 @@ struct BandRecord
     // interpolation), the one a design crossfade fades out, and the unmodulated one.
     BiquadCascade bandCascade, bandPrevCascade, bandOldCascade, bandStaticCascade;
     bool bandInterpolate = false;
+    // What a Bell's design keeps for any gain at the frequency and Q last designed: a
+    // band whose gain alone moves (its dynamics) redesigns every sub-block.
+    BellPlacement bellPlacement;
     int bandOldPlace = 2;
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;
@@ -103,6 +107,9 @@ struct BandStageState
     static constexpr int numBands = 100;
 
     std::array<BandRecord, numBands> records;
+    // A band update's new design before it is taken (sections above its count identity,
+    // so a design writes only the sections it uses).
+    BiquadCascade designScratch;
     // The creative state pairs the bands take and put back. The timer keeps a few ready
     // beyond the bands that want one, so a band switched to a stateful model while audio
     // plays starts it in the same block.
@@ -117,6 +124,11 @@ struct BandStageState
     // until the next chunk it needs no control work and its filter can run over whole
     // chunks. Kept apart from the records so that a look at all of them stays cheap.
     std::array<bool, numBands> controlIdle {};
+    // The listed bands, in list order, that the last band control and update left not
+    // idle: within a chunk no idle band starts to move again, so its later sub-blocks
+    // look at these alone.
+    std::array<int, numBands> movingBands {};
+    int movingBandCount = 0;
 
     // What an idle band's last control and update read, so that the next chunk can
     // pass the band by when none of it changed (an unchanged idle band would work the
@@ -153,6 +165,10 @@ struct BandStageState
     // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.
     std::array<bool, numBands> filteredAhead {};
     bool anyFilteredAhead = false;
+    // The listed bands, in list order, that did not run ahead, as long as filteredAhead
+    // stands (a count below 0 until they are listed again).
+    std::array<int, numBands> notAheadBands {};
+    int notAheadCount = -1;
 
     // The idle bands after the last that moves, in filtering order (the left, right and
     // stereo ones, then the mid and side ones), which run over the chunk after its
@@ -241,7 +257,8 @@ void bandScan (const BandStageView&) noexcept;
 
 /** Per sub-block, for every listed band: detectors, dynamics and spectral parts, then
     glides, LFO, target module and the filter redesign. With skipIdle (every sub-block of
-    a chunk but its first) a band whose last control found it idle is left alone. */
+    a chunk but its first, after a call without it) a band whose last control found it
+    idle is left alone: only the bands the last call left moving come round. */
 void bandControlAndUpdate (const BandStageView&, const SubBlockContext&, bool skipIdle = false) noexcept;
 
 /** Whether every listed band's last control found it idle (see BandStageState::controlIdle). */

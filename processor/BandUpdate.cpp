@@ -347,7 +347,8 @@ namespace
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
-            const BiquadCascade next = designBandFilter (shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            BiquadCascade& next = stage.designScratch;
+            designBandFilterInto (next, r.bellPlacement, shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
             // A move whose sections do not follow on from the old ones (designs that add,
             // drop or reorder sections with their gain or width) has nothing to glide
             // along: the old states fed to unrelated poles ring far above the signal, so
@@ -612,14 +613,16 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         }
     }
 
-    // Within a chunk only the bands that are not idle come round: listed first in a
-    // tight pass, as most of them are idle while one moves.
-    const int listed = juce::jlimit (0, (int) BandStageState::numBands, stage.activeBandCount);
+    // Within a chunk only the bands that are not idle come round: those the last call
+    // left moving (an idle band does not start to move again before the next chunk's
+    // first call), as most of them are idle while one moves.
+    const int* const from = skipIdle ? stage.movingBands.data() : stage.activeBands.data();
+    const int listed = juce::jlimit (0, (int) BandStageState::numBands, skipIdle ? stage.movingBandCount : stage.activeBandCount);
     int order[BandStageState::numBands];
     int ordered = 0;
     for (int i = 0; i < listed; ++i)
     {
-        const int b = stage.activeBands[(size_t) i];
+        const int b = from[i];
         order[ordered] = b;
         ordered += skipIdle && stage.controlIdle[(size_t) b] ? 0 : 1;
     }
@@ -645,6 +648,15 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         const bool updateIdle = BandUpdate (view, context, b).run();
         stage.controlIdle[(size_t) b] = controlIdle && updateIdle;
     }
+
+    int moving = 0;
+    for (int i = 0; i < ordered; ++i)
+    {
+        const int b = order[i];
+        stage.movingBands[(size_t) moving] = b;
+        moving += stage.controlIdle[(size_t) b] ? 0 : 1;
+    }
+    stage.movingBandCount = moving;
 }
 
 bool allBandsIdle (const BandStageState& stage) noexcept

@@ -77,8 +77,27 @@ inline bool movedBeyond (double stored, double value, double tolerance) noexcept
     return ! (stored > 0.0) || std::abs (value - stored) > tolerance * std::abs (stored);
 }
 
+/** std::round (halves away from zero) for every input, the sign of a zero kept, inline:
+    the build assumes no instruction that rounds, so std::round is a library call, and a
+    dynamic band rounds its gain every sub-block. */
+inline double roundHalfAway (double y) noexcept
+{
+    if (! (std::abs (y) < 4503599627370496.0))   // 2^52 and above are whole; not a number
+        return std::round (y);
+    const double whole = (double) (long long) y;   // toward zero, exactly
+    const double rest = y - whole;                 // exact
+    if (rest >= 0.5)
+        return whole + 1.0;
+    if (rest <= -0.5)
+        return whole - 1.0;
+    return std::copysign (whole, y);
+}
+
 /** x rounded to a hundredth: gains move in steps the displays can show. */
-inline double roundToHundredth (double x) noexcept { return std::round (x * 100.0) / 100.0; }
+inline double roundToHundredth (double x) noexcept
+{
+    return roundHalfAway (x * 100.0) / 100.0;
+}
 
 double softKnee (double x, double width) noexcept;
 double dynGainComputer (double level, double threshold, double range) noexcept;

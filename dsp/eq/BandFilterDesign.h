@@ -13,3 +13,12 @@
     flat band, and every returned section is finite and stable. */
 BiquadCascade designBandFilter (int shapeCode, double sampleRate, double frequency, double gainDb,
                                 double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;
+
+/** designBandFilter written into `out`, whose sections at and above its count are identity
+    (as every design leaves them): only the sections either design uses are written. A Bell
+    takes the parts of its design that do not depend on its gain from `held`, made anew
+    when its sample rate, frequency or Q is not the one held; so a band whose gain alone
+    moves (its dynamics, every sub-block) works out only what the gain changes. The same
+    cascade as designBandFilter, bit for bit. */
+void designBandFilterInto (BiquadCascade& out, BellPlacement& held, int shapeCode, double sampleRate, double frequency,
+                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;

@@ -74,19 +74,26 @@ double shelfDamping (double q) noexcept
     return 1.0 / (2.0 * 0.709 * std::pow (std::max (q, 0.025), 0.469));
 }
 
-MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, double w0) noexcept
+namespace
+{
+    constexpr bool nonDecreasing (const std::array<float, bandtables::matchedFreqs>& grid) noexcept
+    {
+        for (size_t k = 1; k < grid.size(); ++k)
+            if (grid[k] < grid[k - 1])
+                return false;
+        return true;
+    }
+    // The frequency cell is found once for the whole grid and narrowed to a node's part of it.
+    static_assert (nonDecreasing (bandtables::matchedFreqGrid));
+}
+
+MatchedLookupAxes matchedLookupAxes (double q, double w0) noexcept
 {
     using namespace bandtables;
-    if (kind < 0 || kind >= matchedKinds)
-        return {};
-
-    const double wc = std::clamp (w0, 0.0, 3.0);
-    const double gc = std::clamp (gainAbsDb, 1.0, 30.0);
+    MatchedLookupAxes axes;
+    axes.wc = std::clamp (w0, 0.0, 3.0);
     const double qc = std::clamp (q, (double) 0.03f, 40.0);
     const double lq = std::log (qc);
-
-    const int r = firstCellAtOrBelow (matchedGainGrid, gc, matchedGains - 2);
-    const double tg = (gc - matchedGainGrid[(size_t) r]) / (matchedGainGrid[(size_t) r + 1] - matchedGainGrid[(size_t) r]);
 
     const auto& logQ = matchedLogQ.values;
     int i = matchedQs - 2;
@@ -97,7 +104,36 @@ MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, d
             break;
         }
     const double lq0 = logQ[(size_t) i], lq1 = logQ[(size_t) i + 1];
-    const double tq = (lq - lq0) / (lq1 - lq0);
+    axes.qCell = i;
+    axes.tq = (lq - lq0) / (lq1 - lq0);
+
+    // The first cell j whose upper edge is at or above wc (matchedFreqs - 1 when none).
+    int j = 0;
+    while (j < matchedFreqs - 1 && axes.wc > matchedFreqGrid[(size_t) j + 1])
+        ++j;
+    axes.freqCell = j;
+    return axes;
+}
+
+MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, double w0) noexcept
+{
+    return lookupMatchedCorrectionAt (kind, gainAbsDb, matchedLookupAxes (q, w0));
+}
+
+MatchCorrection lookupMatchedCorrectionAt (int kind, double gainAbsDb, const MatchedLookupAxes& axes) noexcept
+{
+    using namespace bandtables;
+    if (kind < 0 || kind >= matchedKinds)
+        return {};
+
+    const double wc = axes.wc;
+    const double gc = std::clamp (gainAbsDb, 1.0, 30.0);
+
+    const int r = firstCellAtOrBelow (matchedGainGrid, gc, matchedGains - 2);
+    const double tg = (gc - matchedGainGrid[(size_t) r]) / (matchedGainGrid[(size_t) r + 1] - matchedGainGrid[(size_t) r]);
+
+    const int i = axes.qCell;
+    const double tq = axes.tq;
 
     const int rows[4] { r, r, r + 1, r + 1 };
     const int cols[4] { i, i + 1, i, i + 1 };
@@ -135,9 +171,10 @@ MatchCorrection lookupMatchedCorrection (int kind, double gainAbsDb, double q, d
                 hi = std::max (j - 1, 1);
         }
 
-        int j0 = lo;
-        while (j0 < hi - 1 && wc > matchedFreqGrid[(size_t) j0 + 1])
-            ++j0;
+        // The cell of wc within [lo, hi]: from lo up while wc lies above the cell's upper
+        // edge, at most to hi - 1. Over the non-decreasing grid that is the whole grid's
+        // cell held to [lo, hi - 1].
+        const int j0 = lo >= hi - 1 ? lo : std::min (std::max (lo, axes.freqCell), hi - 1);
         const int j1 = std::min (j0 + 1, matchedFreqs - 1);
 
         double u = 0.0;
@@ -164,22 +201,42 @@ BiquadCoeffs designMatchedSection (const AnalogBiquadProto& proto, double sample
     return designMatchedSectionWith (proto, sampleRate, frequency, invert, bellUpperPoint, corr);
 }
 
-BiquadCoeffs designBellSection (double sampleRate, double frequency, double gainDb, double q) noexcept
+BellPlacement bellPlacement (double sampleRate, double frequency, double q) noexcept
 {
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || ! std::isfinite (frequency)
-        || ! std::isfinite (gainDb) || ! std::isfinite (q))
+    BellPlacement at;
+    at.sampleRate = sampleRate;
+    at.frequency = frequency;
+    at.q = q;
+    at.valid = sampleRate > 0.0 && std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q);
+    if (! at.valid)
+        return at;
+    at.g = std::max (q, 0.025) * sqrtHalf;
+    const double f = clampBandFrequency (frequency, sampleRate);
+    at.placement = matchedPlacement (sampleRate, f, true);
+    at.axes = matchedLookupAxes (q, 2.0 * pi * f / sampleRate);
+    return at;
+}
+
+BiquadCoeffs designBellSectionAt (const BellPlacement& at, double gainDb) noexcept
+{
+    if (! at.valid || ! std::isfinite (gainDb))
         return {};
 
     const double A = std::pow (10.0, std::abs (gainDb) / 40.0);
-    const double g = std::max (q, 0.025) * sqrtHalf;
+    const double g = at.g;
     AnalogBiquadProto proto;
     proto.G = 1.0;
     proto.wZ = proto.wP = 1.0;
     proto.zetaZ = A / (2.0 * g);
     proto.zetaP = 1.0 / (2.0 * A * g);
-    const double f = clampBandFrequency (frequency, sampleRate);
-    const auto c = designMatchedSection (proto, sampleRate, f, gainDb < 0.0, true, 0, std::abs (gainDb), q);
+    const auto corr = lookupMatchedCorrectionAt (0, std::abs (gainDb), at.axes);
+    const auto c = designMatchedSectionAt (proto, at.placement, gainDb < 0.0, corr);
     return sectionUsable (c) ? c : BiquadCoeffs {};
+}
+
+BiquadCoeffs designBellSection (double sampleRate, double frequency, double gainDb, double q) noexcept
+{
+    return designBellSectionAt (bellPlacement (sampleRate, frequency, q), gainDb);
 }
 
 BiquadCoeffs designShelfSection (bool highShelf, double sampleRate, double frequency, double gainDb, double q) noexcept

@@ -20,6 +20,38 @@ BiquadCascade designBasicBandFilter (int shapeCode, double sampleRate, double fr
 /** One peaking section (a Bell band), also used for the extra bells of band modules. */
 BiquadCoeffs designBellSection (double sampleRate, double frequency, double gainDb, double q) noexcept;
 
+/** Where a matched correction is looked up along its frequency and Q axes: the parts of
+    the lookup that do not depend on the gain. */
+struct MatchedLookupAxes
+{
+    double wc = 0.0;   // w0 held to the table's range
+    double tq = 0.0;   // the share of the way across the Q cell, in log Q
+    int qCell = 0;
+    int freqCell = 0;   // the first cell whose upper edge is at or above wc, over the whole grid
+};
+
+MatchedLookupAxes matchedLookupAxes (double q, double w0) noexcept;
+
+/** lookupMatchedCorrection at axes worked out before: the same correction. */
+MatchCorrection lookupMatchedCorrectionAt (int kind, double gainAbsDb, const MatchedLookupAxes& axes) noexcept;
+
+/** What a Bell's design at one sample rate, frequency and Q keeps for any gain: a band
+    whose gain alone moves (its dynamics) designs from it each time without working the
+    rest out again. */
+struct BellPlacement
+{
+    double sampleRate = -1.0, frequency = -1.0, q = -1.0;   // what it was made for
+    bool valid = false;                                     // all of them finite, the rate above 0
+    double g = 0.0;                                         // the prototype's Q term
+    MatchedPlacement placement;
+    MatchedLookupAxes axes;
+};
+
+BellPlacement bellPlacement (double sampleRate, double frequency, double q) noexcept;
+
+/** designBellSection at a placement made before: the same section, bit for bit. */
+BiquadCoeffs designBellSectionAt (const BellPlacement& at, double gainDb) noexcept;
+
 /** One low or high shelf section. */
 BiquadCoeffs designShelfSection (bool highShelf, double sampleRate, double frequency, double gainDb, double q) noexcept;
 

@@ -191,6 +191,31 @@ int CascadeRuntime::add (const BiquadCascade& design, const BiquadCascade* previ
     return bandCount++;
 }
 
+namespace
+{
+    /** The interpolation weights (start + j + 1) / m of a run's samples in both lanes. A
+        sub-block's m is a power of two, by whose reciprocal a product is the quotient
+        exactly: the divisions are left to other lengths. */
+    void rampWeights (Lanes* weights, int start, int n, int m) noexcept
+    {
+        if (m > 0 && (m & (m - 1)) == 0)
+        {
+            const double reciprocal = 1.0 / m;
+            for (int j = 0; j < n; ++j)
+            {
+                const double w = (double) (start + j + 1) * reciprocal;
+                weights[j] = Lanes { w, w };
+            }
+            return;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const double w = (double) (start + j + 1) / m;
+            weights[j] = Lanes { w, w };
+        }
+    }
+}
+
 void CascadeRuntime::process (float* left, float* right, int numSamples, int rampLength) noexcept
 {
     if (sectionCount == 0 || numSamples <= 0)
@@ -228,12 +253,8 @@ void CascadeRuntime::process (float* left, float* right, int numSamples, int ram
     {
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
         Lanes weights[maxRun];
-        for (int j = 0; j < n; ++j)
-        {
-            const double w = (double) (start + j + 1) / m;
-            weights[j] = Lanes { w, w };
-        }
-       #if TAVI_CASCADE_FMA
+        rampWeights (weights, start, n, m);
+#if TAVI_CASCADE_FMA
         if (path != Path::plain && (path != Path::automatic || cpuHasFma()))
         {
             fusedKernel::runChain (to.data(), from.data(), moves.data(), states.data(), between, sectionCount,
@@ -283,11 +304,7 @@ void CascadeRuntime::processOneSection (const BiquadCoeffs& design, const Biquad
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
         Lanes weights[maxRun];
         if (previous != nullptr)
-            for (int j = 0; j < n; ++j)
-            {
-                const double w = (double) (start + j + 1) / m;
-                weights[j] = Lanes { w, w };
-            }
+            rampWeights (weights, start, n, m);
 #if TAVI_CASCADE_FMA
         if (cpuHasFma())
         {

@@ -32,6 +32,12 @@ double AnalogBiquadProto::magnitudeSquared (double x) const noexcept
 std::optional<BiquadCoeffs> AnalogBiquadProto::tryMatchedDesign (double w0, double upperRatio,
                                                                  const MatchCorrection& corr) const noexcept
 {
+    return tryMatchedDesignAt (w0, halfSineSquared (w0), upperRatio, corr);
+}
+
+std::optional<BiquadCoeffs> AnalogBiquadProto::tryMatchedDesignAt (double w0, double p, double upperRatio,
+                                                                   const MatchCorrection& corr) const noexcept
+{
     auto poles = matchedPolePair (zetaP, w0 * wP);
 
     if (corr.dA1 != 0.0 || corr.dA2 != 0.0)
@@ -45,7 +51,7 @@ std::optional<BiquadCoeffs> AnalogBiquadProto::tryMatchedDesign (double w0, doub
     const double dcTarget = magnitudeSquared (0.0);
     const double centreTarget = magnitudeSquared (1.0) * std::pow (10.0, corr.centreDb / 10.0);
     const double upperTarget = magnitudeSquared (upperRatio) * std::pow (10.0, corr.upperDb / 10.0);
-    return solveMatchedNumerator (poles.a1, poles.a2, w0, dcTarget, centreTarget, upperTarget);
+    return solveMatchedNumeratorAt (poles.a1, poles.a2, p, dcTarget, centreTarget, upperTarget);
 }
 
 PolePair matchedPolePair (double d, double w) noexcept
@@ -61,11 +67,20 @@ PolePair matchedPolePair (double d, double w) noexcept
     return { -(p1 + p2), p1 * p2 };
 }
 
+double halfSineSquared (double w0) noexcept
+{
+    const double sh = std::sin (w0 * 0.5);
+    return sh * sh;
+}
+
 std::optional<BiquadCoeffs> solveMatchedNumerator (double a1, double a2, double w0,
                                                    double T0, double Tc, double Tn) noexcept
 {
-    const double sh = std::sin (w0 * 0.5);
-    const double p = sh * sh;
+    return solveMatchedNumeratorAt (a1, a2, halfSineSquared (w0), T0, Tc, Tn);
+}
+
+std::optional<BiquadCoeffs> solveMatchedNumeratorAt (double a1, double a2, double p, double T0, double Tc, double Tn) noexcept
+{
     const double D0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
     const double Dn = (1.0 - a1 + a2) * (1.0 - a1 + a2);
     const double Dc = D0 - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * p + 16.0 * a2 * p * p;
@@ -113,10 +128,10 @@ BiquadCoeffs invertSection (const BiquadCoeffs& c) noexcept
     return { 1.0 / c.b0, c.a1 / c.b0, c.a2 / c.b0, c.b1 / c.b0, c.b2 / c.b0 };
 }
 
-BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sampleRate, double frequency,
-                                       bool invert, bool bellUpperPoint, const MatchCorrection& corr) noexcept
+MatchedPlacement matchedPlacement (double sampleRate, double frequency, bool bellUpperPoint) noexcept
 {
-    const double w0 = 2.0 * pi * frequency / sampleRate;
+    MatchedPlacement at;
+    at.w0 = 2.0 * pi * frequency / sampleRate;
 
     double fm = sampleRate * 0.5;
     if (bellUpperPoint)
@@ -124,14 +139,27 @@ BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sa
         const double lower = std::max (0.45 * sampleRate, 1.2 * frequency);
         fm = std::min (sampleRate * 0.5, lower);
     }
-    const double upperRatio = fm / frequency;
+    at.upperRatio = fm / frequency;
+    at.halfSineSquared = halfSineSquared (at.w0);
+    return at;
+}
 
+BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sampleRate, double frequency, bool invert,
+                                       bool bellUpperPoint, const MatchCorrection& corr) noexcept
+{
+    return designMatchedSectionAt (proto, matchedPlacement (sampleRate, frequency, bellUpperPoint), invert, corr);
+}
+
+BiquadCoeffs designMatchedSectionAt (const AnalogBiquadProto& proto, const MatchedPlacement& at, bool invert,
+                                     const MatchCorrection& corr) noexcept
+{
+    const double w0 = at.w0;
     std::optional<BiquadCoeffs> section;
     if (w0 >= 0.03)
     {
-        section = proto.tryMatchedDesign (w0, upperRatio, corr);
+        section = proto.tryMatchedDesignAt (w0, at.halfSineSquared, at.upperRatio, corr);
         if (! section)
-            section = proto.tryMatchedDesign (w0, upperRatio, MatchCorrection {});
+            section = proto.tryMatchedDesignAt (w0, at.halfSineSquared, at.upperRatio, MatchCorrection {});
     }
 
     BiquadCoeffs c;

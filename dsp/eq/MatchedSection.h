@@ -22,6 +22,10 @@ struct AnalogBiquadProto
         that meets the prototype's magnitude at DC, at the band frequency and, imposed
         at Nyquist, at upperRatio times the band frequency. */
     std::optional<BiquadCoeffs> tryMatchedDesign (double w0, double upperRatio, const MatchCorrection& corr) const noexcept;
+
+    /** The same with sin^2 (w0 / 2) given (halfSineSquared), for a caller that keeps it. */
+    std::optional<BiquadCoeffs> tryMatchedDesignAt (double w0, double halfSineSquaredW0, double upperRatio,
+                                                    const MatchCorrection& corr) const noexcept;
 };
 
 /** Fitted refinements of one matched section; all zero gives the plain matched design. */
@@ -43,6 +47,13 @@ PolePair matchedPolePair (double damping, double w) noexcept;
 std::optional<BiquadCoeffs> solveMatchedNumerator (double a1, double a2, double w0,
                                                    double dcTarget, double centreTarget, double upperTarget) noexcept;
 
+/** sin^2 (w0 / 2), which the numerator's solve reads at the band frequency. */
+double halfSineSquared (double w0) noexcept;
+
+/** solveMatchedNumerator with halfSineSquared (w0) given. */
+std::optional<BiquadCoeffs> solveMatchedNumeratorAt (double a1, double a2, double halfSineSquaredW0, double dcTarget,
+                                                     double centreTarget, double upperTarget) noexcept;
+
 /** Adds the corrections to the poles when the result stays inside the stability
     triangle; returns false (and leaves the poles) otherwise. */
 bool applyPoleCorrection (double& a1, double& a2, double dA1, double dA2) noexcept;
@@ -62,6 +73,20 @@ BiquadCoeffs invertSection (const BiquadCoeffs& c) noexcept;
     when asked. sampleRate and frequency are already clamped by the caller. */
 BiquadCoeffs designMatchedSectionWith (const AnalogBiquadProto& proto, double sampleRate, double frequency,
                                        bool invert, bool bellUpperPoint, const MatchCorrection& corr) noexcept;
+
+/** Where a matched section sits, which none of its gain changes: w0 (radians per
+    sample), sin^2 (w0 / 2) and the ratio of the upper matching point to the band
+    frequency (Nyquist, or for a Bell a little above the band near Nyquist). */
+struct MatchedPlacement
+{
+    double w0 = 0.0, halfSineSquared = 0.0, upperRatio = 1.0;
+};
+
+MatchedPlacement matchedPlacement (double sampleRate, double frequency, bool bellUpperPoint) noexcept;
+
+/** designMatchedSectionWith at a placement worked out before: the same section. */
+BiquadCoeffs designMatchedSectionAt (const AnalogBiquadProto& proto, const MatchedPlacement& at, bool invert,
+                                     const MatchCorrection& corr) noexcept;
 
 /** Cookbook (bilinear) high-pass (kind BandShape::lowCut) or low-pass (BandShape::highCut)
     section; any other kind gives the identity section. */

@@ -42,6 +42,27 @@ namespace
         }
     }
 
+    /** A dynamic Bell's redesign: its frequency and Q stand, its gain moves by hundredths
+        of a dB each call, designed into a kept cascade with the parts held (arg 1) or
+        designed whole each time (arg 0). */
+    void designBellGainMoves (benchmark::State& state)
+    {
+        const bool held = state.range (0) != 0;
+        BiquadCascade out;
+        BellPlacement placement;
+        double gain = 3.0, step = 0.01;
+        for (auto _ : state)
+        {
+            gain += step;
+            step = gain > 6.0 || gain < 0.0 ? -step : step;
+            if (held)
+                designBandFilterInto (out, placement, 0, 48000.0, 1000.0, gain, 1.0, 0, nullptr);
+            else
+                assignCascade (out, designBandFilter (0, 48000.0, 1000.0, gain, 1.0, 0, nullptr));
+            benchmark::DoNotOptimize (out.sections[0]);
+        }
+    }
+
     /** The band stage's cascade chain on a stereo block: `bands` bands of `sections`
         sections each, filled once, run in the band stage's 16-sample sub-blocks (arg 2
         = 16) or over the whole block (arg 2 = 512), on the path the CPU picks (arg 3 =
@@ -84,5 +105,6 @@ namespace
 }
 
 BENCHMARK (designOneBand)->DenseRange (0, 7)->ArgName ("case");
+BENCHMARK (designBellGainMoves)->Arg (0)->Arg (1)->ArgName ("held");
 BENCHMARK (runCascadeChain)->ArgsProduct ({ { 1, 8, 24, 100 }, { 1 }, { 16, 512 }, { 0, 1 } })->ArgNames ({ "bands", "sections", "run", "plain" });
 BENCHMARK (runCascadeChain)->ArgsProduct ({ { 1 }, { 8, 32 }, { 16, 512 }, { 0 } })->ArgNames ({ "bands", "sections", "run", "plain" });

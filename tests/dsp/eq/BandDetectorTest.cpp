@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,5 +170,47 @@ TEST (BandDetector, FusedDetectionMatchesTheOneSampleFormWithinRounding)
             EXPECT_EQ (fused.detectorStates[k].x1, plain.detectorStates[k].x1) << name;
             EXPECT_NEAR (fused.secondStates[k].y1, plain.secondStates[k].y1, 1.0e-12) << name;
         }
+    }
+}
+
+TEST (BandDetector, InlineRoundingIsTheLibrarysForEveryInput)
+{
+    // Halves either way and just beside them, zeros of both signs, the edge of the
+    // doubles that are all whole, and what is not a number or not finite.
+    std::vector<double> inputs { 0.0,
+                                 -0.0,
+                                 0.3,
+                                 -0.3,
+                                 1.0e-300,
+                                 -1.0e-300,
+                                 4503599627370495.5,
+                                 -4503599627370495.5,
+                                 4503599627370496.0,
+                                 -4503599627370497.0,
+                                 1.0e300,
+                                 -1.0e300,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN() };
+    for (double half = 0.5; half < 1.0e7; half = half * 3.0 + 1.0)
+        for (double h : { half, -half })
+            for (double x : { h, std::nextafter (h, 0.0), std::nextafter (h, 2.0 * h) })
+                inputs.push_back (x);
+    uint32_t seed = 11u;
+    for (int k = 0; k < 20000; ++k)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        inputs.push_back (((double) seed / 4294967296.0 - 0.5) * 2400.0);   // gains in hundredths of a dB
+    }
+    for (double x : inputs)
+    {
+        const double want = std::round (x), got = roundHalfAway (x);
+        if (std::isnan (want))
+        {
+            EXPECT_TRUE (std::isnan (got));
+            continue;
+        }
+        EXPECT_EQ (want, got) << x;
+        EXPECT_EQ (std::signbit (want), std::signbit (got)) << x;
     }
 }
