@@ -273,7 +273,11 @@ namespace
           seed 70: "Off" to a compressing mode resumed envelopes of long ago and met a
           raised main input at the attack (26 dB).
         - Opto 2A, seeds 24 and 50: a model change started the cell from rest under the new
-          gain and waited for its attack (7 dB); deeper reduction is now taken at once. */
+          gain and waited for its attack (7 dB); deeper reduction is now taken at once.
+          Seeds 52, 15, 25 and 26: that caught reduction still fell at the gain's slew, 0.16 dB
+          a sample, so a Peak Reduction raised (or a new model) under an output gain raised
+          14 to 58 dB passed the first milliseconds nearly unreduced (11 to 15 dB); while
+          catching, the slew takes deeper reduction at once too. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -332,6 +336,10 @@ namespace
         { ModuleKind::vodidu, 70, "stale envelopes after Off; raised drive at the attack" },
         { ModuleKind::opto2a, 24, "model change: cell from rest at its attack" },
         { ModuleKind::opto2a, 50, "model change: cell from rest at its attack" },
+        { ModuleKind::opto2a, 52, "raised Peak Reduction caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 15, "raised Peak Reduction caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 25, "model change caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 26, "model change caught but slewed under a raised gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
