@@ -265,7 +265,9 @@ namespace
           scale each frame's resynthesis, and the dry share follows through the delay.
         - FC-670, seed 28: a new model's tone sections ran on the old ones' memories, which
           rang at the old, 50 dB hotter level for up to a second (21 dB); the new sections
-          start from rest under a 10 ms crossfade from the old.
+          start from rest under a 10 ms crossfade from the old. Seeds 66, 72 and 26: "670" to
+          "670 Legacy" faded the old sections out under the new model's output offset, 16 dB
+          above their own (13 dB); the fading sections keep their own model's offset.
         - VODIDU, seed 67: THD and main input fell 68 dB together while the emphasis ahead of
           the saturator still rang at the old drive under the new gains after it (29 dB);
           seed 42: the main input fell 34 dB under an output raised as much, and the
@@ -331,6 +333,9 @@ namespace
         { ModuleKind::ox15, 90, "mix jumped at once over gliding tape drive and output" },
         { ModuleKind::cx3, 81, "output gain at once over frames of the old levels" },
         { ModuleKind::fc670, 28, "new tone sections on the old model's memories" },
+        { ModuleKind::fc670, 66, "old tone sections faded out under the new model's offset" },
+        { ModuleKind::fc670, 72, "old tone sections faded out under the new model's offset" },
+        { ModuleKind::fc670, 26, "old tone sections faded out under the new model's offset" },
         { ModuleKind::vodidu, 67, "emphasis memory at the old drive" },
         { ModuleKind::vodidu, 42, "de-emphasis memory under a new output gain" },
         { ModuleKind::vodidu, 70, "stale envelopes after Off; raised drive at the attack" },
