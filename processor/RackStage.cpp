@@ -74,6 +74,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     const double rate = usableRate (newSampleRate);
     rampBuffer.assign ((size_t) std::max (minRampBufferSize, maxBlockSize), 0.0f);
+    handOverBuffer.assign (rampBuffer.size(), 1.0f);
 
     const int fadeSteps = (int) std::floor (inFadeSeconds * rate);
 
@@ -270,8 +271,9 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             fade.setTargetValue (target);
 
         const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
-        const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target);
-        handOver (bay, channels, numChannels, numSamples, engineSounds);
+        const float* outputGains = nullptr;
+        const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
+        handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         const float outPeak = rackBlockPeak (channels, numChannels, numSamples);
         // A bay waiting for its engines keeps the gain its old kind left.
         if (engineSounds)
@@ -291,7 +293,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     }
 }
 
-bool RackStage::runBay (int bay, float* const* channels, int numChannels, int numSamples, float target) noexcept
+bool RackStage::runBay (int bay, float* const* channels, int numChannels, int numSamples, float target,
+                        const float*& outputGains) noexcept
 {
     const auto b = (size_t) bay;
     const int kind = (*held)[b].kind;
@@ -310,6 +313,24 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
 
     for (int i = 0; i < numSamples; ++i)
         ramp[i] = fade.getNextValue();
+
+    // Coming in after a kind change, the bay's output is h x dry x (1 - s) + wet x s for the
+    // IN fade s and the hand-over h: the unit runs on the fade s / g and its output is
+    // scaled by g = s + h (1 - s). (A gain on the whole output gliding to unity under the
+    // fade would weigh the dry, unreduced input by up to a quarter halfway through.)
+    const auto& hand = handOvers[b];
+    const float h = hand.getCurrentValue();
+    if (h < 1.0f && ! hand.isSmoothing() && target > 0.5f)
+    {
+        float* const gains = handOverBuffer.data();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = ramp[i] + h * (1.0f - ramp[i]);
+            gains[i] = g;
+            ramp[i] /= g;
+        }
+        outputGains = gains;
+    }
 
     if (kind == ModuleKind::multiband)
     {
@@ -341,6 +362,8 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
         // The kind's engines are still being prepared: the input passes, on the kind's
         // latency and at the hand-over's level, and the unit fades in once they are here.
         runSlotStandIn (state, channels, numChannels, numSamples, block);
+        if (outputGains != nullptr)
+            std::fill (handOverBuffer.begin(), handOverBuffer.begin() + numSamples, h);   // the fade starts later
         fade.setCurrentAndTargetValue (0.0f);
         fade.setTargetValue (target);
         sounds = false;
@@ -349,13 +372,24 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     return sounds;
 }
 
-void RackStage::handOver (int bay, float* const* channels, int numChannels, int numSamples, bool engineSounds) noexcept
+void RackStage::handOver (int bay, float* const* channels, int numChannels, int numSamples, bool engineSounds,
+                          const float* outputGains) noexcept
 {
     auto& gain = handOvers[(size_t) bay];
     if (! gain.isSmoothing() && gain.getCurrentValue() == 1.0f)
         return;
-    // The gain holds while the bay waits for its engines and glides with the IN fade from
-    // the block they first sound in.
+    if (outputGains != nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= outputGains[i];
+        const auto& fade = bayInRamps[(size_t) bay];
+        if (engineSounds && ! fade.isSmoothing() && fade.getCurrentValue() >= 1.0f)
+            gain.setCurrentAndTargetValue (1.0f);   // faded in: the hand-over is done
+        return;
+    }
+    // Otherwise (the bay going out, or an empty bay) the gain glides to unity over the
+    // fade's time.
     if (engineSounds && gain.getTargetValue() != 1.0f)
         gain.setTargetValue (1.0f);
     for (int i = 0; i < numSamples; ++i)

@@ -175,8 +175,8 @@ namespace
 // A bay holding loud program down that changes kind: the new kind's engines are prepared
 // on the message thread, and until they sound the bay passed its input unchanged, some
 // 30 dB over both settings, then faded in from it; it now passes it at the level the old
-// kind held it at. (The fade-in after it, with that level gliding to unity under the new
-// kind's IN fade, still goes some 12 dB over for two blocks.)
+// kind held it at and fades the new kind in from there. (A gain on the whole output
+// gliding to unity under the fade went some 12 dB over for the fade's two blocks.)
 TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLevel)
 {
     for (int to : { (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor, (int) ModuleKind::variMuCompressor })
@@ -192,6 +192,9 @@ TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLeve
         const auto waiting = runBlocksWithoutTimer (*p, 2, seed);
         EXPECT_FALSE (p->rack.bayEnginesReady (bay));
         EXPECT_LE (db (*std::max_element (waiting.begin(), waiting.end()) / before.back()), 6.0);
+        auto after = runBlocks (*p, settleBlocks, seed);
+        after.insert (after.begin(), waiting.begin(), waiting.end());
+        EXPECT_LE (overshootDb (before, after), 6.0);
     }
 }
 
