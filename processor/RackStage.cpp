@@ -74,6 +74,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     const double rate = usableRate (newSampleRate);
     rampBuffer.assign ((size_t) std::max (minRampBufferSize, maxBlockSize), 0.0f);
+    handOverBuffer.assign (rampBuffer.size(), 1.0f);
 
     const int fadeSteps = (int) std::floor (inFadeSeconds * rate);
 
@@ -98,6 +99,9 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
         bayInRamps[b].setCurrentAndTargetValue (switchedIn ? 1.0f : 0.0f);
+        bayGains[b] = 1.0f;
+        handOvers[b].reset (fadeSteps);
+        handOvers[b].setCurrentAndTargetValue (1.0f);
         lastAllOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
         staggered = lastAllOut;   // bays switched in at preparation leave in turn
 
@@ -148,6 +152,8 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     resetSaturationSlot (saturationSlots[b]);
     resetMultibandState (bayUnits[b]);
     bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence
+    // ... at the level the old kind held the program at, not at the input's.
+    handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, 1.0f));
 }
 
 void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
@@ -212,8 +218,6 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)
         solo = -1;
 
-    float* const ramp = rampBuffer.data();
-
     // Under the global bypass the bays go out one after another, first to last, and come
     // back last to first. Faded all at once, a boost that a later bay holds down would pass
     // that bay while it is half out, and the chain would make a level none of its settings
@@ -266,51 +270,14 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
 
-        if (kind == ModuleKind::empty)
-            continue;
-
-        if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
-        {
-            if (isDispatchedKind (kind))
-                rackSlots[b].gainReduction.store (0.0f, std::memory_order_relaxed);
-            continue;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-            ramp[i] = fade.getNextValue();
-
-        if (kind == ModuleKind::multiband)
-        {
-            processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, (*held)[b].multiband, ramp);
-        }
-        else if (kind == ModuleKind::saturation)
-        {
-            processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, (*held)[b].saturation, ramp);
-        }
-        else
-        {
-            const auto& block = (*held)[b].slot;
-            auto& state = rackSlots[b];
-            engineBusy[b].store (true, std::memory_order_seq_cst);
-            if (engineKind[b].load (std::memory_order_seq_cst) == kind)
-            {
-                if (engineRestart[b])
-                {
-                    resetSlotEngines (state);
-                    engineRestart[b] = false;
-                }
-                runSlotEngine (state, channels, numChannels, numSamples, block, ramp);
-            }
-            else
-            {
-                // The kind's engines are still being prepared: the input passes, on the
-                // kind's latency, and the unit fades in from silence once they are here.
-                runSlotStandIn (state, channels, numChannels, numSamples, block);
-                fade.setCurrentAndTargetValue (0.0f);
-                fade.setTargetValue (target);
-            }
-            engineBusy[b].store (false, std::memory_order_release);
-        }
+        const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
+        const float* outputGains = nullptr;
+        const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
+        handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
+        const float outPeak = rackBlockPeak (channels, numChannels, numSamples);
+        // A bay waiting for its engines keeps the gain its old kind left.
+        if (engineSounds)
+            bayGains[b] = inPeak > 1.0e-6f && std::isfinite (outPeak) ? std::min (outPeak / inPeak, 1.0f) : 1.0f;
     }
 
     if (staggered)
@@ -323,6 +290,113 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             settled = settled && ! fade.isSmoothing() && fade.getCurrentValue() == goal;
         }
         staggered = ! settled;
+    }
+}
+
+bool RackStage::runBay (int bay, float* const* channels, int numChannels, int numSamples, float target,
+                        const float*& outputGains) noexcept
+{
+    const auto b = (size_t) bay;
+    const int kind = (*held)[b].kind;
+    auto& fade = bayInRamps[b];
+    float* const ramp = rampBuffer.data();
+
+    if (kind == ModuleKind::empty)
+        return true;
+
+    if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
+    {
+        if (isDispatchedKind (kind))
+            rackSlots[b].gainReduction.store (0.0f, std::memory_order_relaxed);
+        return true;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        ramp[i] = fade.getNextValue();
+
+    // Coming in after a kind change, the bay's output is h x dry x (1 - s) + wet x s for the
+    // IN fade s and the hand-over h: the unit runs on the fade s / g and its output is
+    // scaled by g = s + h (1 - s). (A gain on the whole output gliding to unity under the
+    // fade would weigh the dry, unreduced input by up to a quarter halfway through.)
+    const auto& hand = handOvers[b];
+    const float h = hand.getCurrentValue();
+    if (h < 1.0f && ! hand.isSmoothing() && target > 0.5f)
+    {
+        float* const gains = handOverBuffer.data();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = ramp[i] + h * (1.0f - ramp[i]);
+            gains[i] = g;
+            ramp[i] /= g;
+        }
+        outputGains = gains;
+    }
+
+    if (kind == ModuleKind::multiband)
+    {
+        processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, (*held)[b].multiband, ramp);
+        return true;
+    }
+    if (kind == ModuleKind::saturation)
+    {
+        processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, (*held)[b].saturation, ramp);
+        return true;
+    }
+
+    const auto& block = (*held)[b].slot;
+    auto& state = rackSlots[b];
+    bool sounds = true;
+    engineBusy[b].store (true, std::memory_order_seq_cst);
+    if (engineKind[b].load (std::memory_order_seq_cst) == kind)
+    {
+        if (engineRestart[b])
+        {
+            resetSlotEngines (state);
+            settleSlotEnginesOnStart (state);   // a new kind inside playing program
+            engineRestart[b] = false;
+        }
+        runSlotEngine (state, channels, numChannels, numSamples, block, ramp);
+    }
+    else
+    {
+        // The kind's engines are still being prepared: the input passes, on the kind's
+        // latency and at the hand-over's level, and the unit fades in once they are here.
+        runSlotStandIn (state, channels, numChannels, numSamples, block);
+        if (outputGains != nullptr)
+            std::fill (handOverBuffer.begin(), handOverBuffer.begin() + numSamples, h);   // the fade starts later
+        fade.setCurrentAndTargetValue (0.0f);
+        fade.setTargetValue (target);
+        sounds = false;
+    }
+    engineBusy[b].store (false, std::memory_order_release);
+    return sounds;
+}
+
+void RackStage::handOver (int bay, float* const* channels, int numChannels, int numSamples, bool engineSounds,
+                          const float* outputGains) noexcept
+{
+    auto& gain = handOvers[(size_t) bay];
+    if (! gain.isSmoothing() && gain.getCurrentValue() == 1.0f)
+        return;
+    if (outputGains != nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= outputGains[i];
+        const auto& fade = bayInRamps[(size_t) bay];
+        if (engineSounds && ! fade.isSmoothing() && fade.getCurrentValue() >= 1.0f)
+            gain.setCurrentAndTargetValue (1.0f);   // faded in: the hand-over is done
+        return;
+    }
+    // Otherwise (the bay going out, or an empty bay) the gain glides to unity over the
+    // fade's time.
+    if (engineSounds && gain.getTargetValue() != 1.0f)
+        gain.setTargetValue (1.0f);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = gain.getNextValue();
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
     }
 }
 

@@ -24,7 +24,8 @@
     processor's timer, a state load) gives the old engines' buffers back and prepares the
     new kind's on the message thread, then hands them to the audio thread. Until then the
     bay passes its input delayed by its kind's latency, so what plays always lines up
-    with the latency reported to the host.
+    with the latency reported to the host, and at the gain the old kind held the program
+    at (the hand-over, never above unity), from which the new kind fades in.
 
     The processor owns one RackStage by value. bind and prepare run on the message thread
     while no block is processed; serviceBays runs on the message thread while audio may
@@ -100,7 +101,22 @@ struct RackStage
     std::array<bool, numBays> engineRestart {};
     std::array<int, numBays> bayKinds {};          // the kind seen by the last pass or prepare
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> bayInRamps;
+    /** Each bay's gain over its last piece (its output peak over its input peak, at most
+        unity): how far the bay held the program down before its kind changed. */
+    std::array<float, numBays> bayGains {};
+    /** A gain on a bay's dry share from a kind change on: it starts at the gain the old
+        kind held the program at and holds while the new kind's engines are prepared; as
+        the new kind fades in, the output is this gain times the dry share plus the fade
+        times the new kind's output (runBay), and at the fade's end it is unity. Without it the bay would jump from the old kind's
+        output to its input, unreduced, and fade in from there: a compressor holding loud
+        program down 30 dB would let it through at full level. It never raises the bay's
+        output: a bay that raised the program hands over at unity, as its input. */
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> handOvers;
+    /** The quietest a hand-over starts: a bay that cut the program to nothing hands over
+        60 dB down. */
+    static constexpr float minHandOverGain = 1.0e-3f;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
+    std::vector<float> handOverBuffer;             // the output gains of a bay handing over
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare
@@ -133,6 +149,12 @@ struct RackStage
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
     void resetBayForNewKind (int bay) noexcept;
+    /** Runs the bay's kind on the piece; false while its engines are still being prepared.
+        outputGains is set to the gains the bay's output takes while it hands over. */
+    bool runBay (int bay, float* const* channels, int numChannels, int numSamples, float target,
+                 const float*& outputGains) noexcept;
+    void handOver (int bay, float* const* channels, int numChannels, int numSamples, bool engineSounds,
+                   const float* outputGains) noexcept;
     void prepareBayEngines (int bay, int kind);
     static int engineKindFor (int kind) noexcept;
     bool rackZeroOn() const noexcept;

@@ -64,6 +64,7 @@ void resetChannelCompState (ChannelCompState& s) noexcept
     s.dcInput[0] = s.dcInput[1] = 0.0f;
     s.dcOutput[0] = s.dcOutput[1] = 0.0f;
     s.glidesPrimed = false;
+    s.settleOnStart = false;
 }
 
 void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, float* const* channels, int numChannels,
@@ -99,6 +100,52 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     }
     const float t0 = std::tanh (variMuBias);
     const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
+
+    // A compressor that a kind change starts at rest inside loud program would pass it at
+    // full makeup until its attack caught up: its detector starts at the reduction the
+    // block's level calls for (the peak for the peak detectors, the mean square for the
+    // others). Silence starts it at rest as before.
+    const bool settle = s.settleOnStart;
+    s.settleOnStart = false;
+    if (settle && channels != nullptr && s.envelope == 0.0f && s.meanSquare == 0.0f)
+    {
+        float blockPeak = 0.0f;
+        double sum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float peak = 0.0f;
+            for (int c = 0; c < count; ++c)
+                peak = std::max (peak, std::abs (channels[c][i]));
+            if (isFinite (peak))
+            {
+                blockPeak = std::max (blockPeak, peak);
+                sum += (double) peak * peak;
+            }
+        }
+        float start = 0.0f;
+        if (mode == channelCompVca || mode == channelCompFet)
+        {
+            const float level = 20.0f * std::log10 (std::max (blockPeak, 1.0e-9f));
+            start = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
+        }
+        else if (numSamples > 0 && sum > 0.0)
+        {
+            s.meanSquare = (float) (sum / numSamples);
+            const float level = 10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb;
+            if (opto)
+                start = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
+            else
+            {
+                float over = level - threshold;
+                if (! (over > variMuSoftFloorLimitDb))
+                    over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
+                const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
+                start = -over * (1.0f - 1.0f / slope);
+            }
+        }
+        if (isFinite (start))
+            s.envelope = s.fastStage = s.slowStage = start;
+    }
 
     float minEnvelope = 0.0f, inputPeak = 0.0f, outputPeak = 0.0f;
     float e = s.envelope;

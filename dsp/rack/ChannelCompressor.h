@@ -22,6 +22,10 @@ struct ChannelCompState
         one. Taken as they are on the first block after a reset. */
     float makeupNow = 0.0f, mixNow = 0.0f;
     bool glidesPrimed = false;
+    /** Set by the rack when the bay changes to one of these kinds inside playing program:
+        the first block starts the detector at the reduction that block's level calls for
+        instead of at rest. A plain reset leaves it alone. */
+    bool settleOnStart = false;
 };
 
 /** The compressors' modes, chosen by the engine type clamped to 0..3. */

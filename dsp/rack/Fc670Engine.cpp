@@ -207,6 +207,9 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
                 }
             fadeSamples = fadeLength (fs);
             fadeTotal = fadeSamples;
+            // The old sections keep their own model's offset; under the new one's they would
+            // play up to 16 dB hot (the "670 Legacy" sections cut that much more).
+            fadingGain = std::pow (10.0, (fc670Models[lastModel].outputOffsetDb - M.outputOffsetDb) / 20.0);
         }
         preparedRate = fs;
         lastModel = modelIndex;
@@ -336,7 +339,7 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
                 double old = y[k];
                 for (int t = 0; t < 6; ++t)
                     old = df1Step (fadingSections[t], channel[k].fadingTone[t], old);
-                v += (old - v) * fadeOld;
+                v += (old * fadingGain - v) * fadeOld;
             }
             const double dry = channels[k][i];
             float out = (float) (dry + rampNow * ((v * outScale + dry * dryScale) - dry));

@@ -77,6 +77,9 @@ struct Fc670Engine
     BiquadCoeffs toneSections[6];
     BiquadCoeffs fadingSections[6];   // the previous model's, for the crossfade after a change
     int fadeSamples = 0, fadeTotal = 1;
+    /** The previous model's output offset over the new one's, on the fading sections: each
+        model's offset makes up for its own sections' loss. */
+    double fadingGain = 1.0;
     BiquadCoeffs sidechainHighPass;
     double preparedRate = 0.0;       // 0: not prepared
     int lastModel = -1;

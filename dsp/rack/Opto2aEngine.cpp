@@ -334,7 +334,10 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         cellLevel = std::max (C, -200.0f);
 
         const float h = curveAt (curve, cellLevel);
-        slewGain = std::max (slewGain - slewStep, h);
+        // The gain's slew would spread a caught reduction over milliseconds (tens of dB at
+        // under 0.2 dB a sample) while the loud input passed under a new, often higher,
+        // output gain: while catching, deeper reduction is taken at once here too.
+        slewGain = catching && h < slewGain ? h : std::max (slewGain - slewStep, h);
 
         gainRing[ringWrite & 1023] = slewGain;
         const int r = ringWrite - delayWhole;

@@ -82,3 +82,9 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.inputDb.exchange (-120.0f);
     state.outputDb.exchange (-120.0f);
 }
+
+void settleSlotEnginesOnStart (RackSlotState& state) noexcept
+{
+    state.channelComp.settleOnStart = true;
+    state.tube1b.settleOnStart = true;
+}

@@ -110,6 +110,12 @@ void releaseSlotEngines (RackSlotState& state);
     and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
 
+/** After resetSlotEngines on a kind change while audio plays: the compressors whose
+    detectors would otherwise start at rest inside the program (the channel compressor
+    kinds, the Tube 1B) start them where the first block's level puts them. Never
+    allocates. */
+void settleSlotEnginesOnStart (RackSlotState& state) noexcept;
+
 /** An engine back to its state as constructed, its buffers given back (message thread,
     while the audio thread runs none of the bay's engines). */
 template<typename Engine>

@@ -92,13 +92,10 @@ namespace
         double fr;
     };
 
-    /** One step of an element: its envelope follows the capped detector, the curve gives
-        the wanted reduction, which the cell reaches fast and leaves at the release speed. */
-    inline void stepElement (const Element& el, double w, double thr, double q, double cellAttack, double fs,
-                             double& envelope, double& reduction) noexcept
+    /** The reduction (a linear factor, 1 or more) an element's curve calls for at an
+        envelope level. */
+    inline double curveReduction (const Element& el, double envelope, double thr) noexcept
     {
-        const double v = std::min (el.ceiling, w);
-        envelope += (v - envelope) * (v > envelope ? el.attack : el.release);
         const double e = (dbPerLn * std::log (envelope + 1.0e-30) - thr + 10.0) * 10.0;
         double gr;
         if (! (e > 0.0))
@@ -113,7 +110,17 @@ namespace
             const double b = el.curveB[i] + (el.curveB[i + 1] - el.curveB[i]) * t;
             gr = (1.0 - el.f) * a + el.f * b;
         }
-        const double y = std::exp (gr * lnPerDb);
+        return std::exp (gr * lnPerDb);
+    }
+
+    /** One step of an element: its envelope follows the capped detector, the curve gives
+        the wanted reduction, which the cell reaches fast and leaves at the release speed. */
+    inline void stepElement (const Element& el, double w, double thr, double q, double cellAttack, double fs, double& envelope,
+                             double& reduction) noexcept
+    {
+        const double v = std::min (el.ceiling, w);
+        envelope += (v - envelope) * (v > envelope ? el.attack : el.release);
+        const double y = curveReduction (el, envelope, thr);
 
         if (y > reduction)
             reduction += (y - reduction) * cellAttack;
@@ -133,6 +140,40 @@ namespace
         reduction = std::max (reduction, 1.0);
     }
 
+    /** Sets a unit at rest onto the state its loop settles at for a steady detector level:
+        the gain g at which the cell's reduction of the output it detects (the level times g)
+        is 1 / g, found by halving on a log scale. */
+    void settleOnLevel (Tube1bEngine& e, const Element& man, const Element& fix, bool useMan, bool useFix, double thr,
+                        double level) noexcept
+    {
+        auto cellAt = [&] (double g, double& manY, double& fixY)
+        {
+            manY = std::max (curveReduction (man, std::min (man.ceiling, level * g), thr), 1.0);
+            fixY = std::max (curveReduction (fix, std::min (fix.ceiling, level * g), thr), 1.0);
+            return useMan && useFix ? std::max (manY, fixY) : (useMan ? manY : fixY);
+        };
+        double lo = -30.0, hi = 0.0;   // ln g: down to some 260 dB
+        double manY = 1.0, fixY = 1.0;
+        for (int i = 0; i < 40; ++i)
+        {
+            const double mid = 0.5 * (lo + hi);
+            if (std::exp (mid) * cellAt (std::exp (mid), manY, fixY) > 1.0)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        const double g = std::exp (hi);
+        const double cell = cellAt (g, manY, fixY);
+        if (! std::isfinite (cell) || cell <= 1.0)
+            return;
+        e.manEnvelope = std::min (man.ceiling, level * g);
+        e.fixEnvelope = std::min (fix.ceiling, level * g);
+        e.manReduction = manY;
+        e.fixReduction = fixY;
+        e.reductionDb = dbPerLn * std::log (cell);
+        e.gain = std::exp (-e.reductionDb * lnPerDb);
+    }
+
     bool broken (double v) noexcept { return ! (std::abs (v) < brokenBeyond); }
 
     // What a non-finite parameter field falls back to: the parameter's default.
@@ -150,6 +191,7 @@ void Tube1bEngine::reset() noexcept
     preparedRate = 0.0;
     preparedLowCut = -1;
     fresh = true;
+    settleOnStart = false;
 }
 
 float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -200,13 +242,48 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     const double outGainTargetLog = outGain > 1.0e-9 ? std::log (outGain) : offLog;
     const double gainRise = std::exp (-1.0 / (0.015 * fs));
 
+    const int count = std::clamp (numChannels, 1, 2);
+
+    // A unit that a kind change starts at rest inside loud program would pass it at full
+    // makeup for its attack time, well above where its loop holds it a moment later: it
+    // starts where its loop settles for the level its detector sees in this block (the
+    // RMS through the low cut, below the peaks the detector's attack rides over). Silence
+    // starts it at rest as before.
+    const bool settle = e.settleOnStart;
+    e.settleOnStart = false;
+    if (settle && channels != nullptr && e.manEnvelope == 0.0 && e.fixEnvelope == 0.0 && e.reductionDb == 0.0)
+    {
+        double lowCutMemory[2][2][4];
+        std::copy (&e.sectionState[0][0][0], &e.sectionState[0][0][0] + 16, &lowCutMemory[0][0][0]);
+        double sum = 0.0;
+        int seen = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double x = 0.0;
+            for (int ch = 0; ch < count; ++ch)
+            {
+                double v = channels[ch][i];
+                if (filtered)
+                    v = runSection (e.lowCutFirstOrder, lowCutMemory[ch][1],
+                                    runSection (e.lowCutHighPass, lowCutMemory[ch][0], v));
+                x = std::max (x, std::abs (v));
+            }
+            if (x < HUGE_VAL)
+            {
+                sum += x * x;
+                ++seen;
+            }
+        }
+        const double level = seen > 0 ? std::sqrt (sum / seen) : 0.0;
+        if (level > 1.0e-9 && level < HUGE_VAL)
+            settleOnLevel (e, man, fix, useMan, useFix, thr, level);
+    }
     if (e.fresh)
     {
         e.outGainLog = outGainTargetLog;
         e.fresh = false;
     }
 
-    const int count = std::clamp (numChannels, 1, 2);
     double largestReduction = 0.0;
     float inPeak = 0.0f, outPeak = 0.0f;
 

@@ -30,6 +30,11 @@ struct Tube1bEngine
         is taken at once); the setting itself after a reset. */
     double outGainLog = 0.0;
     bool fresh = true;   // until the first block after a reset
+    /** Set by the rack when the bay changes to this kind inside playing program: the
+        first block starts the loop where it settles for that block's level instead of at
+        rest. A plain reset leaves it alone (the unit then starts at rest, its attack
+        heard). */
+    bool settleOnStart = false;
 
     void reset() noexcept;
 

@@ -103,12 +103,13 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnACompressorHoldingLoudProgramDown)
 
 namespace
 {
-    /** Kinds that hold loud noise far below the input at their defaults (the Tube 1B:
-        26 dB). Exchanged from a kind that also holds it down (the RMS 160 Compressor, 11 dB),
-        the block in which the new kind's engines are prepared passes the input unreduced
-        and the new kind fades in from it: +11 dB over both steady levels. The engine
-        itself, started from rest, is down within the next block. Held out of the exchange
-        table below; replay with --gtest_also_run_disabled_tests. */
+    /** Kinds that hold loud noise far below the input at their defaults (the Tube 1B,
+        11 dB at this level). Exchanged from a kind that also holds it down (the RMS 160
+        Compressor, 11 dB), the bay jumped from the old kind's output to its input and faded
+        the new kind in from there, while the new unit, started at rest, passed the program
+        at full makeup for its attack time: +11 dB over both steady levels for some eight
+        blocks. The bay now hands over at the old kind's gain and the new unit starts where
+        its loop settles for the first block. A case of its own. */
     constexpr int kindsStartingLoud[] { ModuleKind::tube1b };
 
     bool startsLoud (int kind)
@@ -143,9 +144,58 @@ TEST (RackSwitchBurst, KindExchangedStaysNearTheSteadyLevels)
     checkKindExchanges (false);
 }
 
-TEST (RackSwitchBurst, DISABLED_KindExchangedToAKindStartingLoud)
+TEST (RackSwitchBurst, KindExchangedToAKindStartingLoud)
 {
     checkKindExchanges (true);
+}
+
+namespace
+{
+    /** The Compressor's rows, which the four channel-compressor kinds share, set to hold
+        loud noise down some 40 dB. */
+    void holdDownHard (TAVIAudioProcessor& p)
+    {
+        set (p, bayParamId (bay, "c_thr"), -50.0f);
+        set (p, bayParamId (bay, "c_ratio"), 20.0f);
+        set (p, bayParamId (bay, "c_att"), 0.1f);
+        set (p, bayParamId (bay, "c_makeup"), 12.0f);
+    }
+
+    /** Noise blocks without the timer in between, as a host's audio runs ahead of its
+        30 Hz message thread. */
+    std::vector<float> runBlocksWithoutTimer (TAVIAudioProcessor& p, int blocks, int& seed)
+    {
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
+        return peaks;
+    }
+}
+
+// A bay holding loud program down that changes kind: the new kind's engines are prepared
+// on the message thread, and until they sound the bay passed its input unchanged, some
+// 30 dB over both settings, then faded in from it; it now passes it at the level the old
+// kind held it at and fades the new kind in from there. (A gain on the whole output
+// gliding to unity under the fade went some 12 dB over for the fade's two blocks.)
+TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLevel)
+{
+    for (int to : { (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor, (int) ModuleKind::variMuCompressor })
+    {
+        SCOPED_TRACE (kindName (to));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+        holdDownHard (*p);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 3000 + to;
+        const auto before = runBlocks (*p, settleBlocks, seed);
+        set (*p, bayParamId (bay, "type"), (float) to);
+        const auto waiting = runBlocksWithoutTimer (*p, 2, seed);
+        EXPECT_FALSE (p->rack.bayEnginesReady (bay));
+        EXPECT_LE (db (*std::max_element (waiting.begin(), waiting.end()) / before.back()), 6.0);
+        auto after = runBlocks (*p, settleBlocks, seed);
+        after.insert (after.begin(), waiting.begin(), waiting.end());
+        EXPECT_LE (overshootDb (before, after), 6.0);
+    }
 }
 
 // The FC-670 at its full input and threshold, holding loud noise down, while "Rack Zero

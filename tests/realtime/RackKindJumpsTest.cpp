@@ -265,7 +265,9 @@ namespace
           scale each frame's resynthesis, and the dry share follows through the delay.
         - FC-670, seed 28: a new model's tone sections ran on the old ones' memories, which
           rang at the old, 50 dB hotter level for up to a second (21 dB); the new sections
-          start from rest under a 10 ms crossfade from the old.
+          start from rest under a 10 ms crossfade from the old. Seeds 66, 72 and 26: "670" to
+          "670 Legacy" faded the old sections out under the new model's output offset, 16 dB
+          above their own (13 dB); the fading sections keep their own model's offset.
         - VODIDU, seed 67: THD and main input fell 68 dB together while the emphasis ahead of
           the saturator still rang at the old drive under the new gains after it (29 dB);
           seed 42: the main input fell 34 dB under an output raised as much, and the
@@ -274,6 +276,10 @@ namespace
           raised main input at the attack (26 dB).
         - Opto 2A, seeds 24 and 50: a model change started the cell from rest under the new
           gain and waited for its attack (7 dB); deeper reduction is now taken at once.
+          Seeds 52, 15, 25 and 26: that caught reduction still fell at the gain's slew, 0.16 dB
+          a sample, so a Peak Reduction raised (or a new model) under an output gain raised
+          14 to 58 dB passed the first milliseconds nearly unreduced (11 to 15 dB); while
+          catching, the slew takes deeper reduction at once too.
         - RM-1, seeds 44, 82 and 94; CS-4K, seeds 112 and 192: where the dry and a
           polarity-flipped wet nearly cancel (both settings 15 dB and more below the input),
           the mix and the output (or input) gain glided on curves of their own, so the
@@ -343,6 +349,9 @@ namespace
         { ModuleKind::ox15, 90, "mix jumped at once over gliding tape drive and output" },
         { ModuleKind::cx3, 81, "output gain at once over frames of the old levels" },
         { ModuleKind::fc670, 28, "new tone sections on the old model's memories" },
+        { ModuleKind::fc670, 66, "old tone sections faded out under the new model's offset" },
+        { ModuleKind::fc670, 72, "old tone sections faded out under the new model's offset" },
+        { ModuleKind::fc670, 26, "old tone sections faded out under the new model's offset" },
         { ModuleKind::vodidu, 67, "emphasis memory at the old drive" },
         { ModuleKind::vodidu, 42, "de-emphasis memory under a new output gain" },
         { ModuleKind::vodidu, 70, "stale envelopes after Off; raised drive at the attack" },
@@ -357,6 +366,10 @@ namespace
         { ModuleKind::nv73, 45, "polarity through zero as slowly as the gains after it rose" },
         { ModuleKind::dl88, 46, "limiter let go while a lowered input glided as slowly" },
         { ModuleKind::ox15, 34, "mix raised at once over the wet of the old input in the latency" },
+        { ModuleKind::opto2a, 52, "raised Peak Reduction caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 15, "raised Peak Reduction caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 25, "model change caught but slewed under a raised gain" },
+        { ModuleKind::opto2a, 26, "model change caught but slewed under a raised gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -314,9 +314,12 @@ namespace
           held), the rack's gains near steady and most of the growth in the program
           reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
           Multiband that held its input 36 dB down; until the timer brings the new kind's
-          engines the bay passes its input unchanged. Holding the old kind's gain while
-          the bay waits took the block to 2.4, but took seeds 8 and 39 from passing to +20
-          and +50 dB, and is not kept. 42 (block 172, +57 dB): the settings of block 172,
+          engines the bay passes its input unchanged. The bay now hands over at the gain
+          the old kind held the program at (never above unity: a hand-over that could raise
+          the input took seeds 8 and 39 to +20 and +50 dB), and a compressor that the new
+          kind brings starts from the program's level; 33's loudest is then +13 dB (an
+          earlier bisection put it at block 176: bay 8's tape machine switching its auto
+          gain on steps its gain 14 dB within the block, unglided), and 2, 3, 38, 48 pass. 42 (block 172, +57 dB): the settings of block 172,
           held, let nothing reach the rack, while the run still carries the input of block
           156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
           9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
@@ -347,9 +350,9 @@ namespace
           output jumps from 1e-5 to 31 at block 179, not by that block's changes; a band
           moved from Stereo to Right, its phase rotation's channel switch since fixed, the
           band saturations' gain after it left).
-        - 14 to 36 dB: 14 (+36), 31 (+28), 38 (+21), 27 (+15), 3 (+14).
-        - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
-          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 48 (+9).
+        - 14 to 36 dB: 14 (+36), 31 (+28), 27 (+15).
+        - Within 15 dB: 36 (+11), 41 (+11, at the output bound with settings of 700 to 2700
+          held).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
@@ -357,7 +360,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
+    constexpr int seedsStillBursting[] { 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 41, 42, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {

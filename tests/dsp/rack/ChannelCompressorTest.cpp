@@ -323,3 +323,36 @@ TEST (ChannelCompressor, AJumpToMoreMakeupAndReductionDoesNotPlayTheMakeupOnTheO
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
+
+TEST (ChannelCompressor, ANewKindInsideLoudProgramStartsAtTheReductionItCallsFor)
+{
+    // Each mode into a square wave 30 dB over its threshold at a slow attack: started at
+    // rest it passes the first block at full level; started by a kind change, the first
+    // block stays within 3 dB of where the detector holds the wave a moment later.
+    for (int mode : { (int) channelCompVca, (int) channelCompFet, (int) channelCompOpto, (int) channelCompVariMu })
+    {
+        SCOPED_TRACE (mode);
+        auto firstOverSettled = [mode] (bool kindChange)
+        {
+            CompressorRig rig;
+            rig.mode = mode;
+            rig.params.threshold = -36.0f;
+            rig.params.ratio = 10.0f;
+            rig.params.attack = 200.0f;
+            rig.params.release = 2000.0f;
+            if (kindChange)
+                settleSlotEnginesOnStart (rig.state);
+            const auto out = rig.square (-6.0, 48000);
+            auto peak = [&out] (size_t from, size_t to)
+            {
+                float p = 0.0f;
+                for (size_t i = from; i < to; ++i)
+                    p = std::max (p, std::abs (out[i]));
+                return p;
+            };
+            return 20.0 * std::log10 (peak (0, 512) / peak (38400, 48000));
+        };
+        EXPECT_LT (firstOverSettled (true), 3.0);
+        EXPECT_GT (firstOverSettled (false), 6.0);
+    }
+}

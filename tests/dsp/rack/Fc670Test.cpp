@@ -140,3 +140,24 @@ TEST (Fc670Engine, BalanceAtTheCentreRemovesTheThump)
         }
     }
 }
+
+TEST (Fc670Engine, ModelChangeStaysBetweenTheTwoModelsLevels)
+{
+    // Each model's output offset makes up for its own tone sections' loss ("670 Legacy"
+    // cuts about 16 dB more than "670"). The old sections fading out after a change play at
+    // their own model's level, so the crossfade stays near the louder of the two models
+    // (within 4 dB: both paths run on the new model's drive and colour).
+    const std::pair<int, int> changes[] { { m670, legacy }, { legacy, m670 }, { m660, legacy },
+                                          { legacy, m660 }, { m660, m670 },   { m670, m660 } };
+    for (const auto& [from, to] : changes)
+    {
+        SCOPED_TRACE (testing::Message() << from << " to " << to);
+        auto bay = bayAt (48000.0);
+        auto before = program (48000).run (*bay, fcParams (from));
+        auto after = program (48000).run (*bay, fcParams (to));
+        const double steady = std::max (peakOf (before.left, 36000, 48000), peakOf (after.left, 36000, 48000));
+        ASSERT_GT (steady, 0.0);
+        const double crossfade = peakOf (after.left, 0, 960);
+        EXPECT_LE (20.0 * std::log10 (crossfade / steady), 4.0);
+    }
+}

@@ -209,3 +209,37 @@ TEST (Opto2aEngine, HotSignalAtFullGainNeverFoldsToSilence)
         EXPECT_TRUE (allFinite (sig.left)) << m;
     }
 }
+
+TEST (Opto2aEngine, DeeperReductionCalledForAtOnceIsInPlaceWithinAMillisecond)
+{
+    // Under a steady tone, a raised Peak Reduction or another model (whose cell starts
+    // again from rest) calls for tens of dB more reduction at once. The gain's slew must
+    // not spread it over milliseconds of the tone passing nearly unreduced: past the first
+    // millisecond the output stays within 4 dB of the new setting's steady peak (the cell's
+    // own settling after the catch is under 3 dB).
+    struct Case
+    {
+        const char* what;
+        int fromModel;
+        float fromPr;
+        int toModel;
+        float toPr;
+    };
+    const Case cases[] {
+        { "Peak Reduction raised on Gray", gray, 20.0f, gray, 90.0f },
+        { "Peak Reduction raised on Legacy", legacy, 15.0f, legacy, 75.0f },
+        { "MK1 to Silver", mk1, 70.0f, silver, 90.0f },
+        { "LA-3A to Legacy", la3a, 70.0f, legacy, 83.0f },
+        { "Legacy to Gray", legacy, 68.0f, gray, 77.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bay = bayAt (48000.0);
+        Stereo::sine (48000, 300.0, 0.5, 48000.0).run (*bay, optoParams (c.fromModel, c.fromPr, 50.0f));
+        auto after = Stereo::sine (48000, 300.0, 0.5, 48000.0).run (*bay, optoParams (c.toModel, c.toPr, 50.0f));
+        const double steady = peakOf (after.left, 36000, 48000);
+        ASSERT_GT (steady, 0.0);
+        EXPECT_LE (20.0 * std::log10 (peakOf (after.left, 48, 960) / steady), 4.0);
+    }
+}

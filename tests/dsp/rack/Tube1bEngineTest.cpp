@@ -244,3 +244,25 @@ TEST (Tube1b, ASwitchedInElementStartsFromTheProgramItFollowed)
     EXPECT_GT (manAllAlong->gainReduction.load(), 10.0f);
     EXPECT_LT (db (afterSwitch / manLevel), 7.0);
 }
+
+TEST (Tube1b, ANewKindInsideLoudProgramStartsWhereItsLoopSettles)
+{
+    // Man at its slowest attack, into a loud tone: started at rest the unit passes the tone
+    // at full makeup for its attack time. Started by a kind change, its first block sits
+    // within a dB or two of where the loop holds the tone a moment later; a plain reset
+    // still starts at rest, its attack heard.
+    auto firstAndSettled = [] (bool kindChange)
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = tubeParams (0.6f, 0.5f, tube1bMan);
+        p.tube1b.t_att = 1.0f;
+        p.tube1b.t_lc = 2;
+        if (kindChange)
+            settleSlotEnginesOnStart (*bay);
+        const double first = peakOf (runTone (*bay, p, 0.8, 1).left);
+        const double settled = peakOf (runTone (*bay, p, 0.8, 40).left);
+        return db (first / settled);
+    };
+    EXPECT_LT (std::abs (firstAndSettled (true)), 2.0);
+    EXPECT_GT (firstAndSettled (false), 10.0);
+}
