@@ -8,6 +8,7 @@
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/GradientFill.h"
 #include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -436,7 +437,6 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
     // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
     // keeps a render well within its share of a frame.
     const int sw = into.getWidth(), sh = into.getHeight();
-    const auto only = areas.getBounds() == into.getBounds() && areas.getNumRectangles() == 1;
     {
         // Cleared row by row in place (a clear through the image makes a renderer per area).
         juce::Image::BitmapData pixels (into, juce::Image::BitmapData::readWrite);
@@ -448,21 +448,8 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
         }
     }
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
-    {
-        juce::Graphics small (into);
-        if (! only)
-        {
-            // The areas as one coverage of whole pixels, made once: each fill is then cut
-            // to it line by line, where a list of rectangles is cut out of every fill
-            // rectangle by rectangle. The same pixels (a whole pixel keeps a fill's level).
-            small.reduceClipRegion (areas);
-            juce::Path whole;
-            whole.addRectangle (into.getBounds());
-            small.reduceClipRegion (whole);
-        }
-        small.addTransform (smallScale);
-        paintGlows (small, W, H, (float) seconds, tint);
-    }
+    // Laid straight into the layer's pixels, each area's the bytes a whole render gives.
+    layGlows (into, smallScale, gradientfill::Areas (areas, into.getBounds()), W, H, (float) seconds, tint);
     // The vignette and the floor shade never move: each is filled once into a clear layer,
     // which leaves exactly what the fill lays over every pixel, and that is laid over the
     // moving glows with the renderer's own blend, the same pixels as filling them again.
@@ -643,7 +630,8 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     return asked;
 }
 
-void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, const BackdropTint& tint) const
+void DevicePanel::layGlows (juce::Image& into, const juce::AffineTransform& transform, const gradientfill::Areas& areas, float W,
+                            float H, float ts, const BackdropTint& tint) const
 {
     auto base = juce::Colours::white;
     if (tint.strength > 0.001f)
@@ -659,17 +647,16 @@ void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, con
         const float x = glow.x, y = glow.y, r = glow.r, a = glow.alphaByte;
         juce::ColourGradient gradient (baseAt (a), x, y, baseAt (0.0f), x + r, y, true);
         gradient.addColour (0.45, baseAt (a * 0.45f));
-        g.setGradientFill (gradient);
-        g.fillEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
+        juce::Path ellipse;
+        ellipse.addEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
+        gradientfill::fillPath (into, ellipse, transform, gradient, areas);
     }
 
     // A light band wandering across.
     const float c = bandCentreAt (W, ts);
     juce::ColourGradient band (baseAt (0.0f), c - 0.25f * W, 0.0f, baseAt (0.0f), c + 0.25f * W, 0.0f, false);
     band.addColour (0.5, baseAt (15.0f));
-    g.setGradientFill (band);
-    g.fillRect (0.0f, 0.0f, W, H);
-
+    gradientfill::fillRect (into, { 0.0f, 0.0f, W, H }, transform, band, areas);
 }
 
 void DevicePanel::paintShade (juce::Graphics& g, float W, float H, int which)
