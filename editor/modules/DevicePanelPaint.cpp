@@ -76,28 +76,64 @@ namespace
     {
         SquareLight out {};
         const float half = bandHalfWidth * W;
+        // The nine points' light, glow by glow in the glows' order (the same steps for each
+        // point as one point at a time, taken over the nine together).
+        float px[9], py[9], dark[9];   // dark: the share of the ground the glows leave uncovered
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
             {
-                const float px = box.getX() + 0.5f * (float) i * box.getWidth();
-                const float py = box.getY() + 0.5f * (float) j * box.getHeight();
-                float dark = 1.0f;   // the share of the ground the glows leave uncovered
-                for (int n = 0; n < glowCount; ++n)
-                {
-                    const auto& glow = glows[(size_t) n];
-                    const float dx = (px - glow.x) / glow.r, dy = (py - glow.y) / glow.r;
-                    const float reach = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
-                    out.reach[n][j * 3 + i] = reach;
-                    if (reach > 1.0f)
-                        continue;
-                    const float t = std::sqrt (dx * dx + dy * dy);
-                    const float a = glow.alphaByte / 255.0f;
-                    const float level = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
-                    dark *= 1.0f - level;
-                }
-                const float band = bandPeakByte / 255.0f * juce::jmax (0.0f, 1.0f - std::abs (px - bandCentre) / half);
-                out.light[j * 3 + i] = 1.0f - dark * (1.0f - band);
+                px[j * 3 + i] = box.getX() + 0.5f * (float) i * box.getWidth();
+                py[j * 3 + i] = box.getY() + 0.5f * (float) j * box.getHeight();
+                dark[j * 3 + i] = 1.0f;
             }
+        int first = 0;
+#if defined(__SSE2__)
+        // The first eight points four at a time, with the same single steps.
+        for (; first + 4 <= 9; first += 4)
+        {
+            const __m128 x = _mm_loadu_ps (px + first), y = _mm_loadu_ps (py + first);
+            const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+            __m128 d = _mm_set1_ps (1.0f);
+            for (int n = 0; n < glowCount; ++n)
+            {
+                const auto& glow = glows[(size_t) n];
+                const __m128 r = _mm_set1_ps (glow.r), a = _mm_set1_ps (glow.alphaByte / 255.0f);
+                const __m128 dx = _mm_div_ps (_mm_sub_ps (x, _mm_set1_ps (glow.x)), r);
+                const __m128 dy = _mm_div_ps (_mm_sub_ps (y, _mm_set1_ps (glow.y)), r);
+                const __m128 reach = _mm_add_ps (_mm_mul_ps (dx, dx),
+                                                 _mm_div_ps (_mm_mul_ps (dy, dy), _mm_set1_ps (glowHeightRatio * glowHeightRatio)));
+                _mm_storeu_ps (out.reach[n] + first, reach);
+                const __m128 t = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dy, dy)));
+                const __m128 inner = _mm_mul_ps (a, _mm_sub_ps (one, _mm_mul_ps (t, _mm_set1_ps (0.55f / 0.45f))));
+                const __m128 outer
+                    = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (a, _mm_set1_ps (0.45f)), _mm_max_ps (_mm_sub_ps (one, t), zero)), _mm_set1_ps (0.55f));
+                const __m128 near = _mm_cmplt_ps (t, _mm_set1_ps (0.45f));
+                const __m128 level = _mm_or_ps (_mm_and_ps (near, inner), _mm_andnot_ps (near, outer));
+                const __m128 lit = _mm_cmple_ps (reach, one);
+                d = _mm_or_ps (_mm_and_ps (lit, _mm_mul_ps (d, _mm_sub_ps (one, level))), _mm_andnot_ps (lit, d));
+            }
+            _mm_storeu_ps (dark + first, d);
+        }
+#endif
+        for (int n = 0; n < glowCount; ++n)
+        {
+            const auto& glow = glows[(size_t) n];
+            const float a = glow.alphaByte / 255.0f;
+            auto& reach = out.reach[n];
+            for (int k = first; k < 9; ++k)
+            {
+                const float dx = (px[k] - glow.x) / glow.r, dy = (py[k] - glow.y) / glow.r;
+                reach[k] = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
+                const float t = std::sqrt (dx * dx + dy * dy);
+                const float level = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
+                dark[k] = reach[k] > 1.0f ? dark[k] : dark[k] * (1.0f - level);
+            }
+        }
+        for (int k = 0; k < 9; ++k)
+        {
+            const float band = bandPeakByte / 255.0f * juce::jmax (0.0f, 1.0f - std::abs (px[k] - bandCentre) / half);
+            out.light[k] = 1.0f - dark[k] * (1.0f - band);
+        }
         for (int n = 0; n < glowCount; ++n)
         {
             const auto& glow = glows[(size_t) n];
