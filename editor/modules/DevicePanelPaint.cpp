@@ -100,13 +100,14 @@ namespace
                 const __m128 r = _mm_set1_ps (glow.r), a = _mm_set1_ps (glow.alphaByte / 255.0f);
                 const __m128 dx = _mm_div_ps (_mm_sub_ps (x, _mm_set1_ps (glow.x)), r);
                 const __m128 dy = _mm_div_ps (_mm_sub_ps (y, _mm_set1_ps (glow.y)), r);
-                const __m128 reach = _mm_add_ps (_mm_mul_ps (dx, dx),
-                                                 _mm_div_ps (_mm_mul_ps (dy, dy), _mm_set1_ps (glowHeightRatio * glowHeightRatio)));
+                const __m128 reach = _mm_add_ps (
+                    _mm_mul_ps (dx, dx), _mm_div_ps (_mm_mul_ps (dy, dy), _mm_set1_ps (glowHeightRatio * glowHeightRatio)));
                 _mm_storeu_ps (out.reach[n] + first, reach);
                 const __m128 t = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dy, dy)));
                 const __m128 inner = _mm_mul_ps (a, _mm_sub_ps (one, _mm_mul_ps (t, _mm_set1_ps (0.55f / 0.45f))));
                 const __m128 outer
-                    = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (a, _mm_set1_ps (0.45f)), _mm_max_ps (_mm_sub_ps (one, t), zero)), _mm_set1_ps (0.55f));
+                    = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (a, _mm_set1_ps (0.45f)), _mm_max_ps (_mm_sub_ps (one, t), zero)),
+                                  _mm_set1_ps (0.55f));
                 const __m128 near = _mm_cmplt_ps (t, _mm_set1_ps (0.45f));
                 const __m128 level = _mm_or_ps (_mm_and_ps (near, inner), _mm_andnot_ps (near, outer));
                 const __m128 lit = _mm_cmple_ps (reach, one);
@@ -125,7 +126,8 @@ namespace
                 const float dx = (px[k] - glow.x) / glow.r, dy = (py[k] - glow.y) / glow.r;
                 reach[k] = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
                 const float t = std::sqrt (dx * dx + dy * dy);
-                const float level = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
+                const float level
+                    = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
                 dark[k] = reach[k] > 1.0f ? dark[k] : dark[k] * (1.0f - level);
             }
         }
