@@ -16,7 +16,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -154,12 +154,13 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
         {
             const auto& tap = columns[(size_t) c];
             const __m128i pq = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (pixel (tap.i0), pixel (tap.i1)), zero);
-            const __m128i both = _mm_mullo_epi16 (pq, _mm_load_si128 (reinterpret_cast<const __m128i*> (weights[(size_t) c].lanes)));
+            const __m128i both
+                = _mm_mullo_epi16 (pq, _mm_load_si128 (reinterpret_cast<const __m128i*> (weights[(size_t) c].lanes)));
             return _mm_add_epi16 (both, _mm_srli_si128 (both, 8));   // lanes 0-3: b, g, r, a
         };
         for (; x + 4 <= aw; x += 4)
         {
-            const __m128i c01 = _mm_unpacklo_epi64 (column (x), column (x + 1));       // b0 g0 r0 a0 b1 g1 r1 a1
+            const __m128i c01 = _mm_unpacklo_epi64 (column (x), column (x + 1));   // b0 g0 r0 a0 b1 g1 r1 a1
             const __m128i c23 = _mm_unpacklo_epi64 (column (x + 2), column (x + 3));
             const __m128i t0 = _mm_unpacklo_epi16 (c01, c23), t1 = _mm_unpackhi_epi16 (c01, c23);
             const __m128i bg = _mm_unpacklo_epi16 (t0, t1), ra = _mm_unpackhi_epi16 (t0, t1);   // b0-3 g0-3, r0-3 a0-3
