@@ -206,6 +206,30 @@ namespace
                                                            ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
     }
 
+#if TAVI_PIXELBLEND_AVX2
+    /** Eight pixels at a time of a row of the picture backdrop from x while eight fit (the
+        steps of the four-at-a-time loop below); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int composeEight (const juce::PixelARGB* gr, const juce::PixelARGB* gl,
+                                                        const juce::PixelARGB* sp, juce::PixelARGB* d, int x, int end,
+                                                        bool fading, juce::uint32 fill, int fadeLevel, bool wholePicture) noexcept
+    {
+        const __m256i fill8 = _mm256_set1_epi32 ((int) fill);
+        for (; x + 8 <= end; x += 8)
+        {
+            __m256i p = pixelblend::blendEight (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (gr + x)),
+                                                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (gl + x)));
+            if (fading)
+            {
+                const __m256i picture = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (sp + x));
+                p = pixelblend::blendEight (p, fill8);
+                p = pixelblend::blendEight (p, wholePicture ? picture : pixelblend::scaleEight (picture, fadeLevel));
+            }
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + x), p);
+        }
+        return x;
+    }
+#endif
+
     void dashedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, float on, float off)
     {
         juce::Path outline, dashed;
@@ -419,6 +443,10 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
             const int fadeLevel = fading ? (int) level[(size_t) fadeRow] : 0;
             const bool wholePicture = fadeLevel >= 0xfe;
             int x = area.getX();
+#if TAVI_PIXELBLEND_AVX2
+            if (pixelblend::hasAvx2())
+                x = composeEight (gr, gl, sp, d, x, area.getRight(), fading, fadeFill.getNativeARGB(), fadeLevel, wholePicture);
+#endif
 #if defined(__SSE2__)
             // Four pixels at a time, with the same integer steps as the pixels' own blends.
             const __m128i fill4 = _mm_set1_epi32 ((int) fadeFill.getNativeARGB());
