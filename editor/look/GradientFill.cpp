@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -14,7 +16,7 @@ namespace
     struct TransformedRadialColours
     {
         TransformedRadialColours (const juce::ColourGradient& gradient, const juce::AffineTransform& transform,
-                                  const juce::PixelARGB* colours, int numColours)
+                                  const juce::PixelARGB* colours, int numColours, juce::Rectangle<int>)
             : table (colours),
               numEntries (numColours),
               gx1 (gradient.point1.x),
@@ -75,6 +77,10 @@ namespace
 #endif
         }
 
+        /** Blends the colours of a run eight pixels at a time (AVX2) from `from` while eight
+            fit; returns where it stopped. */
+        int blendEight (juce::PixelARGB* line, int from, int to) const noexcept;
+
         const juce::PixelARGB* table;
         int numEntries;
         double gx1, gy1;
@@ -83,12 +89,49 @@ namespace
         double tM10 = 0.0, tM00 = 0.0, lineYM01 = 0.0, lineYM11 = 0.0;
     };
 
+#if TAVI_PIXELBLEND_AVX2
+    __attribute__ ((target ("avx2"))) int TransformedRadialColours::blendEight (juce::PixelARGB* line, int from,
+                                                                                int to) const noexcept
+    {
+        const __m256d m10 = _mm256_set1_pd (tM10), m00 = _mm256_set1_pd (tM00), ym11 = _mm256_set1_pd (lineYM11),
+                      ym01 = _mm256_set1_pd (lineYM01), limit = _mm256_set1_pd (maxDist), scale = _mm256_set1_pd (invScale),
+                      steps = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+        const __m128i entries = _mm_set1_epi32 (numEntries);
+        const __m256i evenLanes = _mm256_set_epi32 (7, 5, 3, 1, 6, 4, 2, 0);
+        const auto* words = reinterpret_cast<const int*> (table);
+        int i = from;
+        for (; i + 8 <= to; i += 8)
+        {
+            __m128i colours[2];
+            for (int half = 0; half < 2; ++half)
+            {
+                const __m256d x0 = _mm256_add_pd (_mm256_set1_pd ((double) (i + 4 * half)), steps);
+                const __m256d y = _mm256_add_pd (_mm256_mul_pd (m10, x0), ym11);
+                const __m256d x = _mm256_add_pd (_mm256_mul_pd (m00, x0), ym01);
+                const __m256d d = _mm256_add_pd (_mm256_mul_pd (x, x), _mm256_mul_pd (y, y));
+                const __m128i index = _mm_min_epi32 (entries, _mm256_cvtpd_epi32 (_mm256_mul_pd (_mm256_sqrt_pd (d), scale)));
+                const __m128i beyond = _mm256_castsi256_si128 (
+                    _mm256_permutevar8x32_epi32 (_mm256_castpd_si256 (_mm256_cmp_pd (d, limit, _CMP_GE_OQ)), evenLanes));
+                colours[half] = _mm_i32gather_epi32 (words, _mm_blendv_epi8 (index, entries, beyond), 4);
+            }
+            auto* d = reinterpret_cast<__m256i*> (line + i);
+            _mm256_storeu_si256 (d, pixelblend::blendEight (_mm256_loadu_si256 (d), _mm256_set_m128i (colours[1], colours[0])));
+        }
+        return i;
+    }
+#else
+    int TransformedRadialColours::blendEight (juce::PixelARGB*, int from, int) const noexcept
+    {
+        return from;
+    }
+#endif
+
     /** One of the renderer's own iterators (linear, or radial without a transform). */
     template<typename Iterator>
     struct PlainColours
     {
         PlainColours (const juce::ColourGradient& gradient, const juce::AffineTransform& transform,
-                      const juce::PixelARGB* colours, int numColours)
+                      const juce::PixelARGB* colours, int numColours, juce::Rectangle<int>)
             : iterator (gradient, transform, colours, numColours)
         {
         }
@@ -99,7 +142,66 @@ namespace
             for (int k = 0; k < 4; ++k)
                 out[k] = iterator.getPixel (from + k).getNativeARGB();
         }
+        int blendEight (juce::PixelARGB*, int from, int) const noexcept { return from; }
         Iterator iterator;
+    };
+
+#if TAVI_PIXELBLEND_AVX2
+    /** Colours laid eight at a time over a run of pixels from `from` while eight fit;
+        returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int blendEightFrom (juce::PixelARGB* line, const std::uint32_t* colours, int from,
+                                                          int to) noexcept
+    {
+        int i = from;
+        for (; i + 8 <= to; i += 8)
+        {
+            auto* d = reinterpret_cast<__m256i*> (line + i);
+            _mm256_storeu_si256 (
+                d, pixelblend::blendEight (_mm256_loadu_si256 (d),
+                                           _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (colours + (i - from)))));
+        }
+        return i;
+    }
+#endif
+
+    /** The renderer's linear colours; a gradient across (its colour a matter of the column
+        alone) takes them from one row worked out for the areas' columns. */
+    struct LinearColours
+    {
+        LinearColours (const juce::ColourGradient& gradient, const juce::AffineTransform& transform,
+                       const juce::PixelARGB* colours, int numColours, juce::Rectangle<int> bounds)
+            : iterator (gradient, transform, colours, numColours),
+              rowX (bounds.getX())
+        {
+            if (iterator.horizontal && ! iterator.vertical)
+            {
+                row.resize ((size_t) bounds.getWidth());
+                for (int x = bounds.getX(); x < bounds.getRight(); ++x)
+                    row[(size_t) (x - rowX)] = iterator.getPixel (x).getNativeARGB();
+            }
+        }
+        void setY (int y) noexcept { iterator.setY (y); }
+        juce::PixelARGB at (int x) const noexcept { return iterator.getPixel (x); }
+        void four (int from, std::uint32_t* out) const noexcept
+        {
+            if (! row.empty())
+                std::memcpy (out, row.data() + (from - rowX), 4 * sizeof (std::uint32_t));
+            else
+                for (int k = 0; k < 4; ++k)
+                    out[k] = iterator.getPixel (from + k).getNativeARGB();
+        }
+        int blendEight (juce::PixelARGB* line, int from, int to) const noexcept
+        {
+#if TAVI_PIXELBLEND_AVX2
+            if (! row.empty())
+                return blendEightFrom (line, row.data() + (from - rowX), from, to);
+#endif
+            juce::ignoreUnused (line, to);
+            return from;
+        }
+        Pixels::Linear iterator;
+        std::vector<std::uint32_t> row;
+        int rowX;
     };
 
     /** The renderer's gradient filler, over the areas' pixels only. */
@@ -111,6 +213,9 @@ namespace
         const gradientfill::Areas& areas;
         juce::PixelARGB* line = nullptr;
         const std::pair<int, int>*first = nullptr, *last = nullptr;
+#if TAVI_PIXELBLEND_AVX2
+        const bool wide = pixelblend::hasAvx2();
+#endif
 
         void setEdgeTableYPos (int y) noexcept
         {
@@ -163,6 +268,10 @@ namespace
         void blendRun (int from, int to) const noexcept
         {
             int i = from;
+#if TAVI_PIXELBLEND_AVX2
+            if (wide)
+                i = colours.blendEight (line, i, to);
+#endif
 #if defined(__SSE2__)
             alignas (16) std::uint32_t four[4];
             for (; i + 4 <= to; i += 4)
@@ -184,7 +293,7 @@ namespace
                     const gradientfill::Areas& areas)
     {
         const juce::Image::BitmapData data (into, juce::Image::BitmapData::readWrite);
-        Colours pixels (gradient, transform, colours, numColours);
+        Colours pixels (gradient, transform, colours, numColours, areas.bounds);
         AreaFiller<Colours> filler { data, pixels, areas };
         table.iterate (filler);
     }
@@ -209,7 +318,7 @@ namespace
         juce::HeapBlock<juce::PixelARGB> lookup;
         const int entries = g2.createLookupTable (t, lookup);
         if (! g2.isRadial)
-            fillTable<PlainColours<Pixels::Linear>> (into, table, g2, t, lookup, entries - 1, areas);
+            fillTable<LinearColours> (into, table, g2, t, lookup, entries - 1, areas);
         else if (isIdentity)
             fillTable<PlainColours<Pixels::Radial>> (into, table, g2, t, lookup, entries - 1, areas);
         else

@@ -72,8 +72,10 @@ TEST (GradientFill, GivesTheRenderersBytesWholeAndInAreas)
                             / std::sqrt (std::abs (c.transform.getDeterminant()) + 1e-6f);
             const auto colour
                 = [&random] { return juce::Colour (random.nextInt()).withAlpha ((juce::uint8) random.nextInt (256)); };
-            juce::ColourGradient gradient (colour(), centre.x, centre.y, colour(), centre.x + r,
-                                           centre.y + (c.radial ? 0.0f : 0.3f * r), c.radial);
+            // Linear ones across, slanted and down in turn.
+            const int slant = c.radial ? 0 : trial % 3;
+            juce::ColourGradient gradient (colour(), centre.x, centre.y, colour(), centre.x + (slant == 2 ? 0.0f : r),
+                                           centre.y + (slant == 1 ? 0.3f * r : (slant == 2 ? r : 0.0f)), c.radial);
             gradient.addColour (0.2 + 0.6 * random.nextDouble(), colour());
             const auto shape = juce::Rectangle<float> (centre.x - r, centre.y - 0.55f * r, 2.0f * r, 1.1f * r);
 
