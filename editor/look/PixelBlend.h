@@ -9,6 +9,10 @@
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TAVI_PIXELBLEND_AVX2 1
+#endif
 
 namespace pixelblend
 {
@@ -38,9 +42,38 @@ namespace pixelblend
     }
 #endif
 
+#if TAVI_PIXELBLEND_AVX2
+    /** Whether the processor runs the eight-at-a-time blends (AVX2). */
+    bool hasAvx2() noexcept;
+
+    /** Eight ARGB pixels over eight others, as blendFour (callers check hasAvx2 first). */
+    __attribute__ ((target ("avx2"))) inline __m256i blendEight (__m256i dest, __m256i src) noexcept
+    {
+        const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16 (256);
+        const __m256i sLo = _mm256_unpacklo_epi8 (src, zero), sHi = _mm256_unpackhi_epi8 (src, zero);
+        const __m256i aLo = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sLo, 0xff), 0xff));
+        const __m256i aHi = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sHi, 0xff), 0xff));
+        const __m256i dLo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dest, zero), aLo), 8);
+        const __m256i dHi = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dest, zero), aHi), 8);
+        return _mm256_packus_epi16 (_mm256_add_epi16 (sLo, dLo), _mm256_add_epi16 (sHi, dHi));
+    }
+
+    /** Eight ARGB pixels each taken times extra / 256, as scaleFour. */
+    __attribute__ ((target ("avx2"))) inline __m256i scaleEight (__m256i src, int extra) noexcept
+    {
+        const __m256i zero = _mm256_setzero_si256(), e = _mm256_set1_epi16 ((short) extra);
+        const __m256i lo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (src, zero), e), 8);
+        const __m256i hi = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (src, zero), e), 8);
+        return _mm256_packus_epi16 (lo, hi);
+    }
+#endif
+
+    /** The ARGB row blend, eight pixels at a time where the processor has AVX2. */
+    void blendRowWide (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept;
+
     /** One row of ARGB source pixels over ARGB pixels, four at a time where SSE2 is there;
         clear source pixels leave the target as it is (as their blend would). */
-    inline void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+    inline void blendRowFour (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
     {
         int i = 0;
        #if defined (__SSE2__)
@@ -56,6 +89,16 @@ namespace pixelblend
         for (; i < n; ++i)
             if (src[i].getNativeARGB() != 0)
                 dest[i].blend (src[i]);
+    }
+
+    /** One row of ARGB source pixels over ARGB pixels (eight or four at a time where the
+        processor allows); clear source pixels leave the target as it is. */
+    inline void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+        if (n >= 16)
+            blendRowWide (dest, src, n);
+        else
+            blendRowFour (dest, src, n);
     }
 
     /** One row of ARGB source pixels over RGB pixels. */

@@ -8,6 +8,10 @@
 #include <vector>
 
 struct BackdropTint;
+namespace gradientfill
+{
+    class Areas;
+}
 
 /** One card kind of the module strip: what the strip draws of it and where its controls
     sit. The controls belong to the editor; the strip only places and shows them. */
@@ -203,7 +207,10 @@ private:
         `only` (pixels, which the context is clipped to), just those areas. */
     void renderBackdrop (juce::Graphics&, int width, int height, float scale, double seconds,
                          const juce::RectangleList<int>* only = nullptr);
-    void paintGlows (juce::Graphics&, float width, float height, float seconds, const BackdropTint&) const;
+    /** The glows and the light band of a moment laid into the soft layer's pixels (under the
+        transform from the strip to the layer), in the given areas only. */
+    void layGlows (juce::Image& into, const juce::AffineTransform&, const gradientfill::Areas& areas, float width, float height,
+                   float seconds, const BackdropTint&) const;
     /** The glows, the light band, the vignette and the floor shade at a quarter of the size. */
     void makeGlowLayer (juce::Image& into, int width, int height, double seconds, const BackdropTint&);
     /** The same, rendered again only over the given areas (pixels of the quarter size) of a

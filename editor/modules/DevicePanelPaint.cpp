@@ -8,6 +8,7 @@
 #include "editor/eq_display/BackdropTint.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/GradientFill.h"
 #include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -75,28 +76,66 @@ namespace
     {
         SquareLight out {};
         const float half = bandHalfWidth * W;
+        // The nine points' light, glow by glow in the glows' order (the same steps for each
+        // point as one point at a time, taken over the nine together).
+        float px[9], py[9], dark[9];   // dark: the share of the ground the glows leave uncovered
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
             {
-                const float px = box.getX() + 0.5f * (float) i * box.getWidth();
-                const float py = box.getY() + 0.5f * (float) j * box.getHeight();
-                float dark = 1.0f;   // the share of the ground the glows leave uncovered
-                for (int n = 0; n < glowCount; ++n)
-                {
-                    const auto& glow = glows[(size_t) n];
-                    const float dx = (px - glow.x) / glow.r, dy = (py - glow.y) / glow.r;
-                    const float reach = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
-                    out.reach[n][j * 3 + i] = reach;
-                    if (reach > 1.0f)
-                        continue;
-                    const float t = std::sqrt (dx * dx + dy * dy);
-                    const float a = glow.alphaByte / 255.0f;
-                    const float level = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
-                    dark *= 1.0f - level;
-                }
-                const float band = bandPeakByte / 255.0f * juce::jmax (0.0f, 1.0f - std::abs (px - bandCentre) / half);
-                out.light[j * 3 + i] = 1.0f - dark * (1.0f - band);
+                px[j * 3 + i] = box.getX() + 0.5f * (float) i * box.getWidth();
+                py[j * 3 + i] = box.getY() + 0.5f * (float) j * box.getHeight();
+                dark[j * 3 + i] = 1.0f;
             }
+        int first = 0;
+#if defined(__SSE2__)
+        // The first eight points four at a time, with the same single steps.
+        for (; first + 4 <= 9; first += 4)
+        {
+            const __m128 x = _mm_loadu_ps (px + first), y = _mm_loadu_ps (py + first);
+            const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+            __m128 d = _mm_set1_ps (1.0f);
+            for (int n = 0; n < glowCount; ++n)
+            {
+                const auto& glow = glows[(size_t) n];
+                const __m128 r = _mm_set1_ps (glow.r), a = _mm_set1_ps (glow.alphaByte / 255.0f);
+                const __m128 dx = _mm_div_ps (_mm_sub_ps (x, _mm_set1_ps (glow.x)), r);
+                const __m128 dy = _mm_div_ps (_mm_sub_ps (y, _mm_set1_ps (glow.y)), r);
+                const __m128 reach = _mm_add_ps (
+                    _mm_mul_ps (dx, dx), _mm_div_ps (_mm_mul_ps (dy, dy), _mm_set1_ps (glowHeightRatio * glowHeightRatio)));
+                _mm_storeu_ps (out.reach[n] + first, reach);
+                const __m128 t = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dy, dy)));
+                const __m128 inner = _mm_mul_ps (a, _mm_sub_ps (one, _mm_mul_ps (t, _mm_set1_ps (0.55f / 0.45f))));
+                const __m128 outer
+                    = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (a, _mm_set1_ps (0.45f)), _mm_max_ps (_mm_sub_ps (one, t), zero)),
+                                  _mm_set1_ps (0.55f));
+                const __m128 near = _mm_cmplt_ps (t, _mm_set1_ps (0.45f));
+                const __m128 level = _mm_or_ps (_mm_and_ps (near, inner), _mm_andnot_ps (near, outer));
+                const __m128 lit = _mm_cmple_ps (reach, one);
+                d = _mm_or_ps (_mm_and_ps (lit, _mm_mul_ps (d, _mm_sub_ps (one, level))), _mm_andnot_ps (lit, d));
+            }
+            _mm_storeu_ps (dark + first, d);
+        }
+#endif
+        for (int n = 0; n < glowCount; ++n)
+        {
+            const auto& glow = glows[(size_t) n];
+            const float a = glow.alphaByte / 255.0f;
+            auto& reach = out.reach[n];
+            for (int k = first; k < 9; ++k)
+            {
+                const float dx = (px[k] - glow.x) / glow.r, dy = (py[k] - glow.y) / glow.r;
+                reach[k] = dx * dx + dy * dy / (glowHeightRatio * glowHeightRatio);
+                const float t = std::sqrt (dx * dx + dy * dy);
+                const float level
+                    = t < 0.45f ? a * (1.0f - t * (0.55f / 0.45f)) : a * 0.45f * juce::jmax (0.0f, 1.0f - t) / 0.55f;
+                dark[k] = reach[k] > 1.0f ? dark[k] : dark[k] * (1.0f - level);
+            }
+        }
+        for (int k = 0; k < 9; ++k)
+        {
+            const float band = bandPeakByte / 255.0f * juce::jmax (0.0f, 1.0f - std::abs (px[k] - bandCentre) / half);
+            out.light[k] = 1.0f - dark[k] * (1.0f - band);
+        }
         for (int n = 0; n < glowCount; ++n)
         {
             const auto& glow = glows[(size_t) n];
@@ -166,6 +205,30 @@ namespace
         return juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
                                                            ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
     }
+
+#if TAVI_PIXELBLEND_AVX2
+    /** Eight pixels at a time of a row of the picture backdrop from x while eight fit (the
+        steps of the four-at-a-time loop below); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int composeEight (const juce::PixelARGB* gr, const juce::PixelARGB* gl,
+                                                        const juce::PixelARGB* sp, juce::PixelARGB* d, int x, int end,
+                                                        bool fading, juce::uint32 fill, int fadeLevel, bool wholePicture) noexcept
+    {
+        const __m256i fill8 = _mm256_set1_epi32 ((int) fill);
+        for (; x + 8 <= end; x += 8)
+        {
+            __m256i p = pixelblend::blendEight (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (gr + x)),
+                                                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (gl + x)));
+            if (fading)
+            {
+                const __m256i picture = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (sp + x));
+                p = pixelblend::blendEight (p, fill8);
+                p = pixelblend::blendEight (p, wholePicture ? picture : pixelblend::scaleEight (picture, fadeLevel));
+            }
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + x), p);
+        }
+        return x;
+    }
+#endif
 
     void dashedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, float on, float off)
     {
@@ -380,6 +443,10 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
             const int fadeLevel = fading ? (int) level[(size_t) fadeRow] : 0;
             const bool wholePicture = fadeLevel >= 0xfe;
             int x = area.getX();
+#if TAVI_PIXELBLEND_AVX2
+            if (pixelblend::hasAvx2())
+                x = composeEight (gr, gl, sp, d, x, area.getRight(), fading, fadeFill.getNativeARGB(), fadeLevel, wholePicture);
+#endif
 #if defined(__SSE2__)
             // Four pixels at a time, with the same integer steps as the pixels' own blends.
             const __m128i fill4 = _mm_set1_epi32 ((int) fadeFill.getNativeARGB());
@@ -436,7 +503,6 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
     // pixels: they are drawn at a quarter of the size and laid over it smoothly, which
     // keeps a render well within its share of a frame.
     const int sw = into.getWidth(), sh = into.getHeight();
-    const auto only = areas.getBounds() == into.getBounds() && areas.getNumRectangles() == 1;
     {
         // Cleared row by row in place (a clear through the image makes a renderer per area).
         juce::Image::BitmapData pixels (into, juce::Image::BitmapData::readWrite);
@@ -448,21 +514,8 @@ void DevicePanel::makeGlowLayerIn (juce::Image& into, int width, int height, dou
         }
     }
     const auto smallScale = juce::AffineTransform::scale ((float) sw / W, (float) sh / H);
-    {
-        juce::Graphics small (into);
-        if (! only)
-        {
-            // The areas as one coverage of whole pixels, made once: each fill is then cut
-            // to it line by line, where a list of rectangles is cut out of every fill
-            // rectangle by rectangle. The same pixels (a whole pixel keeps a fill's level).
-            small.reduceClipRegion (areas);
-            juce::Path whole;
-            whole.addRectangle (into.getBounds());
-            small.reduceClipRegion (whole);
-        }
-        small.addTransform (smallScale);
-        paintGlows (small, W, H, (float) seconds, tint);
-    }
+    // Laid straight into the layer's pixels, each area's the bytes a whole render gives.
+    layGlows (into, smallScale, gradientfill::Areas (areas, into.getBounds()), W, H, (float) seconds, tint);
     // The vignette and the floor shade never move: each is filled once into a clear layer,
     // which leaves exactly what the fill lays over every pixel, and that is laid over the
     // moving glows with the renderer's own blend, the same pixels as filling them again.
@@ -643,7 +696,8 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     return asked;
 }
 
-void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, const BackdropTint& tint) const
+void DevicePanel::layGlows (juce::Image& into, const juce::AffineTransform& transform, const gradientfill::Areas& areas, float W,
+                            float H, float ts, const BackdropTint& tint) const
 {
     auto base = juce::Colours::white;
     if (tint.strength > 0.001f)
@@ -659,17 +713,16 @@ void DevicePanel::paintGlows (juce::Graphics& g, float W, float H, float ts, con
         const float x = glow.x, y = glow.y, r = glow.r, a = glow.alphaByte;
         juce::ColourGradient gradient (baseAt (a), x, y, baseAt (0.0f), x + r, y, true);
         gradient.addColour (0.45, baseAt (a * 0.45f));
-        g.setGradientFill (gradient);
-        g.fillEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
+        juce::Path ellipse;
+        ellipse.addEllipse (x - r, y - 0.55f * r, 2.0f * r, 1.1f * r);
+        gradientfill::fillPath (into, ellipse, transform, gradient, areas);
     }
 
     // A light band wandering across.
     const float c = bandCentreAt (W, ts);
     juce::ColourGradient band (baseAt (0.0f), c - 0.25f * W, 0.0f, baseAt (0.0f), c + 0.25f * W, 0.0f, false);
     band.addColour (0.5, baseAt (15.0f));
-    g.setGradientFill (band);
-    g.fillRect (0.0f, 0.0f, W, H);
-
+    gradientfill::fillRect (into, { 0.0f, 0.0f, W, H }, transform, band, areas);
 }
 
 void DevicePanel::paintShade (juce::Graphics& g, float W, float H, int which)

@@ -4,6 +4,7 @@
 
 #include "editor/modules/LinkLayer.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/KeptCoverage.h"
@@ -932,10 +933,39 @@ void LinkLayer::timerCallback()
         stopTimer();
 }
 
+bool LinkLayer::paintStill (juce::Graphics& g, double t, int b)
+{
+    // At rest the strip lays its cards and their controls from kept layers; with nothing on
+    // the overlay but its jacks, the jacks are drawn once into a clear layer too and laid
+    // from it until anything they show (their places, kinds, hover, levels, the band) changes.
+    if (! devicePanel.restingDrift() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0
+        || getHeight() <= 0)
+        return false;
+    std::vector<float> key { (float) b, (float) hoverJackKind, hoverJackIsOutput ? 1.0f : 0.0f, (float) getWidth(),
+                             (float) getHeight() };
+    for (const auto& j : collectJacks())
+    {
+        const int row = links::isBandBoundSource (j.kind) ? (b >= 0 ? b : globalRow) : globalRow;
+        key.insert (key.end(), { j.isOutput ? 1.0f : 0.0f, (float) j.kind, j.x, j.y, j.needsBand ? 1.0f : 0.0f,
+                                 j.isOutput ? juce::jlimit (0.0f, 1.0f, std::abs (sourceLevel (row, j.kind))) : 0.0f });
+    }
+    if (! stillLayer.isValid() || stillLayer.getWidth() != getWidth() || stillLayer.getHeight() != getHeight() || key != stillKey)
+    {
+        stillLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics layer (stillLayer);
+        paintJacks (layer, {}, t, b);
+        stillKey = std::move (key);
+    }
+    return directraster::blendImage (g, stillLayer, stillLayer.getBounds());
+}
+
 void LinkLayer::paint (juce::Graphics& g)
 {
     const double t = editorSeams().now();
     const int b = band();
+    if (! dragging && ! adjusting && message.isEmpty() && links().empty() && paintStill (g, t, b))
+        return;
+    stillLayer = {};
     // 1. Where the modulation holds each linked knob.
     for (int k = 0; k < links::numTargetKinds; ++k)
     {

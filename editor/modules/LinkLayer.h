@@ -188,12 +188,17 @@ private:
     void paintDraggedCable (juce::Graphics&);
     void paintJacks (juce::Graphics&, const std::vector<Cable>&, double nowMs, int band);
     void paintMessage (juce::Graphics&, double nowMs);
+    /** The overlay laid from its kept jacks while the strip rests and nothing else shows;
+        false where it is drawn as usual. */
+    bool paintStill (juce::Graphics&, double nowMs, int band);
     std::shared_ptr<CableShape> shapeFor (juce::Point<float> from, juce::Point<float> to, float floor) const;
 
     /** The shapes of the cables listed last; a cable whose ends stay put keeps its shape,
         so only the flow dots are worked out anew on each frame. */
     mutable std::vector<std::shared_ptr<CableShape>> shapes;
     std::vector<KeptFill> keptFills;
+    juce::Image stillLayer;        // the jacks alone over a clear layer, while still
+    std::vector<float> stillKey;   // what they showed when drawn there
 
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
     struct Tap { int i0, i1, w; };
@@ -91,19 +95,82 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     // plane per channel (alpha, red, green, blue), so that every later step is the same
     // sum over a plain row of numbers. Message thread: the buffers are kept between calls.
     static thread_local std::vector<std::int32_t> stretched;
-    static thread_local std::vector<Tap> columns;
+    // The columns' taps (and their weights) depend only on the two widths: worked out for
+    // every column once and kept while the widths stay.
+    static thread_local std::vector<Tap> allColumns;
+    static thread_local int columnsFor[2] = { -1, -1 };
     const int firstRow = tapFor (area.getY(), dh, sh).i0, lastRow = tapFor (area.getBottom() - 1, dh, sh).i1;
     const size_t plane = (size_t) aw, rowSize = plane * 4;
     stretched.resize ((size_t) (lastRow - firstRow + 1) * rowSize);
-    columns.resize ((size_t) aw);
-    for (int x = 0; x < aw; ++x)
-        columns[(size_t) x] = tapFor (x0 + x, dw, sw);
+#if defined(__SSE2__)
+    // Each column's two weights, four 16-bit lanes each (its left and its right pixel's
+    // channels), so that a column is one multiply of its two pixels side by side.
+    struct Weights
+    {
+        alignas (16) std::int16_t lanes[8];
+    };
+    static thread_local std::vector<Weights> allWeights;
+#endif
+    if (columnsFor[0] != dw || columnsFor[1] != sw)
+    {
+        allColumns.resize ((size_t) dw);
+        for (int x = 0; x < dw; ++x)
+            allColumns[(size_t) x] = tapFor (x, dw, sw);
+#if defined(__SSE2__)
+        allWeights.resize ((size_t) dw);
+        for (int x = 0; x < dw; ++x)
+            for (int k = 0; k < 4; ++k)
+            {
+                allWeights[(size_t) x].lanes[k] = (std::int16_t) (256 - allColumns[(size_t) x].w);
+                allWeights[(size_t) x].lanes[k + 4] = (std::int16_t) allColumns[(size_t) x].w;
+            }
+#endif
+        columnsFor[0] = dw;
+        columnsFor[1] = sw;
+    }
+    const Tap* columns = allColumns.data() + x0;
+#if defined(__SSE2__)
+    const Weights* weights = allWeights.data() + x0;
+#endif
 
     for (int sy = firstRow; sy <= lastRow; ++sy)
     {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
+        const auto* bytes = src.getLinePointer (sy);
         std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize;
-        for (int x = 0; x < aw; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        // Four columns at a time: every channel's p x wl + q x wr is at most 255 x 256 and
+        // fits a 16-bit lane whole; the four columns' channels are then turned into the
+        // four planes.
+        const __m128i zero = _mm_setzero_si128();
+        auto pixel = [bytes] (int i)
+        {
+            std::int32_t v;
+            std::memcpy (&v, bytes + 4 * i, 4);
+            return _mm_cvtsi32_si128 (v);
+        };
+        auto column = [&] (int c)
+        {
+            const auto& tap = columns[(size_t) c];
+            const __m128i pq = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (pixel (tap.i0), pixel (tap.i1)), zero);
+            const __m128i both
+                = _mm_mullo_epi16 (pq, _mm_load_si128 (reinterpret_cast<const __m128i*> (weights[(size_t) c].lanes)));
+            return _mm_add_epi16 (both, _mm_srli_si128 (both, 8));   // lanes 0-3: b, g, r, a
+        };
+        for (; x + 4 <= aw; x += 4)
+        {
+            const __m128i c01 = _mm_unpacklo_epi64 (column (x), column (x + 1));   // b0 g0 r0 a0 b1 g1 r1 a1
+            const __m128i c23 = _mm_unpacklo_epi64 (column (x + 2), column (x + 3));
+            const __m128i t0 = _mm_unpacklo_epi16 (c01, c23), t1 = _mm_unpackhi_epi16 (c01, c23);
+            const __m128i bg = _mm_unpacklo_epi16 (t0, t1), ra = _mm_unpackhi_epi16 (t0, t1);   // b0-3 g0-3, r0-3 a0-3
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_unpackhi_epi16 (ra, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + plane + (size_t) x), _mm_unpacklo_epi16 (ra, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 2 * plane + (size_t) x), _mm_unpackhi_epi16 (bg, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * plane + (size_t) x), _mm_unpacklo_epi16 (bg, zero));
+        }
+#endif
+        for (; x < aw; ++x)
         {
             const auto& c = columns[(size_t) x];
             const auto& p = line[c.i0];

@@ -76,3 +76,71 @@ TEST (PixelBlend, FourAtATimeAtAnExtraAlphaGiveThePixelsOwnBlend)
     }
 }
 #endif
+
+#if TAVI_PIXELBLEND_AVX2
+TEST (PixelBlend, EightAtATimeGiveThePixelsOwnBlend)
+{
+    if (! pixelblend::hasAvx2())
+        GTEST_SKIP() << "no AVX2 here";
+    const auto sources = premultipliedSources();
+    const auto under = grounds();
+    for (const int extra : { -1, 0, 1, 77, 128, 254, 255 })
+    {
+        SCOPED_TRACE (extra);
+        int wrong = 0;
+        for (const auto& ground : under)
+            for (size_t i = 0; i + 8 <= sources.size(); i += 8)
+            {
+                juce::PixelARGB dest[8];
+                std::fill (dest, dest + 8, ground);
+                [&]() __attribute__ ((target ("avx2")))
+                {
+                    __m256i s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (sources.data() + i));
+                    if (extra >= 0)
+                        s = pixelblend::scaleEight (s, extra);
+                    _mm256_storeu_si256 (
+                        reinterpret_cast<__m256i*> (dest),
+                        pixelblend::blendEight (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dest)), s));
+                }
+                ();
+                for (size_t k = 0; k < 8; ++k)
+                {
+                    auto want = ground;
+                    if (extra >= 0)
+                        want.blend (sources[i + k], (juce::uint32) extra);
+                    else
+                        want.blend (sources[i + k]);
+                    wrong += want.getNativeARGB() != dest[k].getNativeARGB() ? 1 : 0;
+                }
+            }
+        EXPECT_EQ (wrong, 0);
+    }
+}
+#endif
+
+TEST (PixelBlend, ARowGivesThePixelsOwnBlendAtAnyLength)
+{
+    // Rows of every length up to a few dozen pixels, with runs of clear pixels the row skips.
+    juce::Random random (7);
+    for (int n = 0; n < 70; ++n)
+    {
+        std::vector<juce::PixelARGB> src ((size_t) n), dest ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = (juce::uint8) ((i / 9) % 3 == 1 ? 0 : random.nextInt (256));
+            src[(size_t) i] = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
+                                               (juce::uint8) random.nextInt (a + 1));
+            dest[(size_t) i] = juce::PixelARGB ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+        }
+        auto want = dest;
+        for (int i = 0; i < n; ++i)
+            if (src[(size_t) i].getNativeARGB() != 0)
+                want[(size_t) i].blend (src[(size_t) i]);
+        pixelblend::blendRow (dest.data(), src.data(), n);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            wrong += want[(size_t) i].getNativeARGB() != dest[(size_t) i].getNativeARGB() ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << n << " pixels";
+    }
+}

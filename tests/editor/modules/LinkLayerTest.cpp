@@ -739,3 +739,47 @@ TEST (LinkPaint, ALinkedKnobIsMarkedWhereTheModulationHoldsIt)
     rig.offset (4, 28, 0.0f);
     EXPECT_LT (brightestOnRow (rig.paint()).second, 0.05f);
 }
+
+TEST (LinkPaint, AtRestTheJacksAreLaidFromAKeptLayerThatFollowsWhatTheyShow)
+{
+    // While the strip rests and only the jacks show, the overlay lays them from a layer of
+    // their own: within the two roundings of a kept layer of drawing them straight, and a
+    // level that changes reaches the screen at the next paint.
+    LinkRig rig (manyCards, 1200);
+    const auto ground = juce::Colour (0xff31405au);
+    auto paintOver = [&rig, ground]
+    {
+        juce::Image image (juce::Image::ARGB, rig.layer.getWidth(), rig.layer.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (ground);
+        rig.layer.paint (g);
+        return image;
+    };
+    auto largest = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                most = juce::jmax (most, editortest::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+        return most;
+    };
+    int outputKind = -1;
+    for (const auto& j : rig.layer.collectJacks())
+        if (j.isOutput && ! links::isBandBoundSource (j.kind))
+            outputKind = j.kind;
+    ASSERT_GE (outputKind, 0);
+
+    const auto awake = paintOver();
+    rig.strip.setRestingDrift (true, 100000.0);
+    const auto resting = paintOver();
+    EXPECT_LE (largest (awake, resting), 2);
+    juce::Image plain (juce::Image::ARGB, awake.getWidth(), awake.getHeight(), true);
+    juce::Graphics (plain).fillAll (ground);
+    EXPECT_GT (largest (resting, plain), 20) << "the jacks show at rest";
+
+    rig.source (ModulationMatrix::globalRow, outputKind, 1.0f);
+    const auto louder = paintOver();
+    EXPECT_GT (largest (louder, resting), 20) << "the output's level reached the screen";
+    rig.strip.setRestingDrift (false, 100000.0);
+    EXPECT_LE (largest (paintOver(), louder), 2);
+}
