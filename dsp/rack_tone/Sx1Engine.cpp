@@ -133,6 +133,8 @@ void Sx1Engine::prepare (double sampleRate)
     firstBlock = true;
     levelCursor = -1;
     lastWeight = 0.0;
+    reachCrossfade = 0.0;
+    reachFrame = -1;
 }
 
 void Sx1Engine::reset() noexcept
@@ -257,6 +259,24 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.sMax = sMax;
     r.sMin = sMin;
     r.rangeFrames = rangeFrames;
+    r.crossfade = crossfadeSamples;
+    if (crossfadeSamples >= reachCrossfade)
+    {
+        reachCrossfade = crossfadeSamples;
+        reachFrame = n;
+    }
+    else if (readCursor > reachFrame + (std::int64_t) std::ceil (reachCrossfade / hop) + 2)
+    {
+        // The frame of the longest crossfade has been read past: the longest among the
+        // frames since, and the 80 frames (over 100 ms) behind the read position.
+        reachCrossfade = 0.0;
+        for (std::int64_t k = std::max<std::int64_t> ({ 0, n - recordCount + 1, readCursor - 80 }); k <= n; ++k)
+            if (record (k).crossfade >= reachCrossfade)
+            {
+                reachCrossfade = record (k).crossfade;
+                reachFrame = k;
+            }
+    }
     r.confirmed = r.active = false;
     r.gain = 1.0;
     if (! isS)
@@ -384,16 +404,17 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain,
     }
 
     // Raised-cosine edges: after the end of the nearest earlier passage, before the start
-    // of the nearest later one; the larger weight wins.
-    const double e = crossfadeSamples;
-    const int reach = (int) std::ceil (e / hop) + 2;
+    // of the nearest later one; the larger weight wins. Each passage's edges are of the
+    // crossfade of the settings that analysed it: a shorter crossfade come later would
+    // open the gaps its own settings had bridged, at their non-S level.
+    const int reach = (int) std::ceil (std::max (crossfadeSamples, reachCrossfade) / hop) + 2;
     const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
     for (std::int64_t k = readCursor, steps = 0; k >= oldest && steps < reach; --k, ++steps)
     {
         const auto& r = record (k);
         if (! r.active)
             continue;
-        const double d = (double) (position - half - r.position);
+        const double d = (double) (position - half - r.position), e = r.crossfade;
         if (d >= 0.0 && d < e)
         {
             weight = 0.5 + 0.5 * std::cos (pi * d / e);
@@ -407,7 +428,7 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain,
         const auto& r = record (k);
         if (! r.active)
             continue;
-        const double d = (double) (r.position - half - position);
+        const double d = (double) (r.position - half - position), e = r.crossfade;
         if (d >= 0.0 && d < e)
         {
             const double w = 0.5 + 0.5 * std::cos (pi * d / e);

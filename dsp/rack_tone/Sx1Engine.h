@@ -22,6 +22,7 @@ struct Sx1FrameRecord
     double level = 1.0;          // the S level of the settings that analysed it
     double nonS = 1.0;           // the non-S level of the settings that analysed it
     double sMax = 0.0, sMin = -60.0;   // the S-range of those settings, which decides its run
+    double crossfade = 240.0;          // and their crossfade, in samples, for its edges
     int rangeFrames = 0;
     bool sRange = false;
     int run = -1;                // the run of S frames it belongs to, -1 when not S
@@ -84,6 +85,10 @@ struct Sx1Engine
     double nonSNow = 1.0;
     std::int64_t levelCursor = -1;
     double lastWeight = 0.0;   // the S weight of the previous sample
+    /** The longest crossfade among the frames still to be read, and its newest frame: how
+        far the edges of the passages around the read position can reach. */
+    double reachCrossfade = 0.0;
+    std::int64_t reachFrame = -1;
 
     bool runRejected = false;
     double runGain = 1.0;

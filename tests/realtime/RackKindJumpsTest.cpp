@@ -234,6 +234,9 @@ namespace
         - SX-1, seed 54: S-range switched off while the passages waiting for it were decided
           by the new range under the old S level: held 80 dB down before, they played at the
           whole of it (15 dB). A passage is ranged by the settings that analysed it.
+        - SX-1, seeds 87 and 134: a shorter crossfade opened the short gaps between S frames
+          that the old, longer one had bridged, and the delayed gaps played at the old, hot
+          non-S level (27 dB). Each passage's edges keep the crossfade of its own settings.
         - HX-69, seeds 72, 64 and 78: the gain setting raised 20 to 30 dB (or the polarity and
           equaliser switched) at once while the level fell as far on its 10 ms glide, so the
           new stage played at the old level (16 dB); seed 46: the high shelf raised 24 dB at
@@ -293,6 +296,8 @@ namespace
         { ModuleKind::sx1, 38, "shorter window, shorter delay" },
         { ModuleKind::sx1, 45, "non-S level due before the first new frame" },
         { ModuleKind::sx1, 54, "new S-range under the old S level" },
+        { ModuleKind::sx1, 87, "shorter crossfade opened the old passages' gaps" },
+        { ModuleKind::sx1, 134, "shorter crossfade opened the old passages' gaps" },
         { ModuleKind::sk1, 39, "tone type change under stale shelf memories" },
         { ModuleKind::hx69, 72, "gain switched at once under a gliding level" },
         { ModuleKind::hx69, 64, "gain switched at once under a gliding level" },
