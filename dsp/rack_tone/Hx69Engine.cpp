@@ -78,6 +78,15 @@ namespace
             && a.h_midtype == b.h_midtype && a.h_bass == b.h_bass && a.h_bassg == b.h_bassg && a.h_level == b.h_level;
     }
 
+    /** Whether a redesign from b to a changes more than the level and the amounts that
+        glide within the sections of their choices. */
+    bool switchesShape (const Hx69Params& a, const Hx69Params& b) noexcept
+    {
+        return a.h_input != b.h_input || a.h_gain != b.h_gain || a.h_pad != b.h_pad || a.h_phase != b.h_phase || a.h_eq != b.h_eq
+               || a.h_hi != b.h_hi || a.h_midf != b.h_midf || a.h_midtype != b.h_midtype || a.h_bass != b.h_bass
+               || (a.h_mid > 0.0f) != (b.h_mid > 0.0f) || (a.h_bassg > 0.0f) != (b.h_bassg > 0.0f);
+    }
+
     float unitOrZero (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; }
 
     Hx69Params sanitised (const Hx69Params& p) noexcept
@@ -263,6 +272,7 @@ void Hx69Engine::prepare (double sampleRate) noexcept
     correction = ToneChainRing<256> {};
     settingKey = -1;
     designed = false;
+    sagCatchUp = 0;
 }
 
 void Hx69Engine::reset() noexcept
@@ -273,6 +283,7 @@ void Hx69Engine::reset() noexcept
     designed = false;
     settingKey = -1;
     levelNow = -1.0;
+    sagCatchUp = 0;
 }
 
 void Hx69Engine::design (const Hx69Params& p) noexcept
@@ -305,6 +316,9 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
 
     buildEq (p, osRate);
 
+    // A new gain setting brings the supply sag to its own depth at once, for 5 ms.
+    if (designed && setting != settingKey)
+        sagCatchUp = (int) std::lround (0.005 * osRate);
     // The equaliser switched in starts from rest too: its sections' memories are of
     // whatever it last played, long ago.
     if (setting != settingKey || (p.h_eq && ! (designed && applied.h_eq)))
@@ -317,6 +331,7 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
         }
         settingKey = setting;
     }
+    switched = designed && switchesShape (p, applied);
     applied = p;
     designed = true;
 }
@@ -399,7 +414,7 @@ double Hx69Engine::processSample (Channel& c, double x, double levelGain, bool e
     const double staged = o * hx69CurveAt (y / o, *sagCurve);
     const double m = y > 0.0 ? y / sagPositive : -y / sagNegative;
     const double r = std::max (m - 1.0, 0.0);
-    c.sagEnv += (r - c.sagEnv) * (c.sagEnv < r ? sagAttack : sagRelease);
+    c.sagEnv += (r - c.sagEnv) * (c.sagEnv < r ? (sagCatchUp > 0 ? 1.0 : sagAttack) : sagRelease);
     y = staged;
 
     for (int i = 0; i < highPassCount; ++i)
@@ -471,9 +486,14 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         float dry[2];
         toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
 
+        // The wet share rides the wet path from here, through the filters after it, so it
+        // meets the output with the wet signal it was set with.
+        const double wetShare = mixNow;
         runToneChain<C> (chain, kernels, osFactor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)
-                v[c] = processSample (channel[c], v[c], level, eqIn);
+                v[c] = processSample (channel[c], v[c], level, eqIn) * wetShare;
+            if (sagCatchUp > 0)
+                --sagCatchUp;
         });
 
         for (int c = 0; c < C; ++c)
@@ -482,10 +502,16 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         toneChainDetail::dot<C> (fir, correction.window (length), length, wet);
         correction.advance();
 
+        // The dry share follows through the dry delay.
+        mixLine[mixPos] = mixNow;
+        const double mixOut = mixLine[(mixPos - dryDelay) & 255];
+        mixPos = (mixPos + 1) & 255;
         for (int c = 0; c < C; ++c)
         {
-            channels[c][n] = toneMixSample (dry[c], wet[c], mixNow, inRamp[n], false);
-            const double magnitude = std::abs (wet[c]);
+            const double mixed = (double) dry[c] * (1.0 - mixOut) + wet[c];
+            channels[c][n] = zeroIfNonFinite ((float) ((double) dry[c] + (double) inRamp[n] * (mixed - (double) dry[c])));
+            // The meters read the wet path before its share.
+            const double magnitude = mixOut > 1.0e-6 ? std::abs (wet[c]) / mixOut : 0.0;
             outPeak = std::max (outPeak, (float) magnitude);
             if (magnitude == magnitude)
                 drive = std::max (drive, magnitude / std::max (level, 1e-9));
@@ -506,6 +532,7 @@ void Hx69Engine::process (float* const* channels, int numChannels, int numSample
     {
         levelNow = levelGain;
         mixNow = std::clamp ((double) mix, 0.0, 1.0);
+        std::fill (std::begin (mixLine), std::end (mixLine), mixNow);
     }
     const double aLevel = std::exp (-1.0 / (0.01 * fs));
     const int used = std::clamp (numChannels, 1, 2);
@@ -531,6 +558,12 @@ void Hx69Engine::process (float* const* channels, int numChannels, int numSample
         }
         if (! designed || ! sameParams (next, applied))
             design (next);
+        if (switched)
+        {
+            levelNow = levelGain;
+            mixNow = m;
+            switched = false;
+        }
 
         if (used == 2)
             run<2> (channels, start, count, inRamp, inPeak, outPeak, m, levelGain, aLevel, drive);

@@ -104,6 +104,19 @@ struct Hx69Engine
     bool designed = false;
     double levelNow = -1.0;
     double mixNow = 1.0;   // the glided mix, set with the level on the first block
+    /** The mix on its way to the output with the wet signal it was set with: the dry share
+        meets the wet path's output a latency after the wet path took its settings. */
+    double mixLine[256] {};
+    int mixPos = 0;
+    /** Set by a redesign that switches the wet path's shape (gain, input, pad, polarity,
+        equaliser in, a section's choice): the level and the mix then change at once with
+        it, since a wet path changed at once under gliding gains plays the new shape at the
+        old gains. */
+    bool switched = false;
+    /** Oversampled samples left in which the supply sag takes its rises at once: a new gain
+        setting that drives the stage harder met the sag at the old drive's depth, and the
+        stage swung wide until its 5 ms attack caught up. */
+    int sagCatchUp = 0;
     float driveReadout = 0.0f;
 
     bool zeroLatency = false;

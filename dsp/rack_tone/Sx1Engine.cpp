@@ -131,8 +131,10 @@ void Sx1Engine::prepare (double sampleRate)
     runGain = 1.0;
     activity = 0.0;
     firstBlock = true;
-    levelHead = levelCount = 0;
+    levelCursor = -1;
     lastWeight = 0.0;
+    reachCrossfade = 0.0;
+    reachFrame = -1;
 }
 
 void Sx1Engine::reset() noexcept
@@ -170,22 +172,9 @@ void Sx1Engine::applyParams (const Sx1Params& p) noexcept
         s = 0.0;
 
     sTarget = s;
+    nonSNow = nonS;
     if (firstBlock)
-    {
-        nonSTarget = queuedNonS = nonS;
-        levelHead = levelCount = 0;
-    }
-    else if (nonS != queuedNonS)
-    {
-        // Due when the first frame analysed from now on reaches the output; a full queue
-        // takes the change into its newest entry.
-        const std::int64_t due = hostCount + (zeroLatency ? 0 : latency - frameLead());
-        if (levelCount == levelQueueSize)
-            levelQueue[(levelHead + levelCount - 1) % levelQueueSize] = { due, nonS };
-        else
-            levelQueue[(levelHead + levelCount++) % levelQueueSize] = { due, nonS };
-        queuedNonS = nonS;
-    }
+        nonSTarget = nonS;
 }
 
 void Sx1Engine::transform (std::complex<double>* data, bool inverse) const noexcept
@@ -265,6 +254,29 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.position = hostCount - frameLead();
     r.isS = isS;
     r.level = sTarget;
+    r.nonS = nonSNow;
+    r.sRange = sRange;
+    r.sMax = sMax;
+    r.sMin = sMin;
+    r.rangeFrames = rangeFrames;
+    r.crossfade = crossfadeSamples;
+    if (crossfadeSamples >= reachCrossfade)
+    {
+        reachCrossfade = crossfadeSamples;
+        reachFrame = n;
+    }
+    else if (readCursor > reachFrame + (std::int64_t) std::ceil (reachCrossfade / hop) + 2)
+    {
+        // The frame of the longest crossfade has been read past: the longest among the
+        // frames since, and the 80 frames (over 100 ms) behind the read position.
+        reachCrossfade = 0.0;
+        for (std::int64_t k = std::max<std::int64_t> ({ 0, n - recordCount + 1, readCursor - 80 }); k <= n; ++k)
+            if (record (k).crossfade >= reachCrossfade)
+            {
+                reachCrossfade = record (k).crossfade;
+                reachFrame = k;
+            }
+    }
     r.confirmed = r.active = false;
     r.gain = 1.0;
     if (! isS)
@@ -313,11 +325,14 @@ void Sx1Engine::finishFrames() noexcept
             {
                 runRejected = false;
                 runGain = 1.0;
-                if (sRange)
+                // The S-range of the settings that analysed the passage's first frame decides
+                // it, as their S level plays it: a later setting's range under the older level
+                // would play a passage held far down at the whole of that level.
+                if (r.sRange)
                 {
                     // The passage's peak over its first rangeFrames frames decides it.
                     float peak = 0.0f;
-                    for (std::int64_t k = i; k <= std::min (i + rangeFrames, lastConfirmed); ++k)
+                    for (std::int64_t k = i; k <= std::min (i + r.rangeFrames, lastConfirmed); ++k)
                     {
                         const auto& q = record (k);
                         if (! q.confirmed || q.run != r.run || q.position < 0)
@@ -327,10 +342,10 @@ void Sx1Engine::finishFrames() noexcept
                             peak = std::max (peak, hopPeaks[(size_t) (h & recordMask)]);
                     }
                     const double peakDb = 20.0 * std::log10 (peak + 1e-30);
-                    if (sMin > peakDb)
+                    if (r.sMin > peakDb)
                         runRejected = true;
                     else
-                        runGain = std::min (std::pow (10.0, (sMax - peakDb) / 20.0), 1.0);
+                        runGain = std::min (std::pow (10.0, (r.sMax - peakDb) / 20.0), 1.0);
                 }
             }
             r.active = ! runRejected;
@@ -342,6 +357,21 @@ void Sx1Engine::finishFrames() noexcept
         r.gain = runGain;
         lastFinished = i;
     }
+}
+
+double Sx1Engine::nonSLevelAt (std::int64_t position) noexcept
+{
+    if (lastPushed < 0)
+        return nonSNow;
+    const std::int64_t half = hop / 2;
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    levelCursor = std::clamp (levelCursor, oldest, lastPushed);
+    while (levelCursor < lastPushed && position >= record (levelCursor + 1).position - half)
+        ++levelCursor;
+    while (levelCursor > oldest && position < record (levelCursor).position - half)
+        --levelCursor;
+    const auto& r = record (levelCursor);
+    return position >= r.position + half ? nonSNow : r.nonS;
 }
 
 void Sx1Engine::membership (std::int64_t position, double& weight, double& gain, double& level) noexcept
@@ -374,16 +404,17 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain,
     }
 
     // Raised-cosine edges: after the end of the nearest earlier passage, before the start
-    // of the nearest later one; the larger weight wins.
-    const double e = crossfadeSamples;
-    const int reach = (int) std::ceil (e / hop) + 2;
+    // of the nearest later one; the larger weight wins. Each passage's edges are of the
+    // crossfade of the settings that analysed it: a shorter crossfade come later would
+    // open the gaps its own settings had bridged, at their non-S level.
+    const int reach = (int) std::ceil (std::max (crossfadeSamples, reachCrossfade) / hop) + 2;
     const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
     for (std::int64_t k = readCursor, steps = 0; k >= oldest && steps < reach; --k, ++steps)
     {
         const auto& r = record (k);
         if (! r.active)
             continue;
-        const double d = (double) (position - half - r.position);
+        const double d = (double) (position - half - r.position), e = r.crossfade;
         if (d >= 0.0 && d < e)
         {
             weight = 0.5 + 0.5 * std::cos (pi * d / e);
@@ -397,7 +428,7 @@ void Sx1Engine::membership (std::int64_t position, double& weight, double& gain,
         const auto& r = record (k);
         if (! r.active)
             continue;
-        const double d = (double) (r.position - half - position);
+        const double d = (double) (r.position - half - position), e = r.crossfade;
         if (d >= 0.0 && d < e)
         {
             const double w = 0.5 + 0.5 * std::cos (pi * d / e);
@@ -424,7 +455,7 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
     applyParams (params);
     if (firstBlock)
     {
-        nonSGain = nonSTarget;
+        nonSGain = nonSTarget;   // nothing analysed yet: the block's own level
         sGain = sTarget;
         firstBlock = false;
     }
@@ -476,12 +507,8 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         delay[0][(size_t) delayWrite] = l;
         delay[1][(size_t) delayWrite] = r;
 
-        while (levelCount > 0 && levelQueue[levelHead].due < hostCount)
-        {
-            nonSTarget = levelQueue[levelHead].nonS;
-            levelHead = (levelHead + 1) % levelQueueSize;
-            --levelCount;
-        }
+        // Without the audio delay the audio heard is the newest: its own settings' level.
+        nonSTarget = zeroLatency ? nonSNow : nonSLevelAt (hostCount - 1 - latency);
 
         double c = 0.0, g = 1.0, level = sTarget;
         membership (hostCount - 1 - latency, c, g, level);

@@ -20,6 +20,11 @@ struct Sx1FrameRecord
     std::int64_t position = 0;   // host sample at the frame's centre
     double gain = 1.0;           // the S-range gain of its run
     double level = 1.0;          // the S level of the settings that analysed it
+    double nonS = 1.0;           // the non-S level of the settings that analysed it
+    double sMax = 0.0, sMin = -60.0;   // the S-range of those settings, which decides its run
+    double crossfade = 240.0;          // and their crossfade, in samples, for its edges
+    int rangeFrames = 0;
+    bool sRange = false;
     int run = -1;                // the run of S frames it belongs to, -1 when not S
     bool isS = false, confirmed = false, active = false;
 };
@@ -72,20 +77,18 @@ struct Sx1Engine
     bool sRange = false;
     double nonSTarget = 1.0, sTarget = 1.0, nonSGain = 1.0, sGain = 1.0;
 
-    /** A change of the non-S level, due when the audio first analysed under it leaves the
-        delay. The decisions reach the output a delay after the analysis, so a level applied
-        at once would play on passages the old settings decided: the non-S level follows the
-        audio through this queue, and each S frame carries the S level of its own settings. */
-    struct LevelChange
-    {
-        std::int64_t due = 0;
-        double nonS = 1.0;
-    };
-    static constexpr int levelQueueSize = 64;
-    LevelChange levelQueue[levelQueueSize] {};
-    int levelHead = 0, levelCount = 0;
-    double queuedNonS = 1.0;   // the non-S level of the newest change, queued or applied
+    /** The decisions reach the output a delay after the analysis, so a level applied at once
+        would play on passages the old settings decided: every frame carries both levels of
+        the settings that analysed it, and the delayed audio takes the levels of the frame
+        that covers it. nonSNow is the non-S level of the block's settings, due on audio no
+        frame has analysed yet; levelCursor is the frame whose non-S level plays. */
+    double nonSNow = 1.0;
+    std::int64_t levelCursor = -1;
     double lastWeight = 0.0;   // the S weight of the previous sample
+    /** The longest crossfade among the frames still to be read, and its newest frame: how
+        far the edges of the passages around the read position can reach. */
+    double reachCrossfade = 0.0;
+    std::int64_t reachFrame = -1;
 
     bool runRejected = false;
     double runGain = 1.0;
@@ -116,6 +119,10 @@ struct Sx1Engine
         double level = 1.0;
         membership (position, weight, gain, level);
     }
+
+    /** The non-S level due at a host sample: that of the frame covering it, or nonSNow
+        past the newest frame. */
+    double nonSLevelAt (std::int64_t position) noexcept;
 
     /** In-place 1,024-point transform; the inverse uses the conjugate twiddles, unscaled. */
     void transform (std::complex<double>* data, bool inverse) const noexcept;

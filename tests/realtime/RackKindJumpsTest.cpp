@@ -227,6 +227,22 @@ namespace
           only moved forward, lost the S frames under the older read position (41 dB).
         - SX-1, seed 38: a shorter window shortened the delay before the waiting frames
           were decided, so a block read frames not yet known as S (14 dB).
+        - SX-1, seed 45: the non-S level fell due a fixed time after the change, up to a hop
+          before the first newly analysed frame reached the output, so a raised level played
+          on audio the old settings had held silent (32 dB). Every frame carries its
+          settings' non-S level too, and the delayed audio takes that of the frame over it.
+        - SX-1, seed 54: S-range switched off while the passages waiting for it were decided
+          by the new range under the old S level: held 80 dB down before, they played at the
+          whole of it (15 dB). A passage is ranged by the settings that analysed it.
+        - SX-1, seeds 87 and 134: a shorter crossfade opened the short gaps between S frames
+          that the old, longer one had bridged, and the delayed gaps played at the old, hot
+          non-S level (27 dB). Each passage's edges keep the crossfade of its own settings.
+        - HX-69, seeds 72, 64 and 78: the gain setting raised 20 to 30 dB (or the polarity and
+          equaliser switched) at once while the level fell as far on its 10 ms glide, so the
+          new stage played at the old level (16 dB); seed 46: the high shelf raised 24 dB at
+          once under a mix falling from 96 % on its glide (12 dB). A switch of the wet path's
+          shape takes the level and mix with it at once; the wet share rides the wet path
+          through its filters, and the dry share follows through the dry delay.
         - SK-1, seed 39: "Neutral" to "Keep Low" ran the new shelf and its inverse from
           memories another pair had left (48 dB); the pair now starts from rest together.
         - NV-73, seed 37: the mic gain raised 60 dB while the level and output fell: glided
@@ -300,7 +316,15 @@ namespace
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
         { ModuleKind::sx1, 38, "shorter window, shorter delay" },
+        { ModuleKind::sx1, 45, "non-S level due before the first new frame" },
+        { ModuleKind::sx1, 54, "new S-range under the old S level" },
+        { ModuleKind::sx1, 87, "shorter crossfade opened the old passages' gaps" },
+        { ModuleKind::sx1, 134, "shorter crossfade opened the old passages' gaps" },
         { ModuleKind::sk1, 39, "tone type change under stale shelf memories" },
+        { ModuleKind::hx69, 72, "gain switched at once under a gliding level" },
+        { ModuleKind::hx69, 64, "gain switched at once under a gliding level" },
+        { ModuleKind::hx69, 78, "polarity and equaliser switched under a gliding level" },
+        { ModuleKind::hx69, 46, "high shelf switched at once under a gliding mix" },
         { ModuleKind::nv73, 37, "gains glided as plain gains; equaliser in on old memories" },
         { ModuleKind::nv73, 31, "equaliser in under a gliding scale" },
         { ModuleKind::dl88, 45, "gains glided as plain gains; limiter cut at once" },

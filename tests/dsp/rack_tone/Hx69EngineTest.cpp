@@ -353,3 +353,42 @@ TEST (Hx69Engine, NonFiniteStatesClearTheChannel)
         ASSERT_EQ (r[i], fr[i]) << i;   // the other channel never saw it
     }
 }
+
+TEST (Hx69Engine, ARaisedGainSettingMeetsTheSupplySagAtItsNewDepth)
+{
+    // Loud noise into the mic input with the pad in, the gain raised 30 dB at once: the
+    // stage swings no wider in the first milliseconds than it settles at.
+    auto p = flat();
+    p.h_input = 1, p.h_pad = true, p.h_eq = false, p.h_gain = 1;   // 30 dB
+    const double fs = 48000.0;
+    const size_t half = 24576;   // 48 blocks
+    std::vector<float> left (2 * half), right;
+    unsigned seed = 7u;
+    for (auto& x : left)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    right = left;
+    auto e = std::make_unique<Hx69Engine>();
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        if (start == half)
+            p.h_gain = 4;   // 60 dB
+        const int n = (int) std::min<size_t> (512, left.size() - start);
+        float* ch[] { left.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        e->process (ch, 2, n, p, ramp.data(), fs, in, out, 1.0f);
+    }
+    auto peak = [&left] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (left[i]));
+        return m;
+    };
+    const float onset = peak (half, half + 960);              // the first 20 ms
+    const float settled = peak (2 * half - 9600, 2 * half);   // the last 200 ms
+    EXPECT_LE (onset, 1.12f * settled);                       // 1 dB; at its 5 ms attack the sag let 5.4 dB through
+}
