@@ -347,9 +347,9 @@ namespace
           output jumps from 1e-5 to 31 at block 179, not by that block's changes; a band
           moved from Stereo to Right, its phase rotation's channel switch since fixed, the
           band saturations' gain after it left).
-        - 14 to 36 dB: 14 (+36), 31 (+28), 38 (+21), 27 (+15), 3 (+14).
-        - Within 15 dB: 2 (+14, at -51 dB full scale, a hair above the silence floor), 36
-          (+11), 41 (+11, at the output bound with settings of 700 to 2700 held), 48 (+9).
+        - 14 to 36 dB: 31 (+28), 38 (+21), 14 (+16), 27 (+15), 3 (+14).
+        - Within 15 dB: 41 (+11, at the output bound with settings of 700 to
+          2700 held), 48 (+9), 36 (+7).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
@@ -357,7 +357,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 2, 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
+    constexpr int seedsStillBursting[] { 3, 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 38, 41, 42, 48, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
