@@ -350,9 +350,9 @@ namespace
           output jumps from 1e-5 to 31 at block 179, not by that block's changes; a band
           moved from Stereo to Right, its phase rotation's channel switch since fixed, the
           band saturations' gain after it left).
-        - 14 to 36 dB: 14 (+36), 31 (+28), 27 (+15).
-        - Within 15 dB: 36 (+11), 41 (+11, at the output bound with settings of 700 to 2700
-          held).
+        - 14 to 36 dB: 31 (+28), 14 (+16), 27 (+15).
+        - Within 15 dB: 41 (+11, at the output bound with settings of 700 to
+          2700 held), 36 (+7).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
