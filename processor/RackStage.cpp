@@ -239,6 +239,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         fullyIn[b] = ! fade.isSmoothing() && fade.getCurrentValue() >= 1.0f;
     }
 
+    float knownPeak = -1.0f;   // the piece's peak as the bays so far left it; < 0 until measured
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
@@ -270,11 +271,22 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
 
-        const float inPeak = rackBlockPeak (channels, numChannels, numSamples);
+        // A bay that leaves the audio as it is has unity gain, and the peak known from the
+        // bays before it still holds: the chain measures a peak only around bays that play.
+        const bool leavesAudio = engineRests (bay) && ! handOvers[b].isSmoothing() && handOvers[b].getCurrentValue() == 1.0f;
+        const float inPeak = leavesAudio         ? 0.0f
+                             : knownPeak >= 0.0f ? knownPeak
+                                                 : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
+        if (leavesAudio)
+        {
+            bayGains[b] = 1.0f;
+            continue;
+        }
         const float outPeak = rackBlockPeak (channels, numChannels, numSamples);
+        knownPeak = outPeak;
         // A bay waiting for its engines keeps the gain its old kind left.
         if (engineSounds)
             bayGains[b] = inPeak > 1.0e-6f && std::isfinite (outPeak) ? std::min (outPeak / inPeak, 1.0f) : 1.0f;
@@ -293,6 +305,14 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     }
 }
 
+bool RackStage::engineRests (int bay) const noexcept
+{
+    const auto b = (size_t) bay;
+    const int kind = (*held)[b].kind;
+    const auto& fade = bayInRamps[b];
+    return kind == ModuleKind::empty || (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f);
+}
+
 bool RackStage::runBay (int bay, float* const* channels, int numChannels, int numSamples, float target,
                         const float*& outputGains) noexcept
 {
@@ -301,10 +321,7 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     auto& fade = bayInRamps[b];
     float* const ramp = rampBuffer.data();
 
-    if (kind == ModuleKind::empty)
-        return true;
-
-    if (! keepsRunningWhileOut (kind) && ! fade.isSmoothing() && fade.getCurrentValue() <= 0.0f)
+    if (engineRests (bay))
     {
         if (isDispatchedKind (kind))
             rackSlots[b].gainReduction.store (0.0f, std::memory_order_relaxed);

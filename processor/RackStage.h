@@ -149,6 +149,9 @@ struct RackStage
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
     void resetBayForNewKind (int bay) noexcept;
+    /** Whether the bay's kind leaves the piece alone: an empty bay, or one faded out whose
+        kind stops while out. */
+    bool engineRests (int bay) const noexcept;
     /** Runs the bay's kind on the piece; false while its engines are still being prepared.
         outputGains is set to the gains the bay's output takes while it hands over. */
     bool runBay (int bay, float* const* channels, int numChannels, int numSamples, float target,
