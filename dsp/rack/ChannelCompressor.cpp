@@ -101,6 +101,20 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     const float t0 = std::tanh (variMuBias);
     const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
 
+    // The reduction (dB, at most 0) a detector level calls for: the soft-knee curve for the
+    // peak detectors and the opto, the vari-mu's own rising slope for the vari-mu.
+    const bool peakDetector = mode == channelCompVca || mode == channelCompFet;
+    const auto reductionFor = [&] (float level) noexcept
+    {
+        if (peakDetector || opto)
+            return std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
+        float over = level - threshold;
+        if (! (over > variMuSoftFloorLimitDb))
+            over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
+        const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
+        return -over * (1.0f - 1.0f / slope);
+    };
+
     // A compressor that a kind change starts at rest inside loud program would pass it at
     // full makeup until its attack caught up: its detector starts at the reduction the
     // block's level calls for (the peak for the peak detectors, the mean square for the
@@ -123,25 +137,12 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
             }
         }
         float start = 0.0f;
-        if (mode == channelCompVca || mode == channelCompFet)
-        {
-            const float level = 20.0f * std::log10 (std::max (blockPeak, 1.0e-9f));
-            start = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
-        }
+        if (peakDetector)
+            start = reductionFor (20.0f * std::log10 (std::max (blockPeak, 1.0e-9f)));
         else if (numSamples > 0 && sum > 0.0)
         {
             s.meanSquare = (float) (sum / numSamples);
-            const float level = 10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb;
-            if (opto)
-                start = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
-            else
-            {
-                float over = level - threshold;
-                if (! (over > variMuSoftFloorLimitDb))
-                    over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
-                const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
-                start = -over * (1.0f - 1.0f / slope);
-            }
+            start = reductionFor (10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb);
         }
         if (isFinite (start))
             s.envelope = s.fastStage = s.slowStage = start;
@@ -158,29 +159,13 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
         inputPeak = std::max (inputPeak, peak);
 
         float target = 0.0f;
-        if (mode == channelCompVca || mode == channelCompFet)
-        {
-            const float level = 20.0f * std::log10 (std::max (peak, 1.0e-9f));
-            target = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
-        }
+        if (peakDetector)
+            target = reductionFor (20.0f * std::log10 (std::max (peak, 1.0e-9f)));
         else
         {
             const float p2 = peak * peak;
             s.meanSquare = p2 + smoothCoef * (s.meanSquare - p2);
-            const float level = 10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb;
-
-            if (opto)
-            {
-                target = std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
-            }
-            else
-            {
-                float over = level - threshold;
-                if (! (over > variMuSoftFloorLimitDb))
-                    over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
-                const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
-                target = -over * (1.0f - 1.0f / slope);
-            }
+            target = reductionFor (10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb);
         }
 
         switch (mode)
