@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BasicShapeDesign.h"
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CascadeRuntime.h"
@@ -52,9 +53,10 @@ struct BandRecord
     // interpolation), the one a design crossfade fades out, and the unmodulated one.
     BiquadCascade bandCascade, bandPrevCascade, bandOldCascade, bandStaticCascade;
     bool bandInterpolate = false;
-    // What a Bell's design keeps for any gain at the frequency and Q last designed: a
-    // band whose gain alone moves (its dynamics) redesigns every sub-block.
-    BellPlacement bellPlacement;
+    // What a Bell's design keeps for any gain at the frequency and Q last designed, and
+    // the sections it gave at the gains met since: a band whose gain alone moves (its
+    // dynamics) redesigns every sub-block, mostly at gains it met before.
+    BellGainMemo bellDesigns;
     int bandOldPlace = 2;
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;

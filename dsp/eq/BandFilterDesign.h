@@ -4,6 +4,9 @@
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/CreativeFilterSpec.h"
 
+#include <array>
+#include <cstdint>
+
 /** Designs one band's filter from its shape code, sample rate, frequency (Hz), gain
     (dB), Q and slope index: basic shape codes through designBasicBandFilter, creative
     shape codes through the creative designer with their model from the
@@ -21,4 +24,40 @@ BiquadCascade designBandFilter (int shapeCode, double sampleRate, double frequen
     moves (its dynamics, every sub-block) works out only what the gain changes. The same
     cascade as designBandFilter, bit for bit. */
 void designBandFilterInto (BiquadCascade& out, BellPlacement& held, int shapeCode, double sampleRate, double frequency,
+                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;
+
+/** A Bell's placement (see BellPlacement) with the sections it gave at the gains it met
+    since it was made. A band whose gain alone moves (its dynamics) comes back to the same
+    few hundredths of a dB again and again; a slot keeps the last section designed at gains
+    of its hundredth, found again only at that very gain, so a design from the memo is the
+    one designBellSectionAt gives, bit for bit. */
+struct BellGainMemo
+{
+    static constexpr int slotCount = 64;   // hundredths of a dB, so 0.64 dB apart share a slot
+
+    struct Slot
+    {
+        double gainDb = 0.0;
+        std::uint32_t generation = 0;   // the memo's generation it was designed in; 0 none
+        BiquadCoeffs section;
+    };
+
+    BellPlacement placement;
+    std::uint32_t generation = 1;   // moves on whenever the placement is made anew
+    std::array<Slot, slotCount> slots {};
+
+    /** The slot a finite gain in dB belongs to. */
+    static int slotOf (double gainDb) noexcept;
+
+    /** The placement made for these settings, and every kept section forgotten. */
+    void place (double sampleRate, double frequency, double q) noexcept;
+
+    /** designBellSectionAt (placement, gainDb) for a finite gain, from the slot when it
+        holds that very gain in this generation, else designed and kept there. */
+    BiquadCoeffs sectionAt (double gainDb) noexcept;
+};
+
+/** designBandFilterInto with the Bell's sections taken from (and kept in) `memo`: the same
+    cascade, bit for bit. */
+void designBandFilterInto (BiquadCascade& out, BellGainMemo& memo, int shapeCode, double sampleRate, double frequency,
                            double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -183,5 +184,61 @@ TEST (BellGainDesign, DesignIntoGivesTheDesignThroughEveryChangeOfSettings)
         designBandFilterInto (out, held, s.shape, s.rate, s.frequency, s.gain, s.q, s.slope, nullptr);
         const auto want = designBandFilter (s.shape, s.rate, s.frequency, s.gain, s.q, s.slope, nullptr);
         expectSameCascade (want, out, ("step " + std::to_string (k)).c_str());
+    }
+}
+
+TEST (BellGainDesign, MemoGivesTheDesignThroughRepeatsNeighboursAndNewPlacements)
+{
+    struct Step
+    {
+        int shape;
+        double rate, frequency, gain, q;
+    };
+    std::vector<Step> steps;
+    // A dynamic band's walk: down and back up by hundredths, so most gains come again.
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0; k < 90; ++k)
+            steps.push_back ({ BandShape::bell, 48000.0, 980.0, -4.0 - 0.01 * (pass % 2 == 0 ? k : 89 - k), 1.5 });
+    const double near3 = std::nextafter (3.0, 4.0);
+    for (const Step s :
+         { // Gains that share a slot, or differ in the last bit only.
+           Step { BandShape::bell, 48000.0, 980.0, 3.0, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, 3.64, 1.5 },
+           Step { BandShape::bell, 48000.0, 980.0, 3.0, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, near3, 1.5 },
+           Step { BandShape::bell, 48000.0, 980.0, -3.0, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, 0.0, 1.5 },
+           Step { BandShape::bell, 48000.0, 980.0, -0.0, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, 1.0e12, 1.5 },
+           Step { BandShape::bell, 48000.0, 980.0, -1.0e12, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, 3.0, 1.5 },
+           // The same gains at a new frequency, Q and rate: none of the kept sections holds.
+           Step { BandShape::bell, 48000.0, 981.0, 3.0, 1.5 }, Step { BandShape::bell, 48000.0, 981.0, -4.5, 1.5 },
+           Step { BandShape::bell, 48000.0, 981.0, 3.0, 1.6 }, Step { BandShape::bell, 44100.0, 981.0, 3.0, 1.6 },
+           Step { BandShape::bell, 44100.0, 981.0, -4.5, 1.6 }, Step { BandShape::bell, 48000.0, 980.0, -4.5, 1.5 },
+           // Other shapes and settings that are not numbers between Bells at kept gains.
+           Step { BandShape::lowShelf, 48000.0, 980.0, -4.5, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, -4.5, 1.5 },
+           Step { BandShape::bell, 48000.0, 980.0, std::nan (""), 1.5 }, Step { BandShape::bell, 48000.0, 980.0, -4.5, 1.5 },
+           Step { BandShape::bell, 48000.0, 23900.0, -4.5, 1.5 }, Step { BandShape::bell, 48000.0, 980.0, -4.5, 1.5 } })
+        steps.push_back (s);
+
+    BiquadCascade out;
+    BellGainMemo memo;
+    for (size_t k = 0; k < steps.size(); ++k)
+    {
+        const auto& s = steps[k];
+        designBandFilterInto (out, memo, s.shape, s.rate, s.frequency, s.gain, s.q, 0, nullptr);
+        const auto want = designBandFilter (s.shape, s.rate, s.frequency, s.gain, s.q, 0, nullptr);
+        expectSameCascade (want, out, ("step " + std::to_string (k) + ", gain " + std::to_string (s.gain)).c_str());
+    }
+}
+
+TEST (BellGainDesign, MemoSlotsSpreadNeighbouringHundredthsAndTakeEveryFiniteGain)
+{
+    // A window of 0.64 dB (a dynamic band's usual swing) meets no slot twice.
+    std::vector<int> seen;
+    for (int k = 0; k < BellGainMemo::slotCount; ++k)
+        seen.push_back (BellGainMemo::slotOf (-4.9 + 0.01 * k));
+    std::sort (seen.begin(), seen.end());
+    EXPECT_TRUE (std::adjacent_find (seen.begin(), seen.end()) == seen.end());
+    for (double g : { 0.0, -0.0, 25.0, -25.0, 1.0e300, -1.0e300, std::numeric_limits<double>::denorm_min() })
+    {
+        const int slot = BellGainMemo::slotOf (g);
+        EXPECT_TRUE (slot >= 0 && slot < BellGainMemo::slotCount) << g;
     }
 }
