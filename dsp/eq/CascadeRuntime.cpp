@@ -318,6 +318,86 @@ void CascadeRuntime::processOneSection (const BiquadCoeffs& design, const Biquad
     rightState = { state.s1[1], state.s2[1] };
 }
 
+#if TAVI_CASCADE_FMA
+namespace
+{
+    inline Lanes lanesOf (double v) noexcept { return Lanes { v, v }; }
+
+    /** One stereo section in direct form I order over the run: y(t) takes -a1 y(t-1) in its
+        last multiply-add and -a2 y(t-2) in the one before, the input terms first, with
+        the coefficients of the sample each term belongs to (as the transposed form's
+        states carry them). The states in and out are the transposed form's s1 and s2. */
+    __attribute__ ((target ("fma"))) void runOneSectionAhead (const BiquadCoeffs& to, const BiquadCoeffs& from, bool moving,
+                                                             Lanes& s1, Lanes& s2, float* left, float* right, int n,
+                                                             const Lanes* weights) noexcept
+    {
+        const Lanes b0 = lanesOf (to.b0), b1 = lanesOf (to.b1), b2 = lanesOf (to.b2), na1 = lanesOf (-to.a1),
+                    na2 = lanesOf (-to.a2);
+        const Lanes fb0 = lanesOf (from.b0), fb1 = lanesOf (from.b1), fb2 = lanesOf (from.b2), fa1 = lanesOf (from.a1),
+                    fa2 = lanesOf (from.a2);
+        const Lanes db0 = b0 - fb0, db1 = b1 - fb1, db2 = b2 - fb2, da1 = lanesOf (to.a1) - fa1, da2 = lanesOf (to.a2) - fa2;
+        const Lanes zero {};
+        // On entry to sample t: q = b1(t-1) x(t-1) + b2(t-2) x(t-2) (s1 before the run),
+        // r = b2(t-1) x(t-1) (s2 before the run), and the outputs with their (negated)
+        // coefficients; none before the run, whose states hold them.
+        Lanes q = s1, r = s2, a1Last = zero, yLast = zero, a2Older = zero, yOlder = zero, a2Last = zero;
+        for (int t = 0; t < n; ++t)
+        {
+            Lanes k0 = b0, k1 = b1, k2 = b2, k3 = na1, k4 = na2;
+            if (moving)
+            {
+                const Lanes w = weights[t];
+                k0 = (Lanes) _mm_fmadd_pd (db0, w, fb0);
+                k1 = (Lanes) _mm_fmadd_pd (db1, w, fb1);
+                k2 = (Lanes) _mm_fmadd_pd (db2, w, fb2);
+                k3 = -(Lanes) _mm_fmadd_pd (da1, w, fa1);
+                k4 = -(Lanes) _mm_fmadd_pd (da2, w, fa2);
+            }
+            const Lanes x { (double) left[t], (double) right[t] };
+            const Lanes inputs = (Lanes) _mm_fmadd_pd (k0, x, q);
+            const Lanes y = (Lanes) _mm_fmadd_pd (a1Last, yLast, (Lanes) _mm_fmadd_pd (a2Older, yOlder, inputs));
+            q = (Lanes) _mm_fmadd_pd (k1, x, r);
+            r = k2 * x;
+            a2Older = a2Last;
+            yOlder = yLast;
+            a2Last = k4;
+            a1Last = k3;
+            yLast = y;
+            left[t] = (float) y[0];
+            right[t] = (float) y[1];
+        }
+        // s1 = b1 x + s2 - a1 y and s2 = b2 x - a2 y of the last sample.
+        s1 = (Lanes) _mm_fmadd_pd (a1Last, yLast, (Lanes) _mm_fmadd_pd (a2Older, yOlder, q));
+        s2 = (Lanes) _mm_fmadd_pd (a2Last, yLast, r);
+    }
+}
+#endif
+
+void CascadeRuntime::processOneSectionAhead (const BiquadCoeffs& design, const BiquadCoeffs* previous, SectionState& leftState,
+                                             SectionState& rightState, float* left, float* right, int numSamples,
+                                             int rampLength) noexcept
+{
+#if TAVI_CASCADE_FMA
+    if (numSamples <= 0 || ! cpuHasFma())
+        return processOneSection (design, previous, leftState, rightState, left, right, numSamples, rampLength);
+    Lanes s1 { leftState.s1, rightState.s1 }, s2 { leftState.s2, rightState.s2 };
+    const int m = rampLength > 0 ? rampLength : numSamples;
+    for (int start = 0; start < numSamples; start += maxRun)
+    {
+        const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
+        Lanes weights[maxRun];
+        if (previous != nullptr)
+            rampWeights (weights, start, n, m);
+        runOneSectionAhead (design, previous != nullptr ? *previous : design, previous != nullptr, s1, s2, left + start,
+                            right + start, n, weights);
+    }
+    leftState = { s1[0], s2[0] };
+    rightState = { s1[1], s2[1] };
+#else
+    processOneSection (design, previous, leftState, rightState, left, right, numSamples, rampLength);
+#endif
+}
+
 void CascadeRuntime::readStates (int band, SectionState* left, SectionState* right) const noexcept
 {
     const auto& b = bands[(size_t) band];

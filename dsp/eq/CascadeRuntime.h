@@ -104,6 +104,16 @@ struct CascadeRuntime
     static void processOneSection (const BiquadCoeffs& design, const BiquadCoeffs* previous, SectionState& leftState,
                                    SectionState& rightState, float* left, float* right, int numSamples, int rampLength) noexcept;
 
+    /** processOneSection with the recursion ordered so that each sample waits on the last
+        output through one multiply-add (the input terms and the older output's first), where
+        the CPU has fused multiply-add: the same section moving the same way, within
+        rounding of it (not bit for bit), and the states it leaves in the same form. A
+        section alone is bound by that wait, which the order halves. Elsewhere it is
+        processOneSection. */
+    static void processOneSectionAhead (const BiquadCoeffs& design, const BiquadCoeffs* previous, SectionState& leftState,
+                                        SectionState& rightState, float* left, float* right, int numSamples,
+                                        int rampLength) noexcept;
+
     /** Copies a band's states back out to the records of the lanes it filters. */
     void readStates (int band, SectionState* left, SectionState* right) const noexcept;
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -530,4 +531,72 @@ TEST (CascadeRuntime, OneChannelAndMidSideBandsMatchTheirPlainCascade)
                             }
                     }
                 }
+}
+
+TEST (CascadeRuntime, OneSectionAheadFollowsTheOneSectionWithinRounding)
+{
+    // A dynamic band's filter: its one section redesigned at a new gain every run and
+    // moving there from the last, or standing. The order that waits on one multiply-add
+    // per sample gives the same samples within rounding, and leaves the same states, run
+    // after run, on sections from a mild Bell to poles close to the unit circle.
+    struct Case
+    {
+        const char* name;
+        int shape;
+        double frequency, gainDb, q;
+    };
+    const double rate = 48000.0;
+    const Case cases[] { { "Bell", 0, 1000.0, -3.0, 1.5 },
+                         { "narrow low Bell", 0, 25.0, 12.0, 12.0 },
+                         { "high Bell", 0, 17000.0, -9.0, 0.4 },
+                         { "low shelf", 1, 80.0, 6.0, 0.7 } };
+    for (const auto& c : cases)
+        for (bool moving : { false, true })
+            for (int m : { 16, 7, 1, 100 })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << (moving ? ", moving" : ", still") << ", runs of " << m);
+                const auto input = noise (m * 300, 11u + (unsigned) m);
+                auto want = input, got = input;
+                SectionState wantLeft {}, wantRight {}, gotLeft {}, gotRight {};
+                BiquadCoeffs last = designBandFilter (c.shape, rate, c.frequency, c.gainDb, c.q, 1, nullptr).sections[0];
+                const int n = (int) input.left.size();
+                for (int start = 0, run = 0; start < n; start += m, ++run)
+                {
+                    const double gain = c.gainDb + (moving ? 2.0 * std::sin (0.05 * run) : 0.0);
+                    const auto design = designBandFilter (c.shape, rate, c.frequency, gain, c.q, 1, nullptr);
+                    ASSERT_EQ (design.count, 1);
+                    const BiquadCoeffs* from = moving ? &last : nullptr;
+                    const int length = std::min (m, n - start);
+                    CascadeRuntime::processOneSection (design.sections[0], from, wantLeft, wantRight, want.left.data() + start,
+                                                       want.right.data() + start, length, m);
+                    CascadeRuntime::processOneSectionAhead (design.sections[0], from, gotLeft, gotRight, got.left.data() + start,
+                                                            got.right.data() + start, length, m);
+                    last = design.sections[0];
+                }
+                EXPECT_LT (errorDb (got, want), -130.0);
+                const double scale = std::max ({ std::abs (wantLeft.s1), std::abs (wantLeft.s2), 1.0e-3 });
+                EXPECT_NEAR (gotLeft.s1, wantLeft.s1, 1.0e-9 * scale);
+                EXPECT_NEAR (gotLeft.s2, wantLeft.s2, 1.0e-9 * scale);
+                EXPECT_NEAR (gotRight.s1, wantRight.s1, 1.0e-9 * scale);
+                EXPECT_NEAR (gotRight.s2, wantRight.s2, 1.0e-9 * scale);
+                EXPECT_NE (gotLeft.s1, 0.0);
+            }
+}
+
+TEST (CascadeRuntime, OneSectionAheadGivesSilenceForSilence)
+{
+    const auto from = designBandFilter (0, 48000.0, 1000.0, -2.5, 1.5, 1, nullptr);
+    const auto to = designBandFilter (0, 48000.0, 1000.0, -3.0, 1.5, 1, nullptr);
+    std::vector<float> left (16, 0.0f), right (16, 0.0f);
+    SectionState l {}, r {};
+    for (int run = 0; run < 10; ++run)
+        CascadeRuntime::processOneSectionAhead (to.sections[0], run % 2 == 0 ? &from.sections[0] : nullptr, l, r, left.data(),
+                                                right.data(), 16, 16);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        EXPECT_EQ (left[i], 0.0f);
+        EXPECT_EQ (right[i], 0.0f);
+    }
+    EXPECT_EQ (l.s1, 0.0);
+    EXPECT_EQ (r.s2, 0.0);
 }
