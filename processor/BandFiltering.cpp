@@ -307,8 +307,8 @@ namespace
             keepSubBlockInput (left, m, inputLeft);
             keepSubBlockInput (right, m, inputRight);
             auto& states = r.cascadeStates;
-            CascadeRuntime::processOneSectionAhead (r.bandCascade.sections[0], previous, states[0][0], states[1][0], left, right, m,
-                                               m);
+            CascadeRuntime::processOneSectionAhead (r.bandCascade.sections[0], previous, states[0][0], states[1][0], left, right,
+                                                    m, m);
             if (withinBound (states[0][0]) && withinBound (states[1][0]))
                 continue;
             std::copy (inputLeft, inputLeft + m, left);

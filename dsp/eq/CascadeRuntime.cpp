@@ -321,15 +321,18 @@ void CascadeRuntime::processOneSection (const BiquadCoeffs& design, const Biquad
 #if TAVI_CASCADE_FMA
 namespace
 {
-    inline Lanes lanesOf (double v) noexcept { return Lanes { v, v }; }
+    inline Lanes lanesOf (double v) noexcept
+    {
+        return Lanes { v, v };
+    }
 
     /** One stereo section in direct form I order over the run: y(t) takes -a1 y(t-1) in its
         last multiply-add and -a2 y(t-2) in the one before, the input terms first, with
         the coefficients of the sample each term belongs to (as the transposed form's
         states carry them). The states in and out are the transposed form's s1 and s2. */
     __attribute__ ((target ("fma"))) void runOneSectionAhead (const BiquadCoeffs& to, const BiquadCoeffs& from, bool moving,
-                                                             Lanes& s1, Lanes& s2, float* left, float* right, int n,
-                                                             const Lanes* weights) noexcept
+                                                              Lanes& s1, Lanes& s2, float* left, float* right, int n,
+                                                              const Lanes* weights) noexcept
     {
         const Lanes b0 = lanesOf (to.b0), b1 = lanesOf (to.b1), b2 = lanesOf (to.b2), na1 = lanesOf (-to.a1),
                     na2 = lanesOf (-to.a2);
