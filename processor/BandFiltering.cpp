@@ -291,7 +291,8 @@ namespace
     }
 
     /** A Stereo band of one section, by itself, in runs of at most a sub-block: what a
-        chain of it alone does, straight on its states. A run whose states ran away
+        chain of it alone does (within rounding, in the order that halves the recursion's
+        wait), straight on its states. A run whose states ran away
         passes its input and the band goes on from rest, cleared at the end. */
     void runOneSection (BandRecord& r, float* const* channels, int numSamples, int run) noexcept
     {
