@@ -66,6 +66,17 @@ namespace
     }
 }
 
+namespace
+{
+    /** Whether a link moves one of the dynamics settings a held control repeats with. */
+    bool heldSettingsLinked (const BandStageView& view, int band) noexcept
+    {
+        const auto& sums = view.modulation.linkSums[band];
+        return sums[modtarget::dynRange] != 0.0f || sums[modtarget::dynAttack] != 0.0f || sums[modtarget::dynRelease] != 0.0f
+               || sums[modtarget::dynThreshold] != 0.0f;
+    }
+}
+
 bool runBandControl (const BandStageView& view, int band, const SubBlockContext& context, BandDynamicsState& state,
                      const BandGlideValues& glide) noexcept
 {
@@ -88,6 +99,9 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     const bool specRun = specOn || (ok && gainOk && state.spectral.specParts > 0);
     const bool scOnly = ok && ! dynOn && view.links.sideChainLinkSource[(size_t) band].load (std::memory_order_relaxed);
     const bool detecting = dynOn || scOnly;
+
+    state.hold.held = false;
+    state.hold.onlyGainMoves = false;
 
     // 3.-5. What stops.
     if (! dynOn)
@@ -154,10 +168,46 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
             state.bandDynGain = (float) bandDynamicsStep (follower, level, settings, m / rate);
             display.dynGainDb.store (state.bandDynGain, std::memory_order_relaxed);
             sources[modsource::dynamics] = magnitude > 0.01 ? (float) juce::jmin (1.0, std::abs (state.bandDynGain) / magnitude) : 0.0f;
+
+            if (! specRun && shape == BandShape::bell && ! paramOn (bp.scFree) && rangeDb != 0.0
+                && ! heldSettingsLinked (view, band))
+            {
+                auto& hold = state.hold;
+                hold.held = true;
+                hold.settings = settings;
+                hold.external = external;
+                hold.place = place;
+                hold.frequency = f;
+            }
         }
     }
 
     if (specRun)
         spectralPartsStep (view, band, state, glide, shape, specOn, a, b, numChannels, place, m);
     return false;
+}
+
+bool repeatBandControl (const BandStageView& view, int band, const SubBlockContext& context, BandDynamicsState& state) noexcept
+{
+    const auto& hold = state.hold;
+    if (! hold.held || heldSettingsLinked (view, band) || (hold.external && context.sideChain[0] == nullptr))
+        return false;
+
+    auto& display = view.display[(size_t) band];
+    auto& sources = view.modulation.modSources[band];
+    const double rate = view.sampleRate;
+    const int m = context.length;
+    state.spectral.specMeanValid = false;
+    sources[modsource::spectral] = 0.0f;
+
+    const float* a = hold.external ? context.sideChain[0] : context.dry[0];
+    const float* b = hold.external ? context.sideChain[1] : context.dry[1];
+    const double level = detectLevel (state.follower, a, b, context.numChannels, hold.place, m, hold.frequency, rate);
+    sources[modsource::sideChain] = (float) juce::jlimit (0.0, 1.0, (level + 60.0) / 60.0);
+
+    const double magnitude = std::abs (hold.settings.rangeDb);
+    state.bandDynGain = (float) bandDynamicsStep (state.follower, level, hold.settings, m / rate);
+    display.dynGainDb.store (state.bandDynGain, std::memory_order_relaxed);
+    sources[modsource::dynamics] = magnitude > 0.01 ? (float) juce::jmin (1.0, std::abs (state.bandDynGain) / magnitude) : 0.0f;
+    return true;
 }

@@ -471,6 +471,47 @@ namespace
     };
 }
 
+namespace
+{
+    /** After a band's control and update: whether nothing of its filter but the gain can
+        move before the chunk ends, its other settings held (a Bell, designed, its glides at
+        rest, no LFO or target module on it, fully faded in with no crossfade, no stereo
+        depth, no linear-phase hand-over). */
+    bool onlyGainMoves (const BandStageView& view, int band) noexcept
+    {
+        const auto& stage = view.stage;
+        const auto& r = stage.records[(size_t) band];
+        const auto& params = view.params.bands[(size_t) band];
+        return bandFilterCode (params) == BandShape::bell && r.designedShape == BandShape::bell && r.creative == nullptr
+               && stage.freqGlides[(size_t) band].samplesLeft <= 0 && stage.gainGlides[(size_t) band].samplesLeft <= 0
+               && stage.qGlides[(size_t) band].samplesLeft <= 0 && ! paramOn (params.lfo) && r.lfoSmoothed == 0.0f
+               && stage.targetBand != band && ! isLinkTargetBand (view.params, view.links, band)
+               && ! stage.bandOnRamps[(size_t) band].isSmoothing() && r.fullyOn && ! r.silent && r.bandXfadePos >= 1.0f
+               && ! view.road.linearActive && r.bandLinearHoldoff == 0 && ! r.bandLinearPending
+               && ! (paramValue (params.depth) > 0.0f);
+    }
+
+    /** For such a band in a later sub-block: when the gain it now asks for is the one it
+        was designed for, what its update does then (the fade values written for the
+        sub-block, the coefficients standing) and true; else false, for the update to run. */
+    bool gainStandsAsDesigned (const BandStageView& view, const SubBlockContext& context, int band) noexcept
+    {
+        auto& stage = view.stage;
+        auto& r = stage.records[(size_t) band];
+        const double g = stage.gainGlides[(size_t) band].current, gDb = 0.0;
+        const double gEff = juce::jlimit (-25.0, 25.0, g + r.dynamics.bandDynGain + gDb);
+        if ((float) gEff != r.designedGain)
+            return false;
+        const int m = context.length;
+        std::fill (r.onValues, r.onValues + m, stage.bandOnRamps[(size_t) band].getCurrentValue());
+        const float first = r.onValues[0], last = r.onValues[m - 1];
+        r.silent = first == 0.0f && last == 0.0f && stage.bandOnRamps[(size_t) band].getTargetValue() == 0.0f;
+        r.fullyOn = first == 1.0f && last == 1.0f;
+        r.bandInterpolate = false;
+        return true;
+    }
+}
+
 CreativeDelayBuffer* bandCreativeDelayBuffer (const BandStageView& view, int band) noexcept
 {
     CreativeDelayBuffer* const buffer = view.creativeDelays[(size_t) band].get();
@@ -640,6 +681,19 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
                 continue;
         }
         auto& r = stage.records[(size_t) b];
+        // A band whose dynamics alone move repeats its detector and gain step with what the
+        // chunk's first sub-block read, and redesigns only when its gain moved.
+        auto& hold = r.dynamics.hold;
+        if (skipIdle && hold.onlyGainMoves && context.length > 0 && repeatBandControl (view, b, context, r.dynamics))
+        {
+            if (! gainStandsAsDesigned (view, context, b))
+            {
+                BandUpdate (view, context, b).run();
+                hold.onlyGainMoves = onlyGainMoves (view, b);
+            }
+            stage.controlIdle[(size_t) b] = false;
+            continue;
+        }
         BandGlideValues glide;
         glide.frequency = stage.freqGlides[(size_t) b].exponentOfCurrent();
         glide.q = stage.qGlides[(size_t) b].current;
@@ -647,6 +701,7 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         const bool controlIdle = runBandControl (view, b, context, r.dynamics, glide);
         const bool updateIdle = BandUpdate (view, context, b).run();
         stage.controlIdle[(size_t) b] = controlIdle && updateIdle;
+        hold.onlyGainMoves = hold.held && onlyGainMoves (view, b);
     }
 
     int moving = 0;

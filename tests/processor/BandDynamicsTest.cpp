@@ -3,10 +3,13 @@
 
 #include "RenderHelpers.h"
 
+#include "editor/modules/LinkModel.h"
 #include "processor/BandDynamics.h"
 #include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace render;
 
@@ -148,4 +151,104 @@ TEST (BandDynamics, SpectralPartsTameAStandingResonance)
         deepest = std::min (deepest, s.specPartReduction[(size_t) i]);
     EXPECT_LT (deepest, -3.0f);
     EXPECT_GT (p->modulation.matrix.modSources[0][modsource::spectral], 0.25f);
+}
+
+TEST (BandDynamics, AChunkOfManySubBlocksFollowsWhatChunksOfOneGive)
+{
+    // Within a chunk a band whose dynamics alone move repeats its detector and gain step
+    // with the settings the chunk's first sub-block read. Chunks of one sub-block read them
+    // every sub-block: the gains must be the same at every block's end, and the output the
+    // same within rounding, through settings changed between blocks, a gain glide, the
+    // automatic threshold, and a link that moves the threshold within every block.
+    struct Case
+    {
+        const char* name;
+        std::function<void (TAVIAudioProcessor&)> setup;
+        std::function<void (TAVIAudioProcessor&, int)> atBlock;   // before the 512-sample block of this index
+    };
+    auto bands = [] (TAVIAudioProcessor& p)
+    {
+        for (int b = 0; b < 6; ++b)
+            addBand (p, b, 0, 60.0f * std::pow (2.6f, (float) b), b % 2 == 0 ? 4.0f : -4.0f, 1.5f);
+        setBand (p, 3, "dyn", 1.0f);
+        setBand (p, 3, "dyn_thr", -34.0f);
+    };
+    const Case cases[] {
+        { "threshold and range changed between blocks", bands,
+          [] (TAVIAudioProcessor& p, int k)
+          {
+              if (k == 20)
+                  setBand (p, 3, "dyn_thr", -24.0f);
+              if (k == 40)
+                  setBand (p, 3, "dyn_range", 9.0f);
+          } },
+        { "band gain glides", bands,
+          [] (TAVIAudioProcessor& p, int k)
+          {
+              if (k == 30)
+                  setBand (p, 3, "gain", -7.0f);
+          } },
+        { "automatic threshold, fast attack, long release",
+          [&bands] (TAVIAudioProcessor& p)
+          {
+              bands (p);
+              setBand (p, 3, "dyn_auto", 1.0f);
+              setBand (p, 3, "dyn_att", 0.5f);
+              setBand (p, 3, "dyn_rel", 900.0f);
+          },
+          {} },
+        { "a link moves the threshold",
+          [&bands] (TAVIAudioProcessor& p)
+          {
+              bands (p);
+              setBand (p, 1, "lfo", 1.0f);
+              setBand (p, 1, "lfo_sync", 0.0f);
+              setBand (p, 1, "lfo_rate", 7.0f);
+              setBand (p, 1, "lfo_depth", 0.0f);
+              links::Link link (modsource::automation, 1, modtarget::dynThreshold, 3, 0.6f);
+              ASSERT_TRUE (links::LinkModel (p.linkSet).validateLink (link, nullptr));
+          },
+          {} },
+    };
+
+    const int blocks = 60;
+    const auto input = noise (2, 512 * blocks, 5, 0.3f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> gains[2];
+        Signal outputs[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            const int block = run == 0 ? 512 : 16;
+            auto p = makeProcessor (fs, block);
+            c.setup (*p);
+            p->prepareToPlay (fs, block);
+            outputs[run] = input;
+            juce::MidiBuffer midi;
+            for (int start = 0; start < 512 * blocks; start += block)
+            {
+                if (start % 512 == 0 && c.atBlock)
+                    c.atBlock (*p, start / 512);
+                float* channels[2] { outputs[run][0].data() + start, outputs[run][1].data() + start };
+                juce::AudioBuffer<float> buffer (channels, 2, block);
+                p->processBlock (buffer, midi);
+                if ((start + block) % 512 == 0)
+                    gains[run].push_back (p->analysis.bands[3].dynGainDb.load());
+            }
+        }
+        ASSERT_EQ (gains[0].size(), gains[1].size());
+        for (size_t k = 0; k < gains[0].size(); ++k)
+            ASSERT_EQ (gains[0][k], gains[1][k]) << "after block " << k;
+        double error = 0.0, power = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < input[0].size(); ++i)
+            {
+                error += std::pow ((double) outputs[0][(size_t) ch][i] - outputs[1][(size_t) ch][i], 2.0);
+                power += std::pow ((double) outputs[1][(size_t) ch][i], 2.0);
+            }
+        EXPECT_LT (10.0 * std::log10 (error / power + 1.0e-40), -120.0);
+        // The gain moved: the band's dynamics acted all along.
+        EXPECT_LT (*std::min_element (gains[0].begin(), gains[0].end()), -1.0f);
+    }
 }
