@@ -135,3 +135,45 @@ TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
     process (*p, noise (2, 7200), 512);
     EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).autoGainRamp.getCurrentValue(), 1.0f);
 }
+
+// A narrow notch on a tone hides nearly all of it, which the prediction from the curve
+// cannot see: the measured trim climbs towards its +18 dB limit. Moved off the tone, the
+// notch gives the tone back at full level at once; the trim measured under the old curve
+// must not lift it for the second the slow measurement takes to let go of it.
+TEST (AutoGain, AChangeThatUncoversTheSignalIsNotLiftedByTheOldTrim)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, 5, 1003.0f, 0.0f, 10.0f);   // Notch, 24 dB down at the tone
+    set (*p, "auto_gain", 1.0f);
+    p->prepareToPlay (fs, 512);
+
+    const auto tone = sine (2, (int) fs * 7, 1000.0, fs, 0.25f);
+    auto part = [&tone] (int from, int to)
+    {
+        Signal s;
+        for (const auto& c : tone)
+            s.emplace_back (c.begin() + from, c.begin() + to);
+        return s;
+    };
+    const auto& road = ProcessorTestHook::road (*p);
+    process (*p, part (0, (int) fs * 4), 512);
+    ASSERT_GT (road.autoGainTrimDb, 12.0f);
+
+    setBand (*p, 0, "freq", 5000.0f);
+    const auto after = process (*p, part ((int) fs * 4, (int) fs * 7), 512);
+    auto peak = [&after] (double fromSeconds, double toSeconds)
+    {
+        float m = 0.0f;
+        for (const auto& c : after)
+            for (int i = (int) (fromSeconds * fs); i < (int) (toSeconds * fs); ++i)
+                m = std::max (m, std::abs (c[(size_t) i]));
+        return m;
+    };
+    // Held, the notch away from the tone gives the tone back as it came in.
+    const float held = peak (2.5, 3.0);
+    EXPECT_NEAR (held, 0.25f, 0.03f);
+    // Within 0.1 s of the move the output is back within 6 dB of the held level, and stays
+    // there; before the mend it stood 18 dB over it for more than a second.
+    EXPECT_LE (peak (0.1, 2.5), 2.0f * held) << "trim " << road.autoGainTrimDb;
+}
