@@ -14,12 +14,14 @@ namespace
     // with the program. It was measured under the curve it corrects, though: a change that
     // uncovers more of the signal than the prediction can see (a deep notch moved off the
     // program, a band moved to where it no longer cuts) would otherwise meet a trim of up
-    // to +18 dB for the hold and the slow mean, a second or more. Over a short-term mean of
-    // both loudnesses the gain may lift the output at most this far above the input; a
-    // trim above that comes down to it at once (through the gain's own ramp), and never
-    // goes up by it.
+    // to +18 dB for the hold and the slow mean, a second or more. For a while after each
+    // new prediction, over a short-term mean of both loudnesses, the gain may lift the
+    // output at most this far above the input; a trim above that comes down to it at once
+    // (through the gain's own ramp), and never goes up by it. Once the slow mean has run
+    // that long under the new curve it answers for the trim alone again.
     constexpr double shortTermSeconds = 0.02;
     constexpr double riseAboveInputDb = 6.0;
+    constexpr double ceilingAfterPredictionSeconds = 0.5;   // of measuring, after the hold
     // The gain's usual ramp, and the one that brings it down to such a ceiling: 150 ms of
     // a +18 dB lift on a suddenly uncovered signal is itself a burst.
     constexpr double rampSeconds = 0.15;
@@ -98,7 +100,8 @@ namespace
         road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
         road.autoGainCeilingHit = false;
-        if (road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
+        const bool afterPrediction = road.autoGainHold >= 1 || road.autoGainTime < ceilingAfterPredictionSeconds * fs;
+        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
         {
             const double ceiling
                 = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) - road.autoGainStaticDb + riseAboveInputDb;
