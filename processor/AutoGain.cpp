@@ -17,7 +17,11 @@ namespace
     // to +18 dB for the hold and the slow mean, a second or more. For a while after each
     // new prediction, over a short-term mean of both loudnesses, the gain may lift the
     // output at most this far above the input; a trim above that comes down to it at once
-    // (through the gain's own ramp), and never goes up by it. Once the slow mean has run
+    // (through the gain's own ramp), and never goes up by it. The ceiling only takes back
+    // the trim's lift, down to the prediction and no further: it is no fast gain of its
+    // own, and a glance of 20 ms at a loud moment (a glide, a transient in a boosted
+    // region) must not cut the gain for the seconds the slow mean takes, or for good while
+    // the settings keep moving and the slow mean never runs. Once the slow mean has run
     // that long under the new curve it answers for the trim alone again.
     constexpr double shortTermSeconds = 0.02;
     constexpr double riseAboveInputDb = 6.0;
@@ -105,9 +109,9 @@ namespace
         {
             const double ceiling
                 = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) - road.autoGainStaticDb + riseAboveInputDb;
-            if (road.autoGainTrimDb > ceiling)
+            if (road.autoGainTrimDb > 0.0f && road.autoGainTrimDb > ceiling)
             {
-                road.autoGainTrimDb = (float) juce::jmax (-18.0, ceiling);
+                road.autoGainTrimDb = (float) juce::jmax (0.0, ceiling);
                 road.autoGainCeilingHit = true;
             }
         }

@@ -177,3 +177,54 @@ TEST (AutoGain, AChangeThatUncoversTheSignalIsNotLiftedByTheOldTrim)
     // there; before the mend it stood 18 dB over it for more than a second.
     EXPECT_LE (peak (0.1, 2.5), 2.0f * held) << "trim " << road.autoGainTrimDb;
 }
+
+// The ceiling only takes back a lift the trim adds; it is not a fast gain of its own.
+// A band moved in every block (as a host's automation moves it) re-makes the prediction
+// every block, so the slow measurement never runs and the trim keeps whatever it holds.
+// A short loud moment in a boosted region (a tone on a narrow bell), 30 dB over the
+// prediction for 40 ms, must not leave the gain cut for everything that follows.
+TEST (AutoGain, AShortLoudMomentUnderMovingSettingsLeavesTheGainAsThePredictionHasIt)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    const int length = (int) fs * 3;
+    const int burstFrom = (int) (0.5 * fs), burstTo = burstFrom + (int) (0.04 * fs);
+    auto run = [&] (bool burst)
+    {
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 0, 0, 1000.0f, 18.0f, 10.0f);   // Bell, narrow
+        set (*p, "auto_gain", 1.0f);
+        p->prepareToPlay (fs, block);
+        auto input = noise (2, length, 3, 0.05f);
+        if (burst)
+            for (auto& c : input)
+                for (int i = burstFrom; i < burstTo; ++i)
+                    c[(size_t) i] += 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fs);
+        Signal output ((size_t) 2);
+        for (int start = 0; start < length; start += block)
+        {
+            setBand (*p, 0, "freq", (start / block) % 2 == 0 ? 1000.0f : 1010.0f);
+            Signal part;
+            for (const auto& c : input)
+                part.emplace_back (c.begin() + start, c.begin() + start + block);
+            part = process (*p, part, block);
+            for (int c = 0; c < 2; ++c)
+                output[(size_t) c].insert (output[(size_t) c].end(), part[(size_t) c].begin(), part[(size_t) c].end());
+        }
+        EXPECT_GE (ProcessorTestHook::road (*p).autoGainHold, 1) << "the prediction is re-made every block";
+        return output;
+    };
+    auto rms = [&] (const Signal& s)
+    {
+        double sum = 0.0;
+        for (const auto& c : s)
+            for (int i = (int) (1.5 * fs); i < length; ++i)
+                sum += (double) c[(size_t) i] * c[(size_t) i];
+        return std::sqrt (sum / (2.0 * (length - 1.5 * fs)));
+    };
+    const double without = rms (run (false));
+    const double with = rms (run (true));
+    // A second after the moment the noise comes out as it does without it; before the
+    // mend the ceiling had cut the trim to -18 dB and it stayed there.
+    EXPECT_NEAR (db (with), db (without), 0.5);
+}
