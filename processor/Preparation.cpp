@@ -242,6 +242,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
     road.autoGainFastIn = road.autoGainFastOut = 0.0;
     road.autoGainCeilingHit = road.autoGainRampShort = false;
+    road.autoGainCeilingDb = 36.0f;
     road.bandResponseDirty.fill (true);
     road.bandOnSeen.fill (false);
     road.bandPlacesSeen.fill (-1);

@@ -3,6 +3,7 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/StereoDepthBank.h"
 #include "processor/BandStage.h"
@@ -192,7 +193,7 @@ TEST (AutoGain, AShortLoudMomentUnderMovingSettingsLeavesTheGainAsThePredictionH
     auto run = [&] (bool burst)
     {
         auto p = makeProcessor (fs, block);
-        addBand (*p, 0, 0, 1000.0f, 18.0f, 10.0f);   // Bell, narrow
+        addBand (*p, 0, BandShape::bell, 1000.0f, 18.0f, 10.0f);   // narrow
         set (*p, "auto_gain", 1.0f);
         p->prepareToPlay (fs, block);
         auto input = noise (2, length, 3, 0.05f);
@@ -227,4 +228,42 @@ TEST (AutoGain, AShortLoudMomentUnderMovingSettingsLeavesTheGainAsThePredictionH
     // A second after the moment the noise comes out as it does without it; before the
     // mend the ceiling had cut the trim to -18 dB and it stayed there.
     EXPECT_NEAR (db (with), db (without), 0.5);
+}
+
+// The prediction weighs the whole spectrum; a program that lives where a curve leaves it
+// alone (a tone above a steep low cut) comes out as it went in, and a gain that makes up
+// for the cut the prediction sees would lift it by as much. For a while after the change
+// the measured loudness keeps the output within 6 dB of the input (a little more for the
+// gain's ramp), until the trim has learnt what the curve does.
+TEST (AutoGain, ACurveThatLeavesTheProgramAloneDoesNotLiftItAfterTheChange)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs, 512);
+    set (*p, "auto_gain", 1.0f);
+    p->prepareToPlay (fs, 512);
+    const float level = 0.1f;
+    const auto tone = sine (2, (int) fs * 4, 14000.0, fs, level);
+    auto part = [&tone] (int from, int to)
+    {
+        Signal s;
+        for (const auto& c : tone)
+            s.emplace_back (c.begin() + from, c.begin() + to);
+        return s;
+    };
+    process (*p, part (0, (int) fs), 512);
+
+    addBand (*p, 0, BandShape::lowCut, 8000.0f, 0.0f, 0.7f, BandPlace::stereo, brickwallSlopeIndex);
+    const auto after = process (*p, part ((int) fs, (int) fs * 4), 512);
+    const auto& road = ProcessorTestHook::road (*p);
+    ASSERT_GT (road.autoGainStaticDb, 12.0f) << "the prediction sees most of the spectrum cut";
+    auto peakOf = [&after] (double fromSeconds, double toSeconds)
+    {
+        float m = 0.0f;
+        for (const auto& c : after)
+            for (int i = (int) (fromSeconds * fs); i < (int) (toSeconds * fs); ++i)
+                m = std::max (m, std::abs (c[(size_t) i]));
+        return m;
+    };
+    // Before the mend the tone came out 19 dB up (0.95) until the trim had learnt the cut.
+    EXPECT_LE (peakOf (0.0, 0.7), 2.1f * level);
 }
