@@ -264,6 +264,6 @@ TEST (AutoGain, ACurveThatLeavesTheProgramAloneDoesNotLiftItAfterTheChange)
                 m = std::max (m, std::abs (c[(size_t) i]));
         return m;
     };
-    // Before the mend the tone came out 19 dB up (0.95) until the trim had learnt the cut.
+    // Before the mend the tone came out 20 dB up (0.97) until the trim had learnt the cut.
     EXPECT_LE (peakOf (0.0, 0.7), 2.1f * level);
 }
