@@ -71,6 +71,10 @@ struct AudioBlockState
     double autoGainInEnergy = 0.0, autoGainOutEnergy = 0.0;
     int autoGainSamples = 0;
     double autoGainInMean = 0.0, autoGainOutMean = 0.0, autoGainTime = 0.0;
+    double autoGainFastIn = 0.0, autoGainFastOut = 0.0;   // short-term means: the ceiling on the trim
+    bool autoGainCeilingHit = false;                      // the ceiling held the gain down in this evaluation
+    float autoGainCeilingDb = 36.0f;                      // the most the gain may be, from the short-term means
+    bool autoGainRampShort = false;                       // autoGainRamp runs its short length
     KWeightSection kWeightShelf, kWeightHighPass;
     Df1State<double> kWeightStates[2][2][2] {};   // [channel][dry, processed][stage]
     std::array<float, numLoudnessPoints> loudnessWeights {};

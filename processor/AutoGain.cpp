@@ -10,6 +10,52 @@
 
 namespace
 {
+    // The measured trim follows the loudness over seconds, so that the gain does not pump
+    // with the program. Both halves of the gain can be wrong for a while after a change,
+    // though. The trim was measured under the curve it corrects: a change that uncovers
+    // more of the signal than the prediction can see (a deep notch moved off the program,
+    // a band moved to where it no longer cuts) would otherwise meet a trim of up to +18 dB
+    // for the hold and the slow mean, a second or more. And the prediction weighs the
+    // whole spectrum: a program that lives where the new curve leaves it alone (a tone
+    // above a steep cut), or a curve that reaches its new shape later than its design
+    // does, would be lifted by all of the cut the prediction sees. So for a while after
+    // each new prediction, over a short-term mean of both loudnesses, the gain lifts the
+    // output at most this far above the input; a gain above that comes down to it at once
+    // (through the gain's own ramp). The part of that cut which takes back the trim's lift
+    // stays (a stale lift never returns); the rest holds only while the short-term means
+    // call for it, and is never written into the trim: a glance of 20 ms at a loud moment
+    // (a glide, a transient in a boosted region) must not cut the gain for the seconds the
+    // slow mean takes, or for good while the settings keep moving and the slow mean never
+    // runs. Once the slow mean has run that long under the new curve it answers alone again.
+    constexpr double shortTermSeconds = 0.02;
+    constexpr double riseAboveInputDb = 6.0;
+    constexpr double ceilingAfterPredictionSeconds = 0.5;   // of measuring, after the hold
+    // The gain's usual ramp, and the one that brings it down to such a ceiling: 150 ms of
+    // a +18 dB lift on a suddenly uncovered signal is itself a burst.
+    constexpr double rampSeconds = 0.15;
+    constexpr double ceilingRampSeconds = 0.02;
+    constexpr float maxGainDb = 36.0f;
+
+    /** Sets the gain's ramp to `seconds` from where it stands, without a jump. */
+    void setRampLength (AudioBlockState::Multiplicative& ramp, double sampleRate, double seconds) noexcept
+    {
+        const float now = ramp.getCurrentValue();
+        ramp.reset (juce::jmax (1, (int) std::floor (seconds * sampleRate)));
+        ramp.setCurrentAndTargetValue (now);
+    }
+
+    /** The ramp's target, over the short ramp while the ceiling holds the gain down. */
+    void rampTowards (AudioBlockState& road, double sampleRate, float target, bool ceiling) noexcept
+    {
+        const bool shortRamp = ceiling && target < road.autoGainRamp.getCurrentValue();
+        if (shortRamp != road.autoGainRampShort)
+        {
+            setRampLength (road.autoGainRamp, sampleRate, shortRamp ? ceilingRampSeconds : rampSeconds);
+            road.autoGainRampShort = shortRamp;
+        }
+        road.autoGainRamp.setTargetValue (target);
+    }
+
     void predict (AudioBlockState& road, double sampleRate) noexcept
     {
         bool hasLeftRight = false;
@@ -59,6 +105,23 @@ namespace
 
         const double fs = sampleRate;
         const double s = road.autoGainSamples;
+        const double fast = 1.0 - std::exp (-s / (shortTermSeconds * fs));
+        road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
+        road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
+        road.autoGainCeilingHit = false;
+        road.autoGainCeilingDb = maxGainDb;
+        const bool afterPrediction = road.autoGainHold >= 1 || road.autoGainTime < ceilingAfterPredictionSeconds * fs;
+        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
+        {
+            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) + riseAboveInputDb;
+            if (road.autoGainStaticDb + road.autoGainTrimDb > ceiling)
+            {
+                if (road.autoGainTrimDb > 0.0f)
+                    road.autoGainTrimDb = (float) juce::jmax (0.0, ceiling - road.autoGainStaticDb);
+                road.autoGainCeilingDb = (float) juce::jmax ((double) -maxGainDb, ceiling);
+                road.autoGainCeilingHit = true;
+            }
+        }
         if (road.autoGainHold < 1)
         {
             const double t = road.autoGainTime + s;
@@ -108,16 +171,20 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             predict (road, p.sampleRate);
         measure (road, p.sampleRate);
 
-        const float total = juce::jlimit (-36.0f, 36.0f, road.autoGainStaticDb + road.autoGainTrimDb);
-        road.autoGainRamp.setTargetValue (total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f));
+        const float total = juce::jmin (road.autoGainCeilingDb,
+                                        juce::jlimit (-maxGainDb, maxGainDb, road.autoGainStaticDb + road.autoGainTrimDb));
+        rampTowards (road, p.sampleRate, total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f), road.autoGainCeilingHit);
         p.autoGainDb.exchange (total);
     }
     else if (road.autoGainWasOn)
     {
-        road.autoGainRamp.setTargetValue (1.0f);
+        rampTowards (road, p.sampleRate, 1.0f, false);
         p.autoGainDb.exchange (0.0f);
         road.autoGainTrimDb = 0.0f;
         road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
+        road.autoGainFastIn = road.autoGainFastOut = 0.0;
+        road.autoGainCeilingHit = false;
+        road.autoGainCeilingDb = maxGainDb;
         road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
         road.autoGainSamples = 0;
         for (auto& channel : road.kWeightStates)

@@ -240,6 +240,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
     road.autoGainSamples = 0;
     road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
+    road.autoGainFastIn = road.autoGainFastOut = 0.0;
+    road.autoGainCeilingHit = road.autoGainRampShort = false;
+    road.autoGainCeilingDb = 36.0f;
     road.bandResponseDirty.fill (true);
     road.bandOnSeen.fill (false);
     road.bandPlacesSeen.fill (-1);

@@ -3,6 +3,7 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/StereoDepthBank.h"
 #include "processor/BandStage.h"
@@ -134,4 +135,135 @@ TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
     EXPECT_TRUE (ProcessorTestHook::road (*p).autoGainRamp.isSmoothing());
     process (*p, noise (2, 7200), 512);
     EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).autoGainRamp.getCurrentValue(), 1.0f);
+}
+
+// A narrow notch on a tone hides nearly all of it, which the prediction from the curve
+// cannot see: the measured trim climbs towards its +18 dB limit. Moved off the tone, the
+// notch gives the tone back at full level at once; the trim measured under the old curve
+// must not lift it for the second the slow measurement takes to let go of it.
+TEST (AutoGain, AChangeThatUncoversTheSignalIsNotLiftedByTheOldTrim)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, 5, 1003.0f, 0.0f, 10.0f);   // Notch, 24 dB down at the tone
+    set (*p, "auto_gain", 1.0f);
+    p->prepareToPlay (fs, 512);
+
+    const auto tone = sine (2, (int) fs * 7, 1000.0, fs, 0.25f);
+    auto part = [&tone] (int from, int to)
+    {
+        Signal s;
+        for (const auto& c : tone)
+            s.emplace_back (c.begin() + from, c.begin() + to);
+        return s;
+    };
+    const auto& road = ProcessorTestHook::road (*p);
+    process (*p, part (0, (int) fs * 4), 512);
+    ASSERT_GT (road.autoGainTrimDb, 12.0f);
+
+    setBand (*p, 0, "freq", 5000.0f);
+    const auto after = process (*p, part ((int) fs * 4, (int) fs * 7), 512);
+    auto peak = [&after] (double fromSeconds, double toSeconds)
+    {
+        float m = 0.0f;
+        for (const auto& c : after)
+            for (int i = (int) (fromSeconds * fs); i < (int) (toSeconds * fs); ++i)
+                m = std::max (m, std::abs (c[(size_t) i]));
+        return m;
+    };
+    // Held, the notch away from the tone gives the tone back as it came in.
+    const float held = peak (2.5, 3.0);
+    EXPECT_NEAR (held, 0.25f, 0.03f);
+    // Within 0.1 s of the move the output is back within 6 dB of the held level, and stays
+    // there; before the mend it stood 18 dB over it for more than a second.
+    EXPECT_LE (peak (0.1, 2.5), 2.0f * held) << "trim " << road.autoGainTrimDb;
+}
+
+// The ceiling only takes back a lift the trim adds; it is not a fast gain of its own.
+// A band moved in every block (as a host's automation moves it) re-makes the prediction
+// every block, so the slow measurement never runs and the trim keeps whatever it holds.
+// A short loud moment in a boosted region (a tone on a narrow bell), 30 dB over the
+// prediction for 40 ms, must not leave the gain cut for everything that follows.
+TEST (AutoGain, AShortLoudMomentUnderMovingSettingsLeavesTheGainAsThePredictionHasIt)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    const int length = (int) fs * 3;
+    const int burstFrom = (int) (0.5 * fs), burstTo = burstFrom + (int) (0.04 * fs);
+    auto run = [&] (bool burst)
+    {
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 18.0f, 10.0f);   // narrow
+        set (*p, "auto_gain", 1.0f);
+        p->prepareToPlay (fs, block);
+        auto input = noise (2, length, 3, 0.05f);
+        if (burst)
+            for (auto& c : input)
+                for (int i = burstFrom; i < burstTo; ++i)
+                    c[(size_t) i] += 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fs);
+        Signal output ((size_t) 2);
+        for (int start = 0; start < length; start += block)
+        {
+            setBand (*p, 0, "freq", (start / block) % 2 == 0 ? 1000.0f : 1010.0f);
+            Signal part;
+            for (const auto& c : input)
+                part.emplace_back (c.begin() + start, c.begin() + start + block);
+            part = process (*p, part, block);
+            for (int c = 0; c < 2; ++c)
+                output[(size_t) c].insert (output[(size_t) c].end(), part[(size_t) c].begin(), part[(size_t) c].end());
+        }
+        EXPECT_GE (ProcessorTestHook::road (*p).autoGainHold, 1) << "the prediction is re-made every block";
+        return output;
+    };
+    auto rms = [&] (const Signal& s)
+    {
+        double sum = 0.0;
+        for (const auto& c : s)
+            for (int i = (int) (1.5 * fs); i < length; ++i)
+                sum += (double) c[(size_t) i] * c[(size_t) i];
+        return std::sqrt (sum / (2.0 * (length - 1.5 * fs)));
+    };
+    const double without = rms (run (false));
+    const double with = rms (run (true));
+    // A second after the moment the noise comes out as it does without it; before the
+    // mend the ceiling had cut the trim to -18 dB and it stayed there.
+    EXPECT_NEAR (db (with), db (without), 0.5);
+}
+
+// The prediction weighs the whole spectrum; a program that lives where a curve leaves it
+// alone (a tone above a steep low cut) comes out as it went in, and a gain that makes up
+// for the cut the prediction sees would lift it by as much. For a while after the change
+// the measured loudness keeps the output within 6 dB of the input (a little more for the
+// gain's ramp), until the trim has learnt what the curve does.
+TEST (AutoGain, ACurveThatLeavesTheProgramAloneDoesNotLiftItAfterTheChange)
+{
+    constexpr double fs = 48000.0;
+    auto p = makeProcessor (fs, 512);
+    set (*p, "auto_gain", 1.0f);
+    p->prepareToPlay (fs, 512);
+    const float level = 0.1f;
+    const auto tone = sine (2, (int) fs * 4, 14000.0, fs, level);
+    auto part = [&tone] (int from, int to)
+    {
+        Signal s;
+        for (const auto& c : tone)
+            s.emplace_back (c.begin() + from, c.begin() + to);
+        return s;
+    };
+    process (*p, part (0, (int) fs), 512);
+
+    addBand (*p, 0, BandShape::lowCut, 8000.0f, 0.0f, 0.7f, BandPlace::stereo, brickwallSlopeIndex);
+    const auto after = process (*p, part ((int) fs, (int) fs * 4), 512);
+    const auto& road = ProcessorTestHook::road (*p);
+    ASSERT_GT (road.autoGainStaticDb, 12.0f) << "the prediction sees most of the spectrum cut";
+    auto peakOf = [&after] (double fromSeconds, double toSeconds)
+    {
+        float m = 0.0f;
+        for (const auto& c : after)
+            for (int i = (int) (fromSeconds * fs); i < (int) (toSeconds * fs); ++i)
+                m = std::max (m, std::abs (c[(size_t) i]));
+        return m;
+    };
+    // Before the mend the tone came out 20 dB up (0.97) until the trim had learnt the cut.
+    EXPECT_LE (peakOf (0.0, 0.7), 2.1f * level);
 }

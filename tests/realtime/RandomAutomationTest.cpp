@@ -324,10 +324,20 @@ namespace
           156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
           9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
           makes the block 6.1 rather than 0.72, itself 40 times the held levels.
-        - 13 (block 121, +10 dB): most of the growth in the program reaching the rack.
+        - 13 (block 115, +16 dB, 186 over 31 held; the settings of block 113, held, give
+          50, and 176 two blocks after the change): under linear phase, a prediction of the
+          automatic gain that turned from a 32 dB boost to a 36 dB cut in block 113 while
+          the curve heard still boosted stops the gain coming down for three blocks. The gain
+          now lifts the output at most 6 dB over the input for a while after each new
+          prediction, which took block 121 from 7000 (+10 dB over 2300 held) to 150 and block
+          115 from 330 to 186; what the curve heard lags by is not bisected (not the timer's
+          kernels: a tick every block gives the same blocks; a structural change keeps the
+          old filter for 50 ms, which the prediction does not wait for).
           9 (block 113, +10 dB): the program reaching the rack rises within the block from
-          near silence to -7 dB full scale, and a Multiband bay whose detector had let go
-          passes it 15 dB up for that block, as a compressor's attack would.
+          near silence to -7 dB full scale (the settings of blocks 94 and 95, 5.2 and 2.4
+          held, carried through the 18.6-block latency); among that block's changes rack bay
+          7's Multiband switching the polarity of its left channel, taken at once, alone
+          takes it from 5.1 to 20. The automatic gain is off there.
         - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
           whose input blocks, 24 and 25, held are silent). The band wideners' levels,
           widths and pans, which multiply in series, glide in decibels now (in linear gain
