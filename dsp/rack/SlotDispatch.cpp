@@ -72,7 +72,10 @@ namespace
         const auto& tube = state.tube1b;
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
-        const bool settle[] { state.channelComp.settleOnStart, state.tube1b.settleOnStart };
+        const bool tubeSettles = state.tube1b.settleOnStart;
+        // The channel compressor has no zero-delay path: all of it but the vari-mu's DC
+        // blocker (its signal path) plays on as before the switch.
+        const ChannelCompState channelComp = state.channelComp;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -91,8 +94,10 @@ namespace
             state.fet76.preparedModel = fetModel;
             state.fet76.gr = fetReduction;
         }
-        state.channelComp.settleOnStart = settle[0];   // a new kind's start, still to come
-        state.tube1b.settleOnStart = settle[1];
+        state.channelComp = channelComp;   // with a new kind's start still to come, if one is
+        state.channelComp.dcInput[0] = state.channelComp.dcInput[1] = 0.0f;
+        state.channelComp.dcOutput[0] = state.channelComp.dcOutput[1] = 0.0f;
+        state.tube1b.settleOnStart = tubeSettles;
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];
