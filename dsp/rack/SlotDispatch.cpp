@@ -73,9 +73,6 @@ namespace
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
         const bool tubeSettles = state.tube1b.settleOnStart;
-        // The channel compressor has no zero-delay path: all of it but the vari-mu's DC
-        // blocker (its signal path) plays on as before the switch.
-        const ChannelCompState channelComp = state.channelComp;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -94,9 +91,10 @@ namespace
             state.fet76.preparedModel = fetModel;
             state.fet76.gr = fetReduction;
         }
-        state.channelComp = channelComp;   // with a new kind's start still to come, if one is
-        state.channelComp.dcInput[0] = state.channelComp.dcInput[1] = 0.0f;
-        state.channelComp.dcOutput[0] = state.channelComp.dcOutput[1] = 0.0f;
+        // The channel compressor's detector starts again where the next block's level puts
+        // it, as after a kind change inside playing program (from rest it passed loud
+        // program at full makeup for its attack time, 30 dB over both settings).
+        state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
