@@ -222,7 +222,8 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheFc670HoldingLoudProgramDown)
 // The four channel-compressor kinds holding loud noise down some 40 dB with a 20 ms
 // attack, while "Rack Zero Delay" switches. They have no zero-delay path, yet the restart
 // cleared their detectors with the rest of the bay, and each passed the program at its
-// full makeup until the attack caught up again. Their detectors and glides now play on.
+// full makeup until the attack caught up again. Their detectors now start again from the
+// program's level.
 TEST (RackSwitchBurst, ZeroDelaySwitchedOnAChannelCompressorHoldingLoudProgramDown)
 {
     for (int kind : { (int) ModuleKind::compressor, (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor,
