@@ -72,7 +72,7 @@ namespace
         const auto& tube = state.tube1b;
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
-        const bool settle[] { state.channelComp.settleOnStart, state.tube1b.settleOnStart };
+        const bool tubeSettles = state.tube1b.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -91,8 +91,11 @@ namespace
             state.fet76.preparedModel = fetModel;
             state.fet76.gr = fetReduction;
         }
-        state.channelComp.settleOnStart = settle[0];   // a new kind's start, still to come
-        state.tube1b.settleOnStart = settle[1];
+        // The channel compressor's detector starts again where the next block's level puts
+        // it, as after a kind change inside playing program (from rest it passed loud
+        // program at full makeup for its attack time, 30 dB over both settings).
+        state.channelComp.settleOnStart = true;
+        state.tube1b.settleOnStart = tubeSettles;
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];

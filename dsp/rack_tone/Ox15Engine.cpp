@@ -229,6 +229,7 @@ void Ox15Engine::prepare (double sampleRate, const OxtbIndex& tableSet)
     firStages[1].allocate (tables->kernelBLength);
     firStages[2].allocate (tables->kernelALength);
     firStages[3].allocate (tables->kernelALength);
+    clipStage.allocate (tables->kernelBLength);
 
     latency = ox15LatencySamples (*tables, fs);
     for (auto& line : dryDelay)
@@ -249,6 +250,8 @@ void Ox15Engine::reset() noexcept
         c.reset();
     for (auto& s : firStages)
         s.clear();
+    clipStage.clear();
+    clipStageLive = false;
     for (auto& l : levels)
         l = LevelState {};
     for (auto& line : dryDelay)
@@ -321,6 +324,8 @@ void Ox15Engine::resolveKernels() noexcept
     firStages[1].setKernel (kernelB, t.kernelBLength);
     firStages[2].setKernel (kernelA, t.kernelALength);
     firStages[3].setKernel (kernelA, t.kernelALength);
+    clipStage.setKernel (kernelB, t.kernelBLength);
+    clipStageLive = false;
     variant = -1;
 }
 
@@ -373,22 +378,20 @@ void Ox15Engine::loadVariant (int v, bool crossfade) noexcept
     variant = v;
 }
 
-double Ox15Engine::curve (double a) noexcept
+double Ox15Engine::curve (double a, double c) noexcept
 {
     const auto& curves = tables->curves;
-    double z;
-    if (fadingFrom < 0)
-        z = ox15CurveAt (curves[variant], a);
-    else
-    {
-        // The monitor's share passes this stage straight (its clip came before).
-        const double t = fadeWeight;
-        z = t * (variant < 4 ? ox15CurveAt (curves[variant], a) : a)
-            + (1.0 - t) * (fadingFrom < 4 ? ox15CurveAt (curves[fadingFrom], a) : a);
-    }
+    auto shaped = [&] (int v) { return v < 4 ? ox15CurveAt (curves[v], a) : a + c; };
+    const double z = shaped (variant);
     if (variant < 4 && std::abs (a) > 0.01)
         saturationRatio = std::max (saturationRatio, std::abs (a) / std::max (std::abs (z), 1e-9));
-    return z;
+    if (fadingFrom < 0)
+        return z;
+    // Each variant shapes the same sample its own way: the monitor's share is its clipped
+    // input, the tape's its curve of the unclipped one. Shaping the mix of the two instead
+    // let a share of the loud, unclipped input through the monitor's straight path in the
+    // middle of the fade, tens of decibels above either.
+    return fadeWeight * z + (1.0 - fadeWeight) * shaped (fadingFrom);
 }
 
 void Ox15Engine::processCore (const double* x, double* y) noexcept
@@ -402,8 +405,22 @@ void Ox15Engine::processCore (const double* x, double* y) noexcept
     if (fadingFrom >= 0 && ! convolvers[0].isCrossfading())
         fadingFrom = -1;
     fadeWeight = fadingFrom >= 0 ? (double) convolvers[0].fadePosition() : 1.0;
-    const double clipWeight = (variant == 4 ? fadeWeight : 0.0) + (fadingFrom == 4 ? 1.0 - fadeWeight : 0.0);
+    const bool monitorPlays = variant == 4 || fadingFrom == 4;
     const bool tapeCurve = variant < 4 || (fadingFrom >= 0 && fadingFrom < 4);
+    const bool fourTimes = set.oversamplingFactor == 4;
+    if (clipStageLive && ! (monitorPlays && fourTimes))
+    {
+        clipStage.clear();
+        clipStageLive = false;
+    }
+    else if (! clipStageLive && monitorPlays && fourTimes)
+    {
+        // The monitor comes in: its clip's interpolator starts with the clip of the inputs
+        // the 4x stage holds, else its share would play them unclipped for the kernel's
+        // length.
+        clipStage.takeLowHistory (firStages[1], [&t] (double u) { return ox15TableCurveAt (t, u) - u; });
+        clipStageLive = true;
+    }
 
     double f[2] {};
     for (int c = 0; c < n; ++c)
@@ -418,26 +435,37 @@ void Ox15Engine::processCore (const double* x, double* y) noexcept
     {
         double a0, a1;
         firStages[0].interpolate (c, f[c], a0, a1);
-        if (clipWeight > 0.0)
+        // What the monitor's clip takes off (or adds to) each 2x sample; zero below 1.2.
+        const double c0 = monitorPlays ? ox15TableCurveAt (t, a0) - a0 : 0.0;
+        const double c1 = monitorPlays ? ox15TableCurveAt (t, a1) - a1 : 0.0;
+        if (fourTimes)
         {
-            a0 += clipWeight * (ox15TableCurveAt (t, a0) - a0);
-            a1 += clipWeight * (ox15TableCurveAt (t, a1) - a1);
-        }
-        if (set.oversamplingFactor == 4)
-        {
-            double b[4];
+            double b[4], r[4] {};
             firStages[1].interpolate (c, a0, b[0], b[1]);
             firStages[1].interpolate (c, a1, b[2], b[3]);
+            if (monitorPlays)
+            {
+                clipStage.interpolate (c, c0, r[0], r[1]);
+                clipStage.interpolate (c, c1, r[2], r[3]);
+            }
             if (tapeCurve)
-                for (auto& v : b)
-                    v = curve (v);
+                for (int j = 0; j < 4; ++j)
+                    b[j] = curve (b[j], r[j]);
+            else
+                for (int j = 0; j < 4; ++j)
+                    b[j] += r[j];
             a0 = firStages[1].decimate (c, b[0], b[1]);
             a1 = firStages[1].decimate (c, b[2], b[3]);
         }
         else if (tapeCurve)
         {
-            a0 = curve (a0);
-            a1 = curve (a1);
+            a0 = curve (a0, c0);
+            a1 = curve (a1, c1);
+        }
+        else
+        {
+            a0 += c0;
+            a1 += c1;
         }
         const double tapeOut = firStages[0].decimate (c, a0, a1);
         y[c] = convolvers[1].processSample (c, (float) tapeOut);

@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/EmbeddedData.h"
 #include "dsp/rack_tone/ToneFrame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,20 @@ struct Ox15FirStage
     void setKernel (const float* taps, int count) noexcept;
 
     void clear() noexcept;
+
+    /** Takes another stage's recent low-rate inputs (a stage of the same kernel length),
+        each as shape (u), as if it had interpolated those itself. */
+    template<typename Shape>
+    void takeLowHistory (const Ox15FirStage& other, Shape&& shape) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const size_t count = std::min (lowHistory[c].size(), other.lowHistory[c].size());
+            for (size_t j = 0; j < count; ++j)
+                lowHistory[c][j] = shape (other.lowHistory[c][j]);
+            lowPos[c] = other.lowPos[c];
+        }
+    }
 
     /** One low-rate sample u of a channel in, two high-rate samples out. */
     void interpolate (int channel, double u, double& first, double& second) noexcept;
@@ -83,6 +98,12 @@ struct Ox15Engine
     int variant = -1;
     Dl88Convolver convolvers[3];            // record response, playback response, hiss shaping
     Ox15FirStage firStages[4];
+    /** The 4x interpolator of the input monitor's clip (what its clip takes off each 2x
+        sample): the monitor's share rides the 4x stage as the input plus this, so that a
+        change between the monitor and a tape variant mixes each one's own output and never
+        passes the unclipped input past the tape curve. */
+    Ox15FirStage clipStage;
+    bool clipStageLive = false;   // its history holds the recent clip, else zeros
     std::vector<double> dryDelay[2];
     /** The glided mix through the same delay as the dry signal: the wet heard at a sample
         was made from the input a latency ago, and the mix set with that input weighs it. */
@@ -149,5 +170,8 @@ private:
     bool minimumPending = false;        // zero delay asked for, copies not published yet
     void processLevel (int level, const double* x, double* y) noexcept;
     void processCore (const double* x, double* y) noexcept;
-    double curve (double a) noexcept;
+    /** The tape stage of one sample at the curve's rate: the new variant's nonlinearity
+        weighed by the fade and the old one's by the rest, where a tape variant's is its
+        curve of a and the monitor's is a plus its clip share c (zero below the clip). */
+    double curve (double a, double c) noexcept;
 };

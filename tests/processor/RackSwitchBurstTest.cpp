@@ -218,3 +218,30 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheFc670HoldingLoudProgramDown)
     EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
     EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
 }
+
+// The four channel-compressor kinds holding loud noise down some 40 dB with a 20 ms
+// attack, while "Rack Zero Delay" switches. They have no zero-delay path, yet the restart
+// cleared their detectors with the rest of the bay, and each passed the program at its
+// full makeup until the attack caught up again. Their detectors now start again from the
+// program's level.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnAChannelCompressorHoldingLoudProgramDown)
+{
+    for (int kind : { (int) ModuleKind::compressor, (int) ModuleKind::fetCompressor, (int) ModuleKind::optoCompressor,
+                      (int) ModuleKind::variMuCompressor })
+    {
+        SCOPED_TRACE (kindName (kind));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, bayParamId (bay, "type"), (float) kind);
+        holdDownHard (*p);
+        set (*p, bayParamId (bay, "c_att"), 20.0f);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 8000 + 100 * kind;
+        const auto off = runBlocks (*p, settleBlocks, seed);
+        set (*p, "rack_zero", 1.0f);
+        const auto on = runBlocks (*p, settleBlocks, seed);
+        set (*p, "rack_zero", 0.0f);
+        const auto offAgain = runBlocks (*p, settleBlocks, seed);
+        EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
+        EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
+    }
+}

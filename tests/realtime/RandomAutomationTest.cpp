@@ -309,21 +309,29 @@ namespace
         - Bisected: 12 (block 115, +83 dB): Rack Zero Delay switched on restarts every
           bay, and bay 4's FC-670, its envelopes cleared with the rest, went from -17 dB to
           +98 dB of gain in that block. Its envelopes keep their level over the restart
-          now; the block is 12.8 (+19 dB), bay 6's Compressor, restarted from silence, 10 dB
-          above its gain before, and the loudest is block 141 (+14 dB, 7900 over 1600
-          held), the rack's gains near steady and most of the growth in the program
-          reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
+          now, and so do the channel compressors' (bay 6's Compressor restarted from
+          silence 10 dB above its gain before): the block is 5.0. The loudest is block 141
+          (+14 dB, 7900 over 1600 held): with the rack's changes from block 125 on left
+          out it is still 8700, with all the others left out 360, so the growth is in the
+          program reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
           Multiband that held its input 36 dB down; until the timer brings the new kind's
           engines the bay passes its input unchanged. The bay now hands over at the gain
           the old kind held the program at (never above unity: a hand-over that could raise
           the input took seeds 8 and 39 to +20 and +50 dB), and a compressor that the new
-          kind brings starts from the program's level; 33's loudest is then +13 dB (an
-          earlier bisection put it at block 176: bay 8's tape machine switching its auto
-          gain on steps its gain 14 dB within the block, unglided), and 2, 3, 38, 48 pass. 42 (block 172, +57 dB): the settings of block 172,
+          kind brings starts from the program's level; 33's loudest is then +13 dB at block
+          176, and 2, 3, 38, 48 pass. That block is bay 8's AX-102 switching its Auto Gain
+          on, alone 147 over 16 held: a step the settings make (with the global Auto Gain
+          off all run the same change goes from 2.4 held to 384 held, the block 30), which
+          the global Auto Gain, on here, trims only as it measures it (147, 80, 22, then
+          16). 42 (block 172, +57 dB): the settings of block 172,
           held, let nothing reach the rack, while the run still carries the input of block
           156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
           9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
-          makes the block 6.1 rather than 0.72, itself 40 times the held levels.
+          makes the block 6.1 rather than 0.72, itself 40 times the held levels. With every
+          change but bay 6's left out from block 157 on, bay 6 still plays 6.7 for blocks
+          169 to 178 and falls to its held 0.25 by block 183, a latency later: what it
+          carries is the chain's own transition before block 157 (the run's output at 156
+          is 0.15, its settings held 0.0088).
         - 13 (block 115, +16 dB, 186 over 31 held; the settings of block 113, held, give
           50, and 176 two blocks after the change): under linear phase, a prediction of the
           automatic gain that turned from a 32 dB boost to a 36 dB cut in block 113 while
@@ -348,8 +356,9 @@ namespace
           every-parameter block, +81 dB, 3600 over 0.32 held; the paced blocks before it
           are near 60 already): rack bay 4 going from Empty to Multiband multiplies the
           block by 7.7, the Multiband's steady gain on that input (a Multiband started at
-          its full gains for its attack time, since fixed); without it the block still
-          reaches 470, not bisected further; 50 (block 171, +67 dB): band 38's
+          its full gains for its attack time, since fixed); of the rest, band 19 created
+          alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
+          is at 60 in block 92 already (7.9e-5 held); 50 (block 171, +67 dB): band 38's
           changes from block 140 (its saturation switched on, its output at +22 dB) take
           block 169 from under 0.02 to 0.08 alone.
         - Not set off by the changes of the blocks just before: 5 (block 117, +44 dB; the

@@ -410,3 +410,38 @@ TEST (Ox15Engine, AMixRaisedOverALoweredInputWeighsTheWetMadeWithIt)
     const float steady = std::max (peak (before, length - 4800, length), peak (after, length - 4800, length));
     EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
 }
+
+TEST (Ox15Engine, APathChangeUnderLoudInputStaysNearBothPathsLevels)
+{
+    // The path's crossfade mixes the monitor's clipped output with the tape's saturated
+    // one. Shaped as one mixed signal, the monitor's straight share let the unclipped
+    // input through the tape stage mid-fade: from input at 200, 80 dB over both paths.
+    // The 2x set (96 kHz), the 4x set (48 kHz) and a halved host rate (192 kHz), both ways.
+    struct Case
+    {
+        double fs;
+        bool fromRepro;
+    };
+    const Case cases[] { { 48000.0, false }, { 48000.0, true },   { 96000.0, false },
+                         { 96000.0, true },  { 192000.0, false }, { 192000.0, true } };
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    for (const auto& c : cases)
+    {
+        Bay bay (c.fs);
+        const auto length = (size_t) (0.5 * c.fs), tail = (size_t) (0.1 * c.fs);
+        bay.params.ox15 = tape (c.fromRepro);
+        const auto before = bay.runLeft (noise (length, 200.0f, 1u));
+        bay.params.ox15 = tape (! c.fromRepro);
+        const auto after = bay.runLeft (noise (length, 200.0f, 2u));
+        const float steady = std::max (peak (before, length - tail, length), peak (after, length - tail, length));
+        ASSERT_GT (steady, 0.01f) << c.fs;
+        EXPECT_LE (peak (after, 0, tail), 2.0f * steady)
+            << c.fs << (c.fromRepro ? " repro to input" : " input to repro") << ", steady " << steady;
+    }
+}
