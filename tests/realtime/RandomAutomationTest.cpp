@@ -347,11 +347,13 @@ namespace
           7's Multiband switching the polarity of its left channel, taken at once, alone
           takes it from 5.1 to 20. The automatic gain is off there.
         - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
-          whose input blocks, 24 and 25, held are silent). The band wideners' levels,
-          widths and pans, which multiply in series, glide in decibels now (in linear gain
-          block 94 once reached 650 and block 93 52); block 93 still reaches 23 over 0.016
-          before it, from two groups of its changes together: rack bay 5 going from Empty
-          to SK-1 (and off) and the global widener's (its mode Global to Bands among them).
+          whose input blocks, 24 and 25, held are silent). The block is 26.19 to the last
+          digit however the blocks from 155 on change (frozen at 155, 160 or 166 alike),
+          0.34 frozen at 150: it is the sound of the settings of blocks 153 and 154 (104
+          and 287 held), when rack bay 4's SX-1 was switched on, carried out through the
+          rack and the phase mode of then (12087 samples), not through the later mode's
+          latency it is compared by. (Block 94 once reached 650, before the band
+          wideners' levels, widths and pans came to glide in decibels.)
         - Bisected to the changes of one bay or band, not further: 17 (block 93, the
           every-parameter block, +81 dB, 3600 over 0.32 held; the paced blocks before it
           are near 60 already): rack bay 4 going from Empty to Multiband multiplies the
@@ -361,17 +363,38 @@ namespace
           is at 60 in block 92 already (7.9e-5 held); 50 (block 171, +67 dB): band 38's
           changes from block 140 (its saturation switched on, its output at +22 dB) take
           block 169 from under 0.02 to 0.08 alone.
-        - Not set off by the changes of the blocks just before: 5 (block 117, +44 dB; the
-          output is near 1e-7 for a second, then 6000 from block 116, with none of the
-          changes of blocks 94 to 116 made; it follows the every-parameter block by its
-          latency, 21 blocks; an Opto and a Dual Comp grew their input, and the
-          tonal/transient split once ran three blocks at its +40 dB ceiling); 23 (+21; the
-          output jumps from 1e-5 to 31 at block 179, not by that block's changes; a band
-          moved from Stereo to Right, its phase rotation's channel switch since fixed, the
-          band saturations' gain after it left).
-        - 14 to 36 dB: 31 (+28), 14 (+16), 27 (+15).
-        - Within 15 dB: 41 (+11, at the output bound with settings of 700 to
-          2700 held), 36 (+7).
+        - Carried by a phase mode's latency into other settings: 5 (block 117, +44 dB):
+          the tonal/transient split runs at 2.0 in blocks 96 to 98 (its settings of 95
+          and 96 held give 1.4 there), the 11114-sample latency brings that to blocks 116
+          to 118, whose band saturations lift the equaliser's 4.3 to 2.5e4 (held at block
+          116 they lift 0.15 to 24): their output grows faster than their input. 31 (block
+          146, +28 dB): Band 26 Created On -> Off at block 144 alone takes block 146 from
+          5.9 to 1630; the band (a Band Pass Multi Resonant at 20.9 Hz) held the program
+          at 4e-12, and without it the latency (6651 samples) still carries input four
+          times the held settings', which the band saturations lift from 0.55 to 8400
+          (held: 0.07 to 200).
+        - A band still playing an older design: 23 (block 185, +21 dB): band 62's move
+          from its drawn filter to Phaser Band Pass Resonant (block 184) leaves the drawn
+          filter alone for the new shape's warm-up, then crossfading, 9 blocks; 43.9 is
+          5.3 dB over the settings of block 181 held (23.9; 183: 16). 14 (block 181, +26
+          dB): band 22 (Comb Tilt Resonant) keeps +23.7 dB until block 188 for a gain set
+          at block 173, and band 11 (Xpander, resonance 3.94) 3.9 kHz until block 189 for
+          155 Hz set at block 172, each change waiting for a running crossfade and then a
+          warm-up; frozen at block 174 the bands stay some 300 times over their held
+          level for 15 blocks, which the widener's expander and the automatic gain (at
+          +36 dB) lift further. 41 (block 116, at the output bound, 1.3 and 205 held):
+          band 4's Phaser Extended of blocks 97 to 105 (14 repeats at 73.4 % feedback,
+          mix 49.9 %: each repeat's network lifts DC and Nyquist by 4.55 dB, the chain by
+          63.7 dB) plays on through two crossfades waiting on each other until block 115,
+          into band saturations that lift it 1e5 times.
+        - 27 (block 156, +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
+          11), all in the band saturations (their output over their input 20, 110, 290);
+          band 66 switched on at block 155 (its saturation at +21.4 dB out) alone takes it
+          from 5.8 to 15.6.
+        - 36 (block 96, +7.0 dB): the global widener's delay (33.9 ms, its effect switched
+          on at block 95) reads back the equaliser's output of block 93 (1.0), the old
+          phase mode's last sound before the mode changed; frozen at block 94 the same
+          echo comes (0.57).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
