@@ -258,7 +258,7 @@ private:
     std::vector<std::int64_t> restTileSteps;
     std::vector<SquareLight> restTileLights;   // what each square's step shows there
     juce::Point<int> restTilesSize;            // the strip size the squares were laid out for
-    juce::RectangleList<int> restPending;    // the squares asked for since the backdrop's last render
+    juce::RectangleList<int> restPending;      // the squares to render again at the backdrop's next render
     int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
     juce::Image restCards;                   // at rest: the cards drawn once over a clear layer

@@ -648,26 +648,33 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     if (moved.empty())
         return asked;
 
-    // The moved squares of a row side by side make one run: each run is one area to render
-    // (with the ring of pixels its stretched edge blends in), one clip rectangle of the
-    // window's paint and one copy to the screen, however many squares it holds.
-    struct Run
+    // The moved squares of a row side by side make one run, and runs over the same columns
+    // of rows one under the other make one block: each block is one area to render (with
+    // the ring of pixels its stretched edge blends in), one clip rectangle of the window's
+    // paint and one copy to the screen, however many squares it holds.
+    struct Block
     {
-        int row, first, last;
+        int top, bottom, first, last;   // rows and columns of squares, inclusive
     };
-    std::vector<Run> runs;
-    for (const int n : moved)
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < moved.size();)
     {
-        const int tx = n % wide, ty = n / wide;
-        if (! runs.empty() && runs.back().row == ty && runs.back().last + 1 == tx)
-            runs.back().last = tx;
+        const int ty = moved[i] / wide, first = moved[i] % wide;
+        int last = first;
+        for (++i; i < moved.size() && moved[i] / wide == ty && moved[i] % wide == last + 1; ++i)
+            ++last;
+        auto under = std::find_if (blocks.begin(), blocks.end(),
+                                   [ty, first, last] (const Block& b)
+                                   { return b.bottom + 1 == ty && b.first == first && b.last == last; });
+        if (under != blocks.end())
+            under->bottom = ty;
         else
-            runs.push_back ({ ty, tx, tx });
+            blocks.push_back ({ ty, ty, first, last });
     }
-    for (const auto& run : runs)
+    for (const auto& block : blocks)
         render.add (juce::Rectangle<int>::leftTopRightBottom (
-            juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
-            juce::jmin ((run.last + 1) * restTile + 1, sw), juce::jmin ((run.row + 1) * restTile + 1, sh)));
+            juce::jmax (block.first * restTile - 1, 0), juce::jmax (block.top * restTile - 1, 0),
+            juce::jmin ((block.last + 1) * restTile + 1, sw), juce::jmin ((block.bottom + 1) * restTile + 1, sh)));
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
@@ -679,18 +686,22 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         restTileSteps[(size_t) moved[i]] = step;
         restTileLights[(size_t) moved[i]] = movedLights[i];
     }
-    for (const auto& run : runs)
+    for (const auto& block : blocks)
     {
-        const int tx = run.first * restTile, ty = run.row * restTile;
-        const int cx1 = juce::jmin ((run.last + 1) * restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
-        // The run's squares on the strip, with the pixels their stretched edges reach.
-        asked.add (juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
-                                           (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
-                       .expanded (toStripX, toStripY).getSmallestIntegerContainer()
-                       .getIntersection (getLocalBounds()));
+        // The block's squares on the strip: the backdrop is rendered again there. The
+        // pixels beyond them that their stretched edges reach are repainted too, from the
+        // backdrop they keep (the squares there are rendered again when their own light has
+        // moved).
+        const int tx = block.first * restTile, ty = block.top * restTile;
+        const int cx1 = juce::jmin ((block.last + 1) * restTile, sw), cy1 = juce::jmin ((block.bottom + 1) * restTile, sh);
+        const juce::Rectangle<float> squares ((float) tx * toStripX, (float) ty * toStripY, (float) (cx1 - tx) * toStripX,
+                                              (float) (cy1 - ty) * toStripY);
+        restPending.add (squares.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        asked.add (squares.expanded (toStripX, toStripY).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
     }
+    // Where the rings of blocks overlap, the list cuts one of them up: joined again.
+    asked.consolidate();
     restDrawStep = step;
-    restPending.add (asked);
     for (const auto& r : asked)
         repaint (r);
     return asked;
