@@ -206,6 +206,63 @@ namespace
                                                            ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
     }
 
+    /** The area the rectangles cover, as few rectangles that do not overlap: cut into bands
+        between the rectangles' top and bottom edges, each band's spans joined, and a span
+        continued from the band above where it has the same columns. (Adding overlapping
+        rectangles to a list one by one cuts them into pieces, and joining the pieces again
+        afterwards costs more than the sweep.) */
+    juce::RectangleList<int> joinedAreas (const std::vector<juce::Rectangle<int>>& rects)
+    {
+        std::vector<int> edges;
+        for (const auto& r : rects)
+            if (! r.isEmpty())
+            {
+                edges.push_back (r.getY());
+                edges.push_back (r.getBottom());
+            }
+        std::sort (edges.begin(), edges.end());
+        edges.erase (std::unique (edges.begin(), edges.end()), edges.end());
+
+        std::vector<juce::Rectangle<int>> done, open, next;
+        std::vector<std::pair<int, int>> spans;
+        for (size_t k = 0; k + 1 < edges.size(); ++k)
+        {
+            const int top = edges[k], bottom = edges[k + 1];
+            spans.clear();
+            for (const auto& r : rects)
+                if (! r.isEmpty() && r.getY() <= top && r.getBottom() >= bottom)
+                    spans.emplace_back (r.getX(), r.getRight());
+            std::sort (spans.begin(), spans.end());
+            next.clear();
+            for (size_t i = 0; i < spans.size();)
+            {
+                int left = spans[i].first, right = spans[i].second;
+                for (++i; i < spans.size() && spans[i].first <= right; ++i)
+                    right = juce::jmax (right, spans[i].second);
+                const auto above = std::find_if (open.begin(), open.end(),
+                                                 [=] (const juce::Rectangle<int>& o)
+                                                 { return o.getX() == left && o.getRight() == right && o.getBottom() == top; });
+                if (above != open.end())
+                {
+                    next.push_back (above->withBottom (bottom));
+                    above->setWidth (0);   // taken on
+                }
+                else
+                    next.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
+            }
+            for (const auto& o : open)
+                if (o.getWidth() > 0)
+                    done.push_back (o);
+            std::swap (open, next);
+        }
+        juce::RectangleList<int> out;
+        for (const auto* list : { &done, &open })
+            for (const auto& r : *list)
+                if (! r.isEmpty())
+                    out.addWithoutMerging (r);
+        return out;
+    }
+
 #if TAVI_PIXELBLEND_AVX2
     /** Eight pixels at a time of a row of the picture backdrop from x while eight fit (the
         steps of the four-at-a-time loop below); returns where it stopped. */
@@ -686,6 +743,7 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         restTileSteps[(size_t) moved[i]] = step;
         restTileLights[(size_t) moved[i]] = movedLights[i];
     }
+    std::vector<juce::Rectangle<int>> repainted;
     for (const auto& block : blocks)
     {
         // The block's squares on the strip: the backdrop is rendered again there. The
@@ -697,10 +755,10 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         const juce::Rectangle<float> squares ((float) tx * toStripX, (float) ty * toStripY, (float) (cx1 - tx) * toStripX,
                                               (float) (cy1 - ty) * toStripY);
         restPending.add (squares.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
-        asked.add (squares.expanded (toStripX, toStripY).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        repainted.push_back (
+            squares.expanded (toStripX, toStripY).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
     }
-    // Where the rings of blocks overlap, the list cuts one of them up: joined again.
-    asked.consolidate();
+    asked = joinedAreas (repainted);
     restDrawStep = step;
     for (const auto& r : asked)
         repaint (r);
