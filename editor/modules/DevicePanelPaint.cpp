@@ -154,6 +154,115 @@ namespace
         return out;
     }
 
+#if TAVI_PIXELBLEND_AVX2
+    /** squareLight of eight squares at once, each lane one square, with the same single
+        steps in the same order for every point, glow and rim: the same numbers. */
+    __attribute__ ((target ("avx2"))) void squareLightEight (const std::array<GlowShape, glowCount>& glows, float bandCentre,
+                                                             float W, const juce::Rectangle<float>* boxes,
+                                                             SquareLight* out) noexcept
+    {
+        alignas (32) float bx[8], by[8], bw[8], bh[8], br[8], bb[8];
+        for (int s = 0; s < 8; ++s)
+        {
+            bx[s] = boxes[s].getX();
+            by[s] = boxes[s].getY();
+            bw[s] = boxes[s].getWidth();
+            bh[s] = boxes[s].getHeight();
+            br[s] = boxes[s].getRight();
+            bb[s] = boxes[s].getBottom();
+        }
+        const __m256 x0 = _mm256_load_ps (bx), y0 = _mm256_load_ps (by), w = _mm256_load_ps (bw), h = _mm256_load_ps (bh);
+        const __m256 right = _mm256_load_ps (br), bottom = _mm256_load_ps (bb);
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+        const __m256 sign = _mm256_set1_ps (-0.0f);
+        alignas (32) float lane[8];
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+            {
+                const int k = j * 3 + i;
+                const __m256 x = _mm256_add_ps (x0, _mm256_mul_ps (_mm256_mul_ps (half, _mm256_set1_ps ((float) i)), w));
+                const __m256 y = _mm256_add_ps (y0, _mm256_mul_ps (_mm256_mul_ps (half, _mm256_set1_ps ((float) j)), h));
+                __m256 d = one;
+                for (int n = 0; n < glowCount; ++n)
+                {
+                    const auto& glow = glows[(size_t) n];
+                    const __m256 r = _mm256_set1_ps (glow.r), a = _mm256_set1_ps (glow.alphaByte / 255.0f);
+                    const __m256 dx = _mm256_div_ps (_mm256_sub_ps (x, _mm256_set1_ps (glow.x)), r);
+                    const __m256 dy = _mm256_div_ps (_mm256_sub_ps (y, _mm256_set1_ps (glow.y)), r);
+                    const __m256 reach = _mm256_add_ps (
+                        _mm256_mul_ps (dx, dx),
+                        _mm256_div_ps (_mm256_mul_ps (dy, dy), _mm256_set1_ps (glowHeightRatio * glowHeightRatio)));
+                    _mm256_store_ps (lane, reach);
+                    for (int s = 0; s < 8; ++s)
+                        out[s].reach[n][k] = lane[s];
+                    const __m256 t = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (dx, dx), _mm256_mul_ps (dy, dy)));
+                    const __m256 inner
+                        = _mm256_mul_ps (a, _mm256_sub_ps (one, _mm256_mul_ps (t, _mm256_set1_ps (0.55f / 0.45f))));
+                    const __m256 outer = _mm256_div_ps (
+                        _mm256_mul_ps (_mm256_mul_ps (a, _mm256_set1_ps (0.45f)), _mm256_max_ps (_mm256_sub_ps (one, t), zero)),
+                        _mm256_set1_ps (0.55f));
+                    const __m256 near = _mm256_cmp_ps (t, _mm256_set1_ps (0.45f), _CMP_LT_OQ);
+                    const __m256 level = _mm256_blendv_ps (outer, inner, near);
+                    const __m256 lit = _mm256_cmp_ps (reach, one, _CMP_LE_OQ);
+                    d = _mm256_blendv_ps (d, _mm256_mul_ps (d, _mm256_sub_ps (one, level)), lit);
+                }
+                const __m256 distance = _mm256_andnot_ps (sign, _mm256_sub_ps (x, _mm256_set1_ps (bandCentre)));
+                const __m256 band = _mm256_mul_ps (
+                    _mm256_set1_ps (bandPeakByte / 255.0f),
+                    _mm256_max_ps (zero, _mm256_sub_ps (one, _mm256_div_ps (distance, _mm256_set1_ps (bandHalfWidth * W)))));
+                _mm256_store_ps (lane, _mm256_sub_ps (one, _mm256_mul_ps (d, _mm256_sub_ps (one, band))));
+                for (int s = 0; s < 8; ++s)
+                    out[s].light[k] = lane[s];
+            }
+        alignas (32) float rims[8], lights[8];
+        for (int n = 0; n < glowCount; ++n)
+        {
+            const auto& glow = glows[(size_t) n];
+            const __m256 gx = _mm256_set1_ps (glow.x), gy = _mm256_set1_ps (glow.y);
+            const __m256 rx = _mm256_set1_ps (glow.r), ry = _mm256_set1_ps (glowHeightRatio * glow.r);
+            const __m256 nx = _mm256_min_ps (_mm256_max_ps (gx, x0), right), ny = _mm256_min_ps (_mm256_max_ps (gy, y0), bottom);
+            const __m256 fx = _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_sub_ps (x0, gx)),
+                                             _mm256_andnot_ps (sign, _mm256_sub_ps (right, gx)));
+            const __m256 fy = _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_sub_ps (y0, gy)),
+                                             _mm256_andnot_ps (sign, _mm256_sub_ps (bottom, gy)));
+            const __m256 ex = _mm256_div_ps (_mm256_sub_ps (nx, gx), rx), ey = _mm256_div_ps (_mm256_sub_ps (ny, gy), ry);
+            const __m256 nearest = _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey));
+            const __m256 qx = _mm256_div_ps (fx, rx), qy = _mm256_div_ps (fy, ry);
+            const __m256 farthest = _mm256_add_ps (_mm256_mul_ps (qx, qx), _mm256_mul_ps (qy, qy));
+            // 1 wholly inside, 0 wholly outside, 2 across the rim.
+            const __m256 inside = _mm256_cmp_ps (farthest, one, _CMP_LE_OQ), outside = _mm256_cmp_ps (nearest, one, _CMP_GE_OQ);
+            _mm256_store_ps (rims, _mm256_blendv_ps (_mm256_blendv_ps (_mm256_set1_ps (2.0f), zero, outside), one, inside));
+            const __m256 cx = _mm256_sub_ps (nx, gx), cy = _mm256_sub_ps (ny, gy);
+            const __m256 t = _mm256_div_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (cx, cx), _mm256_mul_ps (cy, cy))), rx);
+            const __m256 a = _mm256_set1_ps (glow.alphaByte / 255.0f);
+            const __m256 outer = _mm256_div_ps (
+                _mm256_mul_ps (_mm256_mul_ps (a, _mm256_set1_ps (0.45f)), _mm256_max_ps (zero, _mm256_sub_ps (one, t))),
+                _mm256_set1_ps (0.55f));
+            _mm256_store_ps (lights, _mm256_blendv_ps (outer, a, _mm256_cmp_ps (t, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
+            for (int s = 0; s < 8; ++s)
+            {
+                out[s].rim[n] = (int) rims[s];
+                out[s].rimLight[n] = lights[s];
+            }
+        }
+    }
+#endif
+
+    /** squareLight of many squares. */
+    void squareLights (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
+                       const std::vector<juce::Rectangle<float>>& boxes, std::vector<SquareLight>& out)
+    {
+        out.resize (boxes.size());
+        size_t s = 0;
+#if TAVI_PIXELBLEND_AVX2
+        if (pixelblend::hasAvx2())
+            for (; s + 8 <= boxes.size(); s += 8)
+                squareLightEight (glows, bandCentre, W, boxes.data() + s, out.data() + s);
+#endif
+        for (; s < boxes.size(); ++s)
+            out[s] = squareLight (glows, bandCentre, W, boxes[s]);
+    }
+
     /** Whether a square's picture moved by `levels` or more between two moments; `pixel` is
         the width of a pixel of the soft layers on the strip. */
     bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows,
@@ -644,11 +753,11 @@ void DevicePanel::layRestSquares (std::int64_t step)
     // What each square shows, kept: the next looks compare against it.
     const float W = (float) width, H = (float) height;
     const auto moment = momentAt (step, W, H);
-    restTileLights.resize (restTileSteps.size());
+    std::vector<juce::Rectangle<float>> boxes;
     for (int ty = 0; ty < restTilesHigh; ++ty)
         for (int tx = 0; tx < restTilesWide; ++tx)
-            restTileLights[(size_t) (ty * restTilesWide + tx)]
-                = squareLight (moment.glows, moment.band, W, squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
+            boxes.push_back (squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
+    squareLights (moment.glows, moment.band, W, boxes, restTileLights);
 }
 
 juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
@@ -688,20 +797,25 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     // Each square's light now against the light of the step it shows, which was kept when
     // it took that step.
     juce::RectangleList<int> render;   // quarter-size pixels
-    std::vector<int> moved;
-    std::vector<SquareLight> movedLights;
+    std::vector<int> looked, moved;
+    std::vector<juce::Rectangle<float>> boxes;
+    std::vector<SquareLight> lights, movedLights;
     for (int ty = 0; ty < high; ++ty)
         for (int tx = 0; tx < wide; ++tx)
-        {
-            const int n = ty * wide + tx;
-            if (restTileSteps[(size_t) n] == step)
-                continue;
-            const auto light = squareLight (now.glows, now.band, W, squareBoxAt (tx, ty, sw, sh, toStripX, toStripY));
-            if (! squareMoved (restTileLights[(size_t) n], light, now.glows, toStripX, restTileLevels))
-                continue;
-            moved.push_back (n);
-            movedLights.push_back (light);
-        }
+            if (const int n = ty * wide + tx; restTileSteps[(size_t) n] != step)
+            {
+                looked.push_back (n);
+                boxes.push_back (squareBoxAt (tx, ty, sw, sh, toStripX, toStripY));
+            }
+    squareLights (now.glows, now.band, W, boxes, lights);
+    for (size_t i = 0; i < looked.size(); ++i)
+    {
+        const int n = looked[i];
+        if (! squareMoved (restTileLights[(size_t) n], lights[i], now.glows, toStripX, restTileLevels))
+            continue;
+        moved.push_back (n);
+        movedLights.push_back (lights[i]);
+    }
     if (moved.empty())
         return asked;
 
