@@ -70,19 +70,18 @@ namespace
     }
 
 #if TAVI_PIXELBLEND_AVX2
-    /** A row stretched to exactly four times its width, for the area's columns [from, to),
-        eight columns at a time. There column 4k + 2 + j (j = 0..3) mixes pixels k and k + 1
-        with weights 256 - w and w, w = 32 + 64 j (the taps tapFor gives at that ratio), so
-        eight columns from 4k + 2 take pixels k, k + 1 and k + 2, read in one load (of four
-        pixels: k + 3 must lie in the row). The same sums as one column at a time. Returns
-        where it stopped. */
+    /** A row stretched to exactly four times its width, for the area's columns from `from`
+        (where a pixel's four columns start, at or after the row's column 2) on, eight at a
+        time until `to` is reached or passed: the planes have room for eight columns before
+        and after the area's. Column 4k + 2 + j (j = 0..3) mixes pixels k and k + 1 with
+        weights 256 - w and w, w = 32 + 64 j (the taps tapFor gives at that ratio), so eight
+        columns from 4k + 2 take pixels k, k + 1 and k + 2, read in one load (of four pixels:
+        k + 3 must lie in the row). The same sums as one column at a time. Returns where it
+        stopped. */
     __attribute__ ((target ("avx2"))) int stretchFourTimes (const juce::uint8* bytes, int sourceWidth, int x0, int from, int to,
                                                             size_t plane, std::int32_t* out) noexcept
     {
-        // The first column at or after `from` that starts a pair's four.
         int c = from;
-        while (c < to && ((x0 + c - 2) < 0 || ((x0 + c - 2) & 3) != 0))
-            ++c;
         const __m256i weights = _mm256_setr_epi32 (32, 96, 160, 224, 32, 96, 160, 224);
         // Byte k's channel at offset `off` four times, then pixel k + 1's (and the same one on).
         auto mask = [] (int off, int first)
@@ -94,7 +93,7 @@ namespace
         // Planes alpha, red, green, blue: bytes 3, 2, 1, 0 of a pixel.
         const __m128i left[4] = { mask (3, 0), mask (2, 0), mask (1, 0), mask (0, 0) };
         const __m128i right[4] = { mask (3, 4), mask (2, 4), mask (1, 4), mask (0, 4) };
-        for (; c + 8 <= to; c += 8)
+        for (; c < to; c += 8)
         {
             const int k = (x0 + c - 2) >> 2;
             if (k + 3 >= sourceWidth)
@@ -106,7 +105,7 @@ namespace
                 const __m256i q = _mm256_cvtepu8_epi32 (_mm_shuffle_epi8 (four, right[ch]));
                 const __m256i v
                     = _mm256_add_epi32 (_mm256_slli_epi32 (p, 8), _mm256_mullo_epi32 (_mm256_sub_epi32 (q, p), weights));
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + (size_t) ch * plane + (size_t) c), v);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + (std::ptrdiff_t) ((size_t) ch * plane) + c), v);
             }
         }
         return c;
@@ -145,7 +144,10 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     static thread_local std::vector<Tap> allColumns;
     static thread_local int columnsFor[2] = { -1, -1 };
     const int firstRow = tapFor (area.getY(), dh, sh).i0, lastRow = tapFor (area.getBottom() - 1, dh, sh).i1;
-    const size_t plane = (size_t) aw, rowSize = plane * 4;
+    // Each plane has room for eight columns either side of the area's (the stretch to four
+    // times the width writes whole eights).
+    constexpr int pad = 8;
+    const size_t plane = (size_t) aw + 2 * pad, rowSize = plane * 4;
     stretched.resize ((size_t) (lastRow - firstRow + 1) * rowSize);
 #if defined(__SSE2__)
     // Each column's two weights, four 16-bit lanes each (its left and its right pixel's
@@ -186,7 +188,7 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
         const auto* bytes = src.getLinePointer (sy);
-        std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize;
+        std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize + pad;
         // Columns [from, to): four at a time, then one by one.
         auto general = [&] (int begin, int end)
         {
@@ -237,12 +239,12 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
 #if TAVI_PIXELBLEND_AVX2
         if (fourTimes)
         {
-            // The columns before the first whole eight, the eights, and what is left.
-            int start = 0;
-            while (start < aw && ((x0 + start - 2) < 0 || ((x0 + start - 2) & 3) != 0))
-                ++start;
-            general (0, start);
-            general (stretchFourTimes (bytes, sw, x0, start, aw, plane, out), aw);
+            // Eights from where the four columns of the pixel under the area's first column
+            // start (the row's first two columns, which mix no two pixels, one by one), and
+            // the columns of the row's last pixels one by one.
+            const int start = x0 >= 2 ? -((x0 - 2) & 3) : juce::jmin (2 - x0, aw);
+            general (0, juce::jmax (start, 0));
+            general (juce::jlimit (0, aw, stretchFourTimes (bytes, sw, x0, start, aw, plane, out)), aw);
             continue;
         }
 #endif
@@ -253,8 +255,9 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto row = tapFor (y, dh, sh);
-        mixRows (stretched.data() + (size_t) (row.i0 - firstRow) * rowSize, stretched.data() + (size_t) (row.i1 - firstRow) * rowSize,
-                 256 - row.w, row.w, plane, aw, ground, reinterpret_cast<std::uint32_t*> (dst.getPixelPointer (x0, y)));
+        mixRows (stretched.data() + (size_t) (row.i0 - firstRow) * rowSize + pad,
+                 stretched.data() + (size_t) (row.i1 - firstRow) * rowSize + pad, 256 - row.w, row.w, plane, aw, ground,
+                 reinterpret_cast<std::uint32_t*> (dst.getPixelPointer (x0, y)));
     }
 }
 
