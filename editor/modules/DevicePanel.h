@@ -262,6 +262,7 @@ private:
     int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
     juce::Image restCards;                   // at rest: the cards drawn once over a clear layer
+    juce::RectangleList<int> restCardsCovered;   // the areas of that layer that are not clear
     float restCardsScale = 0.0f;
     juce::Image shadeLayers[2];              // the vignette and the floor shade, at the glow layer's size
     juce::Point<float> shadeLayersSize;      // the strip size they were filled for

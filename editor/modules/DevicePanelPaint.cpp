@@ -472,11 +472,13 @@ void DevicePanel::paint (juce::Graphics& g)
         juce::Graphics layer (restCards);
         layer.addTransform (juce::AffineTransform::scale (m));
         paintCards (layer);
+        restCardsCovered = pixelblend::coveredAreas (restCards);
     }
     juce::Graphics::ScopedSaveState save (g);
     if (m != 1.0f)
         g.addTransform (juce::AffineTransform::scale (1.0f / m));
-    if (! directraster::blendImage (g, restCards, restCards.getBounds()))
+    // Laid only where the cards left anything in the layer (not the gaps between them).
+    if (! directraster::blendImage (g, restCards, restCards.getBounds(), &restCardsCovered))
         g.drawImageAt (restCards, 0, 0);
 }
 
