@@ -122,6 +122,9 @@ public:
     juce::RectangleList<int> repaintRestingDrift (double nowMs);
     static constexpr int restTileLevels = 6;
     static constexpr int restTile = 8;   // quarter-size pixels a side: 32 px on the strip
+    /** Areas of the soft layers at most this many of their pixels apart on the same rows
+        are rendered at rest as one (three squares). */
+    static constexpr int restRenderBridge = 3 * restTile;
 
     /** What a square of the strip shows of the drift at a moment, enough to tell whether it
         moved: the light (0..1) at a 3 x 3 grid of its points, and for each of the drift's

@@ -319,8 +319,9 @@ namespace
         between the rectangles' top and bottom edges, each band's spans joined, and a span
         continued from the band above where it has the same columns. (Adding overlapping
         rectangles to a list one by one cuts them into pieces, and joining the pieces again
-        afterwards costs more than the sweep.) */
-    juce::RectangleList<int> joinedAreas (const std::vector<juce::Rectangle<int>>& rects)
+        afterwards costs more than the sweep.) With a bridge, spans of a band less than that
+        apart are joined too, with the gap between them. */
+    juce::RectangleList<int> joinedAreas (const std::vector<juce::Rectangle<int>>& rects, int bridge = 0)
     {
         std::vector<int> edges;
         for (const auto& r : rects)
@@ -346,7 +347,7 @@ namespace
             for (size_t i = 0; i < spans.size();)
             {
                 int left = spans[i].first, right = spans[i].second;
-                for (++i; i < spans.size() && spans[i].first <= right; ++i)
+                for (++i; i < spans.size() && spans[i].first <= right + bridge; ++i)
                     right = juce::jmax (right, spans[i].second);
                 const auto above = std::find_if (open.begin(), open.end(),
                                                  [=] (const juce::Rectangle<int>& o)
@@ -844,10 +845,16 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         else
             blocks.push_back ({ ty, ty, first, last });
     }
+    // The soft layers are rendered over each area's rows fill by fill, and a run of a row
+    // costs far more to start than a pixel of it: areas of a band of rows a few squares
+    // apart are rendered as one, the squares between them too (their layers get this step's
+    // pixels, which their own stretch reads only when they are rendered again themselves).
+    std::vector<juce::Rectangle<int>> renderAreas;
     for (const auto& block : blocks)
-        render.add (juce::Rectangle<int>::leftTopRightBottom (
+        renderAreas.push_back (juce::Rectangle<int>::leftTopRightBottom (
             juce::jmax (block.first * restTile - 1, 0), juce::jmax (block.top * restTile - 1, 0),
             juce::jmin ((block.last + 1) * restTile + 1, sw), juce::jmin ((block.bottom + 1) * restTile + 1, sh)));
+    render = joinedAreas (renderAreas, restRenderBridge);
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
