@@ -1,5 +1,8 @@
 #include "editor/look/PixelBlend.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace pixelblend
 {
 #if TAVI_PIXELBLEND_AVX2
@@ -37,5 +40,68 @@ namespace pixelblend
         }
 #endif
         blendRowFour (dest, src, n);
+    }
+
+    juce::RectangleList<int> coveredAreas (const juce::Image& layer)
+    {
+        juce::RectangleList<int> out;
+        if (! layer.isValid() || layer.getFormat() != juce::Image::ARGB)
+            return out;
+        constexpr int side = 8;
+        const int w = layer.getWidth(), h = layer.getHeight();
+        const int across = (w + side - 1) / side;
+        const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
+        std::vector<char> used ((size_t) across);
+        std::vector<juce::Rectangle<int>> open, next;
+        auto close = [&out] (const std::vector<juce::Rectangle<int>>& list)
+        {
+            for (const auto& r : list)
+                if (! r.isEmpty())
+                    out.addWithoutMerging (r);
+        };
+        for (int top = 0; top < h; top += side)
+        {
+            const int bottom = juce::jmin (top + side, h);
+            std::fill (used.begin(), used.end(), 0);
+            for (int y = top; y < bottom; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
+                for (int c = 0; c < across; ++c)
+                    if (used[(size_t) c] == 0)
+                        for (int x = c * side, end = juce::jmin (x + side, w); x < end; ++x)
+                            if (row[x] != 0)
+                            {
+                                used[(size_t) c] = 1;
+                                break;
+                            }
+            }
+            next.clear();
+            for (int c = 0; c < across;)
+            {
+                if (used[(size_t) c] == 0)
+                {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < across && used[(size_t) c] != 0)
+                    ++c;
+                const int left = first * side, right = juce::jmin (c * side, w);
+                auto above
+                    = std::find_if (open.begin(), open.end(),
+                                    [=] (const juce::Rectangle<int>& r) { return r.getX() == left && r.getRight() == right; });
+                if (above != open.end())
+                {
+                    next.push_back (above->withBottom (bottom));
+                    *above = {};
+                }
+                else
+                    next.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
+            }
+            close (open);
+            std::swap (open, next);
+        }
+        close (open);
+        return out;
     }
 }

@@ -101,6 +101,13 @@ namespace pixelblend
             blendRowFour (dest, src, n);
     }
 
+    /** Where an ARGB layer is not wholly clear: the squares of 8 x 8 pixels (cut at the
+        image's edges) holding any pixel that is not 0, side by side in a row of squares
+        joined, and joined down where a row of squares repeats the columns of the one
+        above. The rectangles do not overlap. A layer laid over others changes nothing
+        outside them, so laying it only there gives the same pixels. */
+    juce::RectangleList<int> coveredAreas (const juce::Image& layer);
+
     /** One row of ARGB source pixels over RGB pixels. */
     inline void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
     {

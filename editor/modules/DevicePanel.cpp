@@ -7,10 +7,12 @@
 
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/look/EditorSeams.h"
+#include "editor/look/PixelBlend.h"
 #include "editor/modules/StripLayoutText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -151,10 +153,14 @@ namespace
                 context.fillRect (bounds, true);
                 context.setFill (juce::Colours::black);
                 owner.paintEntireComponent (layer, true);
+                covered.reset();
             }
             valid = bounds;
             g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-            if (scale == 1.0f && owner.getAlpha() >= 1.0f && directraster::blendImage (g, image, image.getBounds()))
+            // Laid only where the controls left anything in the layer.
+            if (! covered.has_value())
+                covered = pixelblend::coveredAreas (image);
+            if (scale == 1.0f && owner.getAlpha() >= 1.0f && directraster::blendImage (g, image, image.getBounds(), &*covered))
                 return;
             g.drawImageTransformed (image,
                                     juce::AffineTransform::scale ((float) bounds.getWidth() / (float) pixels.getWidth(),
@@ -178,6 +184,7 @@ namespace
         juce::Component& owner;
         juce::Image image;
         juce::RectangleList<int> valid;
+        std::optional<juce::RectangleList<int>> covered;   // the layer's areas that are not clear
     };
 }
 

@@ -122,6 +122,9 @@ public:
     juce::RectangleList<int> repaintRestingDrift (double nowMs);
     static constexpr int restTileLevels = 6;
     static constexpr int restTile = 8;   // quarter-size pixels a side: 32 px on the strip
+    /** Areas of the soft layers at most this many of their pixels apart on the same rows
+        are rendered at rest as one (three squares). */
+    static constexpr int restRenderBridge = 3 * restTile;
 
     /** What a square of the strip shows of the drift at a moment, enough to tell whether it
         moved: the light (0..1) at a 3 x 3 grid of its points, and for each of the drift's
@@ -258,10 +261,11 @@ private:
     std::vector<std::int64_t> restTileSteps;
     std::vector<SquareLight> restTileLights;   // what each square's step shows there
     juce::Point<int> restTilesSize;            // the strip size the squares were laid out for
-    juce::RectangleList<int> restPending;    // the squares asked for since the backdrop's last render
+    juce::RectangleList<int> restPending;      // the squares to render again at the backdrop's next render
     int restTilesWide = 0, restTilesHigh = 0;
     std::int64_t dueGlowKey = 0, restDrawStep = -1, restLookedStep = -1;
     juce::Image restCards;                   // at rest: the cards drawn once over a clear layer
+    juce::RectangleList<int> restCardsCovered;   // the areas of that layer that are not clear
     float restCardsScale = 0.0f;
     juce::Image shadeLayers[2];              // the vignette and the floor shade, at the glow layer's size
     juce::Point<float> shadeLayersSize;      // the strip size they were filled for

@@ -154,6 +154,115 @@ namespace
         return out;
     }
 
+#if TAVI_PIXELBLEND_AVX2
+    /** squareLight of eight squares at once, each lane one square, with the same single
+        steps in the same order for every point, glow and rim: the same numbers. */
+    __attribute__ ((target ("avx2"))) void squareLightEight (const std::array<GlowShape, glowCount>& glows, float bandCentre,
+                                                             float W, const juce::Rectangle<float>* boxes,
+                                                             SquareLight* out) noexcept
+    {
+        alignas (32) float bx[8], by[8], bw[8], bh[8], br[8], bb[8];
+        for (int s = 0; s < 8; ++s)
+        {
+            bx[s] = boxes[s].getX();
+            by[s] = boxes[s].getY();
+            bw[s] = boxes[s].getWidth();
+            bh[s] = boxes[s].getHeight();
+            br[s] = boxes[s].getRight();
+            bb[s] = boxes[s].getBottom();
+        }
+        const __m256 x0 = _mm256_load_ps (bx), y0 = _mm256_load_ps (by), w = _mm256_load_ps (bw), h = _mm256_load_ps (bh);
+        const __m256 right = _mm256_load_ps (br), bottom = _mm256_load_ps (bb);
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+        const __m256 sign = _mm256_set1_ps (-0.0f);
+        alignas (32) float lane[8];
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+            {
+                const int k = j * 3 + i;
+                const __m256 x = _mm256_add_ps (x0, _mm256_mul_ps (_mm256_mul_ps (half, _mm256_set1_ps ((float) i)), w));
+                const __m256 y = _mm256_add_ps (y0, _mm256_mul_ps (_mm256_mul_ps (half, _mm256_set1_ps ((float) j)), h));
+                __m256 d = one;
+                for (int n = 0; n < glowCount; ++n)
+                {
+                    const auto& glow = glows[(size_t) n];
+                    const __m256 r = _mm256_set1_ps (glow.r), a = _mm256_set1_ps (glow.alphaByte / 255.0f);
+                    const __m256 dx = _mm256_div_ps (_mm256_sub_ps (x, _mm256_set1_ps (glow.x)), r);
+                    const __m256 dy = _mm256_div_ps (_mm256_sub_ps (y, _mm256_set1_ps (glow.y)), r);
+                    const __m256 reach = _mm256_add_ps (
+                        _mm256_mul_ps (dx, dx),
+                        _mm256_div_ps (_mm256_mul_ps (dy, dy), _mm256_set1_ps (glowHeightRatio * glowHeightRatio)));
+                    _mm256_store_ps (lane, reach);
+                    for (int s = 0; s < 8; ++s)
+                        out[s].reach[n][k] = lane[s];
+                    const __m256 t = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (dx, dx), _mm256_mul_ps (dy, dy)));
+                    const __m256 inner
+                        = _mm256_mul_ps (a, _mm256_sub_ps (one, _mm256_mul_ps (t, _mm256_set1_ps (0.55f / 0.45f))));
+                    const __m256 outer = _mm256_div_ps (
+                        _mm256_mul_ps (_mm256_mul_ps (a, _mm256_set1_ps (0.45f)), _mm256_max_ps (_mm256_sub_ps (one, t), zero)),
+                        _mm256_set1_ps (0.55f));
+                    const __m256 near = _mm256_cmp_ps (t, _mm256_set1_ps (0.45f), _CMP_LT_OQ);
+                    const __m256 level = _mm256_blendv_ps (outer, inner, near);
+                    const __m256 lit = _mm256_cmp_ps (reach, one, _CMP_LE_OQ);
+                    d = _mm256_blendv_ps (d, _mm256_mul_ps (d, _mm256_sub_ps (one, level)), lit);
+                }
+                const __m256 distance = _mm256_andnot_ps (sign, _mm256_sub_ps (x, _mm256_set1_ps (bandCentre)));
+                const __m256 band = _mm256_mul_ps (
+                    _mm256_set1_ps (bandPeakByte / 255.0f),
+                    _mm256_max_ps (zero, _mm256_sub_ps (one, _mm256_div_ps (distance, _mm256_set1_ps (bandHalfWidth * W)))));
+                _mm256_store_ps (lane, _mm256_sub_ps (one, _mm256_mul_ps (d, _mm256_sub_ps (one, band))));
+                for (int s = 0; s < 8; ++s)
+                    out[s].light[k] = lane[s];
+            }
+        alignas (32) float rims[8], lights[8];
+        for (int n = 0; n < glowCount; ++n)
+        {
+            const auto& glow = glows[(size_t) n];
+            const __m256 gx = _mm256_set1_ps (glow.x), gy = _mm256_set1_ps (glow.y);
+            const __m256 rx = _mm256_set1_ps (glow.r), ry = _mm256_set1_ps (glowHeightRatio * glow.r);
+            const __m256 nx = _mm256_min_ps (_mm256_max_ps (gx, x0), right), ny = _mm256_min_ps (_mm256_max_ps (gy, y0), bottom);
+            const __m256 fx = _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_sub_ps (x0, gx)),
+                                             _mm256_andnot_ps (sign, _mm256_sub_ps (right, gx)));
+            const __m256 fy = _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_sub_ps (y0, gy)),
+                                             _mm256_andnot_ps (sign, _mm256_sub_ps (bottom, gy)));
+            const __m256 ex = _mm256_div_ps (_mm256_sub_ps (nx, gx), rx), ey = _mm256_div_ps (_mm256_sub_ps (ny, gy), ry);
+            const __m256 nearest = _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey));
+            const __m256 qx = _mm256_div_ps (fx, rx), qy = _mm256_div_ps (fy, ry);
+            const __m256 farthest = _mm256_add_ps (_mm256_mul_ps (qx, qx), _mm256_mul_ps (qy, qy));
+            // 1 wholly inside, 0 wholly outside, 2 across the rim.
+            const __m256 inside = _mm256_cmp_ps (farthest, one, _CMP_LE_OQ), outside = _mm256_cmp_ps (nearest, one, _CMP_GE_OQ);
+            _mm256_store_ps (rims, _mm256_blendv_ps (_mm256_blendv_ps (_mm256_set1_ps (2.0f), zero, outside), one, inside));
+            const __m256 cx = _mm256_sub_ps (nx, gx), cy = _mm256_sub_ps (ny, gy);
+            const __m256 t = _mm256_div_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (cx, cx), _mm256_mul_ps (cy, cy))), rx);
+            const __m256 a = _mm256_set1_ps (glow.alphaByte / 255.0f);
+            const __m256 outer = _mm256_div_ps (
+                _mm256_mul_ps (_mm256_mul_ps (a, _mm256_set1_ps (0.45f)), _mm256_max_ps (zero, _mm256_sub_ps (one, t))),
+                _mm256_set1_ps (0.55f));
+            _mm256_store_ps (lights, _mm256_blendv_ps (outer, a, _mm256_cmp_ps (t, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
+            for (int s = 0; s < 8; ++s)
+            {
+                out[s].rim[n] = (int) rims[s];
+                out[s].rimLight[n] = lights[s];
+            }
+        }
+    }
+#endif
+
+    /** squareLight of many squares. */
+    void squareLights (const std::array<GlowShape, glowCount>& glows, float bandCentre, float W,
+                       const std::vector<juce::Rectangle<float>>& boxes, std::vector<SquareLight>& out)
+    {
+        out.resize (boxes.size());
+        size_t s = 0;
+#if TAVI_PIXELBLEND_AVX2
+        if (pixelblend::hasAvx2())
+            for (; s + 8 <= boxes.size(); s += 8)
+                squareLightEight (glows, bandCentre, W, boxes.data() + s, out.data() + s);
+#endif
+        for (; s < boxes.size(); ++s)
+            out[s] = squareLight (glows, bandCentre, W, boxes[s]);
+    }
+
     /** Whether a square's picture moved by `levels` or more between two moments; `pixel` is
         the width of a pixel of the soft layers on the strip. */
     bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows,
@@ -204,6 +313,64 @@ namespace
         const int y0 = juce::jmax (ty * side - 1, 0), y1 = juce::jmin ((ty + 1) * side + 1, sh);
         return juce::Rectangle<float>::leftTopRightBottom (((float) x0 + 0.5f) * toStripX, ((float) y0 + 0.5f) * toStripY,
                                                            ((float) x1 - 0.5f) * toStripX, ((float) y1 - 0.5f) * toStripY);
+    }
+
+    /** The area the rectangles cover, as few rectangles that do not overlap: cut into bands
+        between the rectangles' top and bottom edges, each band's spans joined, and a span
+        continued from the band above where it has the same columns. (Adding overlapping
+        rectangles to a list one by one cuts them into pieces, and joining the pieces again
+        afterwards costs more than the sweep.) With a bridge, spans of a band less than that
+        apart are joined too, with the gap between them. */
+    juce::RectangleList<int> joinedAreas (const std::vector<juce::Rectangle<int>>& rects, int bridge = 0)
+    {
+        std::vector<int> edges;
+        for (const auto& r : rects)
+            if (! r.isEmpty())
+            {
+                edges.push_back (r.getY());
+                edges.push_back (r.getBottom());
+            }
+        std::sort (edges.begin(), edges.end());
+        edges.erase (std::unique (edges.begin(), edges.end()), edges.end());
+
+        std::vector<juce::Rectangle<int>> done, open, next;
+        std::vector<std::pair<int, int>> spans;
+        for (size_t k = 0; k + 1 < edges.size(); ++k)
+        {
+            const int top = edges[k], bottom = edges[k + 1];
+            spans.clear();
+            for (const auto& r : rects)
+                if (! r.isEmpty() && r.getY() <= top && r.getBottom() >= bottom)
+                    spans.emplace_back (r.getX(), r.getRight());
+            std::sort (spans.begin(), spans.end());
+            next.clear();
+            for (size_t i = 0; i < spans.size();)
+            {
+                int left = spans[i].first, right = spans[i].second;
+                for (++i; i < spans.size() && spans[i].first <= right + bridge; ++i)
+                    right = juce::jmax (right, spans[i].second);
+                const auto above = std::find_if (open.begin(), open.end(),
+                                                 [=] (const juce::Rectangle<int>& o)
+                                                 { return o.getX() == left && o.getRight() == right && o.getBottom() == top; });
+                if (above != open.end())
+                {
+                    next.push_back (above->withBottom (bottom));
+                    above->setWidth (0);   // taken on
+                }
+                else
+                    next.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
+            }
+            for (const auto& o : open)
+                if (o.getWidth() > 0)
+                    done.push_back (o);
+            std::swap (open, next);
+        }
+        juce::RectangleList<int> out;
+        for (const auto* list : { &done, &open })
+            for (const auto& r : *list)
+                if (! r.isEmpty())
+                    out.addWithoutMerging (r);
+        return out;
     }
 
 #if TAVI_PIXELBLEND_AVX2
@@ -306,11 +473,13 @@ void DevicePanel::paint (juce::Graphics& g)
         juce::Graphics layer (restCards);
         layer.addTransform (juce::AffineTransform::scale (m));
         paintCards (layer);
+        restCardsCovered = pixelblend::coveredAreas (restCards);
     }
     juce::Graphics::ScopedSaveState save (g);
     if (m != 1.0f)
         g.addTransform (juce::AffineTransform::scale (1.0f / m));
-    if (! directraster::blendImage (g, restCards, restCards.getBounds()))
+    // Laid only where the cards left anything in the layer (not the gaps between them).
+    if (! directraster::blendImage (g, restCards, restCards.getBounds(), &restCardsCovered))
         g.drawImageAt (restCards, 0, 0);
 }
 
@@ -587,11 +756,11 @@ void DevicePanel::layRestSquares (std::int64_t step)
     // What each square shows, kept: the next looks compare against it.
     const float W = (float) width, H = (float) height;
     const auto moment = momentAt (step, W, H);
-    restTileLights.resize (restTileSteps.size());
+    std::vector<juce::Rectangle<float>> boxes;
     for (int ty = 0; ty < restTilesHigh; ++ty)
         for (int tx = 0; tx < restTilesWide; ++tx)
-            restTileLights[(size_t) (ty * restTilesWide + tx)]
-                = squareLight (moment.glows, moment.band, W, squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
+            boxes.push_back (squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
+    squareLights (moment.glows, moment.band, W, boxes, restTileLights);
 }
 
 juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
@@ -631,43 +800,61 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     // Each square's light now against the light of the step it shows, which was kept when
     // it took that step.
     juce::RectangleList<int> render;   // quarter-size pixels
-    std::vector<int> moved;
-    std::vector<SquareLight> movedLights;
+    std::vector<int> looked, moved;
+    std::vector<juce::Rectangle<float>> boxes;
+    std::vector<SquareLight> lights, movedLights;
     for (int ty = 0; ty < high; ++ty)
         for (int tx = 0; tx < wide; ++tx)
-        {
-            const int n = ty * wide + tx;
-            if (restTileSteps[(size_t) n] == step)
-                continue;
-            const auto light = squareLight (now.glows, now.band, W, squareBoxAt (tx, ty, sw, sh, toStripX, toStripY));
-            if (! squareMoved (restTileLights[(size_t) n], light, now.glows, toStripX, restTileLevels))
-                continue;
-            moved.push_back (n);
-            movedLights.push_back (light);
-        }
+            if (const int n = ty * wide + tx; restTileSteps[(size_t) n] != step)
+            {
+                looked.push_back (n);
+                boxes.push_back (squareBoxAt (tx, ty, sw, sh, toStripX, toStripY));
+            }
+    squareLights (now.glows, now.band, W, boxes, lights);
+    for (size_t i = 0; i < looked.size(); ++i)
+    {
+        const int n = looked[i];
+        if (! squareMoved (restTileLights[(size_t) n], lights[i], now.glows, toStripX, restTileLevels))
+            continue;
+        moved.push_back (n);
+        movedLights.push_back (lights[i]);
+    }
     if (moved.empty())
         return asked;
 
-    // The moved squares of a row side by side make one run: each run is one area to render
-    // (with the ring of pixels its stretched edge blends in), one clip rectangle of the
-    // window's paint and one copy to the screen, however many squares it holds.
-    struct Run
+    // The moved squares of a row side by side make one run, and runs over the same columns
+    // of rows one under the other make one block: each block is one area to render (with
+    // the ring of pixels its stretched edge blends in), one clip rectangle of the window's
+    // paint and one copy to the screen, however many squares it holds.
+    struct Block
     {
-        int row, first, last;
+        int top, bottom, first, last;   // rows and columns of squares, inclusive
     };
-    std::vector<Run> runs;
-    for (const int n : moved)
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < moved.size();)
     {
-        const int tx = n % wide, ty = n / wide;
-        if (! runs.empty() && runs.back().row == ty && runs.back().last + 1 == tx)
-            runs.back().last = tx;
+        const int ty = moved[i] / wide, first = moved[i] % wide;
+        int last = first;
+        for (++i; i < moved.size() && moved[i] / wide == ty && moved[i] % wide == last + 1; ++i)
+            ++last;
+        auto under = std::find_if (blocks.begin(), blocks.end(),
+                                   [ty, first, last] (const Block& b)
+                                   { return b.bottom + 1 == ty && b.first == first && b.last == last; });
+        if (under != blocks.end())
+            under->bottom = ty;
         else
-            runs.push_back ({ ty, tx, tx });
+            blocks.push_back ({ ty, ty, first, last });
     }
-    for (const auto& run : runs)
-        render.add (juce::Rectangle<int>::leftTopRightBottom (
-            juce::jmax (run.first * restTile - 1, 0), juce::jmax (run.row * restTile - 1, 0),
-            juce::jmin ((run.last + 1) * restTile + 1, sw), juce::jmin ((run.row + 1) * restTile + 1, sh)));
+    // The soft layers are rendered over each area's rows fill by fill, and a run of a row
+    // costs far more to start than a pixel of it: areas of a band of rows a few squares
+    // apart are rendered as one, the squares between them too (their layers get this step's
+    // pixels, which their own stretch reads only when they are rendered again themselves).
+    std::vector<juce::Rectangle<int>> renderAreas;
+    for (const auto& block : blocks)
+        renderAreas.push_back (juce::Rectangle<int>::leftTopRightBottom (
+            juce::jmax (block.first * restTile - 1, 0), juce::jmax (block.top * restTile - 1, 0),
+            juce::jmin ((block.last + 1) * restTile + 1, sw), juce::jmin ((block.bottom + 1) * restTile + 1, sh)));
+    render = joinedAreas (renderAreas, restRenderBridge);
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
@@ -679,18 +866,23 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
         restTileSteps[(size_t) moved[i]] = step;
         restTileLights[(size_t) moved[i]] = movedLights[i];
     }
-    for (const auto& run : runs)
+    std::vector<juce::Rectangle<int>> repainted;
+    for (const auto& block : blocks)
     {
-        const int tx = run.first * restTile, ty = run.row * restTile;
-        const int cx1 = juce::jmin ((run.last + 1) * restTile, sw), cy1 = juce::jmin (ty + restTile, sh);
-        // The run's squares on the strip, with the pixels their stretched edges reach.
-        asked.add (juce::Rectangle<float> ((float) tx * toStripX, (float) ty * toStripY,
-                                           (float) (cx1 - tx) * toStripX, (float) (cy1 - ty) * toStripY)
-                       .expanded (toStripX, toStripY).getSmallestIntegerContainer()
-                       .getIntersection (getLocalBounds()));
+        // The block's squares on the strip: the backdrop is rendered again there. The
+        // pixels beyond them that their stretched edges reach are repainted too, from the
+        // backdrop they keep (the squares there are rendered again when their own light has
+        // moved).
+        const int tx = block.first * restTile, ty = block.top * restTile;
+        const int cx1 = juce::jmin ((block.last + 1) * restTile, sw), cy1 = juce::jmin ((block.bottom + 1) * restTile, sh);
+        const juce::Rectangle<float> squares ((float) tx * toStripX, (float) ty * toStripY, (float) (cx1 - tx) * toStripX,
+                                              (float) (cy1 - ty) * toStripY);
+        restPending.add (squares.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        repainted.push_back (
+            squares.expanded (toStripX, toStripY).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
     }
+    asked = joinedAreas (repainted);
     restDrawStep = step;
-    restPending.add (asked);
     for (const auto& r : asked)
         repaint (r);
     return asked;

@@ -8,6 +8,7 @@
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/look/EditorSeams.h"
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 #include "editor/look/UiFont.h"
 #include "editor/modules/DevicePanel.h"
 #include "editor/modules/LinkModel.h"
@@ -955,8 +956,10 @@ bool LinkLayer::paintStill (juce::Graphics& g, double t, int b)
         juce::Graphics layer (stillLayer);
         paintJacks (layer, {}, t, b);
         stillKey = std::move (key);
+        stillCovered = pixelblend::coveredAreas (stillLayer);
     }
-    return directraster::blendImage (g, stillLayer, stillLayer.getBounds());
+    // Laid only around the jacks.
+    return directraster::blendImage (g, stillLayer, stillLayer.getBounds(), &stillCovered);
 }
 
 void LinkLayer::paint (juce::Graphics& g)

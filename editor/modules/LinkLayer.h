@@ -199,6 +199,7 @@ private:
     std::vector<KeptFill> keptFills;
     juce::Image stillLayer;        // the jacks alone over a clear layer, while still
     std::vector<float> stillKey;   // what they showed when drawn there
+    juce::RectangleList<int> stillCovered;   // the layer's areas that are not clear
 
     JUCE_DECLARE_NON_COPYABLE (LinkLayer)
 };

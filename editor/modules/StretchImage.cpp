@@ -8,6 +8,7 @@
 #include "editor/modules/StretchImage.h"
 
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,49 @@ namespace
             mixRowsWith<false> (a, b, wu, wd, plane, dw, channels, out);
     }
 
+#if TAVI_PIXELBLEND_AVX2
+    /** A row stretched to exactly four times its width, for the area's columns from `from`
+        (where a pixel's four columns start, at or after the row's column 2) on, eight at a
+        time until `to` is reached or passed: the planes have room for eight columns before
+        and after the area's. Column 4k + 2 + j (j = 0..3) mixes pixels k and k + 1 with
+        weights 256 - w and w, w = 32 + 64 j (the taps tapFor gives at that ratio), so eight
+        columns from 4k + 2 take pixels k, k + 1 and k + 2, read in one load (of four pixels:
+        k + 3 must lie in the row). The same sums as one column at a time. Returns where it
+        stopped. */
+    __attribute__ ((target ("avx2"))) int stretchFourTimes (const juce::uint8* bytes, int sourceWidth, int x0, int from, int to,
+                                                            size_t plane, std::int32_t* out) noexcept
+    {
+        int c = from;
+        const __m256i weights = _mm256_setr_epi32 (32, 96, 160, 224, 32, 96, 160, 224);
+        // Byte k's channel at offset `off` four times, then pixel k + 1's (and the same one on).
+        auto mask = [] (int off, int first)
+        {
+            return _mm_setr_epi8 ((char) (first + off), (char) (first + off), (char) (first + off), (char) (first + off),
+                                  (char) (first + 4 + off), (char) (first + 4 + off), (char) (first + 4 + off),
+                                  (char) (first + 4 + off), -1, -1, -1, -1, -1, -1, -1, -1);
+        };
+        // Planes alpha, red, green, blue: bytes 3, 2, 1, 0 of a pixel.
+        const __m128i left[4] = { mask (3, 0), mask (2, 0), mask (1, 0), mask (0, 0) };
+        const __m128i right[4] = { mask (3, 4), mask (2, 4), mask (1, 4), mask (0, 4) };
+        for (; c < to; c += 8)
+        {
+            const int k = (x0 + c - 2) >> 2;
+            if (k + 3 >= sourceWidth)
+                break;
+            const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + 4 * k));
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const __m256i p = _mm256_cvtepu8_epi32 (_mm_shuffle_epi8 (four, left[ch]));
+                const __m256i q = _mm256_cvtepu8_epi32 (_mm_shuffle_epi8 (four, right[ch]));
+                const __m256i v
+                    = _mm256_add_epi32 (_mm256_slli_epi32 (p, 8), _mm256_mullo_epi32 (_mm256_sub_epi32 (q, p), weights));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + (std::ptrdiff_t) ((size_t) ch * plane) + c), v);
+            }
+        }
+        return c;
+    }
+#endif
+
     Tap tapFor (int d, int size, int sourceSize)
     {
         const float f = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) d + 0.5f) * (float) sourceSize / (float) size - 0.5f);
@@ -100,7 +144,10 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     static thread_local std::vector<Tap> allColumns;
     static thread_local int columnsFor[2] = { -1, -1 };
     const int firstRow = tapFor (area.getY(), dh, sh).i0, lastRow = tapFor (area.getBottom() - 1, dh, sh).i1;
-    const size_t plane = (size_t) aw, rowSize = plane * 4;
+    // Each plane has room for eight columns either side of the area's (the stretch to four
+    // times the width writes whole eights).
+    constexpr int pad = 8;
+    const size_t plane = (size_t) aw + 2 * pad, rowSize = plane * 4;
     stretched.resize ((size_t) (lastRow - firstRow + 1) * rowSize);
 #if defined(__SSE2__)
     // Each column's two weights, four 16-bit lanes each (its left and its right pixel's
@@ -129,6 +176,10 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
         columnsFor[1] = sw;
     }
     const Tap* columns = allColumns.data() + x0;
+#if TAVI_PIXELBLEND_AVX2
+    // Four times as wide (the strip's soft layers): the taps repeat every four columns.
+    const bool fourTimes = dw == 4 * sw && pixelblend::hasAvx2();
+#endif
 #if defined(__SSE2__)
     const Weights* weights = allWeights.data() + x0;
 #endif
@@ -137,58 +188,76 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
         const auto* bytes = src.getLinePointer (sy);
-        std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize;
-        int x = 0;
+        std::int32_t* out = stretched.data() + (size_t) (sy - firstRow) * rowSize + pad;
+        // Columns [from, to): four at a time, then one by one.
+        auto general = [&] (int begin, int end)
+        {
+            int x = begin;
 #if defined(__SSE2__)
-        // Four columns at a time: every channel's p x wl + q x wr is at most 255 x 256 and
-        // fits a 16-bit lane whole; the four columns' channels are then turned into the
-        // four planes.
-        const __m128i zero = _mm_setzero_si128();
-        auto pixel = [bytes] (int i)
-        {
-            std::int32_t v;
-            std::memcpy (&v, bytes + 4 * i, 4);
-            return _mm_cvtsi32_si128 (v);
+            // Four columns at a time: every channel's p x wl + q x wr is at most 255 x 256 and
+            // fits a 16-bit lane whole; the four columns' channels are then turned into the
+            // four planes.
+            const __m128i zero = _mm_setzero_si128();
+            auto pixel = [bytes] (int i)
+            {
+                std::int32_t v;
+                std::memcpy (&v, bytes + 4 * i, 4);
+                return _mm_cvtsi32_si128 (v);
+            };
+            auto column = [&] (int c)
+            {
+                const auto& tap = columns[(size_t) c];
+                const __m128i pq = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (pixel (tap.i0), pixel (tap.i1)), zero);
+                const __m128i both
+                    = _mm_mullo_epi16 (pq, _mm_load_si128 (reinterpret_cast<const __m128i*> (weights[(size_t) c].lanes)));
+                return _mm_add_epi16 (both, _mm_srli_si128 (both, 8));   // lanes 0-3: b, g, r, a
+            };
+            for (; x + 4 <= end; x += 4)
+            {
+                const __m128i c01 = _mm_unpacklo_epi64 (column (x), column (x + 1));   // b0 g0 r0 a0 b1 g1 r1 a1
+                const __m128i c23 = _mm_unpacklo_epi64 (column (x + 2), column (x + 3));
+                const __m128i t0 = _mm_unpacklo_epi16 (c01, c23), t1 = _mm_unpackhi_epi16 (c01, c23);
+                const __m128i bg = _mm_unpacklo_epi16 (t0, t1), ra = _mm_unpackhi_epi16 (t0, t1);   // b0-3 g0-3, r0-3 a0-3
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_unpackhi_epi16 (ra, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + plane + (size_t) x), _mm_unpacklo_epi16 (ra, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 2 * plane + (size_t) x), _mm_unpackhi_epi16 (bg, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * plane + (size_t) x), _mm_unpacklo_epi16 (bg, zero));
+            }
+#endif
+            for (; x < end; ++x)
+            {
+                const auto& c = columns[(size_t) x];
+                const auto& p = line[c.i0];
+                const auto& q = line[c.i1];
+                const int wl = 256 - c.w, wr = c.w;
+                out[x] = p.getAlpha() * wl + q.getAlpha() * wr;
+                out[plane + (size_t) x] = p.getRed() * wl + q.getRed() * wr;
+                out[2 * plane + (size_t) x] = p.getGreen() * wl + q.getGreen() * wr;
+                out[3 * plane + (size_t) x] = p.getBlue() * wl + q.getBlue() * wr;
+            }
         };
-        auto column = [&] (int c)
+#if TAVI_PIXELBLEND_AVX2
+        if (fourTimes)
         {
-            const auto& tap = columns[(size_t) c];
-            const __m128i pq = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (pixel (tap.i0), pixel (tap.i1)), zero);
-            const __m128i both
-                = _mm_mullo_epi16 (pq, _mm_load_si128 (reinterpret_cast<const __m128i*> (weights[(size_t) c].lanes)));
-            return _mm_add_epi16 (both, _mm_srli_si128 (both, 8));   // lanes 0-3: b, g, r, a
-        };
-        for (; x + 4 <= aw; x += 4)
-        {
-            const __m128i c01 = _mm_unpacklo_epi64 (column (x), column (x + 1));   // b0 g0 r0 a0 b1 g1 r1 a1
-            const __m128i c23 = _mm_unpacklo_epi64 (column (x + 2), column (x + 3));
-            const __m128i t0 = _mm_unpacklo_epi16 (c01, c23), t1 = _mm_unpackhi_epi16 (c01, c23);
-            const __m128i bg = _mm_unpacklo_epi16 (t0, t1), ra = _mm_unpackhi_epi16 (t0, t1);   // b0-3 g0-3, r0-3 a0-3
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_unpackhi_epi16 (ra, zero));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + plane + (size_t) x), _mm_unpacklo_epi16 (ra, zero));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 2 * plane + (size_t) x), _mm_unpackhi_epi16 (bg, zero));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * plane + (size_t) x), _mm_unpacklo_epi16 (bg, zero));
+            // Eights from where the four columns of the pixel under the area's first column
+            // start (the row's first two columns, which mix no two pixels, one by one), and
+            // the columns of the row's last pixels one by one.
+            const int start = x0 >= 2 ? -((x0 - 2) & 3) : juce::jmin (2 - x0, aw);
+            general (0, juce::jmax (start, 0));
+            general (juce::jlimit (0, aw, stretchFourTimes (bytes, sw, x0, start, aw, plane, out)), aw);
+            continue;
         }
 #endif
-        for (; x < aw; ++x)
-        {
-            const auto& c = columns[(size_t) x];
-            const auto& p = line[c.i0];
-            const auto& q = line[c.i1];
-            const int wl = 256 - c.w, wr = c.w;
-            out[x] = p.getAlpha() * wl + q.getAlpha() * wr;
-            out[plane + (size_t) x] = p.getRed() * wl + q.getRed() * wr;
-            out[2 * plane + (size_t) x] = p.getGreen() * wl + q.getGreen() * wr;
-            out[3 * plane + (size_t) x] = p.getBlue() * wl + q.getBlue() * wr;
-        }
+        general (0, aw);
     }
 
     // Down: each row one mix of two stretched rows, written out at once.
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto row = tapFor (y, dh, sh);
-        mixRows (stretched.data() + (size_t) (row.i0 - firstRow) * rowSize, stretched.data() + (size_t) (row.i1 - firstRow) * rowSize,
-                 256 - row.w, row.w, plane, aw, ground, reinterpret_cast<std::uint32_t*> (dst.getPixelPointer (x0, y)));
+        mixRows (stretched.data() + (size_t) (row.i0 - firstRow) * rowSize + pad,
+                 stretched.data() + (size_t) (row.i1 - firstRow) * rowSize + pad, 256 - row.w, row.w, plane, aw, ground,
+                 reinterpret_cast<std::uint32_t*> (dst.getPixelPointer (x0, y)));
     }
 }
 

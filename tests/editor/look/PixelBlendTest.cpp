@@ -144,3 +144,52 @@ TEST (PixelBlend, ARowGivesThePixelsOwnBlendAtAnyLength)
         EXPECT_EQ (wrong, 0) << n << " pixels";
     }
 }
+
+TEST (PixelBlend, TheCoveredAreasHoldEveryPixelThatIsNotClearAndNoneTwice)
+{
+    // A layer laid only within its covered areas gives what laying it whole gives: every
+    // pixel that is not clear lies in exactly one of them, at sizes that cut the squares at
+    // the edges, for scattered dots, a filled run and a clear layer; the areas stay well
+    // short of the whole layer where it is mostly clear.
+    struct Case
+    {
+        int width, height, dots;
+        bool band;
+    };
+    const Case cases[] = { { 980, 158, 40, false }, { 61, 19, 5, true }, { 8, 8, 1, false }, { 33, 70, 0, false } };
+    juce::Random random (11);
+    for (const auto& c : cases)
+    {
+        juce::Image layer (juce::Image::ARGB, c.width, c.height, true, juce::SoftwareImageType());
+        for (int i = 0; i < c.dots; ++i)
+            layer.setPixelAt (random.nextInt (c.width), random.nextInt (c.height),
+                              juce::Colours::white.withAlpha ((juce::uint8) 1));
+        if (c.band)
+        {
+            juce::Graphics g (layer);
+            g.setColour (juce::Colours::red.withAlpha (0.5f));
+            g.fillRect (3, 9, c.width - 5, 7);
+        }
+        const auto areas = pixelblend::coveredAreas (layer);
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        int covered = 0, missed = 0, twice = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                int in = 0;
+                for (const auto& r : areas)
+                    in += r.contains (x, y) ? 1 : 0;
+                covered += in > 0 ? 1 : 0;
+                twice += in > 1 ? 1 : 0;
+                missed += in == 0 && layer.getPixelAt (x, y).getARGB() != 0 ? 1 : 0;
+            }
+        EXPECT_EQ (missed, 0);
+        EXPECT_EQ (twice, 0);
+        for (const auto& r : areas)
+            EXPECT_TRUE (layer.getBounds().contains (r)) << r.toString();
+        if (c.dots == 0 && ! c.band)
+            EXPECT_TRUE (areas.isEmpty());
+        if (c.dots > 0 && ! c.band && c.width * c.height > 1000)
+            EXPECT_LT (covered, c.width * c.height / 4);
+    }
+}

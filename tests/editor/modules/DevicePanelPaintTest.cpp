@@ -202,6 +202,42 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
     }
 }
 
+TEST (DevicePanelPaint, AtRestSquaresMovedOneUnderAnotherAreAskedForAsOneArea)
+{
+    // The window clears, paints and copies each area asked for on its own: moved squares
+    // over the same columns of rows one under the other come as one area. Over half a
+    // minute at rest no two areas asked for at once could be one (the same left and right
+    // edges, one starting where the other ends), and some step asks for an area more than
+    // one row of squares high.
+    StripRig rig ("11,12,0,15,1,6,7,13,2");
+    auto& s = rig.strip;
+    rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+    paintStrip (s);
+    s.setRestingDrift (true, rig.clock.ms);
+    int steps = 0, tall = 0;
+    const int squareHeight
+        = juce::roundToInt ((float) DevicePanel::restTile * (float) s.getHeight() / (float) ((s.getHeight() + 3) / 4));
+    for (int i = 0; i < 15 * 30; ++i)
+    {
+        rig.clock.advance (1000.0 / 15.0);
+        const auto asked = s.repaintRestingDrift (rig.clock.ms);
+        if (asked.isEmpty())
+            continue;
+        ++steps;
+        for (const auto& a : asked)
+        {
+            tall += a.getHeight() > squareHeight + 10 ? 1 : 0;
+            for (const auto& b : asked)
+                EXPECT_FALSE (&a != &b && a.getX() == b.getX() && a.getRight() == b.getRight() && a.getBottom() >= b.getY() - 1
+                              && a.getBottom() <= b.getY() + 1)
+                    << "at step " << i << ": " << a.toString() << " over " << b.toString();
+        }
+        paintStrip (s);
+    }
+    EXPECT_GT (steps, 10);
+    EXPECT_GT (tall, 0);
+}
+
 TEST (DevicePanelPaint, AtRestAPaintBeyondTheSquaresDrawnShowsWhatTheScreenShows)
 {
     // The window may repaint more than the squares a resting step drew again (it merges the

@@ -239,3 +239,44 @@ TEST (StretchImage, AnAreaGetsTheWholeStretchsPixelsAndTheRestIsLeft)
         EXPECT_EQ (touchedOutside, 0) << (over != nullptr ? "over a ground" : "see-through");
     }
 }
+
+TEST (StretchImage, FourTimesAsWideAreasOfEveryStartAndWidthGetTheRoundedSums)
+{
+    // At four times the width (the strip's soft layers) the columns are stretched eight at
+    // a time from where a pixel's four columns start: areas starting at every column of a
+    // run of four and ending at every remainder of eight, at both edges of the row and in
+    // between, get the rounded sums of their four neighbours, with and without a ground.
+    juce::Random random (7);
+    juce::Image small (juce::Image::ARGB, 245, 40, true, juce::SoftwareImageType());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 245; ++x)
+        {
+            const auto a = (juce::uint8) random.nextInt (256);
+            small.setPixelAt (
+                x, y,
+                juce::Colour (juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
+                                               (juce::uint8) random.nextInt (a + 1))));
+        }
+    const auto ground = juce::Colour (0xff203848u).getPixelARGB();
+    for (const auto* over : { (const juce::PixelARGB*) nullptr, &ground })
+    {
+        juce::Image big (juce::Image::ARGB, 980, 158, true, juce::SoftwareImageType());
+        int differing = 0, checked = 0;
+        for (const int left : { 0, 1, 2, 3, 4, 5, 317, 318, 319, 320, 940, 955, 960, 961 })
+            for (const int width : { 1, 3, 8, 9, 15, 16, 17, 33, 40 })
+            {
+                const auto area
+                    = juce::Rectangle<int> (left, (left * 7 + width) % 120, width, 30).getIntersection (big.getBounds());
+                upscaleBilinearIn (small, big, area, over);
+                const juce::Image::BitmapData data (big, juce::Image::BitmapData::readOnly);
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x, ++checked)
+                        differing += reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getNativeARGB()
+                                             != referencePixel (small, x, y, 980, 158, over)
+                                         ? 1
+                                         : 0;
+            }
+        EXPECT_EQ (differing, 0) << (over != nullptr ? "over a ground" : "see-through");
+        EXPECT_GT (checked, 10000);
+    }
+}
