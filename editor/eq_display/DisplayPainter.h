@@ -241,6 +241,11 @@ public:
     std::vector<float> focusCurveKey;
     /** Strokes the focus curve afresh on every paint (tests compare the two). */
     bool keepFocusCurve = true;
+    /** The nodes' place tags' bodies and rims, in drawing order, their outlines kept while
+        a tag stays where it was at the same size. */
+    keptcoverage::KeptFills placeTagFills;
+    /** Fills the place tags' outlines made afresh on every paint (tests compare the two). */
+    bool keepPlaceTags = true;
     /** Number of band curves paint evaluated (cache misses), for the cache's tests. */
     std::int64_t curveEvaluations = 0;
     /** Paints so far and the moving average of their duration in ms. */

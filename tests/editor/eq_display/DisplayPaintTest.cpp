@@ -567,3 +567,64 @@ TEST (DisplayPaint, FocusCurveOutlinesKeptUntilTheCurveMoves)
         EXPECT_EQ (painter.focusCurveFills.remade - before, change.remade) << change.what;
     }
 }
+
+TEST (DisplayPaint, PlaceTagOutlinesKeptWhileTheTagsHoldStill)
+{
+    // Nodes in the Mid and Side lanes carry place tags whose bodies and rims keep their
+    // outlines from paint to paint: each paint leaves byte for byte what filling them
+    // afresh leaves, a still paint makes none, and a moved band or a new size makes its
+    // tags again.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 6; ++b)
+        addBand (p, b, 0, 80.0f * std::pow (2.2f, (float) b), (float) (b % 3) * 3.0f - 3.0f, 1.0f, 1, b % 2 == 0 ? 3 : 4);
+    settle (d);
+    auto& painter = d.painter();
+    auto paint = [&] (bool keep)
+    {
+        painter.keepPlaceTags = keep;
+        auto image = editortest::renderEntire (d);
+        painter.keepPlaceTags = true;
+        return image;
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    paint (true);
+    const int first = painter.placeTagFills.remade;
+    EXPECT_EQ (first, 12);   // a body and a rim for each of the six tags
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool remakes;
+    };
+    const Change changes[] = {
+        { "nothing", [] {}, false },
+        { "band moved", [&] { setBand (p, 2, "freq", 1500.0f); settle (d, 80); }, true },
+        { "size", [&] { d.setSize (900, 420); settle (d, 2); }, true },
+        { "still again", [] {}, false },
+    };
+    for (const auto& change : changes)
+    {
+        change.make();
+        const int before = painter.placeTagFills.remade;
+        const auto kept = paint (true);
+        const int made = painter.placeTagFills.remade - before;
+        const auto fresh = paint (false);
+        EXPECT_EQ (differing (kept, fresh), 0) << change.what;
+        if (change.remakes)
+            EXPECT_GT (made, 0) << change.what;
+        else
+            EXPECT_EQ (made, 0) << change.what;
+    }
+}
