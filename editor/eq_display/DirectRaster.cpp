@@ -59,6 +59,26 @@ namespace directraster
         constexpr bool rgbBytesAreArgbOrder = false;
        #endif
 
+       #if defined (__SSE2__)
+        /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
+            pixel's blend of an ARGB one is the ARGB blend of its colour bytes. */
+        inline __m128i loadFourRgb (const juce::uint8* p) noexcept
+        {
+            alignas (16) juce::uint32 v[4] = { 0xff000000u, 0xff000000u, 0xff000000u, 0xff000000u };
+            for (int i = 0; i < 4; ++i)
+                std::memcpy (&v[i], p + 3 * i, 3);
+            return _mm_load_si128 (reinterpret_cast<const __m128i*> (v));
+        }
+
+        inline void storeFourRgb (juce::uint8* p, __m128i pixels) noexcept
+        {
+            alignas (16) juce::uint32 v[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (v), pixels);
+            for (int i = 0; i < 4; ++i)
+                std::memcpy (p + 3 * i, &v[i], 3);
+        }
+       #endif
+
         void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
                         juce::Point<int> shift)
         {
@@ -72,12 +92,26 @@ namespace directraster
                     if (d.pixelFormat == juce::Image::ARGB)
                         pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else
-                        for (int i = 0; i < n; ++i)
+                    {
+                        int i = 0;
+                       #if defined (__SSE2__)
+                        // Four at a time into packed RGB pixels, skipping clear ones.
+                        if (rgbBytesAreArgbOrder && d.pixelStride == 3 && s.pixelStride == 4)
+                            for (; i + 4 <= n; i += 4)
+                            {
+                                const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 4 * i));
+                                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, _mm_setzero_si128())) == 0xffff)
+                                    continue;
+                                storeFourRgb (dest + 3 * i, blendFour (loadFourRgb (dest + 3 * i), four));
+                            }
+                       #endif
+                        for (; i < n; ++i)
                         {
                             const auto& p = *reinterpret_cast<const juce::PixelARGB*> (src + i * s.pixelStride);
                             if (p.getNativeARGB() != 0)
                                 reinterpret_cast<juce::PixelRGB*> (dest + i * d.pixelStride)->blend (p);
                         }
+                    }
                 }
                 else if (d.pixelFormat == juce::Image::RGB && d.pixelStride == s.pixelStride)
                     std::memcpy (dest, src, (size_t) (n * d.pixelStride));
@@ -182,6 +216,12 @@ namespace directraster
                     auto* p = reinterpret_cast<__m128i*> (bytes + i * stride);
                     _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                 }
+            }
+            else if (rgbBytesAreArgbOrder && stride == 3)
+            {
+                const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                for (; i + 4 <= width; i += 4)
+                    storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
             }
            #endif
             for (; i < width; ++i)
