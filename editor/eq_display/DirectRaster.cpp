@@ -61,21 +61,28 @@ namespace directraster
 
        #if defined (__SSE2__)
         /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
-            pixel's blend of an ARGB one is the ARGB blend of its colour bytes. */
+            pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
+            reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
         inline __m128i loadFourRgb (const juce::uint8* p) noexcept
         {
-            alignas (16) juce::uint32 v[4] = { 0xff000000u, 0xff000000u, 0xff000000u, 0xff000000u };
-            for (int i = 0; i < 4; ++i)
-                std::memcpy (&v[i], p + 3 * i, 3);
-            return _mm_load_si128 (reinterpret_cast<const __m128i*> (v));
+            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const __m128i first = _mm_unpacklo_epi32 (x, _mm_srli_si128 (x, 3));
+            const __m128i second = _mm_unpacklo_epi32 (_mm_srli_si128 (x, 6), _mm_srli_si128 (x, 9));
+            return _mm_or_si128 (_mm_unpacklo_epi64 (first, second), _mm_set1_epi32 ((int) 0xff000000u));
         }
 
         inline void storeFourRgb (juce::uint8* p, __m128i pixels) noexcept
         {
-            alignas (16) juce::uint32 v[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (v), pixels);
-            for (int i = 0; i < 4; ++i)
-                std::memcpy (p + 3 * i, &v[i], 3);
+            // Each 64-bit half (pixel a | pixel b << 32) becomes a | b << 24, six bytes, and
+            // the upper half moves down two bytes to follow the lower one.
+            const __m128i colours = _mm_and_si128 (pixels, _mm_set1_epi32 (0x00ffffff));
+            const __m128i pairs = _mm_or_si128 (_mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
+                                                _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
+            const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, -1, -1)),
+                                                 _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (-1, -1, 0, 0)), 2));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
+            const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+            std::memcpy (p + 8, &last, 4);
         }
        #endif
 
@@ -97,7 +104,7 @@ namespace directraster
                        #if defined (__SSE2__)
                         // Four at a time into packed RGB pixels, skipping clear ones.
                         if (rgbBytesAreArgbOrder && d.pixelStride == 3 && s.pixelStride == 4)
-                            for (; i + 4 <= n; i += 4)
+                            for (; i + 6 <= n; i += 4)   // the load reads two pixels on
                             {
                                 const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 4 * i));
                                 if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, _mm_setzero_si128())) == 0xffff)
@@ -220,7 +227,7 @@ namespace directraster
             else if (rgbBytesAreArgbOrder && stride == 3)
             {
                 const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
-                for (; i + 4 <= width; i += 4)
+                for (; i + 6 <= width; i += 4)   // the load reads two pixels on
                     storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
             }
            #endif
