@@ -59,7 +59,7 @@ namespace directraster
         constexpr bool rgbBytesAreArgbOrder = false;
        #endif
 
-       #if defined (__SSE2__)
+#if defined(__SSE2__)
         /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
             pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
             reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
@@ -76,15 +76,16 @@ namespace directraster
             // Each 64-bit half (pixel a | pixel b << 32) becomes a | b << 24, six bytes, and
             // the upper half moves down two bytes to follow the lower one.
             const __m128i colours = _mm_and_si128 (pixels, _mm_set1_epi32 (0x00ffffff));
-            const __m128i pairs = _mm_or_si128 (_mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
-                                                _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
+            const __m128i pairs = _mm_or_si128 (
+                _mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
+                _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
             const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, -1, -1)),
                                                  _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (-1, -1, 0, 0)), 2));
             _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
             const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
             std::memcpy (p + 8, &last, 4);
         }
-       #endif
+#endif
 
         void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
                         juce::Point<int> shift)
@@ -101,7 +102,7 @@ namespace directraster
                     else
                     {
                         int i = 0;
-                       #if defined (__SSE2__)
+#if defined(__SSE2__)
                         // Four at a time into packed RGB pixels, skipping clear ones.
                         if (rgbBytesAreArgbOrder && d.pixelStride == 3 && s.pixelStride == 4)
                             for (; i + 6 <= n; i += 4)   // the load reads two pixels on
@@ -111,7 +112,7 @@ namespace directraster
                                     continue;
                                 storeFourRgb (dest + 3 * i, blendFour (loadFourRgb (dest + 3 * i), four));
                             }
-                       #endif
+#endif
                         for (; i < n; ++i)
                         {
                             const auto& p = *reinterpret_cast<const juce::PixelARGB*> (src + i * s.pixelStride);
@@ -230,7 +231,7 @@ namespace directraster
                 for (; i + 6 <= width; i += 4)   // the load reads two pixels on
                     storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
             }
-           #endif
+#endif
             for (; i < width; ++i)
                 reinterpret_cast<Pixel*> (bytes + i * stride)->blend (colour);
         }
@@ -480,7 +481,7 @@ namespace directraster
             return (ramp (u1) - ramp (u0)) * inverse;
         }
 
-#if defined (__SSE2__)
+#if defined(__SSE2__)
         /** rowArea for four rows at once (row, row + 1, ...), lane by lane the same
             single-precision steps. */
         inline __m128 rowAreaFour (float f0, float m, float inverse, float w, __m128 rows) noexcept
@@ -554,25 +555,28 @@ namespace directraster
                 // Rows wholly between the band's edges across the column are whole.
                 const float wholeFrom = std::max (lo, lo + fall), wholeTo = std::min (hi, hi + fall);
                 int row = r0;
-               #if defined (__SSE2__)
+#if defined(__SSE2__)
                 // Four rows at a time, lane by lane the same steps as one at a time.
                 const __m128 steps = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
                 for (; row <= r1; row += 4)
                 {
                     const __m128 rows = _mm_add_ps (_mm_set1_ps ((float) row), steps);
-                    const __m128 whole = w >= 1.0f ? _mm_and_ps (_mm_cmpge_ps (rows, _mm_set1_ps (wholeFrom)),
-                                                                 _mm_cmple_ps (_mm_add_ps (rows, _mm_set1_ps (1.0f)), _mm_set1_ps (wholeTo)))
-                                                   : _mm_setzero_ps();
-                    const __m128 part = _mm_sub_ps (rowAreaFour (hi, slope, inverse, w, rows), rowAreaFour (lo, slope, inverse, w, rows));
+                    const __m128 whole
+                        = w >= 1.0f ? _mm_and_ps (_mm_cmpge_ps (rows, _mm_set1_ps (wholeFrom)),
+                                                  _mm_cmple_ps (_mm_add_ps (rows, _mm_set1_ps (1.0f)), _mm_set1_ps (wholeTo)))
+                                    : _mm_setzero_ps();
+                    const __m128 part
+                        = _mm_sub_ps (rowAreaFour (hi, slope, inverse, w, rows), rowAreaFour (lo, slope, inverse, w, rows));
                     const __m128 cover = _mm_or_ps (_mm_and_ps (whole, _mm_set1_ps (1.0f)), _mm_andnot_ps (whole, part));
                     alignas (16) std::int32_t levels[4];
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (levels),
-                                     _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f))));
+                    _mm_store_si128 (
+                        reinterpret_cast<__m128i*> (levels),
+                        _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f))));
                     const int n = std::min (4, r1 - row + 1);
                     for (int i = 0; i < n; ++i)
                         blendAt (c, row + i, std::min (255, levels[i]), colour);
                 }
-               #endif
+#endif
                 for (; row <= r1; ++row)
                 {
                     const bool whole = w >= 1.0f && (float) row >= wholeFrom && (float) row + 1.0f <= wholeTo;

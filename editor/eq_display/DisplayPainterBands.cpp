@@ -340,7 +340,8 @@ void DisplayPainter::drawFocusCurve (juce::Graphics& g, const PaintFrame& f)
         focusCurveKey.clear();
         focusCurveKey.insert (focusCurveKey.end(), { widths[pass], accuracy });
         for (int k = 0; k < columns; ++k)
-            focusCurveKey.insert (focusCurveKey.end(), { paintColumnX[(size_t) k], model.gainToY (curveScratch[(size_t) k], lane) });
+            focusCurveKey.insert (focusCurveKey.end(),
+                                  { paintColumnX[(size_t) k], model.gainToY (curveScratch[(size_t) k], lane) });
         focusCurveFills.fill (g, focusCurveKey.data(), (int) focusCurveKey.size(),
                               [&] (juce::Path& outline) { stroke.createStrokedPath (outline, path, {}, accuracy); });
     }

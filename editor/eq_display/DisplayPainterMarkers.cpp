@@ -358,7 +358,10 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
         };
         g.setColour (juce::Colour (0x101012u).withAlpha ((juce::uint8) std::min (juce::roundToInt (ta * 230.0f), 255)));
         withinArea (g, { tx, ty, w, 16.0f },
-                    [&] { keptTag (0.0f, [&] (juce::Path& o) { o.addRoundedRectangle (juce::Rectangle<float> (tx, ty, w, 16.0f), 8.0f); }); });
+                    [&] {
+                        keptTag (0.0f, [&] (juce::Path& o)
+                                 { o.addRoundedRectangle (juce::Rectangle<float> (tx, ty, w, 16.0f), 8.0f); });
+                    });
         g.setColour (paletteWithAlpha (paletteAccent, (h * 0.4f + 0.3f) * ta));
         withinArea (g, { tx, ty, w, 16.0f },
                     [&]
@@ -367,7 +370,8 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
                                  [&] (juce::Path& o)
                                  {
                                      juce::Path rim;
-                                     rim.addRoundedRectangle (juce::Rectangle<float> (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f), 8.0f);
+                                     rim.addRoundedRectangle (
+                                         juce::Rectangle<float> (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f), 8.0f);
                                      juce::PathStrokeType (1.0f).createStrokedPath (o, rim, {}, accuracy);
                                  });
                     });

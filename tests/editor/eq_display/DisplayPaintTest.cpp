@@ -513,7 +513,9 @@ TEST (DisplayPaint, FocusCurveOutlinesKeptUntilTheCurveMoves)
         std::uniform_int_distribution<int> byte (0, 255);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                target.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) 255));
+                target.setPixelAt (x, y,
+                                   juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen),
+                                                 (juce::uint8) 255));
         juce::Graphics g (target);
         g.addTransform (juce::AffineTransform::scale (scale));
         auto f = painter.frameValues (g);
@@ -549,9 +551,28 @@ TEST (DisplayPaint, FocusCurveOutlinesKeptUntilTheCurveMoves)
     const Change changes[] = {
         { "nothing moved", [] {}, 0 },
         { "focus strength", [&] { d.animation().focusFade = 0.6f; }, 0 },
-        { "gain", [&] { setBand (p, 0, "gain", -7.0f); settle (d, 60); }, 3 },
-        { "frequency", [&] { setBand (p, 0, "freq", 2500.0f); settle (d, 60); }, 3 },
-        { "size", [&] { d.setSize (900, 420); settle (d, 2); editortest::render (d); }, 3 },
+        { "gain",
+          [&]
+          {
+              setBand (p, 0, "gain", -7.0f);
+              settle (d, 60);
+          },
+          3 },
+        { "frequency",
+          [&]
+          {
+              setBand (p, 0, "freq", 2500.0f);
+              settle (d, 60);
+          },
+          3 },
+        { "size",
+          [&]
+          {
+              d.setSize (900, 420);
+              settle (d, 2);
+              editortest::render (d);
+          },
+          3 },
         { "pixel scale", [&] { scale = 2.0f; }, 3 },
         { "still again", [] {}, 0 },
     };
@@ -610,8 +631,20 @@ TEST (DisplayPaint, PlaceTagOutlinesKeptWhileTheTagsHoldStill)
     };
     const Change changes[] = {
         { "nothing", [] {}, false },
-        { "band moved", [&] { setBand (p, 2, "freq", 1500.0f); settle (d, 80); }, true },
-        { "size", [&] { d.setSize (900, 420); settle (d, 2); }, true },
+        { "band moved",
+          [&]
+          {
+              setBand (p, 2, "freq", 1500.0f);
+              settle (d, 80);
+          },
+          true },
+        { "size",
+          [&]
+          {
+              d.setSize (900, 420);
+              settle (d, 2);
+          },
+          true },
         { "still again", [] {}, false },
     };
     for (const auto& change : changes)
