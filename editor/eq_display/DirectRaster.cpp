@@ -59,6 +59,34 @@ namespace directraster
         constexpr bool rgbBytesAreArgbOrder = false;
        #endif
 
+#if defined(__SSE2__)
+        /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
+            pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
+            reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
+        inline __m128i loadFourRgb (const juce::uint8* p) noexcept
+        {
+            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const __m128i first = _mm_unpacklo_epi32 (x, _mm_srli_si128 (x, 3));
+            const __m128i second = _mm_unpacklo_epi32 (_mm_srli_si128 (x, 6), _mm_srli_si128 (x, 9));
+            return _mm_or_si128 (_mm_unpacklo_epi64 (first, second), _mm_set1_epi32 ((int) 0xff000000u));
+        }
+
+        inline void storeFourRgb (juce::uint8* p, __m128i pixels) noexcept
+        {
+            // Each 64-bit half (pixel a | pixel b << 32) becomes a | b << 24, six bytes, and
+            // the upper half moves down two bytes to follow the lower one.
+            const __m128i colours = _mm_and_si128 (pixels, _mm_set1_epi32 (0x00ffffff));
+            const __m128i pairs = _mm_or_si128 (
+                _mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
+                _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
+            const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, -1, -1)),
+                                                 _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (-1, -1, 0, 0)), 2));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
+            const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+            std::memcpy (p + 8, &last, 4);
+        }
+#endif
+
         void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
                         juce::Point<int> shift)
         {
@@ -72,12 +100,26 @@ namespace directraster
                     if (d.pixelFormat == juce::Image::ARGB)
                         pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else
-                        for (int i = 0; i < n; ++i)
+                    {
+                        int i = 0;
+#if defined(__SSE2__)
+                        // Four at a time into packed RGB pixels, skipping clear ones.
+                        if (rgbBytesAreArgbOrder && d.pixelStride == 3 && s.pixelStride == 4)
+                            for (; i + 6 <= n; i += 4)   // the load reads two pixels on
+                            {
+                                const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 4 * i));
+                                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, _mm_setzero_si128())) == 0xffff)
+                                    continue;
+                                storeFourRgb (dest + 3 * i, blendFour (loadFourRgb (dest + 3 * i), four));
+                            }
+#endif
+                        for (; i < n; ++i)
                         {
                             const auto& p = *reinterpret_cast<const juce::PixelARGB*> (src + i * s.pixelStride);
                             if (p.getNativeARGB() != 0)
                                 reinterpret_cast<juce::PixelRGB*> (dest + i * d.pixelStride)->blend (p);
                         }
+                    }
                 }
                 else if (d.pixelFormat == juce::Image::RGB && d.pixelStride == s.pixelStride)
                     std::memcpy (dest, src, (size_t) (n * d.pixelStride));
@@ -183,7 +225,13 @@ namespace directraster
                     _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                 }
             }
-           #endif
+            else if (rgbBytesAreArgbOrder && stride == 3)
+            {
+                const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                for (; i + 6 <= width; i += 4)   // the load reads two pixels on
+                    storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
+            }
+#endif
             for (; i < width; ++i)
                 reinterpret_cast<Pixel*> (bytes + i * stride)->blend (colour);
         }
@@ -433,6 +481,30 @@ namespace directraster
             return (ramp (u1) - ramp (u0)) * inverse;
         }
 
+#if defined(__SSE2__)
+        /** rowArea for four rows at once (row, row + 1, ...), lane by lane the same
+            single-precision steps. */
+        inline __m128 rowAreaFour (float f0, float m, float inverse, float w, __m128 rows) noexcept
+        {
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+            const __m128 u0 = _mm_sub_ps (_mm_set1_ps (f0), rows);
+            const __m128 u1 = _mm_add_ps (u0, _mm_set1_ps (m * w));
+            if (inverse == 0.0f)
+            {
+                const __m128 mean = _mm_mul_ps (half, _mm_add_ps (u0, u1));
+                return _mm_mul_ps (_mm_min_ps (_mm_max_ps (mean, zero), one), _mm_set1_ps (w));
+            }
+            auto ramp = [&] (__m128 u)
+            {
+                const __m128 square = _mm_mul_ps (_mm_mul_ps (half, u), u);
+                const __m128 beyond = _mm_cmpge_ps (u, one);
+                const __m128 r = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (u, half)), _mm_andnot_ps (beyond, square));
+                return _mm_andnot_ps (_mm_cmple_ps (u, zero), r);
+            };
+            return _mm_mul_ps (_mm_sub_ps (ramp (u1), ramp (u0)), _mm_set1_ps (inverse));
+        }
+#endif
+
         template <typename Pixel>
         void strokeColumns (const Target& target, const juce::Image::BitmapData& data, const juce::Point<float>* p, int count,
                             float radius, const juce::PixelARGB* colours, int firstColumn)
@@ -443,10 +515,24 @@ namespace directraster
             const float start = p[0].x + ox, end = p[count - 1].x + ox;
             const int c0 = std::max ((int) std::floor (start), bounds.getX());
             const int c1 = std::min ((int) std::ceil (end), bounds.getRight());
-            int k = 0;
+            auto blendAt = [&] (int c, int row, int level, juce::PixelARGB colour)
+            {
+                if (level <= 0)
+                    return;
+                if (! oneRectangle && ! target.clip->containsPoint ({ c, row }))
+                    return;
+                auto* pixel = reinterpret_cast<Pixel*> (data.getPixelPointer (c, row));
+                if (level >= 255)
+                    pixel->blend (colour);
+                else
+                    pixel->blend (colour, (juce::uint32) level);
+            };
+            int k = 0, segment = -1;
+            float slope = 0.0f, half = 0.0f, inverse = 0.0f;
             for (int c = c0; c < c1; ++c)
             {
-                // The part of the column the graph spans, and the segment under its middle.
+                // The part of the column the graph spans, and the segment under its middle
+                // (its slope and the band's half height across it made once per segment).
                 const float from = std::max ((float) c, start), to = std::min ((float) c + 1.0f, end);
                 const float w = to - from;
                 if (w <= 0.0f)
@@ -454,30 +540,48 @@ namespace directraster
                 const float middle = 0.5f * (from + to) - ox;
                 while (k + 2 < count && p[k + 1].x < middle)
                     ++k;
-                const float slope = (p[k + 1].y - p[k].y) / (p[k + 1].x - p[k].x);
-                const float half = radius * std::sqrt (1.0f + slope * slope);
+                if (k != segment)
+                {
+                    segment = k;
+                    slope = (p[k + 1].y - p[k].y) / (p[k + 1].x - p[k].x);
+                    half = radius * std::sqrt (1.0f + slope * slope);
+                    inverse = std::abs (slope) < 1.0e-3f ? 0.0f : 1.0f / slope;
+                }
                 const float y = p[k].y + oy + slope * (middle - p[k].x) - slope * 0.5f * w;   // at `from`
                 const float lo = y - half, hi = y + half, fall = slope * w;
                 const int r0 = std::max ((int) std::floor (std::min (lo, lo + fall)), bounds.getY());
                 const int r1 = std::min ((int) std::floor (std::max (hi, hi + fall)), bounds.getBottom() - 1);
                 const auto colour = colours[c - firstColumn];
-                const float inverse = std::abs (slope) < 1.0e-3f ? 0.0f : 1.0f / slope;
                 // Rows wholly between the band's edges across the column are whole.
                 const float wholeFrom = std::max (lo, lo + fall), wholeTo = std::min (hi, hi + fall);
-                for (int row = r0; row <= r1; ++row)
+                int row = r0;
+#if defined(__SSE2__)
+                // Four rows at a time, lane by lane the same steps as one at a time.
+                const __m128 steps = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+                for (; row <= r1; row += 4)
+                {
+                    const __m128 rows = _mm_add_ps (_mm_set1_ps ((float) row), steps);
+                    const __m128 whole
+                        = w >= 1.0f ? _mm_and_ps (_mm_cmpge_ps (rows, _mm_set1_ps (wholeFrom)),
+                                                  _mm_cmple_ps (_mm_add_ps (rows, _mm_set1_ps (1.0f)), _mm_set1_ps (wholeTo)))
+                                    : _mm_setzero_ps();
+                    const __m128 part
+                        = _mm_sub_ps (rowAreaFour (hi, slope, inverse, w, rows), rowAreaFour (lo, slope, inverse, w, rows));
+                    const __m128 cover = _mm_or_ps (_mm_and_ps (whole, _mm_set1_ps (1.0f)), _mm_andnot_ps (whole, part));
+                    alignas (16) std::int32_t levels[4];
+                    _mm_store_si128 (
+                        reinterpret_cast<__m128i*> (levels),
+                        _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f))));
+                    const int n = std::min (4, r1 - row + 1);
+                    for (int i = 0; i < n; ++i)
+                        blendAt (c, row + i, std::min (255, levels[i]), colour);
+                }
+#endif
+                for (; row <= r1; ++row)
                 {
                     const bool whole = w >= 1.0f && (float) row >= wholeFrom && (float) row + 1.0f <= wholeTo;
                     const float cover = whole ? 1.0f : rowArea (hi, slope, inverse, w, (float) row) - rowArea (lo, slope, inverse, w, (float) row);
-                    const int level = std::min (255, (int) (cover * 255.0f + 0.5f));
-                    if (level <= 0)
-                        continue;
-                    if (! oneRectangle && ! target.clip->containsPoint ({ c, row }))
-                        continue;
-                    auto* pixel = reinterpret_cast<Pixel*> (data.getPixelPointer (c, row));
-                    if (level >= 255)
-                        pixel->blend (colour);
-                    else
-                        pixel->blend (colour, (juce::uint32) level);
+                    blendAt (c, row, std::min (255, (int) (cover * 255.0f + 0.5f)), colour);
                 }
             }
         }

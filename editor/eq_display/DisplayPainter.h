@@ -235,6 +235,17 @@ public:
     bool liveTraceDrawn = false;
     /** The main lane's analyser alpha of the latest paint that drew the analyser. */
     float analyserMainAlpha = 1.0f;
+    /** The focus band's three glow strokes: their outlines and coverage kept while its
+        curve, the lane and the pixel scale hold still (the colour is the frame's). */
+    keptcoverage::KeptFills focusCurveFills;
+    std::vector<float> focusCurveKey;
+    /** Strokes the focus curve afresh on every paint (tests compare the two). */
+    bool keepFocusCurve = true;
+    /** The nodes' place tags' bodies and rims, in drawing order, their outlines kept while
+        a tag stays where it was at the same size. */
+    keptcoverage::KeptFills placeTagFills;
+    /** Fills the place tags' outlines made afresh on every paint (tests compare the two). */
+    bool keepPlaceTags = true;
     /** Number of band curves paint evaluated (cache misses), for the cache's tests. */
     std::int64_t curveEvaluations = 0;
     /** Paints so far and the moving average of their duration in ms. */

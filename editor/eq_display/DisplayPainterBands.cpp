@@ -323,10 +323,27 @@ void DisplayPainter::drawFocusCurve (juce::Graphics& g, const PaintFrame& f)
                              curveScratch.data(), &spec);
     const auto path = curvePath (curveScratch.data(), lane);
     const float alphas[3] = { 0.0243f, 0.05832f, 0.486f }, widths[3] = { 16.0f, 7.0f, 1.8f };
+    // The outlines follow the curve's points, the stroke's width and the renderer's
+    // accuracy; the fade and the focus strength go into the colour. What g.strokePath
+    // draws, its outline made again only when one of them moves.
+    const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+    focusCurveFills.begin();
     for (int pass = 0; pass < 3; ++pass)
     {
         g.setColour (paletteWithAlpha (paletteAccent, f.focus * alphas[pass] * 0.25f * f.shade));
-        g.strokePath (path, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        const juce::PathStrokeType stroke (widths[pass], juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        if (! keepFocusCurve)
+        {
+            g.strokePath (path, stroke);
+            continue;
+        }
+        focusCurveKey.clear();
+        focusCurveKey.insert (focusCurveKey.end(), { widths[pass], accuracy });
+        for (int k = 0; k < columns; ++k)
+            focusCurveKey.insert (focusCurveKey.end(),
+                                  { paintColumnX[(size_t) k], model.gainToY (curveScratch[(size_t) k], lane) });
+        focusCurveFills.fill (g, focusCurveKey.data(), (int) focusCurveKey.size(),
+                              [&] (juce::Path& outline) { stroke.createStrokedPath (outline, path, {}, accuracy); });
     }
     g.restoreState();
 }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -206,6 +207,7 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
     trace ("markers");
     const float width = (float) model.getWidth();
     const auto tagFont = makeUiFont (10.0f, 0.35f, true);
+    placeTagFills.begin();
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
@@ -339,11 +341,40 @@ void DisplayPainter::drawBandMarkers (juce::Graphics& g, bool bypassed, float fo
         g.saveState();
         const float grow = 1.0f + 0.22f * std::max ((h - 0.8f) / 0.2f, 0.0f);
         g.addTransform (juce::AffineTransform::scale (grow, grow, tx + w * 0.5f, ty + 8.0f));
+        // The tag's body and rim as g.fillRoundedRectangle and g.drawRoundedRectangle draw
+        // them, their outlines kept while the tag stays where it was at the same size.
+        const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+        auto keptTag = [&] (float part, auto&& make)
+        {
+            const float key[] = { part, tx, ty, w, accuracy };
+            if (keepPlaceTags)
+                placeTagFills.fill (g, key, (int) std::size (key), make);
+            else
+            {
+                juce::Path outline;
+                make (outline);
+                g.fillPath (outline);
+            }
+        };
         g.setColour (juce::Colour (0x101012u).withAlpha ((juce::uint8) std::min (juce::roundToInt (ta * 230.0f), 255)));
-        withinArea (g, { tx, ty, w, 16.0f }, [&] { g.fillRoundedRectangle (tx, ty, w, 16.0f, 8.0f); });
+        withinArea (g, { tx, ty, w, 16.0f },
+                    [&] {
+                        keptTag (0.0f, [&] (juce::Path& o)
+                                 { o.addRoundedRectangle (juce::Rectangle<float> (tx, ty, w, 16.0f), 8.0f); });
+                    });
         g.setColour (paletteWithAlpha (paletteAccent, (h * 0.4f + 0.3f) * ta));
         withinArea (g, { tx, ty, w, 16.0f },
-                    [&] { g.drawRoundedRectangle (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f, 8.0f, 1.0f); });
+                    [&]
+                    {
+                        keptTag (1.0f,
+                                 [&] (juce::Path& o)
+                                 {
+                                     juce::Path rim;
+                                     rim.addRoundedRectangle (
+                                         juce::Rectangle<float> (tx + 0.5f, ty + 0.5f, std::max (w - 1.0f, 0.0f), 15.0f), 8.0f);
+                                     juce::PathStrokeType (1.0f).createStrokedPath (o, rim, {}, accuracy);
+                                 });
+                    });
         g.setFont (tagFont);
         g.setColour (paletteWithAlpha (paletteText, ta));
         g.drawText (e > 0.5f || ! hasShort ? longText : shortText, juce::Rectangle<float> (tx, ty, w, 16.0f),

@@ -143,6 +143,31 @@ static void BM_AnalyseStereoWidth (benchmark::State& state)
 }
 BENCHMARK (BM_AnalyseStereoWidth)->Unit (benchmark::kMicrosecond);
 
+// The width glow alone as the paint draws it: the global strip's body and strands over the
+// plot (the strands' shimmer moving on every frame).
+static void BM_DrawWidthGlow (benchmark::State& state)
+{
+    LayersRig rig;
+    juce::Image target (juce::Image::ARGB, 980, 460, true);
+    {
+        juce::Graphics g (target);
+        rig.display->paintEntireComponent (g, true);   // the paint's column positions
+    }
+    auto& width = rig.display->widthDisplay();
+    const auto* columnX = rig.display->painter().paintColumnX.data();
+    for (auto _ : state)
+    {
+        width.widthAnimTime += 0.0167f;
+        juce::Graphics g (target);
+        auto frame = rig.display->painter().frameValues (g);
+        rig.display->painter().planPlot (frame);
+        g.reduceClipRegion (frame.plotClip);
+        width.drawWidthGlow (g, columnX);
+    }
+    state.counters["globalStripPoints"] = (double) width.globalStrip.size();
+}
+BENCHMARK (BM_DrawWidthGlow)->Unit (benchmark::kMicrosecond);
+
 // The focus band's haze alone: spans, blur and the half-resolution image.
 static void BM_DrawFocusGlow (benchmark::State& state)
 {

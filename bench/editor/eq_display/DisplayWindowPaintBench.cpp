@@ -9,6 +9,7 @@
 #include "parameters/ParameterLayout.h"
 #include "platform/AppDataFolder.h"
 #include "processor/AnalysisData.h"
+#include "processor/ModuleSwitches.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include "tests/editor/support/XErrors.h"
@@ -56,6 +57,9 @@ namespace
                 setPlain (bandParamId (b, "used"), 1.0f);
             }
             setPlain ("wd_on", 1.0f);
+            // The frame loop shows the width glow only while the widener's card is in the
+            // module strip.
+            editor->moduleStrip.devicePanel.addModule (ModuleId::widener);
             d.widenerPlaced = true;
             d.model().selectedBand = 4;
             d.setShowPhase (true);

@@ -6,6 +6,9 @@
 #include "editor/support/EditorHarness.h"
 
 #include <cmath>
+#include <functional>
+#include <random>
+#include <string>
 
 using namespace displaytest;
 
@@ -482,4 +485,179 @@ TEST (DisplayPaint, StereoScreenWith24Bands)
     const auto image = editortest::render (d);
     editortest::saveScreenshot (image, "display-stereo-24.png");
     EXPECT_GT (editortest::countBright (image, { 10, 10, 856, 428 }, 0.5f), 2000);
+}
+
+TEST (DisplayPaint, FocusCurveOutlinesKeptUntilTheCurveMoves)
+{
+    // The focus band's three glow strokes keep their outlines while its curve holds still:
+    // each paint leaves byte for byte what stroking it afresh leaves, and a change of what
+    // the outlines follow (the band's gain or frequency, the display's size, the pixel
+    // scale) makes all three again, while one of the colour alone (the focus strength)
+    // makes none.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    addBand (p, 0, 0, 1000.0f, 6.0f, 1.0f);
+    addBand (p, 1, 0, 150.0f, -4.0f, 2.0f);
+    d.model().selectedBand = 0;
+    settle (d);
+    ASSERT_EQ (d.animation().focusBand, 0);
+    auto& painter = d.painter();
+
+    float scale = 1.0f;
+    auto paint = [&]
+    {
+        const int w = (int) std::lround ((float) d.getWidth() * scale), h = (int) std::lround ((float) d.getHeight() * scale);
+        juce::Image target (juce::Image::ARGB, w, h, true);
+        std::mt19937 gen (5);
+        std::uniform_int_distribution<int> byte (0, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                target.setPixelAt (x, y,
+                                   juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen),
+                                                 (juce::uint8) 255));
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        auto f = painter.frameValues (g);
+        painter.planPlot (f);
+        EXPECT_GT (f.focus, 0.01f);
+        painter.drawFocusCurve (g, f);
+        return target;
+    };
+    auto sameAsFresh = [&] (const char* what)
+    {
+        const auto kept = paint();
+        painter.keepFocusCurve = false;
+        const auto fresh = paint();
+        painter.keepFocusCurve = true;
+        int differing = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+                differing += kept.getPixelAt (x, y) != fresh.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << what;
+    };
+
+    d.animation().focusFade = 1.0f;
+    d.animation().selectedBandActivity = 1.0f;
+    editortest::render (d);   // the column places of this size, and the first outlines
+    EXPECT_EQ (painter.focusCurveFills.remade, 3);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        int remade;
+    };
+    const Change changes[] = {
+        { "nothing moved", [] {}, 0 },
+        { "focus strength", [&] { d.animation().focusFade = 0.6f; }, 0 },
+        { "gain",
+          [&]
+          {
+              setBand (p, 0, "gain", -7.0f);
+              settle (d, 60);
+          },
+          3 },
+        { "frequency",
+          [&]
+          {
+              setBand (p, 0, "freq", 2500.0f);
+              settle (d, 60);
+          },
+          3 },
+        { "size",
+          [&]
+          {
+              d.setSize (900, 420);
+              settle (d, 2);
+              editortest::render (d);
+          },
+          3 },
+        { "pixel scale", [&] { scale = 2.0f; }, 3 },
+        { "still again", [] {}, 0 },
+    };
+    for (const auto& change : changes)
+    {
+        // What a paint of the whole display (or the curve's own paint) makes.
+        const int before = painter.focusCurveFills.remade;
+        change.make();
+        d.animation().selectedBandActivity = 1.0f;
+        if (std::string (change.what) != "focus strength")
+            d.animation().focusFade = 1.0f;
+        sameAsFresh (change.what);
+        EXPECT_EQ (painter.focusCurveFills.remade - before, change.remade) << change.what;
+    }
+}
+
+TEST (DisplayPaint, PlaceTagOutlinesKeptWhileTheTagsHoldStill)
+{
+    // Nodes in the Mid and Side lanes carry place tags whose bodies and rims keep their
+    // outlines from paint to paint: each paint leaves byte for byte what filling them
+    // afresh leaves, a still paint makes none, and a moved band or a new size makes its
+    // tags again.
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 6; ++b)
+        addBand (p, b, 0, 80.0f * std::pow (2.2f, (float) b), (float) (b % 3) * 3.0f - 3.0f, 1.0f, 1, b % 2 == 0 ? 3 : 4);
+    settle (d);
+    auto& painter = d.painter();
+    auto paint = [&] (bool keep)
+    {
+        painter.keepPlaceTags = keep;
+        auto image = editortest::renderEntire (d);
+        painter.keepPlaceTags = true;
+        return image;
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    paint (true);
+    const int first = painter.placeTagFills.remade;
+    EXPECT_EQ (first, 12);   // a body and a rim for each of the six tags
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool remakes;
+    };
+    const Change changes[] = {
+        { "nothing", [] {}, false },
+        { "band moved",
+          [&]
+          {
+              setBand (p, 2, "freq", 1500.0f);
+              settle (d, 80);
+          },
+          true },
+        { "size",
+          [&]
+          {
+              d.setSize (900, 420);
+              settle (d, 2);
+          },
+          true },
+        { "still again", [] {}, false },
+    };
+    for (const auto& change : changes)
+    {
+        change.make();
+        const int before = painter.placeTagFills.remade;
+        const auto kept = paint (true);
+        const int made = painter.placeTagFills.remade - before;
+        const auto fresh = paint (false);
+        EXPECT_EQ (differing (kept, fresh), 0) << change.what;
+        if (change.remakes)
+            EXPECT_GT (made, 0) << change.what;
+        else
+            EXPECT_EQ (made, 0) << change.what;
+    }
 }
