@@ -181,6 +181,36 @@ inline void flushChannel (SaturationBand::Channel& ch) noexcept
         b->flushTiny();
 }
 
+/** The memories a section holds after a long stretch of the constant input x. */
+inline void settleAt (Biquad& b, double x) noexcept
+{
+    const auto& c = b.c;
+    const double den = 1.0 + c.a1 + c.a2;
+    const double y = std::abs (den) > 1.0e-12 ? (c.b0 + c.b1 + c.b2) / den * x : 0.0;
+    b.s2 = c.b2 * x - c.a2 * y;
+    b.s1 = c.b1 * x - c.a1 * y + b.s2;
+}
+
+/** A region sample as the history keeps it: anything non-finite or beyond any signal the
+    band can carry is kept as silence. */
+inline float historyValue (double v) noexcept
+{
+    return std::abs (v) < 1.0e30 ? (float) v : 0.0f;
+}
+
+/** Non-finite controls count as neutral: no drive offset beyond the model's, unity output,
+    and a dry mix. */
+SaturationBandParams neutralControls (SaturationBandParams p) noexcept
+{
+    if (! std::isfinite (p.driveDb))
+        p.driveDb = 0.0f;
+    if (! std::isfinite (p.outputDb))
+        p.outputDb = 0.0f;
+    if (! std::isfinite (p.mix))
+        p.mix = 0.0f;
+    return p;
+}
+
 /** A section fed zero: the zero-stuffed phases of the upsamplers only ring out. */
 inline double processZero (Biquad& b) noexcept
 {
@@ -286,6 +316,13 @@ void SaturationBand::reset() noexcept
 {
     for (auto& ch : channels)
         ch.clearStates();
+    historyWrite = 0;
+    historyFill = 0;
+    historyChannels = 0;
+    settlePending = false;
+    lastWet[0] = lastWet[1] = 0.0;
+    declickOffset[0] = declickOffset[1] = 0.0;
+    declickDone = declickLength();
 }
 
 void SaturationBand::prepare (int newModel, double newSampleRate, int newRegion, double frequency, double q) noexcept
@@ -307,10 +344,17 @@ void SaturationBand::prepare (int newModel, double newSampleRate, int newRegion,
     }
     else
     {
+        // Another model at the same rate takes over the running signal: restarted from rest
+        // its sections stepped the band's output, and the band saturations after it made
+        // that step many times louder than either model's steady sound.
+        const bool takeOver = model >= 0 && newSampleRate == sampleRate;
         model = m;
         sampleRate = newSampleRate;
         designModel();
-        reset();
+        if (takeOver)
+            settlePending = true;
+        else
+            reset();
     }
 
     bandFrequency = frequency;
@@ -325,9 +369,14 @@ void SaturationBand::prepare (int newModel, double newSampleRate, int newRegion,
     // clipper made that ringing its distortion.
     const BiquadCoeffs& now = channels[0].regionFilter.c;
     constexpr double largestPoleStep = 0.1;
+    // The signal the band remembers was another region's then: a model change in the same
+    // call starts from rest with the region filter.
     if (oldRegion != region || std::abs (now.a1 - old.a1) > largestPoleStep || std::abs (now.a2 - old.a2) > largestPoleStep)
+    {
         for (auto& ch : channels)
             ch.regionFilter.clearState();
+        historyFill = 0;
+    }
 }
 
 void SaturationBand::designModel() noexcept
@@ -384,24 +433,135 @@ void SaturationBand::designRegion() noexcept
         ch.regionFilter.c = c;
 }
 
-void SaturationBand::process (float* const* io, int numChannels, int numSamples, const SaturationBandParams& previousIn,
-                              const SaturationBandParams& currentIn, float* const* harmonicOut, double* energy) noexcept
+void SaturationBand::process (float* const* io, int numChannels, int numSamples, const SaturationBandParams& previous,
+                              const SaturationBandParams& current, float* const* harmonicOut, double* energy) noexcept
 {
     if (model < 0 || numSamples <= 0 || io == nullptr)
         return;
     const int chans = std::min (numChannels, 2);
-
-    // Non-finite controls count as neutral: no drive offset beyond the model's, unity
-    // output, and a dry mix.
-    auto neutral = [] (SaturationBandParams p)
+    if (settlePending)
     {
-        if (! std::isfinite (p.driveDb)) p.driveDb = 0.0f;
-        if (! std::isfinite (p.outputDb)) p.outputDb = 0.0f;
-        if (! std::isfinite (p.mix)) p.mix = 0.0f;
-        return p;
-    };
-    const auto previous = neutral (previousIn);
-    const auto current = neutral (currentIn);
+        // A change as the band's sound stops (its input tenfold below what it remembers)
+        // has nothing to carry on: replayed, the loud past would ring out into the quiet.
+        settlePending = false;
+        float now = 0.0f, before = 0.0f;
+        for (int c = 0; c < chans; ++c)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                now = std::max (now, std::abs (io[c][i]));
+            for (int i = 0; i < std::min (historyFill, historyLength); ++i)
+                before = std::max (before, std::abs (history[c][i]));
+        }
+        if (now < 0.1f * before)
+            reset();
+        else
+            settleOnHistory (neutralControls (previous));
+    }
+    run (io, numChannels, numSamples, previous, current, harmonicOut, energy, false);
+
+    // The new model's sound differs from the old one's at the change; the difference at
+    // the boundary glides out over a few milliseconds rather than step, since any step the
+    // band makes the hot saturations after it pass on many times louder.
+    const int length = declickLength();
+    if (declickDone == 0)
+        // The glide adds at most twice the band's new sound: where the program has all
+        // but stopped there is little to bridge, and the old model's last level glided out
+        // into the quiet would be heard.
+        for (int c = 0; c < chans; ++c)
+        {
+            float peak = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+                peak = std::max (peak, std::abs (io[c][i]));
+            const double bound = 2.0 * peak;
+            declickOffset[c] = std::clamp (declickOffset[c], -bound, bound);
+        }
+    if (declickDone < length)
+    {
+        const int count = std::min (numSamples, length - declickDone);
+        for (int c = 0; c < chans; ++c)
+            for (int i = 0; i < count; ++i)
+                io[c][i] += (float) (declickOffset[c] * declickWeight (declickDone + i, length));
+        declickDone += count;
+    }
+}
+
+int SaturationBand::declickLength() const noexcept
+{
+    return std::max (1, (int) std::lround (declickSeconds * sampleRate));
+}
+
+double SaturationBand::declickWeight (int done, int length) noexcept
+{
+    return 0.5 * (1.0 + std::cos (pi * done / length));
+}
+
+void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
+{
+    for (auto& ch : channels)
+    {
+        const Biquad kept = ch.regionFilter;
+        ch.clearStates();
+        ch.regionFilter = kept;
+    }
+    const int n = std::min (historyFill, historyLength);
+    const int chans = std::min (historyChannels, 2);
+    if (n == 0 || chans == 0)
+    {
+        declickDone = declickLength();
+        return;
+    }
+    double offset[2] {};
+    const int length = declickLength();
+    for (int c = 0; c < chans; ++c)
+        offset[c] = (declickDone < length ? declickOffset[c] * declickWeight (declickDone, length) : 0.0)
+                    + (double) at.mix * lastWet[c];
+    constexpr int wrap = historyLength - 1;
+    const int oldest = (historyWrite - n) & wrap;
+
+    // The slowest sections on the signal's side of the clipper, the emphasis shelf and the
+    // colour high-pass, start from its mean level as after a long steady stretch; the rest
+    // follow within the replay.
+    for (int c = 0; c < chans; ++c)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (double) history[c][(oldest + i) & wrap];
+        const double mean = sum / n;
+        settleAt (channels[c].emphasis, mean);
+        settleAt (channels[c].colourHighPass, mean);
+    }
+
+    // The DC blocks after the clipper start from rest with the rest of the replay: they
+    // forget over some 30 ms, longer than the history, and started from a level measured
+    // on it they held a low tone's share as DC and rang it out once the program went quiet.
+    SaturationBandParams p = at;
+    p.mix = 0.0f;   // the replay leaves the remembered signal as it is
+    int start = oldest, count = n;
+    while (count > 0)
+    {
+        const int len = std::min (count, historyLength - start);
+        float* io[2] { history[0] + start, history[1] + start };
+        run (io, chans, len, p, p, nullptr, nullptr, true);
+        start = (start + len) & wrap;
+        count -= len;
+    }
+
+    // The replay's last sample is the one the old model gave last: the two models' wet
+    // signals there differ by what the output would step.
+    for (int c = 0; c < chans; ++c)
+    {
+        const double step = offset[c] - (double) at.mix * lastWet[c];
+        declickOffset[c] = std::abs (step) < 1.0e30 ? step : 0.0;
+    }
+    declickDone = 0;
+}
+
+void SaturationBand::run (float* const* io, int numChannels, int numSamples, const SaturationBandParams& previousIn,
+                          const SaturationBandParams& currentIn, float* const* harmonicOut, double* energy, bool replay) noexcept
+{
+    const int chans = std::min (numChannels, 2);
+    const auto previous = neutralControls (previousIn);
+    const auto current = neutralControls (currentIn);
 
     const auto& row = models[model];
     const double order = row.clipOrder;
@@ -433,7 +593,10 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
     float* harmonic[2] { nullptr, nullptr };
     for (int c = 0; c < chans && harmonicOut != nullptr; ++c)
         harmonic[c] = harmonicOut[c];
-    const bool regionOn = region != 0;
+    const bool regionOn = region != 0 && ! replay;
+    const bool keepHistory = ! replay;
+    constexpr int wrap = historyLength - 1;
+    int write = historyWrite;
     double energyD = 0.0, energyX = 0.0;
 
     // The clipper normalised to zero output and unit slope at the bias point, so that
@@ -477,10 +640,11 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
         auto& pu0 = f[13]; auto& pu1 = f[14]; auto& ed0 = f[15]; auto& ed1 = f[16];
         auto& colourHp = f[17]; auto& colourPk = f[18]; auto& colourSh = f[19];
 
-        const bool anyHarmonic = harmonicOut != nullptr;
+        const bool anyHarmonic = harmonicOut != nullptr || replay;
         const __m128d four = _mm_set1_pd (4.0), biasV = _mm_set1_pd (bias), scBV = _mm_set1_pd (scB);
         const __m128d invSlopeV = _mm_set1_pd (invSlopeB), evenV = _mm_set1_pd (evenAmount);
         __m128d energyDV = _mm_setzero_pd(), energyXV = _mm_setzero_pd();
+        __m128d wetV = _mm_set_pd (lastWet[1], lastWet[0]);
         alignas (16) double lanes[2];
 
         auto clipPair = [&] (__m128d u, __m128d gv, __m128d invGV) noexcept
@@ -512,6 +676,14 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             const __m128d mixV = _mm_set1_pd (mix), gv = _mm_set1_pd (g), invGV = _mm_set1_pd (invG), kv = _mm_set1_pd (k);
             const __m128d x = _mm_set_pd ((double) io[1][i], (double) io[0][i]);
             const __m128d xr = regionOn ? regionF.run (x) : x;
+            if (keepHistory)
+            {
+                alignas (16) double kept[2];
+                _mm_store_pd (kept, xr);
+                history[0][write] = historyValue (kept[0]);
+                history[1][write] = historyValue (kept[1]);
+                write = (write + 1) & wrap;
+            }
             const __m128d e = emphasisF.run (xr);
 
             __m128d u = su1.run (su0.run (_mm_mul_pd (four, e)));
@@ -548,7 +720,8 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             energyXV = _mm_add_pd (energyXV, _mm_mul_pd (xr, xr));
 
             alignas (16) double out[2], harm[2];
-            _mm_store_pd (out, _mm_add_pd (x, _mm_mul_pd (mixV, _mm_sub_pd (_mm_mul_pd (y, kv), xr))));
+            wetV = _mm_mul_pd (y, kv);
+            _mm_store_pd (out, _mm_add_pd (x, _mm_mul_pd (mixV, _mm_sub_pd (wetV, xr))));
             _mm_store_pd (harm, _mm_mul_pd (_mm_mul_pd (h, mixV), kv));
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -579,6 +752,10 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
         _mm_store_pd (ex, energyXV);
         energyD = ed[0] + ed[1];
         energyX = ex[0] + ex[1];
+        alignas (16) double wetEnd[2];
+        _mm_store_pd (wetEnd, wetV);
+        lastWet[0] = wetEnd[0];
+        lastWet[1] = wetEnd[1];
     }
     else
 #endif
@@ -592,6 +769,8 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             float* samples = io[c];
             const double x = samples[i];
             const double xr = regionOn ? ch.regionFilter.process (x) : x;
+            if (keepHistory)
+                history[c][write] = historyValue (xr);
             const double e = ch.emphasis.process (xr);
 
             // Phase 0 carries the zero-stuffed input (times 4 for the lost gain) and gives the
@@ -622,14 +801,16 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             else
             {
                 y = ch.outputLowPass.process (xr + D);
-                if (harmonic[c] != nullptr)
+                if (harmonic[c] != nullptr || replay)
                     h = ch.harmonicLowPass.process (D);
             }
 
             energyD += mix * mix * D * D;
             energyX += xr * xr;
 
-            const double out = x + mix * (y * k - xr);
+            const double wet = y * k;
+            lastWet[c] = wet;
+            const double out = x + mix * (wet - xr);
             if (std::isfinite (out))
             {
                 samples[i] = (float) out;
@@ -643,11 +824,19 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             }
         }
 
+        if (keepHistory)
+            write = (write + 1) & wrap;
         g *= gStep;
         invG *= invGStep;
         k *= kStep;
     }
 
+    if (keepHistory)
+    {
+        historyWrite = write;
+        historyFill = std::min (historyLength, historyFill + numSamples);
+        historyChannels = chans;
+    }
     for (int c = 0; c < chans; ++c)
         flushChannel (channels[c]);
     if (energy != nullptr && std::isfinite (energyD) && std::isfinite (energyX))

@@ -82,11 +82,31 @@ struct SaturationBand
     double bandFrequency = -1.0;
     double bandQ = -1.0;
 
-    /** Called before every process call; redesigns only what changed. A model or rate
-        change clears the memories, a region, frequency or Q move beyond 0.1 % keeps them. */
+    /** The region signal of each channel's last samples, a ring written at historyWrite:
+        a model change starts the new model's sections from it rather than from rest. */
+    static constexpr int historyLength = 1024;
+    float history[2][historyLength] {};
+    int historyWrite = 0;
+    int historyFill = 0;
+    int historyChannels = 0;
+    bool settlePending = false;
+
+    /** The wet signal (compensated saturated band) of each channel's last sample. */
+    double lastWet[2] {};
+    /** After a model change the step between the two models' output at the boundary,
+        faded out over declickSeconds; declickDone counts the samples done. */
+    static constexpr double declickSeconds = 0.005;
+    double declickOffset[2] {};
+    int declickDone = 1 << 30;
+
+    /** Called before every process call; redesigns only what changed. A rate change clears
+        the memories; a model change keeps the region filter and has the next process call
+        first run the new model over the remembered region signal, so that its sections hold
+        what they would had it been running all along; a region, frequency or Q move beyond
+        0.1 % keeps the memories. */
     void prepare (int newModel, double newSampleRate, int newRegion, double frequency, double q) noexcept;
 
-    /** Clears the memories of every section of both channels. */
+    /** Clears the memories of every section of both channels and the remembered signal. */
     void reset() noexcept;
 
     /** In place on at most two channels. harmonicOut (or any of its two pointers) may be
@@ -97,6 +117,15 @@ struct SaturationBand
                   const SaturationBandParams& current, float* const* harmonicOut, double* energy) noexcept;
 
 private:
+    int declickLength() const noexcept;
+    static double declickWeight (int done, int length) noexcept;
     void designModel() noexcept;
     void designRegion() noexcept;
+    /** Starts every section after the region filter from the remembered region signal as
+        the current model at the given drive would have left it. */
+    void settleOnHistory (const SaturationBandParams& at) noexcept;
+    /** The process loop. A replay runs the remembered region signal (no region filter, no
+        history written). */
+    void run (float* const* channels, int numChannels, int numSamples, const SaturationBandParams& previous,
+              const SaturationBandParams& current, float* const* harmonicOut, double* energy, bool replay) noexcept;
 };

@@ -192,10 +192,18 @@ TEST (SaturationBand, PrepareRedesignsOnlyWhatChanged)
     EXPECT_EQ (s.channels[0].regionFilter.s1, before.regionFilter.s1);
     EXPECT_EQ (s.channels[0].shapedUp[0].s1, before.shapedUp[0].s1);
 
-    // A model change redesigns everything and clears the memories.
+    // A model change redesigns the model's sections and keeps the region filter's memories;
+    // the new model's own start from the remembered signal at the next process call.
+    const auto region = s.channels[0].regionFilter;
     s.prepare (6, fs, 1, 1002, 1.0);
-    EXPECT_TRUE (statesClear (s.channels[0]));
     EXPECT_NE (s.channels[0].emphasis.c, before.emphasis.c);
+    EXPECT_EQ (s.channels[0].regionFilter.s1, region.s1);
+    EXPECT_TRUE (s.settlePending);
+
+    // A rate change starts everything from rest.
+    s.prepare (6, 44100, 1, 1002, 1.0);
+    EXPECT_TRUE (statesClear (s.channels[0]));
+    EXPECT_FALSE (s.settlePending);
 }
 
 TEST (SaturationBand, OneSampleBlockUsesTheCurrentValues)
@@ -325,4 +333,120 @@ TEST (SaturationBand, ClipperEvaluationMatchesTheCurve)
                 << saturationModel (model).name << " at " << v;
         }
     }
+}
+
+namespace
+{
+    /** A band saturation taking a loud program in 512-sample stereo blocks, with a hot
+    whole-signal saturation after it (drive 40 dB, output +14 dB, as band saturations in
+    series meet each other), recording per block the band's largest sample-to-sample step
+    and the following saturation's peak. */
+    struct SeriesRun
+    {
+        std::vector<double> step, after;
+        std::vector<float> band[2];   // the band's own output
+    };
+
+    constexpr int seriesBlocks = 24, seriesChange = 16;
+
+    SeriesRun runSeries (int modelBefore, int modelAfter, int region)
+    {
+        SaturationBand band, hot;
+        const auto hotParams = params (4, 39.9f, 0.425f, 14.4f);
+        auto l = sine (60, 48000, seriesBlocks * 512, 12.0), r = sine (60, 48000, seriesBlocks * 512, 12.0, 1.0);
+        const auto tl = sine (190, 48000, seriesBlocks * 512, 4.0), tr = sine (190, 48000, seriesBlocks * 512, 4.0, 2.0);
+        const auto nl = noise (seriesBlocks * 512, 0.3, 5), nr = noise (seriesBlocks * 512, 0.3, 6);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] += tl[i] + nl[i];
+            r[i] += tr[i] + nr[i];
+        }
+        SeriesRun out;
+        float last[2] {};
+        for (int b = 0; b < seriesBlocks; ++b)
+        {
+            const int model = b < seriesChange ? modelBefore : modelAfter;
+            band.prepare (model, 48000, region, 6547, 1.53);
+            hot.prepare (4, 48000, 0, 14.1, 1.0);
+            float* ch[2] { l.data() + b * 512, r.data() + b * 512 };
+            const auto p = params (model, 5, 0.591f, 9.6f);
+            band.process (ch, 2, 512, p, p, nullptr, nullptr);
+            for (int c = 0; c < 2; ++c)
+                out.band[c].insert (out.band[c].end(), ch[c], ch[c] + 512);
+            double step = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    step = std::max (step, (double) std::abs (ch[c][i] - (i > 0 ? ch[c][i - 1] : last[c])));
+                    if (i == 511)
+                        last[c] = ch[c][i];
+                }
+            hot.process (ch, 2, 512, hotParams, hotParams, nullptr, nullptr);
+            double peak = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    peak = std::max (peak, (double) std::abs (ch[c][i]));
+            out.step.push_back (step);
+            out.after.push_back (peak);
+        }
+        return out;
+    }
+}   // namespace
+
+TEST (SaturationBand, ModelChangeUnderLoudProgramDoesNotStep)
+{
+    // Every pair of models, switched at a block boundary under a loud program with a strong
+    // low tone: the band's largest sample step in the switch block, and the peak of the hot
+    // saturation after it, stay within 6 dB of the larger of the two models' own on the same
+    // program, each held still.
+    for (int region : { 0, 2 })
+    {
+        std::vector<SeriesRun> held;
+        for (int m = 0; m < numSaturationModels; ++m)
+            held.push_back (runSeries (m, m, region));
+        auto steadyOf = [] (const std::vector<double>& v) { return *std::max_element (v.begin() + seriesChange - 4, v.end()); };
+
+        for (int from = 0; from < numSaturationModels; ++from)
+            for (int to = 0; to < numSaturationModels; ++to)
+            {
+                if (from == to)
+                    continue;
+                const auto run = runSeries (from, to, region);
+                const double stepBound = std::max (steadyOf (held[(size_t) from].step), steadyOf (held[(size_t) to].step));
+                const double afterBound = std::max (steadyOf (held[(size_t) from].after), steadyOf (held[(size_t) to].after));
+                EXPECT_LE (run.step[seriesChange], 2.0 * stepBound)
+                    << saturationModel (from).name << " -> " << saturationModel (to).name << ", region " << region;
+                EXPECT_LE (run.after[seriesChange], 2.0 * afterBound)
+                    << saturationModel (from).name << " -> " << saturationModel (to).name << ", region " << region;
+            }
+    }
+}
+
+TEST (SaturationBand, ModelChangeTakesUpTheNewModelsRunningSound)
+{
+    // After the change has glided out (5 ms), the band moves as one that ran the new model
+    // all along: its sample steps differ from that band's by under 5 % of the largest
+    // (restarted from rest the new model's sections differed by up to a third). The steps
+    // leave out the slow offset of the DC blocks, which a short history cannot tell from a
+    // low tone.
+    for (int region : { 0, 2 })
+        for (int from = 0; from < numSaturationModels; ++from)
+            for (int to = 0; to < numSaturationModels; ++to)
+            {
+                if (from == to)
+                    continue;
+                const auto run = runSeries (from, to, region);
+                const auto held = runSeries (to, to, region);
+                const size_t start = seriesChange * 512 + 240;
+                double worst = 0.0, largest = 0.0;
+                for (int c = 0; c < 2; ++c)
+                    for (size_t i = start; i < run.band[c].size(); ++i)
+                    {
+                        const double heldStep = held.band[c][i] - held.band[c][i - 1];
+                        worst = std::max (worst, std::abs (run.band[c][i] - run.band[c][i - 1] - heldStep));
+                        largest = std::max (largest, std::abs (heldStep));
+                    }
+                EXPECT_LT (worst, 0.05 * largest)
+                    << saturationModel (from).name << " -> " << saturationModel (to).name << ", region " << region;
+            }
 }
