@@ -328,7 +328,11 @@ namespace
           raised input glides up while the smoothers take rises at once.
         - DL-88, seeds 121, 96 and 64: degrade or mono switched at once under an output
           lowered 24 dB that still glided down (15 dB): a switch takes lowered gains at
-          once. */
+          once.
+        - Multiband, seeds 108, 79 and 70: the input or a band's gain raised 25 dB with a
+          lower threshold met the band envelopes at their attack, so the louder bands
+          passed nearly unreduced (18 dB); for 5 ms after a setting that raises a band or
+          its reduction law, the envelopes take rises at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -421,6 +425,9 @@ namespace
         { ModuleKind::dl88, 121, "degrade switched off under a lowered output still gliding" },
         { ModuleKind::dl88, 96, "a switch under a lowered output still gliding" },
         { ModuleKind::dl88, 64, "a switch under a lowered output still gliding" },
+        { ModuleKind::multiband, 108, "raised input and band gain at the envelopes' attack" },
+        { ModuleKind::multiband, 79, "raised input and band gain at the envelopes' attack" },
+        { ModuleKind::multiband, 70, "raised input and band gain at the envelopes' attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
