@@ -329,10 +329,16 @@ namespace
         - DL-88, seeds 121, 96 and 64: degrade or mono switched at once under an output
           lowered 24 dB that still glided down (15 dB): a switch takes lowered gains at
           once.
-        - Multiband, seeds 108, 79 and 70: the input or a band's gain raised 25 dB with a
-          lower threshold met the band envelopes at their attack, so the louder bands
+        - Multiband, seeds 108, 79 and 70: the input raised 25 dB with a lower threshold
+          met the band envelopes at their attack, so the louder bands
           passed nearly unreduced (18 dB); for 5 ms after a setting that raises a band or
-          its reduction law, the envelopes take rises at once. */
+          its reduction law, the envelopes take rises at once.
+        - CM5511, seeds 130, 118 and 110: the mix raised at once while the trim fell 18 dB
+          on a 10 ms glide as a plain gain, so the raised mix weighed the old, hot trim
+          (13 dB); the mix glides with the trim, and the trim glides in dB, falls in 2 ms.
+        - RMS 160, seeds 94, 98 and 70: a lighter ratio taken at once dropped the
+          reduction while a makeup lowered 20 dB still glided down (12 dB); the amount
+          glides with the makeup. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -425,9 +431,15 @@ namespace
         { ModuleKind::dl88, 121, "degrade switched off under a lowered output still gliding" },
         { ModuleKind::dl88, 96, "a switch under a lowered output still gliding" },
         { ModuleKind::dl88, 64, "a switch under a lowered output still gliding" },
-        { ModuleKind::multiband, 108, "raised input and band gain at the envelopes' attack" },
-        { ModuleKind::multiband, 79, "raised input and band gain at the envelopes' attack" },
-        { ModuleKind::multiband, 70, "raised input and band gain at the envelopes' attack" },
+        { ModuleKind::multiband, 108, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::multiband, 79, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::multiband, 70, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::cm5511, 130, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::cm5511, 118, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::cm5511, 110, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::rms160Compressor, 94, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::rms160Compressor, 98, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::rms160Compressor, 70, "lighter ratio at once under a makeup still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
