@@ -338,7 +338,11 @@ namespace
           (13 dB); the mix glides with the trim, and the trim glides in dB, falls in 2 ms.
         - RMS 160, seeds 94, 98 and 70: a lighter ratio taken at once dropped the
           reduction while a makeup lowered 20 dB still glided down (12 dB); the amount
-          glides with the makeup. */
+          glides with the makeup.
+        - TL-17, seeds 122, 136 and 141: a model change started the reduction from rest,
+          or another position or an input raised 19 dB and more outran the attack, so the
+          new setting passed its first milliseconds nearly unreduced (11 dB); as on the
+          FET 76, deeper reduction is taken at once for 5 ms after such a change. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -440,6 +444,9 @@ namespace
         { ModuleKind::rms160Compressor, 94, "lighter ratio at once under a makeup still gliding down" },
         { ModuleKind::rms160Compressor, 98, "lighter ratio at once under a makeup still gliding down" },
         { ModuleKind::rms160Compressor, 70, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::tl17, 122, "model change: reduction from rest at its attack" },
+        { ModuleKind::tl17, 136, "raised drive or harder position at the attack" },
+        { ModuleKind::tl17, 141, "raised drive or harder position at the attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
