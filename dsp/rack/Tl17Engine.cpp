@@ -40,6 +40,8 @@ void Tl17Engine::reset() noexcept
     for (auto& channel : sections)
         for (auto& s : channel)
             s = {};
+    catchSamples = 0;
+    driveKnown = false;
 }
 
 void Tl17Engine::prepare (double fs, int model, int position) noexcept
@@ -98,9 +100,10 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
     const float inRef = m.inputGain[15];
     const float driveDb
         = tl17KnobGain (m.inputGain, finiteOr (in.u_in, defaults.u_in), in.u_vern) - inRef + h + m.inputOffset[position];
-    if (driveDb > driveWas + 0.5f)
+    if (driveKnown && driveDb > driveWas + 0.5f)
         catchSamples = catchLength;
     driveWas = driveDb;
+    driveKnown = true;
     const float D = std::pow (10.0f, driveDb / 20.0f);
     const float M = std::pow (10.0f, (tl17KnobGain (m.outputGain, finiteOr (in.u_out, defaults.u_out), in.u_vern) - m.outputGain[15]) / 20.0f);
     const float P = std::pow (10.0f, (inRef - h) / 20.0f) * M;

@@ -57,7 +57,8 @@ struct Tl17Engine
         the reduction takes deeper values at once, as the FET 76 does (waiting for the
         attack, the new setting passed its first milliseconds nearly unreduced). */
     int catchSamples = 0;
-    float driveWas = 0.0f;   // dB
+    float driveWas = 0.0f;     // dB
+    bool driveKnown = false;   // false after a reset until the first block
 
     float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
                    const RackSlotParams& params, const float* ramp) noexcept;

@@ -342,7 +342,10 @@ namespace
         - TL-17, seeds 122, 136 and 141: a model change started the reduction from rest,
           or another position or an input raised 19 dB and more outran the attack, so the
           new setting passed its first milliseconds nearly unreduced (11 dB); as on the
-          FET 76, deeper reduction is taken at once for 5 ms after such a change. */
+          FET 76, deeper reduction is taken at once for 5 ms after such a change.
+        - TP-610, seed 87: the polarity flipped with the output lowered 26 dB: the output
+          gain crossed zero on its 15 ms glide, its old sign's part still hot while the mix
+          rose from nearly none (10 dB); the part of the old sign falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -447,6 +450,7 @@ namespace
         { ModuleKind::tl17, 122, "model change: reduction from rest at its attack" },
         { ModuleKind::tl17, 136, "raised drive or harder position at the attack" },
         { ModuleKind::tl17, 141, "raised drive or harder position at the attack" },
+        { ModuleKind::tp610, 87, "polarity through zero slowly under a lowered output and raised mix" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
