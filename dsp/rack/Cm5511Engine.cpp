@@ -197,9 +197,11 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         e.headroomGain = e.headroomGainTarget;
         e.outputGain = e.outputGainTarget;
         e.trimGain = e.trimGainTarget;
+        e.mixNow = std::clamp ((double) mixIn, 0.0, 1.0);
         e.firstBlock = false;
     }
     const double g = 1.0 - std::exp (-1.0 / (0.01 * rate));
+    const double gFall = 1.0 - std::exp (-1.0 / (0.002 * rate));
     const bool minPhase = e.zeroLatency && e.minPhaseKernel != nullptr && ! e.minPhaseKernel->empty();
     const double* kernel = minPhase ? e.minPhaseKernel->data() : outputKernels[e.rateIndex];
     const int D = minPhase ? 0 : e.latency;
@@ -213,7 +215,12 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
     {
         e.headroomGain += (e.headroomGainTarget - e.headroomGain) * g;
         e.outputGain += (e.outputGainTarget - e.outputGain) * g;
-        e.trimGain += (e.trimGainTarget - e.trimGain) * g;
+        if (e.trimGain != e.trimGainTarget)
+        {
+            const double moved = e.trimGain * std::pow (e.trimGainTarget / e.trimGain, e.trimGainTarget < e.trimGain ? gFall : g);
+            e.trimGain = std::abs (moved / e.trimGainTarget - 1.0) < 1.0e-9 ? e.trimGainTarget : moved;
+        }
+        e.mixNow += (mix - e.mixNow) * g;
 
         double x[2], J[2], level[2], peak[2], o[2];
         for (int k = 0; k < 2; ++k)
@@ -308,7 +315,7 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         {
             const auto& ch = e.channel[k];
             const float dry = ch.dryRing[(ch.dryIndex - D - 1) & 511];
-            const float wet = (float) (mix * o[k] * e.trimGain + (1.0 - mix) * dry);
+            const float wet = (float) (e.mixNow * o[k] * e.trimGain + (1.0 - e.mixNow) * dry);
             const float out = dry + r * (wet - dry);
             channels[k][n] = nonFinite (out) ? 0.0f : out;
         }

@@ -58,6 +58,10 @@ struct Cm5511Engine
     float foldFrequency = -1.0f;
     double outputGain = 1.0, trimGain = 1.0, headroomGain = 1.0;
     double outputGainTarget = 1.0, trimGainTarget = 1.0, headroomGainTarget = 1.0;
+    /** The mix glides with the trim (10 ms), and the trim glides in dB, a lowered one in
+        2 ms: a mix raised at once while a trim lowered 18 dB still glided down as a plain
+        gain weighed the old, hot trim. */
+    double mixNow = 1.0;
     bool firstBlock = true;
     float gainReduction = 0.0f;
     PrepareRequest prepareRequest;

@@ -73,6 +73,8 @@ double ds1BandCompDb (double ratio) noexcept
 
 void ds1Reset (Ds1Engine& e) noexcept
 {
+    e.inGainNow = -1.0;
+    e.catchLeft = 0;
     for (auto& ch : e.channel)
     {
         for (auto* pair : { ch.highPass, ch.lowPass, ch.lowBand })
@@ -82,6 +84,8 @@ void ds1Reset (Ds1Engine& e) noexcept
         std::fill (ch.holdWindow.begin(), ch.holdWindow.end(), 0.0);
         std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
         std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
+        std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
+        std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
         ch.levelPos = ch.holdPos = ch.reductionPos = ch.audioPos = 0;
         for (auto& s : ch.smooth)
             s = 0.0;
@@ -102,6 +106,8 @@ void ds1Prepare (Ds1Engine& e, double sampleRate)
         ch.holdWindow.assign ((size_t) e.holdLength, 0.0);
         ch.reductionRing.assign ((size_t) e.delay + 1, 0.0);
         ch.audioRing.assign (2 * ((size_t) e.delay + 300), 0.0f);
+        ch.wetScaleRing.assign ((size_t) e.delay + 300, 0.0);
+        ch.dryShareRing.assign ((size_t) e.delay + 300, 1.0);
     }
     ds1Reset (e);
     e.cachedHighPass = e.cachedLowPass = -1;
@@ -201,7 +207,11 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
     const Ds1SplitKernel* kernel = playing >= 0 && e.kernels[playing].rate == fs ? &e.kernels[playing] : nullptr;
 
     const double B = std::pow (10.0, ds1BandCompDb ((double) p.ds_lp / std::max ((double) p.ds_hp, 200.0)) / 20.0);
-    const double gi = std::pow (10.0, p.ds_in / 20.0);
+    const double inTarget = std::pow (10.0, p.ds_in / 20.0);
+    if (! (e.inGainNow >= 0.0))
+        e.inGainNow = inTarget;
+    const double rise = 1.0 - std::exp (-1.0 / (0.015 * fs));
+    const int catchAfter = e.levelLength + e.holdLength + (int) (0.005 * fs);
     const double go = std::pow (10.0, p.ds_out / 20.0);
     const double range = p.ds_range;
     const double floorGain = std::pow (10.0, -range / 20.0) + 0.0025;
@@ -223,6 +233,18 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
     double meter = 0.0;
     for (int t = 0; t < numSamples; ++t)
     {
+        if (inTarget > e.inGainNow)
+        {
+            e.inGainNow = inTarget < e.inGainNow * 1.0001 ? inTarget : e.inGainNow * std::pow (inTarget / e.inGainNow, rise);
+            e.catchLeft = catchAfter;
+        }
+        else
+        {
+            e.inGainNow = inTarget;
+        }
+        const double gi = e.inGainNow;
+        const bool catching = e.catchLeft > 0;
+        e.catchLeft -= catching ? 1 : 0;
         double level[2] {}, lowPeak[2] {};
         for (int j = 0; j < m; ++j)
         {
@@ -259,10 +281,10 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             ch.holdWindow[(size_t) ch.holdPos] = reduction;
             ch.holdPos = ch.holdPos + 1 == e.holdLength ? 0 : ch.holdPos + 1;
             const double h = windowMax (ch.holdWindow, ch.holdWindow[0]);
-            ch.smooth[0] += (h - ch.smooth[0]) * k;
-            ch.smooth[1] += (ch.smooth[0] - ch.smooth[1]) * k;
-            ch.smooth[2] += (ch.smooth[1] - ch.smooth[2]) * k;
-            ch.smooth[3] += (ch.smooth[2] - ch.smooth[3]) * k;
+            ch.smooth[0] += (h - ch.smooth[0]) * (catching && h > ch.smooth[0] ? 1.0 : k);
+            ch.smooth[1] += (ch.smooth[0] - ch.smooth[1]) * (catching && ch.smooth[0] > ch.smooth[1] ? 1.0 : k);
+            ch.smooth[2] += (ch.smooth[1] - ch.smooth[2]) * (catching && ch.smooth[1] > ch.smooth[2] ? 1.0 : k);
+            ch.smooth[3] += (ch.smooth[2] - ch.smooth[3]) * (catching && ch.smooth[2] > ch.smooth[3] ? 1.0 : k);
 
             ch.reductionRing[(size_t) ch.reductionPos] = ch.smooth[3];
             int back = ch.reductionPos - R;
@@ -276,17 +298,21 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             const int written = ch.audioPos;
             ch.audioRing[(size_t) written] = x;
             ch.audioRing[(size_t) (written + audioSize)] = x;
+            ch.wetScaleRing[(size_t) written] = gi * go * w;
+            ch.dryShareRing[(size_t) written] = 1.0 - w;
             ch.audioPos = written + 1 == audioSize ? 0 : written + 1;
             int dryIndex = written - A;
             if (dryIndex < 0)
                 dryIndex += audioSize;
             const double y = A == 0 ? (double) x : (double) ch.audioRing[(size_t) dryIndex];
             const double gain = std::pow (10.0, -Gd / 20.0);
+            const double wetScale = A == 0 ? gi * go * w : ch.wetScaleRing[(size_t) dryIndex];
+            const double dryShare = A == 0 ? 1.0 - w : ch.dryShareRing[(size_t) dryIndex];
 
             double wet;
             if (! split)
             {
-                wet = gain * y * gi;
+                wet = gain * y * wetScale;
             }
             else
             {
@@ -312,9 +338,9 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
                     for (int o = 1; o < 128; ++o)
                         z += kernel->half[o] * ((double) a[-o] + (double) a[o]);
                 }
-                wet = ((1.0 - gain) * z + gain * y) * gi;
+                wet = ((1.0 - gain) * z + gain * y) * wetScale;
             }
-            const float out = (float) (y + r * ((wet * go * w + y * (1.0 - w)) - y));
+            const float out = (float) (y + r * ((wet + y * dryShare) - y));
             channels[j][t] = nonFinite (out) ? 0.0f : out;
         }
     }
@@ -333,6 +359,8 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             std::fill (ch.holdWindow.begin(), ch.holdWindow.end(), 0.0);
             std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
             std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
+            std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
+            std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
             for (auto& v : ch.smooth)
                 v = 0.0;
             ch.lowBandPeak = 0.0;

@@ -35,6 +35,12 @@ struct Ds1Channel
     /** The audio delay ring, mirrored (every value stored again one ring length higher)
         so that the split filter reads its 255 taps without a wrap test. */
     std::vector<float> audioRing;      int audioPos = 0;
+    /** Beside each sample of the audio ring, the settings it was analysed under: its wet
+        scale (input x output x mix) and dry share (1 - mix). The delayed audio plays at
+        the gains its reduction was made for: applied at the output instead, a raised input
+        met the old, lighter reduction for the whole delay, and a raised output lifted the
+        old, hot input's audio still in the ring. */
+    std::vector<double> wetScaleRing, dryShareRing;
     double lowBandPeak = 0.0;
 };
 
@@ -57,6 +63,13 @@ struct Ds1Engine
     float gainReduction = 0.0f;
     int cachedHighPass = -1, cachedLowPass = -1;
     bool zeroLatency = false;
+    /** A raised input glides up in dB (15 ms; a lowered one is taken at once), and while
+        it rises, and for the hold and level windows and 5 ms after, the reduction's
+        smoothers take rises at once: they rise over about 10 ms, longer than a short
+        lookahead or none, so a raised input stepped at once passed its first milliseconds
+        nearly unreduced. */
+    double inGainNow = -1.0;   // below 0 until the first block
+    int catchLeft = 0;
 
     /** Split kernels, handed from the message thread to the audio thread as a triple
         buffer: the timer fills a set that is neither playing nor pending and publishes its

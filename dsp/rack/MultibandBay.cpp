@@ -272,6 +272,7 @@ void resetMultibandState (MultibandSlotState& state) noexcept
             x = 0.0f;
     state.historyPos = 0;
     state.started = false;
+    state.catchLeft = 0;
 }
 
 void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
@@ -363,12 +364,31 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
         }
     }
 
+    {
+        constexpr float step = 0.5f;   // dB
+        bool raised = params.inputDb > state.lastInputDb + step;
+        for (int k = 0; k < multibandBandCount; ++k)
+        {
+            const auto& b = params.band[k];
+            raised = raised || b.thresholdDb < state.lastThresholdDb[k] - step || b.ratio != state.lastRatio[k]
+                     || b.knee != state.lastKnee[k];
+            state.lastThresholdDb[k] = b.thresholdDb;
+            state.lastRatio[k] = b.ratio;
+            state.lastKnee[k] = b.knee;
+        }
+        state.lastInputDb = params.inputDb;
+        if (raised)
+            state.catchLeft = (int) (0.005 * fs);
+    }
+
     float bandMax[multibandBandCount] {};
     float inputPeak = 0.0f, outputPeak = 0.0f;
     const float warpT = attackWarp / 20.0f;
 
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
+        const bool catching = state.catchLeft > 0;
+        state.catchLeft -= catching ? 1 : 0;
         float bands[multibandBandCount][2] {};
         state.historyPos = (state.historyPos + 1) & (multibandHistoryLength - 1);
         for (int c = 0; c < count; ++c)
@@ -398,7 +418,11 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                 float* env = state.envelope[k];
                 float e = env[0];
 
-                if (T > e)
+                if (T > e && catching)
+                {
+                    e = T;
+                }
+                else if (T > e)
                 {
                     const float wT = std::pow (10.0f, warpT * T);
                     const float wE = std::pow (10.0f, warpT * e);
@@ -414,7 +438,7 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                 float v = e;
                 for (int j = 1; j < u.biteStages; ++j)
                 {
-                    if (v > env[j])
+                    if (v > env[j] && ! catching)
                         v = v + (env[j] - v) * fastCoef;   // a rise is smoothed, a fall passes at once
                     env[j] = v;
                 }

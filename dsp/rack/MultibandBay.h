@@ -55,6 +55,14 @@ struct MultibandSlotState
     /** False after a reset until the first block: that block's envelopes start at the
         reduction its own input calls for. */
     bool started = false;
+
+    /** The detectors' level or reduction law raised at once (the input gain up, a lower
+        threshold, another ratio or knee) meets an envelope at its attack, so the louder
+        band passes nearly unreduced for the attack time: for 5 ms after such a change the
+        envelopes take rises at once. The last block's settings decide it. */
+    float lastInputDb = 0.0f;
+    float lastThresholdDb[multibandBandCount] {}, lastRatio[multibandBandCount] {}, lastKnee[multibandBandCount] {};
+    int catchLeft = 0;
 };
 
 struct MultibandBandParams

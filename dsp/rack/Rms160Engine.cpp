@@ -156,6 +156,7 @@ float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* 
         e.thresholdNow = threshold;
         e.makeupNow = makeupDb;
         e.mixNow = mix;
+        e.amountNow = amount;
         e.glidesPrimed = true;
     }
     const float glide = (float) std::exp (-1.0 / (0.01 * (bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0)));
@@ -197,7 +198,8 @@ float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* 
         e.thresholdNow = threshold + (e.thresholdNow - threshold) * glide;
         e.makeupNow = makeupDb + (e.makeupNow - makeupDb) * glide;
         e.mixNow = mix + (e.mixNow - mix) * glide;
-        const float reduction = std::max (rms160DetectorCurve (level) - e.thresholdNow, 0.0f) * amount;
+        e.amountNow = amount + (e.amountNow - amount) * glide;
+        const float reduction = std::max (rms160DetectorCurve (level) - e.thresholdNow, 0.0f) * e.amountNow;
         maxReduction = std::max (maxReduction, reduction);
         const float g = std::pow (10.0f, (e.makeupNow - reduction) / 20.0f);
         const float r = ramp[i];

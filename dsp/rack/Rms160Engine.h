@@ -35,6 +35,9 @@ struct Rms160Engine
         of the threshold does not drop the reduction at once under a new makeup. Taken as
         they are on the first block after a reset. */
     float thresholdNow = 0.0f, makeupNow = 0.0f, mixNow = 0.0f;
+    /** The compression amount glides with the makeup: taken at once, a lighter ratio
+        dropped the reduction while a makeup lowered 20 dB still stood near its old value. */
+    float amountNow = 0.0f;
     bool glidesPrimed = false;
 
     /** Designs the filters and time constants for a rate. No allocation. */

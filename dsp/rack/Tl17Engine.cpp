@@ -40,6 +40,8 @@ void Tl17Engine::reset() noexcept
     for (auto& channel : sections)
         for (auto& s : channel)
             s = {};
+    catchSamples = 0;
+    driveKnown = false;
 }
 
 void Tl17Engine::prepare (double fs, int model, int position) noexcept
@@ -79,18 +81,30 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
     const int position = std::clamp (in.u_pos, 0, m.positionCount - 1);
     const double fs = bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0;
 
+    const int catchLength = (int) (0.005 * fs);
     if (model != preparedModel)
     {
+        const bool playing = preparedModel >= 0;
         reset();
         prepare (fs, model, position);
+        if (playing)
+            catchSamples = catchLength;
     }
     else if (position != preparedPosition || fs != preparedRate)
+    {
         prepare (fs, model, position);
+        catchSamples = catchLength;
+    }
 
     const float h = finiteOr (in.u_head, defaults.u_head) - 16.0f;
     const float inRef = m.inputGain[15];
-    const float D = std::pow (10.0f, (tl17KnobGain (m.inputGain, finiteOr (in.u_in, defaults.u_in), in.u_vern) - inRef + h
-                                      + m.inputOffset[position]) / 20.0f);
+    const float driveDb
+        = tl17KnobGain (m.inputGain, finiteOr (in.u_in, defaults.u_in), in.u_vern) - inRef + h + m.inputOffset[position];
+    if (driveKnown && driveDb > driveWas + 0.5f)
+        catchSamples = catchLength;
+    driveWas = driveDb;
+    driveKnown = true;
+    const float D = std::pow (10.0f, driveDb / 20.0f);
     const float M = std::pow (10.0f, (tl17KnobGain (m.outputGain, finiteOr (in.u_out, defaults.u_out), in.u_vern) - m.outputGain[15]) / 20.0f);
     const float P = std::pow (10.0f, (inRef - h) / 20.0f) * M;
 
@@ -140,6 +154,8 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
             r[c] = v >= 0.0f ? v * posScale : -v * negScale;
         }
 
+        dyn.catchAtOnce = catchSamples > 0;
+        catchSamples -= catchSamples > 0 ? 1 : 0;
         float e[2];
         if (linked)
         {

@@ -126,6 +126,7 @@ void Dl88Engine::clearSignalState() noexcept
     firstBlock = true;
     mixNow = -1.0;
     limiterShare = 0.0;
+    lastSwitches = -1;
 }
 
 void Dl88Engine::reset() noexcept
@@ -177,6 +178,9 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     const float inTarget = (float) std::pow (10.0, p.y_in / 20.0);
     const float outTarget = (float) std::pow (10.0, p.y_out / 20.0);
     const float blendTarget = std::clamp (p.y_blend, 0.0f, 1.0f);
+    const int switches = (p.y_sat ? 1 : 0) | (p.y_dirt ? 2 : 0) | (p.y_deg ? 4 : 0) | (p.y_mono ? 8 : 0);
+    const bool switched = lastSwitches >= 0 && switches != lastSwitches;
+    lastSwitches = switches;
     if (firstBlock)
     {
         inGain = inTarget;
@@ -184,6 +188,11 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         blend = blendTarget;
         limiterShare = p.y_lim ? 1.0 : 0.0;
         firstBlock = false;
+    }
+    else if (switched)
+    {
+        inGain = std::min (inGain, inTarget);
+        outGain = std::min (outGain, outTarget);
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
     const float kFall = (float) (1.0 - std::exp (-1.0 / (fs * 0.002)));

@@ -61,6 +61,11 @@ struct Dl88Engine
     float inGain = 1.0f, outGain = 1.0f, blend = 0.0f;
     double mixNow = -1.0;        // the glided mix, -1 until the first block
     double limiterShare = 0.0;   // how much of its reduction the limiter applies, 0..1
+    /** The switched stages of the last block (saturate, dirt, degrade, mono), as bits:
+        a switch changes the wet path's level at once, so the gains and the mix come with
+        it at once (gliding, a lowered output still stood tens of dB hot for milliseconds
+        over the louder path a switch had let in). -1 until the first block. */
+    int lastSwitches = -1;
 
     /** The response library and the noise loops played; prepare points them at the
         embedded ones. */

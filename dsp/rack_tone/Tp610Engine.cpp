@@ -319,8 +319,8 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
                 logNow[g] += (logTarget[g] - logNow[g]) * (logTarget[g] < logNow[g] ? fall : glide);
                 gainNow[g] = sign[g] * std::exp (logNow[g]);
             }
-            else
-                gainNow[g] += (gainTarget[g] - gainNow[g]) * glide;
+            else   // through zero with a polarity change: the old sign's part falls in 2 ms
+                gainNow[g] += (gainTarget[g] - gainNow[g]) * (gainNow[g] * gainTarget[g] < 0.0 ? fall : glide);
         const double mixNow = mixGlide.next (switchedOff ? 0.0 : mix, mixStep);
 
         double x[2] {};

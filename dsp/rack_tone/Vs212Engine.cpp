@@ -210,6 +210,9 @@ double vs212CurveAt (const double (&curve)[3][122], double z) noexcept
     });
 }
 
+static_assert (toneChainDelay (4) / 2 < Vs212Engine::driveRingSize && toneChainDelay (2) / 2 < Vs212Engine::driveRingSize,
+               "the drive ring holds the upsampler's delay");
+
 Vs212Kernels selectVs212Kernels (double sampleRate) noexcept
 {
     const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
@@ -357,6 +360,9 @@ void Vs212Engine::setParams (const Vs212Params& p) noexcept
         for (auto& c : channel)
             for (auto& s : c.legacy)
                 s = Df1State<double> {};
+    if (legacy != legacyOn)
+        for (auto& c : channel)
+            c.emphasis = c.deemphasis = Df1State<double> {};
     cutOn = p.p_cut;
     legacyOn = legacy;
     useKernelB = ! legacy && ! mic && pad;
@@ -388,7 +394,7 @@ void Vs212Engine::processSamples (double* u) noexcept
                 * df1Step (legacyFilter[2], st.legacy[2],
                            df1Step (legacyFilter[1], st.legacy[1], df1Step (legacyFilter[0], st.legacy[0], y)));
         y = df1Step (mainFilter[2], st.main[2], df1Step (mainFilter[1], st.main[1], df1Step (mainFilter[0], st.main[0], y)));
-        y = softKnee (y);
+        y = softKnee (y * driveNow);
         y = df1Step (emphasis, st.emphasis, y);
         y = curveAt (curve, index, y);
         u[c] = df1Step (deemphasis, st.deemphasis, y) * mainGain;
@@ -413,7 +419,9 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
     const int length = kernels.length;
     const int wetDelay = minimum ? 0 : kernels.latency;   // only without a kernel
     const int dryDelay = minimum ? 0 : latency;
+    driveDelay = minimum ? 0 : toneChainDelay (osFactor) / 2;   // the upsampling half's
     const double sampleGlide = 1.0 - std::exp (-1.0 / (0.015 * hostRate));
+    const double fallGlide = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
     const double logGainTarget[2] { std::log (std::abs (gainTarget[0])), std::log (gainTarget[1]) };
     const double polarityTarget = gainTarget[0] < 0.0 ? -1.0 : 1.0;
@@ -427,7 +435,7 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
                 glideBankWeights (colourBank, colourFolded, weightGlide);
         }
         for (int g = 0; g < 2; ++g)
-            logGainNow[g] += (logGainTarget[g] - logGainNow[g]) * sampleGlide;
+            logGainNow[g] += (logGainTarget[g] - logGainNow[g]) * (logGainTarget[g] < logGainNow[g] ? fallGlide : sampleGlide);
         polarityNow += (polarityTarget - polarityNow) * sampleGlide;
         gainNow[0] = polarityNow * std::exp (logGainNow[0]);
         gainNow[1] = std::exp (logGainNow[1]);
@@ -435,7 +443,10 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
 
         double x[2] {};
         float dry[2] {};
-        toneTakeInput<C> (channels, n, channel, dryDelay, gainNow[0], inPeak, dry, x);
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
+        driveRing[drivePos] = gainNow[0];
+        driveNow = driveRing[(drivePos + driveRingSize - driveDelay) % driveRingSize];
+        drivePos = (drivePos + 1) % driveRingSize;
         runToneChain<C> (chain, chainKernels, osFactor, x, [this] (double* v) { processSamples<C> (v); });
 
         for (int c = 0; c < C; ++c)
@@ -465,6 +476,8 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
         mainFolded.fold (mainBank);
         colourFolded.fold (colourBank);
         std::copy (gainTarget, gainTarget + 2, gainNow);
+        std::fill (std::begin (driveRing), std::end (driveRing), gainTarget[0]);
+        driveNow = gainTarget[0];
         logGainNow[0] = std::log (std::abs (gainTarget[0]));
         logGainNow[1] = std::log (gainTarget[1]);
         polarityNow = gainTarget[0] < 0.0 ? -1.0 : 1.0;

@@ -52,6 +52,17 @@ struct Vs212Engine
     double logGainNow[2] {}, polarityNow = 1.0;
     double mixNow = 1.0;   // glides with the gains: a mix that jumped while the output gain
                            // still glided would play the old gain at the new mix
+    /** The input gain is applied where the oversampled signal meets the soft knee, not
+        where it enters: the resonator banks and fitted filters ahead of the knee are
+        linear, so the steady result is the same, but a lowered gain then finds no memory
+        the old, hot drive filled (those memories, tens of dB hot, kept the clipping and
+        the coupling stage's charge going for tens of ms under an output gain raised as
+        far). Each host sample's gain waits in driveRing for the upsampler's delay, so it
+        meets the samples it was set for. */
+    static constexpr int driveRingSize = 32;
+    double driveRing[driveRingSize] {};
+    int drivePos = 0, driveDelay = 0;
+    double driveNow = 1.0;   // the gain of the samples now leaving the upsampler
     bool legacyOn = false, cutOn = false, useKernelB = false, zeroLatency = false;
 
     /** The kernels of the rate in use (linear) and their minimum-phase versions; the

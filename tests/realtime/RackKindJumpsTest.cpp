@@ -311,7 +311,41 @@ namespace
           25 dB glided down on the same pace, still hot (7 dB); lowered gains fall in 2 ms.
         - OX-15, seed 34: a mix raised from 3 % over an input lowered 27 dB weighed, for the
           whole latency, the wet the hot input had made (7 dB); the mix now follows the
-          input through the delay. */
+          input through the delay.
+        - VS-212, seed 74: Vision to Legacy under a mic gain falling 55 dB and an output
+          raised 28 dB: the Legacy curve ran on the emphasis memories the Vision model had
+          left, and the filters ahead of the knee still rang at the hot drive, so the
+          coupling stage took a charge its 35 ms of memory held under the raised output
+          (8 dB). A model switch starts the emphasis pair from rest, and the input gain is
+          applied at the knee, after the linear filters. Seeds 82 and 113: a mic gain
+          falling 60 dB glided as slowly as the output and mix rising after it (14 dB):
+          lowered gains fall in 2 ms.
+        - DS-1, seeds 149, 142 and 147: an input raised 30 dB and more was applied at the
+          output to the audio still in the 15 ms delay, under the old, lighter reduction,
+          and the reduction's smoothers rose slower than a short lookahead (17 dB); seed
+          135: the output raised 20 dB at once lifted the old, hot input's audio in the
+          delay (14 dB). The gains and mix now travel with the audio through the delay; a
+          raised input glides up while the smoothers take rises at once.
+        - DL-88, seeds 121, 96 and 64: degrade or mono switched at once under an output
+          lowered 24 dB that still glided down (15 dB): a switch takes lowered gains at
+          once.
+        - Multiband, seeds 108, 79 and 70: the input raised 25 dB with a lower threshold
+          met the band envelopes at their attack, so the louder bands
+          passed nearly unreduced (18 dB); for 5 ms after a setting that raises a band or
+          its reduction law, the envelopes take rises at once.
+        - CM5511, seeds 130, 118 and 110: the mix raised at once while the trim fell 18 dB
+          on a 10 ms glide as a plain gain, so the raised mix weighed the old, hot trim
+          (13 dB); the mix glides with the trim, and the trim glides in dB, falls in 2 ms.
+        - RMS 160, seeds 94, 98 and 70: a lighter ratio taken at once dropped the
+          reduction while a makeup lowered 20 dB still glided down (12 dB); the amount
+          glides with the makeup.
+        - TL-17, seeds 122, 136 and 141: a model change started the reduction from rest,
+          or another position or an input raised 19 dB and more outran the attack, so the
+          new setting passed its first milliseconds nearly unreduced (11 dB); as on the
+          FET 76, deeper reduction is taken at once for 5 ms after such a change.
+        - TP-610, seed 87: the polarity flipped with the output lowered 26 dB: the output
+          gain crossed zero on its 15 ms glide, its old sign's part still hot while the mix
+          rose from nearly none (10 dB); the part of the old sign falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -394,6 +428,29 @@ namespace
         { ModuleKind::opto2a, 15, "raised Peak Reduction caught but slewed under a raised gain" },
         { ModuleKind::opto2a, 25, "model change caught but slewed under a raised gain" },
         { ModuleKind::opto2a, 26, "model change caught but slewed under a raised gain" },
+        { ModuleKind::vs212, 74, "Legacy curve on old emphasis memories; filters ahead of the knee hot" },
+        { ModuleKind::vs212, 82, "falling mic gain glided as slowly as the rising output" },
+        { ModuleKind::vs212, 113, "falling mic gain glided as slowly as the rising output" },
+        { ModuleKind::ds1, 149, "raised input on the delayed audio under the old reduction" },
+        { ModuleKind::ds1, 142, "raised input on the delayed audio under the old reduction" },
+        { ModuleKind::ds1, 147, "raised input on the delayed audio under the old reduction" },
+        { ModuleKind::ds1, 135, "raised output on the old, hot input's audio in the delay" },
+        { ModuleKind::dl88, 121, "degrade switched off under a lowered output still gliding" },
+        { ModuleKind::dl88, 96, "a switch under a lowered output still gliding" },
+        { ModuleKind::dl88, 64, "a switch under a lowered output still gliding" },
+        { ModuleKind::multiband, 108, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::multiband, 79, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::multiband, 70, "raised input and threshold lowered at the envelopes' attack" },
+        { ModuleKind::cm5511, 130, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::cm5511, 118, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::cm5511, 110, "mix raised at once over a trim gliding down as a plain gain" },
+        { ModuleKind::rms160Compressor, 94, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::rms160Compressor, 98, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::rms160Compressor, 70, "lighter ratio at once under a makeup still gliding down" },
+        { ModuleKind::tl17, 122, "model change: reduction from rest at its attack" },
+        { ModuleKind::tl17, 136, "raised drive or harder position at the attack" },
+        { ModuleKind::tl17, 141, "raised drive or harder position at the attack" },
+        { ModuleKind::tp610, 87, "polarity through zero slowly under a lowered output and raised mix" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -208,3 +208,26 @@ TEST (Cm5511, UnpreparedRatePassesAndAsksTheMessageThread)
     EXPECT_FALSE (rig.engine.prepareRequest.pending());
     EXPECT_EQ (rig.engine.latency, 64);
 }
+
+TEST (Cm5511, AMixRaisedUnderATrimLoweredFarStaysNearBothSettings)
+{
+    // The mix raised from 20 % to 94 % in the block that lowers the trim from +12 to
+    // -6 dB: the raised mix must not weigh the old, hot trim while it glides down.
+    Cm5511Rig rig;
+    rig.params.cm_gain = 12.0f;
+    rig.mix = 0.2f;
+    const auto tone = sine (1000.0, 48000.0, 0.25, 96000);
+    const auto before = rig.run (std::vector<float> (tone.begin(), tone.begin() + 48000));
+    rig.params.cm_gain = -6.0f;
+    rig.mix = 0.94f;
+    const auto after = rig.run (std::vector<float> (tone.begin() + 48000, tone.end()));
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    const float steady = std::max (peak (before, 24000, 48000), peak (after, 24000, 48000));
+    EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
+}

@@ -229,3 +229,65 @@ TEST (Ds1, UnpreparedRatePassesAndAsksTheMessageThread)
     EXPECT_EQ (rig.engine.delay, 662);
     EXPECT_EQ (rig.engine.levelLength, 154);
 }
+
+TEST (Ds1, TheGainsReachTheOutputWithTheAudioTheyWereSetFor)
+{
+    // No reduction (range 0): the output is the delayed input times the input and output
+    // gains. An output raised 20 dB and an input lowered 12 dB at once play on the audio
+    // that enters after the change, 720 samples (15 ms) later, not on the audio already
+    // in the delay; with no delay they play at once.
+    for (bool zero : { false, true })
+    {
+        Ds1Rig rig;
+        rig.engine.zeroLatency = zero;
+        rig.params.ds_range = 0.0f;
+        rig.params.ds_in = 6.0f;
+        rig.params.ds_out = -8.0f;
+        const auto in = sine (9000.0, 48000.0, 0.3, 8192) + sine (700.0, 48000.0, 0.2, 8192);
+        std::vector<float> first (in.begin(), in.begin() + 4096), second (in.begin() + 4096, in.end());
+        rig.run (first);
+        rig.params.ds_in = -6.0f;
+        rig.params.ds_out = 12.0f;
+        const auto out = rig.run (second);
+        const size_t d = zero ? 0 : 720;
+        const double before = std::pow (10.0, (6.0 - 8.0) / 20.0), after = std::pow (10.0, (-6.0 + 12.0) / 20.0);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double expected = (double) in[4096 + i - d] * (i < d ? before : after);
+            // (a range of 0 leaves the floor's 0.02 dB of gain)
+            ASSERT_NEAR (out[i], expected, 0.003 * std::abs (expected) + 1.0e-6)
+                << (zero ? "no delay, " : "delayed, ") << "sample " << i;
+        }
+    }
+}
+
+TEST (Ds1, ARaisedInputIsReducedFromItsFirstMilliseconds)
+{
+    // Sibilance at a lighter setting, then the input raised 30 dB with a lower threshold
+    // and a deeper range: the reduction must be in place when the louder audio arrives,
+    // with a long lookahead, a short one or none, so the first 100 ms stay within 6 dB of
+    // the steady level after.
+    struct Case
+    {
+        bool lookOn;
+        float look;
+    };
+    for (const auto c : { Case { true, 15.0f }, Case { true, 3.0f }, Case { false, 0.0f } })
+    {
+        Ds1Rig rig;
+        rig.params.ds_lookon = c.lookOn;
+        rig.params.ds_look = c.look;
+        rig.params.ds_thr = -10.0f;
+        rig.params.ds_range = 6.0f;
+        rig.params.ds_in = -20.0f;
+        rig.run (sine (9000.0, 48000.0, 0.3, 24000));
+        rig.params.ds_thr = -40.0f;
+        rig.params.ds_range = 20.0f;
+        rig.params.ds_in = 10.0f;
+        const auto out = rig.run (sine (9000.0, 48000.0, 0.3, 48000));
+        float transition = 0.0f, steady = 0.0f;
+        for (size_t i = 0; i < out.size(); ++i)
+            (i < 4800 ? transition : steady) = std::max (i < 4800 ? transition : steady, std::abs (out[i]));
+        EXPECT_LE (transition, 2.0f * steady) << "lookahead " << (c.lookOn ? c.look : 0.0f) << " ms";
+    }
+}

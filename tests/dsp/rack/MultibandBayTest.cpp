@@ -447,3 +447,52 @@ TEST (MultibandBay, StartingInsideALoudSignalStaysNearWhereItSettles)
         EXPECT_LE (first, 2.0f * settled) << c.hz << " Hz: first 100 ms " << first << ", settled " << settled;
     }
 }
+
+TEST (MultibandBay, ASettingThatRaisesTheBandIsReducedFromItsFirstMilliseconds)
+{
+    // A 1 kHz tone held on its curve under a slow attack (100 ms), then the input gain
+    // raises the band's level at once (with the threshold or ratio moved too). The envelope must not meet the
+    // louder band at its attack: the first 50 ms stay within 6 dB of the level the new
+    // setting holds a second later.
+    struct Case
+    {
+        const char* what;
+        float inputDb, thresholdDb, ratio;
+    };
+    const Case cases[] {
+        { "input raised 25 dB", 25.0f, -20.0f, 8.0f },
+        { "input raised 20 dB, threshold lowered 20 dB", 20.0f, -40.0f, 8.0f },
+        { "input raised 20 dB, ratio 2 to 20", 20.0f, -20.0f, 20.0f },
+    };
+    for (const auto& c : cases)
+    {
+        MultibandRig rig;
+        for (auto& b : rig.params.band)
+        {
+            b.attackMs = 100.0f;
+            b.releaseMode = 0;
+            b.releaseMs = 250.0f;
+            b.thresholdDb = -20.0f;
+            b.ratio = c.ratio == 20.0f ? 2.0f : c.ratio;
+        }
+        rig.sine (1000.0, 0.3f, 48000);
+        rig.run();
+        rig.params.inputDb = c.inputDb;
+        for (auto& b : rig.params.band)
+        {
+            b.thresholdDb = c.thresholdDb;
+            b.ratio = c.ratio;
+        }
+        rig.sine (1000.0, 0.3f, 96000);
+        rig.run();
+        float transition = 0.0f, steady = 0.0f;
+        for (size_t i = 0; i < rig.left.size(); ++i)
+        {
+            if (i < 2400)
+                transition = std::max (transition, std::abs (rig.left[i]));
+            else if (i >= 48000)
+                steady = std::max (steady, std::abs (rig.left[i]));
+        }
+        EXPECT_LE (transition, 2.0f * steady) << c.what;
+    }
+}

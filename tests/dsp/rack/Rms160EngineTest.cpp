@@ -237,3 +237,34 @@ TEST (Rms160, MoreThanTwoChannelsProcessOnlyTheFirstTwo)
     EXPECT_NE (a[200], 0.5f);
     EXPECT_EQ (c[200], 0.5f);
 }
+
+TEST (Rms160, ALighterRatioUnderALoweredMakeupStaysNearBothSettings)
+{
+    // Deep reduction at a heavy ratio under +17 dB of makeup, then a ratio near 1:1 with
+    // the makeup lowered 20 dB: the reduction must not let go at once while the makeup
+    // still glides down from its old value.
+    auto bay = preparedBay (48000.0);
+    auto p = rmsParams (-40.0f, 0.6f);
+    p.makeup = 17.0f;
+    p.mix = 1.0f;
+    float steady = 0.0f, transition = 0.0f;
+    for (int k = 0; k < 20; ++k)
+    {
+        Block b (4800);
+        fillSine (b.left, 0.5, 1000.0, 48000.0, (size_t) k * 4800);
+        b.right = b.left;
+        if (k == 10)
+        {
+            p.threshold = -35.0f;
+            p.rms160.compAmount = rms160CompAmount (0.03f);
+            p.makeup = -3.0f;
+        }
+        b.run (*bay, p);
+        const float peak = (float) peakOf (b.left);
+        if (k == 9 || k == 19)
+            steady = std::max (steady, peak);
+        if (k == 10)
+            transition = peak;
+    }
+    EXPECT_LE (transition, 2.0f * steady);
+}

@@ -179,3 +179,44 @@ TEST (Tl17Engine, AttackCoefficientOfOneStaysFinite)
     EXPECT_TRUE (bay->tl17.gr[0].finite());
     EXPECT_GT (bay->gainReduction.load(), 0.0f);
 }
+
+TEST (Tl17Engine, ANewModelPositionOrRaisedDriveIsReducedFromItsFirstMilliseconds)
+{
+    // A loud tone held under light limiting, then one jump: another model (whose states
+    // start from rest), a harder position, or the input raised far. The reduction must be
+    // in place at once: the first 20 ms stay within 6 dB of the level held a second later.
+    struct Case
+    {
+        const char* what;
+        int modelBefore, positionBefore, modelAfter, positionAfter;
+        float inBefore, inAfter;
+    };
+    const Case cases[] {
+        { "175-B to 176, input raised", b175, 1, m176, 3, 0.45f, 0.95f },
+        { "176, LOW to HI / 12:1, input raised", m176, 0, m176, 3, 0.45f, 0.95f },
+        { "176, input raised", m176, 3, m176, 3, 0.3f, 0.95f },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = tlParams (c.modelBefore, c.positionBefore);
+        p.tl17.u_in = c.inBefore;
+        p.tl17.u_att = 6.0f;   // a slow attack
+        auto bay = bayAt (48000.0);
+        auto before = Stereo::sine (48000, 700.0, 0.5, 48000.0);
+        before.run (*bay, p);
+        p.tl17.u_model = c.modelAfter;
+        p.tl17.u_pos = c.positionAfter;
+        p.tl17.u_in = c.inAfter;
+        auto after = Stereo::sine (96000, 700.0, 0.5, 48000.0);
+        after.run (*bay, p);
+        float transition = 0.0f, steady = 0.0f;
+        for (size_t i = 0; i < after.left.size(); ++i)
+        {
+            if (i < 960)
+                transition = std::max (transition, std::abs (after.left[i]));
+            else if (i >= 48000)
+                steady = std::max (steady, std::abs (after.left[i]));
+        }
+        EXPECT_LE (transition, 2.0f * steady) << c.what;
+    }
+}

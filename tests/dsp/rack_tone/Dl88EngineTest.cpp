@@ -347,3 +347,42 @@ TEST (Dl88Engine, ANonFiniteSampleRestartsTheStatesInsteadOfSilencingTheUnit)
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR (a[i], b[i], 1e-6) << i;
 }
+
+TEST (Dl88Engine, ASwitchedStageTakesALoweredGainAtOnceAndStillGlidesARaisedOne)
+{
+    // Degrade, saturate, dirt or mono switched changes the wet path's level at once: a
+    // lowered output (or input) comes with it at once, or the louder path a switch lets in
+    // plays for milliseconds at the old, hot gain. A raised gain still glides up (10 ms),
+    // over the memories of the old, quieter setting. Both channels carry the same signal,
+    // so mono switched leaves the plain path's samples as they are: out = x x gains x the
+    // rate's level constant.
+    struct Case
+    {
+        float outBefore, outAfter;
+        bool atOnce;
+    };
+    const double fs = 48000.0;
+    const double k = dl88IrGain (fs);
+    for (const auto c : { Case { 12.0f, -12.0f, true }, Case { -12.0f, 12.0f, false } })
+    {
+        Unit u (fs);
+        auto p = plainParams();
+        p.y_out = c.outBefore;
+        auto first = noise (4096, 0.25f), second = noise (4096, 0.25f, 99u);
+        auto firstRight = first;
+        u.run (first, firstRight, p);
+        p.y_out = c.outAfter;
+        p.y_mono = true;
+        const auto in = second;
+        auto secondRight = second;
+        u.run (second, secondRight, p);
+        const double after = std::pow (10.0, c.outAfter / 20.0) * k, before = std::pow (10.0, c.outBefore / 20.0) * k;
+        for (size_t i = 0; i < 64; ++i)
+        {
+            if (c.atOnce)
+                ASSERT_NEAR (second[i], in[i] * after, 1.0e-5) << "sample " << i;
+            else if (std::abs (in[i]) > 0.05f)
+                ASSERT_LT (std::abs (second[i]), std::abs (in[i]) * 0.5 * (before + after)) << "sample " << i;
+        }
+    }
+}

@@ -440,3 +440,50 @@ TEST (Vs212Engine, AJumpFromAHotMicToAPaddedLegacyStaysNearBothSettings)
     EXPECT_LE (transition, 2.0f * std::max (steadyBefore, steadyAfter))
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
+
+TEST (Vs212Engine, AHotVisionMicTurnedToAQuietLegacyUnderARaisedOutputStaysNearBothSettings)
+{
+    // The Vision model's mic gain 50 to 60 dB hot, then the Legacy model's 30 dB and more
+    // lower (its offset with the knob) under an output gain raised 16 to 28 dB and a mix
+    // opened. The Legacy curve meeting the old emphasis memories, or the filters ahead of
+    // the knee still ringing at the hot drive, charged the coupling stage, whose 35 ms of
+    // memory the raised output lifted far above both settings.
+    struct Case
+    {
+        float hotKnob, quietKnob, outBefore, outAfter, mixBefore, mixAfter;
+        bool phaseAfter, cutAfter;
+    };
+    const Case cases[] {
+        { 0.7726f, 0.2326f, -18.88f, 9.02f, 0.481f, 0.818f, false, false },
+        { 0.9136f, 0.1917f, -7.69f, 8.16f, 0.076f, 0.819f, true, true },
+    };
+    const double fs = 48000.0;
+    const size_t half = 24000;
+    const auto loud = toneTest::noise (6 * half, 0.5f, 11u);
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    for (const auto& c : cases)
+    {
+        auto hot = mic (c.hotKnob);
+        hot.p_phase = true;
+        hot.p_cut = true;
+        hot.p_out = c.outBefore;
+        auto quiet = mic (c.quietKnob);
+        quiet.p_model = true;
+        quiet.p_phase = c.phaseAfter;
+        quiet.p_cut = c.cutAfter;
+        quiet.p_out = c.outAfter;
+
+        EngineRun run (fs);
+        const auto before = run (hot, std::vector<float> (loud.begin(), loud.begin() + (long) (3 * half)), c.mixBefore);
+        const auto after = run (quiet, std::vector<float> (loud.begin() + (long) (3 * half), loud.end()), c.mixAfter);
+        const float steadyBefore = peak (before, 2 * half, 3 * half), steadyAfter = peak (after, 2 * half, 3 * half);
+        EXPECT_LE (peak (after, 0, half), 2.0f * std::max (steadyBefore, steadyAfter))
+            << "knob " << c.hotKnob << " -> " << c.quietKnob << ": steady before " << steadyBefore << ", after " << steadyAfter;
+    }
+}
