@@ -309,15 +309,15 @@ void Ox15Engine::resolveKernels() noexcept
     const bool embedded = tables == &oxtbTables();
     const Ox15MinimumPhase* m = embedded ? ox15MinimumPhase() : nullptr;
     minimumPhaseInUse = zeroLatency && m != nullptr && m->kernelA != nullptr && m->kernelB != nullptr;
-    for (int i = 0; i < 5 && minimumPhaseInUse; ++i)
-        minimumPhaseInUse = m->firstIr[rateSet][i] != nullptr && (i == 4 || m->secondIr[rateSet][i] != nullptr);
+    for (int i = 0; i < ox15Variants && minimumPhaseInUse; ++i)
+        minimumPhaseInUse = m->firstIr[rateSet][i] != nullptr && (i == ox15InputMonitor || m->secondIr[rateSet][i] != nullptr);
     minimumPending = zeroLatency && ! minimumPhaseInUse && embedded;
 
     kernelA = minimumPhaseInUse ? m->kernelA : t.kernelA;
     kernelB = minimumPhaseInUse ? m->kernelB : t.kernelB;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < ox15Variants; ++i)
         firstIr[i] = minimumPhaseInUse ? m->firstIr[rateSet][i] : set.firstIr[i];
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < ox15TapeVariants; ++i)
         secondIr[i] = minimumPhaseInUse ? m->secondIr[rateSet][i] : set.secondIr[i];
 
     firStages[0].setKernel (kernelA, t.kernelALength);
@@ -355,8 +355,8 @@ void Ox15Engine::loadVariant (int v, bool crossfade) noexcept
         conv.load (count, false, crossfadeSamples);
     };
 
-    loadMono (convolvers[0], firstIr[std::clamp (v, 0, 4)], L, fade);
-    if (v < 4)
+    loadMono (convolvers[0], firstIr[std::clamp (v, 0, ox15InputMonitor)], L, fade);
+    if (v < ox15TapeVariants)
         loadMono (convolvers[1], secondIr[v], L, fade);
     else
     {
@@ -369,7 +369,7 @@ void Ox15Engine::loadVariant (int v, bool crossfade) noexcept
             staging[at] = 1.0f;
         convolvers[1].load (count, false, fade);
     }
-    if (v < 4)
+    if (v < ox15TapeVariants)
     {
         const auto& g = set.noise[v];
         loadMono (convolvers[2], g.response, g.length, 0);
@@ -381,9 +381,9 @@ void Ox15Engine::loadVariant (int v, bool crossfade) noexcept
 double Ox15Engine::curve (double a, double c) noexcept
 {
     const auto& curves = tables->curves;
-    auto shaped = [&] (int v) { return v < 4 ? ox15CurveAt (curves[v], a) : a + c; };
+    auto shaped = [&] (int v) { return v < ox15TapeVariants ? ox15CurveAt (curves[v], a) : a + c; };
     const double z = shaped (variant);
-    if (variant < 4 && std::abs (a) > 0.01)
+    if (variant < ox15TapeVariants && std::abs (a) > 0.01)
         saturationRatio = std::max (saturationRatio, std::abs (a) / std::max (std::abs (z), 1e-9));
     if (fadingFrom < 0)
         return z;
@@ -405,8 +405,8 @@ void Ox15Engine::processCore (const double* x, double* y) noexcept
     if (fadingFrom >= 0 && ! convolvers[0].isCrossfading())
         fadingFrom = -1;
     fadeWeight = fadingFrom >= 0 ? (double) convolvers[0].fadePosition() : 1.0;
-    const bool monitorPlays = variant == 4 || fadingFrom == 4;
-    const bool tapeCurve = variant < 4 || (fadingFrom >= 0 && fadingFrom < 4);
+    const bool monitorPlays = variant == ox15InputMonitor || fadingFrom == ox15InputMonitor;
+    const bool tapeCurve = variant < ox15TapeVariants || (fadingFrom >= 0 && fadingFrom < ox15TapeVariants);
     const bool fourTimes = set.oversamplingFactor == 4;
     if (clipStageLive && ! (monitorPlays && fourTimes))
     {
@@ -472,7 +472,7 @@ void Ox15Engine::processCore (const double* x, double* y) noexcept
     }
     convolvers[1].advance (n);
 
-    if (variant < 4 && ! hissMuted)
+    if (variant < ox15TapeVariants && ! hissMuted)
     {
         const auto& g = set.noise[variant];
         const double o = ox15Noise (noiseState[0]), s = ox15Noise (noiseState[1]);
@@ -544,7 +544,7 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         reset();
     }
 
-    const int v = p.ox_path ? (p.ox_eq ? 1 : 0) + (p.ox_ips ? 0 : 2) : 4;
+    const int v = p.ox_path ? (p.ox_eq ? 1 : 0) + (p.ox_ips ? 0 : 2) : ox15InputMonitor;
     if (v != variant)
         loadVariant (v, variant >= 0 && ! firstBlock);
     hissMuted = p.ox_nr;

@@ -70,14 +70,19 @@ double ox15TableCurveAt (const OxtbIndex& tables, double a) noexcept;
 /** The hiss generator: four xorshift steps summed into a zero-mean, unit-variance value. */
 double ox15Noise (std::uint32_t& state) noexcept;
 
+/** The engine's playback variants: the four tape machines, then the input monitor. */
+constexpr int ox15TapeVariants = 4;
+constexpr int ox15InputMonitor = ox15TapeVariants;
+constexpr int ox15Variants = ox15TapeVariants + 1;
+
 /** The minimum-phase copies of the embedded tables' kernels and of every rate set's
     responses, as the zero-delay path plays them. */
 struct Ox15MinimumPhase
 {
     const float* kernelA = nullptr;
     const float* kernelB = nullptr;
-    const float* firstIr[4][5] {};
-    const float* secondIr[4][4] {};
+    const float* firstIr[4][ox15Variants] {};
+    const float* secondIr[4][ox15TapeVariants] {};
 };
 
 /** Builds the minimum-phase copies through the process-wide kernel cache (once; allocates
@@ -155,8 +160,8 @@ private:
     // The responses of the chosen rate set in use: plain, or minimum-phase copies.
     const float* kernelA = nullptr;
     const float* kernelB = nullptr;
-    const float* firstIr[5] {};
-    const float* secondIr[4] {};
+    const float* firstIr[ox15Variants] {};
+    const float* secondIr[ox15TapeVariants] {};
 
     double saturationRatio = 0.0;
     int channelsUsed = 2;
