@@ -59,6 +59,10 @@ namespace directraster
         constexpr bool rgbBytesAreArgbOrder = false;
        #endif
 
+        /** Bytes a pixel takes in the two formats a window and a kept layer are. */
+        constexpr int rgbPixelBytes = (int) sizeof (juce::PixelRGB);
+        constexpr int argbPixelBytes = (int) sizeof (juce::PixelARGB);
+
 #if defined(__SSE2__)
         /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
             pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
@@ -104,7 +108,7 @@ namespace directraster
                         int i = 0;
 #if defined(__SSE2__)
                         // Four at a time into packed RGB pixels, skipping clear ones.
-                        if (rgbBytesAreArgbOrder && d.pixelStride == 3 && s.pixelStride == 4)
+                        if (rgbBytesAreArgbOrder && d.pixelStride == rgbPixelBytes && s.pixelStride == argbPixelBytes)
                             for (; i + 6 <= n; i += 4)   // the load reads two pixels on
                             {
                                 const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 4 * i));
@@ -125,7 +129,7 @@ namespace directraster
                     std::memcpy (dest, src, (size_t) (n * d.pixelStride));
                 else if (d.pixelFormat == juce::Image::RGB)
                     blendRowPlain<juce::PixelRGB, juce::PixelRGB> (dest, d.pixelStride, src, s.pixelStride, n);
-                else if (rgbBytesAreArgbOrder && d.pixelStride == 4 && s.pixelStride == 3 && n > 0)
+                else if (rgbBytesAreArgbOrder && d.pixelStride == argbPixelBytes && s.pixelStride == rgbPixelBytes && n > 0)
                 {
                     // Opaque pixels over any: the colour with full alpha. Four bytes read at
                     // a time; the row's last pixel alone, so nothing past the row is read.
