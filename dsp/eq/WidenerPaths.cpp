@@ -64,6 +64,14 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
     if (chainFade >= 1.0 && chainTarget >= 1.0)
         return;
 
+    if (holdsGlobal() && silentBlock (kept[0].data(), kept[1].data(), n) && silentBlock (left, right, n))
+    {
+        // Nothing sounds on either side: the lines fill with the silence they will read
+        // back, and the chain can fade in now, before sound arrives at a level the dry
+        // input may hold far above what the chain makes of it.
+        warmLeft = 0;
+    }
+
     if (holdsGlobal())
     {
         // Filling its lines, unheard.
@@ -81,6 +89,14 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
         left[i] = kept[0][(size_t) i] + (left[i] - kept[0][(size_t) i]) * f;
         right[i] = kept[1][(size_t) i] + (right[i] - kept[1][(size_t) i]) * f;
     }
+}
+
+bool WidenerPaths::silentBlock (const float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (left[i]) < silentLevel && std::abs (right[i]) < silentLevel))
+            return false;
+    return true;
 }
 
 void WidenerPaths::runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,

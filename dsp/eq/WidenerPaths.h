@@ -18,7 +18,10 @@
     A chain that starts from silence first runs unheard until the lines of its effects
     hold the signal they read back (widenerFillSeconds), since a chain missing those
     reads cancels less than it will; a global widener that is playing keeps playing
-    until then.
+    until then. A block in which both the input and the unheard chain stay below
+    silentLevel ends that wait: the lines then hold what they will read back, and the
+    chain fades in while nothing sounds. Otherwise the input would play uncut until
+    the wait ran out, though the chain may take tens of dB from it.
 
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
@@ -77,7 +80,12 @@ public:
     /** Whether the chain has faded out, so that its band wideners may all stop. */
     bool chainSilent() const noexcept { return chainFade <= 0.0 && chainTarget <= 0.0; }
 
+    /** Below this level (-80 dBFS) a sample counts as silence. */
+    static constexpr float silentLevel = 1.0e-4f;
+
 private:
+    static bool silentBlock (const float* left, const float* right, int n) noexcept;
+
     double sampleRate = 48000.0;
     double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade
     int warmLeft = 0;                           // samples the starting chain still runs unheard
