@@ -102,6 +102,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
 
     state.hold.held = false;
     state.hold.onlyGainMoves = false;
+    state.ahead.forget();
 
     // 3.-5. What stops.
     if (! dynOn)
@@ -200,9 +201,24 @@ bool repeatBandControl (const BandStageView& view, int band, const SubBlockConte
     state.spectral.specMeanValid = false;
     sources[modsource::spectral] = 0.0f;
 
-    const float* a = hold.external ? context.sideChain[0] : context.dry[0];
-    const float* b = hold.external ? context.sideChain[1] : context.dry[1];
-    const double level = detectLevel (state.follower, a, b, context.numChannels, hold.place, m, hold.frequency, rate);
+    // The detection of the chunk's later sub-blocks is worked out at the first that
+    // repeats, and taken up one by one.
+    double level = -120.0;
+    if (! takeDetectionStep (state.follower, state.ahead, context.start, m, level))
+    {
+        const float* restA = hold.external ? context.sideChain[0] : context.dryRest[0];
+        const float* restB = hold.external ? context.sideChain[1] : context.dryRest[1];
+        const int rest = context.restLength;
+        if (restA != nullptr && restB != nullptr && rest >= m)
+            detectLevelsAhead (state.follower, state.ahead, restA, restB, context.numChannels, hold.place, context.start, rest,
+                               BandRecord::subBlock, hold.frequency, rate);
+        if (! takeDetectionStep (state.follower, state.ahead, context.start, m, level))
+        {
+            const float* a = hold.external ? context.sideChain[0] : context.dry[0];
+            const float* b = hold.external ? context.sideChain[1] : context.dry[1];
+            level = detectLevel (state.follower, a, b, context.numChannels, hold.place, m, hold.frequency, rate);
+        }
+    }
     sources[modsource::sideChain] = (float) juce::jlimit (0.0, 1.0, (level + 60.0) / 60.0);
 
     const double magnitude = std::abs (hold.settings.rangeDb);

@@ -405,6 +405,46 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
     return f.levelDb;
 }
 
+void detectLevelsAhead (LevelFollower& f, DetectionAhead& ahead, const float* a, const float* b, int numChannels, int place,
+                        int start, int total, int length, double frequency, double rate) noexcept
+{
+    ahead.forget();
+    if (length <= 0 || f.freeMode)   // free mode's second filter is not kept in a step
+        return;
+    LevelFollower work = f;
+    for (int done = 0; done < total && ahead.count < DetectionAhead::most;)
+    {
+        const int m = std::min (length, total - done);
+        auto& step = ahead.steps[(size_t) ahead.count++];
+        step.levelDb = detectLevel (work, a + done, b + done, numChannels, place, m, frequency, rate);
+        step.states = work.detectorStates;
+        step.meanSquare = work.meanSquare;
+        step.start = start + done;
+        step.length = m;
+        done += m;
+    }
+    f.windowFrequency = work.windowFrequency;
+    f.windowRate = work.windowRate;
+    f.windowCoefficient = work.windowCoefficient;
+}
+
+bool takeDetectionStep (LevelFollower& f, DetectionAhead& ahead, int start, int length, double& levelDb) noexcept
+{
+    if (ahead.next >= ahead.count)
+        return false;
+    const auto& step = ahead.steps[(size_t) ahead.next];
+    if (step.start != start || step.length != length)
+    {
+        ahead.forget();
+        return false;
+    }
+    ++ahead.next;
+    f.detectorStates = step.states;
+    f.meanSquare = step.meanSquare;
+    f.levelDb = levelDb = step.levelDb;
+    return true;
+}
+
 //==============================================================================
 double softKnee (double x, double width) noexcept
 {
