@@ -84,6 +84,10 @@ struct DetectionAhead
         std::array<Df1State<double>, 2> states;
         double meanSquare = 0.0, levelDb = -120.0;
         int start = 0, length = 0;   // the sub-block's place in its chunk
+        // The gain step after it (stepDynamicsAhead): the envelopes and programme level
+        // it leaves, and the gain it gives.
+        bool dynamics = false;
+        double fast = 0.0, slow = 0.0, programLevel = 0.0, gainSign = 1.0, gainDb = 0.0;
     };
 
     std::array<Step, most> steps {};
@@ -101,8 +105,11 @@ void detectLevelsAhead (LevelFollower&, DetectionAhead&, const float* a, const f
 
 /** The step of `ahead` worked out for the sub-block at `start` of `length` samples, taken
     up into the follower (its detection state and level as detectLevel would leave them),
-    and its level in dB; or false, taking nothing, when `ahead` holds no such step next. */
-bool takeDetectionStep (LevelFollower&, DetectionAhead&, int start, int length, double& levelDb) noexcept;
+    and its level in dB; with `gainDb` its gain step's too (the envelopes and programme
+    level as bandDynamicsStep would leave them), and the gain. False, taking nothing, when
+    `ahead` holds no such step next (or, asked for its gain, none with a gain step). */
+bool takeDetectionStep (LevelFollower&, DetectionAhead&, int start, int length, double& levelDb,
+                        double* gainDb = nullptr) noexcept;
 
 /** True when `stored` is not a positive value yet or `value` lies more than `tolerance`
     (a share of `stored`) away from it: the detectors' redesign test. */
@@ -151,3 +158,8 @@ struct BandDynamicsSettings
     two-stage release. Returns the band's dynamic gain in dB, signed by the range (by the
     last range not 0 while it is 0) and rounded to a hundredth. */
 double bandDynamicsStep (LevelFollower&, double levelDb, const BandDynamicsSettings&, double seconds) noexcept;
+
+/** bandDynamicsStep after each step of `ahead` not taken up yet, with its level and its
+    sub-block's length, from the follower's envelopes on (which it keeps: takeDetectionStep
+    takes each step's up). The same gains, bit for bit. */
+void stepDynamicsAhead (LevelFollower&, DetectionAhead&, const BandDynamicsSettings&, double sampleRate) noexcept;
