@@ -102,6 +102,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
 
     state.hold.held = false;
     state.hold.onlyGainMoves = false;
+    state.ahead.forget();
 
     // 3.-5. What stops.
     if (! dynOn)
@@ -200,13 +201,32 @@ bool repeatBandControl (const BandStageView& view, int band, const SubBlockConte
     state.spectral.specMeanValid = false;
     sources[modsource::spectral] = 0.0f;
 
-    const float* a = hold.external ? context.sideChain[0] : context.dry[0];
-    const float* b = hold.external ? context.sideChain[1] : context.dry[1];
-    const double level = detectLevel (state.follower, a, b, context.numChannels, hold.place, m, hold.frequency, rate);
+    // The detection and gain steps of the chunk's later sub-blocks are worked out at the
+    // first that repeats (its settings held for them all), and taken up one by one.
+    double level = -120.0, gain = 0.0;
+    if (! takeDetectionStep (state.follower, state.ahead, context.start, m, level, &gain))
+    {
+        const float* restA = hold.external ? context.sideChain[0] : context.dryRest[0];
+        const float* restB = hold.external ? context.sideChain[1] : context.dryRest[1];
+        const int rest = context.restLength;
+        if (restA != nullptr && restB != nullptr && rest >= m)
+        {
+            detectLevelsAhead (state.follower, state.ahead, restA, restB, context.numChannels, hold.place, context.start, rest,
+                               BandRecord::subBlock, hold.frequency, rate);
+            stepDynamicsAhead (state.follower, state.ahead, hold.settings, rate);
+        }
+        if (! takeDetectionStep (state.follower, state.ahead, context.start, m, level, &gain))
+        {
+            const float* a = hold.external ? context.sideChain[0] : context.dry[0];
+            const float* b = hold.external ? context.sideChain[1] : context.dry[1];
+            level = detectLevel (state.follower, a, b, context.numChannels, hold.place, m, hold.frequency, rate);
+            gain = bandDynamicsStep (state.follower, level, hold.settings, m / rate);
+        }
+    }
     sources[modsource::sideChain] = (float) juce::jlimit (0.0, 1.0, (level + 60.0) / 60.0);
 
     const double magnitude = std::abs (hold.settings.rangeDb);
-    state.bandDynGain = (float) bandDynamicsStep (state.follower, level, hold.settings, m / rate);
+    state.bandDynGain = (float) gain;
     display.dynGainDb.store (state.bandDynGain, std::memory_order_relaxed);
     sources[modsource::dynamics] = magnitude > 0.01 ? (float) juce::jmin (1.0, std::abs (state.bandDynGain) / magnitude) : 0.0f;
     return true;

@@ -27,6 +27,7 @@ struct BandDynamicsState
     float bandDynGain = 0.0f;   // dB
     BandSpectralParts spectral;
     BandControlHold hold;
+    DetectionAhead ahead;   // a held control's detection of its chunk's later sub-blocks
 };
 
 /** The glide values a band's control step reads. */

@@ -38,6 +38,11 @@ struct SubBlockContext
     int numChannels = 1;                      // 1 or 2
     const float* dry[2] {};                   // the band input before the equaliser
     const float* sideChain[2] {};             // at this position, or null without a side chain
+    // The band input before the equaliser from this position to the chunk's end, as the
+    // later sub-blocks' `dry` will give it (restLength samples; the side chain runs on
+    // to the chunk's end as well), or null.
+    const float* dryRest[2] {};
+    int restLength = 0;
     const TransportFrame* transport = nullptr;
 };
 

@@ -65,6 +65,18 @@ void ChunkRoad::equaliser() noexcept
         }
         context.dry[0] = road.dryScratch[0];
         context.dry[1] = road.dryScratch[numCh > 1 ? 1 : 0];
+        // The later sub-blocks' dry signal stands already in the dry buffer, or after the
+        // first sub-block (which may yet run the idle lead over the chunk in place) in the
+        // channels, which nothing filters beyond the sub-block at hand.
+        const bool restStands = dryHeld || start > 0;
+        for (int c = 0; c < 2; ++c)
+        {
+            const int from = c < numCh ? c : 0;
+            context.dryRest[c] = ! restStands ? nullptr
+                                 : dryHeld    ? road.dryBuffer.getReadPointer (from) + start
+                                              : ch[from] + start;
+        }
+        context.restLength = restStands ? n - start : 0;
         context.sideChain[0] = hasSideChain() ? sc[0] + start : nullptr;
         context.sideChain[1] = hasSideChain() ? sc[1] + start : nullptr;
 

@@ -405,6 +405,55 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
     return f.levelDb;
 }
 
+void detectLevelsAhead (LevelFollower& f, DetectionAhead& ahead, const float* a, const float* b, int numChannels, int place,
+                        int start, int total, int length, double frequency, double rate) noexcept
+{
+    ahead.forget();
+    if (length <= 0 || f.freeMode)   // free mode's second filter is not kept in a step
+        return;
+    LevelFollower work = f;
+    for (int done = 0; done < total && ahead.count < DetectionAhead::most;)
+    {
+        const int m = std::min (length, total - done);
+        auto& step = ahead.steps[(size_t) ahead.count++];
+        step.levelDb = detectLevel (work, a + done, b + done, numChannels, place, m, frequency, rate);
+        step.states = work.detectorStates;
+        step.meanSquare = work.meanSquare;
+        step.start = start + done;
+        step.length = m;
+        step.dynamics = false;
+        done += m;
+    }
+    f.windowFrequency = work.windowFrequency;
+    f.windowRate = work.windowRate;
+    f.windowCoefficient = work.windowCoefficient;
+}
+
+bool takeDetectionStep (LevelFollower& f, DetectionAhead& ahead, int start, int length, double& levelDb, double* gainDb) noexcept
+{
+    if (ahead.next >= ahead.count)
+        return false;
+    const auto& step = ahead.steps[(size_t) ahead.next];
+    if (step.start != start || step.length != length || (gainDb != nullptr && ! step.dynamics))
+    {
+        ahead.forget();
+        return false;
+    }
+    ++ahead.next;
+    f.detectorStates = step.states;
+    f.meanSquare = step.meanSquare;
+    f.levelDb = levelDb = step.levelDb;
+    if (gainDb != nullptr)
+    {
+        f.fast = step.fast;
+        f.slow = step.slow;
+        f.programLevel = step.programLevel;
+        f.gainSign = step.gainSign;
+        *gainDb = step.gainDb;
+    }
+    return true;
+}
+
 //==============================================================================
 double softKnee (double x, double width) noexcept
 {
@@ -540,4 +589,31 @@ double bandDynamicsStep (LevelFollower& follower, double level, const BandDynami
     if (range != 0.0)
         follower.gainSign = range < 0.0 ? -1.0 : 1.0;
     return follower.gainSign * roundToHundredth (follower.slow);
+}
+
+void stepDynamicsAhead (LevelFollower& f, DetectionAhead& ahead, const BandDynamicsSettings& settings, double rate) noexcept
+{
+    LevelFollower work = f;
+    for (int k = ahead.next; k < ahead.count; ++k)
+    {
+        auto& step = ahead.steps[(size_t) k];
+        work.meanSquare = step.meanSquare;   // the auto threshold reads it
+        work.levelDb = step.levelDb;
+        step.gainDb = bandDynamicsStep (work, step.levelDb, settings, step.length / rate);
+        step.fast = work.fast;
+        step.slow = work.slow;
+        step.programLevel = work.programLevel;
+        step.gainSign = work.gainSign;
+        step.dynamics = true;
+    }
+    // The shares taken for the steps' lengths and times, as the steps themselves take them.
+    f.envelopeSeconds = work.envelopeSeconds;
+    f.envelopeAttackMs = work.envelopeAttackMs;
+    f.envelopeReleaseMs = work.envelopeReleaseMs;
+    f.attackShare = work.attackShare;
+    f.fastShare = work.fastShare;
+    f.slowShare = work.slowShare;
+    f.programSeconds = work.programSeconds;
+    f.programRiseShare = work.programRiseShare;
+    f.programFallShare = work.programFallShare;
 }

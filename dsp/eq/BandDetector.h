@@ -70,6 +70,47 @@ void followFreeRange (LevelFollower&, double sampleRate, double low, double high
 double detectLevel (LevelFollower&, const float* a, const float* b, int numChannels, int place, int m,
                     double frequency, double sampleRate) noexcept;
 
+/** The detection of a run of sub-blocks worked out at once, ahead of the band's steps
+    that take it up one by one: each sub-block's level and the follower's detection state
+    after it, as detectLevel leaves them there. A band's detector depends on its input
+    alone, so its sub-blocks run back to back here, with no wait on what the band's gain
+    step and filter do with each level between them. */
+struct DetectionAhead
+{
+    static constexpr int most = 32;   // sub-blocks worked out at once
+
+    struct Step
+    {
+        std::array<Df1State<double>, 2> states;
+        double meanSquare = 0.0, levelDb = -120.0;
+        int start = 0, length = 0;   // the sub-block's place in its chunk
+        // The gain step after it (stepDynamicsAhead): the envelopes and programme level
+        // it leaves, and the gain it gives.
+        bool dynamics = false;
+        double fast = 0.0, slow = 0.0, programLevel = 0.0, gainSign = 1.0, gainDb = 0.0;
+    };
+
+    std::array<Step, most> steps {};
+    int count = 0, next = 0;   // steps worked out, and the next to take up
+
+    void forget() noexcept { count = next = 0; }
+};
+
+/** detectLevel over the sub-blocks of `length` samples of a, b (b may equal a with one
+    channel), `total` samples from chunk position `start` on, up to DetectionAhead::most
+    of them, into `ahead` (none in free mode). The follower keeps its state (it takes a
+    step up with takeDetectionStep); the same detections, bit for bit. */
+void detectLevelsAhead (LevelFollower&, DetectionAhead&, const float* a, const float* b, int numChannels, int place, int start,
+                        int total, int length, double frequency, double sampleRate) noexcept;
+
+/** The step of `ahead` worked out for the sub-block at `start` of `length` samples, taken
+    up into the follower (its detection state and level as detectLevel would leave them),
+    and its level in dB; with `gainDb` its gain step's too (the envelopes and programme
+    level as bandDynamicsStep would leave them), and the gain. False, taking nothing, when
+    `ahead` holds no such step next (or, asked for its gain, none with a gain step). */
+bool takeDetectionStep (LevelFollower&, DetectionAhead&, int start, int length, double& levelDb,
+                        double* gainDb = nullptr) noexcept;
+
 /** True when `stored` is not a positive value yet or `value` lies more than `tolerance`
     (a share of `stored`) away from it: the detectors' redesign test. */
 inline bool movedBeyond (double stored, double value, double tolerance) noexcept
@@ -86,11 +127,10 @@ inline double roundHalfAway (double y) noexcept
         return std::round (y);
     const double whole = (double) (long long) y;   // toward zero, exactly
     const double rest = y - whole;                 // exact
-    if (rest >= 0.5)
-        return whole + 1.0;
-    if (rest <= -0.5)
-        return whole - 1.0;
-    return std::copysign (whole, y);
+    // Selected rather than branched on: the halves a level's noise falls on are a coin's
+    // throw each sub-block. Whole plus or minus one is exact, and keeps the sign of y.
+    const double up = rest >= 0.5 ? 1.0 : 0.0, down = rest <= -0.5 ? 1.0 : 0.0;
+    return std::copysign ((whole + up) - down, y);
 }
 
 /** x rounded to a hundredth: gains move in steps the displays can show. */
@@ -118,3 +158,8 @@ struct BandDynamicsSettings
     two-stage release. Returns the band's dynamic gain in dB, signed by the range (by the
     last range not 0 while it is 0) and rounded to a hundredth. */
 double bandDynamicsStep (LevelFollower&, double levelDb, const BandDynamicsSettings&, double seconds) noexcept;
+
+/** bandDynamicsStep after each step of `ahead` not taken up yet, with its level and its
+    sub-block's length, from the follower's envelopes on (which it keeps: takeDetectionStep
+    takes each step's up). The same gains, bit for bit. */
+void stepDynamicsAhead (LevelFollower&, DetectionAhead&, const BandDynamicsSettings&, double sampleRate) noexcept;

@@ -165,6 +165,7 @@ TEST (BandDynamics, AChunkOfManySubBlocksFollowsWhatChunksOfOneGive)
         const char* name;
         std::function<void (TAVIAudioProcessor&)> setup;
         std::function<void (TAVIAudioProcessor&, int)> atBlock;   // before the 512-sample block of this index
+        int band = 3;                                             // the dynamic band
     };
     auto bands = [] (TAVIAudioProcessor& p)
     {
@@ -209,6 +210,17 @@ TEST (BandDynamics, AChunkOfManySubBlocksFollowsWhatChunksOfOneGive)
               ASSERT_TRUE (links::LinkModel (p.linkSet).validateLink (link, nullptr));
           },
           {} },
+        // No idle band ahead of it: its later sub-blocks' input is read from the channels.
+        { "the dynamic band first",
+          [&bands] (TAVIAudioProcessor& p)
+          {
+              bands (p);
+              setBand (p, 3, "dyn", 0.0f);
+              setBand (p, 0, "dyn", 1.0f);
+              setBand (p, 0, "dyn_thr", -40.0f);
+          },
+          {},
+          0 },
     };
 
     const int blocks = 60;
@@ -234,7 +246,7 @@ TEST (BandDynamics, AChunkOfManySubBlocksFollowsWhatChunksOfOneGive)
                 juce::AudioBuffer<float> buffer (channels, 2, block);
                 p->processBlock (buffer, midi);
                 if ((start + block) % 512 == 0)
-                    gains[run].push_back (p->analysis.bands[3].dynGainDb.load());
+                    gains[run].push_back (p->analysis.bands[(size_t) c.band].dynGainDb.load());
             }
         }
         ASSERT_EQ (gains[0].size(), gains[1].size());

@@ -214,3 +214,101 @@ TEST (BandDetector, InlineRoundingIsTheLibrarysForEveryInput)
         EXPECT_EQ (std::signbit (want), std::signbit (got)) << x;
     }
 }
+
+TEST (BandDetector, DetectionAndGainStepsWorkedOutAheadAreTheSubBlocksOwnBitForBit)
+{
+    // The chunk's sub-blocks detected and their gains stepped at once and taken up one by
+    // one against detectLevel and bandDynamicsStep sub-block by sub-block: every level,
+    // gain, mean square, envelope and filter state the same bit for bit, through a
+    // run-away input that restarts the detector, a last sub-block shorter than the rest,
+    // and more sub-blocks than one run of them holds (worked out again).
+    struct Case
+    {
+        int place;
+        int channels;
+        bool autoThreshold;
+    };
+    const Case cases[] { { BandPlace::stereo, 2, false }, { BandPlace::stereo, 2, true }, { BandPlace::left, 2, false },
+                         { BandPlace::right, 2, true },   { BandPlace::mid, 2, false },   { BandPlace::side, 2, true },
+                         { BandPlace::stereo, 1, false } };
+    constexpr int m = 16;
+    constexpr int total = m * (DetectionAhead::most + 9) + 7;
+    std::vector<float> left ((size_t) total), right ((size_t) total);
+    std::uint32_t seed = 99;
+    for (int i = 0; i < total; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[(size_t) i] = (float) ((double) seed / 4294967296.0 - 0.5);
+        right[(size_t) i] = 0.7f * left[(size_t) i] + (i % 3 == 0 ? 0.2f : -0.1f);
+    }
+    left[(size_t) (m * 5 + 3)] = std::numeric_limits<float>::infinity();   // the detector runs away here
+
+    for (const auto& c : cases)
+    {
+        const std::string name = "place " + std::to_string (c.place) + ", " + std::to_string (c.channels) + " channels";
+        LevelFollower each, ahead;
+        DetectionAhead steps;
+        for (auto* f : { &each, &ahead })
+        {
+            resetLevelFollower (*f);
+            detectorDesign (*f, BandShape::bell, fs, 1500.0, 1.4);
+        }
+        const float* b = c.channels > 1 ? right.data() : left.data();
+        BandDynamicsSettings settings;
+        settings.rangeDb = -9.0;
+        settings.attackMs = 2.0;
+        settings.releaseMs = 300.0;
+        settings.autoThreshold = c.autoThreshold;
+        settings.thresholdDb = -40.0;
+        int restarts = 0;
+        double lowest = 0.0;
+        for (int start = 0; start < total; start += m)
+        {
+            const int length = std::min (m, total - start);
+            const double want = detectLevel (each, left.data() + start, b + start, c.channels, c.place, length, 1500.0, fs);
+            const double wantGain = bandDynamicsStep (each, want, settings, length / fs);
+            double got = 0.0, gotGain = 0.0;
+            if (! takeDetectionStep (ahead, steps, start, length, got, &gotGain))
+            {
+                ++restarts;
+                detectLevelsAhead (ahead, steps, left.data() + start, b + start, c.channels, c.place, start, total - start, m,
+                                   1500.0, fs);
+                stepDynamicsAhead (ahead, steps, settings, fs);
+                ASSERT_TRUE (takeDetectionStep (ahead, steps, start, length, got, &gotGain)) << name << " at " << start;
+            }
+            ASSERT_EQ (want, got) << name << " at " << start;
+            ASSERT_EQ (wantGain, gotGain) << name << " at " << start;
+            ASSERT_EQ (each.fast, ahead.fast) << name << " at " << start;
+            ASSERT_EQ (each.slow, ahead.slow) << name << " at " << start;
+            ASSERT_EQ (each.programLevel, ahead.programLevel) << name << " at " << start;
+            lowest = std::min (lowest, wantGain);
+            ASSERT_EQ (each.meanSquare, ahead.meanSquare) << name << " at " << start;
+            ASSERT_EQ (each.levelDb, ahead.levelDb) << name << " at " << start;
+            for (size_t k = 0; k < 2; ++k)
+            {
+                ASSERT_EQ (each.detectorStates[k].y1, ahead.detectorStates[k].y1) << name << " at " << start;
+                ASSERT_EQ (each.detectorStates[k].y2, ahead.detectorStates[k].y2) << name << " at " << start;
+                ASSERT_EQ (each.detectorStates[k].x1, ahead.detectorStates[k].x1) << name << " at " << start;
+            }
+        }
+        EXPECT_EQ (restarts, 2) << name;
+        EXPECT_LT (lowest, -0.2) << name;               // the gain moved
+        EXPECT_GT (ahead.meanSquare, 1.0e-4) << name;   // it went on after the run-away
+    }
+
+    // A step asked for out of its order is not taken, and what was worked out is forgotten.
+    LevelFollower f;
+    resetLevelFollower (f);
+    detectorDesign (f, BandShape::bell, fs, 1500.0, 1.4);
+    DetectionAhead steps;
+    detectLevelsAhead (f, steps, left.data(), right.data(), 2, BandPlace::stereo, 32, 4 * m, m, 1500.0, fs);
+    EXPECT_EQ (steps.count, 4);
+    EXPECT_EQ (f.meanSquare, 0.0);   // the follower itself has not moved
+    double level = 0.0;
+    double gain = 0.0;
+    EXPECT_FALSE (takeDetectionStep (f, steps, 32, m, level, &gain));   // no gain steps worked out
+    detectLevelsAhead (f, steps, left.data(), right.data(), 2, BandPlace::stereo, 32, 4 * m, m, 1500.0, fs);
+    EXPECT_FALSE (takeDetectionStep (f, steps, 48, m, level));
+    EXPECT_FALSE (takeDetectionStep (f, steps, 32, m, level));
+    EXPECT_EQ (f.meanSquare, 0.0);
+}
