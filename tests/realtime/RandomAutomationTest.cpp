@@ -306,20 +306,13 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
         each with that block and its level over the larger held level.
-        - Bisected: 12 (block 115, +83 dB): Rack Zero Delay switched on restarts every
-          bay, and bay 4's FC-670, its envelopes cleared with the rest, went from -17 dB to
-          +98 dB of gain in that block. Its envelopes keep their level over the restart
-          now, and so do the channel compressors' (bay 6's Compressor restarted from
-          silence 10 dB above its gain before): the block is 5.0. The loudest is block 141
-          (+14 dB, 7900 over 1600 held): with the rack's changes from block 125 on left
-          out it is still 8700, with all the others left out 360, so the growth is in the
-          program reaching the rack. 33 (block 134, +62 dB): rack bay 3's kind changing from a
+        - Bisected: 33 (block 134, +62 dB): rack bay 3's kind changing from a
           Multiband that held its input 36 dB down; until the timer brings the new kind's
           engines the bay passes its input unchanged. The bay now hands over at the gain
           the old kind held the program at (never above unity: a hand-over that could raise
           the input took seeds 8 and 39 to +20 and +50 dB), and a compressor that the new
-          kind brings starts from the program's level; 33's loudest is then +13 dB at block
-          176, and 2, 3, 38, 48 pass. That block is bay 8's AX-102 switching its Auto Gain
+          kind brings starts from the program's level; 33's loudest is then +10 dB at block
+          176 (54 over 9.9 held), and 2, 3, 38, 48 pass. That block is bay 8's AX-102 switching its Auto Gain
           on, alone 147 over 16 held: a step the settings make (with the global Auto Gain
           off all run the same change goes from 2.4 held to 384 held, the block 30), which
           the global Auto Gain, on here, trims only as it measures it (147, 80, 22, then
@@ -355,14 +348,15 @@ namespace
           latency it is compared by. (Block 94 once reached 650, before the band
           wideners' levels, widths and pans came to glide in decibels.)
         - Bisected to the changes of one bay or band, not further: 17 (block 93, the
-          every-parameter block, +81 dB, 3600 over 0.32 held; the paced blocks before it
-          are near 60 already): rack bay 4 going from Empty to Multiband multiplies the
+          every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
+          blocks before it were near 60 already): rack bay 4 going from Empty to Multiband multiplies the
           block by 7.7, the Multiband's steady gain on that input (a Multiband started at
           its full gains for its attack time, since fixed); of the rest, band 19 created
           alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
-          is at 60 in block 92 already (7.9e-5 held); 50 (block 171, +67 dB): band 38's
-          changes from block 140 (its saturation switched on, its output at +22 dB) take
-          block 169 from under 0.02 to 0.08 alone.
+          is at 60 in block 92 already (7.9e-5 held); 50 (block 146, +34 dB, 0.087 over
+          0.0017 held; once block 171, +67 dB, where band 38's changes from block 140, its
+          saturation switched on with its output at +22 dB, took block 169 from under 0.02
+          to 0.08 alone).
         - Carried by a phase mode's latency into other settings: 5 (block 117, +44 dB):
           the tonal/transient split runs at 2.0 in blocks 96 to 98 (its settings of 95
           and 96 held give 1.4 there), the 11114-sample latency brings that to blocks 116
@@ -373,20 +367,13 @@ namespace
           at 4e-12, and without it the latency (6651 samples) still carries input four
           times the held settings', which the band saturations lift from 0.55 to 8400
           (held: 0.07 to 200).
-        - A band still playing an older design: 23 (block 185, +21 dB): band 62's move
-          from its drawn filter to Phaser Band Pass Resonant (block 184) leaves the drawn
-          filter alone for the new shape's warm-up, then crossfading, 9 blocks; 43.9 is
-          5.3 dB over the settings of block 181 held (23.9; 183: 16). 14 (block 181, +26
-          dB): band 22 (Comb Tilt Resonant) keeps +23.7 dB until block 188 for a gain set
-          at block 173, and band 11 (Xpander, resonance 3.94) 3.9 kHz until block 189 for
-          155 Hz set at block 172, each change waiting for a running crossfade and then a
-          warm-up; frozen at block 174 the bands stay some 300 times over their held
-          level for 15 blocks, which the widener's expander and the automatic gain (at
-          +36 dB) lift further. 41 (block 116, at the output bound, 1.3 and 205 held):
-          band 4's Phaser Extended of blocks 97 to 105 (14 repeats at 73.4 % feedback,
-          mix 49.9 %: each repeat's network lifts DC and Nyquist by 4.55 dB, the chain by
-          63.7 dB) plays on through two crossfades waiting on each other until block 115,
-          into band saturations that lift it 1e5 times.
+        - A band still playing an older design: 23 (block 185, +21 dB, 43.8 over 3.8
+          held): band 62's move from its drawn filter to Phaser Band Pass Resonant (block
+          184) waits for no crossfade (the drawn filter came with the band switched on at
+          block 179, from no design): it starts at once, and the drawn filter plays alone
+          for the new shape's 50 ms warm-up and then fades for 50 ms; blocks 184 and 185
+          (40, 43.8) are 5.3 dB over the settings of block 181 held (23.9; 183: 16), with
+          the drawn filter under the later settings of the other bands.
         - 27 (block 156, +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
           11), all in the band saturations (their output over their input 20, 110, 290);
           band 66 switched on at block 155 (its saturation at +21.4 dB out) alone takes it
@@ -395,6 +382,21 @@ namespace
           on at block 95) reads back the equaliser's output of block 93 (1.0), the old
           phase mode's last sound before the mode changed; frozen at block 94 the same
           echo comes (0.57).
+        - No longer bursting: 12 (block 145, 123 over 104 held at block 134, which the
+          latency carries; once block 115, +83 dB, Rack Zero Delay switched on restarting
+          bay 4's FC-670 and bay 6's Compressor from rest, and block 141, +14 dB, growth in
+          the program reaching the rack), 14 (block 179, 0.17 under 0.22 held; once block
+          181, +26 dB: band 22's Comb Tilt Resonant kept +23.7 dB until block 188 for a
+          gain set at block 173, and band 11's Xpander 3.9 kHz until block 189 for 155 Hz
+          set at block 172, each change waiting for a running crossfade and then a
+          warm-up) and 41 (block 130, at the output bound, 9982 held at block 129; once
+          block 116: band 4's Phaser Extended, 14 repeats at 73.4 % feedback lifting DC
+          and Nyquist by 63.7 dB, played on through two crossfades waiting on each other).
+          A shape change meeting a running crossfade still waits for it; letting it take
+          the unheard new design's place, or end the crossfade within 20 ms, brings it
+          some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
+          49 over the bound (passing seeds carry bursts that a louder block hides: seed
+          7's block 178 is 106 over 4.6 held, under block 161's 145 over 952).
         Under a phase mode's latency a burst may carry the sound of any setting between the
         blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
         with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
@@ -402,7 +404,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 5, 9, 12, 13, 14, 17, 20, 23, 27, 31, 33, 36, 41, 42, 50 };
+    constexpr int seedsStillBursting[] { 5, 9, 13, 17, 20, 23, 27, 31, 33, 36, 42, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
