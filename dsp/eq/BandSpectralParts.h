@@ -19,11 +19,20 @@ struct BandSpectralParts
     std::array<LevelFollower, maxParts> specPartFollowers {};
     std::array<BiquadCoeffs, maxParts> specPartBells {};
     SectionState specPartStates[2][maxParts] {};
+    /** The bells' memories on the band's old filter while the band crossfades from it: the
+        bells cut both filters, each on memories of its own, taken over from the running
+        ones when the crossfade starts (as the old filter takes over the band's). */
+    SectionState oldPartStates[2][maxParts] {};
     float specMean = 0.0f;
     bool specMeanValid = false;
 
     /** Runs the bells in series over one channel's samples. */
     void runBells (int channel, double* samples, int numSamples) noexcept;
+    /** The same on the old filter's memories. */
+    void runOldBells (int channel, double* samples, int numSamples) noexcept;
+    /** A crossfade starts: the old filter's bells go on from the running memories, the
+        new filter's keep theirs. */
+    void handBellStatesToOld() noexcept;
     void clearBellStates() noexcept;
 };
 
