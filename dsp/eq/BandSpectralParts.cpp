@@ -106,7 +106,8 @@ void BandSpectralParts::runBells (int channel, double* samples, int numSamples) 
 
 void BandSpectralParts::runOldBells (int channel, double* samples, int numSamples) noexcept
 {
-    runBellsOn (*this, oldPartStates[channel], samples, numSamples);
+    if (oldParts > 0 && specParts == oldParts && specPartFreq[0] == oldFirstFrequency && specPartQ == oldPartQ)
+        runBellsOn (*this, oldPartStates[channel], samples, numSamples);
 }
 
 void BandSpectralParts::handBellStatesToOld() noexcept
@@ -114,6 +115,9 @@ void BandSpectralParts::handBellStatesToOld() noexcept
     for (int c = 0; c < 2; ++c)
         for (int part = 0; part < maxParts; ++part)
             oldPartStates[c][part] = specPartStates[c][part];
+    oldParts = specParts;
+    oldFirstFrequency = specPartFreq[0];
+    oldPartQ = specPartQ;
 }
 
 void BandSpectralParts::clearBellStates() noexcept
