@@ -60,12 +60,22 @@ namespace
         return isStatefulCreativeModel (state.model) ? &state : nullptr;
     }
 
+    /** The band's filter on one path: its current one, or (oldFilter) the one it crossfades
+        from, each followed by the band's spectral bells on memories of its own. */
     void runPath (const PathInput& input, int place, const BiquadCascade& cascade, const BiquadCascade* previous,
-                  SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells,
-                  CreativeFilterState* creative, CreativeDelayBuffer* buffer,
-                  double (&out)[2][BandRecord::subBlock]) noexcept
+                  SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells, bool oldFilter,
+                  CreativeFilterState* creative, CreativeDelayBuffer* buffer, double (&out)[2][BandRecord::subBlock]) noexcept
     {
         const int m = input.m;
+        auto runBells = [bells, oldFilter, m] (int channel, double* x)
+        {
+            if (bells == nullptr)
+                return;
+            if (oldFilter)
+                bells->runOldBells (channel, x, m);
+            else
+                bells->runBells (channel, x, m);
+        };
         for (int c = 0; c < input.numChannels; ++c)
             std::copy (input.in[c], input.in[c] + m, out[c]);
 
@@ -81,8 +91,7 @@ namespace
                 double* const lane[1] { x };
                 runCascadeLanes<1> (cascade, previous, laneStates, lane, m);
             }
-            if (bells != nullptr)
-                bells->runBells (channel, x, m);
+            runBells (channel, x);
         };
 
         if (input.numChannels == 2 && place == BandPlace::stereo && creative != nullptr)
@@ -95,11 +104,8 @@ namespace
             SectionState* const laneStates[2] { states[0], states[1] };
             double* const lanes[2] { out[0], out[1] };
             runCascadeLanes<2> (cascade, previous, laneStates, lanes, m);
-            if (bells != nullptr)
-            {
-                bells->runBells (0, out[0], m);
-                bells->runBells (1, out[1], m);
-            }
+            runBells (0, out[0]);
+            runBells (1, out[1]);
         }
         else if (input.numChannels < 2)
         {
@@ -160,8 +166,8 @@ namespace bandstage
         double processed[2][BandRecord::subBlock];
         if (runsNew)
         {
-            runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr,
-                     r.cascadeStates, &r.dynamics.spectral, runningCreative (r.creative, false), lines, processed);
+            runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.cascadeStates,
+                     &r.dynamics.spectral, false, runningCreative (r.creative, false), lines, processed);
 
             // Stereo depth keeps the band's effect on the side and lessens it on the mid.
             const float depthAmount = stage.depthAmounts[(size_t) band];
@@ -177,7 +183,7 @@ namespace bandstage
         if (runsOld)
         {
             double old[2][BandRecord::subBlock];
-            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, nullptr,
+            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, &r.dynamics.spectral, true,
                      runningCreative (r.creative, true), lines, old);
             // Over the whole band the old filter crossfades into the new; where each has a
             // place of its own, each fades against the signal it is given.

@@ -405,6 +405,7 @@ namespace
                         r.oldCascadeStates[c][s] = r.cascadeStates[c][s];
                         r.cascadeStates[c][s] = {};
                     }
+                r.dynamics.spectral.handBellStatesToOld();
                 r.bandXfadePos = warmsUp ? -1.0f : 0.0f;
                 r.bandXfadeStep = (float) (1.0 / ((warmsUp ? structuralFadeSeconds : placementFadeSeconds) * view.sampleRate));
                 fadeStarted = true;

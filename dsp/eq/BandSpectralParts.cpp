@@ -83,24 +83,49 @@ double specSensOffset (double sensitivity) noexcept { return 12.0 - 0.16 * sensi
 double specAttackMs (double speed) noexcept { return 50.0 * std::pow (0.01, speed); }
 double specReleaseMs (double speed) noexcept { return 800.0 * std::pow (0.0375, speed); }
 
+namespace
+{
+    void runBellsOn (const BandSpectralParts& parts, SectionState* states, double* samples, int numSamples) noexcept
+    {
+        for (int part = 0; part < parts.specParts; ++part)
+        {
+            const auto& c = parts.specPartBells[(size_t) part];
+            auto& s = states[part];
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = processSection (c, s, samples[i]);
+            if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
+                s = {};
+        }
+    }
+}
+
 void BandSpectralParts::runBells (int channel, double* samples, int numSamples) noexcept
 {
-    for (int part = 0; part < specParts; ++part)
-    {
-        const auto& c = specPartBells[(size_t) part];
-        auto& s = specPartStates[channel][part];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSection (c, s, samples[i]);
-        if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
-            s = {};
-    }
+    runBellsOn (*this, specPartStates[channel], samples, numSamples);
+}
+
+void BandSpectralParts::runOldBells (int channel, double* samples, int numSamples) noexcept
+{
+    if (oldParts > 0 && specParts == oldParts && specPartFreq[0] == oldFirstFrequency && specPartQ == oldPartQ)
+        runBellsOn (*this, oldPartStates[channel], samples, numSamples);
+}
+
+void BandSpectralParts::handBellStatesToOld() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int part = 0; part < maxParts; ++part)
+            oldPartStates[c][part] = specPartStates[c][part];
+    oldParts = specParts;
+    oldFirstFrequency = specPartFreq[0];
+    oldPartQ = specPartQ;
 }
 
 void BandSpectralParts::clearBellStates() noexcept
 {
-    for (auto& channel : specPartStates)
-        for (auto& s : channel)
-            s = {};
+    for (auto* states : { &specPartStates, &oldPartStates })
+        for (auto& channel : *states)
+            for (auto& s : channel)
+                s = {};
 }
 
 SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralPartsSettings& settings, const float* a,

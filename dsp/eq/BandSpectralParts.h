@@ -19,11 +19,25 @@ struct BandSpectralParts
     std::array<LevelFollower, maxParts> specPartFollowers {};
     std::array<BiquadCoeffs, maxParts> specPartBells {};
     SectionState specPartStates[2][maxParts] {};
+    /** The bells' memories on the band's old filter while the band crossfades from it: the
+        bells cut both filters, each on memories of its own, taken over from the running
+        ones when the crossfade starts (as the old filter takes over the band's). */
+    SectionState oldPartStates[2][maxParts] {};
+    /** The layout the old filter's bells were taken over with: once the parts are laid out
+        anew (another shape, range or count) they no longer belong to the old filter, which
+        then plays without them. */
+    int oldParts = 0;
+    float oldFirstFrequency = 0.0f, oldPartQ = 0.0f;
     float specMean = 0.0f;
     bool specMeanValid = false;
 
     /** Runs the bells in series over one channel's samples. */
     void runBells (int channel, double* samples, int numSamples) noexcept;
+    /** The same on the old filter's memories, while the layout it was taken over with stands. */
+    void runOldBells (int channel, double* samples, int numSamples) noexcept;
+    /** A crossfade starts: the old filter's bells go on from the running memories, the
+        new filter's keep theirs. */
+    void handBellStatesToOld() noexcept;
     void clearBellStates() noexcept;
 };
 

@@ -3,6 +3,8 @@
 
 #include "RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
 #include "editor/modules/LinkModel.h"
 #include "processor/BandDynamics.h"
 #include "tests/processor/ProcessorTestHook.h"
@@ -262,5 +264,63 @@ TEST (BandDynamics, AChunkOfManySubBlocksFollowsWhatChunksOfOneGive)
         EXPECT_LT (10.0 * std::log10 (error / power + 1.0e-40), -120.0);
         // The gain moved: the band's dynamics acted all along.
         EXPECT_LT (*std::min_element (gains[0].begin(), gains[0].end()), -1.0f);
+    }
+}
+
+TEST (BandDynamics, SpectralCutStaysOnThroughAModelCrossfade)
+{
+    // A creative model whose own settings jump plays its old filter alone for a while,
+    // then crossfades from it. The band's spectral bells cut both filters: the tone they
+    // hold down must not come up by their cut the moment the change is taken, nor while
+    // the filters cross. The settings changed here are ones the model does not use, so
+    // the band's sound should not move at all.
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 0.3f);
+    setBand (*p, 0, "adv", (float) CreativeModel::peakEq);
+    setBand (*p, 0, "spec", 1.0f);
+    setBand (*p, 0, "spec_amt", 12.0f);
+    p->prepareToPlay (fs, 512);
+
+    // One programme, played on in pieces: a tone the spectral parts cut, under noise.
+    constexpr int settle = 96256, piece = 9728, between = 48128;
+    auto x = noise (2, settle + 2 * (piece + between), 8, 0.02f);
+    const auto tone = sine (2, (int) x[0].size(), 1000.0, fs, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < x[0].size(); ++i)
+            x[(size_t) c][i] += tone[(size_t) c][i];
+    size_t at = 0;
+    auto play = [&] (int length)
+    {
+        Signal part (2);
+        for (int c = 0; c < 2; ++c)
+            part[(size_t) c].assign (x[(size_t) c].begin() + (long) at, x[(size_t) c].begin() + (long) at + length);
+        at += (size_t) length;
+        return process (*p, part, 512);
+    };
+
+    const auto settled = play (settle);
+    const auto& r = ProcessorTestHook::bandStage (*p).records[0];
+    float deepest = 0.0f;
+    for (int i = 0; i < r.dynamics.spectral.specParts; ++i)
+        deepest = std::min (deepest, r.dynamics.spectral.specPartReduction[(size_t) i]);
+    ASSERT_LT (deepest, -6.0f);   // a cut the change would show
+    const float before = peak (settled[0], settle - 4800, settle);
+
+    struct Case
+    {
+        const char* suffix;
+        float value;
+    };
+    for (auto c : { Case { "adv_dtype", 1.0f }, Case { "adv_mode", 2.0f } })
+    {
+        setBand (*p, 0, c.suffix, c.value);
+        auto y = play (512);
+        ASSERT_LT (r.bandXfadePos, 0.0f) << c.suffix << ": the change plays the old filter alone first";
+        const auto rest = play (piece - 512);
+        y[0].insert (y[0].end(), rest[0].begin(), rest[0].end());
+        // The old filter alone (50 ms), then the crossfade (50 ms).
+        for (size_t from = 0; from + 480 <= 9600; from += 480)
+            EXPECT_NEAR (db (peak (y[0], from, from + 480) / before), 0.0, 0.5) << c.suffix << ", at sample " << from;
+        play (between);
     }
 }
