@@ -345,7 +345,13 @@ namespace
           FET 76, deeper reduction is taken at once for 5 ms after such a change.
         - TP-610, seed 87: the polarity flipped with the output lowered 26 dB: the output
           gain crossed zero on its 15 ms glide, its old sign's part still hot while the mix
-          rose from nearly none (10 dB); the part of the old sign falls in 2 ms. */
+          rose from nearly none (10 dB); the part of the old sign falls in 2 ms.
+        - Dual Comp, seeds 103, 112 and 100: a drive raised 30 dB at once met the feedback
+          loop's reduction at the path's own attack (tens of ms, hundreds in "Limit"), under
+          an output raised at once with it (12 dB). A raised drive ramps up over 5 ms while
+          the reduction rises at a 1 ms attack, and a raised output glides up in dB. Seed
+          41: a drive lowered 27 dB under the automatic gain ran the colour stage's filters
+          on their hot past under the raised trim (9 dB); they are rescaled with the drive. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -451,6 +457,10 @@ namespace
         { ModuleKind::tl17, 136, "raised drive or harder position at the attack" },
         { ModuleKind::tl17, 141, "raised drive or harder position at the attack" },
         { ModuleKind::tp610, 87, "polarity through zero slowly under a lowered output and raised mix" },
+        { ModuleKind::dualComp, 103, "drive and output raised at once at the loop's attack" },
+        { ModuleKind::dualComp, 112, "drive raised at once at the loop's attack" },
+        { ModuleKind::dualComp, 100, "output raised at once over a raised drive's first milliseconds" },
+        { ModuleKind::dualComp, 41, "drive lowered through the colour filters' hot past" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
