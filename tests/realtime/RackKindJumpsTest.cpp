@@ -351,7 +351,11 @@ namespace
           an output raised at once with it (12 dB). A raised drive ramps up over 5 ms while
           the reduction rises at a 1 ms attack, and a raised output glides up in dB. Seed
           41: a drive lowered 27 dB under the automatic gain ran the colour stage's filters
-          on their hot past under the raised trim (9 dB); they are rescaled with the drive. */
+          on their hot past under the raised trim (9 dB); they are rescaled with the drive.
+        - XC-8, seeds 116, 78 and 93: the input raised 15 dB and more (which its detector
+          reads) with the output met the detector level and envelopes at their attack, so
+          the hotter setting passed its first milliseconds nearly unreduced (10 dB); for
+          5 ms after a raised input or another law their rises are taken at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -461,6 +465,9 @@ namespace
         { ModuleKind::dualComp, 112, "drive raised at once at the loop's attack" },
         { ModuleKind::dualComp, 100, "output raised at once over a raised drive's first milliseconds" },
         { ModuleKind::dualComp, 41, "drive lowered through the colour filters' hot past" },
+        { ModuleKind::xc8, 116, "raised input and output at the detector's attack" },
+        { ModuleKind::xc8, 78, "raised input and output at the detector's attack" },
+        { ModuleKind::xc8, 93, "raised input and output at the detector's attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
