@@ -355,7 +355,11 @@ namespace
         - XC-8, seeds 116, 78 and 93: the input raised 15 dB and more (which its detector
           reads) with the output met the detector level and envelopes at their attack, so
           the hotter setting passed its first milliseconds nearly unreduced (10 dB); for
-          5 ms after a raised input or another law their rises are taken at once. */
+          5 ms after a raised input or another law their rises are taken at once.
+        - Compressor and FET Compressor, seeds 77 and 5; Vari-Mu Compressor, seeds 75 and
+          24: a harder ratio (or a lower threshold, another knee) at an attack of hundreds
+          of ms came far behind a makeup raised 26 dB on its short glide (10 dB); deeper
+          reduction is taken at once for 5 ms after such a change. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -468,6 +472,12 @@ namespace
         { ModuleKind::xc8, 116, "raised input and output at the detector's attack" },
         { ModuleKind::xc8, 78, "raised input and output at the detector's attack" },
         { ModuleKind::xc8, 93, "raised input and output at the detector's attack" },
+        { ModuleKind::compressor, 77, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::compressor, 5, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::fetCompressor, 77, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::fetCompressor, 5, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::variMuCompressor, 75, "harder law at a slow attack under a raised makeup" },
+        { ModuleKind::variMuCompressor, 24, "harder law at a slow attack under a raised makeup" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
