@@ -359,7 +359,11 @@ namespace
         - Compressor and FET Compressor, seeds 77 and 5; Vari-Mu Compressor, seeds 75 and
           24: a harder ratio (or a lower threshold, another knee) at an attack of hundreds
           of ms came far behind a makeup raised 26 dB on its short glide (10 dB); deeper
-          reduction is taken at once for 5 ms after such a change. */
+          reduction is taken at once for 5 ms after such a change.
+        - Saturation, seeds 81, 54 and 118: the output raised 28 dB at once over a drive
+          raised 22 dB whose automatic level, moved across the block as a plain gain, still
+          stood near its old value while the drive was near its new one (8 dB). The drive
+          and its level move in decibels together, and a raised output glides up. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -478,6 +482,9 @@ namespace
         { ModuleKind::fetCompressor, 5, "harder ratio at a slow attack under a raised makeup" },
         { ModuleKind::variMuCompressor, 75, "harder law at a slow attack under a raised makeup" },
         { ModuleKind::variMuCompressor, 24, "harder law at a slow attack under a raised makeup" },
+        { ModuleKind::saturation, 81, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::saturation, 54, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
