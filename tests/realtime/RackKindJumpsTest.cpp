@@ -363,7 +363,10 @@ namespace
         - Saturation, seeds 81, 54 and 118: the output raised 28 dB at once over a drive
           raised 22 dB whose automatic level, moved across the block as a plain gain, still
           stood near its old value while the drive was near its new one (8 dB). The drive
-          and its level move in decibels together, and a raised output glides up. */
+          and its level move in decibels together, and a raised output glides up.
+        - Opto 2A, seed 123: the gain lowered 50 dB under a mix raised at once from 2 %
+          let the output stage's filters ring their past at the old, hot gain (8 dB); a
+          lowered gain rescales them. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -485,6 +488,7 @@ namespace
         { ModuleKind::saturation, 81, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::saturation, 54, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
