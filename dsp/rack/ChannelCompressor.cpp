@@ -65,6 +65,7 @@ void resetChannelCompState (ChannelCompState& s) noexcept
     s.dcOutput[0] = s.dcOutput[1] = 0.0f;
     s.glidesPrimed = false;
     s.settleOnStart = false;
+    s.catchLeft = 0;
 }
 
 void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, float* const* channels, int numChannels,
@@ -98,6 +99,11 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
         s.mixNow = mix;
         s.glidesPrimed = true;
     }
+    else if (threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee)
+        s.catchLeft = (int) (0.005 * fs);
+    s.lastThreshold = threshold;
+    s.lastRatio = ratio;
+    s.lastKnee = knee;
     const float t0 = std::tanh (variMuBias);
     const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
 
@@ -168,21 +174,24 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
             target = reductionFor (10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb);
         }
 
+        const bool catching = s.catchLeft > 0;
+        s.catchLeft -= catching ? 1 : 0;
         switch (mode)
         {
             case channelCompFet:
             {
-                const float c = e > target ? attackCoef
-                                           : std::pow (releaseCoef, 1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
+                const float c
+                    = e > target ? (catching ? 0.0f : attackCoef)
+                                 : std::pow (releaseCoef, 1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
                 e = target + (e - target) * c;
                 break;
             }
             case channelCompOpto:
             {
-                const float c1 = s.fastStage > target ? attackCoef : fast60;
+                const float c1 = s.fastStage > target ? (catching ? 0.0f : attackCoef) : fast60;
                 s.fastStage = target + (s.fastStage - target) * c1;
                 const float slowRelease = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
-                const float c2 = s.slowStage > target ? attackCoef : slowRelease;
+                const float c2 = s.slowStage > target ? (catching ? 0.0f : attackCoef) : slowRelease;
                 s.slowStage = target + (s.slowStage - target) * c2;
                 e = (s.fastStage + s.slowStage) * 0.5f;
                 const float memoryTarget = std::min (-e / 10.0f, 1.0f);
@@ -192,7 +201,7 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
             }
             default:
             {
-                const float c = e > target ? attackCoef : releaseCoef;
+                const float c = e > target ? (catching ? 0.0f : attackCoef) : releaseCoef;
                 e = target + (e - target) * c;
                 break;
             }

@@ -26,6 +26,12 @@ struct ChannelCompState
         the first block starts the detector at the reduction that block's level calls for
         instead of at rest. A plain reset leaves it alone. */
     bool settleOnStart = false;
+    /** A setting that asks for more reduction at once (a lower threshold, a harder ratio,
+        another knee) met the envelope at its attack, so the new setting (and a makeup
+        raised with it) played its first tens of milliseconds nearly unreduced: for 5 ms
+        after one, deeper reduction is taken at once. The last block's law decides it. */
+    float lastThreshold = 0.0f, lastRatio = 0.0f, lastKnee = 0.0f;
+    int catchLeft = 0;
 };
 
 /** The compressors' modes, chosen by the engine type clamped to 0..3. */

@@ -77,6 +77,10 @@ namespace
 
     const ColourConstants colourConstants;   // built once, with the program
 
+    // A raised drive ramps up over 5 ms; while it does and for 5 ms after it (or after
+    // another mode or side-chain filter) the reduction rises at a 1 ms attack.
+    constexpr double driveRampSeconds = 0.005, catchSeconds = 0.005, catchAttackMs = 1.0;
+
     double colour (const DualCompEngine& e, DualCompChannel& c, const ColourConstants& k, double u) noexcept
     {
         double v = u;
@@ -123,10 +127,30 @@ namespace
     struct PathSettings
     {
         int mode = 0;
-        double drive = 1.0, trim = 1.0, output = 1.0, offset = 1.0;
+        bool autoGain = false;
+        double drive = 1.0, trim = 1.0, offset = 1.0;
+        double outputDb = 0.0;
         const DualCompModeFit* fit = nullptr;
         double attack = 0.0, release = 0.0, smoothing = 0.0;
     };
+
+    /** The drive into the loop in dB: the input knob's (0..20) and the time offset's. */
+    double driveDbOf (double knob, double offsetDb) noexcept
+    {
+        return 2.0 * taper (dualcomp::inputTaper, 21, knob) + offsetDb;
+    }
+
+    /** The path's drive, offset and trim for the channel's input knob and offset as
+        played. The trim answers the drive and goes with it (as does the automatic gain,
+        which answers the net level). */
+    void setDrive (PathSettings& ps, const DualCompChannel& ch) noexcept
+    {
+        const double inDb = taper (dualcomp::inputTaper, 21, ch.knob);
+        const double netDb = ps.mode >= 1 ? inDb : taper (dualcomp::outModeInputTaper, 21, ch.knob);
+        ps.drive = gainOf (2.0 * inDb);
+        ps.offset = gainOf (ch.offsetDb);
+        ps.trim = gainOf ((double) dualcomp::modeTrim[ps.mode] + netDb - 2.0 * inDb - (ps.autoGain ? netDb : 0.0));
+    }
 
     template <typename Fn>
     void forEachSection (DualCompChannel& c, Fn&& fn) noexcept
@@ -169,6 +193,8 @@ void DualCompEngine::reset() noexcept
 {
     channel[0] = {};
     channel[1] = {};
+    steps[0] = {};
+    steps[1] = {};
     preparedRate = 0.0;
     sidechainChoice[0] = sidechainChoice[1] = -1;
 }
@@ -189,24 +215,26 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
     const float attack[2] { p.d_att1, p.d_att2 }, release[2] { p.d_rel1, p.d_rel2 };
     const int modeChoice[2] { p.d_mode1, p.d_mode2 }, scChoice[2] { p.d_sc1, p.d_sc2 };
 
+    const int rampLength = std::max (1, (int) std::lround (driveRampSeconds * fs));
+    const int catchLength = (int) std::lround (catchSeconds * fs);
+
     PathSettings path[2];
     for (int k = 0; k < 2; ++k)
     {
         const int src = p.d_link ? 0 : k;
         auto& ps = path[k];
+        auto& ch = e.channel[k];
+        auto& st = e.steps[k];
         const int m = std::clamp (modeChoice[src], 0, 3);
         ps.mode = m;
+        ps.autoGain = p.d_auto;
         const double knob = std::clamp ((double) input[src], 0.0, 1.0) * 20.0;
-        const double inDb = taper (dualcomp::inputTaper, 21, knob);
-        ps.drive = gainOf (2.0 * inDb);
-        const double netDb = m >= 1 ? inDb : taper (dualcomp::outModeInputTaper, 21, knob);
-        ps.trim = gainOf ((double) dualcomp::modeTrim[m] + netDb - 2.0 * inDb);
-        const double outDb = p.d_auto ? -netDb : taper (dualcomp::outputTaper, 21, std::clamp ((double) output[src], 0.0, 1.0) * 20.0);
-        ps.output = gainOf (outDb);
-        ps.offset = gainOf (dualCompCurveOffset (m, attack[src], release[src]));
+        const double offsetDb = dualCompCurveOffset (m, attack[src], release[src]);
+        ps.outputDb = p.d_auto ? 0.0 : taper (dualcomp::outputTaper, 21, std::clamp ((double) output[src], 0.0, 1.0) * 20.0);
 
         const int c = std::clamp (scChoice[src], 0, 5);
-        if (c != e.sidechainChoice[k])
+        const bool sidechainChanged = c != e.sidechainChoice[k];
+        if (sidechainChanged)
             designSidechain (e, k, c, fs);
 
         if (m >= 1)
@@ -217,6 +245,58 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
             ps.release = timeCoefficient (geometric (fit.release, 11, (double) release[src] - 1.0), fs);
             ps.smoothing = timeCoefficient (fit.smoothingTime, fs);
         }
+
+        if (st.mode < 0)
+        {
+            ch.outputDb = ps.outputDb;
+            ch.knob = knob;
+            ch.offsetDb = offsetDb;
+            st.rampSamples = 0;
+        }
+        else
+        {
+            // A lowered drive (the input knob or the time settings' offset) is taken at
+            // once; the colour stage's filters, holding their past at the old drive, are
+            // rescaled so that the past plays at the level the new drive gives it. Left
+            // as it was, a drive lowered tens of dB kept the saturator hot for
+            // milliseconds under the trim raised at once with it.
+            const double before = driveDbOf (ch.knob, ch.offsetDb);
+            if (knob < ch.knob)
+                ch.knob = knob;
+            if (offsetDb < ch.offsetDb)
+                ch.offsetDb = offsetDb;
+            const double rho = gainOf (driveDbOf (ch.knob, ch.offsetDb) - before);
+            if (rho != 1.0)
+                for (auto* sections : { ch.emphasis, ch.deemphasis })
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        auto& section = sections[i];
+                        section.x1 *= rho;
+                        section.x2 *= rho;
+                        section.y1 *= rho;
+                        section.y2 *= rho;
+                    }
+
+            // A raised one ramps up over a few milliseconds, and while it does (and
+            // after another mode or side-chain filter) the reduction's rises run at the
+            // catching attack: at once the hotter drive met the reduction at the path's
+            // own attack and played its first tens of milliseconds nearly unreduced.
+            const bool raised = knob > ch.knob || offsetDb > ch.offsetDb;
+            if (raised && (knob != ch.knobTarget || offsetDb != ch.offsetTargetDb || st.rampSamples == 0))
+            {
+                st.rampSamples = rampLength;
+                ch.knobStep = (knob - ch.knob) / rampLength;
+                ch.offsetStepDb = (offsetDb - ch.offsetDb) / rampLength;
+            }
+            else if (! raised)
+                st.rampSamples = 0;
+            if (m >= 1 && (raised || m != st.mode || sidechainChanged))
+                st.catchSamples = std::max (st.catchSamples, (raised ? st.rampSamples : 0) + catchLength);
+        }
+        ch.knobTarget = knob;
+        ch.offsetTargetDb = offsetDb;
+        st.mode = m;
+        setDrive (ps, ch);
     }
 
     // 3. Block-wide settings.
@@ -225,6 +305,10 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
     const bool applyWidth = count == 2 && std::abs (widthFactor - 1.0) > 1e-6;
     const int sidechainSections = e.sidechainChoice[0] > 0 || e.sidechainChoice[1] > 0 ? 4 : 2;
     const bool midSide = p.d_ms && count == 2;
+
+    const double outputRise = timeCoefficient (15.0, fs);
+    const double catchAttack = timeCoefficient (catchAttackMs, fs);
+    double outputGain[2] { gainOf (e.channel[0].outputDb), gainOf (e.channel[1].outputDb) };
 
     double reduction[2] {}, inputPeak = 0.0, outputPeak = 0.0;
 
@@ -240,13 +324,29 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
         for (int k = 0; k < count; ++k)
         {
             auto& c = e.channel[k];
-            const auto& ps = path[k];
+            auto& st = e.steps[k];
+            auto& ps = path[k];
+            if (st.rampSamples > 0)
+            {
+                if (--st.rampSamples == 0)
+                {
+                    c.knob = c.knobTarget;
+                    c.offsetDb = c.offsetTargetDb;
+                }
+                else
+                {
+                    c.knob += c.knobStep;
+                    c.offsetDb += c.offsetStepDb;
+                }
+                setDrive (ps, c);
+            }
             const double x = pathIn[k] * ps.drive;
             double wet;
             if (ps.mode == 0)
             {
                 wet = colour (e, c, colourConstants, x * ps.offset);
                 c.gainDb = 0.0;
+                st.catchSamples = 0;
             }
             else
             {
@@ -262,17 +362,27 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
                     d = run (e.sidechain[k][i], c.sidechain[i], d);
                 const double over = levelDb (std::abs (d)) - (double) fit.threshold;
                 const double target = ((double) fit.ratio - 1.0) * dualCompKneeCurve (fit, over);
-                follow (c.envelope, target, target > c.envelope ? ps.attack : ps.release);
+                const bool catching = st.catchSamples > 0;
+                st.catchSamples -= catching ? 1 : 0;
+                follow (c.envelope, target,
+                        target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
                 follow (c.gainDb, c.envelope, ps.smoothing);
                 reduction[k] = std::max (reduction[k], c.gainDb);
                 wet = y;
             }
 
-            wet *= ps.trim;
+            if (c.outputDb != ps.outputDb)
+            {
+                follow (c.outputDb, ps.outputDb, ps.outputDb > c.outputDb ? outputRise : 1.0);
+                if (std::abs (c.outputDb - ps.outputDb) < 1.0e-7)
+                    c.outputDb = ps.outputDb;
+                outputGain[k] = gainOf (c.outputDb);
+            }
+            wet *= ps.trim * outputGain[k];
             if (p.d_analog)
                 for (int i = 0; i < 3; ++i)
                     wet = run (e.analog[i], c.analog[i], wet);
-            w[k] = wet * ps.output;
+            w[k] = wet;
         }
 
         // 7. Stereo output: decode, mix against the unencoded input, width, IN fade.
@@ -303,12 +413,16 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
 
     // A channel driven non-finite starts over on its own; tiny values are cleared before
     // they turn into denormals.
-    for (auto& c : e.channel)
+    for (int k = 0; k < 2; ++k)
     {
+        auto& c = e.channel[k];
         bool ok = std::isfinite (c.envelope) && std::isfinite (c.gainDb);
         forEachSection (c, [&ok] (const Section& s) { ok = ok && finite (s); });
         if (! ok)
+        {
             c = {};
+            e.steps[k] = {};
+        }
         forEachSection (c, [] (Section& s) { flushTiny (s); });
         flushTiny (c.envelope);
         flushTiny (c.gainDb);

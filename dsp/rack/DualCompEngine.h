@@ -16,6 +16,24 @@ struct DualCompChannel
     fitted::Section analog[3];
     double envelope = 0.0;          // the gain computer's first stage
     double gainDb = 0.0;            // the smoothed reduction (positive reduces)
+
+    /** The output gain as played, in dB: a raised one glides up (15 ms), a lowered one
+        is taken at once. Taken at once, an output raised tens of dB lifted the first
+        milliseconds of a drive raised with it, before the loop's reduction had caught up. */
+    double outputDb = 0.0;
+    /** The input knob (0..20) and the time settings' level offset (dB) as played, with
+        their targets: a lowered one is taken at once, a raised one ramps up by the
+        steps. */
+    double knob = 0.0, knobTarget = 0.0, knobStep = 0.0;
+    double offsetDb = 0.0, offsetTargetDb = 0.0, offsetStepDb = 0.0;
+};
+
+/** A channel's counters beside its record (which holds doubles only). */
+struct DualCompChannelSteps
+{
+    int rampSamples = 0;    // left of the raised drive's ramp
+    int catchSamples = 0;   // left in which the reduction rises at the catching attack
+    int mode = -1;          // of the last block; -1: no block since the reset
 };
 
 /** The Dual Comp feedback compressor and limiter of a rack bay (two bays wide): two
@@ -24,6 +42,7 @@ struct DualCompChannel
 struct DualCompEngine
 {
     DualCompChannel channel[2];
+    DualCompChannelSteps steps[2];
     BiquadCoeffs emphasis[3];
     BiquadCoeffs deemphasis[3];     // the exact inverses of the emphasis
     BiquadCoeffs analog[3];

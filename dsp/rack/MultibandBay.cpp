@@ -273,6 +273,7 @@ void resetMultibandState (MultibandSlotState& state) noexcept
     state.historyPos = 0;
     state.started = false;
     state.catchLeft = 0;
+    state.polarity[0] = state.polarity[1] = 1.0f;
 }
 
 void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
@@ -338,9 +339,12 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
     // reduction holds it a moment later: its envelopes start at the reduction the
     // peak of each band in this block calls for (the filters run over the block on a
     // copy, so the block itself is split as usual).
+    const float polarityTarget[2] { params.invertLeft ? -1.0f : 1.0f, params.invertRight ? -1.0f : 1.0f };
     if (! state.started && channels != nullptr)
     {
         state.started = true;
+        state.polarity[0] = polarityTarget[0];
+        state.polarity[1] = polarityTarget[1];
         float bandPeak[multibandBandCount] {};
         for (int c = 0; c < count; ++c)
         {
@@ -384,6 +388,7 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
     float bandMax[multibandBandCount] {};
     float inputPeak = 0.0f, outputPeak = 0.0f;
     const float warpT = attackWarp / 20.0f;
+    const float polarityStep = (float) (2.0 / (0.02 * fs));   // the position from one end to the other in 20 ms
 
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
@@ -463,9 +468,15 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
         for (int c = 0; c < count; ++c)
         {
             const float s = channels[c][i];
-            float wet = outGain * sum[c];
-            if ((c == 0 && params.invertLeft) || (c >= 1 && params.invertRight))
-                wet = -wet;
+            float& position = state.polarity[c];
+            float sign = position;
+            if (position != polarityTarget[c])
+            {
+                position = polarityTarget[c] > position ? std::min (position + polarityStep, polarityTarget[c])
+                                                        : std::max (position - polarityStep, polarityTarget[c]);
+                sign = std::sin (position * 1.5707963267948966f);   // level at both ends, steepest through zero
+            }
+            const float wet = sign * outGain * sum[c];
             float out = s + (wet - s) * r;
             if (! finite (out))
                 out = 0.0f;

@@ -63,6 +63,14 @@ struct MultibandSlotState
     float lastInputDb = 0.0f;
     float lastThresholdDb[multibandBandCount] {}, lastRatio[multibandBandCount] {}, lastKnee[multibandBandCount] {};
     int catchLeft = 0;
+
+    /** Where each channel's output sign stands, +1 or -1, or on its way between: a phase
+        invert switched crosses over through silence in 20 ms, the sign the sine of a
+        position moving steadily, so that it leaves and reaches each end level. Flipped at
+        once, the output stepped by twice its size in one sample, a click that a bright
+        stage after the bay lifted far above the level either side. The first block after
+        a reset starts at its switches. */
+    float polarity[2] { 1.0f, 1.0f };
 };
 
 struct MultibandBandParams

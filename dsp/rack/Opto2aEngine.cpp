@@ -245,6 +245,25 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
 
     const float w = opto2aOutputGainDb (model, gainKnob);
     const float outGain = w <= -119.0f ? 0.0f : std::pow (10.0f, w / 20.0f) * (base.hasOutputStage ? outputNorm : 1.0f);
+    if (playingModel >= 0 && playingOutGain > 0.0f && outGain < playingOutGain)
+    {
+        const double r = (double) outGain / (double) playingOutGain;
+        for (auto& channel : sections)
+            for (int k = 2; k < 5; ++k)
+            {
+                auto& st = channel[k];
+                st.x1 *= r;
+                st.x2 *= r;
+                st.y1 *= r;
+                st.y2 *= r;
+            }
+        for (int c = 0; c < 2; ++c)
+        {
+            apIn[c] *= (float) r;
+            apOut[c] *= (float) r;
+        }
+    }
+    playingOutGain = outGain;
 
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
     const int count = channels == nullptr ? 0 : std::clamp (numChannels, 1, 2);

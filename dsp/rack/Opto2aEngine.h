@@ -67,6 +67,13 @@ struct Opto2aEngine
     int catchSamples = 0;
     int playingModel = -1;
     float playingDetectorGain = 0.0f;
+    /** The output gain the last block ran with (0: none since the reset). The output
+        stage's filters and all-pass hold their past at that gain: a lowered one rescales
+        them, so that the past plays at the gain the new setting gives it. Left as they
+        were, a gain lowered 50 dB under a mix raised at once from a few percent let the
+        stage ring at the old, hot gain. (A raised one leaves them: their past, under a
+        lighter reduction, would play hotter than it did.) */
+    float playingOutGain = 0.0f;
 
     /** One block in place on min (max (numChannels, 1), 2) channels; writes the bay's
         three meters and returns the output level in dB. */

@@ -109,11 +109,20 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     const float tone = std::clamp (params.tone, -1.0f, 1.0f);
     const float hi = std::pow (10.0f, toneTiltPerUnit * tone);
     const float lo = std::pow (10.0f, -toneTiltPerUnit * tone);
-    const float K = std::pow (10.0f, params.outputDb / 20.0f);
+    const float outputDb = std::isfinite (params.outputDb) ? params.outputDb : 0.0f;
+    if (s.lastDriveGain < 0.0f)
+        s.outputDbNow = outputDb;
+    float K = std::pow (10.0f, s.outputDbNow / 20.0f);
+    const float outputRise = (float) (1.0 - std::exp (-1.0 / (0.015 * s.sampleRate)));
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
 
     const float aE = params.autoLevel ? saturationAutoLevel (shape, E) : 1.0f;
     const float aD = params.autoLevel ? saturationAutoLevel (shape, D) : 1.0f;
+    // The drive and its automatic level move across the block in decibels, together:
+    // moved as plain gains a drive rising tens of dB arrived within a few samples while
+    // the level that answers it still stood near its old value.
+    const float driveLogRatio = std::log (D / E);
+    const float levelLogRatio = aE > 0.0f && aD > 0.0f ? std::log (aD / aE) : 0.0f;
 
     const int count = std::min (std::max (numChannels, 0), 2);
     const float steps = (float) std::max (numSamples, 1);
@@ -128,8 +137,16 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
         const float t = (float) (i + 1) / steps;       // the last sample lands on the new settings
-        const float O = E + (D - E) * t;
-        const float P = (aE + (aD - aE) * t) * K;
+        const bool last = i + 1 == numSamples;
+        const float O = last ? D : E * std::exp (driveLogRatio * t);
+        if (s.outputDbNow != outputDb)
+        {
+            s.outputDbNow = outputDb < s.outputDbNow ? outputDb : s.outputDbNow + (outputDb - s.outputDbNow) * outputRise;
+            if (std::abs (outputDb - s.outputDbNow) < 1.0e-4f)
+                s.outputDbNow = outputDb;
+            K = std::pow (10.0f, s.outputDbNow / 20.0f);
+        }
+        const float P = (last ? aD : aE * std::exp (levelLogRatio * t)) * K;
         const float wet = mix * ramp[i];
 
         for (int c = 0; c < count; ++c)

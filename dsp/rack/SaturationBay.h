@@ -23,6 +23,10 @@ struct SaturationSlotState
     float toneCoef = 0.0f;         // one-pole low-pass of the tone split, e^(-2 pi 800 / fs)
     float dcCoef = 0.0f;           // DC blocker, e^(-2 pi 8 / fs)
     float lastDriveGain = -1.0f;   // drive reached by the last block; negative: none since the reset
+    /** The output gain as played, in dB: a raised one glides up (15 ms), a lowered one is
+        taken at once. Taken at once, an output raised 28 dB lifted the first milliseconds
+        of a drive on its way up under its automatic level still near the old one. */
+    float outputDbNow = 0.0f;
     float lastDriven[2] {};
     float toneState[2] {};
     float lastShaped[2] {};

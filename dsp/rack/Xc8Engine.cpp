@@ -108,6 +108,8 @@ void Xc8Engine::reset() noexcept
     channel[1] = {};
     preparedRate = 0.0;
     switchKey = -1;
+    lastLaw = -1;
+    catchSamples = 0;
 }
 
 float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
@@ -120,6 +122,7 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
     // 1. Preparation: a new rate starts both channels over; new side-chain switches only
     //    redesign the filters.
     const int key = 4 * (int) p.x_sclink + 2 * (int) p.x_scbell + (int) p.x_schp;
+    const bool filtersChanged = key != e.switchKey;
     if (fs != e.preparedRate)
     {
         e.channel[0] = {};
@@ -159,9 +162,20 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
     const double britRelease = timeCoefficient (brit.releaseMultiplier * releaseMs, fs);
     const double blend = r.blend;
 
-    const double inputGain = gainOf (taper (xc8::inputTaper, 21, std::clamp ((double) p.x_in, 0.0, 1.0) * 20.0));
-    const double detectorGain = gainOf (taper (xc8::detectorTaper, 21, std::clamp ((double) p.x_in, 0.0, 1.0) * 20.0)
-                                        + (p.x_sclink ? scLinkDb : 0.0));
+    const double inputDb = taper (xc8::inputTaper, 21, std::clamp ((double) p.x_in, 0.0, 1.0) * 20.0);
+    const double inputGain = gainOf (inputDb);
+    const double detectorDb
+        = taper (xc8::detectorTaper, 21, std::clamp ((double) p.x_in, 0.0, 1.0) * 20.0) + (p.x_sclink ? scLinkDb : 0.0);
+    const double detectorGain = gainOf (detectorDb);
+    {
+        const int law = ratio + 8 * (kneeChoice + 3 * ((int) p.x_brit + 2 * (int) p.x_algo));
+        // The detector reads the input after the input gain and its own.
+        const double drivenDb = inputDb + detectorDb;
+        if (e.lastLaw >= 0 && (drivenDb > e.lastDetectorDb + 0.5 || law != e.lastLaw || filtersChanged))
+            e.catchSamples = (int) (0.005 * fs);
+        e.lastDetectorDb = drivenDb;
+        e.lastLaw = law;
+    }
     const double typeLevel = gainOf (t.softClipLevelDb);
     const double typeSharpness = t.softClipSharpness, typeInverse = 1.0 / typeSharpness;
     const double typeQuiet = quietRatioFor (typeSharpness);
@@ -239,18 +253,20 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
 
         // 4. Gain, saturation, warmth, clip and tone per channel.
         double y[2];
+        const bool catching = e.catchSamples > 0;
+        e.catchSamples -= catching ? 1 : 0;
         for (int k = 0; k < 2; ++k)
         {
             auto& c = e.channel[k];
-            follow (c.level, d[k], d[k] > c.level ? levelAttack : levelRelease);
+            follow (c.level, d[k], d[k] > c.level ? (catching ? 1.0 : levelAttack) : levelRelease);
             const double target = factor * knee9 (knee, levelDb (c.level) - threshold);
-            follow (c.envelope1, target, target > c.envelope1 ? env1Attack : env1Release);
-            follow (c.envelope2, target, target > c.envelope2 ? env2Rise : env2Fall);
+            follow (c.envelope1, target, target > c.envelope1 ? (catching ? 1.0 : env1Attack) : env1Release);
+            follow (c.envelope2, target, target > c.envelope2 ? (catching ? 1.0 : env2Rise) : env2Fall);
             double g = (1.0 - blend) * c.envelope1 + blend * c.envelope2;
 
             if (p.x_brit)
             {
-                follow (c.britLevel, d[k], d[k] > c.britLevel ? britAttack : britRelease);
+                follow (c.britLevel, d[k], d[k] > c.britLevel ? (catching ? 1.0 : britAttack) : britRelease);
                 if (c.britLevel + 1e-30 > britThresholdLinear)   // its level is above the threshold
                 {
                     const double over = levelDb (c.britLevel) - brit.threshold;

@@ -31,6 +31,14 @@ struct Xc8Engine
     double preparedRate = 0.0;   // 0: not prepared
     int switchKey = -1;          // 1 "SC HP" + 2 "SC Bell" + 4 "SC Link" the filters were designed for
 
+    /** A setting that asks for more reduction at once (the input raised, another ratio,
+        knee, variant or side-chain filter) met the detector level and envelopes at their
+        attack, so the hotter setting played its first milliseconds nearly unreduced: for
+        5 ms after one their rises are taken at once. The last block's settings decide it. */
+    double lastDetectorDb = 0.0;   // the input and detector gains in dB
+    int lastLaw = -1;              // ratio, knee, "Brit" and "Algo" of the last block; -1: none since the reset
+    int catchSamples = 0;
+
     /** Clears both channels and marks the filters for a new design. */
     void reset() noexcept;
 

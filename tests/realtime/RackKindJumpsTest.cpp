@@ -345,7 +345,28 @@ namespace
           FET 76, deeper reduction is taken at once for 5 ms after such a change.
         - TP-610, seed 87: the polarity flipped with the output lowered 26 dB: the output
           gain crossed zero on its 15 ms glide, its old sign's part still hot while the mix
-          rose from nearly none (10 dB); the part of the old sign falls in 2 ms. */
+          rose from nearly none (10 dB); the part of the old sign falls in 2 ms.
+        - Dual Comp, seeds 103, 112 and 100: a drive raised 30 dB at once met the feedback
+          loop's reduction at the path's own attack (tens of ms, hundreds in "Limit"), under
+          an output raised at once with it (12 dB). A raised drive ramps up over 5 ms while
+          the reduction rises at a 1 ms attack, and a raised output glides up in dB. Seed
+          41: a drive lowered 27 dB under the automatic gain ran the colour stage's filters
+          on their hot past under the raised trim (9 dB); they are rescaled with the drive.
+        - XC-8, seeds 116, 78 and 93: the input raised 15 dB and more (which its detector
+          reads) with the output met the detector level and envelopes at their attack, so
+          the hotter setting passed its first milliseconds nearly unreduced (10 dB); for
+          5 ms after a raised input or another law their rises are taken at once.
+        - Compressor and FET Compressor, seeds 77 and 5; Vari-Mu Compressor, seeds 75 and
+          24: a harder ratio (or a lower threshold, another knee) at an attack of hundreds
+          of ms came far behind a makeup raised 26 dB on its short glide (10 dB); deeper
+          reduction is taken at once for 5 ms after such a change.
+        - Saturation, seeds 81, 54 and 118: the output raised 28 dB at once over a drive
+          raised 22 dB whose automatic level, moved across the block as a plain gain, still
+          stood near its old value while the drive was near its new one (8 dB). The drive
+          and its level move in decibels together, and a raised output glides up.
+        - Opto 2A, seed 123: the gain lowered 50 dB under a mix raised at once from 2 %
+          let the output stage's filters ring their past at the old, hot gain (8 dB); a
+          lowered gain rescales them. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -451,6 +472,23 @@ namespace
         { ModuleKind::tl17, 136, "raised drive or harder position at the attack" },
         { ModuleKind::tl17, 141, "raised drive or harder position at the attack" },
         { ModuleKind::tp610, 87, "polarity through zero slowly under a lowered output and raised mix" },
+        { ModuleKind::dualComp, 103, "drive and output raised at once at the loop's attack" },
+        { ModuleKind::dualComp, 112, "drive raised at once at the loop's attack" },
+        { ModuleKind::dualComp, 100, "output raised at once over a raised drive's first milliseconds" },
+        { ModuleKind::dualComp, 41, "drive lowered through the colour filters' hot past" },
+        { ModuleKind::xc8, 116, "raised input and output at the detector's attack" },
+        { ModuleKind::xc8, 78, "raised input and output at the detector's attack" },
+        { ModuleKind::xc8, 93, "raised input and output at the detector's attack" },
+        { ModuleKind::compressor, 77, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::compressor, 5, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::fetCompressor, 77, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::fetCompressor, 5, "harder ratio at a slow attack under a raised makeup" },
+        { ModuleKind::variMuCompressor, 75, "harder law at a slow attack under a raised makeup" },
+        { ModuleKind::variMuCompressor, 24, "harder law at a slow attack under a raised makeup" },
+        { ModuleKind::saturation, 81, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::saturation, 54, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
+        { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -324,6 +324,44 @@ TEST (ChannelCompressor, AJumpToMoreMakeupAndReductionDoesNotPlayTheMakeupOnTheO
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
 
+TEST (ChannelCompressor, AHarderRatioAtASlowAttackIsReducedFromItsFirstMilliseconds)
+{
+    // Each peak-detecting mode held at a light ratio, then a harder ratio and knee with
+    // 26 dB more makeup at a 220 ms attack: the makeup glides in tens of milliseconds, and
+    // taken at the attack the deeper reduction came far behind it (10 dB over both
+    // settings). The first tenth of a second stays within 6 dB of the larger steady peak.
+    for (int mode : { (int) channelCompVca, (int) channelCompFet })
+    {
+        CompressorRig rig;
+        rig.mode = mode;
+        rig.params.threshold = -59.6f;
+        rig.params.ratio = 1.7f;
+        rig.params.attack = 270.0f;
+        rig.params.release = 117.0f;
+        rig.params.knee = 10.8f;
+        rig.params.makeup = -8.5f;
+        rig.params.mix = 0.86f;
+        auto before = rig.square (-6.0, 48000);
+        double steadyBefore = 0.0;
+        for (size_t i = 36000; i < before.size(); ++i)
+            steadyBefore = std::max (steadyBefore, (double) std::abs (before[i]));
+
+        rig.params.ratio = 10.3f;
+        rig.params.attack = 219.0f;
+        rig.params.release = 302.0f;
+        rig.params.knee = 17.9f;
+        rig.params.makeup = 17.7f;
+        const auto after = rig.square (-6.0, 48000);
+        double transition = 0.0, steadyAfter = 0.0;
+        for (size_t i = 0; i < 4800; ++i)
+            transition = std::max (transition, (double) std::abs (after[i]));
+        for (size_t i = 36000; i < after.size(); ++i)
+            steadyAfter = std::max (steadyAfter, (double) std::abs (after[i]));
+        EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
+            << "mode " << mode << ": steady before " << steadyBefore << ", after " << steadyAfter;
+    }
+}
+
 TEST (ChannelCompressor, ANewKindInsideLoudProgramStartsAtTheReductionItCallsFor)
 {
     // Each mode into a square wave 30 dB over its threshold at a slow attack: started at

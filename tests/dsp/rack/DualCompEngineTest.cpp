@@ -278,3 +278,67 @@ TEST (DualCompEngine, ExtremeSettingsUnderLoudNoiseStayBoundedAndFallSilent)
                         EXPECT_LT (tail, 1.0e-4f) << "mode " << mode << " times " << times;
                     }
 }
+
+TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
+{
+    // Loud noise at one setting, then a jump to another; the first tenth of a second after
+    // the jump peaks within 6 dB of the larger steady peak of the two. A drive raised tens
+    // of dB at once met the reduction at the path's own attack (tens of ms, hundreds in
+    // "Limit") while an output raised with it was taken at once: 12 dB over. A drive
+    // lowered as far, under the trim and automatic gain that answer it, ran its first
+    // milliseconds through the colour stage's filters still holding the hot past: 9 dB.
+    struct Setting
+    {
+        int mode;
+        float input, output, attack, release;
+        bool autoGain;
+    };
+    struct Case
+    {
+        const char* what;
+        Setting from, to;
+    };
+    const Case cases[] {
+        { "drive and output raised, Comp 2", { 2, 0.33f, 0.26f, 10.0f, 2.3f, false }, { 2, 0.97f, 0.72f, 8.0f, 2.5f, false } },
+        { "drive raised, Limit at a slow attack",
+          { 3, 0.37f, 0.9f, 10.0f, 9.9f, false },
+          { 3, 0.88f, 0.9f, 10.0f, 9.9f, false } },
+        { "drive lowered under automatic gain", { 0, 1.0f, 0.5f, 9.0f, 7.3f, true }, { 1, 0.45f, 0.5f, 6.0f, 6.0f, true } },
+    };
+    std::vector<float> noise (48000);
+    unsigned seed = 11;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    for (const auto& c : cases)
+    {
+        auto bay = dualBay (c.from.mode);
+        auto apply = [&bay] (const Setting& s)
+        {
+            auto& d = bay.params.dualComp;
+            d.d_mode1 = d.d_mode2 = s.mode;
+            d.d_in1 = d.d_in2 = s.input;
+            d.d_out1 = d.d_out2 = s.output;
+            d.d_att1 = d.d_att2 = s.attack;
+            d.d_rel1 = d.d_rel2 = s.release;
+            d.d_auto = s.autoGain;
+        };
+        apply (c.from);
+        auto left = noise, right = noise;
+        std::reverse (right.begin(), right.end());
+        bay.run (left, right);
+        const double before = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        apply (c.to);
+        left = noise;
+        right = noise;
+        std::reverse (left.begin(), left.end());
+        bay.run (left, right);
+        const double after = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        left.resize (4800);
+        right.resize (4800);
+        const double transition = std::max (peakOf (left), peakOf (right));
+        EXPECT_LE (transition, 2.0 * std::max (before, after)) << c.what << ": before " << before << ", after " << after;
+    }
+}

@@ -225,6 +225,51 @@ TEST (MultibandBay, UnknownReleaseModeIsR1)
     EXPECT_EQ (a.left, b.left);
 }
 
+TEST (MultibandBay, APhaseInvertSwitchedCrossesOverThroughSilence)
+{
+    // The same tone through two bays, one of which switches its left channel's phase
+    // invert on after 2048 samples: that channel's output is the held bay's scaled by a
+    // sign falling from +1 to -1 over 20 ms (960 samples) on a half sine, and -1 after;
+    // the right channel is untouched. Flipped at once, the left output stepped by twice
+    // its size in one sample.
+    MultibandRig held, switched;
+    for (auto* rig : { &held, &switched })
+    {
+        rig->sine (200.0, 0.5f, 2048);
+        rig->run();
+    }
+    switched.params.invertLeft = true;
+    for (auto* rig : { &held, &switched })
+    {
+        rig->sine (200.0, 0.5f, 2048);
+        rig->run();
+    }
+    constexpr int fade = 960;
+    double lastSign = 1.0, largestStep = 0.0, heldStep = 0.0;
+    for (int i = 0; i < 2048; ++i)
+    {
+        const float h = held.left[(size_t) i], s = switched.left[(size_t) i];
+        ASSERT_EQ (switched.right[(size_t) i], held.right[(size_t) i]) << i;
+        if (i >= fade)
+            ASSERT_NEAR (s, -h, 1.0e-6f) << i;
+        else if (std::abs (h) > 0.01f)
+        {
+            const double sign = (double) s / (double) h;
+            ASSERT_NEAR (sign, std::sin (M_PI / 2.0 * std::max (-1.0, 1.0 - 2.0 * (i + 1) / fade)), 1.0e-4) << i;
+            ASSERT_LE (sign, lastSign + 1.0e-6) << i;
+            lastSign = sign;
+        }
+        if (i > 0)
+        {
+            largestStep = std::max (largestStep, (double) std::abs (s - switched.left[(size_t) i - 1]));
+            heldStep = std::max (heldStep, (double) std::abs (h - held.left[(size_t) i - 1]));
+        }
+    }
+    // The fade adds at most its own steepest slope (pi / 960 of the peak a sample) to the
+    // tone's.
+    EXPECT_LE (largestStep, heldStep + M_PI * 0.5 / fade + 1.0e-4);
+}
+
 TEST (MultibandBay, PolarityMonoAndRamp)
 {
     MultibandRig plain, inverted;

@@ -243,3 +243,37 @@ TEST (Opto2aEngine, DeeperReductionCalledForAtOnceIsInPlaceWithinAMillisecond)
         EXPECT_LE (20.0 * std::log10 (peakOf (after.left, 48, 960) / steady), 4.0);
     }
 }
+
+TEST (Opto2aEngine, AGainLoweredUnderARaisedMixLeavesNoHotPastInTheOutputStage)
+{
+    // MK1 at a high gain under a mix of 2 %, then the gain lowered some 50 dB, Peak
+    // Reduction raised and the mix raised to 63 % at once, loud noise throughout: the
+    // output stage's filters held their past at the old gain and rang it out under the
+    // raised mix (8 dB over both settings). The first tenth of a second stays within 6 dB
+    // of the larger steady peak.
+    Stereo noise (48000);
+    unsigned seed = 9;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        noise.right[noise.left.size() - 1 - i] = noise.left[i];
+    }
+    auto bay = bayAt (48000.0);
+    auto from = optoParams (mk1, 44.2f, 71.9f);
+    from.opto2a.o_lim = true;
+    from.opto2a.o_emph = 54.7f;
+    from.mix = 0.023f;
+    auto to = optoParams (mk1, 99.5f, 18.0f);
+    to.opto2a.o_emph = 18.3f;
+    to.mix = 0.627f;
+    auto before = noise;
+    before.run (*bay, from);
+    auto after = noise;
+    std::reverse (after.left.begin(), after.left.end());
+    after.run (*bay, to);
+    const double steady = std::max ({ peakOf (before.left, 36000, 48000), peakOf (before.right, 36000, 48000),
+                                      peakOf (after.left, 36000, 48000), peakOf (after.right, 36000, 48000) });
+    const double transition = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
+    EXPECT_LE (transition, 2.0 * steady);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -44,6 +45,14 @@ namespace
         for (size_t i = from; i < x.size(); ++i)
             sum += (double) x[i] * x[i];
         return std::sqrt (sum / (double) (x.size() - from));
+    }
+
+    double peakOf (const std::vector<float>& x, size_t from)
+    {
+        double p = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            p = std::max (p, (double) std::abs (x[i]));
+        return p;
     }
 }
 
@@ -269,4 +278,44 @@ TEST (SaturationBay, LongSilenceLeavesNoDenormals)
     for (int c = 0; c < 2; ++c)
         for (float v : { rig.state.lastDriven[c], rig.state.toneState[c], rig.state.lastShaped[c], rig.state.dcState[c] })
             EXPECT_NE (std::fpclassify (v), FP_SUBNORMAL);
+}
+
+TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
+{
+    // Noise at a light drive and a low output, then the drive raised 30 dB with the
+    // output raised 38 dB under the automatic level: the first tenth of a second peaks
+    // within 6 dB of the larger steady peak. The output taken at once lifted the first
+    // samples, whose drive and automatic level still moved as plain gains (the drive near
+    // its new value, its level near its old one), 9 dB over.
+    SaturationRig rig;
+    rig.params.driveDb = 0.1f;
+    rig.params.shape = 0;
+    rig.params.tone = -0.03f;
+    rig.params.outputDb = -24.0f;
+    rig.params.mix = 0.42f;
+    rig.params.autoLevel = true;
+    std::vector<float> noise (48000);
+    unsigned seed = 7;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    rig.left = rig.right = noise;
+    rig.run();
+    const double before = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+
+    rig.params.driveDb = 30.0f;
+    rig.params.shape = 1;
+    rig.params.tone = -0.87f;
+    rig.params.outputDb = 14.0f;
+    rig.params.mix = 0.585f;
+    rig.left = rig.right = noise;
+    std::reverse (rig.left.begin(), rig.left.end());
+    rig.run();
+    const double after = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+    rig.left.resize (4800);
+    rig.right.resize (4800);
+    const double transition = std::max (peakOf (rig.left, 0), peakOf (rig.right, 0));
+    EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }

@@ -230,3 +230,64 @@ TEST (Xc8Engine, EveryStageOnStaysFiniteAndCompresses)
     EXPECT_GT (bay.state->gainReduction.load(), 6.0f);
     EXPECT_EQ (bay.state->xc8.switchKey, 7);
 }
+
+TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMilliseconds)
+{
+    // Loud noise at one setting, then a jump to another whose input (which the detector
+    // reads) is raised with its output, "Brit" and "Algo" on; the first tenth of a second
+    // after it peaks within 6 dB of the larger steady peak of the two. Taken at the
+    // detector's attack and the envelopes' rise, the hotter setting passed its first
+    // milliseconds nearly unreduced (10 to 17 dB over).
+    struct Setting
+    {
+        float input, output;
+        int ratio;
+        float attack, compMix;
+    };
+    struct Case
+    {
+        const char* what;
+        Setting from, to;
+    };
+    const Case cases[] {
+        { "input and output raised", { 0.21f, 0.15f, 3, 0.92f, 0.71f }, { 0.945f, 0.71f, 1, 0.71f, 0.99f } },
+        { "input and output raised, 4:1", { 0.21f, 0.15f, 3, 0.92f, 1.0f }, { 0.945f, 0.71f, 3, 0.92f, 1.0f } },
+    };
+    std::vector<float> noise (48000);
+    unsigned seed = 3;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    for (const auto& c : cases)
+    {
+        auto bay = xc8Bay();
+        auto apply = [&bay] (const Setting& s)
+        {
+            auto& x = bay.params.xc8;
+            x.x_in = s.input;
+            x.x_out = s.output;
+            x.x_ratio = s.ratio;
+            x.x_att = s.attack;
+            x.x_cmix = s.compMix;
+            x.x_glink = false;
+            x.x_brit = x.x_algo = true;
+        };
+        apply (c.from);
+        auto left = noise, right = noise;
+        std::reverse (right.begin(), right.end());
+        bay.run (left, right);
+        const double before = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        apply (c.to);
+        left = noise;
+        right = noise;
+        std::reverse (left.begin(), left.end());
+        bay.run (left, right);
+        const double after = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        left.resize (4800);
+        right.resize (4800);
+        const double transition = std::max (peakOf (left), peakOf (right));
+        EXPECT_LE (transition, 2.0 * std::max (before, after)) << c.what << ": before " << before << ", after " << after;
+    }
+}
