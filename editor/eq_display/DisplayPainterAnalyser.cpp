@@ -542,7 +542,13 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
         // 6. Clear exactly what the last frame drew.
         const auto stale = analyserDrawn.getIntersection (analyserLayer.getBounds());
         if (! stale.isEmpty())
-            analyserLayer.clear (stale);
+        {
+            // Row by row: Image::clear makes a context and fills through its clip.
+            const juce::Image::BitmapData data (analyserLayer, stale.getX(), stale.getY(), stale.getWidth(), stale.getHeight(),
+                                                juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < data.height; ++y)
+                std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
+        }
         analyserDrawn = {};
         analyserMainAlpha = am;
 
