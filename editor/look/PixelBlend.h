@@ -145,10 +145,14 @@ namespace pixelblend
     }
    #endif
 
+    /** The packed RGB row blend, the clear test and the blend eight pixels at a time where
+        the processor has AVX2. */
+    void blendRowWide (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept;
+
     /** One row of ARGB source pixels over packed RGB pixels, four at a time where SSE2 is
         there (reading no byte past the row's last pixel); clear source pixels leave the
         target as it is. */
-    inline void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+    inline void blendRowFour (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
     {
         int i = 0;
        #if defined (__SSE2__)
@@ -167,5 +171,15 @@ namespace pixelblend
         for (; i < n; ++i)
             if (src[i].getNativeARGB() != 0)
                 dest[i].blend (src[i]);
+    }
+
+    /** One row of ARGB source pixels over packed RGB pixels (eight or four at a time where
+        the processor allows); clear source pixels leave the target as it is. */
+    inline void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+        if (n >= 16)
+            blendRowWide (dest, src, n);
+        else
+            blendRowFour (dest, src, n);
     }
 }

@@ -158,7 +158,7 @@ TEST (PixelBlend, ARowOverPackedRgbGivesThePixelsOwnBlendAndWritesNothingPast)
         std::vector<juce::PixelRGB> dest ((size_t) (n + guard));
         for (int i = 0; i < n; ++i)
         {
-            const auto a = (juce::uint8) ((i / 7) % 3 == 1 ? 0 : random.nextInt (256));
+            const auto a = (juce::uint8) ((i / 12) % 3 == 1 ? 0 : random.nextInt (256));   // clear runs of eight and more
             src[(size_t) i] = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
                                                (juce::uint8) random.nextInt (a + 1));
         }
