@@ -77,7 +77,8 @@ namespace directraster
                         pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else if (d.pixelStride == rgbPixelBytes && s.pixelStride == argbPixelBytes)
                         // Four at a time into packed RGB pixels, skipping clear ones.
-                        pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
+                        pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (dest),
+                                              reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else
                     {
                         for (int i = 0; i < n; ++i)
@@ -156,7 +157,9 @@ namespace directraster
                 const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
                 auto four = [&] (int at) noexcept
                 {
-                    const __m128i src = rows != nullptr ? same : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + at - first)));
+                    const __m128i src = rows != nullptr
+                                            ? same
+                                            : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + at - first)));
                     return level < 0xff ? pixelblend::scaleFour (src, level) : src;
                 };
                 if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
@@ -176,7 +179,7 @@ namespace directraster
                             storeFourRgb (p, blendFour (loadFourRgb (p), four (i)));
                         }
                 }
-               #endif
+#endif
                 if (level < 0xff)
                     for (; i < width; ++i)
                         pixel (x + i)->blend (colour (x + i), (juce::uint32) level);

@@ -111,13 +111,14 @@ namespace pixelblend
     juce::RectangleList<int> coveredAreas (const juce::Image& layer);
 
     /** Whether an RGB pixel's three bytes are an ARGB pixel's first three. */
-   #if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
-    constexpr bool rgbBytesAreArgbOrder = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
-   #else
+#if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
+    constexpr bool rgbBytesAreArgbOrder
+        = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
+#else
     constexpr bool rgbBytesAreArgbOrder = false;
-   #endif
+#endif
 
-   #if defined (__SSE2__)
+#if defined(__SSE2__)
     /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
         pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
         reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
@@ -143,7 +144,7 @@ namespace pixelblend
         const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
         std::memcpy (p + 8, &last, 4);
     }
-   #endif
+#endif
 
     /** The packed RGB row blend, the clear test and the blend eight pixels at a time where
         the processor has AVX2. */
@@ -155,7 +156,7 @@ namespace pixelblend
     inline void blendRowFour (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
     {
         int i = 0;
-       #if defined (__SSE2__)
+#if defined(__SSE2__)
         if constexpr (rgbBytesAreArgbOrder && sizeof (juce::PixelRGB) == 3)
         {
             auto* bytes = reinterpret_cast<juce::uint8*> (dest);
@@ -167,7 +168,7 @@ namespace pixelblend
                 storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), four));
             }
         }
-       #endif
+#endif
         for (; i < n; ++i)
             if (src[i].getNativeARGB() != 0)
                 dest[i].blend (src[i]);

@@ -163,7 +163,8 @@ TEST (PixelBlend, ARowOverPackedRgbGivesThePixelsOwnBlendAndWritesNothingPast)
                                                (juce::uint8) random.nextInt (a + 1));
         }
         for (auto& p : dest)
-            p.setARGB (255, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+            p.setARGB (255, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                       (juce::uint8) random.nextInt (256));
         auto want = dest;
         for (int i = 0; i < n; ++i)
             want[(size_t) i].blend (src[(size_t) i]);
