@@ -354,10 +354,11 @@ namespace
         the same single-precision steps as four at a time (callers check hasAvx2 first).
         Returns the first column it left; note (column, firstRow, lastRow) gets each column
         it drew into. */
-    template <typename Column, typename Note>
-    __attribute__ ((target ("avx2"))) int fillSpectrumEightColumns (const Column* columns, int c0, int c, int c1, int iw, int rBottom,
-                                                                   float step, float rowDecay, const float* rowFade, float red,
-                                                                   float green, float blue, juce::Image::BitmapData& data, Note&& note)
+    template<typename Column, typename Note>
+    __attribute__ ((target ("avx2"))) int fillSpectrumEightColumns (const Column* columns, int c0, int c, int c1, int iw,
+                                                                    int rBottom, float step, float rowDecay, const float* rowFade,
+                                                                    float red, float green, float blue,
+                                                                    juce::Image::BitmapData& data, Note&& note)
     {
         for (; c + 7 <= c1 && (c + 7) < iw; c += 8)
         {
@@ -390,8 +391,9 @@ namespace
                 const __m256 started = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (row + 1), start));
                 const __m256 near = _mm256_cmp_ps (d, zero, _CMP_LT_OQ);
                 const __m256 aNear = _mm256_mul_ps (nearBase, _mm256_max_ps (_mm256_add_ps (one, _mm256_mul_ps (d, half)), zero));
-                const __m256 aFar = _mm256_mul_ps (_mm256_add_ps (_mm256_set1_ps (0.02f), _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_min_ps (decay, one))),
-                                                   base);
+                const __m256 aFar = _mm256_mul_ps (
+                    _mm256_add_ps (_mm256_set1_ps (0.02f), _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_min_ps (decay, one))),
+                    base);
                 __m256 a = _mm256_blendv_ps (aFar, aNear, near);
                 const __m256 decaying = _mm256_andnot_ps (near, started);
                 decay = _mm256_blendv_ps (decay, _mm256_mul_ps (decay, decayStep), decaying);
@@ -410,15 +412,20 @@ namespace
                     }
                 auto* p = reinterpret_cast<__m256i*> (data.getLinePointer (row) + c * data.pixelStride);
                 const __m256i before = _mm256_loadu_si256 (p);
-                const __m256 old = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (before, 24)), _mm256_set1_ps (1.0f / 255.0f));
+                const __m256 old
+                    = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (before, 24)), _mm256_set1_ps (1.0f / 255.0f));
                 const __m256 grown = _mm256_min_ps (_mm256_add_ps (old, _mm256_mul_ps (_mm256_sub_ps (one, old), a)), one);
                 const __m256 clear = _mm256_cmp_ps (old, zero, _CMP_LE_OQ);
                 const __m256 level = _mm256_mul_ps (_mm256_blendv_ps (grown, a, clear), _mm256_set1_ps (255.0f));
                 // Within each half: pixels 0-3 below, 4-7 above, in order after the packs.
-                const __m256i p0 = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x00), shadeVec), half));
-                const __m256i p1 = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x55), shadeVec), half));
-                const __m256i p2 = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xaa), shadeVec), half));
-                const __m256i p3 = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xff), shadeVec), half));
+                const __m256i p0 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x00), shadeVec), half));
+                const __m256i p1 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x55), shadeVec), half));
+                const __m256i p2 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xaa), shadeVec), half));
+                const __m256i p3 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xff), shadeVec), half));
                 const __m256i after = _mm256_packus_epi16 (_mm256_packs_epi32 (p0, p1), _mm256_packs_epi32 (p2, p3));
                 _mm256_storeu_si256 (p, _mm256_blendv_epi8 (before, after, _mm256_castps_si256 (writes)));
             }
@@ -457,13 +464,13 @@ int DisplayPainter::fillSpectrumFourColumns (SpectrumPaintArgs& args, const Spec
     if (block == 1 && directraster::enabled)
     {
         const float step = 1.0f / s;
-       #if TAVI_PIXELBLEND_AVX2
+#if TAVI_PIXELBLEND_AVX2
         if (pixelblend::hasAvx2())
             c = fillSpectrumEightColumns (spectrumColumns.data(), c0, c, c1, iw, rBottom, step, rowDecay, rowFadeScratch.data(),
                                           shade.red, shade.green, shade.blue, data,
                                           [&] (int column, int firstRow, int lastRow)
                                           { noteSpectrumColumn (args, raster, column, firstRow, lastRow); });
-       #endif
+#endif
         for (; c + 3 <= c1 && (c + 3) < iw; c += 4)
         {
             const auto* col = &spectrumColumns[(size_t) (c - c0)];
