@@ -52,43 +52,15 @@ namespace directraster
                 reinterpret_cast<DestPixel*> (dest)->blend (*reinterpret_cast<const SrcPixel*> (src));
         }
 
-        /** Whether an RGB pixel's three bytes are an ARGB pixel's first three. */
-       #if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
-        constexpr bool rgbBytesAreArgbOrder = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
-       #else
-        constexpr bool rgbBytesAreArgbOrder = false;
-       #endif
+        using pixelblend::rgbBytesAreArgbOrder;
 
         /** Bytes a pixel takes in the two formats a window and a kept layer are. */
         constexpr int rgbPixelBytes = (int) sizeof (juce::PixelRGB);
         constexpr int argbPixelBytes = (int) sizeof (juce::PixelARGB);
 
 #if defined(__SSE2__)
-        /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
-            pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
-            reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
-        inline __m128i loadFourRgb (const juce::uint8* p) noexcept
-        {
-            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-            const __m128i first = _mm_unpacklo_epi32 (x, _mm_srli_si128 (x, 3));
-            const __m128i second = _mm_unpacklo_epi32 (_mm_srli_si128 (x, 6), _mm_srli_si128 (x, 9));
-            return _mm_or_si128 (_mm_unpacklo_epi64 (first, second), _mm_set1_epi32 ((int) 0xff000000u));
-        }
-
-        inline void storeFourRgb (juce::uint8* p, __m128i pixels) noexcept
-        {
-            // Each 64-bit half (pixel a | pixel b << 32) becomes a | b << 24, six bytes, and
-            // the upper half moves down two bytes to follow the lower one.
-            const __m128i colours = _mm_and_si128 (pixels, _mm_set1_epi32 (0x00ffffff));
-            const __m128i pairs = _mm_or_si128 (
-                _mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
-                _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
-            const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, -1, -1)),
-                                                 _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (-1, -1, 0, 0)), 2));
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
-            const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
-            std::memcpy (p + 8, &last, 4);
-        }
+        using pixelblend::loadFourRgb;
+        using pixelblend::storeFourRgb;
 #endif
 
         void blendArea (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Rectangle<int> destArea,
@@ -103,21 +75,13 @@ namespace directraster
                 {
                     if (d.pixelFormat == juce::Image::ARGB)
                         pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), n);
+                    else if (d.pixelStride == rgbPixelBytes && s.pixelStride == argbPixelBytes)
+                        // Four at a time into packed RGB pixels, skipping clear ones.
+                        pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (dest),
+                                              reinterpret_cast<const juce::PixelARGB*> (src), n);
                     else
                     {
-                        int i = 0;
-#if defined(__SSE2__)
-                        // Four at a time into packed RGB pixels, skipping clear ones.
-                        if (rgbBytesAreArgbOrder && d.pixelStride == rgbPixelBytes && s.pixelStride == argbPixelBytes)
-                            for (; i + 6 <= n; i += 4)   // the load reads two pixels on
-                            {
-                                const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 4 * i));
-                                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, _mm_setzero_si128())) == 0xffff)
-                                    continue;
-                                storeFourRgb (dest + 3 * i, blendFour (loadFourRgb (dest + 3 * i), four));
-                            }
-#endif
-                        for (; i < n; ++i)
+                        for (int i = 0; i < n; ++i)
                         {
                             const auto& p = *reinterpret_cast<const juce::PixelARGB*> (src + i * s.pixelStride);
                             if (p.getNativeARGB() != 0)
@@ -178,28 +142,50 @@ namespace directraster
             void handleEdgeTableLine (int x, int width, int level) const noexcept
             {
                 if (level < 0xff)
-                    for (int i = 0; i < width; ++i)
-                        pixel (x + i)->blend (colour (x + i), (juce::uint32) level);
+                    blendRun (x, width, level);
                 else
                     handleEdgeTableLineFull (x, width);
             }
-            void handleEdgeTableLineFull (int x, int width) const noexcept
+            void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, 0xff); }
+
+            /** A run's colours at a level (0xff: full), four pixels at a time where SSE2 is
+                there, with the bytes of each pixel's own blend. */
+            void blendRun (int x, int width, int level) const noexcept
             {
                 int i = 0;
                #if defined (__SSE2__)
+                const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
+                auto four = [&] (int at) noexcept
+                {
+                    const __m128i src = rows != nullptr
+                                            ? same
+                                            : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + at - first)));
+                    return level < 0xff ? pixelblend::scaleFour (src, level) : src;
+                };
                 if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
                 {
-                    const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
                     for (; i + 4 <= width; i += 4)
                     {
                         auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
-                        const __m128i src = rows != nullptr ? same : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + i - first)));
-                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
+                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), four (i)));
                     }
                 }
-               #endif
-                for (; i < width; ++i)
-                    pixel (x + i)->blend (colour (x + i));
+                else if (rgbBytesAreArgbOrder && sizeof (Pixel) == rgbPixelBytes)
+                {
+                    if (data.pixelStride == rgbPixelBytes)
+                        for (; i + 6 <= width; i += 4)   // the load reads two pixels on
+                        {
+                            auto* p = line + (x + i) * rgbPixelBytes;
+                            storeFourRgb (p, blendFour (loadFourRgb (p), four (i)));
+                        }
+                }
+#endif
+                if (level < 0xff)
+                    for (; i < width; ++i)
+                        pixel (x + i)->blend (colour (x + i), (juce::uint32) level);
+                else
+                    for (; i < width; ++i)
+                        pixel (x + i)->blend (colour (x + i));
             }
         };
     }

@@ -16,6 +16,7 @@
 #include "editor/eq_display/SaturationMeasure.h"
 #include "editor/eq_display/SceneDrawing.h"
 
+#include "editor/look/PixelBlend.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 #include "processor/EditorServices.h"
@@ -346,6 +347,97 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
     fillSpectrumColumns (args, raster, fillSpectrumFourColumns (args, raster));
 }
 
+namespace
+{
+#if TAVI_PIXELBLEND_AVX2
+    /** The filled spectrum eight neighbouring columns at a time, row by row, lane by lane
+        the same single-precision steps as four at a time (callers check hasAvx2 first).
+        Returns the first column it left; note (column, firstRow, lastRow) gets each column
+        it drew into. */
+    template<typename Column, typename Note>
+    __attribute__ ((target ("avx2"))) int fillSpectrumEightColumns (const Column* columns, int c0, int c, int c1, int iw,
+                                                                    int rBottom, float step, float rowDecay, const float* rowFade,
+                                                                    float red, float green, float blue,
+                                                                    juce::Image::BitmapData& data, Note&& note)
+    {
+        for (; c + 7 <= c1 && (c + 7) < iw; c += 8)
+        {
+            const auto* col = columns + (c - c0);
+            bool any = false;
+            int groupStart = rBottom + 1;
+            alignas (32) std::int32_t starts[8];
+            alignas (32) float ds[8], decays[8], bases[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                any = any || col[i].active;
+                starts[i] = col[i].active ? col[i].startRow : rBottom + 1;
+                ds[i] = col[i].active ? col[i].d : 0.0f;
+                decays[i] = col[i].active ? col[i].decay : 0.0f;
+                bases[i] = col[i].active ? col[i].base : 0.0f;
+                groupStart = std::min (groupStart, starts[i]);
+            }
+            if (! any)
+                continue;
+            const __m256i start = _mm256_load_si256 (reinterpret_cast<const __m256i*> (starts));
+            __m256 d = _mm256_load_ps (ds), decay = _mm256_load_ps (decays);
+            const __m256 base = _mm256_load_ps (bases);
+            const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+            const __m256 nearBase = _mm256_mul_ps (_mm256_set1_ps (0.02f + 0.98f), base);
+            const __m256 decayStep = _mm256_set1_ps (rowDecay), rowStep = _mm256_set1_ps (step);
+            const __m256 shadeVec = _mm256_set_ps (1.0f, red, green, blue, 1.0f, red, green, blue);
+            int firstRow[8] = { -1, -1, -1, -1, -1, -1, -1, -1 }, lastRow[8] = { -1, -1, -1, -1, -1, -1, -1, -1 };
+            for (int row = groupStart; row <= rBottom; ++row)
+            {
+                const __m256 started = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (row + 1), start));
+                const __m256 near = _mm256_cmp_ps (d, zero, _CMP_LT_OQ);
+                const __m256 aNear = _mm256_mul_ps (nearBase, _mm256_max_ps (_mm256_add_ps (one, _mm256_mul_ps (d, half)), zero));
+                const __m256 aFar = _mm256_mul_ps (
+                    _mm256_add_ps (_mm256_set1_ps (0.02f), _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_min_ps (decay, one))),
+                    base);
+                __m256 a = _mm256_blendv_ps (aFar, aNear, near);
+                const __m256 decaying = _mm256_andnot_ps (near, started);
+                decay = _mm256_blendv_ps (decay, _mm256_mul_ps (decay, decayStep), decaying);
+                a = _mm256_mul_ps (a, _mm256_set1_ps (rowFade[row]));
+                const __m256 writes = _mm256_and_ps (started, _mm256_cmp_ps (a, _mm256_set1_ps (0.004f), _CMP_GT_OQ));
+                d = _mm256_blendv_ps (d, _mm256_add_ps (d, rowStep), started);
+                const int mask = _mm256_movemask_ps (writes);
+                if (mask == 0)
+                    continue;
+                for (int i = 0; i < 8; ++i)
+                    if ((mask >> i) & 1)
+                    {
+                        if (firstRow[i] < 0)
+                            firstRow[i] = row;
+                        lastRow[i] = row;
+                    }
+                auto* p = reinterpret_cast<__m256i*> (data.getLinePointer (row) + c * data.pixelStride);
+                const __m256i before = _mm256_loadu_si256 (p);
+                const __m256 old
+                    = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (before, 24)), _mm256_set1_ps (1.0f / 255.0f));
+                const __m256 grown = _mm256_min_ps (_mm256_add_ps (old, _mm256_mul_ps (_mm256_sub_ps (one, old), a)), one);
+                const __m256 clear = _mm256_cmp_ps (old, zero, _CMP_LE_OQ);
+                const __m256 level = _mm256_mul_ps (_mm256_blendv_ps (grown, a, clear), _mm256_set1_ps (255.0f));
+                // Within each half: pixels 0-3 below, 4-7 above, in order after the packs.
+                const __m256i p0 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x00), shadeVec), half));
+                const __m256i p1 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0x55), shadeVec), half));
+                const __m256i p2 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xaa), shadeVec), half));
+                const __m256i p3 = _mm256_cvttps_epi32 (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_shuffle_ps (level, level, 0xff), shadeVec), half));
+                const __m256i after = _mm256_packus_epi16 (_mm256_packs_epi32 (p0, p1), _mm256_packs_epi32 (p2, p3));
+                _mm256_storeu_si256 (p, _mm256_blendv_epi8 (before, after, _mm256_castps_si256 (writes)));
+            }
+            for (int i = 0; i < 8; ++i)
+                if (firstRow[i] >= 0)
+                    note (c + i, firstRow[i], lastRow[i]);
+        }
+        return c;
+    }
+#endif
+}
+
 void DisplayPainter::noteSpectrumColumn (SpectrumPaintArgs& args, const SpectrumRaster& raster, int c, int firstRow, int lastRow)
 {
     const int block = raster.block;
@@ -372,6 +464,13 @@ int DisplayPainter::fillSpectrumFourColumns (SpectrumPaintArgs& args, const Spec
     if (block == 1 && directraster::enabled)
     {
         const float step = 1.0f / s;
+#if TAVI_PIXELBLEND_AVX2
+        if (pixelblend::hasAvx2())
+            c = fillSpectrumEightColumns (spectrumColumns.data(), c0, c, c1, iw, rBottom, step, rowDecay, rowFadeScratch.data(),
+                                          shade.red, shade.green, shade.blue, data,
+                                          [&] (int column, int firstRow, int lastRow)
+                                          { noteSpectrumColumn (args, raster, column, firstRow, lastRow); });
+#endif
         for (; c + 3 <= c1 && (c + 3) < iw; c += 4)
         {
             const auto* col = &spectrumColumns[(size_t) (c - c0)];
@@ -542,7 +641,13 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
         // 6. Clear exactly what the last frame drew.
         const auto stale = analyserDrawn.getIntersection (analyserLayer.getBounds());
         if (! stale.isEmpty())
-            analyserLayer.clear (stale);
+        {
+            // Row by row: Image::clear makes a context and fills through its clip.
+            const juce::Image::BitmapData data (analyserLayer, stale.getX(), stale.getY(), stale.getWidth(), stale.getHeight(),
+                                                juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < data.height; ++y)
+                std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
+        }
         analyserDrawn = {};
         analyserMainAlpha = am;
 

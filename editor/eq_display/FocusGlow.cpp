@@ -394,7 +394,26 @@ namespace
         pixel leaves the target as it is, as its blend would. */
     void blendRow (juce::PixelRGB* line, const juce::uint8* alpha, const juce::PixelARGB* colours, int count) noexcept
     {
-        for (int c = 0; c < count; ++c)
+        int c = 0;
+#if defined(__SSE2__)
+        // Four packed pixels at a time (a window's image), reading no byte past the row.
+        if constexpr (pixelblend::rgbBytesAreArgbOrder && sizeof (juce::PixelRGB) == 3)
+        {
+            auto* bytes = reinterpret_cast<juce::uint8*> (line);
+            for (; c + 6 <= count; c += 4)   // the load reads two pixels on
+            {
+                std::uint32_t four = 0;
+                std::memcpy (&four, alpha + c, 4);
+                if (four == 0)
+                    continue;
+                const __m128i source
+                    = _mm_set_epi32 ((int) colours[alpha[c + 3]].getNativeARGB(), (int) colours[alpha[c + 2]].getNativeARGB(),
+                                     (int) colours[alpha[c + 1]].getNativeARGB(), (int) colours[alpha[c]].getNativeARGB());
+                pixelblend::storeFourRgb (bytes + 3 * c, pixelblend::blendFour (pixelblend::loadFourRgb (bytes + 3 * c), source));
+            }
+        }
+#endif
+        for (; c < count; ++c)
             if (alpha[c] != 0)
                 line[c].blend (colours[alpha[c]]);
     }

@@ -27,6 +27,26 @@ namespace pixelblend
             }
             blendRowFour (dest + i, src + i, n - i);
         }
+
+        __attribute__ ((target ("avx2"))) void blendRgbRowEight (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+        {
+            int i = 0;
+            if constexpr (rgbBytesAreArgbOrder && sizeof (juce::PixelRGB) == 3)
+            {
+                auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+                for (; i + 10 <= n; i += 8)   // the second load reads two pixels on
+                {
+                    const __m256i s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + i));
+                    if (_mm256_testz_si256 (s, s) != 0)
+                        continue;
+                    const __m256i d = _mm256_set_m128i (loadFourRgb (bytes + 3 * (i + 4)), loadFourRgb (bytes + 3 * i));
+                    const __m256i out = blendEight (d, s);
+                    storeFourRgb (bytes + 3 * i, _mm256_castsi256_si128 (out));
+                    storeFourRgb (bytes + 3 * (i + 4), _mm256_extracti128_si256 (out, 1));
+                }
+            }
+            blendRowFour (dest + i, src + i, n - i);
+        }
     }
 #endif
 
@@ -36,6 +56,18 @@ namespace pixelblend
         if (hasAvx2())
         {
             blendRowEight (dest, src, n);
+            return;
+        }
+#endif
+        blendRowFour (dest, src, n);
+    }
+
+    void blendRowWide (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+#if TAVI_PIXELBLEND_AVX2
+        if (hasAvx2())
+        {
+            blendRgbRowEight (dest, src, n);
             return;
         }
 #endif

@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -108,10 +110,77 @@ namespace pixelblend
         outside them, so laying it only there gives the same pixels. */
     juce::RectangleList<int> coveredAreas (const juce::Image& layer);
 
-    /** One row of ARGB source pixels over RGB pixels. */
+    /** Whether an RGB pixel's three bytes are an ARGB pixel's first three. */
+#if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID
+    constexpr bool rgbBytesAreArgbOrder
+        = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2;
+#else
+    constexpr bool rgbBytesAreArgbOrder = false;
+#endif
+
+#if defined(__SSE2__)
+    /** Four RGB pixels (12 bytes in a row) as ARGB pixels of full alpha, and back: an RGB
+        pixel's blend of an ARGB one is the ARGB blend of its colour bytes. The load
+        reads 16 bytes (the four pixels and 4 after them); the store writes 12. */
+    inline __m128i loadFourRgb (const juce::uint8* p) noexcept
+    {
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const __m128i first = _mm_unpacklo_epi32 (x, _mm_srli_si128 (x, 3));
+        const __m128i second = _mm_unpacklo_epi32 (_mm_srli_si128 (x, 6), _mm_srli_si128 (x, 9));
+        return _mm_or_si128 (_mm_unpacklo_epi64 (first, second), _mm_set1_epi32 ((int) 0xff000000u));
+    }
+
+    inline void storeFourRgb (juce::uint8* p, __m128i pixels) noexcept
+    {
+        // Each 64-bit half (pixel a | pixel b << 32) becomes a | b << 24, six bytes, and
+        // the upper half moves down two bytes to follow the lower one.
+        const __m128i colours = _mm_and_si128 (pixels, _mm_set1_epi32 (0x00ffffff));
+        const __m128i pairs = _mm_or_si128 (
+            _mm_and_si128 (colours, _mm_set_epi32 (0, -1, 0, -1)),
+            _mm_and_si128 (_mm_srli_epi64 (colours, 8), _mm_set_epi32 (-1, (int) 0xff000000u, -1, (int) 0xff000000u)));
+        const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, -1, -1)),
+                                             _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (-1, -1, 0, 0)), 2));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
+        const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+        std::memcpy (p + 8, &last, 4);
+    }
+#endif
+
+    /** The packed RGB row blend, the clear test and the blend eight pixels at a time where
+        the processor has AVX2. */
+    void blendRowWide (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept;
+
+    /** One row of ARGB source pixels over packed RGB pixels, four at a time where SSE2 is
+        there (reading no byte past the row's last pixel); clear source pixels leave the
+        target as it is. */
+    inline void blendRowFour (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        if constexpr (rgbBytesAreArgbOrder && sizeof (juce::PixelRGB) == 3)
+        {
+            auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+            for (; i + 6 <= n; i += 4)   // the load reads two pixels on
+            {
+                const __m128i four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (four, _mm_setzero_si128())) == 0xffff)
+                    continue;
+                storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), four));
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            if (src[i].getNativeARGB() != 0)
+                dest[i].blend (src[i]);
+    }
+
+    /** One row of ARGB source pixels over packed RGB pixels (eight or four at a time where
+        the processor allows); clear source pixels leave the target as it is. */
     inline void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* src, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            dest[i].blend (src[i]);
+        if (n >= 16)
+            blendRowWide (dest, src, n);
+        else
+            blendRowFour (dest, src, n);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -141,6 +142,36 @@ TEST (PixelBlend, ARowGivesThePixelsOwnBlendAtAnyLength)
         int wrong = 0;
         for (int i = 0; i < n; ++i)
             wrong += want[(size_t) i].getNativeARGB() != dest[(size_t) i].getNativeARGB() ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << n << " pixels";
+    }
+}
+
+TEST (PixelBlend, ARowOverPackedRgbGivesThePixelsOwnBlendAndWritesNothingPast)
+{
+    // Packed RGB rows (a window's image) of every length up to a few dozen pixels, with runs
+    // of clear source pixels; the bytes after the row stay as they were.
+    juce::Random random (13);
+    constexpr int guard = 8;
+    for (int n = 0; n < 70; ++n)
+    {
+        std::vector<juce::PixelARGB> src ((size_t) n);
+        std::vector<juce::PixelRGB> dest ((size_t) (n + guard));
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = (juce::uint8) ((i / 12) % 3 == 1 ? 0 : random.nextInt (256));   // clear runs of eight and more
+            src[(size_t) i] = juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
+                                               (juce::uint8) random.nextInt (a + 1));
+        }
+        for (auto& p : dest)
+            p.setARGB (255, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                       (juce::uint8) random.nextInt (256));
+        auto want = dest;
+        for (int i = 0; i < n; ++i)
+            want[(size_t) i].blend (src[(size_t) i]);
+        pixelblend::blendRow (dest.data(), src.data(), n);
+        int wrong = 0;
+        for (size_t i = 0; i < dest.size(); ++i)
+            wrong += std::memcmp (&want[i], &dest[i], sizeof (juce::PixelRGB)) != 0 ? 1 : 0;
         EXPECT_EQ (wrong, 0) << n << " pixels";
     }
 }
