@@ -75,6 +75,7 @@ void ds1Reset (Ds1Engine& e) noexcept
 {
     e.inGainNow = -1.0;
     e.catchLeft = 0;
+    e.settleOnStart = false;
     for (auto& ch : e.channel)
     {
         for (auto* pair : { ch.highPass, ch.lowPass, ch.lowBand })
@@ -212,6 +213,11 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
         e.inGainNow = inTarget;
     const double rise = 1.0 - std::exp (-1.0 / (0.015 * fs));
     const int catchAfter = e.levelLength + e.holdLength + (int) (0.005 * fs);
+    if (e.settleOnStart)
+    {
+        e.settleOnStart = false;
+        e.catchLeft = catchAfter;
+    }
     const double go = std::pow (10.0, p.ds_out / 20.0);
     const double range = p.ds_range;
     const double floorGain = std::pow (10.0, -range / 20.0) + 0.0025;

@@ -70,6 +70,11 @@ struct Ds1Engine
         nearly unreduced. */
     double inGainNow = -1.0;   // below 0 until the first block
     int catchLeft = 0;
+    /** Set by the rack when the bay changes to the DS-1 inside playing program: the first
+        block catches as a raised input does, so the reduction rises with the band's level
+        at once instead of over its smoothing (the program passed unreduced, at the full
+        input and output gains, for the first ten milliseconds). A plain reset clears it. */
+    bool settleOnStart = false;
 
     /** Split kernels, handed from the message thread to the audio thread as a triple
         buffer: the timer fills a set that is neither playing nor pending and publishes its

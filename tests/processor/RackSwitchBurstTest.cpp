@@ -245,3 +245,53 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnAChannelCompressorHoldingLoudProgramDo
         EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
     }
 }
+
+// The DS-1 taken into a bay inside loud program, with its input raised far over the
+// threshold so that the steady program sits at the full range. Started from rest, its
+// reduction rose over its smoothing while the audio played at the full input, output and
+// mix gains; with the 15 ms delay the first audio arrives three quarters into the IN fade
+// and played some 6 dB (at settings random automation reached: +14.9 dB in, 9.9 dB range,
+// 57 % mix) to 16 dB (24 dB range, all wet) over both steady levels. The new unit now
+// catches the program's level at once, as it does when its input is raised. Without delay
+// the IN fade covers the rise; the split band waits for its kernel meanwhile.
+TEST (RackSwitchBurst, KindExchangedToTheDs1InsideLoudProgramStartsReduced)
+{
+    struct Case
+    {
+        int from;
+        bool zero;
+        bool split;
+        float range, mix;
+    };
+    const Case cases[] {
+        { ModuleKind::bt2, false, false, 9.9f, 56.7f },
+        { ModuleKind::empty, false, false, 24.0f, 100.0f },
+        { ModuleKind::bt2, false, true, 24.0f, 100.0f },
+        { ModuleKind::bt2, true, false, 24.0f, 100.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.from) + (c.zero ? ", zero delay" : "") + (c.split ? ", split band" : ", wide band") + ", range "
+                      + std::to_string (c.range));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", c.zero ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "type"), (float) c.from);
+        set (*p, bayParamId (bay, "ds_thr"), -33.6f);
+        set (*p, bayParamId (bay, "ds_range"), c.range);
+        set (*p, bayParamId (bay, "ds_mode"), 1.0f);   // Allround
+        set (*p, bayParamId (bay, "ds_band"), c.split ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "ds_hp"), 5100.0f);
+        set (*p, bayParamId (bay, "ds_lp"), 9100.0f);
+        set (*p, bayParamId (bay, "ds_link"), 45.0f);
+        set (*p, bayParamId (bay, "ds_look"), 3.4f);
+        set (*p, bayParamId (bay, "ds_in"), 14.9f);
+        set (*p, bayParamId (bay, "ds_out"), 4.8f);
+        set (*p, bayParamId (bay, "ds_mix"), c.mix);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9000 + c.from;
+        const auto before = runBlocks (*p, settleBlocks, seed);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::ds1);
+        const auto after = runBlocks (*p, settleBlocks, seed);
+        EXPECT_LE (overshootDb (before, after), 6.0);
+    }
+}
