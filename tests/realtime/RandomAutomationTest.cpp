@@ -334,11 +334,6 @@ namespace
           115 from 330 to 186; what the curve heard lags by is not bisected (not the timer's
           kernels: a tick every block gives the same blocks; a structural change keeps the
           old filter for 50 ms, which the prediction does not wait for).
-          9 (block 113, +10 dB): the program reaching the rack rises within the block from
-          near silence to -7 dB full scale (the settings of blocks 94 and 95, 5.2 and 2.4
-          held, carried through the 18.6-block latency); among that block's changes rack bay
-          7's Multiband switching the polarity of its left channel, taken at once, alone
-          takes it from 5.1 to 20. The automatic gain is off there.
         - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
           whose input blocks, 24 and 25, held are silent). The block is 26.19 to the last
           digit however the blocks from 155 on change (frozen at 155, 160 or 166 alike),
@@ -389,7 +384,10 @@ namespace
           181, +26 dB: band 22's Comb Tilt Resonant kept +23.7 dB until block 188 for a
           gain set at block 173, and band 11's Xpander 3.9 kHz until block 189 for 155 Hz
           set at block 172, each change waiting for a running crossfade and then a
-          warm-up) and 41 (block 130, at the output bound, 9982 held at block 129; once
+          warm-up), 9 (block 113, 5.36 over 5.25 held; once 17.4: rack bay 7's Multiband
+          switching the polarity of its left channel at once, under a program carried
+          through the 18.6-block latency; the switch now crosses over through silence)
+          and 41 (block 130, at the output bound, 9982 held at block 129; once
           block 116: band 4's Phaser Extended, 14 repeats at 73.4 % feedback lifting DC
           and Nyquist by 63.7 dB, played on through two crossfades waiting on each other).
           A shape change meeting a running crossfade still waits for it; letting it take
@@ -404,7 +402,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 5, 9, 13, 17, 20, 23, 27, 31, 33, 36, 42, 50 };
+    constexpr int seedsStillBursting[] { 5, 13, 17, 20, 23, 27, 31, 33, 36, 42, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
