@@ -466,7 +466,8 @@ namespace
         if (ordered == 1)
         {
             const auto& r = stage.records[(size_t) order[0]];
-            if (! isMidSidePlace (r.designedPlace) && r.bandXfadePos >= 1.0f && chainable (view, r, order[0], context.numChannels))
+            if (! isMidSidePlace (r.designedPlace) && r.bandXfadePos >= 1.0f
+                && chainable (view, r, order[0], context.numChannels))
                 return runChain (stage, order, 1, channels, context.length, run, false);
         }
         int group[BandStageState::numBands];
