@@ -16,6 +16,27 @@
 namespace
 {
     constexpr double sqrtTwo = 1.4142135623730951;
+
+    /** The SIDE CHAIN source of a detected level (dB): -60 dB and below at 0, 0 dB and above at 1. */
+    float sideChainSource (double levelDb) noexcept
+    {
+        constexpr double perDb = 1.0 / 60.0;
+        return (float) juce::jlimit (0.0, 1.0, (levelDb + 60.0) * perDb);
+    }
+
+    /** What a range's reciprocal stands as for the DYNAMICS source: none for a range too
+        small to measure a gain against. */
+    double reciprocalRange (double rangeDb) noexcept
+    {
+        const double magnitude = std::abs (rangeDb);
+        return magnitude > 0.01 ? 1.0 / magnitude : 0.0;
+    }
+
+    /** The DYNAMICS source of a dynamic gain (dB): its share of the range, at most 1. */
+    float dynamicsSource (float gainDb, double perRangeDb) noexcept
+    {
+        return (float) juce::jmin (1.0, std::abs (gainDb) * perRangeDb);
+    }
 }
 
 namespace
@@ -153,7 +174,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
             followBandShape (follower, shape, rate, f, q);
 
         const double level = detectLevel (follower, a, b, numChannels, place, m, f, rate);
-        sources[modsource::sideChain] = (float) juce::jlimit (0.0, 1.0, (level + 60.0) / 60.0);
+        sources[modsource::sideChain] = sideChainSource (level);
 
         if (dynOn)
         {
@@ -165,10 +186,10 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
             if (! settings.autoThreshold)
                 settings.thresholdDb = view.modulated (band, modtarget::dynThreshold, paramValue (bp.dynThr, -24.0f));
 
-            const double magnitude = std::abs (settings.rangeDb);
+            const double perRangeDb = reciprocalRange (settings.rangeDb);
             state.bandDynGain = (float) bandDynamicsStep (follower, level, settings, m / rate);
             display.dynGainDb.store (state.bandDynGain, std::memory_order_relaxed);
-            sources[modsource::dynamics] = magnitude > 0.01 ? (float) juce::jmin (1.0, std::abs (state.bandDynGain) / magnitude) : 0.0f;
+            sources[modsource::dynamics] = dynamicsSource (state.bandDynGain, perRangeDb);
 
             if (! specRun && shape == BandShape::bell && ! paramOn (bp.scFree) && rangeDb != 0.0
                 && ! heldSettingsLinked (view, band))
@@ -179,6 +200,7 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
                 hold.external = external;
                 hold.place = place;
                 hold.frequency = f;
+                hold.perRangeDb = perRangeDb;
             }
         }
     }
@@ -223,11 +245,10 @@ bool repeatBandControl (const BandStageView& view, int band, const SubBlockConte
             gain = bandDynamicsStep (state.follower, level, hold.settings, m / rate);
         }
     }
-    sources[modsource::sideChain] = (float) juce::jlimit (0.0, 1.0, (level + 60.0) / 60.0);
+    sources[modsource::sideChain] = sideChainSource (level);
 
-    const double magnitude = std::abs (hold.settings.rangeDb);
     state.bandDynGain = (float) gain;
     display.dynGainDb.store (state.bandDynGain, std::memory_order_relaxed);
-    sources[modsource::dynamics] = magnitude > 0.01 ? (float) juce::jmin (1.0, std::abs (state.bandDynGain) / magnitude) : 0.0f;
+    sources[modsource::dynamics] = dynamicsSource (state.bandDynGain, hold.perRangeDb);
     return true;
 }

@@ -18,6 +18,7 @@ struct BandControlHold
     bool external = false;   // the detector listens to the external side chain
     int place = 2;
     double frequency = 1000.0;
+    double perRangeDb = 0.0;   // the range's reciprocal for the DYNAMICS source (0: none)
 };
 
 /** Everything band control keeps per band. */

@@ -466,6 +466,16 @@ namespace
         // While bands run ahead of the sub-blocks, each sub-block visits only the others.
         int ordered = 0;
         const int* const order = bandsNotAhead (stage, ordered);
+        // One band left to visit, a whole Left, Right or Stereo one the chain takes (as a
+        // band held over a chunk whose dynamics alone move): its chain, as the passes below
+        // would run it, with no crossfade to move on.
+        if (ordered == 1)
+        {
+            const auto& r = stage.records[(size_t) order[0]];
+            if (! isMidSidePlace (r.designedPlace) && r.bandXfadePos >= 1.0f
+                && chainable (view, r, order[0], context.numChannels))
+                return runChain (stage, order, 1, channels, context.length, run, false);
+        }
         int group[BandStageState::numBands];
         int grouped = 0;
         auto flush = [&] (bool midSide)
