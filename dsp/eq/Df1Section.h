@@ -45,6 +45,16 @@ struct Df1State
         y1 = y;
     }
 
+    /** The memory scaled by r: the section rings on as if its past had come in r times
+        as loud (a gain moved ahead of it without a glide). */
+    void scale (Sample r) noexcept
+    {
+        x1 *= r;
+        x2 *= r;
+        y1 *= r;
+        y2 *= r;
+    }
+
     bool finite() const noexcept { return std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2); }
 };
 

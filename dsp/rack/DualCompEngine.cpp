@@ -269,13 +269,7 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
             if (rho != 1.0)
                 for (auto* sections : { ch.emphasis, ch.deemphasis })
                     for (int i = 0; i < 3; ++i)
-                    {
-                        auto& section = sections[i];
-                        section.x1 *= rho;
-                        section.x2 *= rho;
-                        section.y1 *= rho;
-                        section.y2 *= rho;
-                    }
+                        sections[i].scale (rho);
 
             // A raised one ramps up over a few milliseconds, and while it does (and
             // after another mode or side-chain filter) the reduction's rises run at the

@@ -250,13 +250,7 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         const double r = (double) outGain / (double) playingOutGain;
         for (auto& channel : sections)
             for (int k = 2; k < 5; ++k)
-            {
-                auto& st = channel[k];
-                st.x1 *= r;
-                st.x2 *= r;
-                st.y1 *= r;
-                st.y2 *= r;
-            }
+                channel[k].scale (r);
         for (int c = 0; c < 2; ++c)
         {
             apIn[c] *= (float) r;

@@ -187,12 +187,7 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
         for (auto& c : e.channel)
         {
             for (auto* section : { &c.detectorShelf, &c.sidechainPeak })
-            {
-                section->x1 *= ratio;
-                section->x2 *= ratio;
-                section->y1 *= ratio;
-                section->y2 *= ratio;
-            }
+                section->scale (ratio);
             c.meanSquare *= ratio * ratio;
         }
     }
@@ -204,12 +199,7 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
         const double ratio = std::pow (10.0, (colourDb - e.lastColourDb) / 20.0);
         for (auto& c : e.channel)
             for (auto& section : c.emphasis)
-            {
-                section.x1 *= ratio;
-                section.x2 *= ratio;
-                section.y1 *= ratio;
-                section.y2 *= ratio;
-            }
+                section.scale (ratio);
     }
     e.lastColourDb = colourDb;
     if (modeChanged || (playing && driveDb > e.lastDriveDb + 0.5))

@@ -305,13 +305,7 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
           { 3, 0.88f, 0.9f, 10.0f, 9.9f, false } },
         { "drive lowered under automatic gain", { 0, 1.0f, 0.5f, 9.0f, 7.3f, true }, { 1, 0.45f, 0.5f, 6.0f, 6.0f, true } },
     };
-    std::vector<float> noise (48000);
-    unsigned seed = 11;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const auto noise = jumpNoise (11);
     for (const auto& c : cases)
     {
         auto bay = dualBay (c.from.mode);
@@ -325,20 +319,7 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
             d.d_rel1 = d.d_rel2 = s.release;
             d.d_auto = s.autoGain;
         };
-        apply (c.from);
-        auto left = noise, right = noise;
-        std::reverse (right.begin(), right.end());
-        bay.run (left, right);
-        const double before = std::max (peakOf (left, 36000), peakOf (right, 36000));
-        apply (c.to);
-        left = noise;
-        right = noise;
-        std::reverse (left.begin(), left.end());
-        bay.run (left, right);
-        const double after = std::max (peakOf (left, 36000), peakOf (right, 36000));
-        left.resize (4800);
-        right.resize (4800);
-        const double transition = std::max (peakOf (left), peakOf (right));
-        EXPECT_LE (transition, 2.0 * std::max (before, after)) << c.what << ": before " << before << ", after " << after;
+        const auto jump = jumpPeaks (bay, noise, c.from, c.to, apply);
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after)) << c.what << ": before " << jump.before << ", after " << jump.after;
     }
 }

@@ -85,6 +85,45 @@ namespace fittedtest
         return p;
     }
 
+    /** A second of noise at 0.5 from a seed (the jump tests' input). */
+    inline std::vector<float> jumpNoise (unsigned seed)
+    {
+        std::vector<float> noise (48000);
+        for (auto& v : noise)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return noise;
+    }
+
+    struct JumpPeaks
+    {
+        double before, after, transition;
+    };
+
+    /** A large change under loud noise: a second under `from`, then a second under `to`
+        (the noise reversed on the other channel). `before` and `after` are the steady peaks
+        of each second's last quarter, `transition` the peak of the first 100 ms after it. */
+    template<typename Setting, typename Apply>
+    JumpPeaks jumpPeaks (Bay& bay, const std::vector<float>& noise, const Setting& from, const Setting& to, Apply apply)
+    {
+        apply (from);
+        auto left = noise, right = noise;
+        std::reverse (right.begin(), right.end());
+        bay.run (left, right);
+        const double before = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        apply (to);
+        left = noise;
+        right = noise;
+        std::reverse (left.begin(), left.end());
+        bay.run (left, right);
+        const double after = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        left.resize (4800);
+        right.resize (4800);
+        return { before, after, std::max (peakOf (left), peakOf (right)) };
+    }
+
     /** The magnitude of one section at `hz`. */
     inline double magnitude (const BiquadCoeffs& c, double hz, double rate)
     {

@@ -253,13 +253,7 @@ TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMillisecon
         { "input and output raised", { 0.21f, 0.15f, 3, 0.92f, 0.71f }, { 0.945f, 0.71f, 1, 0.71f, 0.99f } },
         { "input and output raised, 4:1", { 0.21f, 0.15f, 3, 0.92f, 1.0f }, { 0.945f, 0.71f, 3, 0.92f, 1.0f } },
     };
-    std::vector<float> noise (48000);
-    unsigned seed = 3;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const auto noise = jumpNoise (3);
     for (const auto& c : cases)
     {
         auto bay = xc8Bay();
@@ -274,20 +268,7 @@ TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMillisecon
             x.x_glink = false;
             x.x_brit = x.x_algo = true;
         };
-        apply (c.from);
-        auto left = noise, right = noise;
-        std::reverse (right.begin(), right.end());
-        bay.run (left, right);
-        const double before = std::max (peakOf (left, 36000), peakOf (right, 36000));
-        apply (c.to);
-        left = noise;
-        right = noise;
-        std::reverse (left.begin(), left.end());
-        bay.run (left, right);
-        const double after = std::max (peakOf (left, 36000), peakOf (right, 36000));
-        left.resize (4800);
-        right.resize (4800);
-        const double transition = std::max (peakOf (left), peakOf (right));
-        EXPECT_LE (transition, 2.0 * std::max (before, after)) << c.what << ": before " << before << ", after " << after;
+        const auto jump = jumpPeaks (bay, noise, c.from, c.to, apply);
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after)) << c.what << ": before " << jump.before << ", after " << jump.after;
     }
 }
