@@ -320,6 +320,7 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
             d.d_auto = s.autoGain;
         };
         const auto jump = jumpPeaks (bay, noise, c.from, c.to, apply);
-        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after)) << c.what << ": before " << jump.before << ", after " << jump.after;
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
+            << c.what << ": before " << jump.before << ", after " << jump.after;
     }
 }

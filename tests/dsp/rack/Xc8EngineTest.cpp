@@ -269,6 +269,7 @@ TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMillisecon
             x.x_brit = x.x_algo = true;
         };
         const auto jump = jumpPeaks (bay, noise, c.from, c.to, apply);
-        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after)) << c.what << ": before " << jump.before << ", after " << jump.after;
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
+            << c.what << ": before " << jump.before << ", after " << jump.after;
     }
 }
