@@ -65,6 +65,15 @@ namespace
     {
         return 20.0 * std::log10 (std::abs (out[i])) - levelDb;
     }
+
+    /** The largest magnitude of samples from..to (to the end by default). */
+    double peakOf (const std::vector<float>& out, size_t from, size_t to = std::numeric_limits<size_t>::max())
+    {
+        double p = 0.0;
+        for (size_t i = from; i < std::min (to, out.size()); ++i)
+            p = std::max (p, (double) std::abs (out[i]));
+        return p;
+    }
 }
 
 TEST (ChannelCompressor, SoftKneeCurve)
@@ -305,21 +314,14 @@ TEST (ChannelCompressor, AJumpToMoreMakeupAndReductionDoesNotPlayTheMakeupOnTheO
     rig.params.release = 22.0f;
     rig.params.makeup = -7.0f;
     rig.params.mix = 0.45f;
-    auto before = rig.square (-6.0, 24000);
-    double steadyBefore = 0.0;
-    for (size_t i = 12000; i < before.size(); ++i)
-        steadyBefore = std::max (steadyBefore, (double) std::abs (before[i]));
+    const double steadyBefore = peakOf (rig.square (-6.0, 24000), 12000);
 
     rig.params.threshold = -37.0f;
     rig.params.ratio = 8.7f;
     rig.params.makeup = 11.5f;
     rig.params.mix = 0.75f;
     const auto after = rig.square (-6.0, 24000);
-    double transition = 0.0, steadyAfter = 0.0;
-    for (size_t i = 0; i < 4800; ++i)
-        transition = std::max (transition, (double) std::abs (after[i]));
-    for (size_t i = 12000; i < after.size(); ++i)
-        steadyAfter = std::max (steadyAfter, (double) std::abs (after[i]));
+    const double transition = peakOf (after, 0, 4800), steadyAfter = peakOf (after, 12000);
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
@@ -341,10 +343,7 @@ TEST (ChannelCompressor, AHarderRatioAtASlowAttackIsReducedFromItsFirstMilliseco
         rig.params.knee = 10.8f;
         rig.params.makeup = -8.5f;
         rig.params.mix = 0.86f;
-        auto before = rig.square (-6.0, 48000);
-        double steadyBefore = 0.0;
-        for (size_t i = 36000; i < before.size(); ++i)
-            steadyBefore = std::max (steadyBefore, (double) std::abs (before[i]));
+        const double steadyBefore = peakOf (rig.square (-6.0, 48000), 36000);
 
         rig.params.ratio = 10.3f;
         rig.params.attack = 219.0f;
@@ -352,11 +351,7 @@ TEST (ChannelCompressor, AHarderRatioAtASlowAttackIsReducedFromItsFirstMilliseco
         rig.params.knee = 17.9f;
         rig.params.makeup = 17.7f;
         const auto after = rig.square (-6.0, 48000);
-        double transition = 0.0, steadyAfter = 0.0;
-        for (size_t i = 0; i < 4800; ++i)
-            transition = std::max (transition, (double) std::abs (after[i]));
-        for (size_t i = 36000; i < after.size(); ++i)
-            steadyAfter = std::max (steadyAfter, (double) std::abs (after[i]));
+        const double transition = peakOf (after, 0, 4800), steadyAfter = peakOf (after, 36000);
         EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
             << "mode " << mode << ": steady before " << steadyBefore << ", after " << steadyAfter;
     }
@@ -381,14 +376,7 @@ TEST (ChannelCompressor, ANewKindInsideLoudProgramStartsAtTheReductionItCallsFor
             if (kindChange)
                 settleSlotEnginesOnStart (rig.state);
             const auto out = rig.square (-6.0, 48000);
-            auto peak = [&out] (size_t from, size_t to)
-            {
-                float p = 0.0f;
-                for (size_t i = from; i < to; ++i)
-                    p = std::max (p, std::abs (out[i]));
-                return p;
-            };
-            return 20.0 * std::log10 (peak (0, 512) / peak (38400, 48000));
+            return 20.0 * std::log10 (peakOf (out, 0, 512) / peakOf (out, 38400));
         };
         EXPECT_LT (firstOverSettled (true), 3.0);
         EXPECT_GT (firstOverSettled (false), 6.0);
