@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -19,6 +21,36 @@ namespace
     constexpr double lnTen = 2.302585092994045684017991454684364208;
     constexpr double powerDbPerNeper = 10.0 / lnTen;   // dB of a power ratio per natural-log unit
     constexpr double twoPi = static_cast<double> (2 * 3.141592653589793238L);
+
+    /** The natural logarithm of a positive normal x within two units in its last place,
+        without the library's tables or branches: x as 2^e m with m in [1/sqrt 2, sqrt 2),
+        and ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, summed to s^23. */
+    double naturalLog (double x) noexcept
+    {
+        if (! (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e308))
+            return std::log (x);   // zero, below the normal range, infinite, not a number
+        constexpr std::uint64_t rootHalfBits = 0x3FE6A09E667F3BCDull;   // sqrt (1/2)
+        constexpr double ln2High = 6.93147180369123816490e-01;        // ends in zeros: e·ln2High is exact
+        constexpr double ln2Low = 1.90821492927058770002e-10;
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const auto e = (std::int64_t) (bits - rootHalfBits) >> 52;
+        const std::uint64_t mantissaBits = bits - ((std::uint64_t) e << 52);
+        double m;
+        std::memcpy (&m, &mantissaBits, sizeof (m));
+        const double s = (m - 1.0) / (m + 1.0), z = s * s;   // m - 1 is exact
+        const double p = 1.0 / 3.0 + z * (1.0 / 5.0 + z * (1.0 / 7.0 + z * (1.0 / 9.0 + z * (1.0 / 11.0 + z * (1.0 / 13.0
+                         + z * (1.0 / 15.0 + z * (1.0 / 17.0 + z * (1.0 / 19.0 + z * (1.0 / 21.0 + z * (1.0 / 23.0))))))))));
+        const double twoS = s + s, exponent = (double) e;
+        return exponent * ln2High + (twoS + (twoS * (z * p) + exponent * ln2Low));
+    }
+
+    /** A power (a mean square doubled, or a programme level) in dB: 10·log10 through the
+        natural logarithm. */
+    double powerDb (double power) noexcept
+    {
+        return powerDbPerNeper * naturalLog (power + 1.0e-20);
+    }
 
     double clampFrequency (double f, double lowest, double rate) noexcept
     {
@@ -261,6 +293,71 @@ namespace
             f.secondStates[(size_t) channel] = second.state();
     }
 
+    /** detectStereoFused over the sub-blocks of `length` samples of `total` (free mode
+        aside), the state kept in registers from one to the next: each sub-block's mean
+        square and filter states, after the run-away restart of detectLevel, to `keep`. */
+    template<typename Keep>
+    __attribute__ ((target ("fma"))) void detectStereoStepsFused (const LevelFollower& f, const float* a, const float* b,
+                                                                  int total, int length, double c, Keep keep) noexcept
+    {
+        FusedPair first (f.detector, f.detectorStates);
+        const double share = 1.0 - c;
+        const __m128d shareV = _mm_set_sd (share), keepV = _mm_set_sd (1.0 - share);
+        __m128d meanSquare = _mm_set_sd (f.meanSquare);
+        std::array<Df1State<double>, 2> states;
+        for (int done = 0; done < total;)
+        {
+            const int m = std::min (length, total - done);
+            const float* const x = a + done;
+            const float* const y = b + done;
+            for (int i = 0; i < m; ++i)
+            {
+                const __m128d out = first (_mm_set_pd ((double) y[i], (double) x[i]));
+                const __m128d squares = _mm_mul_pd (out, out);
+                const __m128d louder = _mm_max_sd (_mm_unpackhi_pd (squares, squares), squares);
+                meanSquare = _mm_fmadd_sd (keepV, meanSquare, _mm_mul_sd (shareV, louder));
+            }
+            done += m;
+            if (! std::isfinite (_mm_cvtsd_f64 (meanSquare)))
+            {
+                meanSquare = _mm_setzero_pd();
+                first.s = {};
+            }
+            first.store (states);
+            keep (_mm_cvtsd_f64 (meanSquare), states, m);
+        }
+    }
+
+    /** The same for one signal (channel `channel` of the states); the other channel's
+        state stands, but for the run-away restart, which clears both. */
+    template<typename Input, typename Keep>
+    __attribute__ ((target ("fma"))) void detectSingleStepsFused (const LevelFollower& f, int channel, int total, int length,
+                                                                  double c, Input input, Keep keep) noexcept
+    {
+        FusedSingle first (f.detector, f.detectorStates[(size_t) channel]);
+        const double share = 1.0 - c, keepShare = 1.0 - share;
+        double meanSquare = f.meanSquare;
+        std::array<Df1State<double>, 2> states = f.detectorStates;
+        for (int done = 0; done < total;)
+        {
+            const int m = std::min (length, total - done);
+            for (int i = 0; i < m; ++i)
+            {
+                const double y = first (input (done + i));
+                meanSquare = __builtin_fma (keepShare, meanSquare, share * (y * y));
+            }
+            done += m;
+            if (! std::isfinite (meanSquare))
+            {
+                meanSquare = 0.0;
+                first.s = {};
+                states = {};
+            }
+            states[(size_t) channel] = first.state();
+            keep (meanSquare, states, m);
+        }
+    }
+
     template<typename Input>
     void detectSingleFusedAny (LevelFollower& f, int channel, int m, double c, Input input) noexcept
     {
@@ -370,16 +467,31 @@ void followFreeRange (LevelFollower& f, double sampleRate, double low, double hi
         detectorDesignFree (f, sampleRate, low, high);
 }
 
+namespace
+{
+    /** The mean-square window's coefficient, kept while its frequency and rate stay. */
+    double windowCoefficientFor (LevelFollower& f, double frequency, double rate) noexcept
+    {
+        if (frequency != f.windowFrequency || rate != f.windowRate)
+        {
+            f.windowCoefficient = std::exp (-1.0 / (std::clamp (1.5 / frequency, 0.002, 0.04) * rate));
+            f.windowFrequency = frequency;
+            f.windowRate = rate;
+        }
+        return f.windowCoefficient;
+    }
+
+    /** The level of a mean square in dB, floored at -120 dB. */
+    double levelOf (double meanSquare) noexcept
+    {
+        return std::max (-120.0, powerDb (2.0 * meanSquare));
+    }
+}
+
 double detectLevel (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
                     double frequency, double rate) noexcept
 {
-    if (frequency != f.windowFrequency || rate != f.windowRate)
-    {
-        f.windowCoefficient = std::exp (-1.0 / (std::clamp (1.5 / frequency, 0.002, 0.04) * rate));
-        f.windowFrequency = frequency;
-        f.windowRate = rate;
-    }
-    const double c = f.windowCoefficient;
+    const double c = windowCoefficientFor (f, frequency, rate);
     const bool stereo = numChannels >= 2 && ! isSingleSignalPlace (place);
     if (detectsFused (f))
     {
@@ -400,8 +512,7 @@ double detectLevel (LevelFollower& f, const float* a, const float* b, int numCha
         for (auto& s : f.detectorStates) s = {};
         for (auto& s : f.secondStates) s = {};
     }
-    // 10·log10 through the natural log, which the library computes faster (within rounding).
-    f.levelDb = std::max (-120.0, powerDbPerNeper * std::log (2.0 * f.meanSquare + 1.0e-20));
+    f.levelDb = levelOf (f.meanSquare);
     return f.levelDb;
 }
 
@@ -411,6 +522,44 @@ void detectLevelsAhead (LevelFollower& f, DetectionAhead& ahead, const float* a,
     ahead.forget();
     if (length <= 0 || f.freeMode)   // free mode's second filter is not kept in a step
         return;
+    total = std::min (total, DetectionAhead::most * length);
+
+#if TAVI_DETECTOR_FMA
+    if (detectsFused (f))
+    {
+        // One pass over the sub-blocks with the filter in registers, each sub-block's
+        // operations those of detectLevel, and the levels taken after it.
+        const double c = windowCoefficientFor (f, frequency, rate);
+        int done = 0;
+        auto keep = [&ahead, &done, start] (double meanSquare, const std::array<Df1State<double>, 2>& states, int m)
+        {
+            auto& step = ahead.steps[(size_t) ahead.count++];
+            step.states = states;
+            step.meanSquare = meanSquare;
+            step.start = start + done;
+            step.length = m;
+            step.dynamics = false;
+            done += m;
+        };
+        if (numChannels >= 2 && ! isSingleSignalPlace (place))
+            detectStereoStepsFused (f, a, b, total, length, c, keep);
+        else if (numChannels < 2 || place == BandPlace::left)
+            detectSingleStepsFused (f, 0, total, length, c, [a] (int i) { return (double) a[i]; }, keep);
+        else if (place == BandPlace::right)
+            detectSingleStepsFused (f, 1, total, length, c, [b] (int i) { return (double) b[i]; }, keep);
+        else if (place == BandPlace::mid)
+            detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; }, keep);
+        else
+            detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; }, keep);
+        for (int k = 0; k < ahead.count; ++k)
+        {
+            auto& step = ahead.steps[(size_t) k];
+            step.levelDb = levelOf (step.meanSquare);
+        }
+        return;
+    }
+#endif
+
     LevelFollower work = f;
     for (int done = 0; done < total && ahead.count < DetectionAhead::most;)
     {
@@ -462,13 +611,67 @@ double softKnee (double x, double width) noexcept
     return (x + width * 0.5) * (x + width * 0.5) / (2.0 * width);
 }
 
+namespace
+{
+    /** a where the comparison's mask is set, else b: chosen rather than branched on, for
+        comparisons a level's noise decides afresh each sub-block. */
+#if TAVI_DETECTOR_FMA
+    using Mask = __m128d;
+    inline Mask lessOrEqual (double x, double y) noexcept { return _mm_cmple_sd (_mm_set_sd (x), _mm_set_sd (y)); }
+    inline Mask greaterOrEqual (double x, double y) noexcept { return _mm_cmpge_sd (_mm_set_sd (x), _mm_set_sd (y)); }
+    inline Mask greater (double x, double y) noexcept { return _mm_cmpgt_sd (_mm_set_sd (x), _mm_set_sd (y)); }
+    inline Mask less (double x, double y) noexcept { return _mm_cmplt_sd (_mm_set_sd (x), _mm_set_sd (y)); }
+    inline double choose (Mask mask, double a, double b) noexcept
+    {
+        return _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (mask, _mm_set_sd (a)), _mm_andnot_pd (mask, _mm_set_sd (b))));
+    }
+#else
+    using Mask = bool;
+    inline Mask lessOrEqual (double x, double y) noexcept { return x <= y; }
+    inline Mask greaterOrEqual (double x, double y) noexcept { return x >= y; }
+    inline Mask greater (double x, double y) noexcept { return x > y; }
+    inline Mask less (double x, double y) noexcept { return x < y; }
+    inline double choose (Mask mask, double a, double b) noexcept { return mask ? a : b; }
+#endif
+
+    /** softKnee of a width given by its half and the reciprocal of twice itself. */
+    inline double kneeOf (double x, double half, double perTwiceWidth) noexcept
+    {
+        const double inside = (x + half) * (x + half) * perTwiceWidth;
+        return choose (lessOrEqual (x, -half), 0.0, choose (greaterOrEqual (x, half), x, inside));
+    }
+
+    /** dynGainComputer of one range, its knees' widths and their reciprocals taken once. */
+    struct GainCurve
+    {
+        explicit GainCurve (double rangeDb) noexcept : range (rangeDb)
+        {
+            if (range <= 0.0)
+                return;
+            const double width = 4.0 + 0.04667 * range * range, limit = std::min (0.25 * range, 1.0);
+            offset = 0.002 * range + 0.03;
+            overHalf = width * 0.5;
+            overPer = 1.0 / (2.0 * width);
+            limitHalf = limit * 0.5;
+            limitPer = 1.0 / (2.0 * limit);
+        }
+
+        double operator() (double level, double threshold) const noexcept
+        {
+            if (range <= 0.0)
+                return 0.0;
+            const double over = kneeOf (level - threshold - offset, overHalf, overPer);
+            const double limited = range - kneeOf (range - over, limitHalf, limitPer);
+            return std::clamp (limited, 0.0, range);
+        }
+
+        double range, offset = 0.0, overHalf = 0.0, overPer = 0.0, limitHalf = 0.0, limitPer = 0.0;
+    };
+}
+
 double dynGainComputer (double level, double threshold, double range) noexcept
 {
-    if (range <= 0.0)
-        return 0.0;
-    const double over = softKnee (level - threshold - (0.002 * range + 0.03), 4.0 + 0.04667 * range * range);
-    const double limited = range - softKnee (range - over, std::min (0.25 * range, 1.0));
-    return std::clamp (limited, 0.0, range);
+    return GainCurve (range) (level, threshold);
 }
 
 namespace
@@ -530,15 +733,14 @@ namespace
             f.envelopeAttackMs = attackMs;
             f.envelopeReleaseMs = releaseMs;
         }
-        if (target > f.slow)
-        {
-            double value = f.slow;
-            value += f.attackShare * (target - value);
-            f.fast = f.slow = value;
-            return;
-        }
-        f.fast += f.fastShare * (target - f.fast);
-        f.slow += f.slowShare * (f.fast - f.slow);
+        // The attack takes both envelopes up together; the release lets the fast one go
+        // and the slow one follow it.
+        const double attacked = f.slow + f.attackShare * (target - f.slow);
+        const double fast = f.fast + f.fastShare * (target - f.fast);
+        const double slow = f.slow + f.slowShare * (fast - f.slow);
+        const Mask attacks = greater (target, f.slow);
+        f.fast = choose (attacks, attacked, fast);
+        f.slow = choose (attacks, attacked, slow);
     }
 }
 
@@ -557,49 +759,67 @@ void dualRelease (double& fast, double& slow, double target, double attackMs, do
     approach (slow, fast, releaseMs);
 }
 
+namespace
+{
+    /** bandDynamicsStep with the gain curve of the settings' range made. */
+    double dynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings, const GainCurve& curve,
+                         double seconds) noexcept
+    {
+        const double range = settings.rangeDb;
+        const double magnitude = curve.range;
+
+        double threshold;
+        if (settings.autoThreshold)
+        {
+            // The threshold follows the programme level, quickly up and slowly down.
+            if (seconds != follower.programSeconds)
+            {
+                follower.programRiseShare = 1.0 - std::exp (-seconds / 0.1);
+                follower.programFallShare = 1.0 - std::exp (-seconds / 2.64);
+                follower.programSeconds = seconds;
+            }
+            const double power = 2.0 * follower.meanSquare;
+            const double share = choose (less (follower.programLevel, power), follower.programRiseShare, follower.programFallShare);
+            follower.programLevel += share * (power - follower.programLevel);
+            threshold = std::max (powerDb (follower.programLevel) - magnitude - 0.1, -40.0 - magnitude);
+        }
+        else
+        {
+            threshold = settings.thresholdDb;
+        }
+
+        const double reduction = curve (level, threshold);
+        followerRelease (follower, reduction, settings.attackMs, settings.releaseMs, seconds);
+        // A range of 0 lets the gain left by the last range go by its release on the same side.
+        if (range != 0.0)
+            follower.gainSign = range < 0.0 ? -1.0 : 1.0;
+        return follower.gainSign * roundToHundredth (follower.slow);
+    }
+}
+
 double bandDynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings,
                          double seconds) noexcept
 {
-    const double range = settings.rangeDb;
-    const double magnitude = std::abs (range);
-
-    double threshold;
-    if (settings.autoThreshold)
-    {
-        // The threshold follows the programme level, quickly up and slowly down.
-        if (seconds != follower.programSeconds)
-        {
-            follower.programRiseShare = 1.0 - std::exp (-seconds / 0.1);
-            follower.programFallShare = 1.0 - std::exp (-seconds / 2.64);
-            follower.programSeconds = seconds;
-        }
-        const double power = 2.0 * follower.meanSquare;
-        const double share = follower.programLevel < power ? follower.programRiseShare : follower.programFallShare;
-        follower.programLevel += share * (power - follower.programLevel);
-        threshold = std::max (10.0 * std::log10 (follower.programLevel + 1.0e-20) - magnitude - 0.1, -40.0 - magnitude);
-    }
-    else
-    {
-        threshold = settings.thresholdDb;
-    }
-
-    const double reduction = dynGainComputer (level, threshold, magnitude);
-    followerRelease (follower, reduction, settings.attackMs, settings.releaseMs, seconds);
-    // A range of 0 lets the gain left by the last range go by its release on the same side.
-    if (range != 0.0)
-        follower.gainSign = range < 0.0 ? -1.0 : 1.0;
-    return follower.gainSign * roundToHundredth (follower.slow);
+    return dynamicsStep (follower, level, settings, GainCurve (std::abs (settings.rangeDb)), seconds);
 }
 
 void stepDynamicsAhead (LevelFollower& f, DetectionAhead& ahead, const BandDynamicsSettings& settings, double rate) noexcept
 {
     LevelFollower work = f;
+    const GainCurve curve (std::abs (settings.rangeDb));
+    int length = -1;
+    double seconds = 0.0;
     for (int k = ahead.next; k < ahead.count; ++k)
     {
         auto& step = ahead.steps[(size_t) k];
         work.meanSquare = step.meanSquare;   // the auto threshold reads it
         work.levelDb = step.levelDb;
-        step.gainDb = bandDynamicsStep (work, step.levelDb, settings, step.length / rate);
+        if (step.length != length)
+        {
+            length = step.length;
+            seconds = length / rate;
+        }
+        step.gainDb = dynamicsStep (work, step.levelDb, settings, curve, seconds);
         step.fast = work.fast;
         step.slow = work.slow;
         step.programLevel = work.programLevel;
