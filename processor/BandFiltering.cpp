@@ -274,6 +274,11 @@ namespace
         rest one by one (none in a whole sub-block). */
     inline void keepSubBlockInput (const float* from, int n, float* to) noexcept
     {
+        if (n == BandRecord::subBlock)   // a copy of known length, inline rather than a library call
+        {
+            std::memcpy (to, from, BandRecord::subBlock * sizeof (float));
+            return;
+        }
         int i = 0;
         for (; i + 4 <= n; i += 4)
             std::memcpy (to + i, from + i, 4 * sizeof (float));

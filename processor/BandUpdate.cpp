@@ -492,23 +492,37 @@ namespace
                && ! (paramValue (params.depth) > 0.0f);
     }
 
-    /** For such a band in a later sub-block: when the gain it now asks for is the one it
-        was designed for, what its update does then (the fade values written for the
-        sub-block, the coefficients standing) and true; else false, for the update to run. */
-    bool gainStandsAsDesigned (const BandStageView& view, const SubBlockContext& context, int band) noexcept
+    /** For such a band in a later sub-block, what its update does there and true: the
+        fade values written for the sub-block, and the coefficients standing when the gain
+        it now asks for is the one it was designed for, or else the Bell at the new gain
+        glided to across the sub-block. False, having done nothing, when the new design
+        does not follow on from the old (the update runs and crossfades). */
+    bool followGainAlone (const BandStageView& view, const SubBlockContext& context, int band) noexcept
     {
         auto& stage = view.stage;
         auto& r = stage.records[(size_t) band];
         const double g = stage.gainGlides[(size_t) band].current, gDb = 0.0;
         const double gEff = juce::jlimit (-25.0, 25.0, g + r.dynamics.bandDynGain + gDb);
-        if ((float) gEff != r.designedGain)
-            return false;
+        const bool moved = (float) gEff != r.designedGain;
+        if (moved)
+        {
+            // The design the update makes of the held frequency and Q at this gain.
+            BiquadCascade& next = stage.designScratch;
+            designBandFilterInto (next, r.bellDesigns, BandShape::bell, view.sampleRate,
+                                  stage.freqGlides[(size_t) band].exponentOfCurrent(), gEff,
+                                  stage.qGlides[(size_t) band].current, r.designedSlopeKey, nullptr);
+            if (next.count != r.bandCascade.count || ! sectionsFollowOn (r.bandCascade, next))
+                return false;
+            assignCascade (r.bandPrevCascade, r.bandCascade);
+            assignCascade (r.bandCascade, next);
+            r.designedGain = (float) gEff;
+        }
         const int m = context.length;
         std::fill (r.onValues, r.onValues + m, stage.bandOnRamps[(size_t) band].getCurrentValue());
         const float first = r.onValues[0], last = r.onValues[m - 1];
         r.silent = first == 0.0f && last == 0.0f && stage.bandOnRamps[(size_t) band].getTargetValue() == 0.0f;
         r.fullyOn = first == 1.0f && last == 1.0f;
-        r.bandInterpolate = false;
+        r.bandInterpolate = moved;
         return true;
     }
 }
@@ -687,7 +701,7 @@ void bandControlAndUpdate (const BandStageView& view, const SubBlockContext& con
         auto& hold = r.dynamics.hold;
         if (skipIdle && hold.onlyGainMoves && context.length > 0 && repeatBandControl (view, b, context, r.dynamics))
         {
-            if (! gainStandsAsDesigned (view, context, b))
+            if (! followGainAlone (view, context, b))
             {
                 BandUpdate (view, context, b).run();
                 hold.onlyGainMoves = onlyGainMoves (view, b);

@@ -2,6 +2,8 @@
 
 #include "processor/AutoGain.h"
 
+#include <cstring>
+
 // The equaliser in sub-blocks of 16 samples: link sums, band control and update, the
 // automatic gain, the band filters (or the whole chunk at once while every band is idle),
 // solo and phase rotation, polarity, the processing crossfade against the dry signal and
@@ -61,7 +63,10 @@ void ChunkRoad::equaliser() noexcept
         for (int c = 0; c < numCh; ++c)
         {
             const float* source = dryHeld ? road.dryBuffer.getReadPointer (c) + start : part[c];
-            std::copy (source, source + m, road.dryScratch[c]);
+            if (m == subBlockSize)   // a copy of known length, inline rather than a library call
+                std::memcpy (road.dryScratch[c], source, subBlockSize * sizeof (float));
+            else
+                std::copy (source, source + m, road.dryScratch[c]);
         }
         context.dry[0] = road.dryScratch[0];
         context.dry[1] = road.dryScratch[numCh > 1 ? 1 : 0];

@@ -39,6 +39,50 @@ TEST (BandDetector, GainComputerIsLimitedByTheRange)
     EXPECT_NEAR (softKnee (0.0, 4.0), 0.5, 1.0e-12);
 }
 
+TEST (BandDetector, GainComputerFollowsItsKneesAtEveryLevel)
+{
+    // The reduction against the two soft knees composed as designed (the threshold's
+    // knee, then the range's), over levels sweeping through both knees and beyond.
+    for (const double range : { 0.5, 3.0, 6.0, 12.0, 24.0 })
+        for (double level = -80.0; level <= 20.0; level += 0.01)
+        {
+            const double threshold = -30.0;
+            const double over = softKnee (level - threshold - (0.002 * range + 0.03), 4.0 + 0.04667 * range * range);
+            const double want = std::clamp (range - softKnee (range - over, std::min (0.25 * range, 1.0)), 0.0, range);
+            ASSERT_NEAR (dynGainComputer (level, threshold, range), want, 1.0e-12) << range << " dB range at " << level;
+        }
+}
+
+TEST (BandDetector, LevelIsTwiceTheMeanSquareInDecibels)
+{
+    // Noise from 140 dB below full scale to 60 above it, and the window filling at each
+    // step: the level against 10·log10 (2 · mean square), floored at -120 dB.
+    LevelFollower f;
+    resetLevelFollower (f);
+    detectorDesign (f, BandShape::bell, fs, 700.0, 0.8);
+    constexpr int m = 16;
+    std::vector<float> left (m), right (m);
+    std::uint32_t seed = 3;
+    double worst = 0.0;
+    int above = 0;
+    for (double scale = 1.0e-7; scale < 2.0e3; scale *= 1.37)
+        for (int step = 0; step < 40; ++step)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                left[(size_t) i] = (float) (scale * ((double) seed / 4294967296.0 - 0.5));
+                right[(size_t) i] = -0.5f * left[(size_t) i];
+            }
+            const double got = detectLevel (f, left.data(), right.data(), 2, BandPlace::stereo, m, 700.0, fs);
+            const double want = std::max (-120.0, 10.0 * std::log10 (2.0 * f.meanSquare + 1.0e-20));
+            worst = std::max (worst, std::abs (got - want));
+            above += want > -120.0 ? 1 : 0;
+        }
+    EXPECT_GT (above, 1000);   // most of the sweep lies above the floor
+    EXPECT_LT (worst, 1.0e-12);
+}
+
 TEST (BandDetector, ReleaseFastTimeFollowsItsBreakpoints)
 {
     struct Point { double x, y; };
