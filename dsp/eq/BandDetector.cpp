@@ -293,6 +293,16 @@ namespace
             f.secondStates[(size_t) channel] = second.state();
     }
 
+    /** The mean square's window after one output of both channels: the louder square
+        (r > l ? r : l, which is std::max (l, r) also where either is NaN) joins it. */
+    __attribute__ ((target ("fma"), always_inline)) inline __m128d meanSquareStep (__m128d meanSquare, __m128d y, __m128d share,
+                                                                                 __m128d keep) noexcept
+    {
+        const __m128d squares = _mm_mul_pd (y, y);
+        const __m128d louder = _mm_max_sd (_mm_unpackhi_pd (squares, squares), squares);
+        return _mm_fmadd_sd (keep, meanSquare, _mm_mul_sd (share, louder));
+    }
+
     /** detectStereoFused over the sub-blocks of `length` samples of `total` (free mode
         aside), the state kept in registers from one to the next: each sub-block's mean
         square and filter states, after the run-away restart of detectLevel, to `keep`. */
@@ -310,13 +320,20 @@ namespace
             const int m = std::min (length, total - done);
             const float* const x = a + done;
             const float* const y = b + done;
-            for (int i = 0; i < m; ++i)
+            // Four samples of both channels read and converted together, each sample's
+            // arithmetic its own.
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
             {
-                const __m128d out = first (_mm_set_pd ((double) y[i], (double) x[i]));
-                const __m128d squares = _mm_mul_pd (out, out);
-                const __m128d louder = _mm_max_sd (_mm_unpackhi_pd (squares, squares), squares);
-                meanSquare = _mm_fmadd_sd (keepV, meanSquare, _mm_mul_sd (shareV, louder));
+                const __m128 l = _mm_loadu_ps (x + i), r = _mm_loadu_ps (y + i);
+                const __m128 low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);   // l0 r0 l1 r1, l2 r2 l3 r3
+                meanSquare = meanSquareStep (meanSquare, first (_mm_cvtps_pd (low)), shareV, keepV);
+                meanSquare = meanSquareStep (meanSquare, first (_mm_cvtps_pd (_mm_movehl_ps (low, low))), shareV, keepV);
+                meanSquare = meanSquareStep (meanSquare, first (_mm_cvtps_pd (high)), shareV, keepV);
+                meanSquare = meanSquareStep (meanSquare, first (_mm_cvtps_pd (_mm_movehl_ps (high, high))), shareV, keepV);
             }
+            for (; i < m; ++i)
+                meanSquare = meanSquareStep (meanSquare, first (_mm_set_pd ((double) y[i], (double) x[i])), shareV, keepV);
             done += m;
             if (! std::isfinite (_mm_cvtsd_f64 (meanSquare)))
             {

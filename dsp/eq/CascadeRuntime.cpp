@@ -326,37 +326,40 @@ namespace
         return Lanes { v, v };
     }
 
-    /** One stereo section in direct form I order over the run: y(t) takes -a1 y(t-1) in its
-        last multiply-add and -a2 y(t-2) in the one before, the input terms first, with
-        the coefficients of the sample each term belongs to (as the transposed form's
-        states carry them). The states in and out are the transposed form's s1 and s2. */
-    __attribute__ ((target ("fma"))) void runOneSectionAhead (const BiquadCoeffs& to, const BiquadCoeffs& from, bool moving,
-                                                              Lanes& s1, Lanes& s2, float* left, float* right, int n,
-                                                              const Lanes* weights) noexcept
+    /** Four stereo samples from two channels as four lanes pairs, and back: each value
+        converted as one sample's conversion does, with fewer moves between the lanes. */
+    inline void loadFour (const float* left, const float* right, Lanes* x) noexcept
     {
-        const Lanes b0 = lanesOf (to.b0), b1 = lanesOf (to.b1), b2 = lanesOf (to.b2), na1 = lanesOf (-to.a1),
-                    na2 = lanesOf (-to.a2);
-        const Lanes fb0 = lanesOf (from.b0), fb1 = lanesOf (from.b1), fb2 = lanesOf (from.b2), fa1 = lanesOf (from.a1),
-                    fa2 = lanesOf (from.a2);
-        const Lanes db0 = b0 - fb0, db1 = b1 - fb1, db2 = b2 - fb2, da1 = lanesOf (to.a1) - fa1, da2 = lanesOf (to.a2) - fa2;
-        const Lanes zero {};
-        // On entry to sample t: q = b1(t-1) x(t-1) + b2(t-2) x(t-2) (s1 before the run),
-        // r = b2(t-1) x(t-1) (s2 before the run), and the outputs with their (negated)
-        // coefficients; none before the run, whose states hold them.
-        Lanes q = s1, r = s2, a1Last = zero, yLast = zero, a2Older = zero, yOlder = zero, a2Last = zero;
-        for (int t = 0; t < n; ++t)
+        const __m128 l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
+        const __m128 low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);   // l0 r0 l1 r1, l2 r2 l3 r3
+        x[0] = (Lanes) _mm_cvtps_pd (low);
+        x[1] = (Lanes) _mm_cvtps_pd (_mm_movehl_ps (low, low));
+        x[2] = (Lanes) _mm_cvtps_pd (high);
+        x[3] = (Lanes) _mm_cvtps_pd (_mm_movehl_ps (high, high));
+    }
+
+    inline void storeFour (const Lanes* y, float* left, float* right) noexcept
+    {
+        const __m128 first = _mm_movelh_ps (_mm_cvtpd_ps ((__m128d) y[0]), _mm_cvtpd_ps ((__m128d) y[1]));    // l0 r0 l1 r1
+        const __m128 second = _mm_movelh_ps (_mm_cvtpd_ps ((__m128d) y[2]), _mm_cvtpd_ps ((__m128d) y[3]));   // l2 r2 l3 r3
+        _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    /** One stereo section in direct form I order, sample by sample: y(t) takes -a1 y(t-1)
+        in its last multiply-add and -a2 y(t-2) in the one before, the input terms first,
+        with the coefficients of the sample each term belongs to (as the transposed form's
+        states carry them). */
+    struct AheadSection
+    {
+        // On entry to sample t: q = b1(t-1) x(t-1) + b2(t-2) x(t-2), r = b2(t-1) x(t-1),
+        // and the outputs with their (negated) coefficients.
+        Lanes q, r, a1Last, yLast, a2Older, yOlder, a2Last;
+
+        /** Sample t with its coefficients b0, b1, b2, -a1, -a2. */
+        __attribute__ ((target ("fma"), always_inline)) inline Lanes operator() (Lanes x, Lanes k0, Lanes k1, Lanes k2, Lanes k3,
+                                                                               Lanes k4) noexcept
         {
-            Lanes k0 = b0, k1 = b1, k2 = b2, k3 = na1, k4 = na2;
-            if (moving)
-            {
-                const Lanes w = weights[t];
-                k0 = (Lanes) _mm_fmadd_pd (db0, w, fb0);
-                k1 = (Lanes) _mm_fmadd_pd (db1, w, fb1);
-                k2 = (Lanes) _mm_fmadd_pd (db2, w, fb2);
-                k3 = -(Lanes) _mm_fmadd_pd (da1, w, fa1);
-                k4 = -(Lanes) _mm_fmadd_pd (da2, w, fa2);
-            }
-            const Lanes x { (double) left[t], (double) right[t] };
             const Lanes inputs = (Lanes) _mm_fmadd_pd (k0, x, q);
             const Lanes y = (Lanes) _mm_fmadd_pd (a1Last, yLast, (Lanes) _mm_fmadd_pd (a2Older, yOlder, inputs));
             q = (Lanes) _mm_fmadd_pd (k1, x, r);
@@ -366,12 +369,75 @@ namespace
             a2Last = k4;
             a1Last = k3;
             yLast = y;
+            return y;
+        }
+    };
+
+    /** A section's coefficients in both lanes, and their glide from another design. */
+    struct AheadCoefficients
+    {
+        Lanes b0, b1, b2, na1, na2, fb0, fb1, fb2, fa1, fa2, db0, db1, db2, da1, da2;
+
+        AheadCoefficients (const BiquadCoeffs& to, const BiquadCoeffs& from) noexcept
+            : b0 (lanesOf (to.b0)), b1 (lanesOf (to.b1)), b2 (lanesOf (to.b2)), na1 (lanesOf (-to.a1)), na2 (lanesOf (-to.a2)),
+              fb0 (lanesOf (from.b0)), fb1 (lanesOf (from.b1)), fb2 (lanesOf (from.b2)), fa1 (lanesOf (from.a1)),
+              fa2 (lanesOf (from.a2)), db0 (b0 - fb0), db1 (b1 - fb1), db2 (b2 - fb2), da1 (lanesOf (to.a1) - fa1),
+              da2 (lanesOf (to.a2) - fa2)
+        {
+        }
+
+        /** One sample through the section, with the coefficients at weight w when moving. */
+        template<bool moving>
+        __attribute__ ((target ("fma"), always_inline)) inline Lanes step (AheadSection& section, Lanes x, const Lanes* w) const noexcept
+        {
+            if constexpr (moving)
+                return section (x, (Lanes) _mm_fmadd_pd (db0, *w, fb0), (Lanes) _mm_fmadd_pd (db1, *w, fb1),
+                                (Lanes) _mm_fmadd_pd (db2, *w, fb2), -(Lanes) _mm_fmadd_pd (da1, *w, fa1),
+                                -(Lanes) _mm_fmadd_pd (da2, *w, fa2));
+            else
+                return section (x, b0, b1, b2, na1, na2);
+        }
+    };
+
+    /** The section over the run, its states in and out the transposed form's s1 and s2;
+        moving, the coefficients glide from `from` to `to` by the weights. Four samples at
+        a time are read and written together, each sample's arithmetic its own. */
+    template<bool moving>
+    __attribute__ ((target ("fma"))) void runOneSectionAheadOver (const BiquadCoeffs& to, const BiquadCoeffs& from, Lanes& s1,
+                                                                  Lanes& s2, float* left, float* right, int n,
+                                                                  const Lanes* weights) noexcept
+    {
+        const AheadCoefficients k (to, from);
+        const Lanes zero {};
+        // None of the outputs before the run: its states hold them.
+        AheadSection section { s1, s2, zero, zero, zero, zero, zero };
+        int t = 0;
+        for (; t + 4 <= n; t += 4)
+        {
+            Lanes x[4], y[4];
+            loadFour (left + t, right + t, x);
+            for (int j = 0; j < 4; ++j)
+                y[j] = k.step<moving> (section, x[j], weights + t + j);
+            storeFour (y, left + t, right + t);
+        }
+        for (; t < n; ++t)
+        {
+            const Lanes y = k.step<moving> (section, Lanes { (double) left[t], (double) right[t] }, weights + t);
             left[t] = (float) y[0];
             right[t] = (float) y[1];
         }
         // s1 = b1 x + s2 - a1 y and s2 = b2 x - a2 y of the last sample.
-        s1 = (Lanes) _mm_fmadd_pd (a1Last, yLast, (Lanes) _mm_fmadd_pd (a2Older, yOlder, q));
-        s2 = (Lanes) _mm_fmadd_pd (a2Last, yLast, r);
+        s1 = (Lanes) _mm_fmadd_pd (section.a1Last, section.yLast, (Lanes) _mm_fmadd_pd (section.a2Older, section.yOlder, section.q));
+        s2 = (Lanes) _mm_fmadd_pd (section.a2Last, section.yLast, section.r);
+    }
+
+    void runOneSectionAhead (const BiquadCoeffs& to, const BiquadCoeffs& from, bool moving, Lanes& s1, Lanes& s2, float* left,
+                             float* right, int n, const Lanes* weights) noexcept
+    {
+        if (moving)
+            runOneSectionAheadOver<true> (to, from, s1, s2, left, right, n, weights);
+        else
+            runOneSectionAheadOver<false> (to, from, s1, s2, left, right, n, weights);
     }
 }
 #endif
