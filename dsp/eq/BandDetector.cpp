@@ -22,6 +22,9 @@ namespace
     constexpr double powerDbPerNeper = 10.0 / lnTen;   // dB of a power ratio per natural-log unit
     constexpr double twoPi = static_cast<double> (2 * 3.141592653589793238L);
 
+    constexpr double ln2High = 6.93147180369123816490e-01;   // ln 2 in a double ending in zeros: e·ln2High is exact
+    constexpr double ln2Low = 1.90821492927058770002e-10;    // and the rest of it
+
     /** The natural logarithm of a positive normal x within two units in its last place,
         without the library's tables or branches: x as 2^e m with m in [1/sqrt 2, sqrt 2),
         and ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, summed to s^23. */
@@ -30,8 +33,6 @@ namespace
         if (! (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e308))
             return std::log (x);   // zero, below the normal range, infinite, not a number
         constexpr std::uint64_t rootHalfBits = 0x3FE6A09E667F3BCDull;   // sqrt (1/2)
-        constexpr double ln2High = 6.93147180369123816490e-01;        // ends in zeros: e·ln2High is exact
-        constexpr double ln2Low = 1.90821492927058770002e-10;
         std::uint64_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
         const auto e = (std::int64_t) (bits - rootHalfBits) >> 52;
@@ -44,6 +45,37 @@ namespace
         const double twoS = s + s, exponent = (double) e;
         return exponent * ln2High + (twoS + (twoS * (z * p) + exponent * ln2Low));
     }
+
+#if TAVI_DETECTOR_FMA
+    /** naturalLog of two values at once, each lane's operations those of naturalLog (so
+        the same results); false, with nothing written, when either lies outside its range. */
+    bool naturalLogPair (__m128d x, __m128d& out) noexcept
+    {
+        const __m128d low = _mm_set1_pd (2.2250738585072014e-308), high = _mm_set1_pd (1.7976931348623157e308);
+        if (_mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (x, low), _mm_cmple_pd (x, high))) != 3)
+            return false;
+        // e + 1024 in the top bits, then e's double through the mantissa of 2^52.
+        const __m128i bits = _mm_castpd_si128 (x);
+        const __m128i biasedTop = _mm_set1_epi64x ((long long) (1024ull << 52));
+        const __m128i shifted = _mm_add_epi64 (_mm_sub_epi64 (bits, _mm_set1_epi64x (0x3FE6A09E667F3BCDll)), biasedTop);
+        const __m128i biasedE = _mm_srli_epi64 (shifted, 52);
+        const __m128i mantissaBits = _mm_add_epi64 (_mm_sub_epi64 (bits, _mm_slli_epi64 (biasedE, 52)), biasedTop);
+        const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
+        const __m128d exponent = _mm_sub_pd (
+            _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (biasedE, _mm_castpd_si128 (twoTo52))), twoTo52), _mm_set1_pd (1024.0));
+        const __m128d m = _mm_castsi128_pd (mantissaBits), one = _mm_set1_pd (1.0);
+        const __m128d sv = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one)), z = _mm_mul_pd (sv, sv);
+        __m128d p = _mm_set1_pd (1.0 / 23.0);
+        for (const double k : { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
+                                1.0 / 5.0, 1.0 / 3.0 })
+            p = _mm_add_pd (_mm_set1_pd (k), _mm_mul_pd (z, p));
+        const __m128d twoS = _mm_add_pd (sv, sv);
+        const __m128d rest = _mm_add_pd (_mm_mul_pd (twoS, _mm_mul_pd (z, p)),
+                                         _mm_mul_pd (exponent, _mm_set1_pd (ln2Low)));
+        out = _mm_add_pd (_mm_mul_pd (exponent, _mm_set1_pd (ln2High)), _mm_add_pd (twoS, rest));
+        return true;
+    }
+#endif
 
     /** A power (a mean square doubled, or a programme level) in dB: 10·log10 through the
         natural logarithm. */
@@ -568,7 +600,22 @@ void detectLevelsAhead (LevelFollower& f, DetectionAhead& ahead, const float* a,
             detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; }, keep);
         else
             detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; }, keep);
-        for (int k = 0; k < ahead.count; ++k)
+        int k = 0;
+        for (; k + 2 <= ahead.count; k += 2)
+        {
+            auto& one = ahead.steps[(size_t) k];
+            auto& two = ahead.steps[(size_t) k + 1];
+            // levelOf of both, two at a time.
+            const __m128d power = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (2.0), _mm_set_pd (two.meanSquare, one.meanSquare)),
+                                              _mm_set1_pd (1.0e-20));
+            __m128d logarithm;
+            if (! naturalLogPair (power, logarithm))
+                break;
+            const __m128d levels = _mm_max_pd (_mm_mul_pd (_mm_set1_pd (powerDbPerNeper), logarithm), _mm_set1_pd (-120.0));
+            one.levelDb = _mm_cvtsd_f64 (levels);
+            two.levelDb = _mm_cvtsd_f64 (_mm_unpackhi_pd (levels, levels));
+        }
+        for (; k < ahead.count; ++k)
         {
             auto& step = ahead.steps[(size_t) k];
             step.levelDb = levelOf (step.meanSquare);
@@ -779,8 +826,9 @@ void dualRelease (double& fast, double& slow, double target, double attackMs, do
 namespace
 {
     /** bandDynamicsStep with the gain curve of the settings' range made. */
-    double dynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings, const GainCurve& curve,
-                         double seconds) noexcept
+    __attribute__ ((always_inline)) inline double dynamicsStep (LevelFollower& follower, double level,
+                                                                const BandDynamicsSettings& settings, const GainCurve& curve,
+                                                                double seconds) noexcept
     {
         const double range = settings.rangeDb;
         const double magnitude = curve.range;
