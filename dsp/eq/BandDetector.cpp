@@ -786,7 +786,8 @@ namespace
 
     /** The attack, fast and slow release of `dualRelease` with the shares taken once
         for a step and times (they move only with the parameters): the same values. */
-    void followerRelease (LevelFollower& f, double target, double attackMs, double releaseMs, double seconds) noexcept
+    __attribute__ ((always_inline)) inline void followerRelease (LevelFollower& f, double target, double attackMs,
+                                                                 double releaseMs, double seconds) noexcept
     {
         if (seconds != f.envelopeSeconds || attackMs != f.envelopeAttackMs || releaseMs != f.envelopeReleaseMs)
         {
