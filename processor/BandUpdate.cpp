@@ -509,8 +509,8 @@ namespace
             // The design the update makes of the held frequency and Q at this gain.
             BiquadCascade& next = stage.designScratch;
             designBandFilterInto (next, r.bellDesigns, BandShape::bell, view.sampleRate,
-                                  stage.freqGlides[(size_t) band].exponentOfCurrent(), gEff,
-                                  stage.qGlides[(size_t) band].current, r.designedSlopeKey, nullptr);
+                                  stage.freqGlides[(size_t) band].exponentOfCurrent(), gEff, stage.qGlides[(size_t) band].current,
+                                  r.designedSlopeKey, nullptr);
             if (next.count != r.bandCascade.count || ! sectionsFollowOn (r.bandCascade, next))
                 return false;
             assignCascade (r.bandPrevCascade, r.bandCascade);

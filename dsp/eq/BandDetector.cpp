@@ -22,6 +22,9 @@ namespace
     constexpr double powerDbPerNeper = 10.0 / lnTen;   // dB of a power ratio per natural-log unit
     constexpr double twoPi = static_cast<double> (2 * 3.141592653589793238L);
 
+    // The series' coefficients 1/21 down to 1/3, after 1/23 (summed from the smallest term).
+    constexpr double atanhTerms[] { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0,
+                                    1.0 / 11.0, 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0 };
     constexpr double ln2High = 6.93147180369123816490e-01;   // ln 2 in a double ending in zeros: e·ln2High is exact
     constexpr double ln2Low = 1.90821492927058770002e-10;    // and the rest of it
 
@@ -30,8 +33,9 @@ namespace
         and ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, summed to s^23. */
     double naturalLog (double x) noexcept
     {
+        // Zero, below the normal range, infinite or not a number: the library's.
         if (! (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e308))
-            return std::log (x);   // zero, below the normal range, infinite, not a number
+            return std::log (x);
         constexpr std::uint64_t rootHalfBits = 0x3FE6A09E667F3BCDull;   // sqrt (1/2)
         std::uint64_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
@@ -40,8 +44,9 @@ namespace
         double m;
         std::memcpy (&m, &mantissaBits, sizeof (m));
         const double s = (m - 1.0) / (m + 1.0), z = s * s;   // m - 1 is exact
-        const double p = 1.0 / 3.0 + z * (1.0 / 5.0 + z * (1.0 / 7.0 + z * (1.0 / 9.0 + z * (1.0 / 11.0 + z * (1.0 / 13.0
-                         + z * (1.0 / 15.0 + z * (1.0 / 17.0 + z * (1.0 / 19.0 + z * (1.0 / 21.0 + z * (1.0 / 23.0))))))))));
+        double p = 1.0 / 23.0;
+        for (const double k : atanhTerms)
+            p = k + z * p;
         const double twoS = s + s, exponent = (double) e;
         return exponent * ln2High + (twoS + (twoS * (z * p) + exponent * ln2Low));
     }
@@ -66,12 +71,10 @@ namespace
         const __m128d m = _mm_castsi128_pd (mantissaBits), one = _mm_set1_pd (1.0);
         const __m128d sv = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one)), z = _mm_mul_pd (sv, sv);
         __m128d p = _mm_set1_pd (1.0 / 23.0);
-        for (const double k : { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
-                                1.0 / 5.0, 1.0 / 3.0 })
+        for (const double k : atanhTerms)
             p = _mm_add_pd (_mm_set1_pd (k), _mm_mul_pd (z, p));
         const __m128d twoS = _mm_add_pd (sv, sv);
-        const __m128d rest = _mm_add_pd (_mm_mul_pd (twoS, _mm_mul_pd (z, p)),
-                                         _mm_mul_pd (exponent, _mm_set1_pd (ln2Low)));
+        const __m128d rest = _mm_add_pd (_mm_mul_pd (twoS, _mm_mul_pd (z, p)), _mm_mul_pd (exponent, _mm_set1_pd (ln2Low)));
         out = _mm_add_pd (_mm_mul_pd (exponent, _mm_set1_pd (ln2High)), _mm_add_pd (twoS, rest));
         return true;
     }
@@ -328,7 +331,7 @@ namespace
     /** The mean square's window after one output of both channels: the louder square
         (r > l ? r : l, which is std::max (l, r) also where either is NaN) joins it. */
     __attribute__ ((target ("fma"), always_inline)) inline __m128d meanSquareStep (__m128d meanSquare, __m128d y, __m128d share,
-                                                                                 __m128d keep) noexcept
+                                                                                   __m128d keep) noexcept
     {
         const __m128d squares = _mm_mul_pd (y, y);
         const __m128d louder = _mm_max_sd (_mm_unpackhi_pd (squares, squares), squares);
@@ -537,8 +540,8 @@ namespace
     }
 }
 
-double detectLevel (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m,
-                    double frequency, double rate) noexcept
+double detectLevel (LevelFollower& f, const float* a, const float* b, int numChannels, int place, int m, double frequency,
+                    double rate) noexcept
 {
     const double c = windowCoefficientFor (f, frequency, rate);
     const bool stereo = numChannels >= 2 && ! isSingleSignalPlace (place);
@@ -593,21 +596,25 @@ void detectLevelsAhead (LevelFollower& f, DetectionAhead& ahead, const float* a,
         if (numChannels >= 2 && ! isSingleSignalPlace (place))
             detectStereoStepsFused (f, a, b, total, length, c, keep);
         else if (numChannels < 2 || place == BandPlace::left)
-            detectSingleStepsFused (f, 0, total, length, c, [a] (int i) { return (double) a[i]; }, keep);
+            detectSingleStepsFused (
+                f, 0, total, length, c, [a] (int i) { return (double) a[i]; }, keep);
         else if (place == BandPlace::right)
-            detectSingleStepsFused (f, 1, total, length, c, [b] (int i) { return (double) b[i]; }, keep);
+            detectSingleStepsFused (
+                f, 1, total, length, c, [b] (int i) { return (double) b[i]; }, keep);
         else if (place == BandPlace::mid)
-            detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; }, keep);
+            detectSingleStepsFused (
+                f, 0, total, length, c, [a, b] (int i) { return (a[i] + b[i]) * 0.5; }, keep);
         else
-            detectSingleStepsFused (f, 0, total, length, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; }, keep);
+            detectSingleStepsFused (
+                f, 0, total, length, c, [a, b] (int i) { return (a[i] - b[i]) * 0.5; }, keep);
         int k = 0;
         for (; k + 2 <= ahead.count; k += 2)
         {
             auto& one = ahead.steps[(size_t) k];
             auto& two = ahead.steps[(size_t) k + 1];
             // levelOf of both, two at a time.
-            const __m128d power = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (2.0), _mm_set_pd (two.meanSquare, one.meanSquare)),
-                                              _mm_set1_pd (1.0e-20));
+            const __m128d power
+                = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (2.0), _mm_set_pd (two.meanSquare, one.meanSquare)), _mm_set1_pd (1.0e-20));
             __m128d logarithm;
             if (! naturalLogPair (power, logarithm))
                 break;
@@ -681,21 +688,48 @@ namespace
         comparisons a level's noise decides afresh each sub-block. */
 #if TAVI_DETECTOR_FMA
     using Mask = __m128d;
-    inline Mask lessOrEqual (double x, double y) noexcept { return _mm_cmple_sd (_mm_set_sd (x), _mm_set_sd (y)); }
-    inline Mask greaterOrEqual (double x, double y) noexcept { return _mm_cmpge_sd (_mm_set_sd (x), _mm_set_sd (y)); }
-    inline Mask greater (double x, double y) noexcept { return _mm_cmpgt_sd (_mm_set_sd (x), _mm_set_sd (y)); }
-    inline Mask less (double x, double y) noexcept { return _mm_cmplt_sd (_mm_set_sd (x), _mm_set_sd (y)); }
+    inline Mask lessOrEqual (double x, double y) noexcept
+    {
+        return _mm_cmple_sd (_mm_set_sd (x), _mm_set_sd (y));
+    }
+    inline Mask greaterOrEqual (double x, double y) noexcept
+    {
+        return _mm_cmpge_sd (_mm_set_sd (x), _mm_set_sd (y));
+    }
+    inline Mask greater (double x, double y) noexcept
+    {
+        return _mm_cmpgt_sd (_mm_set_sd (x), _mm_set_sd (y));
+    }
+    inline Mask less (double x, double y) noexcept
+    {
+        return _mm_cmplt_sd (_mm_set_sd (x), _mm_set_sd (y));
+    }
     inline double choose (Mask mask, double a, double b) noexcept
     {
         return _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (mask, _mm_set_sd (a)), _mm_andnot_pd (mask, _mm_set_sd (b))));
     }
 #else
     using Mask = bool;
-    inline Mask lessOrEqual (double x, double y) noexcept { return x <= y; }
-    inline Mask greaterOrEqual (double x, double y) noexcept { return x >= y; }
-    inline Mask greater (double x, double y) noexcept { return x > y; }
-    inline Mask less (double x, double y) noexcept { return x < y; }
-    inline double choose (Mask mask, double a, double b) noexcept { return mask ? a : b; }
+    inline Mask lessOrEqual (double x, double y) noexcept
+    {
+        return x <= y;
+    }
+    inline Mask greaterOrEqual (double x, double y) noexcept
+    {
+        return x >= y;
+    }
+    inline Mask greater (double x, double y) noexcept
+    {
+        return x > y;
+    }
+    inline Mask less (double x, double y) noexcept
+    {
+        return x < y;
+    }
+    inline double choose (Mask mask, double a, double b) noexcept
+    {
+        return mask ? a : b;
+    }
 #endif
 
     /** softKnee of a width given by its half and the reciprocal of twice itself. */
@@ -708,7 +742,8 @@ namespace
     /** dynGainComputer of one range, its knees' widths and their reciprocals taken once. */
     struct GainCurve
     {
-        explicit GainCurve (double rangeDb) noexcept : range (rangeDb)
+        explicit GainCurve (double rangeDb) noexcept
+            : range (rangeDb)
         {
             if (range <= 0.0)
                 return;
@@ -845,7 +880,8 @@ namespace
                 follower.programSeconds = seconds;
             }
             const double power = 2.0 * follower.meanSquare;
-            const double share = choose (less (follower.programLevel, power), follower.programRiseShare, follower.programFallShare);
+            const double share
+                = choose (less (follower.programLevel, power), follower.programRiseShare, follower.programFallShare);
             follower.programLevel += share * (power - follower.programLevel);
             threshold = std::max (powerDb (follower.programLevel) - magnitude - 0.1, -40.0 - magnitude);
         }
@@ -863,8 +899,7 @@ namespace
     }
 }
 
-double bandDynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings,
-                         double seconds) noexcept
+double bandDynamicsStep (LevelFollower& follower, double level, const BandDynamicsSettings& settings, double seconds) noexcept
 {
     return dynamicsStep (follower, level, settings, GainCurve (std::abs (settings.rangeDb)), seconds);
 }

@@ -358,7 +358,7 @@ namespace
 
         /** Sample t with its coefficients b0, b1, b2, -a1, -a2. */
         __attribute__ ((target ("fma"), always_inline)) inline Lanes operator() (Lanes x, Lanes k0, Lanes k1, Lanes k2, Lanes k3,
-                                                                               Lanes k4) noexcept
+                                                                                 Lanes k4) noexcept
         {
             const Lanes inputs = (Lanes) _mm_fmadd_pd (k0, x, q);
             const Lanes y = (Lanes) _mm_fmadd_pd (a1Last, yLast, (Lanes) _mm_fmadd_pd (a2Older, yOlder, inputs));
@@ -379,16 +379,28 @@ namespace
         Lanes b0, b1, b2, na1, na2, fb0, fb1, fb2, fa1, fa2, db0, db1, db2, da1, da2;
 
         AheadCoefficients (const BiquadCoeffs& to, const BiquadCoeffs& from) noexcept
-            : b0 (lanesOf (to.b0)), b1 (lanesOf (to.b1)), b2 (lanesOf (to.b2)), na1 (lanesOf (-to.a1)), na2 (lanesOf (-to.a2)),
-              fb0 (lanesOf (from.b0)), fb1 (lanesOf (from.b1)), fb2 (lanesOf (from.b2)), fa1 (lanesOf (from.a1)),
-              fa2 (lanesOf (from.a2)), db0 (b0 - fb0), db1 (b1 - fb1), db2 (b2 - fb2), da1 (lanesOf (to.a1) - fa1),
+            : b0 (lanesOf (to.b0)),
+              b1 (lanesOf (to.b1)),
+              b2 (lanesOf (to.b2)),
+              na1 (lanesOf (-to.a1)),
+              na2 (lanesOf (-to.a2)),
+              fb0 (lanesOf (from.b0)),
+              fb1 (lanesOf (from.b1)),
+              fb2 (lanesOf (from.b2)),
+              fa1 (lanesOf (from.a1)),
+              fa2 (lanesOf (from.a2)),
+              db0 (b0 - fb0),
+              db1 (b1 - fb1),
+              db2 (b2 - fb2),
+              da1 (lanesOf (to.a1) - fa1),
               da2 (lanesOf (to.a2) - fa2)
         {
         }
 
         /** One sample through the section, with the coefficients at weight w when moving. */
         template<bool moving>
-        __attribute__ ((target ("fma"), always_inline)) inline Lanes step (AheadSection& section, Lanes x, const Lanes* w) const noexcept
+        __attribute__ ((target ("fma"), always_inline)) inline Lanes step (AheadSection& section, Lanes x,
+                                                                           const Lanes* w) const noexcept
         {
             if constexpr (moving)
                 return section (x, (Lanes) _mm_fmadd_pd (db0, *w, fb0), (Lanes) _mm_fmadd_pd (db1, *w, fb1),
@@ -427,7 +439,8 @@ namespace
             right[t] = (float) y[1];
         }
         // s1 = b1 x + s2 - a1 y and s2 = b2 x - a2 y of the last sample.
-        s1 = (Lanes) _mm_fmadd_pd (section.a1Last, section.yLast, (Lanes) _mm_fmadd_pd (section.a2Older, section.yOlder, section.q));
+        s1 = (Lanes) _mm_fmadd_pd (section.a1Last, section.yLast,
+                                   (Lanes) _mm_fmadd_pd (section.a2Older, section.yOlder, section.q));
         s2 = (Lanes) _mm_fmadd_pd (section.a2Last, section.yLast, section.r);
     }
 
