@@ -376,7 +376,9 @@ namespace
     /** A section's coefficients in both lanes, and their glide from another design. */
     struct AheadCoefficients
     {
-        Lanes b0, b1, b2, na1, na2, fb0, fb1, fb2, fa1, fa2, db0, db1, db2, da1, da2;
+        // The glide's -a1 and -a2 from their negated start and step: -(d w + f) is (-d) w + (-f)
+        // to the bit.
+        Lanes b0, b1, b2, na1, na2, fb0, fb1, fb2, nfa1, nfa2, db0, db1, db2, nda1, nda2;
 
         AheadCoefficients (const BiquadCoeffs& to, const BiquadCoeffs& from) noexcept
             : b0 (lanesOf (to.b0)),
@@ -387,54 +389,69 @@ namespace
               fb0 (lanesOf (from.b0)),
               fb1 (lanesOf (from.b1)),
               fb2 (lanesOf (from.b2)),
-              fa1 (lanesOf (from.a1)),
-              fa2 (lanesOf (from.a2)),
+              nfa1 (lanesOf (-from.a1)),
+              nfa2 (lanesOf (-from.a2)),
               db0 (b0 - fb0),
               db1 (b1 - fb1),
               db2 (b2 - fb2),
-              da1 (lanesOf (to.a1) - fa1),
-              da2 (lanesOf (to.a2) - fa2)
+              nda1 (-(lanesOf (to.a1) - lanesOf (from.a1))),
+              nda2 (-(lanesOf (to.a2) - lanesOf (from.a2)))
         {
         }
 
         /** One sample through the section, with the coefficients at weight w when moving. */
         template<bool moving>
-        __attribute__ ((target ("fma"), always_inline)) inline Lanes step (AheadSection& section, Lanes x,
-                                                                           const Lanes* w) const noexcept
+        __attribute__ ((target ("fma"), always_inline)) inline Lanes step (AheadSection& section, Lanes x, Lanes w) const noexcept
         {
             if constexpr (moving)
-                return section (x, (Lanes) _mm_fmadd_pd (db0, *w, fb0), (Lanes) _mm_fmadd_pd (db1, *w, fb1),
-                                (Lanes) _mm_fmadd_pd (db2, *w, fb2), -(Lanes) _mm_fmadd_pd (da1, *w, fa1),
-                                -(Lanes) _mm_fmadd_pd (da2, *w, fa2));
+                return section (x, (Lanes) _mm_fmadd_pd (db0, w, fb0), (Lanes) _mm_fmadd_pd (db1, w, fb1),
+                                (Lanes) _mm_fmadd_pd (db2, w, fb2), (Lanes) _mm_fmadd_pd (nda1, w, nfa1),
+                                (Lanes) _mm_fmadd_pd (nda2, w, nfa2));
             else
                 return section (x, b0, b1, b2, na1, na2);
         }
     };
 
     /** The section over the run, its states in and out the transposed form's s1 and s2;
-        moving, the coefficients glide from `from` to `to` by the weights. Four samples at
-        a time are read and written together, each sample's arithmetic its own. */
+        moving, the coefficients glide from `from` to `to` by the weights, or without them
+        by weights from `firstWeight` up in steps of `weightStep` (exact sums, as a ramp
+        over a power of two gives them). Four samples at a time are read and written
+        together, each sample's arithmetic its own. */
     template<bool moving>
-    __attribute__ ((target ("fma"))) void runOneSectionAheadOver (const BiquadCoeffs& to, const BiquadCoeffs& from, Lanes& s1,
-                                                                  Lanes& s2, float* left, float* right, int n,
-                                                                  const Lanes* weights) noexcept
+    __attribute__ ((target ("fma"))) void
+    runOneSectionAheadOver (const BiquadCoeffs& to, const BiquadCoeffs& from, Lanes& s1, Lanes& s2, float* left, float* right,
+                            int n, const Lanes* weights, double firstWeight, double weightStep) noexcept
     {
         const AheadCoefficients k (to, from);
         const Lanes zero {};
         // None of the outputs before the run: its states hold them.
         AheadSection section { s1, s2, zero, zero, zero, zero, zero };
+        Lanes w = lanesOf (firstWeight);
+        const Lanes dw = lanesOf (weightStep);
+        auto weightAt = [&] (int t)
+        {
+            if constexpr (! moving)
+                return zero;
+            if (weights == nullptr)
+            {
+                const Lanes now = w;
+                w = w + dw;
+                return now;
+            }
+            return weights[t];
+        };
         int t = 0;
         for (; t + 4 <= n; t += 4)
         {
             Lanes x[4], y[4];
             loadFour (left + t, right + t, x);
             for (int j = 0; j < 4; ++j)
-                y[j] = k.step<moving> (section, x[j], weights + t + j);
+                y[j] = k.step<moving> (section, x[j], weightAt (t + j));
             storeFour (y, left + t, right + t);
         }
         for (; t < n; ++t)
         {
-            const Lanes y = k.step<moving> (section, Lanes { (double) left[t], (double) right[t] }, weights + t);
+            const Lanes y = k.step<moving> (section, Lanes { (double) left[t], (double) right[t] }, weightAt (t));
             left[t] = (float) y[0];
             right[t] = (float) y[1];
         }
@@ -445,12 +462,12 @@ namespace
     }
 
     void runOneSectionAhead (const BiquadCoeffs& to, const BiquadCoeffs& from, bool moving, Lanes& s1, Lanes& s2, float* left,
-                             float* right, int n, const Lanes* weights) noexcept
+                             float* right, int n, const Lanes* weights, double firstWeight, double weightStep) noexcept
     {
         if (moving)
-            runOneSectionAheadOver<true> (to, from, s1, s2, left, right, n, weights);
+            runOneSectionAheadOver<true> (to, from, s1, s2, left, right, n, weights, firstWeight, weightStep);
         else
-            runOneSectionAheadOver<false> (to, from, s1, s2, left, right, n, weights);
+            runOneSectionAheadOver<false> (to, from, s1, s2, left, right, n, weights, firstWeight, weightStep);
     }
 }
 #endif
@@ -467,11 +484,15 @@ void CascadeRuntime::processOneSectionAhead (const BiquadCoeffs& design, const B
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int n = numSamples - start < maxRun ? numSamples - start : maxRun;
+        // Over a power of two the ramp's weights are exact multiples of its step, which
+        // the loop adds up as it goes; else they are worked out first.
+        const bool stepped = (m & (m - 1)) == 0;
+        const double reciprocal = stepped ? 1.0 / m : 0.0;
         Lanes weights[maxRun];
-        if (previous != nullptr)
+        if (previous != nullptr && ! stepped)
             rampWeights (weights, start, n, m);
         runOneSectionAhead (design, previous != nullptr ? *previous : design, previous != nullptr, s1, s2, left + start,
-                            right + start, n, weights);
+                            right + start, n, stepped ? nullptr : weights, (double) (start + 1) * reciprocal, reciprocal);
     }
     leftState = { s1[0], s2[0] };
     rightState = { s1[1], s2[1] };
