@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void WidenerPaths::prepare (double newSampleRate, int maxBlock)
 {
@@ -64,12 +65,20 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
     if (chainFade >= 1.0 && chainTarget >= 1.0)
         return;
 
-    if (holdsGlobal() && silentBlock (kept[0].data(), kept[1].data(), n) && silentBlock (left, right, n))
+    if (holdsGlobal())
     {
+        const float inputPeak = blockPeak (kept[0].data(), kept[1].data(), n);
+        const float chainPeak = blockPeak (left, right, n);
         // Nothing sounds on either side: the lines fill with the silence they will read
         // back, and the chain can fade in now, before sound arrives at a level the dry
         // input may hold far above what the chain makes of it.
-        warmLeft = 0;
+        const bool bothSilent = inputPeak < silentLevel && chainPeak < silentLevel;
+        // Or the chain makes next to nothing of a sounding input (more than 80 dB below
+        // it): however its lines fill, passing that input uncut meanwhile would put out
+        // all the chain takes from it.
+        const bool inputTakenAway = chainPeak < silentLevel * inputPeak;
+        if (bothSilent || inputTakenAway)
+            warmLeft = 0;
     }
 
     if (holdsGlobal())
@@ -91,12 +100,16 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
     }
 }
 
-bool WidenerPaths::silentBlock (const float* left, const float* right, int n) noexcept
+float WidenerPaths::blockPeak (const float* left, const float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        if (! (std::abs (left[i]) < silentLevel && std::abs (right[i]) < silentLevel))
-            return false;
-    return true;
+    float peak = 0.0f;
+    for (const float* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = std::abs (channel[i]);
+            peak = std::isfinite (v) ? std::max (peak, v) : std::numeric_limits<float>::infinity();
+        }
+    return peak;
 }
 
 void WidenerPaths::runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,

@@ -21,7 +21,10 @@
     until then. A block in which both the input and the unheard chain stay below
     silentLevel ends that wait: the lines then hold what they will read back, and the
     chain fades in while nothing sounds. Otherwise the input would play uncut until
-    the wait ran out, though the chain may take tens of dB from it.
+    the wait ran out, though the chain may take tens of dB from it. So does a block in
+    which the unheard chain stays more than 80 dB (silentLevel) below a sounding input:
+    the chain of random settings can take 100 dB and more from what the stages before
+    it lift, and that input played uncut is a burst of all of it.
 
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
@@ -80,11 +83,13 @@ public:
     /** Whether the chain has faded out, so that its band wideners may all stop. */
     bool chainSilent() const noexcept { return chainFade <= 0.0 && chainTarget <= 0.0; }
 
-    /** Below this level (-80 dBFS) a sample counts as silence. */
+    /** Below this level (-80 dBFS) a sample counts as silence; a chain this far below
+        its input makes nothing of it. */
     static constexpr float silentLevel = 1.0e-4f;
 
 private:
-    static bool silentBlock (const float* left, const float* right, int n) noexcept;
+    /** The larger magnitude of both channels' samples; infinite where one is not finite. */
+    static float blockPeak (const float* left, const float* right, int n) noexcept;
 
     double sampleRate = 48000.0;
     double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade

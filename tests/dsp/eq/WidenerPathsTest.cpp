@@ -82,3 +82,66 @@ TEST (WidenerPaths, AChainStartedOverSilenceIsHeardWhenSoundArrives)
         }
     }
 }
+
+TEST (WidenerPaths, AChainThatMakesNothingOfItsInputIsHeardBeforeItsLinesFill)
+{
+    // Sound from the start, a chain waiting 1920 samples for its lines. A chain that takes
+    // more than 80 dB from what enters it fades in at once (20 ms, 960 samples) rather
+    // than passing all it would take away; one nearer its input waits as before.
+    struct Case
+    {
+        const char* name;
+        float chainGain;
+        bool heardInThirdBlock;   // samples 1024..1535: after the fade, inside the wait
+    };
+    const Case cases[] {
+        { "100 dB below its input", 1.0e-5f, true },
+        { "74 dB below its input", 2.0e-4f, false },
+    };
+
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WidenerPaths paths;
+        paths.prepare (rate, block);
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        for (int b = 0; b < 3; ++b)
+        {
+            // Input far over full scale, as the saturations before the stage can make it.
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = 1000.0f * noise (rng);
+                right[(size_t) i] = 1000.0f * noise (rng);
+            }
+            const auto inLeft = left, inRight = right;
+
+            ASSERT_TRUE (paths.beginChain (true));
+            paths.keepInput (left.data(), right.data(), block, false);
+            if (b == 0)
+                paths.bandStarted (delayEffect());
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] *= c.chainGain;
+                right[(size_t) i] *= c.chainGain;
+            }
+            paths.endChain (left.data(), right.data(), block);
+
+            for (int i = 0; i < block; ++i)
+            {
+                // Every sample lies between the input and the chain's output.
+                ASSERT_LE (std::abs (left[(size_t) i]), std::abs (inLeft[(size_t) i])) << "block " << b << " sample " << i;
+                ASSERT_LE (std::abs (right[(size_t) i]), std::abs (inRight[(size_t) i])) << "block " << b << " sample " << i;
+            }
+            if (b < 2)
+                continue;
+            const float gain = c.heardInThirdBlock ? c.chainGain : 1.0f;
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], inLeft[(size_t) i] * gain) << "sample " << i;
+                ASSERT_EQ (right[(size_t) i], inRight[(size_t) i] * gain) << "sample " << i;
+            }
+        }
+    }
+}
