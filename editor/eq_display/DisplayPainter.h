@@ -149,6 +149,11 @@ public:
     /** Sets a live line's glow strokes to be made (on the stroke pool, unless
         glowStrokesOnPool is off) for the clip `g` has now. */
     void startGlowStrokes (juce::Graphics&, TraceStrokes&, const juce::Path& line);
+    /** The pool the strokes are made on. */
+    juce::ThreadPool& strokePoolOf();
+    /** A live line's points and those thinned for the focus glow's wide strokes. */
+    static void focusTraceLine (const juce::Path& line, std::vector<juce::Point<float>>& points,
+                                std::vector<juce::Point<float>>& thin);
     /** Returns once the strokes are made (here, where no pool thread had begun them). */
     void finishGlowStrokes (TraceStrokes&);
     void drawGlowLine (juce::Graphics&, const TraceStrokes&, juce::Colour, float bottom, float opacity) const;

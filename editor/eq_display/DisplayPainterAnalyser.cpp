@@ -163,16 +163,12 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
         glow.drawFocusGlow (g, f.upper.bottom, f.upperHeight, (float) f.nyquist);
         if (liveTraceDrawn)
         {
-            // The trace's points every 2 px, thinned to the ones a renderer needs (the line
-            // moves by a twentieth of a pixel at most): the wide strokes cost far less.
-            focusTracePoints.clear();
-            for (juce::Path::Iterator it (liveTracePath); it.next();)
-                if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-                    focusTracePoints.push_back ({ it.x1, it.y1 });
-            scenedraw::thinPolyline (focusTracePoints, 0.05f, focusThinPoints);
+            focusTraceLine (liveTracePath, focusTracePoints, focusThinPoints);
             glow.strokeTrace (g, focusThinPoints, f.focus);
         }
     }
+    // Strokes begun for a glow that did not show are not left on the pool.
+    display.focusGlow().finishTraceStrokes();
 }
 
 // --- Traces --------------------------------------------------------------------------------
@@ -240,10 +236,28 @@ void DisplayPainter::startGlowStrokes (juce::Graphics& g, TraceStrokes& strokes,
     strokes.prepare (line, plan);
     if (! glowStrokesOnPool)
         return;
-    if (strokePool == nullptr)
-        strokePool = std::make_unique<juce::ThreadPool> (2);
-    strokes.start (*strokePool);
+    strokes.start (strokePoolOf());
     strokesOnPool.push_back (&strokes);
+}
+
+juce::ThreadPool& DisplayPainter::strokePoolOf()
+{
+    // The two lanes' glow strokes and the focus glow's at once.
+    if (strokePool == nullptr)
+        strokePool = std::make_unique<juce::ThreadPool> (3);
+    return *strokePool;
+}
+
+void DisplayPainter::focusTraceLine (const juce::Path& line, std::vector<juce::Point<float>>& points,
+                                     std::vector<juce::Point<float>>& thin)
+{
+    // The trace's points every 2 px, thinned to the ones a renderer needs (the line moves
+    // by a twentieth of a pixel at most): the wide strokes cost far less.
+    points.clear();
+    for (juce::Path::Iterator it (line); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.push_back ({ it.x1, it.y1 });
+    scenedraw::thinPolyline (points, 0.05f, thin);
 }
 
 void DisplayPainter::finishGlowStrokes (TraceStrokes& strokes)
@@ -660,6 +674,12 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     liveTraceDrawn = mainOn;
     if (mainOn)
         startGlowStrokes (g, upperGlowStrokes, liveTracePath);
+    if (mainOn && focus > 0.01f && animation.focusBand >= 0 && glowStrokesOnPool)
+    {
+        // The focus glow's brighter strokes along the same line, for drawFocusGlow.
+        focusTraceLine (liveTracePath, focusTracePoints, focusThinPoints);
+        display.focusGlow().startTraceStrokes (g, focusThinPoints, focus, strokePoolOf());
+    }
 
     if (lowerOn || mainOn)
     {
