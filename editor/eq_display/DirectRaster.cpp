@@ -407,8 +407,24 @@ namespace directraster
         }
     }
 
+    bool coverageFrame (juce::Graphics& g, juce::Rectangle<int>& clipBounds, juce::Point<int>& offset)
+    {
+        Target target;
+        if (! targetOf (g, target, false, false))
+            return false;
+        clipBounds = target.state->clip->getClipBounds();
+        offset = target.offset;
+        return true;
+    }
+
     bool fillWithGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
                            GradientScratch& scratch)
+    {
+        return fillWithGradient (g, path, gradient, scratch, nullptr);
+    }
+
+    bool fillWithGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                           GradientScratch& scratch, const PathCoverage* made)
     {
         Target target;
         if (gradient.isRadial || gradient.getNumColours() < 2 || ! targetOf (g, target, false, false))
@@ -428,10 +444,15 @@ namespace directraster
             auto rows = colourTable (moved, scratch);
             if (rows.vertical || rows.horizontal)
             {
-                scratch.coverage.build (clipBounds, path, transform);
-                if (scratch.coverage.isEmpty())
+                const PathCoverage* coverage = made;
+                if (coverage == nullptr || ! coverage->isFor (clipBounds, transform))
+                {
+                    scratch.coverage.build (clipBounds, path, transform);
+                    coverage = &scratch.coverage;
+                }
+                if (coverage->isEmpty())
                     return true;
-                fillCoverage (state.image, rows, scratch.coverage.getBounds(), scratch.coverage, scratch);
+                fillCoverage (state.image, rows, coverage->getBounds(), *coverage, scratch);
                 return true;
             }
         }

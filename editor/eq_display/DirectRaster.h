@@ -74,6 +74,16 @@ namespace directraster
         context cannot be drawn into directly or the gradient is radial. */
     bool fillWithGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&);
 
+    /** The same, taking the coverage of `path` from `made` where it was built for the
+        bounds and transform the fill meets (coverageFrame's), and building it afresh
+        otherwise. */
+    bool fillWithGradient (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, GradientScratch&,
+                           const PathCoverage* made);
+
+    /** The clip bounds and offset a fill into `g` builds its coverage for, where it can
+        draw straight in; false where it cannot. */
+    bool coverageFrame (juce::Graphics&, juce::Rectangle<int>& clipBounds, juce::Point<int>& offset);
+
     /** A thin stroke along a gently sloping graph, in a gradient lying flat, drawn a pixel
         column at a time: each column takes the band of the segment under its middle, the
         points' y -/+ half the width across it, and each pixel the exact area of its row

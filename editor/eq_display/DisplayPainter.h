@@ -5,10 +5,12 @@
 #include "editor/eq_display/BandCurves.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayModel.h"
+#include "editor/eq_display/TraceStrokes.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DisplayAnalyser;
@@ -144,7 +146,17 @@ public:
     void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
                          juce::Path& linePath, juce::Path& fillPath) const;
     void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha) const;
-    void drawGlowLine (juce::Graphics&, const juce::Path&, juce::Colour, float bottom, float opacity) const;
+    /** Sets a live line's glow strokes to be made (on the stroke pool, unless
+        glowStrokesOnPool is off) for the clip `g` has now. */
+    void startGlowStrokes (juce::Graphics&, TraceStrokes&, const juce::Path& line);
+    /** The pool the strokes are made on. */
+    juce::ThreadPool& strokePoolOf();
+    /** A live line's points and those thinned for the focus glow's wide strokes. */
+    static void focusTraceLine (const juce::Path& line, std::vector<juce::Point<float>>& points,
+                                std::vector<juce::Point<float>>& thin);
+    /** Returns once the strokes are made (here, where no pool thread had begun them). */
+    void finishGlowStrokes (TraceStrokes&);
+    void drawGlowLine (juce::Graphics&, const TraceStrokes&, juce::Colour, float bottom, float opacity) const;
     void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
                             juce::Colour, float opacity);
     struct SpectrumRaster;
@@ -229,7 +241,11 @@ public:
     std::array<bool, numBands> bandCurveValid {};
     std::array<float, columns> paintColumnX {};
     std::array<float, columns> curveScratch {};
-    juce::Path liveTracePath, liveFillPath;
+    juce::Path liveTracePath, liveFillPath, lowerTracePath;
+    /** The two lanes' glow strokes, made while the analyser's shapes are drawn. */
+    TraceStrokes upperGlowStrokes, lowerGlowStrokes;
+    /** Makes the glow strokes on the paint's own thread when false (tests compare the two). */
+    bool glowStrokesOnPool = true;
     /** The live path's points, and those thinned for the focus band's wide strokes. */
     std::vector<juce::Point<float>> focusTracePoints, focusThinPoints;
     bool liveTraceDrawn = false;
@@ -280,6 +296,10 @@ private:
     std::vector<SpectrumColumn> spectrumColumns;
     /** The peak fills' colour table, kept from frame to frame. */
     mutable directraster::GradientScratch gradientScratch;
+    /** The strokes started on the pool and not yet finished. */
+    std::vector<TraceStrokes*> strokesOnPool;
+    /** Declared after the strokes: the pool's threads stop before the jobs go. */
+    std::unique_ptr<juce::ThreadPool> strokePool;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayPainter)
 };

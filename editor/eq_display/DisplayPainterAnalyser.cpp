@@ -33,38 +33,30 @@
 
 namespace
 {
-    /** The outline of a stroke and the fill's colour table, kept from frame to frame, and
-        the thinned line the glow's strokes share. */
-    struct StrokeScratch
-    {
-        juce::Path outline, thinned;
-        std::vector<juce::Point<float>> points, thin;
-        directraster::GradientScratch gradient;
-    };
+    /** The glow line's strokes, widest first, each brighter than the one before. */
+    constexpr float glowWidths[TraceStrokes::maxStrokes] = { 9.0f, 4.4f, 2.0f };
 
-    /** Strokes a path whose colour fades out over the last 15 pixels above the bottom. */
-    void strokeWithBottomFade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float width,
-                               StrokeScratch& scratch)
+    /** Fills one stroke of a glow line, whose colour fades out over the last 15 pixels
+        above the bottom: `outline` the renderer's stroke outline, `coverage` its coverage
+        where made ahead. */
+    void fillWithBottomFade (juce::Graphics& g, const juce::Path& line, const juce::Path& outline, const PathCoverage* coverage,
+                             juce::Colour colour, float bottom, directraster::GradientScratch& scratch)
     {
-        if (path.isEmpty() || g.getClipBounds().isEmpty())
+        if (line.isEmpty() || g.getClipBounds().isEmpty())
             return;
         const juce::ColourGradient fade (colour, 0.0f, bottom - 16.0f, colour.withAlpha (0.0f), 0.0f, bottom - 1.0f, false);
         g.setGradientFill (fade);
         // The renderer's own outline and coverage; the fade's rows filled straight into the
         // pixels where the context allows.
-        auto& context = g.getInternalContext();
-        scratch.outline.clear();
-        juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded)
-            .createStrokedPath (scratch.outline, path, {}, context.getPhysicalPixelScaleFactor());
-        if (context.isClipEmpty() || scratch.outline.isEmpty())
+        if (g.getInternalContext().isClipEmpty() || outline.isEmpty())
             return;
-        if (! directraster::fillWithGradient (g, scratch.outline, fade, scratch.gradient))
-            g.fillPath (scratch.outline);
+        if (! directraster::fillWithGradient (g, outline, fade, scratch, coverage))
+            g.fillPath (outline);
     }
 
-    StrokeScratch& strokeScratch()
+    directraster::GradientScratch& glowScratch()
     {
-        static StrokeScratch scratch;     // paint runs on the message thread only
+        static directraster::GradientScratch scratch;   // paint runs on the message thread only
         return scratch;
     }
 
@@ -171,16 +163,12 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
         glow.drawFocusGlow (g, f.upper.bottom, f.upperHeight, (float) f.nyquist);
         if (liveTraceDrawn)
         {
-            // The trace's points every 2 px, thinned to the ones a renderer needs (the line
-            // moves by a twentieth of a pixel at most): the wide strokes cost far less.
-            focusTracePoints.clear();
-            for (juce::Path::Iterator it (liveTracePath); it.next();)
-                if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-                    focusTracePoints.push_back ({ it.x1, it.y1 });
-            scenedraw::thinPolyline (focusTracePoints, 0.05f, focusThinPoints);
+            focusTraceLine (liveTracePath, focusTracePoints, focusThinPoints);
             glow.strokeTrace (g, focusThinPoints, f.focus);
         }
     }
+    // Strokes begun for a glow that did not show are not left on the pool.
+    display.focusGlow().finishTraceStrokes();
 }
 
 // --- Traces --------------------------------------------------------------------------------
@@ -238,33 +226,67 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
     g.fillPath (fillPath);
 }
 
-void DisplayPainter::drawGlowLine (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float bottom, float p) const
+void DisplayPainter::startGlowStrokes (juce::Graphics& g, TraceStrokes& strokes, const juce::Path& line)
 {
-    // The line's points every 2 px, thinned once to the ones a renderer needs (the line
-    // moves by a twentieth of a pixel at most) for all three strokes: where the spectrum
-    // runs smooth most points go, and each stroke's outline and coverage cost follow the
-    // points it has.
-    auto& scratch = strokeScratch();
-    scratch.points.clear();
-    for (juce::Path::Iterator it (path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-            scratch.points.push_back ({ it.x1, it.y1 });
-    scenedraw::thinPolyline (scratch.points, 0.05f, scratch.thin);
-    scratch.thinned.clear();
-    scratch.thinned.preallocateSpace ((int) (3 * scratch.thin.size() + 1));
-    for (size_t i = 0; i < scratch.thin.size(); ++i)
-        if (i == 0)
-            scratch.thinned.startNewSubPath (scratch.thin[i]);
-        else
-            scratch.thinned.lineTo (scratch.thin[i]);
-    const auto& line = scratch.thinned;
+    TraceStrokes::Plan plan;
+    std::copy (std::begin (glowWidths), std::end (glowWidths), plan.widths.begin());
+    plan.count = TraceStrokes::maxStrokes;
+    plan.pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    plan.withCoverage = directraster::coverageFrame (g, plan.clipBounds, plan.offset);
+    strokes.prepare (line, plan);
+    if (! glowStrokesOnPool)
+        return;
+    strokes.start (strokePoolOf());
+    strokesOnPool.push_back (&strokes);
+}
 
+juce::ThreadPool& DisplayPainter::strokePoolOf()
+{
+    // The two lanes' glow strokes and the focus glow's at once.
+    if (strokePool == nullptr)
+        strokePool = std::make_unique<juce::ThreadPool> (3);
+    return *strokePool;
+}
+
+void DisplayPainter::focusTraceLine (const juce::Path& line, std::vector<juce::Point<float>>& points,
+                                     std::vector<juce::Point<float>>& thin)
+{
+    // The trace's points every 2 px, thinned to the ones a renderer needs (the line moves
+    // by a twentieth of a pixel at most): the wide strokes cost far less.
+    points.clear();
+    for (juce::Path::Iterator it (line); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.push_back ({ it.x1, it.y1 });
+    scenedraw::thinPolyline (points, 0.05f, thin);
+}
+
+void DisplayPainter::finishGlowStrokes (TraceStrokes& strokes)
+{
+    const auto started = std::find (strokesOnPool.begin(), strokesOnPool.end(), &strokes);
+    if (started == strokesOnPool.end())
+    {
+        strokes.make();
+        return;
+    }
+    strokes.finish (*strokePool);
+    strokesOnPool.erase (started);
+}
+
+void DisplayPainter::drawGlowLine (juce::Graphics& g, const TraceStrokes& strokes, juce::Colour colour, float bottom,
+                                   float p) const
+{
+    // The three strokes share the line's thinned points; their outlines and coverage were
+    // made ahead (startGlowStrokes).
+    const auto& line = strokes.thinned();
+    auto& scratch = glowScratch();
     const auto rgb = colour.withAlpha (1.0f);
-    strokeWithBottomFade (g, line, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), bottom, 9.0f, scratch);
-    strokeWithBottomFade (g, line, rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)), bottom, 4.4f, scratch);
     auto toWhite = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) c) * 0.625f); };
     const juce::Colour light (toWhite (rgb.getRed()), toWhite (rgb.getGreen()), toWhite (rgb.getBlue()));
-    strokeWithBottomFade (g, line, light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)), bottom, 2.0f, scratch);
+    const juce::Colour colours[TraceStrokes::maxStrokes]
+        = { rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.075f * p)), rgb.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f * p)),
+            light.withAlpha (juce::jlimit (0.0f, 1.0f, 0.96f * p)) };
+    for (int k = 0; k < TraceStrokes::maxStrokes; ++k)
+        fillWithBottomFade (g, line, strokes.outline (k), strokes.coverage (k), colours[k], bottom, scratch);
 }
 
 void DisplayPainter::drawMinusInfLabel (juce::Graphics& g, float x, float y) const
@@ -636,6 +658,29 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     const bool mainOn = visible && analyser.analyzerOn && (! analyser.laneSilent[0] || analyser.peakActive[0]);
     const float am = 1.0f - 0.82f * focus, al = 0.9f;
 
+    // The live lines first: their glow strokes are made on the pool while the shapes are
+    // drawn.
+    if (lowerOn)
+    {
+        lowerTracePath.clear();
+        juce::Path fill;
+        buildTracePath (traceArgs, analyser.levelDb[1].data(), plotBottom, lowerHeight, lowerTracePath, fill);
+        startGlowStrokes (g, lowerGlowStrokes, lowerTracePath);
+    }
+    // Lane 0's live path, which the focus glow and the trace overlay use
+    liveTracePath.clear();
+    liveFillPath.clear();
+    buildTracePath (traceArgs, analyser.levelDb[0].data(), upperBottom, upperHeight, liveTracePath, liveFillPath);
+    liveTraceDrawn = mainOn;
+    if (mainOn)
+        startGlowStrokes (g, upperGlowStrokes, liveTracePath);
+    if (mainOn && focus > 0.01f && animation.focusBand >= 0 && glowStrokesOnPool)
+    {
+        // The focus glow's brighter strokes along the same line, for drawFocusGlow.
+        focusTraceLine (liveTracePath, focusTracePoints, focusThinPoints);
+        display.focusGlow().startTraceStrokes (g, focusThinPoints, focus, strokePoolOf());
+    }
+
     if (lowerOn || mainOn)
     {
         // 6. Clear exactly what the last frame drew.
@@ -681,24 +726,17 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
         juce::Path line, fill;
         buildTracePath (traceArgs, analyser.peakDb[1].data(), plotBottom, lowerHeight, line, fill);
         fillUnderTrace (g, fill, opaque (model.analyzerColourDim()), plotBottom, al * 0.34f);
-        line.clear();
-        fill.clear();
-        buildTracePath (traceArgs, analyser.levelDb[1].data(), plotBottom, lowerHeight, line, fill);
-        drawGlowLine (g, line, opaque (model.analyzerColourDim()), plotBottom, al);
+        finishGlowStrokes (lowerGlowStrokes);
+        drawGlowLine (g, lowerGlowStrokes, opaque (model.analyzerColourDim()), plotBottom, al);
     }
 
-    // 10. Lane 0's live path, which the focus glow and the trace overlay use
-    liveTracePath.clear();
-    liveFillPath.clear();
-    buildTracePath (traceArgs, analyser.levelDb[0].data(), upperBottom, upperHeight, liveTracePath, liveFillPath);
-    liveTraceDrawn = mainOn;
-
-    // 11. Main lane traces
+    // 10. Main lane traces
     if (mainOn)
     {
         juce::Path line, fill;
         buildTracePath (traceArgs, analyser.peakDb[0].data(), upperBottom, upperHeight, line, fill);
         fillUnderTrace (g, fill, opaque (model.analyzerColour()), upperBottom, am * 0.36f);
-        drawGlowLine (g, liveTracePath, opaque (model.analyzerColour()), upperBottom, am);
+        finishGlowStrokes (upperGlowStrokes);
+        drawGlowLine (g, upperGlowStrokes, opaque (model.analyzerColour()), upperBottom, am);
     }
 }

@@ -32,6 +32,7 @@ FocusGlow::FocusGlow (const DisplayModel& modelIn, const DisplayAnalyser& analys
 FocusGlow::~FocusGlow()
 {
     finishHaze();
+    finishTraceStrokes();
 }
 
 double FocusGlow::now() const
@@ -693,19 +694,20 @@ juce::Range<float> FocusGlow::visibleSpan (const juce::ColourGradient& gradient)
     return { std::min (lo, hi), std::max (lo, hi) };
 }
 
-void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float focus)
+std::array<FocusGlow::TraceStroke, FocusGlow::traceStrokes> FocusGlow::planTrace (const std::vector<juce::Point<float>>& points,
+                                                                                  float focus, juce::Rectangle<int> bounds) const
 {
-    if (points.size() < 2)
-        return;
     // Bevelled joints: the trace bends gently between its points, where a bevel and a
     // rounded joint differ by a fraction of a pixel on the faint outer edge, and a bevel
     // needs no arc (nor its angles) at every point.
-    const float alphas[4] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[4] = { 18.0f, 9.0f, 4.0f, 1.6f };
-    for (int k = 0; k < 4; ++k)
+    const float alphas[traceStrokes] = { 0.035f, 0.08f, 0.2f, 1.0f }, widths[traceStrokes] = { 18.0f, 9.0f, 4.0f, 1.6f };
+    std::array<TraceStroke, traceStrokes> plan;
+    for (int k = 0; k < traceStrokes; ++k)
     {
-        auto gradient = focusGradient (0.08f, 0.92f, focus * alphas[k] * 0.25f);
-        const juce::PathStrokeType stroke (widths[k], juce::PathStrokeType::beveled, juce::PathStrokeType::rounded);
-        auto span = visibleSpan (gradient);
+        auto& stroke = plan[(size_t) k];
+        stroke.width = widths[k];
+        stroke.gradient = focusGradient (0.08f, 0.92f, focus * alphas[k] * 0.25f);
+        auto span = visibleSpan (stroke.gradient);
         if (span.isEmpty())
             continue;
         // Two pixels either side cover the gradient's own rounding; the trace is cut a
@@ -713,44 +715,131 @@ void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<fl
         // outline inside is the whole trace's.
         span = span.expanded (2.0f);
         const float reach = widths[k] * 0.5f + 4.0f;
-        const bool whole = strokeWholeTrace || (span.getStart() <= points.front().x - reach && span.getEnd() >= points.back().x + reach);
-        size_t from = 0, to = points.size();
-        if (! whole)
+        stroke.whole
+            = strokeWholeTrace || (span.getStart() <= points.front().x - reach && span.getEnd() >= points.back().x + reach);
+        stroke.from = 0;
+        stroke.to = points.size();
+        if (! stroke.whole)
         {
-            while (from + 1 < points.size() && points[from + 1].x < span.getStart() - reach)
-                ++from;
-            while (to > from + 1 && points[to - 2].x > span.getEnd() + reach)
-                --to;
+            while (stroke.from + 1 < points.size() && points[stroke.from + 1].x < span.getStart() - reach)
+                ++stroke.from;
+            while (stroke.to > stroke.from + 1 && points[stroke.to - 2].x > span.getEnd() + reach)
+                --stroke.to;
+            stroke.left = (int) std::floor (std::max (span.getStart(), (float) bounds.getX()));
+            stroke.right = (int) std::ceil (std::min (span.getEnd(), (float) bounds.getRight()));
+            if (stroke.right <= stroke.left)
+                continue;
         }
-        strokePath.clear();
-        strokePath.preallocateSpace ((int) (3 * (to - from) + 1));
-        strokePath.startNewSubPath (points[from]);
-        for (size_t i = from + 1; i < to; ++i)
-            strokePath.lineTo (points[i]);
+        stroke.shows = true;
+    }
+    return plan;
+}
+
+void FocusGlow::TraceJob::work()
+{
+    const auto transform = juce::AffineTransform::translation (offset);
+    for (int k = 0; k < traceStrokes; ++k)
+    {
+        const auto& stroke = plan[(size_t) k];
+        auto& outline = outlines[(size_t) k];
+        outline.clear();
+        if (! stroke.shows)
+            continue;
+        path.clear();
+        path.preallocateSpace ((int) (3 * (stroke.to - stroke.from) + 1));
+        path.startNewSubPath (points[stroke.from]);
+        for (size_t i = stroke.from + 1; i < stroke.to; ++i)
+            path.lineTo (points[i]);
+        juce::PathStrokeType (stroke.width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded)
+            .createStrokedPath (outline, path, {}, pixelScale);
+        if (withCoverage)
+        {
+            // The clip the stroke's fill meets: the context's, narrowed to its columns.
+            auto clip = deviceBounds;
+            if (! stroke.whole)
+                clip = clip.getIntersection (
+                    juce::Rectangle<int>::leftTopRightBottom (stroke.left, bounds.getY(), stroke.right, bounds.getBottom())
+                    + offset);
+            coverages[(size_t) k].build (clip, outline, transform);
+        }
+    }
+}
+
+void FocusGlow::startTraceStrokes (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float focus,
+                                   juce::ThreadPool& strokePool)
+{
+    finishTraceStrokes();
+    traceJobReady = false;
+    if (points.size() < 2)
+        return;
+    traceJob.points = points;
+    traceJob.focus = focus;
+    traceJob.bounds = g.getClipBounds();
+    traceJob.pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    traceJob.withCoverage = directraster::coverageFrame (g, traceJob.deviceBounds, traceJob.offset);
+    traceJob.plan = planTrace (points, focus, traceJob.bounds);
+    traceJob.start (strokePool);
+    traceJobPool = &strokePool;
+    traceJobReady = true;
+}
+
+bool FocusGlow::finishTraceStrokes()
+{
+    if (traceJobPool == nullptr)
+        return false;
+    traceJob.finish (*traceJobPool);
+    traceJobPool = nullptr;
+    return true;
+}
+
+void FocusGlow::strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float focus)
+{
+    finishTraceStrokes();
+    const bool made
+        = traceJobReady && traceJob.focus == focus && traceJob.bounds == g.getClipBounds() && traceJob.points == points;
+    traceJobReady = false;
+    if (points.size() < 2)
+        return;
+    const auto plan = made ? traceJob.plan : planTrace (points, focus, g.getClipBounds());
+    for (int k = 0; k < traceStrokes; ++k)
+    {
+        const auto& stroke = plan[(size_t) k];
+        if (! stroke.shows)
+            continue;
+        const auto& gradient = stroke.gradient;
         g.setGradientFill (gradient);
         // What g.strokePath draws: the renderer's outline and coverage, each column's colour
         // looked up once where the context allows.
         auto draw = [&]
         {
+            if (made)
+            {
+                const auto& outline = traceJob.outlines[(size_t) k];
+                if (! directraster::fillWithGradient (g, outline, gradient, gradientScratch,
+                                                      traceJob.withCoverage ? &traceJob.coverages[(size_t) k] : nullptr))
+                    g.fillPath (outline);
+                return;
+            }
+            strokePath.clear();
+            strokePath.preallocateSpace ((int) (3 * (stroke.to - stroke.from) + 1));
+            strokePath.startNewSubPath (points[stroke.from]);
+            for (size_t i = stroke.from + 1; i < stroke.to; ++i)
+                strokePath.lineTo (points[i]);
             strokeOutline.clear();
-            stroke.createStrokedPath (strokeOutline, strokePath, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+            juce::PathStrokeType (stroke.width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded)
+                .createStrokedPath (strokeOutline, strokePath, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
             if (! directraster::fillWithGradient (g, strokeOutline, gradient, gradientScratch))
                 g.fillPath (strokeOutline);
         };
-        if (whole)
+        if (stroke.whole)
         {
             draw();
             continue;
         }
         g.saveState();
-        const auto bounds = g.getClipBounds();
-        const int left = (int) std::floor (std::max (span.getStart(), (float) bounds.getX()));
-        const int right = (int) std::ceil (std::min (span.getEnd(), (float) bounds.getRight()));
-        if (right > left)
-        {
-            g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (left, bounds.getY(), right, bounds.getBottom()));
-            draw();
-        }
+        g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (stroke.left, g.getClipBounds().getY(), stroke.right,
+                                                                      g.getClipBounds().getBottom()));
+        draw();
         g.restoreState();
     }
 }

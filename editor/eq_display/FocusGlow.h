@@ -61,6 +61,15 @@ public:
         the plot where its gradient holds any colour: elsewhere it would leave the pixels
         as they are. */
     void strokeTrace (juce::Graphics&, const std::vector<juce::Point<float>>& points, float focus);
+    /** Starts making strokeTrace's outlines and their coverage on `pool` for these points
+        and focus under the clip `g` has now; strokeTrace takes them where it meets the same
+        points, focus and clip, and strokes afresh otherwise. Until then the glow's focus
+        state stays as it is. */
+    void startTraceStrokes (juce::Graphics&, const std::vector<juce::Point<float>>& points, float focus,
+                            juce::ThreadPool& strokePool);
+    /** Waits for strokes startTraceStrokes began (call before their pool goes); true when
+        there were any. */
+    bool finishTraceStrokes();
     /** The x range outside which a horizontal gradient's colours are all clear (empty
         when every colour is clear; unbounded towards an end whose colour shows). */
     static juce::Range<float> visibleSpan (const juce::ColourGradient&) noexcept;
@@ -142,6 +151,47 @@ private:
 
     juce::Path strokePath, strokeOutline;
     directraster::GradientScratch gradientScratch;
+
+    static constexpr int traceStrokes = 4;
+    /** One of the trace's strokes as a paint draws it: its gradient, the part of the
+        trace it follows and the columns it is drawn over (all of them when `whole`). */
+    struct TraceStroke
+    {
+        bool shows = false, whole = true;
+        float width = 0.0f;
+        size_t from = 0, to = 0;
+        int left = 0, right = 0;
+        juce::ColourGradient gradient;
+    };
+    /** The strokes of `points` at this focus under clip bounds `bounds`. */
+    std::array<TraceStroke, traceStrokes> planTrace (const std::vector<juce::Point<float>>& points, float focus,
+                                                     juce::Rectangle<int> bounds) const;
+    /** The trace's strokes made on a pool: each one's path, outline and coverage. */
+    class TraceJob : public ClaimedJob
+    {
+    public:
+        TraceJob()
+            : ClaimedJob ("focus trace strokes")
+        {
+        }
+        std::vector<juce::Point<float>> points;
+        float focus = 0.0f;
+        juce::Rectangle<int> bounds;   // the context's clip bounds
+        float pixelScale = 1.0f;
+        bool withCoverage = false;
+        juce::Rectangle<int> deviceBounds;   // coverageFrame's
+        juce::Point<int> offset;
+        std::array<TraceStroke, traceStrokes> plan;
+        std::array<juce::Path, traceStrokes> outlines;
+        std::array<PathCoverage, traceStrokes> coverages;
+
+    private:
+        void work() override;
+        juce::Path path;
+    };
+    TraceJob traceJob;
+    juce::ThreadPool* traceJobPool = nullptr;   // while traceJob is on it
+    bool traceJobReady = false;                 // traceJob holds strokes not yet drawn
 
     /** Columns of the half-resolution image that hold a pixel, per image row (first,
         last + 1; empty when first >= last). */

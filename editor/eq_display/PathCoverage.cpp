@@ -23,6 +23,8 @@ namespace
 void PathCoverage::build (juce::Rectangle<int> bounds, const juce::Path& path, const juce::AffineTransform& transform)
 {
     area = bounds;
+    madeWith = transform;
+    built = true;
     anyRow = false;
     points.clear();
     lineBegin.assign ((size_t) std::max (bounds.getHeight(), 0) + 1, 0);

@@ -27,6 +27,12 @@ public:
 
     juce::Rectangle<int> getBounds() const noexcept { return area; }
 
+    /** Whether the last build was for these bounds and this transform (its path aside). */
+    bool isFor (juce::Rectangle<int> bounds, const juce::AffineTransform& transform) const noexcept
+    {
+        return built && area == bounds && madeWith == transform;
+    }
+
     /** The callbacks of juce::EdgeTable::iterate, in the same order with the same values. */
     template<class Callback>
     void iterate (Callback& callback) const noexcept
@@ -92,7 +98,8 @@ private:
     };
 
     juce::Rectangle<int> area;
-    bool anyRow = false;
+    juce::AffineTransform madeWith;
+    bool built = false, anyRow = false;
     std::vector<std::uint64_t> points, sorted;   // row, position and winding step, packed
     std::vector<std::uint32_t> counts;
     std::vector<Item> merged;     // per row: positions and the levels after them

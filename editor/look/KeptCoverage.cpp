@@ -66,6 +66,30 @@ namespace keptcoverage
             state->fillShape (*new SoftwareState::EdgeTableRegionType (*coverage), false);
     }
 
+    bool KeptFills::fillAcrossClip (SoftwareState* state, Slot& slot)
+    {
+        if (state == nullptr || slot.coverage == nullptr || state->clip == nullptr)
+            return false;
+        const auto clip = state->clip->getClipBounds();
+        const auto area = slot.coverage->edgeTable.getMaximumBounds();
+        auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+        if (clip.contains (area) || ! area.intersects (clip) || rectangles == nullptr || rectangles->clip.getNumRectangles() != 1)
+            return false;
+        // The renderer's fill: its table for the clip's bounds (which the clip then leaves
+        // as it is), nothing where the outline's bounds miss the clip.
+        if (slot.clipped == nullptr || slot.clippedFor != clip)
+        {
+            const auto transform = deviceTransformOf (state);
+            slot.clippedFor = clip;
+            slot.clipped = nullptr;
+            if (slot.outline.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clip))
+                slot.clipped = new SoftwareState::EdgeTableRegionType (clip, slot.outline, transform);
+        }
+        if (slot.clipped != nullptr)
+            state->fillShape (slot.clipped.get(), false);
+        return true;
+    }
+
     void KeptFills::line (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness)
     {
         const float key[] { 1.0f, a.x, a.y, b.x, b.y, thickness };

@@ -67,6 +67,7 @@ namespace keptcoverage
                 slot.outline.clear();
                 make (slot.outline);
                 slot.coverage = state != nullptr && ! slot.outline.isEmpty() ? coverageOf (slot.outline, transform) : Coverage();
+                slot.clipped = nullptr;
                 slot.made = true;
                 ++remade;
             }
@@ -75,6 +76,8 @@ namespace keptcoverage
                 slot.coverage = coverageOf (slot.outline, transform);   // first made under another renderer
             }
             if (slot.outline.isEmpty())
+                return;
+            if (fillAcrossClip (state, slot))
                 return;
             fillCoverage (g, state, slot.coverage, slot.outline);
         }
@@ -97,7 +100,15 @@ namespace keptcoverage
             juce::AffineTransform transform;
             juce::Path outline;
             Coverage coverage;
+            /** The renderer's own coverage of the outline for a clip of one rectangle it
+                crosses, and that rectangle. */
+            Coverage clipped;
+            juce::Rectangle<int> clippedFor;
         };
+        /** Where the shape crosses the edge of a clip of one rectangle, what g.fillPath
+            draws there (the renderer's coverage for the clip's bounds), kept while the
+            outline and the clip hold still; false (nothing drawn) elsewhere. */
+        static bool fillAcrossClip (SoftwareState*, Slot&);
         Slot& slotFor()
         {
             if (next >= slots.size())

@@ -181,6 +181,73 @@ TEST (DirectRaster, ALinearGradientFillHasTheRenderersBytes)
             }
 }
 
+// A coverage made ahead (on another thread, for the clip the fill was expected to meet) is
+// taken only where the fill meets that clip and offset; anywhere else the fill builds its
+// own and keeps the renderer's bytes. A coverage of another shape shows which one was used.
+TEST (DirectRaster, ACoverageMadeAheadIsTakenOnlyUnderItsClip)
+{
+    std::mt19937 gen (29);
+    const auto points = trace (gen, 10.0f, 176.0f, 120.0f);
+    const auto outline = outlineOf (points, 120.0f);
+    const auto other = []
+    {
+        juce::Path p;
+        p.addEllipse (30.0f, 20.0f, 120.0f, 90.0f);
+        return p;
+    }();
+    const auto gradient = haze (juce::Colour (0xff40c8f0), 10.0f, 120.0f);
+    const juce::Rectangle<int> madeClip (0, 0, 190, 130);
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> clip;
+        juce::Point<int> origin;
+        bool takesMade;
+    };
+    const Case cases[] = {
+        { "the clip it was made for", madeClip, { 0, 0 }, true },
+        { "a narrower clip", { 0, 0, 120, 130 }, { 0, 0 }, false },
+        { "a lower clip", { 0, 10, 190, 120 }, { 0, 0 }, false },
+        { "another origin", madeClip, { 3, 2 }, false },
+    };
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto& c : cases)
+            for (const auto* madeOf : { &outline, &other })
+            {
+                SCOPED_TRACE (juce::String (format) + " " + c.name + (madeOf == &other ? " (made of another shape)" : ""));
+                const auto backdrop = noise (format, 200, 140, gen, false);
+                PathCoverage made;
+                {
+                    juce::Image scratchImage (format, 200, 140, true);
+                    juce::Graphics g (scratchImage);
+                    g.reduceClipRegion (madeClip);
+                    juce::Rectangle<int> bounds;
+                    juce::Point<int> offset;
+                    ASSERT_TRUE (directraster::coverageFrame (g, bounds, offset));
+                    made.build (bounds, *madeOf, juce::AffineTransform::translation (offset));
+                }
+                auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+                auto prepare = [&] (juce::Graphics& g)
+                {
+                    g.reduceClipRegion (c.clip);
+                    g.setOrigin (c.origin);
+                };
+                {
+                    juce::Graphics g (expected);
+                    prepare (g);
+                    g.setGradientFill (gradient);
+                    g.fillPath (c.takesMade ? *madeOf : outline);
+                }
+                {
+                    juce::Graphics g (actual);
+                    prepare (g);
+                    directraster::GradientScratch scratch;
+                    ASSERT_TRUE (directraster::fillWithGradient (g, outline, gradient, scratch, &made));
+                }
+                EXPECT_TRUE (sameBytes (expected, actual));
+            }
+}
+
 TEST (DirectRaster, OtherContextsAreLeftToTheRenderer)
 {
     std::mt19937 gen (3);
@@ -267,6 +334,40 @@ TEST (DirectRaster, TheDisplaysPaintLooksAsThroughTheRenderer)
         most = std::max (most, difference);
     }
     RecordProperty ("largestDifference", most);
+}
+
+// The live lines' glow strokes are outlined and covered on a pool thread while the shapes
+// under them are drawn: every frame of a moving spectrum in both lanes has the bytes of the
+// strokes made in the paint itself (none is a frame behind).
+TEST (DirectRaster, GlowStrokesMadeOnThePoolLookAsMadeInThePaint)
+{
+    Rig rig (48000.0);
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 6; ++b)
+        addBand (*rig.processor, b, b % 5, 60.0f * std::pow (2.0f, (float) b), (float) (b % 3) - 1.0f, 1.0f, 1,
+                 b % 2 == 0 ? 3 : 4);
+    double t = 1000.0;
+    for (int i = 0; i < 60; ++i)
+        d.tick (t += 16.7);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            auto& level = d.analyser().levelDb[(size_t) lane];
+            for (size_t k = 0; k < level.size(); ++k)
+                level[k] = -40.0f - 4.0f * std::log2 (std::max ((float) k, 1.0f) / 40.0f)
+                           + 9.0f * (float) std::sin ((double) k * 0.07 + 1.3 * frame + lane);
+            d.analyser().peakDb[(size_t) lane] = level;
+        }
+        d.analyser().laneSilent = { false, false };
+        d.painter().glowStrokesOnPool = true;
+        const auto onPool = editortest::renderEntire (d);
+        d.painter().glowStrokesOnPool = false;
+        const auto inPaint = editortest::renderEntire (d);
+        EXPECT_EQ (largestDifference (onPool, inPaint), 0) << "frame " << frame;
+    }
+    d.painter().glowStrokesOnPool = true;
 }
 
 TEST (DirectRaster, ASolidFillHasTheRenderersBytes)

@@ -437,6 +437,65 @@ TEST (FocusGlow, StrokesLimitedToTheirVisibleSpanLeaveThePixelsOfWholeStrokes)
     }
 }
 
+TEST (FocusGlow, TraceStrokesMadeOnAPoolAreTakenOnlyForTheirOwnTraceFocusAndClip)
+{
+    // Strokes made ahead on a pool leave the pixels of strokes made in the draw; where the
+    // trace, the focus or the clip changed since they were begun, the draw strokes afresh.
+    Rig rig;
+    focus (rig, 0, 1000.0f, 2.0f);
+    auto& glow = rig.display->focusGlow();
+    auto wave = [] (float lift)
+    {
+        std::vector<juce::Point<float>> points;
+        for (float x = 10.0f; x <= 866.0f; x += 2.0f)
+            points.push_back ({ x, 200.0f + lift + 30.0f * std::sin (x / 40.0f) + 10.0f * std::sin (x / 7.0f) });
+        return points;
+    };
+    const auto points = wave (0.0f);
+    const juce::Rectangle<int> clip (0, 0, 980, 460), narrower (0, 0, 520, 460);   // ending over the focus band
+    struct Case
+    {
+        const char* name;
+        float startLift, startFocus;
+        juce::Rectangle<int> startClip;
+    };
+    const Case cases[] = { { "the same", 0.0f, 1.0f, clip },
+                           { "another trace", 6.0f, 1.0f, clip },
+                           { "another focus", 0.0f, 0.5f, clip },
+                           { "another clip", 0.0f, 1.0f, narrower } };
+    juce::ThreadPool pool (1);
+    auto paint = [&] (const Case* started)
+    {
+        juce::Image target (juce::Image::RGB, 980, 460, true);
+        std::mt19937 gen (11);
+        std::uniform_int_distribution<int> byte (0, 255);
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 980; ++x)
+                target.setPixelAt (x, y,
+                                   juce::Colour ((juce::uint8) byte (gen), (juce::uint8) byte (gen), (juce::uint8) byte (gen)));
+        juce::Graphics g (target);
+        if (started != nullptr)
+        {
+            juce::Graphics::ScopedSaveState keep (g);
+            g.reduceClipRegion (started->startClip);
+            glow.startTraceStrokes (g, wave (started->startLift), started->startFocus, pool);
+        }
+        glow.strokeTrace (g, points, 1.0f);
+        return target;
+    };
+    const auto inTheDraw = paint (nullptr);
+    for (const auto& c : cases)
+    {
+        const auto ahead = paint (&c);
+        int differing = 0;
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 980; ++x)
+                differing += ahead.getPixelAt (x, y) != inTheDraw.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << c.name;
+        EXPECT_FALSE (glow.finishTraceStrokes()) << c.name;   // none left on the pool
+    }
+}
+
 TEST (FocusGlow, VisibleSpanOfAGradient)
 {
     // From the clear stop before the first colour that shows to the clear stop after the

@@ -105,3 +105,18 @@ TEST (KeptCoverage, ATransformChangeRemakesEveryShape)
     EXPECT_TRUE (sameBytes (frame (clips[3], &kept, 0.0f), frame (clips[3], nullptr, 0.0f)));
     EXPECT_EQ (kept.remade, 8);
 }
+
+TEST (KeptCoverage, AShapeAcrossAClipsEdgeFollowsTheClip)
+{
+    // Shapes that stay put under clips of one rectangle cutting them, each clip in turn and
+    // back: the coverage kept for one clip is not filled under another.
+    const Clip cutting[] {
+        { "cut on the left", 1.0f, [] (juce::Graphics& g) { g.reduceClipRegion (30, 25, 90, 60); } },
+        { "cut lower", 1.0f, [] (juce::Graphics& g) { g.reduceClipRegion (20, 45, 120, 40); } },
+        { "cut at 2x", 2.0f, [] (juce::Graphics& g) { g.reduceClipRegion (10, 10, 70, 50); } },
+    };
+    keptcoverage::KeptFills kept;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cutting)
+            EXPECT_TRUE (sameBytes (frame (c, &kept, 0.0f), frame (c, nullptr, 0.0f))) << c.name << ", round " << round;
+}
