@@ -366,7 +366,11 @@ namespace
           and its level move in decibels together, and a raised output glides up.
         - Opto 2A, seed 123: the gain lowered 50 dB under a mix raised at once from 2 %
           let the output stage's filters ring their past at the old, hot gain (8 dB); a
-          lowered gain rescales them. */
+          lowered gain rescales them.
+        - AX-102, seed 141: "Sync" to "Input" with the record level at -29 dB: the input
+          path scaled its input ahead of the oversampler, the tape after it, so the
+          oversampler's last samples, taken unscaled for the tape, played at the
+          electronics' gain (12 dB); both paths now take the level after it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -489,6 +493,7 @@ namespace
         { ModuleKind::saturation, 54, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
+        { ModuleKind::ax102, 141, "tape to input path: the oversampler's unscaled samples at the electronics' gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
