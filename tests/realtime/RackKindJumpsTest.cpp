@@ -370,7 +370,10 @@ namespace
         - AX-102, seed 141: "Sync" to "Input" with the record level at -29 dB: the input
           path scaled its input ahead of the oversampler, the tape after it, so the
           oversampler's last samples, taken unscaled for the tape, played at the
-          electronics' gain (12 dB); both paths now take the level after it. */
+          electronics' gain (12 dB); both paths now take the level after it.
+        - CL-13, seed 110: the ceiling raised 21 dB while the output fell 25 dB, both
+          glided as plain gains, so the clipper's output stood near the new ceiling and the
+          old output gain at once (7 dB); the gains glide in decibels. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -494,6 +497,7 @@ namespace
         { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
         { ModuleKind::ax102, 141, "tape to input path: the oversampler's unscaled samples at the electronics' gain" },
+        { ModuleKind::cl13, 110, "ceiling raised under an output lowered, glided as plain gains" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
