@@ -373,7 +373,11 @@ namespace
           electronics' gain (12 dB); both paths now take the level after it.
         - CL-13, seed 110: the ceiling raised 21 dB while the output fell 25 dB, both
           glided as plain gains, so the clipper's output stood near the new ceiling and the
-          old output gain at once (7 dB); the gains glide in decibels. */
+          old output gain at once (7 dB); the gains glide in decibels.
+        - OX-15, seed 115: the output raised 21 dB on its own glide over a mix falling from
+          73 % on another, and a latency behind it, so the wet stood near the new output at
+          the old mix (6 dB); the mix and the output gain glide as one wet weight, in
+          decibels, through the delay. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -498,6 +502,7 @@ namespace
         { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
         { ModuleKind::ax102, 141, "tape to input path: the oversampler's unscaled samples at the electronics' gain" },
         { ModuleKind::cl13, 110, "ceiling raised under an output lowered, glided as plain gains" },
+        { ModuleKind::ox15, 115, "output raised over a falling mix on curves of their own" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
