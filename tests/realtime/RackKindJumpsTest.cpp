@@ -371,13 +371,17 @@ namespace
           path scaled its input ahead of the oversampler, the tape after it, so the
           oversampler's last samples, taken unscaled for the tape, played at the
           electronics' gain (12 dB); both paths now take the level after it.
-        - CL-13, seed 110: the ceiling raised 21 dB while the output fell 25 dB, both
+        - CL-13, seeds 110 and 194: the ceiling raised 21 dB while the output fell 25 dB, both
           glided as plain gains, so the clipper's output stood near the new ceiling and the
           old output gain at once (7 dB); the gains glide in decibels.
         - OX-15, seed 115: the output raised 21 dB on its own glide over a mix falling from
           73 % on another, and a latency behind it, so the wet stood near the new output at
           the old mix (6 dB); the mix and the output gain glide as one wet weight, in
-          decibels, through the delay. */
+          decibels, through the delay.
+        - GB-4K, seed 161: the mix raised at once from 1 % to 92 % while a threshold lowered
+          24 dB deepened the reduction at a 20 ms attack, so the raised wet passed nearly
+          unreduced (9 dB). The mix glides with the makeup, and for 5 ms after a lower
+          threshold, more headroom or a harder ratio the reduction takes its rises at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -502,7 +506,9 @@ namespace
         { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
         { ModuleKind::ax102, 141, "tape to input path: the oversampler's unscaled samples at the electronics' gain" },
         { ModuleKind::cl13, 110, "ceiling raised under an output lowered, glided as plain gains" },
+        { ModuleKind::cl13, 194, "ceiling raised under an output lowered, glided as plain gains" },
         { ModuleKind::ox15, 115, "output raised over a falling mix on curves of their own" },
+        { ModuleKind::gb4k, 161, "mix raised at once over a threshold lowered at a slow attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
