@@ -381,7 +381,11 @@ namespace
         - GB-4K, seed 161: the mix raised at once from 1 % to 92 % while a threshold lowered
           24 dB deepened the reduction at a 20 ms attack, so the raised wet passed nearly
           unreduced (9 dB). The mix glides with the makeup, and for 5 ms after a lower
-          threshold, more headroom or a harder ratio the reduction takes its rises at once. */
+          threshold, more headroom or a harder ratio the reduction takes its rises at once.
+        - DS-1, seed 199: "Split Band" switched in at once on the delayed audio that "Wide
+          Band" had reduced as a whole, so its low band passed unreduced at the old input's
+          scale, 22 dB hotter (9 dB); the band switch rides the delay with the audio and
+          crosses over in 10 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -509,6 +513,7 @@ namespace
         { ModuleKind::cl13, 194, "ceiling raised under an output lowered, glided as plain gains" },
         { ModuleKind::ox15, 115, "output raised over a falling mix on curves of their own" },
         { ModuleKind::gb4k, 161, "mix raised at once over a threshold lowered at a slow attack" },
+        { ModuleKind::ds1, 199, "split band at once on delayed audio reduced as a whole" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
