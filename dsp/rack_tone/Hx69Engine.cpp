@@ -335,6 +335,11 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
         settingKey = setting;
     }
     switched = designed && switchesShape (p, applied);
+    // A wet path whose shape switches at once takes its polarity at once with it: crossing
+    // over, the new shape played at the old sign, a state neither setting has, and where a
+    // flipped wet had cancelled much of the dry it now added to it (7 dB over both).
+    if (switched)
+        polarityPosition = polaritySign = polarity;
     applied = p;
     designed = true;
 }

@@ -95,7 +95,7 @@ struct Hx69Engine
         crosses over through silence in 20 ms, the sign the sine of a position moving
         steadily at the model rate, so that it leaves and reaches each end level. Flipped at
         once, the whole wet path stepped by twice its size in one sample, a click. The first
-        design after a reset starts at its switch. */
+        design after a reset, and a switch of the wet path's shape (below), take it at once. */
     double polarityPosition = 1.0, polaritySign = 1.0;
     const Hx69Curve* inputCurve = nullptr;
     const Hx69Curve* sagCurve = nullptr;

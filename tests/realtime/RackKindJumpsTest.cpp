@@ -385,7 +385,11 @@ namespace
         - DS-1, seed 199: "Split Band" switched in at once on the delayed audio that "Wide
           Band" had reduced as a whole, so its low band passed unreduced at the old input's
           scale, 22 dB hotter (9 dB); the band switch rides the delay with the audio and
-          crosses over in 10 ms. */
+          crosses over in 10 ms.
+        - HX-69, seed 73: the polarity, which crosses over through silence on its own,
+          crossed over too while the input, gain and equaliser switched at once, so the new
+          wet path played at the old sign and added to the dry it was set to cancel (7 dB);
+          a shape switched at once takes the polarity with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -514,6 +518,7 @@ namespace
         { ModuleKind::ox15, 115, "output raised over a falling mix on curves of their own" },
         { ModuleKind::gb4k, 161, "mix raised at once over a threshold lowered at a slow attack" },
         { ModuleKind::ds1, 199, "split band at once on delayed audio reduced as a whole" },
+        { ModuleKind::hx69, 73, "polarity crossing over under a wet path's shape switched at once" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
