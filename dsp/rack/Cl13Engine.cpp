@@ -170,6 +170,23 @@ double cl13DecimateLong (const Cl13Channel& ch, const double* h) noexcept
     return sum;
 }
 
+namespace
+{
+    /** One step of a gain's glide in decibels: the ceiling and the output gain, which scale
+        the clipped signal together, then move their product straight from the old setting
+        to the new one. Glided as plain gains, a ceiling raised 21 dB under an output
+        lowered 25 dB stood near its new value while the output stood near its old one,
+        and the clipper played some 10 dB above both settings. */
+    inline void glideInDecibels (double& now, double target, double k) noexcept
+    {
+        if (now == target)
+            return;
+        now *= std::pow (target / now, k);
+        if (std::abs (now / target - 1.0) < 1.0e-9)
+            now = target;
+    }
+}
+
 void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int numSamples,
                   const Cl13Params& p, const float* ramp, double sampleRate,
                   float& inputPeak, float& outputPeak, float mix) noexcept
@@ -212,9 +229,9 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
     float levelIn = 0.0f, levelOut = 0.0f;
     for (int t = 0; t < numSamples; ++t)
     {
-        e.inputGain += (gi - e.inputGain) * k;
-        e.ceilingGain += (gc - e.ceilingGain) * k;
-        e.outputGain += (go - e.outputGain) * k;
+        glideInDecibels (e.inputGain, gi, k);
+        glideInDecibels (e.ceilingGain, gc, k);
+        glideInDecibels (e.outputGain, go, k);
         e.mixAmount += (mixTarget - e.mixAmount) * k;
         const double w = e.mixAmount;
         const double drive = e.inputGain / e.ceilingGain;

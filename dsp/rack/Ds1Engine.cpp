@@ -74,6 +74,7 @@ double ds1BandCompDb (double ratio) noexcept
 void ds1Reset (Ds1Engine& e) noexcept
 {
     e.inGainNow = -1.0;
+    e.splitShareNow = -1.0;
     e.catchLeft = 0;
     e.settleOnStart = false;
     for (auto& ch : e.channel)
@@ -87,6 +88,7 @@ void ds1Reset (Ds1Engine& e) noexcept
         std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
         std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
         std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
+        std::fill (ch.splitShareRing.begin(), ch.splitShareRing.end(), 0.0);
         ch.levelPos = ch.holdPos = ch.reductionPos = ch.audioPos = 0;
         for (auto& s : ch.smooth)
             s = 0.0;
@@ -109,6 +111,7 @@ void ds1Prepare (Ds1Engine& e, double sampleRate)
         ch.audioRing.assign (2 * ((size_t) e.delay + 300), 0.0f);
         ch.wetScaleRing.assign ((size_t) e.delay + 300, 0.0);
         ch.dryShareRing.assign ((size_t) e.delay + 300, 1.0);
+        ch.splitShareRing.assign ((size_t) e.delay + 300, 0.0);
     }
     ds1Reset (e);
     e.cachedHighPass = e.cachedLowPass = -1;
@@ -231,7 +234,14 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
     const int A = zero ? 0 : e.delay;
     const int R = zero ? 0 : (p.ds_lookon ? std::clamp ((int) std::lround ((0.015 - p.ds_look * 0.001) * fs), 0, e.delay)
                                           : e.delay);
-    const bool split = p.ds_band && kernel != nullptr;
+    const double splitTarget = p.ds_band && kernel != nullptr ? 1.0 : 0.0;
+    if (! (e.splitShareNow >= 0.0))
+    {
+        e.splitShareNow = splitTarget;
+        for (auto& ch : e.channel)
+            std::fill (ch.splitShareRing.begin(), ch.splitShareRing.end(), splitTarget);
+    }
+    const double splitStep = 1.0 / (0.01 * fs);
     const bool minPhaseSplit = zero;
     const int audioSize = e.delay + 300;
     const int reductionSize = e.delay + 1;
@@ -249,6 +259,9 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             e.inGainNow = inTarget;
         }
         const double gi = e.inGainNow;
+        if (e.splitShareNow != splitTarget)
+            e.splitShareNow = splitTarget > e.splitShareNow ? std::min (e.splitShareNow + splitStep, splitTarget)
+                                                            : std::max (e.splitShareNow - splitStep, splitTarget);
         const bool catching = e.catchLeft > 0;
         e.catchLeft -= catching ? 1 : 0;
         double level[2] {}, lowPeak[2] {};
@@ -306,6 +319,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             ch.audioRing[(size_t) (written + audioSize)] = x;
             ch.wetScaleRing[(size_t) written] = gi * go * w;
             ch.dryShareRing[(size_t) written] = 1.0 - w;
+            ch.splitShareRing[(size_t) written] = e.splitShareNow;
             ch.audioPos = written + 1 == audioSize ? 0 : written + 1;
             int dryIndex = written - A;
             if (dryIndex < 0)
@@ -314,9 +328,12 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             const double gain = std::pow (10.0, -Gd / 20.0);
             const double wetScale = A == 0 ? gi * go * w : ch.wetScaleRing[(size_t) dryIndex];
             const double dryShare = A == 0 ? 1.0 - w : ch.dryShareRing[(size_t) dryIndex];
+            // Without a kernel for this rate (a rate just changed) "Split Band" plays as
+            // "Wide Band".
+            const double splitShare = kernel == nullptr ? 0.0 : A == 0 ? e.splitShareNow : ch.splitShareRing[(size_t) dryIndex];
 
             double wet;
-            if (! split)
+            if (! (splitShare > 0.0))
             {
                 wet = gain * y * wetScale;
             }
@@ -344,7 +361,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
                     for (int o = 1; o < 128; ++o)
                         z += kernel->half[o] * ((double) a[-o] + (double) a[o]);
                 }
-                wet = ((1.0 - gain) * z + gain * y) * wetScale;
+                wet = (splitShare * (1.0 - gain) * z + gain * y) * wetScale;
             }
             const float out = (float) (y + r * ((wet + y * dryShare) - y));
             channels[j][t] = nonFinite (out) ? 0.0f : out;
@@ -367,6 +384,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
             std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
             std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
+            std::fill (ch.splitShareRing.begin(), ch.splitShareRing.end(), e.splitShareNow);
             for (auto& v : ch.smooth)
                 v = 0.0;
             ch.lowBandPeak = 0.0;

@@ -41,6 +41,11 @@ struct Ds1Channel
         met the old, lighter reduction for the whole delay, and a raised output lifted the
         old, hot input's audio still in the ring. */
     std::vector<double> wetScaleRing, dryShareRing;
+    /** And the share of "Split Band" it was analysed under (0 "Wide Band", 1 split, between
+        while the switch crosses over): switched at once on the delayed audio, "Split Band"
+        let the low band of audio reduced as a whole under "Wide Band" pass unreduced, at
+        the old, hot input's scale. */
+    std::vector<double> splitShareRing;
     double lowBandPeak = 0.0;
 };
 
@@ -69,6 +74,9 @@ struct Ds1Engine
         lookahead or none, so a raised input stepped at once passed its first milliseconds
         nearly unreduced. */
     double inGainNow = -1.0;   // below 0 until the first block
+    /** The share of "Split Band" as it crosses over (10 ms) between the band switches;
+        below 0 until the first block. */
+    double splitShareNow = -1.0;
     int catchLeft = 0;
     /** Set by the rack when the bay changes to the DS-1 inside playing program: the first
         block catches as a raised input does, so the reduction rises with the band's level

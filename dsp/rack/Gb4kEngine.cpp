@@ -126,6 +126,7 @@ void Gb4kEngine::prepare (double fs) noexcept
     ringWrite = 0;
     scFrequency = -1.0;
     envelope = reductionDb = autoState = 0.0;
+    catchLeft = 0;
     firstBlock = true;
 }
 
@@ -161,13 +162,18 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
 
     const double offset = gb4kLevelOffsetDb (p);
     const double makeupTarget = std::pow (10.0, gb4kMakeupDb (p) / 20.0);
+    const double wetMix = std::clamp ((double) finiteOr (mix, 1.0f), 0.0, 1.0);
     if (firstBlock)
     {
         makeupGain = makeupTarget;
+        mixNow = wetMix;
         firstBlock = false;
     }
+    else if (offset > lastOffsetDb + 0.5 || ratio > lastRatio)
+        catchLeft = (int) (0.005 * fs);
+    lastOffsetDb = offset;
+    lastRatio = ratio;
     const double smoothing = 1.0 - std::exp (-1.0 / (makeupSeconds * fs));
-    const double wetMix = std::clamp ((double) finiteOr (mix, 1.0f), 0.0, 1.0);
 
     const bool minimumPhase = zeroLatency && minPhaseKernel != nullptr;
     const double* kernel = minimumPhase ? minPhaseKernel : linearKernel;
@@ -181,6 +187,11 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
     for (int i = 0; i < numSamples; ++i)
     {
         makeupGain += (makeupTarget - makeupGain) * smoothing;
+        mixNow += (wetMix - mixNow) * smoothing;
+        if (std::abs (wetMix - mixNow) < 1.0e-9)
+            mixNow = wetMix;
+        const bool catching = catchLeft > 0;
+        catchLeft -= catching ? 1 : 0;
 
         double dry[2] {}, wet[2] {};
         double peak = 0.0;
@@ -208,7 +219,7 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
 
         double r = reductionDb;
         if (target > r)
-            r += (target - r) * (1.0 - attackC);
+            r += (target - r) * (catching ? 1.0 : 1.0 - attackC);
         r -= split * (1.0 - releaseC) * r;
         if (r > target)
             r -= (r - std::max (0.0, target)) * (1.0 - split) * (1.0 - releaseC);
@@ -227,7 +238,7 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
         const double fade = ramp[i];
         for (int c = 0; c < count; ++c)
         {
-            float out = (float) (dry[c] + (g * wet[c] * wetMix + (1.0 - wetMix) * dry[c] - dry[c]) * fade);
+            float out = (float) (dry[c] + (g * wet[c] * mixNow + (1.0 - mixNow) * dry[c] - dry[c]) * fade);
             if (! std::isfinite (out))
                 out = 0.0f;
             channels[c][i] = out;

@@ -32,6 +32,16 @@ struct Gb4kEngine
     int latency = 86;
     int ringWrite = 0;
     double envelope = 0.0, reductionDb = 0.0, autoState = 0.0, makeupGain = 1.0;
+    /** The mix as it glides with the makeup: taken at once, a mix raised from 1 % to 92 %
+        weighed the wet at a reduction still on its way to a threshold lowered with it. */
+    double mixNow = 1.0;
+    /** Samples left in which the reduction takes its rises at once: for 5 ms after a
+        change that reads the detector hotter (a lower threshold, more headroom) or a
+        harder ratio, which at a slow attack met the program nearly unreduced. The last
+        block's offset and ratio decide it. */
+    int catchLeft = 0;
+    double lastOffsetDb = 0.0;
+    int lastRatio = 0;
     bool firstBlock = true;
     bool zeroLatency = false;             // the bay's "Rack Zero Delay"
     const double* minPhaseKernel = nullptr;

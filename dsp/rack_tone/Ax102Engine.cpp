@@ -372,17 +372,20 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
         if (! tape)
             recNowDb = recTargetDb;
     }
-    double drive = 1.0, inputScale = 1.0, postGain = 1.0;
+    // The input path's record level acts where the tape's drive does, after the
+    // oversampler: ahead of it, a switch between tape and input played the oversampler's
+    // last few samples, taken at the other path's scale, at the new path's gains (a
+    // record level of -28 dB on the tape came out 25 dB hot for a millisecond).
+    double drive = 1.0, postGain = 1.0;
     auto setGains = [&]
     {
         const double recGain = std::pow (10.0, recNowDb / 20.0);
         const double calGain = std::pow (10.0, calNowDb / 20.0);
         drive = calGain * recGain;
-        inputScale = postGain = 1.0;
         if (tape)
             postGain = p.l_autogain ? 1.0 / drive : 1.0 / calGain;
         else
-            inputScale = p.l_autogain ? 1.0 : recGain;
+            postGain = p.l_autogain ? 1.0 : recGain;
         reproGain = std::pow (10.0, reproNowDb / 20.0);
     };
     auto glideDb = [] (double& now, double target, double step)
@@ -440,7 +443,7 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
 
         double x[2];
         float dry[2];
-        toneTakeInput<C> (channels, n, channel, dryDelay, inputScale, inPeak, dry, x);
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
 
         runToneChain<C> (chain, kernels, factor, x, [&] (double* v) {
             for (int c = 0; c < C; ++c)

@@ -78,12 +78,13 @@ namespace
             && a.h_midtype == b.h_midtype && a.h_bass == b.h_bass && a.h_bassg == b.h_bassg && a.h_level == b.h_level;
     }
 
-    /** Whether a redesign from b to a changes more than the level and the amounts that
-        glide within the sections of their choices. */
+    /** Whether a redesign from b to a changes more than the level, the polarity (which
+        crosses over on its own) and the amounts that glide within the sections of their
+        choices. */
     bool switchesShape (const Hx69Params& a, const Hx69Params& b) noexcept
     {
-        return a.h_input != b.h_input || a.h_gain != b.h_gain || a.h_pad != b.h_pad || a.h_phase != b.h_phase || a.h_eq != b.h_eq
-               || a.h_hi != b.h_hi || a.h_midf != b.h_midf || a.h_midtype != b.h_midtype || a.h_bass != b.h_bass
+        return a.h_input != b.h_input || a.h_gain != b.h_gain || a.h_pad != b.h_pad || a.h_eq != b.h_eq || a.h_hi != b.h_hi
+               || a.h_midf != b.h_midf || a.h_midtype != b.h_midtype || a.h_bass != b.h_bass
                || (a.h_mid > 0.0f) != (b.h_mid > 0.0f) || (a.h_bassg > 0.0f) != (b.h_bassg > 0.0f);
     }
 
@@ -294,6 +295,8 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
 
     stageGain = clampedExp (s[0]);
     polarity = p.h_phase ? -1.0 : 1.0;
+    if (! designed)
+        polarityPosition = polaritySign = polarity;
     inputCurve = &hx69InputCurves[configuration];
     sagCurve = &hx69SagCurves[setting];
     sagPositive = hx69SagThresholds[setting][0];
@@ -332,6 +335,11 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
         settingKey = setting;
     }
     switched = designed && switchesShape (p, applied);
+    // A wet path whose shape switches at once takes its polarity at once with it: crossing
+    // over, the new shape played at the old sign, a state neither setting has, and where a
+    // flipped wet had cancelled much of the dry it now added to it (7 dB over both).
+    if (switched)
+        polarityPosition = polaritySign = polarity;
     applied = p;
     designed = true;
 }
@@ -406,7 +414,7 @@ void Hx69Engine::buildEq (const Hx69Params& p, double rate) noexcept
 
 double Hx69Engine::processSample (Channel& c, double x, double levelGain, bool eqIn) noexcept
 {
-    double y = hx69CurveAt (polarity * x, *inputCurve);
+    double y = hx69CurveAt (polaritySign * x, *inputCurve);
     y = runSection2 (sectionB, c.b, runSection2 (sectionA, c.a, y)) * stageGain;
 
     // The supply sags under a large swing: the stage's curve narrows by o.
@@ -425,6 +433,16 @@ double Hx69Engine::processSample (Channel& c, double x, double levelGain, bool e
     for (int i = 0; i < 4; ++i)
         y = runSection2 (pre[i], c.pre[i], y);
     return hx69CurveAt (network (c, y * networkGain), hx69Clipper) * levelGain;
+}
+
+void Hx69Engine::advancePolarity() noexcept
+{
+    if (polarityPosition == polarity)
+        return;
+    const double step = 2.0 / (0.02 * osRate);   // from one end to the other in 20 ms
+    polarityPosition = polarity > polarityPosition ? std::min (polarityPosition + step, polarity)
+                                                   : std::max (polarityPosition - step, polarity);
+    polaritySign = polarityPosition == polarity ? polarity : std::sin (polarityPosition * 0.5 * pi);
 }
 
 double Hx69Engine::network (Channel& c, double xn) noexcept
@@ -489,12 +507,15 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         // The wet share rides the wet path from here, through the filters after it, so it
         // meets the output with the wet signal it was set with.
         const double wetShare = mixNow;
-        runToneChain<C> (chain, kernels, osFactor, x, [&] (double* v) {
-            for (int c = 0; c < C; ++c)
-                v[c] = processSample (channel[c], v[c], level, eqIn) * wetShare;
-            if (sagCatchUp > 0)
-                --sagCatchUp;
-        });
+        runToneChain<C> (chain, kernels, osFactor, x,
+                         [&] (double* v)
+                         {
+                             advancePolarity();
+                             for (int c = 0; c < C; ++c)
+                                 v[c] = processSample (channel[c], v[c], level, eqIn) * wetShare;
+                             if (sagCatchUp > 0)
+                                 --sagCatchUp;
+                         });
 
         for (int c = 0; c < C; ++c)
             correction.push (c, x[c]);

@@ -90,7 +90,13 @@ struct Hx69Engine
     // The design.
     FilterSection4 sectionA, sectionB, highPass[3], pre[4];
     int highPassCount = 2;
-    double stageGain = 1.0, polarity = 1.0;
+    double stageGain = 1.0, polarity = 1.0;   // the polarity switch's sign, where the input heads
+    /** Where the input's sign stands, +1 or -1, or on its way between: a polarity switched
+        crosses over through silence in 20 ms, the sign the sine of a position moving
+        steadily at the model rate, so that it leaves and reaches each end level. Flipped at
+        once, the whole wet path stepped by twice its size in one sample, a click. The first
+        design after a reset, and a switch of the wet path's shape (below), take it at once. */
+    double polarityPosition = 1.0, polaritySign = 1.0;
     const Hx69Curve* inputCurve = nullptr;
     const Hx69Curve* sagCurve = nullptr;
     double sagPositive = 1.0, sagNegative = 1.0, sagAttack = 0.0, sagRelease = 0.0;
@@ -108,8 +114,8 @@ struct Hx69Engine
         meets the wet path's output a latency after the wet path took its settings. */
     double mixLine[256] {};
     int mixPos = 0;
-    /** Set by a redesign that switches the wet path's shape (gain, input, pad, polarity,
-        equaliser in, a section's choice): the level and the mix then change at once with
+    /** Set by a redesign that switches the wet path's shape (gain, input, pad, equaliser
+        in, a section's choice): the level and the mix then change at once with
         it, since a wet path changed at once under gliding gains plays the new shape at the
         old gains. */
     bool switched = false;
@@ -130,7 +136,10 @@ struct Hx69Engine
     void reset() noexcept;
     void design (const Hx69Params& params) noexcept;
     void buildEq (const Hx69Params& params, double rate) noexcept;
+    /** One model-rate sample of a channel at the sign polaritySign; see advancePolarity. */
     double processSample (Channel& c, double x, double levelGain, bool eqIn) noexcept;
+    /** Moves the input's sign one model-rate sample towards the polarity switch. */
+    void advancePolarity() noexcept;
     /** The output amplifier with the equaliser in its feedback path, for its input x_n
         (before the clipper). */
     double network (Channel& c, double xn) noexcept;

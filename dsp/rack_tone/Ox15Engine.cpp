@@ -235,6 +235,7 @@ void Ox15Engine::prepare (double sampleRate, const OxtbIndex& tableSet)
     for (auto& line : dryDelay)
         line.assign ((size_t) latency + 4, 0.0);
     mixDelay.assign ((size_t) latency + 4, 0.0);
+    wetDelay.assign ((size_t) latency + 4, 0.0);
     smoothing = 1.0 - std::exp (-1.0 / (hostRate * 0.01));
     prepared = true;
 
@@ -259,7 +260,7 @@ void Ox15Engine::reset() noexcept
     dryPosition = 0;
     saturationDb = 0.0f;
     firstBlock = true;
-    mixGlide.reset();
+    weights.reset();
     fadingFrom = -1;
 }
 
@@ -483,9 +484,6 @@ void Ox15Engine::processCore (const double* x, double* y) noexcept
             y[1] += h1;
         convolvers[2].advance (2);
     }
-
-    for (int c = 0; c < n; ++c)
-        y[c] *= outGain;
 }
 
 void Ox15Engine::processLevel (int level, const double* x, double* y) noexcept
@@ -562,10 +560,12 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
     const int level = decimation == 4 ? 2 : (decimation == 2 ? 1 : 0);
     const int length = (int) dryDelay[0].size();
     const double m = std::clamp ((double) mix, 0.0, 1.0);
-    const double mixStep = ToneMixGlide::stepFor (hostRate);
-    if (mixGlide.now < 0.0)
-        std::fill (mixDelay.begin(), mixDelay.end(), m);
-    mixGlide.begin (m);
+    if (! weights.started)
+    {
+        std::fill (mixDelay.begin(), mixDelay.end(), 1.0 - m);
+        std::fill (wetDelay.begin(), wetDelay.end(), m * outTarget);
+    }
+    weights.begin (1.0 - m, m * outTarget, ToneBlendGlide::Shape::decibels);
     // The gains glide in decibels, a fall in 2 ms and a rise in 10 ms: an input lowered
     // tens of decibels at the pace of a mix raised with it still drove the tape hard while
     // the wet path came up, 8 dB above both settings.
@@ -574,8 +574,8 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
     for (int i = 0; i < numSamples; ++i)
     {
         inGain = toneGlideGain (inGain, inTarget, inTarget < inGain ? fall : smoothing);
-        outGain = toneGlideGain (outGain, outTarget, outTarget < outGain ? fall : smoothing);
-        const double mixNow = mixGlide.next (m, mixStep);
+        outGain = toneGlideGain (outGain, outTarget, outTarget < outGain ? fall : smoothing);   // the meter's
+        weights.next (weights.wetRising() ? smoothing : fall);
         double x[2] {}, y[2] {};
         for (int c = 0; c < n; ++c)
         {
@@ -588,16 +588,18 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         // The mix a latency ago, with the input the wet heard now was made from: taken at
         // once, a mix raised over an input lowered in the same change weighed the wet the
         // old, hot input had made for the whole latency (6 dB over both settings).
-        mixDelay[(size_t) dryPosition] = mixNow;
-        const double mixHeard = minimumPhaseInUse ? mixNow : mixDelay[(size_t) readPos];
+        mixDelay[(size_t) dryPosition] = weights.dry;
+        wetDelay[(size_t) dryPosition] = weights.wet;
+        const double dryHeard = minimumPhaseInUse ? weights.dry : mixDelay[(size_t) readPos];
+        const double wetHeard = minimumPhaseInUse ? weights.wet : wetDelay[(size_t) readPos];
         for (int c = 0; c < n; ++c)
         {
             dryDelay[c][(size_t) dryPosition] = x[c];
             const double dry = minimumPhaseInUse ? x[c] : dryDelay[c][(size_t) readPos];
-            const double out = dry + (double) inRamp[i] * (mixHeard * y[c] + (1.0 - mixHeard) * dry - dry);
+            const double out = dry + (double) inRamp[i] * (wetHeard * y[c] + dryHeard * dry - dry);
             const float o = (float) out;
             channels[c][i] = std::isfinite (o) ? o : 0.0f;
-            outPeak = std::max (outPeak, (float) std::abs (y[c]));
+            outPeak = std::max (outPeak, (float) std::abs (y[c] * outGain));
         }
         dryPosition = dryPosition + 1 == length ? 0 : dryPosition + 1;
     }

@@ -110,13 +110,18 @@ struct Ox15Engine
     Ox15FirStage clipStage;
     bool clipStageLive = false;   // its history holds the recent clip, else zeros
     std::vector<double> dryDelay[2];
-    /** The glided mix through the same delay as the dry signal: the wet heard at a sample
-        was made from the input a latency ago, and the mix set with that input weighs it. */
-    std::vector<double> mixDelay;
+    /** The dry and wet weights (the wet one the mix times the output gain) through the
+        same delay as the dry signal: the wet heard at a sample was made from the input a
+        latency ago, and the weights set with that input weigh it. */
+    std::vector<double> mixDelay, wetDelay;
     int dryPosition = 0;
     double inGain = 1.0, outGain = 1.0, inTarget = 1.0, outTarget = 1.0, smoothing = 0.0;   // gains glide in dB
     bool firstBlock = true;
-    ToneMixGlide mixGlide;
+    /** The mix and the output gain glide on one curve, the wet weight in decibels: on
+        curves of their own, an output raised 21 dB on its 10 ms glide over a mix falling
+        from 73 % on its own stood near its new value while the mix still stood near its
+        old one, and the wet played above both settings. */
+    ToneBlendGlide weights;
     std::uint32_t noiseState[2] { 74565u, 2654435769u };   // never reseeded
     float saturationDb = 0.0f;
     bool zeroLatency = false;

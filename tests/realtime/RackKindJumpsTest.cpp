@@ -366,7 +366,30 @@ namespace
           and its level move in decibels together, and a raised output glides up.
         - Opto 2A, seed 123: the gain lowered 50 dB under a mix raised at once from 2 %
           let the output stage's filters ring their past at the old, hot gain (8 dB); a
-          lowered gain rescales them. */
+          lowered gain rescales them.
+        - AX-102, seed 141: "Sync" to "Input" with the record level at -29 dB: the input
+          path scaled its input ahead of the oversampler, the tape after it, so the
+          oversampler's last samples, taken unscaled for the tape, played at the
+          electronics' gain (12 dB); both paths now take the level after it.
+        - CL-13, seeds 110 and 194: the ceiling raised 21 dB while the output fell 25 dB, both
+          glided as plain gains, so the clipper's output stood near the new ceiling and the
+          old output gain at once (7 dB); the gains glide in decibels.
+        - OX-15, seed 115: the output raised 21 dB on its own glide over a mix falling from
+          73 % on another, and a latency behind it, so the wet stood near the new output at
+          the old mix (6 dB); the mix and the output gain glide as one wet weight, in
+          decibels, through the delay.
+        - GB-4K, seed 161: the mix raised at once from 1 % to 92 % while a threshold lowered
+          24 dB deepened the reduction at a 20 ms attack, so the raised wet passed nearly
+          unreduced (9 dB). The mix glides with the makeup, and for 5 ms after a lower
+          threshold, more headroom or a harder ratio the reduction takes its rises at once.
+        - DS-1, seed 199: "Split Band" switched in at once on the delayed audio that "Wide
+          Band" had reduced as a whole, so its low band passed unreduced at the old input's
+          scale, 22 dB hotter (9 dB); the band switch rides the delay with the audio and
+          crosses over in 10 ms.
+        - HX-69, seed 73: the polarity, which crosses over through silence on its own,
+          crossed over too while the input, gain and equaliser switched at once, so the new
+          wet path played at the old sign and added to the dry it was set to cancel (7 dB);
+          a shape switched at once takes the polarity with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -489,6 +512,13 @@ namespace
         { ModuleKind::saturation, 54, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::saturation, 118, "output raised at once over a drive and its level moved as plain gains" },
         { ModuleKind::opto2a, 123, "gain lowered under a raised mix: the output stage rang at the old gain" },
+        { ModuleKind::ax102, 141, "tape to input path: the oversampler's unscaled samples at the electronics' gain" },
+        { ModuleKind::cl13, 110, "ceiling raised under an output lowered, glided as plain gains" },
+        { ModuleKind::cl13, 194, "ceiling raised under an output lowered, glided as plain gains" },
+        { ModuleKind::ox15, 115, "output raised over a falling mix on curves of their own" },
+        { ModuleKind::gb4k, 161, "mix raised at once over a threshold lowered at a slow attack" },
+        { ModuleKind::ds1, 199, "split band at once on delayed audio reduced as a whole" },
+        { ModuleKind::hx69, 73, "polarity crossing over under a wet path's shape switched at once" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

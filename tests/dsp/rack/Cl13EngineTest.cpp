@@ -246,3 +246,44 @@ TEST (Cl13, AMixJumpWhileTheOutputGainGlidesStaysNearBothSettings)
     const float jump = peakOf (out, 0, 4800), after = peakOf (out, 19200, in.size());
     EXPECT_LE (jump, 2.0f * std::max (before, after)) << "steady before " << before << ", after " << after;
 }
+
+TEST (Cl13, CeilingAndOutputMovedAgainstEachOtherStayBetweenBothSettings)
+{
+    // The clipper's output scales by the ceiling times the output gain: the two moved far
+    // in opposite directions at once glide in decibels together, so the loud, clipped
+    // noise moves from the one setting's level to the other's without a hump between.
+    const struct
+    {
+        float ceilFrom, outFrom, ceilTo, outTo;
+    } cases[] {
+        { -22.2f, 17.4f, -1.1f, -7.6f },   // was 9 dB above both
+        { -1.1f, -7.6f, -22.2f, 17.4f },
+        { -24.0f, 24.0f, 0.0f, -24.0f },
+    };
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    std::vector<float> in (24576);
+    for (auto& v : in)
+        v = u (rng);
+    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (v[i]));
+        return p;
+    };
+    for (const auto& c : cases)
+    {
+        Cl13Rig rig;
+        rig.params.cl_in = 6.0f;
+        rig.params.cl_ceil = c.ceilFrom;
+        rig.params.cl_out = c.outFrom;
+        const float before = peakOf (rig.run (in), 19200, in.size());
+        rig.params.cl_ceil = c.ceilTo;
+        rig.params.cl_out = c.outTo;
+        const auto out = rig.run (in);
+        const float jump = peakOf (out, 0, 4800), after = peakOf (out, 19200, in.size());
+        EXPECT_LE (jump, 1.2f * std::max (before, after))
+            << c.ceilFrom << " / " << c.outFrom << " dB to " << c.ceilTo << " / " << c.outTo;
+    }
+}

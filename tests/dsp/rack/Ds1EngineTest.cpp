@@ -291,3 +291,45 @@ TEST (Ds1, ARaisedInputIsReducedFromItsFirstMilliseconds)
         EXPECT_LE (transition, 2.0f * steady) << "lookahead " << (c.lookOn ? c.look : 0.0f) << " ms";
     }
 }
+
+TEST (Ds1, SplitBandSwitchedInPlaysTheDelayedAudioUnderTheBandItWasReducedFor)
+{
+    // Loud noise reduced deeply as a whole ("Wide Band"), then "Split Band" with the input
+    // lowered: the audio still in the delay was reduced as a whole at the old, hot input's
+    // scale, and played split at once its low band passed unreduced at that scale (11 dB
+    // over both settings). The band switch rides the delay and crosses over.
+    const struct
+    {
+        float inFrom, inTo;
+    } cases[] { { 15.5f, -6.5f }, { 0.0f, 0.0f }, { 12.0f, 12.0f } };
+    unsigned seed = 3u;
+    std::vector<float> noise (48000);
+    for (auto& x : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    for (const auto& c : cases)
+    {
+        Ds1Rig rig;
+        ds1DesignSplitKernel (rig.engine, 7600.0);
+        rig.params.ds_thr = -56.5f;
+        rig.params.ds_range = 22.4f;
+        rig.params.ds_hp = 7600.0f;
+        rig.params.ds_out = 18.0f;
+        rig.params.ds_in = c.inFrom;
+        const auto before = rig.run (std::vector<float> (noise.begin(), noise.begin() + 24000));
+        rig.params.ds_band = true;
+        rig.params.ds_in = c.inTo;
+        const auto after = rig.run (std::vector<float> (noise.begin() + 24000, noise.end()));
+        auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+        {
+            float m = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                m = std::max (m, std::abs (v[i]));
+            return m;
+        };
+        const float steady = std::max (peak (before, 14400, 24000), peak (after, 14400, 24000));
+        EXPECT_LE (peak (after, 0, 2400), 1.3f * steady) << "input " << c.inFrom << " -> " << c.inTo << " dB";
+    }
+}

@@ -320,3 +320,55 @@ TEST (Gb4k, ProcessNeitherAllocatesNorLocks)
     RealTimeProbe::stop();
     EXPECT_GT (RealTimeProbe::locks(), 0);
 }
+
+TEST (Gb4k, ADeeperSettingAtASlowAttackUnderARaisedMixStaysNearBothSettings)
+{
+    // Loud noise; a threshold lowered 24 dB (or a harder ratio) at the slowest attack
+    // while the mix rises from 1 % to 92 %: the first milliseconds play no louder than
+    // either setting settles at. The mix came in at once and the reduction at its 20 ms
+    // attack, so the raised wet passed nearly unreduced (9 dB over both).
+    constexpr int slowest = 5, twoToOne = 0, tenToOne = 2;
+    struct Case
+    {
+        float thrFrom, thrTo;
+        int ratioFrom, ratioTo;
+        float mixFrom, mixTo;
+    };
+    const Case cases[] {
+        { 14.1f, -9.6f, tenToOne, twoToOne, 0.013f, 0.915f },
+        { 14.1f, -9.6f, twoToOne, twoToOne, 0.013f, 0.915f },
+        { -9.6f, -9.6f, twoToOne, tenToOne, 0.013f, 0.915f },
+    };
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    for (const auto& c : cases)
+    {
+        auto bay = preparedBay (48000.0);
+        auto p = gbParams();
+        p.gb4k.b_makeup = 15.0f;
+        p.gb4k.b_att = slowest;
+        auto play = [&] (float thr, int ratio, float mix, std::vector<float>& left)
+        {
+            p.gb4k.b_thr = thr;
+            p.gb4k.b_ratio = ratio;
+            p.mix = mix;
+            for (size_t start = 0; start < left.size(); start += 512)
+            {
+                Block b (512);
+                for (int i = 0; i < 512; ++i)
+                {
+                    b.left[(size_t) i] = u (rng);
+                    b.right[(size_t) i] = u (rng);
+                }
+                b.run (*bay, p);
+                std::copy (b.left.begin(), b.left.end(), left.begin() + (std::ptrdiff_t) start);
+            }
+        };
+        std::vector<float> before (24576), after (24576);
+        play (c.thrFrom, c.ratioFrom, c.mixFrom, before);
+        play (c.thrTo, c.ratioTo, c.mixTo, after);
+        const double steady = std::max (peakOf (before, before.size() - 9600), peakOf (after, after.size() - 9600));
+        const double jump = peakOf (std::vector<float> (after.begin(), after.begin() + 2400));
+        EXPECT_LE (jump, 1.4 * steady) << c.thrFrom << " -> " << c.thrTo << " dB, ratio " << c.ratioFrom << " -> " << c.ratioTo;
+    }
+}

@@ -420,3 +420,50 @@ INSTANTIATE_TEST_SUITE_P (Corners, Ax102Extremes, ::testing::Values (
     Ax102Corner { 1, false, 0.002f, 1.0f, true, 2, 1, 1000.0f },
     Ax102Corner { 0, true, 0.002f, 0.002f, false, 0, 3, 1.0f },
     Ax102Corner { 1, false, 1.0f, 1.0f, true, 0, 3, 4.0f }));
+
+// A switch between the tape and the input path under loud noise, Auto Gain off: the
+// record level moves from the tape's drive to the electronics' gain, and the first
+// milliseconds of the new path play no louder than either path settles at.
+TEST (Ax102Engine, ASwitchBetweenTapeAndInputPathsPlaysNeitherPathsLevelHot)
+{
+    constexpr int syncPath = 0, inputPath = 2;
+    const struct
+    {
+        int from, to;
+        double recDb;
+    } cases[] {
+        { syncPath, inputPath, -28.6 },   // was 25 dB hot for a millisecond
+        { inputPath, syncPath, -28.6 },
+        { syncPath, inputPath, 9.0 },
+        { inputPath, syncPath, 9.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = defaults();
+        p.l_autogain = false, p.l_wf = false, p.l_hiss = false, p.l_xfmr = false;
+        float lo = 0.002f, hi = 0.999f;   // the knob of the record level
+        for (int i = 0; i < 40; ++i)
+            (ax102RecLevelToDb (0.5 * (lo + hi)) < c.recDb ? lo : hi) = 0.5f * (lo + hi);
+        p.l_rec = lo;
+        const size_t half = 48 * 512;
+        auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
+        auto e = std::make_unique<Ax102Engine>();
+        std::vector<float> ramp (512, 1.0f);
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            p.l_path = start < half ? c.from : c.to;
+            float* ch[] { left.data() + start, right.data() + start };
+            float in = 0.0f, out = 0.0f;
+            e->process (ch, 2, 512, p, ramp.data(), 48000.0, in, out, 1.0f);
+        }
+        auto peak = [&left] (size_t from, size_t to)
+        {
+            float m = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                m = std::max (m, std::abs (left[i]));
+            return m;
+        };
+        const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
+        EXPECT_LE (peak (half, half + 960), 1.5f * settled) << c.from << " -> " << c.to << " at " << c.recDb << " dB";
+    }
+}

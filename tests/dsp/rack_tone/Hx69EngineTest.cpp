@@ -392,3 +392,42 @@ TEST (Hx69Engine, ARaisedGainSettingMeetsTheSupplySagAtItsNewDepth)
     const float settled = peak (2 * half - 9600, 2 * half);   // the last 200 ms
     EXPECT_LE (onset, 1.12f * settled);                       // 1 dB; at its 5 ms attack the sag let 5.4 dB through
 }
+
+TEST (Hx69Engine, APolaritySwitchCrossesOverThroughSilence)
+{
+    // A low tone, the polarity switched between two blocks: the output moves from one
+    // sample to the next no more than the tone itself does, and 100 ms later it plays as
+    // an engine that started with the switch flipped.
+    auto p = flat();
+    p.h_eq = false;
+    const double fs = 48000.0;
+    const auto tone = sine (48000, 100.0, fs, 0.1f);
+    const size_t switchAt = 24064;   // a block boundary, 47 blocks in
+    auto left = tone, right = tone;
+    auto e = std::make_unique<Hx69Engine>();
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        p.h_phase = start >= switchAt;
+        const int n = (int) std::min<size_t> (512, left.size() - start);
+        float* ch[] { left.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        e->process (ch, 2, n, p, ramp.data(), fs, in, out, 1.0f);
+    }
+    auto largestStep = [&left] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from + 1; i < to; ++i)
+            m = std::max (m, std::abs (left[i] - left[i - 1]));
+        return m;
+    };
+    const float steady = largestStep (switchAt - 9600, switchAt);
+    ASSERT_GT (steady, 0.0f);
+    EXPECT_LE (largestStep (switchAt, switchAt + 4800), 1.3f * steady);   // flipped at once: many times it
+
+    p.h_phase = true;
+    Machine flipped;
+    const auto reference = flipped.mono (p, tone);
+    for (size_t i = switchAt + 4800; i < left.size(); ++i)
+        ASSERT_NEAR (left[i], reference[i], 1e-4f) << i;
+}

@@ -445,3 +445,47 @@ TEST (Ox15Engine, APathChangeUnderLoudInputStaysNearBothPathsLevels)
             << c.fs << (c.fromRepro ? " repro to input" : " input to repro") << ", steady " << steady;
     }
 }
+
+TEST (Ox15Engine, AnOutputAndAMixMovedAgainstEachOtherStayNearBothSettings)
+{
+    // The wet weight is the mix times the output gain: the two moved far in opposite
+    // directions at once glide on one curve, so the wet passes no level above both
+    // settings on its way. On curves of their own (the mix also a latency behind the
+    // output gain) the output raised 21 dB stood near its new value while the mix still
+    // stood near its old 73 %.
+    const struct
+    {
+        bool repro;
+        float outFrom, mixFrom, outTo, mixTo;
+    } cases[] {
+        { true, -13.0f, 0.733f, 8.4f, 0.014f },   // was 6 dB above both
+        { false, -13.0f, 0.733f, 8.4f, 0.014f },
+        { true, 8.4f, 0.014f, -13.0f, 0.733f },
+        { false, -24.0f, 1.0f, 12.0f, 0.05f },
+    };
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    const size_t length = 24000;
+    for (const auto& c : cases)
+    {
+        Bay bay (48000.0);
+        auto from = tape (c.repro), to = tape (c.repro);
+        from.ox_in = to.ox_in = 12.0f;
+        from.ox_out = c.outFrom;
+        to.ox_out = c.outTo;
+        bay.params.ox15 = from;
+        bay.params.mix = c.mixFrom;
+        const auto before = bay.runLeft (noise (length, 0.5f, 1u));
+        bay.params.ox15 = to;
+        bay.params.mix = c.mixTo;
+        const auto after = bay.runLeft (noise (length, 0.5f, 2u));
+        const float steady = std::max (peak (before, length - 4800, length), peak (after, length - 4800, length));
+        EXPECT_LE (peak (after, 0, 2400), 1.2f * steady) << (c.repro ? "repro" : "input") << " " << c.outFrom << " dB at "
+                                                         << c.mixFrom << " to " << c.outTo << " dB at " << c.mixTo;
+    }
+}
