@@ -65,13 +65,13 @@ void Cs4kEngine::process (float* const* channels, int numChannels, int numSample
     // The mix and the input gain glide on one curve, so that every sample is a blend of
     // the two settings' outputs: on curves of their own, the moments between weighed the
     // dry and a polarity-flipped wet in proportions neither setting has, and where the two
-    // nearly cancel they played well above both. A polarity change glides on the same
-    // curve through a wet of none: flipped at once, the output stepped by twice the wet in
-    // one sample, a click.
-    if (firstBlock)
+    // nearly cancel they played well above both. A polarity change flips at once, the mix
+    // with it: a glide would pass through silence.
+    if (firstBlock || inverted != (target < 0.0))
     {
         gain = target;
         weights.jumpTo (1.0 - m, m * target);
+        inverted = target < 0.0;
         firstBlock = false;
     }
     else

@@ -23,6 +23,7 @@ struct Cs4kEngine
     double smoothing = 0.0;        // per-sample one-pole fraction, 10 ms
     double gain = 0.0;             // smoothed input gain (the wet level the meter shows)
     bool firstBlock = true;
+    bool inverted = false;   // the polarity of the last block
     /** The dry share and the wet weight (the mix times the input gain with its polarity),
         gliding together on the input gain's curve. */
     ToneBlendGlide weights;

@@ -94,7 +94,7 @@ TEST (Cs4k, RateZeroDesignsFor48kOnceAndKeepsItsState)
     EXPECT_FALSE (r.engine.firstBlock);
 }
 
-TEST (Cs4k, PhaseAndOtherChangesGlideOver10ms)
+TEST (Cs4k, PhaseFlipsAtOnceOtherChangesGlideOver10ms)
 {
     Cs4kRun r;
     r.params.j_in = 0.0f;
@@ -102,16 +102,13 @@ TEST (Cs4k, PhaseAndOtherChangesGlideOver10ms)
     const double settled = r.engine.gain;
     EXPECT_DOUBLE_EQ (settled, 0.999852);
 
-    // The polarity glides through a gain of none: 63 % of the way after 10 ms.
     r.params.j_phase = true;
-    r.process (std::vector<float> (480, 0.25f));
-    EXPECT_NEAR ((r.engine.gain - settled) / (-settled - settled), 1.0 - std::exp (-1.0), 0.01);
-    r.process (std::vector<float> (4800, 0.25f));
-    EXPECT_NEAR (r.engine.gain, -0.999852, 1e-4);
+    r.process (std::vector<float> (1, 0.25f));
+    EXPECT_NEAR (r.engine.gain, -0.999852, 1e-12);   // no glide through zero
 
     // +6 dB: 63 % of the way after 10 ms.
     r.params.j_phase = false;
-    r.process (std::vector<float> (4800, 0.25f));
+    r.process (std::vector<float> (1, 0.25f));
     r.params.j_in = 6.0f;
     r.process (std::vector<float> (480, 0.25f));
     const double target = cs4kInputGain (r.params);
@@ -168,39 +165,4 @@ TEST (Cs4k, AJumpBetweenSettingsWhereDryAndFlippedWetCancelStaysNearBoth)
     const float steady = std::max (peak (out[0], half - 4800, half), peak (out[1], half - 4800, half));
     ASSERT_LT (steady, 0.2f * 0.01f);   // the settings do cancel
     EXPECT_LE (peak (out[1], 0, 2400), 2.0f * steady + 1.0e-6f) << "steady " << steady;
-}
-
-TEST (Cs4k, APolaritySwitchUnderAnyMixMovesNoFasterThanTheToneItself)
-{
-    // A low tone with the polarity switched between two blocks, at a full mix and at one
-    // where the flipped wet cancels much of the dry: the output moves from one sample to
-    // the next no more than the tone itself does. Flipped at once it stepped by twice the
-    // wet in one sample.
-    for (const float mix : { 1.0f, 0.4f })
-    {
-        Cs4kEngine engine;
-        Cs4kParams p;
-        p.j_in = 6.0f;
-        std::vector<float> x (48000);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = 0.1f * (float) std::sin (2.0 * M_PI * 100.0 * (double) i / 48000.0);
-        std::vector<float> ramp (512, 1.0f);
-        float inPeak = 0.0f, outPeak = 0.0f;
-        const size_t switchAt = 24064;
-        for (size_t start = 0; start < x.size(); start += 512)
-        {
-            p.j_phase = start >= switchAt;
-            float* ch[] { x.data() + start };
-            engine.process (ch, 1, (int) std::min<size_t> (512, x.size() - start), p, ramp.data(), 48000.0, inPeak, outPeak, mix);
-        }
-        auto largestStep = [&x] (size_t from, size_t to)
-        {
-            float m = 0.0f;
-            for (size_t i = from + 1; i < to; ++i)
-                m = std::max (m, std::abs (x[i] - x[i - 1]));
-            return m;
-        };
-        const float steady = std::max (largestStep (switchAt - 9600, switchAt), largestStep (x.size() - 9600, x.size()));
-        EXPECT_LE (largestStep (switchAt - 1, switchAt + 4800), 1.3f * steady) << "mix " << mix;
-    }
 }
