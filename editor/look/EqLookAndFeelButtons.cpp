@@ -3,6 +3,8 @@
 
 #include "editor/look/EqLookAndFeel.h"
 
+#include "editor/eq_display/DirectRaster.h"
+
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -344,6 +346,36 @@ void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float sca
     });
 }
 
+void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity)
+{
+    // The renderer lays a layer on at its opacity's byte: while the bytes stand, so does
+    // the composite.
+    auto& L = logoLayers;
+    const auto byteOf = [] (float opacity) { return (int) juce::Colours::black.withAlpha (opacity).getAlpha(); };
+    const std::array<int, 3> alphas { byteOf (glowOpacity), L.withLogo ? byteOf (haloOpacity) : 0,
+                                      L.withLogo ? byteOf (logoOpacity) : 0 };
+    if (L.composite.isValid() && alphas == L.compositeAlphas)
+        return;
+    if (! L.composite.isValid())
+        L.composite = juce::Image (juce::Image::ARGB, L.glow.getWidth(), L.glow.getHeight(), true);
+    else
+        L.composite.clear (L.composite.getBounds());
+    L.compositeAlphas = alphas;
+    ++logoCompositions;
+
+    juce::Graphics cg (L.composite);
+    cg.setOpacity (glowOpacity);
+    cg.drawImageAt (L.glow, 0, 0);
+    if (L.withLogo)
+    {
+        cg.setOpacity (haloOpacity);
+        for (const auto& halo : L.halos)
+            cg.drawImageAt (halo, 0, 0);
+        cg.setOpacity (logoOpacity);
+        cg.drawImageAt (L.logo, 0, 0);
+    }
+}
+
 void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, bool highlighted, float m)
 {
     g.saveState();
@@ -359,19 +391,13 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
     const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     prepareLogoLayers (button.getWidth(), button.getHeight(), m, scale);
     const auto place = juce::AffineTransform::scale (1.0f / scale);
-    g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e));
-    g.drawImageTransformed (logoLayers.glow, place);
-    if (logoLayers.withLogo)
-    {
-        for (const auto& halo : logoLayers.halos)
-        {
-            g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e));
-            g.drawImageTransformed (halo, place);
-        }
-        g.setOpacity (lifted ? 1.0f : 0.96f);
-        g.drawImageTransformed (logoLayers.logo, place);
-    }
+    const float glowOpacity = juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e);
+    const float haloOpacity = juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e);
+    const float logoOpacity = lifted ? 1.0f : 0.96f;
+    composeLogoLayers (glowOpacity, haloOpacity, logoOpacity);
     g.setOpacity (1.0f);
+    if (! directraster::blendImage (g, logoLayers.composite, logoLayers.composite.getBounds()))
+        g.drawImageTransformed (logoLayers.composite, place);
 
     // The orbits move every frame: drawn afresh, in the 96 x 96 square centred on (48, 48).
     g.addTransform (juce::AffineTransform::scale (m / 96.0f));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -555,6 +556,62 @@ TEST (MenuLogo, NoBackgroundUnlessHighlightedOrToggled)
     EXPECT_NEAR (draw (true).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.06 * 255), 1);
     logo.setToggleState (true, juce::dontSendNotification);
     EXPECT_NEAR (draw (false).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.1 * 255), 1);
+}
+
+TEST (MenuLogo, LayersAreLaidTogetherAgainWhenTheirStrengthsChange)
+{
+    // The logo's still layers go on as one image laid together at the moment's strengths.
+    // A warm look and feel, which laid them for an earlier moment, must draw what a fresh
+    // one draws at each new moment, state and size; at the same moment it lays nothing
+    // again.
+    DrawingClock clock;
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    auto draw = [&] (EqLookAndFeel& lf)
+    {
+        auto image = blackImage (logo.getWidth(), logo.getHeight());
+        juce::Graphics g (image);
+        lf.drawButtonText (g, logo, false, false);
+        return image;
+    };
+    auto sameBytes = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    EqLookAndFeel warm;
+    const auto first = draw (warm);
+    EXPECT_EQ (warm.logoCompositions, 1);
+    EXPECT_TRUE (sameBytes (draw (warm), first));
+    EXPECT_EQ (warm.logoCompositions, 1) << "nothing changed: the composite stands";
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "later in the breath", [&] { clock.ms += 1400.0; } },
+        { "toggled on (lifted)", [&] { logo.setToggleState (true, juce::dontSendNotification); } },
+        { "back to rest", [&] { logo.setToggleState (false, juce::dontSendNotification); } },
+        { "a smaller button", [&] { logo.setSize (66, 66); } },
+        { "half a breath on", [&] { clock.ms += 2850.0; } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        const int before = warm.logoCompositions;
+        change.apply();
+        EqLookAndFeel fresh;
+        const auto expected = draw (fresh);
+        EXPECT_TRUE (sameBytes (draw (warm), expected));
+        EXPECT_EQ (warm.logoCompositions, before + 1);
+    }
 }
 
 TEST (LookAndFeelLabels, ComboTextGoesThroughTheTextCacheOtherLabelsDoNot)
