@@ -4,6 +4,7 @@
 #include "editor/look/EqLookAndFeel.h"
 
 #include "editor/eq_display/DirectRaster.h"
+#include "editor/look/KeptCoverage.h"
 
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -415,11 +416,20 @@ void drawOrbitArc (juce::Graphics& g, juce::Point<float> centre, juce::Colour co
     const auto at = [&] (float angle) {
         return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
     };
+    // The renderer would size each short stroke's coverage by the whole clip; a table just
+    // large enough for the stroke fills the same pixels.
+    auto* state = keptcoverage::softwareStateOf (g);
+    const auto transform = keptcoverage::deviceTransformOf (state);
+    juce::Path stroke;
     for (int k = 0; k < 30; ++k)
     {
         const float f = 1.0f - (float) k / 30.0f;
         g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
-        g.drawLine ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) }, 0.5f + 1.1f * f);
+        stroke.clear();
+        stroke.addLineSegment ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
+                               0.5f + 1.1f * f);
+        keptcoverage::fillCoverage (g, state, state != nullptr ? keptcoverage::coverageOf (stroke, transform, false) : nullptr,
+                                    stroke, false);
     }
     const auto tip = at (head);
     juce::ColourGradient glow (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.45f * strength)), tip.x, tip.y,

@@ -614,6 +614,82 @@ TEST (MenuLogo, LayersAreLaidTogetherAgainWhenTheirStrengthsChange)
     }
 }
 
+TEST (MenuLogo, OrbitArcsFillWhatTheRenderersStrokesFill)
+{
+    // Each short stroke of an orbit's tail is filled from coverage sized to the stroke;
+    // the pixels must be those of the renderer's own line drawing, through a clip that
+    // cuts the tail, at an offset and under a scale.
+    auto rendererArc = [] (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float head, float radius,
+                           float strength, bool clockwise)
+    {
+        const float dir = clockwise ? 1.0f : -1.0f;
+        const auto at = [&] (float angle)
+        { return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)); };
+        for (int k = 0; k < 30; ++k)
+        {
+            const float f = 1.0f - (float) k / 30.0f;
+            g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
+            g.drawLine ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
+                        0.5f + 1.1f * f);
+        }
+        const auto tip = at (head);
+        juce::ColourGradient glow (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.45f * strength)), tip.x, tip.y,
+                                   colour.withAlpha (0.0f), tip.x + 7.0f, tip.y, true);
+        g.setGradientFill (glow);
+        g.fillEllipse (tip.x - 7.0f, tip.y - 7.0f, 14.0f, 14.0f);
+    };
+    struct Case
+    {
+        const char* what;
+        juce::Image::PixelFormat format;
+        juce::AffineTransform transform;
+        bool cutClip;
+    };
+    const Case cases[] = {
+        { "ARGB", juce::Image::ARGB, {}, false },
+        { "window image (RGB)", juce::Image::RGB, {}, false },
+        { "RGB, clip cutting the tail", juce::Image::RGB, {}, true },
+        { "RGB, at an offset", juce::Image::RGB, juce::AffineTransform::translation (13.0f, 7.0f), false },
+        { "ARGB, scaled", juce::Image::ARGB, juce::AffineTransform::scale (1.37f), true },
+    };
+    for (const auto& c : cases)
+        for (const float head : { 0.3f, 2.2f, 4.9f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", head " + juce::String (head));
+            auto draw = [&] (bool renderers)
+            {
+                juce::Image image (c.format, 150, 150, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff102030), 0.0f, 0.0f, juce::Colour (0xff405020), 150.0f,
+                                                         150.0f, false));
+                g.fillAll();
+                if (c.cutClip)
+                {
+                    juce::RectangleList<int> clip ({ 0, 0, 150, 47 });
+                    clip.add ({ 0, 61, 70, 89 });
+                    g.reduceClipRegion (clip);
+                }
+                g.addTransform (c.transform);
+                for (const bool clockwise : { true, false })
+                {
+                    if (renderers)
+                        rendererArc (g, { 48.0f, 48.0f }, juce::Colour (0xff9fd8ff), head, clockwise ? 40.0f : 37.0f,
+                                     clockwise ? 1.0f : 0.45f, clockwise);
+                    else
+                        drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (0xff9fd8ff), head, clockwise ? 40.0f : 37.0f,
+                                      clockwise ? 1.0f : 0.45f, clockwise);
+                }
+                return image;
+            };
+            const auto expected = draw (true), drawn = draw (false);
+            int differing = 0;
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 150; ++x)
+                    differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+}
+
 TEST (LookAndFeelLabels, ComboTextGoesThroughTheTextCacheOtherLabelsDoNot)
 {
     EqLookAndFeel lf;
