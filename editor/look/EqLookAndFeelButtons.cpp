@@ -3,8 +3,8 @@
 
 #include "editor/look/EqLookAndFeel.h"
 
-#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
 
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
@@ -347,6 +347,46 @@ void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float sca
     });
 }
 
+namespace
+{
+    /** What g.drawImageAt (image, 0, 0) draws at full opacity for an ARGB image, with the
+        same bytes, laid a row at a time straight into the software renderer's target
+        (ARGB or the window's packed RGB); false, with nothing drawn, where the context is
+        of another kind, is not at a whole-pixel offset, clips by more than rectangles or
+        draws at less than full opacity. */
+    bool layStraightIn (juce::Graphics& g, const juce::Image& image)
+    {
+        using State = keptcoverage::SoftwareState;
+        auto* state = keptcoverage::softwareStateOf (g);
+        if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated
+            || state->fillType.colour.getAlpha() != 255 || image.getFormat() != juce::Image::ARGB)
+            return false;
+        auto* list = dynamic_cast<State::RectangleListRegionType*> (state->clip.get());
+        const auto format = state->image.getFormat();
+        if (list == nullptr || (format != juce::Image::ARGB && format != juce::Image::RGB))
+            return false;
+        const auto offset = state->transform.offset;
+        const auto area = (image.getBounds() + offset).getIntersection (state->image.getBounds());
+        const juce::Image::BitmapData d (state->image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData s (image, juce::Image::BitmapData::readOnly);
+        for (const auto& r : list->clip)
+        {
+            const auto part = r.getIntersection (area);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                const auto* src
+                    = reinterpret_cast<const juce::PixelARGB*> (s.getPixelPointer (part.getX() - offset.x, y - offset.y));
+                auto* dest = d.getPixelPointer (part.getX(), y);
+                if (format == juce::Image::ARGB)
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), src, part.getWidth());
+                else
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (dest), src, part.getWidth());
+            }
+        }
+        return true;
+    }
+}
+
 void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity)
 {
     // The renderer lays a layer on at its opacity's byte: while the bytes stand, so does
@@ -397,7 +437,7 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
     const float logoOpacity = lifted ? 1.0f : 0.96f;
     composeLogoLayers (glowOpacity, haloOpacity, logoOpacity);
     g.setOpacity (1.0f);
-    if (! directraster::blendImage (g, logoLayers.composite, logoLayers.composite.getBounds()))
+    if (! layStraightIn (g, logoLayers.composite))
         g.drawImageTransformed (logoLayers.composite, place);
 
     // The orbits move every frame: drawn afresh, in the 96 x 96 square centred on (48, 48).

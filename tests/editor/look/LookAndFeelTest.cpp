@@ -614,6 +614,48 @@ TEST (MenuLogo, LayersAreLaidTogetherAgainWhenTheirStrengthsChange)
     }
 }
 
+TEST (MenuLogo, LaidStraightInGivesTheRenderersPixels)
+{
+    // Through a clip of rectangles the logo's composite goes straight into the target's
+    // pixels; through a clip the renderer keeps as coverage (an ellipse around the whole
+    // picture) it goes through the renderer. Both must leave the same bytes, over a
+    // picture, in the window's RGB and in ARGB, at an offset.
+    DrawingClock clock;
+    EqLookAndFeel lf;
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (const bool lifted : { false, true })
+        {
+            SCOPED_TRACE (juce::String (format == juce::Image::RGB ? "RGB" : "ARGB") + (lifted ? ", lifted" : ""));
+            logo.setToggleState (lifted, juce::dontSendNotification);
+            auto draw = [&] (bool throughTheRenderer)
+            {
+                juce::Image image (format, 120, 110, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff502818), 120.0f,
+                                                         110.0f, false));
+                g.fillAll();
+                if (throughTheRenderer)
+                {
+                    juce::Path around;
+                    around.addEllipse (-200.0f, -200.0f, 520.0f, 510.0f);
+                    g.reduceClipRegion (around);
+                }
+                g.setOrigin ({ 11, 6 });
+                lf.drawButtonText (g, logo, false, false);
+                return image;
+            };
+            const auto through = draw (true), straight = draw (false);
+            int differing = 0;
+            for (int y = 0; y < through.getHeight(); ++y)
+                for (int x = 0; x < through.getWidth(); ++x)
+                    differing += straight.getPixelAt (x, y) != through.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+}
+
 TEST (MenuLogo, OrbitArcsFillWhatTheRenderersStrokesFill)
 {
     // Each short stroke of an orbit's tail is filled from coverage sized to the stroke;
