@@ -3,8 +3,9 @@
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/PixelBlend.h"
 
-KeptLayer::KeptLayer (juce::Component& c)
-    : owner (c)
+KeptLayer::KeptLayer (juce::Component& c, std::function<bool()> staleCheck)
+    : owner (c),
+      stale (std::move (staleCheck))
 {
 }
 
@@ -19,6 +20,8 @@ void KeptLayer::paint (juce::Graphics& g)
                              juce::SoftwareImageType());
         valid.clear();
     }
+    if (stale && stale())
+        valid.clear();
     if (! valid.containsRectangle (bounds))
     {
         juce::Graphics layer (image);

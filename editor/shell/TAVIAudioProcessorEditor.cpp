@@ -99,6 +99,10 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (const EditorServices& p)
                                 (juce::Component*) &header.rangeBox, (juce::Component*) &header.phaseModeBox,
                                 (juce::Component*) &header.bypassGainButton })
         c->setCachedComponentImage (new KeptLayer (*c));
+    // So do the buttons just above the display, but their outline's sheen follows the
+    // clock: painted again when it moved a visible step.
+    for (auto* b : { &screens.undoButton, &screens.redoButton, &screens.flatButton, &outputMeter.peakButton })
+        b->setCachedComponentImage (new KeptLayer (*b, [b] { return sheenMoved (*b); }));
 
     // One off-screen paint of the hidden strip fills its caches before first use.
     juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<TAVIAudioProcessorEditor> (this)] {

@@ -1,6 +1,7 @@
 // A component kept in a KeptLayer paints, through its parent, the very pixels it paints
 // buffered to an image the usual way: over RGB and ARGB targets, at 1x and 2x, at full and
 // half alpha, through a whole and a cut clip, and again after it repainted a changed part.
+// A layer told when its picture follows the clock paints the component again then.
 
 #include "editor/modules/KeptLayer.h"
 
@@ -108,4 +109,39 @@ TEST (KeptLayer, PaintsWhatABufferedComponentPaints)
         EXPECT_EQ (differingPixels (moved, paintGround (buffered, c.format, c.scale, c.cutClip)), 0);
         EXPECT_GT (differingPixels (moved, again), 0) << "the moved dot shows";
     }
+}
+
+TEST (KeptLayer, PaintsAgainWhenItsPictureWentStaleWithoutARepaint)
+{
+    // The dot follows a value the component never asks to repaint for (as a drawing that
+    // follows the clock): the layer asks whether the picture drawn is still the one.
+    Ground kept, fresh;   // fresh: buffered the usual way, repainted on each change
+    fresh.child.setBufferedToImage (true);
+    float drawnAt = -1.0f;
+    int staleAsked = 0;
+    kept.child.setCachedComponentImage (new KeptLayer (kept.child,
+                                                       [&]
+                                                       {
+                                                           ++staleAsked;
+                                                           return drawnAt != kept.child.dotX;
+                                                       }));
+    auto paintKept = [&]
+    {
+        const bool stale = drawnAt != kept.child.dotX;
+        auto image = paintGround (kept, juce::Image::RGB, 1.0f, false);
+        if (stale)
+            drawnAt = kept.child.dotX;
+        return image;
+    };
+    const auto first = paintKept();
+    EXPECT_EQ (differingPixels (first, paintGround (fresh, juce::Image::RGB, 1.0f, false)), 0);
+    for (const float x : { 110.0f, 20.0f, 130.0f })
+    {
+        kept.child.dotX = fresh.child.dotX = x;
+        fresh.child.repaint();
+        const auto moved = paintKept();
+        EXPECT_EQ (differingPixels (moved, paintGround (fresh, juce::Image::RGB, 1.0f, false)), 0) << x;
+        EXPECT_GT (differingPixels (moved, first), 0) << x;
+    }
+    EXPECT_GT (staleAsked, 0);
 }
