@@ -3,6 +3,7 @@
 
 #include "editor/eq_display/LevelMeter.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/look/UiFont.h"
 
 #include <algorithm>
@@ -104,7 +105,10 @@ void LevelMeter::paint (juce::Graphics& g)
     const float D = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     if (! cache.isValid() || D != cacheScale)
         buildCache (D);
-    g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / D));
+    // The static parts lie over the display, which repaints every frame: laid straight
+    // into the target's pixels where the renderer allows (same bytes).
+    if (D != 1.0f || ! directraster::blendImage (g, cache, cache.getBounds()))
+        g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / D));
 
     const auto base = juce::Colour (colour);
     const auto bar = juce::Colour::fromHSV (base.getHue(), base.getSaturation(), std::min (base.getBrightness() / 0.933f, 1.0f), 1.0f);

@@ -64,6 +64,8 @@ public:
     /** The encoded logo: the embedded PNG unless a caller points it elsewhere. */
     const void* logoBytes = nullptr;
     size_t logoSize = 0;
+    /** How many times the logo's layers were laid together into one image. */
+    int logoCompositions = 0;
 
     /** The process-wide times (ms) of the popup entrance: when the current menu opened and
         when a menu background was last painted. */
@@ -83,13 +85,21 @@ private:
     static int buttonSheenLevel (juce::Button&, bool highlighted);
     void drawMenuLogo (juce::Graphics&, juce::TextButton&, bool highlighted, float m);
     void prepareLogoLayers (int width, int height, float m, float scale);
+    /** Lays the logo's layers into logoLayers.composite at these strengths, unless it
+        already holds them at the same bytes. */
+    void composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity);
 
     /** The logo's still layers at one button size and pixel scale: its glow, its four
-        halos and the logo itself, each at full strength. */
+        halos and the logo itself, each at full strength; and all of them laid at the
+        strengths of one moment into `composite`, which a frame lays on in one pass. The
+        renderer takes an opacity as a byte, and the breathing moves those bytes only every
+        few frames: `compositeAlphas` keeps the glow's, the halos' and the logo's bytes
+        the composite was laid at (-1: not laid yet). */
     struct LogoLayers
     {
-        juce::Image glow, logo;
+        juce::Image glow, logo, composite;
         std::array<juce::Image, 4> halos;
+        std::array<int, 3> compositeAlphas { -1, -1, -1 };
         int width = 0, height = 0;
         float m = 0.0f, scale = 0.0f;
         bool withLogo = false;

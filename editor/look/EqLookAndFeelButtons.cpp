@@ -3,6 +3,9 @@
 
 #include "editor/look/EqLookAndFeel.h"
 
+#include "editor/look/KeptCoverage.h"
+#include "editor/look/PixelBlend.h"
+
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/UiFont.h"
 
@@ -344,6 +347,76 @@ void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float sca
     });
 }
 
+namespace
+{
+    /** What g.drawImageAt (image, 0, 0) draws at full opacity for an ARGB image, with the
+        same bytes, laid a row at a time straight into the software renderer's target
+        (ARGB or the window's packed RGB); false, with nothing drawn, where the context is
+        of another kind, is not at a whole-pixel offset, clips by more than rectangles or
+        draws at less than full opacity. */
+    bool layStraightIn (juce::Graphics& g, const juce::Image& image)
+    {
+        using State = keptcoverage::SoftwareState;
+        auto* state = keptcoverage::softwareStateOf (g);
+        if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated
+            || state->fillType.colour.getAlpha() != 255 || image.getFormat() != juce::Image::ARGB)
+            return false;
+        auto* list = dynamic_cast<State::RectangleListRegionType*> (state->clip.get());
+        const auto format = state->image.getFormat();
+        if (list == nullptr || (format != juce::Image::ARGB && format != juce::Image::RGB))
+            return false;
+        const auto offset = state->transform.offset;
+        const auto area = (image.getBounds() + offset).getIntersection (state->image.getBounds());
+        const juce::Image::BitmapData d (state->image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData s (image, juce::Image::BitmapData::readOnly);
+        for (const auto& r : list->clip)
+        {
+            const auto part = r.getIntersection (area);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                const auto* src
+                    = reinterpret_cast<const juce::PixelARGB*> (s.getPixelPointer (part.getX() - offset.x, y - offset.y));
+                auto* dest = d.getPixelPointer (part.getX(), y);
+                if (format == juce::Image::ARGB)
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelARGB*> (dest), src, part.getWidth());
+                else
+                    pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (dest), src, part.getWidth());
+            }
+        }
+        return true;
+    }
+}
+
+void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity)
+{
+    // The renderer lays a layer on at its opacity's byte: while the bytes stand, so does
+    // the composite.
+    auto& L = logoLayers;
+    const auto byteOf = [] (float opacity) { return (int) juce::Colours::black.withAlpha (opacity).getAlpha(); };
+    const std::array<int, 3> alphas { byteOf (glowOpacity), L.withLogo ? byteOf (haloOpacity) : 0,
+                                      L.withLogo ? byteOf (logoOpacity) : 0 };
+    if (L.composite.isValid() && alphas == L.compositeAlphas)
+        return;
+    if (! L.composite.isValid())
+        L.composite = juce::Image (juce::Image::ARGB, L.glow.getWidth(), L.glow.getHeight(), true);
+    else
+        L.composite.clear (L.composite.getBounds());
+    L.compositeAlphas = alphas;
+    ++logoCompositions;
+
+    juce::Graphics cg (L.composite);
+    cg.setOpacity (glowOpacity);
+    cg.drawImageAt (L.glow, 0, 0);
+    if (L.withLogo)
+    {
+        cg.setOpacity (haloOpacity);
+        for (const auto& halo : L.halos)
+            cg.drawImageAt (halo, 0, 0);
+        cg.setOpacity (logoOpacity);
+        cg.drawImageAt (L.logo, 0, 0);
+    }
+}
+
 void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, bool highlighted, float m)
 {
     g.saveState();
@@ -359,19 +432,13 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
     const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     prepareLogoLayers (button.getWidth(), button.getHeight(), m, scale);
     const auto place = juce::AffineTransform::scale (1.0f / scale);
-    g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e));
-    g.drawImageTransformed (logoLayers.glow, place);
-    if (logoLayers.withLogo)
-    {
-        for (const auto& halo : logoLayers.halos)
-        {
-            g.setOpacity (juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e));
-            g.drawImageTransformed (halo, place);
-        }
-        g.setOpacity (lifted ? 1.0f : 0.96f);
-        g.drawImageTransformed (logoLayers.logo, place);
-    }
+    const float glowOpacity = juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e);
+    const float haloOpacity = juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e);
+    const float logoOpacity = lifted ? 1.0f : 0.96f;
+    composeLogoLayers (glowOpacity, haloOpacity, logoOpacity);
     g.setOpacity (1.0f);
+    if (! layStraightIn (g, logoLayers.composite))
+        g.drawImageTransformed (logoLayers.composite, place);
 
     // The orbits move every frame: drawn afresh, in the 96 x 96 square centred on (48, 48).
     g.addTransform (juce::AffineTransform::scale (m / 96.0f));
@@ -389,11 +456,20 @@ void drawOrbitArc (juce::Graphics& g, juce::Point<float> centre, juce::Colour co
     const auto at = [&] (float angle) {
         return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
     };
+    // The renderer would size each short stroke's coverage by the whole clip; a table just
+    // large enough for the stroke fills the same pixels.
+    auto* state = keptcoverage::softwareStateOf (g);
+    const auto transform = keptcoverage::deviceTransformOf (state);
+    juce::Path stroke;
     for (int k = 0; k < 30; ++k)
     {
         const float f = 1.0f - (float) k / 30.0f;
         g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
-        g.drawLine ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) }, 0.5f + 1.1f * f);
+        stroke.clear();
+        stroke.addLineSegment ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
+                               0.5f + 1.1f * f);
+        keptcoverage::fillCoverage (g, state, state != nullptr ? keptcoverage::coverageOf (stroke, transform, false) : nullptr,
+                                    stroke, false);
     }
     const auto tip = at (head);
     juce::ColourGradient glow (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.45f * strength)), tip.x, tip.y,

@@ -3,16 +3,13 @@
 
 #include "editor/modules/DevicePanel.h"
 
-#include "editor/eq_display/DirectRaster.h"
-
 #include "editor/eq_display/DisplayInput.h"
 #include "editor/look/EditorSeams.h"
-#include "editor/look/PixelBlend.h"
+#include "editor/modules/KeptLayer.h"
 #include "editor/modules/StripLayoutText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -118,76 +115,6 @@ bool DevicePanel::animates() const
     return true;   // the backdrop drifts, a step 15 times a second
 }
 
-namespace
-{
-    /** The row and its controls kept in a layer of their own: painted into it only where
-        something on the row asked to be repainted, and laid over the strip from it,
-        straight into the window's pixels where the renderer allows. */
-    class RowLayer : public juce::CachedComponentImage
-    {
-    public:
-        explicit RowLayer (juce::Component& c)
-            : owner (c)
-        {
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-            const auto bounds = owner.getLocalBounds();
-            const auto pixels = bounds * scale;
-            if (image.isNull() || image.getBounds() != pixels)
-            {
-                image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()),
-                                     true, juce::SoftwareImageType());
-                valid.clear();
-            }
-            if (! valid.containsRectangle (bounds))
-            {
-                juce::Graphics layer (image);
-                auto& context = layer.getInternalContext();
-                context.addTransform (juce::AffineTransform::scale (scale));
-                for (const auto& r : valid)
-                    context.excludeClipRectangle (r);
-                context.setFill (juce::Colours::transparentBlack);
-                context.fillRect (bounds, true);
-                context.setFill (juce::Colours::black);
-                owner.paintEntireComponent (layer, true);
-                covered.reset();
-            }
-            valid = bounds;
-            g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-            // Laid only where the controls left anything in the layer.
-            if (! covered.has_value())
-                covered = pixelblend::coveredAreas (image);
-            if (scale == 1.0f && owner.getAlpha() >= 1.0f && directraster::blendImage (g, image, image.getBounds(), &*covered))
-                return;
-            g.drawImageTransformed (image,
-                                    juce::AffineTransform::scale ((float) bounds.getWidth() / (float) pixels.getWidth(),
-                                                                  (float) bounds.getHeight() / (float) pixels.getHeight()),
-                                    false);
-        }
-
-        bool invalidateAll() override
-        {
-            valid.clear();
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            valid.subtract (area);
-            return true;
-        }
-        void releaseResources() override { image = {}; }
-
-    private:
-        juce::Component& owner;
-        juce::Image image;
-        juce::RectangleList<int> valid;
-        std::optional<juce::RectangleList<int>> covered;   // the layer's areas that are not clear
-    };
-}
-
 std::int64_t DevicePanel::driftStepAt (double nowMs)
 {
     return (std::int64_t) (nowMs * 0.015);
@@ -205,7 +132,7 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     // At rest nothing on the row changes until something wakes the editor: its controls
     // are kept in a layer of their own, so a square of the drift drawn again lays that
     // layer rather than painting every control over it again. Awake they paint as usual.
-    row.setCachedComponentImage (resting ? new RowLayer (row) : nullptr);
+    row.setCachedComponentImage (resting ? new KeptLayer (row) : nullptr);
     // Every square shows the step last rendered, when the glow layer is still that render.
     restTileSteps.clear();
     restPending.clear();

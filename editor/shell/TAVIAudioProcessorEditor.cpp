@@ -7,6 +7,7 @@
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/look/UiFont.h"
+#include "editor/modules/KeptLayer.h"
 #include "editor/shell/GuideSteps.h"
 #include "editor/shell/Screens.h"
 #include "parameters/ParameterLayout.h"
@@ -92,11 +93,16 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (const EditorServices& p)
     addChildComponent (guideOverlay);
     guideOverlay.onClose = [this] { grabKeyboardFocus(); };
 
-    // Header controls that repaint rarely draw from an image.
+    // Header controls that repaint rarely draw from an image, laid straight into the
+    // window's pixels (they lie over the display, which repaints every frame).
     for (juce::Component* c : { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox,
                                 (juce::Component*) &header.rangeBox, (juce::Component*) &header.phaseModeBox,
                                 (juce::Component*) &header.bypassGainButton })
-        c->setBufferedToImage (true);
+        c->setCachedComponentImage (new KeptLayer (*c));
+    // So do the buttons just above the display, but their outline's sheen follows the
+    // clock: painted again when it moved a visible step.
+    for (auto* b : { &screens.undoButton, &screens.redoButton, &screens.flatButton, &outputMeter.peakButton })
+        b->setCachedComponentImage (new KeptLayer (*b, [b] { return sheenMoved (*b); }));
 
     // One off-screen paint of the hidden strip fills its caches before first use.
     juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<TAVIAudioProcessorEditor> (this)] {

@@ -2,6 +2,7 @@
 
 #include "DisplayTestSupport.h"
 #include "editor/eq_display/BandPanel.h"
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/GainList.h"
 #include "editor/eq_display/LevelMeter.h"
 #include "editor/support/EditorHarness.h"
@@ -30,6 +31,61 @@ TEST (LevelMeter, ScaleAndRepaintRule)
     EXPECT_EQ (LevelMeter::holdText (-130.0f), "-INF");
     EXPECT_TRUE (LevelMeter::holdText (-99.95f).containsChar ('.'));
     EXPECT_EQ (LevelMeter::holdText (-3.24f), "-3.2");
+}
+
+TEST (LevelMeter, LaidStraightInGivesTheRenderersPixels)
+{
+    // The meter's cached parts go straight into the target's pixels where they can: over a
+    // picture, in the window's RGB and in ARGB, at an offset and through a cut clip, quiet
+    // and loud, the same bytes as through the renderer.
+    LevelMeter m;
+    m.setSize (76, 422);
+    struct Case
+    {
+        const char* what;
+        juce::Image::PixelFormat format;
+        juce::Point<int> origin;
+        bool cutClip;
+    };
+    const Case cases[] = {
+        { "RGB", juce::Image::RGB, {}, false },
+        { "ARGB", juce::Image::ARGB, {}, false },
+        { "RGB at an offset, cut clip", juce::Image::RGB, { 9, 5 }, true },
+    };
+    for (const bool loud : { false, true })
+    {
+        if (loud)
+            m.setLevels (-30.0f, -8.0f, -25.0f, -4.0f, -20.0f, -2.0f);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (loud ? ", loud" : ", quiet"));
+            auto paint = [&] (bool direct)
+            {
+                juce::Image image (c.format, 90, 432, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff182430), 0.0f, 0.0f, juce::Colour (0xff402818), 90.0f,
+                                                         432.0f, false));
+                g.fillAll();
+                if (c.cutClip)
+                {
+                    juce::RectangleList<int> clip ({ 0, 0, 90, 200 });
+                    clip.add ({ 30, 260, 60, 172 });
+                    g.reduceClipRegion (clip);
+                }
+                g.setOrigin (c.origin);
+                directraster::enabled = direct;
+                m.paint (g);
+                directraster::enabled = true;
+                return image;
+            };
+            const auto through = paint (false), direct = paint (true);
+            int differing = 0;
+            for (int y = 0; y < through.getHeight(); ++y)
+                for (int x = 0; x < through.getWidth(); ++x)
+                    differing += direct.getPixelAt (x, y) != through.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+    }
 }
 
 TEST (LevelMeter, ColumnVisibilityAndCache)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -555,6 +556,180 @@ TEST (MenuLogo, NoBackgroundUnlessHighlightedOrToggled)
     EXPECT_NEAR (draw (true).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.06 * 255), 1);
     logo.setToggleState (true, juce::dontSendNotification);
     EXPECT_NEAR (draw (false).getPixelAt (48, 48).getAlpha(), juce::roundToInt (0.1 * 255), 1);
+}
+
+TEST (MenuLogo, LayersAreLaidTogetherAgainWhenTheirStrengthsChange)
+{
+    // The logo's still layers go on as one image laid together at the moment's strengths.
+    // A warm look and feel, which laid them for an earlier moment, must draw what a fresh
+    // one draws at each new moment, state and size; at the same moment it lays nothing
+    // again.
+    DrawingClock clock;
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    auto draw = [&] (EqLookAndFeel& lf)
+    {
+        auto image = blackImage (logo.getWidth(), logo.getHeight());
+        juce::Graphics g (image);
+        lf.drawButtonText (g, logo, false, false);
+        return image;
+    };
+    auto sameBytes = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    EqLookAndFeel warm;
+    const auto first = draw (warm);
+    EXPECT_EQ (warm.logoCompositions, 1);
+    EXPECT_TRUE (sameBytes (draw (warm), first));
+    EXPECT_EQ (warm.logoCompositions, 1) << "nothing changed: the composite stands";
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "later in the breath", [&] { clock.ms += 1400.0; } },
+        { "toggled on (lifted)", [&] { logo.setToggleState (true, juce::dontSendNotification); } },
+        { "back to rest", [&] { logo.setToggleState (false, juce::dontSendNotification); } },
+        { "a smaller button", [&] { logo.setSize (66, 66); } },
+        { "half a breath on", [&] { clock.ms += 2850.0; } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        const int before = warm.logoCompositions;
+        change.apply();
+        EqLookAndFeel fresh;
+        const auto expected = draw (fresh);
+        EXPECT_TRUE (sameBytes (draw (warm), expected));
+        EXPECT_EQ (warm.logoCompositions, before + 1);
+    }
+}
+
+TEST (MenuLogo, LaidStraightInGivesTheRenderersPixels)
+{
+    // Through a clip of rectangles the logo's composite goes straight into the target's
+    // pixels; through a clip the renderer keeps as coverage (an ellipse around the whole
+    // picture) it goes through the renderer. Both must leave the same bytes, over a
+    // picture, in the window's RGB and in ARGB, at an offset.
+    DrawingClock clock;
+    EqLookAndFeel lf;
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (const bool lifted : { false, true })
+        {
+            SCOPED_TRACE (juce::String (format == juce::Image::RGB ? "RGB" : "ARGB") + (lifted ? ", lifted" : ""));
+            logo.setToggleState (lifted, juce::dontSendNotification);
+            auto draw = [&] (bool throughTheRenderer)
+            {
+                juce::Image image (format, 120, 110, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff502818), 120.0f,
+                                                         110.0f, false));
+                g.fillAll();
+                if (throughTheRenderer)
+                {
+                    juce::Path around;
+                    around.addEllipse (-200.0f, -200.0f, 520.0f, 510.0f);
+                    g.reduceClipRegion (around);
+                }
+                g.setOrigin ({ 11, 6 });
+                lf.drawButtonText (g, logo, false, false);
+                return image;
+            };
+            const auto through = draw (true), straight = draw (false);
+            int differing = 0;
+            for (int y = 0; y < through.getHeight(); ++y)
+                for (int x = 0; x < through.getWidth(); ++x)
+                    differing += straight.getPixelAt (x, y) != through.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+}
+
+TEST (MenuLogo, OrbitArcsFillWhatTheRenderersStrokesFill)
+{
+    // Each short stroke of an orbit's tail is filled from coverage sized to the stroke;
+    // the pixels must be those of the renderer's own line drawing, through a clip that
+    // cuts the tail, at an offset and under a scale.
+    auto rendererArc = [] (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float head, float radius,
+                           float strength, bool clockwise)
+    {
+        const float dir = clockwise ? 1.0f : -1.0f;
+        const auto at = [&] (float angle)
+        { return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)); };
+        for (int k = 0; k < 30; ++k)
+        {
+            const float f = 1.0f - (float) k / 30.0f;
+            g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
+            g.drawLine ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
+                        0.5f + 1.1f * f);
+        }
+        const auto tip = at (head);
+        juce::ColourGradient glow (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.45f * strength)), tip.x, tip.y,
+                                   colour.withAlpha (0.0f), tip.x + 7.0f, tip.y, true);
+        g.setGradientFill (glow);
+        g.fillEllipse (tip.x - 7.0f, tip.y - 7.0f, 14.0f, 14.0f);
+    };
+    struct Case
+    {
+        const char* what;
+        juce::Image::PixelFormat format;
+        juce::AffineTransform transform;
+        bool cutClip;
+    };
+    const Case cases[] = {
+        { "ARGB", juce::Image::ARGB, {}, false },
+        { "window image (RGB)", juce::Image::RGB, {}, false },
+        { "RGB, clip cutting the tail", juce::Image::RGB, {}, true },
+        { "RGB, at an offset", juce::Image::RGB, juce::AffineTransform::translation (13.0f, 7.0f), false },
+        { "ARGB, scaled", juce::Image::ARGB, juce::AffineTransform::scale (1.37f), true },
+    };
+    for (const auto& c : cases)
+        for (const float head : { 0.3f, 2.2f, 4.9f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", head " + juce::String (head));
+            auto draw = [&] (bool renderers)
+            {
+                juce::Image image (c.format, 150, 150, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff102030), 0.0f, 0.0f, juce::Colour (0xff405020), 150.0f,
+                                                         150.0f, false));
+                g.fillAll();
+                if (c.cutClip)
+                {
+                    juce::RectangleList<int> clip ({ 0, 0, 150, 47 });
+                    clip.add ({ 0, 61, 70, 89 });
+                    g.reduceClipRegion (clip);
+                }
+                g.addTransform (c.transform);
+                for (const bool clockwise : { true, false })
+                {
+                    if (renderers)
+                        rendererArc (g, { 48.0f, 48.0f }, juce::Colour (0xff9fd8ff), head, clockwise ? 40.0f : 37.0f,
+                                     clockwise ? 1.0f : 0.45f, clockwise);
+                    else
+                        drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (0xff9fd8ff), head, clockwise ? 40.0f : 37.0f,
+                                      clockwise ? 1.0f : 0.45f, clockwise);
+                }
+                return image;
+            };
+            const auto expected = draw (true), drawn = draw (false);
+            int differing = 0;
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 150; ++x)
+                    differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
 }
 
 TEST (LookAndFeelLabels, ComboTextGoesThroughTheTextCacheOtherLabelsDoNot)

@@ -146,6 +146,51 @@ TEST (HeaderZOrder, FiveBoxesJustAboveTheDisplayAndBuffered)
     }
 }
 
+TEST (HeaderZOrder, ButtonsOverTheDisplayFollowTheirSheenFromTheirLayers)
+{
+    // Undo, Redo, Flat and the peak read-out lie over the display and are laid from kept
+    // layers; their outline's sheen follows the clock with no repaint asked for, so what
+    // the layer lays must be what the button paints afresh, moment after moment.
+    EditorFixture f (1);
+    auto& e = *f.editor;
+    for (auto* b : { &e.screens.undoButton, &e.screens.redoButton, &e.screens.flatButton, &e.outputMeter.peakButton })
+    {
+        SCOPED_TRACE (b->getButtonText().toStdString());
+        ASSERT_NE (b->getCachedComponentImage(), nullptr);
+        auto picture = [b] (bool fromTheLayer)
+        {
+            juce::Image image (juce::Image::ARGB, b->getWidth(), b->getHeight(), true);
+            juce::Graphics g (image);
+            if (fromTheLayer)
+                b->getCachedComponentImage()->paint (g);
+            else
+                b->paintEntireComponent (g, true);
+            return image;
+        };
+        auto differing = [] (const juce::Image& x, const juce::Image& y)
+        {
+            int n = 0;
+            for (int py = 0; py < x.getHeight(); ++py)
+                for (int px = 0; px < x.getWidth(); ++px)
+                    n += x.getPixelAt (px, py) != y.getPixelAt (px, py) ? 1 : 0;
+            return n;
+        };
+        const auto before = picture (true);
+        EXPECT_EQ (differing (before, picture (false)), 0);
+        for (int moved = 0; moved < 3; ++moved)
+        {
+            int steps = 0;
+            while (! TAVIAudioProcessorEditor::sheenMoved (*b) && steps++ < 400)
+                f.clock.advance (25.0);
+            ASSERT_TRUE (TAVIAudioProcessorEditor::sheenMoved (*b));
+            const auto laid = picture (true);
+            EXPECT_EQ (differing (laid, picture (false)), 0) << "sheen step " << moved;
+            if (moved == 0)
+                EXPECT_GT (differing (laid, before), 0) << "the sheen shows";
+        }
+    }
+}
+
 TEST (HeaderFlat, ClearsEveryBandAndTheSelectionUndoneByOneStep)
 {
     EditorFixture f (1);
