@@ -346,7 +346,9 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (now - frames.stamp66Ms >= 66.0 && repaintFrame)
+    // Taken in a frame that repaints the logo, so that the window paints both at once
+    // (at rest a paint of its own for each costs about twice the instructions).
+    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && frames.logoStampMs == now)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;
