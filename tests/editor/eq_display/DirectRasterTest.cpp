@@ -181,6 +181,53 @@ TEST (DirectRaster, ALinearGradientFillHasTheRenderersBytes)
             }
 }
 
+// A gradient lying flat takes each column's colour from the renderer's table without the
+// table being made in full: its runs worked out stop by stop must give the same entries where
+// stops share a position, where there are more stops than entries (runs of no entries), where
+// the gradient runs right to left, and where it reaches far past the image.
+TEST (DirectRaster, AFlatGradientsColumnsAreTheRenderersTableEntries)
+{
+    std::mt19937 gen (17);
+    const auto points = trace (gen, 4.0f, 196.0f, 120.0f);
+    const auto outline = outlineOf (points, 120.0f);
+    auto stopped = [] (juce::ColourGradient gradient, std::initializer_list<double> at)
+    {
+        int n = 0;
+        for (double p : at)
+            gradient.addColour (p, juce::Colour::fromHSV ((float) (++n) / 7.0f, 0.7f, 1.0f, (float) (n % 3 + 1) / 3.0f));
+        return gradient;
+    };
+    const juce::Colour a (0x40ff2080), b (0xf020ffc0);
+    juce::ColourGradient crowded (a, 60.0f, 0.0f, b, 62.0f, 0.0f, false);    // 2 px: few entries for many stops
+    for (int stop = 1; stop < 30; ++stop)
+        crowded.addColour (stop / 30.0, juce::Colour::fromHSV ((float) stop / 30.0f, 0.6f, 1.0f, 0.8f));
+    const juce::ColourGradient cases[] = {
+        stopped (juce::ColourGradient (a, 10.0f, 0.0f, b, 190.0f, 0.0f, false), { 0.25, 0.25, 0.5, 0.5, 0.75 }),
+        stopped (juce::ColourGradient (a, 185.0f, 0.0f, b, 15.0f, 0.0f, false), { 0.1, 0.6, 0.6, 0.9 }),    // right to left
+        stopped (juce::ColourGradient (a, -900.0f, 0.0f, b, 1300.0f, 0.0f, false), { 0.45, 0.5, 0.55 }),  // far past the image
+        crowded,
+        juce::ColourGradient (a, 70.3f, 0.0f, b, 130.8f, 0.0f, false),                                // two stops
+    };
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (size_t c = 0; c < std::size (cases); ++c)
+        {
+            SCOPED_TRACE (juce::String (format) + " gradient " + juce::String ((int) c));
+            const auto backdrop = noise (format, 200, 140, gen, false);
+            auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+            {
+                juce::Graphics g (expected);
+                g.setGradientFill (cases[c]);
+                g.fillPath (outline);
+            }
+            {
+                juce::Graphics g (actual);
+                directraster::GradientScratch scratch;
+                ASSERT_TRUE (directraster::fillWithGradient (g, outline, cases[c], scratch));
+            }
+            EXPECT_TRUE (sameBytes (expected, actual));
+        }
+}
+
 // A coverage made ahead (on another thread, for the clip the fill was expected to meet) is
 // taken only where the fill meets that clip and offset; anywhere else the fill builds its
 // own and keeps the renderer's bytes. A coverage of another shape shows which one was used.
