@@ -370,7 +370,7 @@ namespace directraster
         {
             const int entries = juce::jlimit (1, juce::jmax (1, (moved.getNumColours() - 1) << 8),
                                               3 * (int) moved.point1.getDistanceFrom (moved.point2));
-            if (std::abs (moved.point1.x - moved.point2.x) < 0.001f)    // upright, as the iterator takes it
+            if (std::abs (moved.point1.x - moved.point2.x) < 0.001f)   // upright, as the iterator takes it
             {
                 scratch.lookup.resize ((size_t) entries);
                 moved.createLookupTable (scratch.lookup.data(), entries);
@@ -396,7 +396,8 @@ namespace directraster
         /** Entry `k` of a flat gradient's table, as createLookupTable fills it. */
         juce::PixelARGB entryOf (const GradientScratch& scratch, int k)
         {
-            const auto j = (size_t) (std::upper_bound (scratch.runEnds.begin(), scratch.runEnds.end(), k) - scratch.runEnds.begin());
+            const auto j
+                = (size_t) (std::upper_bound (scratch.runEnds.begin(), scratch.runEnds.end(), k) - scratch.runEnds.begin());
             if (j >= scratch.runEnds.size())
                 return scratch.stops.back();
             const int runStart = scratch.runEnds[j - 1], length = scratch.runEnds[j] - runStart;

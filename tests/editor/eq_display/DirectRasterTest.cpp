@@ -198,15 +198,15 @@ TEST (DirectRaster, AFlatGradientsColumnsAreTheRenderersTableEntries)
         return gradient;
     };
     const juce::Colour a (0x40ff2080), b (0xf020ffc0);
-    juce::ColourGradient crowded (a, 60.0f, 0.0f, b, 62.0f, 0.0f, false);    // 2 px: few entries for many stops
+    juce::ColourGradient crowded (a, 60.0f, 0.0f, b, 62.0f, 0.0f, false);   // 2 px: few entries for many stops
     for (int stop = 1; stop < 30; ++stop)
         crowded.addColour (stop / 30.0, juce::Colour::fromHSV ((float) stop / 30.0f, 0.6f, 1.0f, 0.8f));
     const juce::ColourGradient cases[] = {
         stopped (juce::ColourGradient (a, 10.0f, 0.0f, b, 190.0f, 0.0f, false), { 0.25, 0.25, 0.5, 0.5, 0.75 }),
-        stopped (juce::ColourGradient (a, 185.0f, 0.0f, b, 15.0f, 0.0f, false), { 0.1, 0.6, 0.6, 0.9 }),    // right to left
-        stopped (juce::ColourGradient (a, -900.0f, 0.0f, b, 1300.0f, 0.0f, false), { 0.45, 0.5, 0.55 }),  // far past the image
+        stopped (juce::ColourGradient (a, 185.0f, 0.0f, b, 15.0f, 0.0f, false), { 0.1, 0.6, 0.6, 0.9 }),   // right to left
+        stopped (juce::ColourGradient (a, -900.0f, 0.0f, b, 1300.0f, 0.0f, false), { 0.45, 0.5, 0.55 }),   // far past the image
         crowded,
-        juce::ColourGradient (a, 70.3f, 0.0f, b, 130.8f, 0.0f, false),                                // two stops
+        juce::ColourGradient (a, 70.3f, 0.0f, b, 130.8f, 0.0f, false),   // two stops
     };
     for (auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (size_t c = 0; c < std::size (cases); ++c)
