@@ -417,6 +417,53 @@ TEST (DirectRaster, GlowStrokesMadeOnThePoolLookAsMadeInThePaint)
     d.painter().glowStrokesOnPool = true;
 }
 
+// The held peaks' fills are covered on the pool with the glow strokes: with peaks that move
+// apart from the live level, every frame has the bytes of fills covered in the paint itself,
+// the whole display and a part of it (a clip of its own).
+TEST (DirectRaster, PeakFillsCoveredOnThePoolLookAsCoveredInThePaint)
+{
+    Rig rig (48000.0);
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 4; ++b)
+        addBand (*rig.processor, b, b % 5, 90.0f * std::pow (2.5f, (float) b), (float) (b % 3) - 1.0f, 1.0f, 1, 3);
+    double t = 1000.0;
+    for (int i = 0; i < 60; ++i)
+        d.tick (t += 16.7);
+    auto renderPart = [&d]
+    {
+        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (d.getWidth() / 5, d.getHeight() / 6, d.getWidth() / 2, d.getHeight() / 2);
+        d.paintEntireComponent (g, true);
+        return image;
+    };
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            auto& level = d.analyser().levelDb[(size_t) lane];
+            auto& peak = d.analyser().peakDb[(size_t) lane];
+            for (size_t k = 0; k < level.size(); ++k)
+            {
+                const float tilt = -40.0f - 4.0f * std::log2 (std::max ((float) k, 1.0f) / 40.0f);
+                level[k] = tilt + 9.0f * (float) std::sin ((double) k * 0.07 + 1.3 * frame + lane);
+                peak[k] = tilt + 10.0f + 6.0f * (float) std::sin ((double) k * 0.031 - 0.7 * frame + lane);
+            }
+        }
+        d.analyser().laneSilent = { false, false };
+        for (bool part : { false, true })
+        {
+            d.painter().glowStrokesOnPool = true;
+            const auto onPool = part ? renderPart() : editortest::renderEntire (d);
+            d.painter().glowStrokesOnPool = false;
+            const auto inPaint = part ? renderPart() : editortest::renderEntire (d);
+            EXPECT_EQ (largestDifference (onPool, inPaint), 0) << "frame " << frame << (part ? " part" : "");
+        }
+    }
+    d.painter().glowStrokesOnPool = true;
+}
+
 TEST (DirectRaster, ASolidFillHasTheRenderersBytes)
 {
     std::mt19937 gen (17);
