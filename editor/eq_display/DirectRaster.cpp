@@ -362,23 +362,60 @@ namespace directraster
             return moved;
         }
 
-        /** The renderer's colour table for a moved gradient, three entries per pixel of its
-            length, and its iterator over it. */
+        /** The renderer's iterator over its colour table for a moved gradient, three entries
+            per pixel of its length. The table itself is made in full only for an upright
+            gradient (a colour per row); a flat one keeps its stops and the end of each stop's
+            run of entries, and columnColours works out the entries of the columns it needs. */
         Linear colourTable (const juce::ColourGradient& moved, GradientScratch& scratch)
         {
             const int entries = juce::jlimit (1, juce::jmax (1, (moved.getNumColours() - 1) << 8),
                                               3 * (int) moved.point1.getDistanceFrom (moved.point2));
-            scratch.lookup.resize ((size_t) entries);
-            moved.createLookupTable (scratch.lookup.data(), entries);
+            if (std::abs (moved.point1.x - moved.point2.x) < 0.001f)   // upright, as the iterator takes it
+            {
+                scratch.lookup.resize ((size_t) entries);
+                moved.createLookupTable (scratch.lookup.data(), entries);
+                return Linear (moved, {}, scratch.lookup.data(), entries - 1);
+            }
+            // The table's runs as createLookupTable lays them: stop j's run blends stop j - 1
+            // into stop j and ends where stop j's position falls in the table, no earlier
+            // than the run before it ends.
+            const int stops = moved.getNumColours();
+            scratch.stops.resize ((size_t) stops);
+            scratch.runEnds.resize ((size_t) stops);
+            int index = 0;
+            for (int j = 0; j < stops; ++j)
+            {
+                scratch.stops[(size_t) j] = moved.getColour (j).getPixelARGB();
+                if (j > 0)
+                    index = std::max (index, juce::roundToInt (moved.getColourPosition (j) * (entries - 1)));
+                scratch.runEnds[(size_t) j] = index;
+            }
             return Linear (moved, {}, scratch.lookup.data(), entries - 1);
         }
 
-        /** The colour of each column from `from` to `to` (a flat gradient's), into scratch.columns. */
+        /** Entry `k` of a flat gradient's table, as createLookupTable fills it. */
+        juce::PixelARGB entryOf (const GradientScratch& scratch, int k)
+        {
+            const auto j
+                = (size_t) (std::upper_bound (scratch.runEnds.begin(), scratch.runEnds.end(), k) - scratch.runEnds.begin());
+            if (j >= scratch.runEnds.size())
+                return scratch.stops.back();
+            const int runStart = scratch.runEnds[j - 1], length = scratch.runEnds[j] - runStart;
+            auto pixel = scratch.stops[j - 1];
+            pixel.tween (scratch.stops[j], (juce::uint32) (((k - runStart) << 8) / length));
+            return pixel;
+        }
+
+        /** The colour of each column from `from` to `to` (a flat gradient's), into
+            scratch.columns: the entry the renderer's iterator picks for it. */
         void columnColours (const Linear& rows, int from, int to, GradientScratch& scratch)
         {
             scratch.columns.resize ((size_t) std::max (to - from, 0));
             for (int x = from; x < to; ++x)
-                scratch.columns[(size_t) (x - from)] = rows.getPixel (x);
+            {
+                const int k = juce::jlimit (0, rows.numEntries, (x * rows.scale - rows.start) >> (int) Linear::numScaleBits);
+                scratch.columns[(size_t) (x - from)] = entryOf (scratch, k);
+            }
         }
     }
 

@@ -62,7 +62,8 @@ namespace directraster
         from frame to frame. */
     struct GradientScratch
     {
-        std::vector<juce::PixelARGB> lookup, columns;
+        std::vector<juce::PixelARGB> lookup, columns, stops;
+        std::vector<int> runEnds;
         PathCoverage coverage;
     };
 

@@ -145,7 +145,13 @@ public:
 
     void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
                          juce::Path& linePath, juce::Path& fillPath) const;
-    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha) const;
+    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha,
+                         const PathCoverage* made = nullptr) const;
+    /** Builds lane `peaks`'s fill under its held peaks into `job` and, with the glow strokes
+        on the pool, starts its coverage there for the clip `g` has now; false where the
+        coverage is left to the fill. */
+    bool startPeakFill (juce::Graphics&, const TracePaintArgs&, FillCoverage& job, const float* peaks, float bottom,
+                        float height);
     /** Sets a live line's glow strokes to be made (on the stroke pool, unless
         glowStrokesOnPool is off) for the clip `g` has now. */
     void startGlowStrokes (juce::Graphics&, TraceStrokes&, const juce::Path& line);
@@ -244,6 +250,8 @@ public:
     juce::Path liveTracePath, liveFillPath, lowerTracePath;
     /** The two lanes' glow strokes, made while the analyser's shapes are drawn. */
     TraceStrokes upperGlowStrokes, lowerGlowStrokes;
+    /** The two lanes' peak fills and their coverage, made with the glow strokes. */
+    FillCoverage upperPeakFill, lowerPeakFill;
     /** Makes the glow strokes on the paint's own thread when false (tests compare the two). */
     bool glowStrokesOnPool = true;
     /** The live path's points, and those thinned for the focus band's wide strokes. */

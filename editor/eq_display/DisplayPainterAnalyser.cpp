@@ -209,7 +209,8 @@ void DisplayPainter::buildTracePath (const TracePaintArgs& args, const float* le
     }
 }
 
-void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPath, juce::Colour colour, float bottom, float alpha) const
+void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPath, juce::Colour colour, float bottom,
+                                     float alpha, const PathCoverage* made) const
 {
     if (fillPath.isEmpty())
         return;
@@ -220,7 +221,7 @@ void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPa
                                colour.withAlpha (0.0f), 0.0f, bottom, false);
     haze.addColour (0.35, colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * 0.12f)));
     // Straight into the pixels where the context allows: a row's colour over its runs.
-    if (directraster::fillWithGradient (g, fillPath, haze, gradientScratch))
+    if (directraster::fillWithGradient (g, fillPath, haze, gradientScratch, made))
         return;
     g.setGradientFill (haze);
     g.fillPath (fillPath);
@@ -258,6 +259,20 @@ void DisplayPainter::focusTraceLine (const juce::Path& line, std::vector<juce::P
         if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
             points.push_back ({ it.x1, it.y1 });
     scenedraw::thinPolyline (points, 0.05f, thin);
+}
+
+bool DisplayPainter::startPeakFill (juce::Graphics& g, const TracePaintArgs& traceArgs, FillCoverage& job, const float* peaks,
+                                    float bottom, float height)
+{
+    juce::Path line, fill;
+    buildTracePath (traceArgs, peaks, bottom, height, line, fill);
+    juce::Rectangle<int> clipBounds;
+    juce::Point<int> offset;
+    const bool covered = glowStrokesOnPool && ! fill.isEmpty() && directraster::coverageFrame (g, clipBounds, offset);
+    job.prepare (fill, clipBounds, offset);
+    if (covered)
+        job.startOn (strokePoolOf());
+    return covered;
 }
 
 void DisplayPainter::finishGlowStrokes (TraceStrokes& strokes)
@@ -681,6 +696,13 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
         display.focusGlow().startTraceStrokes (g, focusThinPoints, focus, strokePoolOf());
     }
 
+    // The held peaks' fills, covered on the pool with the strokes.
+    bool lowerPeakMade = false, upperPeakMade = false;
+    if (lowerOn)
+        lowerPeakMade = startPeakFill (g, traceArgs, lowerPeakFill, analyser.peakDb[1].data(), plotBottom, lowerHeight);
+    if (mainOn)
+        upperPeakMade = startPeakFill (g, traceArgs, upperPeakFill, analyser.peakDb[0].data(), upperBottom, upperHeight);
+
     if (lowerOn || mainOn)
     {
         // 6. Clear exactly what the last frame drew.
@@ -723,9 +745,8 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     // 9. Lower lane traces
     if (lowerOn)
     {
-        juce::Path line, fill;
-        buildTracePath (traceArgs, analyser.peakDb[1].data(), plotBottom, lowerHeight, line, fill);
-        fillUnderTrace (g, fill, opaque (model.analyzerColourDim()), plotBottom, al * 0.34f);
+        const PathCoverage* made = lowerPeakMade ? &lowerPeakFill.finished() : nullptr;
+        fillUnderTrace (g, lowerPeakFill.fill(), opaque (model.analyzerColourDim()), plotBottom, al * 0.34f, made);
         finishGlowStrokes (lowerGlowStrokes);
         drawGlowLine (g, lowerGlowStrokes, opaque (model.analyzerColourDim()), plotBottom, al);
     }
@@ -733,9 +754,8 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     // 10. Main lane traces
     if (mainOn)
     {
-        juce::Path line, fill;
-        buildTracePath (traceArgs, analyser.peakDb[0].data(), upperBottom, upperHeight, line, fill);
-        fillUnderTrace (g, fill, opaque (model.analyzerColour()), upperBottom, am * 0.36f);
+        const PathCoverage* made = upperPeakMade ? &upperPeakFill.finished() : nullptr;
+        fillUnderTrace (g, upperPeakFill.fill(), opaque (model.analyzerColour()), upperBottom, am * 0.36f, made);
         finishGlowStrokes (upperGlowStrokes);
         drawGlowLine (g, upperGlowStrokes, opaque (model.analyzerColour()), upperBottom, am);
     }

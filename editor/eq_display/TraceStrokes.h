@@ -63,3 +63,55 @@ private:
     std::array<juce::Path, maxStrokes> outlines;
     std::array<PathCoverage, maxStrokes> coverages;
 };
+
+/** A trace's fill (the haze under its held peaks) outlined and covered ahead of its draw in
+    the same way: the renderer's coverage of the fill under the clip its draw will meet, made
+    on the pool while the layers under it are drawn, or on the calling thread where it was
+    not started there. */
+class FillCoverage : public ClaimedJob
+{
+public:
+    FillCoverage()
+        : ClaimedJob ("fill coverage")
+    {
+    }
+
+    /** Sets up the next work for `fill` (copied) under the clip bounds and offset its draw
+        will meet (not while a start is unfinished). */
+    void prepare (const juce::Path& fill, juce::Rectangle<int> clipBounds, juce::Point<int> offset)
+    {
+        path = fill;
+        bounds = clipBounds;
+        shift = offset;
+        pool = nullptr;
+    }
+
+    /** Queues the work on `owner`. */
+    void startOn (juce::ThreadPool& owner)
+    {
+        pool = &owner;
+        start (owner);
+    }
+
+    /** The coverage, made here where no pool thread made it; the job is let go of after. */
+    const PathCoverage& finished()
+    {
+        if (pool != nullptr)
+            finish (*pool);
+        else
+            work();
+        pool = nullptr;
+        return made;
+    }
+
+    const juce::Path& fill() const noexcept { return path; }
+
+private:
+    void work() override { made.build (bounds, path, juce::AffineTransform::translation (shift)); }
+
+    juce::Path path;
+    juce::Rectangle<int> bounds;
+    juce::Point<int> shift;
+    juce::ThreadPool* pool = nullptr;
+    PathCoverage made;
+};

@@ -181,6 +181,53 @@ TEST (DirectRaster, ALinearGradientFillHasTheRenderersBytes)
             }
 }
 
+// A gradient lying flat takes each column's colour from the renderer's table without the
+// table being made in full: its runs worked out stop by stop must give the same entries where
+// stops share a position, where there are more stops than entries (runs of no entries), where
+// the gradient runs right to left, and where it reaches far past the image.
+TEST (DirectRaster, AFlatGradientsColumnsAreTheRenderersTableEntries)
+{
+    std::mt19937 gen (17);
+    const auto points = trace (gen, 4.0f, 196.0f, 120.0f);
+    const auto outline = outlineOf (points, 120.0f);
+    auto stopped = [] (juce::ColourGradient gradient, std::initializer_list<double> at)
+    {
+        int n = 0;
+        for (double p : at)
+            gradient.addColour (p, juce::Colour::fromHSV ((float) (++n) / 7.0f, 0.7f, 1.0f, (float) (n % 3 + 1) / 3.0f));
+        return gradient;
+    };
+    const juce::Colour a (0x40ff2080), b (0xf020ffc0);
+    juce::ColourGradient crowded (a, 60.0f, 0.0f, b, 62.0f, 0.0f, false);   // 2 px: few entries for many stops
+    for (int stop = 1; stop < 30; ++stop)
+        crowded.addColour (stop / 30.0, juce::Colour::fromHSV ((float) stop / 30.0f, 0.6f, 1.0f, 0.8f));
+    const juce::ColourGradient cases[] = {
+        stopped (juce::ColourGradient (a, 10.0f, 0.0f, b, 190.0f, 0.0f, false), { 0.25, 0.25, 0.5, 0.5, 0.75 }),
+        stopped (juce::ColourGradient (a, 185.0f, 0.0f, b, 15.0f, 0.0f, false), { 0.1, 0.6, 0.6, 0.9 }),   // right to left
+        stopped (juce::ColourGradient (a, -900.0f, 0.0f, b, 1300.0f, 0.0f, false), { 0.45, 0.5, 0.55 }),   // far past the image
+        crowded,
+        juce::ColourGradient (a, 70.3f, 0.0f, b, 130.8f, 0.0f, false),   // two stops
+    };
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (size_t c = 0; c < std::size (cases); ++c)
+        {
+            SCOPED_TRACE (juce::String (format) + " gradient " + juce::String ((int) c));
+            const auto backdrop = noise (format, 200, 140, gen, false);
+            auto expected = backdrop.createCopy(), actual = backdrop.createCopy();
+            {
+                juce::Graphics g (expected);
+                g.setGradientFill (cases[c]);
+                g.fillPath (outline);
+            }
+            {
+                juce::Graphics g (actual);
+                directraster::GradientScratch scratch;
+                ASSERT_TRUE (directraster::fillWithGradient (g, outline, cases[c], scratch));
+            }
+            EXPECT_TRUE (sameBytes (expected, actual));
+        }
+}
+
 // A coverage made ahead (on another thread, for the clip the fill was expected to meet) is
 // taken only where the fill meets that clip and offset; anywhere else the fill builds its
 // own and keeps the renderer's bytes. A coverage of another shape shows which one was used.
@@ -366,6 +413,53 @@ TEST (DirectRaster, GlowStrokesMadeOnThePoolLookAsMadeInThePaint)
         d.painter().glowStrokesOnPool = false;
         const auto inPaint = editortest::renderEntire (d);
         EXPECT_EQ (largestDifference (onPool, inPaint), 0) << "frame " << frame;
+    }
+    d.painter().glowStrokesOnPool = true;
+}
+
+// The held peaks' fills are covered on the pool with the glow strokes: with peaks that move
+// apart from the live level, every frame has the bytes of fills covered in the paint itself,
+// the whole display and a part of it (a clip of its own).
+TEST (DirectRaster, PeakFillsCoveredOnThePoolLookAsCoveredInThePaint)
+{
+    Rig rig (48000.0);
+    auto& d = *rig.display;
+    d.setView (1);
+    for (int b = 0; b < 4; ++b)
+        addBand (*rig.processor, b, b % 5, 90.0f * std::pow (2.5f, (float) b), (float) (b % 3) - 1.0f, 1.0f, 1, 3);
+    double t = 1000.0;
+    for (int i = 0; i < 60; ++i)
+        d.tick (t += 16.7);
+    auto renderPart = [&d]
+    {
+        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (d.getWidth() / 5, d.getHeight() / 6, d.getWidth() / 2, d.getHeight() / 2);
+        d.paintEntireComponent (g, true);
+        return image;
+    };
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            auto& level = d.analyser().levelDb[(size_t) lane];
+            auto& peak = d.analyser().peakDb[(size_t) lane];
+            for (size_t k = 0; k < level.size(); ++k)
+            {
+                const float tilt = -40.0f - 4.0f * std::log2 (std::max ((float) k, 1.0f) / 40.0f);
+                level[k] = tilt + 9.0f * (float) std::sin ((double) k * 0.07 + 1.3 * frame + lane);
+                peak[k] = tilt + 10.0f + 6.0f * (float) std::sin ((double) k * 0.031 - 0.7 * frame + lane);
+            }
+        }
+        d.analyser().laneSilent = { false, false };
+        for (bool part : { false, true })
+        {
+            d.painter().glowStrokesOnPool = true;
+            const auto onPool = part ? renderPart() : editortest::renderEntire (d);
+            d.painter().glowStrokesOnPool = false;
+            const auto inPaint = part ? renderPart() : editortest::renderEntire (d);
+            EXPECT_EQ (largestDifference (onPool, inPaint), 0) << "frame " << frame << (part ? " part" : "");
+        }
     }
     d.painter().glowStrokesOnPool = true;
 }

@@ -85,3 +85,66 @@ TEST (TraceStrokes, EachStartMakesTheStrokesOfItsOwnLine)
     strokes.make();
     EXPECT_EQ (strokes.coverage (0), nullptr);
 }
+
+// A trace's fill covered ahead: each finish gives the coverage of the fill it was last given,
+// for its clip and offset, whether a pool thread made it, the pool was held busy (the caller
+// makes it) or it was never started.
+TEST (FillCoverage, EachFinishHasTheCoverageOfItsOwnFill)
+{
+    juce::ThreadPool pool (1);
+    juce::WaitableEvent release;
+    struct Holder : juce::ThreadPoolJob
+    {
+        juce::WaitableEvent& until;
+        juce::WaitableEvent started;
+        explicit Holder (juce::WaitableEvent& e)
+            : juce::ThreadPoolJob ("holder"),
+              until (e)
+        {
+        }
+        JobStatus runJob() override
+        {
+            started.signal();
+            until.wait();
+            return jobHasFinished;
+        }
+    };
+    enum class Start
+    {
+        onFreePool,
+        onBusyPool,
+        notStarted
+    };
+    const juce::Rectangle<int> clip { 0, 5, 620, 300 };
+    const juce::Point<int> offset { -4, 7 };
+    FillCoverage job;
+    Holder holder (release);
+    float phase = 0.0f;
+    for (auto how : { Start::onFreePool, Start::onBusyPool, Start::notStarted, Start::onFreePool })
+    {
+        SCOPED_TRACE ((int) how);
+        auto fill = wave (phase += 0.9f);
+        fill.lineTo (600.0f, 290.0f);
+        fill.lineTo (10.0f, 290.0f);
+        fill.closeSubPath();
+        if (how == Start::onBusyPool)
+        {
+            pool.addJob (&holder, false);
+            holder.started.wait();
+        }
+        job.prepare (fill, clip, offset);
+        if (how != Start::notStarted)
+            job.startOn (pool);
+        const auto& made = job.finished();
+        EXPECT_TRUE (job.fill() == fill);
+        EXPECT_TRUE (made.isFor (clip, juce::AffineTransform::translation (offset)));
+        const juce::EdgeTable table (clip, fill, juce::AffineTransform::translation (offset));
+        EXPECT_EQ (eventsOf (made), eventsOf (table));
+        if (how == Start::onBusyPool)
+        {
+            release.signal();
+            pool.waitForJobToFinish (&holder, -1);
+            pool.removeJob (&holder, false, -1);
+        }
+    }
+}
