@@ -289,8 +289,24 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
         }
         ch.knobTarget = knob;
         ch.offsetTargetDb = offsetDb;
+        const bool autoSwitched = st.mode >= 0 && ps.autoGain != st.autoGain;
         st.mode = m;
-        setDrive (ps, ch);
+        st.autoGain = ps.autoGain;
+        if (autoSwitched)
+        {
+            // The automatic gain switched moves the trim at once by the net level of the
+            // drive as played; where that raises the path, the rise joins the output's
+            // glide up. Taken at once, the automatic gain switched on under an input that
+            // had been low lifted the path by that much while a raised drive ramped up
+            // and the loop's reduction had still to catch it.
+            PathSettings was = ps;
+            was.autoGain = ! ps.autoGain;
+            setDrive (was, ch);
+            setDrive (ps, ch);
+            ch.outputDb -= std::max (0.0, levelDb (ps.trim / was.trim));
+        }
+        else
+            setDrive (ps, ch);
     }
 
     // 3. Block-wide settings.

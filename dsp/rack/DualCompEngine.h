@@ -34,6 +34,7 @@ struct DualCompChannelSteps
     int rampSamples = 0;    // left of the raised drive's ramp
     int catchSamples = 0;   // left in which the reduction rises at the catching attack
     int mode = -1;          // of the last block; -1: no block since the reset
+    bool autoGain = false;   // of the last block
 };
 
 /** The Dual Comp feedback compressor and limiter of a rack bay (two bays wide): two

@@ -162,6 +162,7 @@ Mm1Engine::Mm1Engine()
 void mm1Reset (Mm1Engine& e) noexcept
 {
     e.liftEnvelope = 0.0;
+    e.limiterGainSet = false;
     e.zeroDelayGain = 1.0;
     e.zeroDelayWarmth = 0;
     for (auto& d : e.detectors)
@@ -273,7 +274,7 @@ namespace
     {
         Mm1DetectorSettings detector;
         int style = 0;
-        double wetMakeup = 1.0, dryGain = 1.0, sideGain = 1.0, limiterGain = 1.0;
+        double wetMakeup = 1.0, dryGain = 1.0, sideGain = 1.0, limiterDb = 0.0, limiterRise = 1.0;
         double mix = 1.0, trim = 1.0, liftTarget = 1.0;
         double liftGlide = 1.0, zeroDelayRelease = 1.0;
     };
@@ -294,13 +295,32 @@ namespace
         b.wetMakeup = tableFactor (mm1WetMakeupDb (style), q, u, limiterDb);
         b.dryGain = tableFactor (mm1DryGainDb (style), q, u, limiterDb);
         b.sideGain = tableFactor (mm1SideGainDb(), q, u, limiterDb);
-        b.limiterGain = std::pow (10.0, limiterDb / 20.0);
+        b.limiterDb = limiterDb;
+        b.limiterRise = 1.0 - std::exp (-1.0 / (0.015 * fs));
         b.mix = std::isfinite (p.mm_mix) ? std::clamp ((double) p.mm_mix, 0.0, 100.0) * 0.01 : 1.0;
         b.trim = std::pow (10.0, (std::isfinite (p.mm_trim) ? std::clamp ((double) p.mm_trim, -1.0, 0.0) : 0.0) / 20.0);
         b.liftTarget = (std::isfinite (p.mm_lift) ? std::clamp ((double) p.mm_lift, 0.0, 1.0) : 0.0) + 1.0;
         b.liftGlide = 1.0 - std::exp (-1.0 / (0.01 * fs));
         b.zeroDelayRelease = 1.0 - std::exp (-1.0 / (0.05 * fs));
         return b;
+    }
+
+    /** The limiter gain for the next sample: up on its glide, down at once. */
+    double limiterGainNow (Mm1Engine& e, const BlockSettings& b) noexcept
+    {
+        if (e.limiterGainSet && b.limiterDb == e.limiterGainDb)
+            return e.limiterGain;
+        if (! e.limiterGainSet || b.limiterDb < e.limiterGainDb)
+            e.limiterGainDb = b.limiterDb;
+        else
+        {
+            e.limiterGainDb += (b.limiterDb - e.limiterGainDb) * b.limiterRise;
+            if (b.limiterDb - e.limiterGainDb < 1.0e-7)
+                e.limiterGainDb = b.limiterDb;
+        }
+        e.limiterGainSet = true;
+        e.limiterGain = std::pow (10.0, e.limiterGainDb / 20.0);
+        return e.limiterGain;
     }
 
     /** The lift: up to liftTarget for quiet passages, falling to 1 as the level nears
@@ -489,10 +509,11 @@ void mm1Process (Mm1Engine& e, float* const* channels, int numChannels, int numS
         for (int i = 0; i < n; ++i)
         {
             double yL, yR;
+            const double limiterGain = limiterGainNow (e, b);
             if (zeroDelay && ! kernelsIn)
             {
-                yL = e.inputCopy[0][(size_t) i] * b.limiterGain;
-                yR = e.inputCopy[1][(size_t) i] * b.limiterGain;
+                yL = e.inputCopy[0][(size_t) i] * limiterGain;
+                yR = e.inputCopy[1][(size_t) i] * limiterGain;
             }
             else
             {
@@ -511,8 +532,8 @@ void mm1Process (Mm1Engine& e, float* const* channels, int numChannels, int numS
 
                 double wetL, wetR;
                 styleStage (e, b, band, ahead, wetL, wetR, reductionMax);
-                yL = ((1.0 - b.mix) * band[0] * b.dryGain + b.mix * wetL) * b.limiterGain;
-                yR = ((1.0 - b.mix) * band[1] * b.dryGain + b.mix * wetR) * b.limiterGain;
+                yL = ((1.0 - b.mix) * band[0] * b.dryGain + b.mix * wetL) * limiterGain;
+                yR = ((1.0 - b.mix) * band[1] * b.dryGain + b.mix * wetR) * limiterGain;
                 applyLift (e, b, yL, yR);
             }
 

@@ -103,6 +103,11 @@ struct Mm1Engine
 
     double zeroDelayGain = 1.0;
     double blockMinimumGain = 1.0;
+    /** The limiter gain as played, in dB: a raised one glides up (15 ms), a lowered one is
+        taken at once. Taken at once, a gain raised under a lift turned down lifted the
+        program by the lift's old factor until the lift's glide had come down. */
+    double limiterGainDb = 0.0, limiterGain = 1.0;
+    bool limiterGainSet = false;   // false: the next block takes its gain at once
     double liftFactor = 1.0;
     double liftEnvelope = 0.0;
     double liftAttack = 1.0, liftRelease = 1.0;

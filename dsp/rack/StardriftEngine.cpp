@@ -147,6 +147,14 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
     e.ratioWas = ratio;
     const bool link = p.e_link && count == 2;
 
+    // The output high-pass switched out rests, so that switched in it starts from rest.
+    // Left holding the past it last played, it came back on memories of long ago and
+    // played them at their old level over the new program.
+    if (! p.e_ahp)
+        for (auto& c : e.channel)
+            for (auto& s : c.outputHighPass)
+                s = {};
+
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
 
     for (int n = 0; n < numSamples; ++n)

@@ -260,10 +260,15 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         const double m = std::abs (mix - mixNow) < 1.0e-9 ? (mixNow = mix) : mixNow;
         // A polarity change passes through zero in 2 ms: on the gains' 10 ms, the input
         // stood near its old, flipped value while the level and output after it rose, and
-        // the old polarity's wet met the dry in phase (7 dB over both settings).
-        inputGain = toneGlideGain (inputGain, inputGainTarget, inputGain * inputGainTarget < 0.0 ? flip : smooth);
+        // the old polarity's wet met the dry in phase (7 dB over both settings). A lowered
+        // input or level falls in 2 ms too: on the 10 ms the stages after them still ran hot
+        // while a switch (the equaliser switched out, another input) raised what reached them
+        // at once (7 dB).
+        inputGain = toneGlideGain (
+            inputGain, inputGainTarget,
+            inputGain * inputGainTarget < 0.0 || std::abs (inputGainTarget) < std::abs (inputGain) ? flip : smooth);
         eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
-        levelGain = toneGlideGain (levelGain, levelTarget, smooth);
+        levelGain = toneGlideGain (levelGain, levelTarget, std::abs (levelTarget) < std::abs (levelGain) ? flip : smooth);
         outputGain = toneGlideGain (outputGain, outputTarget, smooth);
 
         double x[2] {};

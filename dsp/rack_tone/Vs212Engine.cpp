@@ -439,7 +439,9 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
         polarityNow += (polarityTarget - polarityNow) * sampleGlide;
         gainNow[0] = polarityNow * std::exp (logGainNow[0]);
         gainNow[1] = std::exp (logGainNow[1]);
-        mixNow += (mix - mixNow) * sampleGlide;
+        // A lowered mix falls in 2 ms, as the lowered gains do: on the 15 ms it still weighed
+        // the wet path while a raised mic gain drove it into the curve (6 dB).
+        mixNow += (mix - mixNow) * (mix < mixNow ? fallGlide : sampleGlide);
 
         double x[2] {};
         float dry[2] {};

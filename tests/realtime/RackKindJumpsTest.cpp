@@ -519,6 +519,11 @@ namespace
         { ModuleKind::gb4k, 161, "mix raised at once over a threshold lowered at a slow attack" },
         { ModuleKind::ds1, 199, "split band at once on delayed audio reduced as a whole" },
         { ModuleKind::hx69, 73, "polarity crossing over under a wet path's shape switched at once" },
+        { ModuleKind::dualComp, 145, "automatic gain switched on at a low input: its raise taken at once" },
+        { ModuleKind::stardrift, 203, "output high-pass switched in on memories of long ago" },
+        { ModuleKind::nv73, 215, "level and input lowered on the 10 ms glide under the equaliser switched out" },
+        { ModuleKind::vs212, 216, "mix lowered on the 15 ms glide under a mic gain raised into the curve" },
+        { ModuleKind::mm1, 218, "limiter gain raised at once under a lift still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -324,3 +324,40 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
             << c.what << ": before " << jump.before << ", after " << jump.after;
     }
 }
+
+TEST (DualCompEngine, AutomaticGainSwitchedOnUnderALowInputGlidesItsRaiseUp)
+{
+    // Colour mode (no loop): the automatic gain switched on with the input knob at its
+    // lowest raises the path by the input's net loss (and the output knob's, now out of
+    // play). That raise rises on the output's 15 ms glide in dB: taken at once it met a
+    // compressing loop before its reduction had caught up.
+    auto bay = dualBay (0);
+    auto& p = bay.params.dualComp;
+    p.d_link = true;
+    p.d_in1 = 0.0f;
+    p.d_out1 = 0.3f;
+    p.d_auto = false;
+    p.d_analog = false;
+    const int ms = 48;
+    auto peakOver = [] (const std::vector<float>& v, int from, int to)
+    {
+        float m = 0.0f;
+        for (int i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[(size_t) i]));
+        return (double) m;
+    };
+    auto a = sine (4000.0, 0.01, 4800), b = a;
+    bay.run (a, b, 480);
+    const double before = peakOver (a, 4800 - 5 * ms, 4800);
+    p.d_auto = true;
+    auto c = sine (4000.0, 0.01, 9600), d = c;
+    bay.run (c, d, 480);
+    const double after = peakOver (c, 9600 - 5 * ms, 9600);
+    const double stepDb = 20.0 * std::log10 (after / before);
+    ASSERT_GT (stepDb, 6.0);
+    const double firstDb = 20.0 * std::log10 (peakOver (c, 0, ms / 2) / before);
+    EXPECT_LT (firstDb, 0.1 * stepDb) << "step " << stepDb;
+    // After one time constant about 63 % of the step in dB is made up.
+    const double at15Db = 20.0 * std::log10 (peakOver (c, 15 * ms - ms / 2, 15 * ms + ms / 2) / before);
+    EXPECT_NEAR (at15Db / stepDb, 1.0 - std::exp (-1.0), 0.08) << "step " << stepDb;
+}

@@ -172,3 +172,25 @@ TEST (StardriftEngine, HeadroomDrivesHarderAndTakesItBack)
     for (size_t i = 0; i < hot.size(); i += 7)
         ASSERT_NEAR (hot[i], unity[i] / headGain, 2e-6);
 }
+
+TEST (StardriftEngine, OutputHighPassSwitchedInStartsFromRest)
+{
+    // The high-pass played a loud program, then rested switched out; switched in again
+    // under a quiet one, it starts from rest instead of replaying the loud past.
+    auto bay = stardriftBay (0);
+    auto& p = bay.params.stardrift;
+    p.e_ahp = true;
+    auto loud = sine (30.0, 0.9, 2400), loudRight = loud;
+    bay.run (loud, loudRight, 480);
+    p.e_ahp = false;
+    auto quiet = sine (1000.0, 0.001, 960), quietRight = quiet;
+    bay.run (quiet, quietRight, 480);
+    const float level = *std::max_element (quiet.begin() + 480, quiet.end());
+    p.e_ahp = true;
+    auto again = sine (1000.0, 0.001, 960), againRight = again;
+    bay.run (again, againRight, 480);
+    float peak = 0.0f;
+    for (float v : again)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_LT (peak, 2.0f * level);
+}
