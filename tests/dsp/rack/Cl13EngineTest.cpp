@@ -70,6 +70,25 @@ namespace
         }
         return 10.0 * std::log10 (a / b);
     }
+
+    /** Noise of peak 0.5 (24576 samples) from a seed. */
+    std::vector<float> loudNoise (unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+        std::vector<float> in (24576);
+        for (auto& v : in)
+            v = u (rng);
+        return in;
+    }
+
+    float peakOf (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (v[i]));
+        return p;
+    }
 }
 
 TEST (Cl13, NeutralHardClipPassesDelayedAndClampsAboveOne)
@@ -220,18 +239,7 @@ TEST (Cl13, MonoBayLeavesTheSecondChannelAlone)
 TEST (Cl13, AMixJumpWhileTheOutputGainGlidesStaysNearBothSettings)
 {
     Cl13Rig rig;
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
-    std::vector<float> in (24576);
-    for (auto& v : in)
-        v = u (rng);
-    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float p = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            p = std::max (p, std::abs (v[i]));
-        return p;
-    };
+    const auto in = loudNoise (3);
 
     rig.params.cl_in = 8.0f;
     rig.params.cl_ceil = -5.0f;
@@ -260,18 +268,7 @@ TEST (Cl13, CeilingAndOutputMovedAgainstEachOtherStayBetweenBothSettings)
         { -1.1f, -7.6f, -22.2f, 17.4f },
         { -24.0f, 24.0f, 0.0f, -24.0f },
     };
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
-    std::vector<float> in (24576);
-    for (auto& v : in)
-        v = u (rng);
-    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float p = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            p = std::max (p, std::abs (v[i]));
-        return p;
-    };
+    const auto in = loudNoise (5);
     for (const auto& c : cases)
     {
         Cl13Rig rig;

@@ -7,11 +7,13 @@
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/support/EditorHarness.h"
+#include "tests/editor/support/ImageCompare.h"
 
 #include <cmath>
 #include <random>
 
 using namespace displaytest;
+using editortest::differingPixels;
 
 namespace
 {
@@ -84,16 +86,6 @@ namespace
         Rig rig;
         double seconds = 3.0;
     };
-
-    /** Pixels that differ between two images of one size. */
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return n;
-    }
 }
 
 TEST (FocusGlow, WeightsByShape)

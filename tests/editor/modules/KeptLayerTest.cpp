@@ -4,8 +4,11 @@
 // A layer told when its picture follows the clock paints the component again then.
 
 #include "editor/modules/KeptLayer.h"
+#include "tests/editor/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
+
+using editortest::differingPixels;
 
 namespace
 {
@@ -56,15 +59,6 @@ namespace
         }
         ground.paintEntireComponent (g, true);
         return image;
-    }
-
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return n;
     }
 }
 
