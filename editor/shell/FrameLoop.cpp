@@ -346,9 +346,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    // Taken in a frame that repaints the logo, so that the window paints both at once
-    // (at rest a paint of its own for each costs about twice the instructions).
-    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && frames.logoStampMs == now)
+    if (now - frames.stamp66Ms >= 66.0 && repaintFrame)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;
