@@ -278,7 +278,7 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
 
     header.writeBadgeTexts();
 
-    if (now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
+    if (false && now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
     {
         frames.logoStampMs = now;
         header.logoButton.repaint();
@@ -346,7 +346,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (now - frames.stamp66Ms >= 66.0 && repaintFrame)
+    if (false && now - frames.stamp66Ms >= 66.0 && repaintFrame)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;
