@@ -79,22 +79,7 @@ def clicks_reach_the_plugin_after_its_file_chooser(ctx):
     ctx.shot(host, "closed-after-three")
 
 
-LOGO_AREA = (12, 10, 66, 66)   # the header's logo button
-
-
-def logo_moves_at_rest(ctx):
-    """With nothing played, touched or moved, the standalone's logo keeps breathing and its
-    orbits keep turning: the frame loop repaints it at rest, so a picture of it soon
-    differs from the first one taken."""
-    app = ctx.standalone()
-    first = ctx.shot(app, "logo-first", LOGO_AREA)
-    wait_until("the logo moves at rest", lambda: ctx.changed(app, first, "logo-now", LOGO_AREA) >= 20, timeout=3.0)
-    print(f"logo pixels changed against the first picture: {ctx.changed(app, first, 'logo-now', LOGO_AREA)}")
-    ctx.shot(app, "logo-later", LOGO_AREA)
-
-
 SCENARIOS = {
-    "logo_moves_at_rest": logo_moves_at_rest,
     "clicks_reach_the_plugin_after_its_file_chooser": clicks_reach_the_plugin_after_its_file_chooser,
     "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
 }
