@@ -194,6 +194,51 @@ namespace directraster
     {
         /** A colour over a run of pixels as the renderer blends it: replaced where it is
             opaque, blended (four at a time on ARGB) where it is not. */
+#if defined(__SSE2__)
+        constexpr int rgbRunPixels = 16, rgbRunBytes = 48;
+
+        /** A translucent colour over whole runs of sixteen packed RGB pixels (three
+            registers of bytes), the number of pixels done returned. An RGB pixel's blend
+            treats every channel alike: the channel times 256 - alpha, shifted down 8, plus
+            the colour's (premultiplied) channel, held at 255; so the bytes go through it
+            in 16-bit lanes without regard to which channel each is, against the colour's
+            bytes laid out as sixteen pixels. */
+        int solidRgbRun (juce::uint8* bytes, juce::PixelARGB colour, int width) noexcept
+        {
+            if (width < rgbRunPixels)
+                return 0;
+            juce::PixelRGB pattern[rgbRunPixels];
+            for (auto& p : pattern)
+                p.set (colour);
+            const auto* from = reinterpret_cast<const juce::uint8*> (pattern);
+            const __m128i zero = _mm_setzero_si128();
+            __m128i low[3], high[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + 16 * k));
+                low[k] = _mm_unpacklo_epi8 (v, zero);
+                high[k] = _mm_unpackhi_epi8 (v, zero);
+            }
+            const __m128i keep = _mm_set1_epi16 ((short) (0x100 - colour.getAlpha()));
+            int i = 0;
+            for (; i + rgbRunPixels <= width; i += rgbRunPixels)
+            {
+                auto* run = bytes + 3 * i;
+                for (int k = 0; k < 3; ++k)
+                {
+                    auto* at = reinterpret_cast<__m128i*> (run + 16 * k);
+                    const __m128i v = _mm_loadu_si128 (at);
+                    const __m128i lo
+                        = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (v, zero), keep), 8), low[k]);
+                    const __m128i hi
+                        = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (v, zero), keep), 8), high[k]);
+                    _mm_storeu_si128 (at, _mm_packus_epi16 (lo, hi));
+                }
+            }
+            return i;
+        }
+#endif
+
         template <typename Pixel>
         void solidRun (Pixel* dest, int stride, juce::PixelARGB colour, int width) noexcept
         {
@@ -215,11 +260,15 @@ namespace directraster
                     _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                 }
             }
-            else if (rgbBytesAreArgbOrder && stride == 3)
+            else if (stride == (int) sizeof (juce::PixelRGB) && sizeof (juce::PixelRGB) == rgbRunBytes / rgbRunPixels)
             {
-                const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
-                for (; i + 6 <= width; i += 4)   // the load reads two pixels on
-                    storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
+                i = solidRgbRun (bytes, colour, width);
+                if (rgbBytesAreArgbOrder)
+                {
+                    const __m128i src = _mm_set1_epi32 ((int) colour.getNativeARGB());
+                    for (; i + 6 <= width; i += 4)   // the load reads two pixels on
+                        storeFourRgb (bytes + 3 * i, blendFour (loadFourRgb (bytes + 3 * i), src));
+                }
             }
 #endif
             for (; i < width; ++i)
@@ -393,28 +442,33 @@ namespace directraster
             return Linear (moved, {}, scratch.lookup.data(), entries - 1);
         }
 
-        /** Entry `k` of a flat gradient's table, as createLookupTable fills it. */
-        juce::PixelARGB entryOf (const GradientScratch& scratch, int k)
-        {
-            const auto j
-                = (size_t) (std::upper_bound (scratch.runEnds.begin(), scratch.runEnds.end(), k) - scratch.runEnds.begin());
-            if (j >= scratch.runEnds.size())
-                return scratch.stops.back();
-            const int runStart = scratch.runEnds[j - 1], length = scratch.runEnds[j] - runStart;
-            auto pixel = scratch.stops[j - 1];
-            pixel.tween (scratch.stops[j], (juce::uint32) (((k - runStart) << 8) / length));
-            return pixel;
-        }
-
         /** The colour of each column from `from` to `to` (a flat gradient's), into
             scratch.columns: the entry the renderer's iterator picks for it. */
         void columnColours (const Linear& rows, int from, int to, GradientScratch& scratch)
         {
             scratch.columns.resize ((size_t) std::max (to - from, 0));
+            // Neighbouring columns fall in the same run or the next, so the run is followed
+            // from column to column (either way) rather than searched for each: run j holds
+            // the entries from runEnds[j - 1] up to runEnds[j], and j == runs the last stop.
+            const auto& ends = scratch.runEnds;
+            const int runs = (int) ends.size();
+            int j = 1;
             for (int x = from; x < to; ++x)
             {
                 const int k = juce::jlimit (0, rows.numEntries, (x * rows.scale - rows.start) >> (int) Linear::numScaleBits);
-                scratch.columns[(size_t) (x - from)] = entryOf (scratch, k);
+                while (j < runs && ends[(size_t) j] <= k)
+                    ++j;
+                while (j > 1 && ends[(size_t) (j - 1)] > k)
+                    --j;
+                auto& out = scratch.columns[(size_t) (x - from)];
+                if (j >= runs)
+                {
+                    out = scratch.stops.back();
+                    continue;
+                }
+                const int runStart = ends[(size_t) (j - 1)];
+                out = scratch.stops[(size_t) (j - 1)];
+                out.tween (scratch.stops[(size_t) j], (juce::uint32) (((k - runStart) << 8) / (ends[(size_t) j] - runStart)));
             }
         }
     }
