@@ -111,89 +111,6 @@ namespace directraster
             }
         }
 
-        /** The renderer's gradient fill of an edge table for a gradient lying upright or
-            flat: each row (upright) or each column (flat) takes one colour of the table, as
-            the renderer picks it, and a run of fully covered pixels is blended four at a
-            time. */
-        template <typename Pixel>
-        struct LinearGradientFill
-        {
-            const juce::Image::BitmapData& data;
-            juce::RenderingHelpers::GradientPixelIterators::Linear* rows;   // upright: a colour per row
-            const juce::PixelARGB* columns;                                 // flat: column x's at columns[x - first]
-            int first = 0;
-            juce::uint8* line = nullptr;
-            juce::PixelARGB rowColour;
-
-            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
-            const juce::PixelARGB& colour (int x) const noexcept { return rows != nullptr ? rowColour : columns[x - first]; }
-
-            void setEdgeTableYPos (int y) noexcept
-            {
-                line = data.getLinePointer (y);
-                if (rows != nullptr)
-                {
-                    rows->setY (y);
-                    rowColour = rows->getPixel (0);
-                }
-            }
-            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour (x), (juce::uint32) level); }
-            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour (x)); }
-            void handleEdgeTableLine (int x, int width, int level) const noexcept
-            {
-                if (level < 0xff)
-                    blendRun (x, width, level);
-                else
-                    handleEdgeTableLineFull (x, width);
-            }
-            void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, 0xff); }
-
-            /** A run's colours at a level (0xff: full), four pixels at a time where SSE2 is
-                there, with the bytes of each pixel's own blend. */
-            void blendRun (int x, int width, int level) const noexcept
-            {
-                int i = 0;
-               #if defined (__SSE2__)
-                const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
-                auto four = [&] (int at) noexcept
-                {
-                    const __m128i src = rows != nullptr
-                                            ? same
-                                            : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + at - first)));
-                    return level < 0xff ? pixelblend::scaleFour (src, level) : src;
-                };
-                if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
-                {
-                    for (; i + 4 <= width; i += 4)
-                    {
-                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
-                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), four (i)));
-                    }
-                }
-                else if (rgbBytesAreArgbOrder && sizeof (Pixel) == rgbPixelBytes)
-                {
-                    if (data.pixelStride == rgbPixelBytes)
-                        for (; i + 6 <= width; i += 4)   // the load reads two pixels on
-                        {
-                            auto* p = line + (x + i) * rgbPixelBytes;
-                            storeFourRgb (p, blendFour (loadFourRgb (p), four (i)));
-                        }
-                }
-#endif
-                if (level < 0xff)
-                    for (; i < width; ++i)
-                        pixel (x + i)->blend (colour (x + i), (juce::uint32) level);
-                else
-                    for (; i < width; ++i)
-                        pixel (x + i)->blend (colour (x + i));
-            }
-        };
-    }
-
-    namespace
-    {
-        /** A colour over a run of pixels as the renderer blends it: replaced where it is
-            opaque, blended (four at a time on ARGB) where it is not. */
 #if defined(__SSE2__)
         constexpr int rgbRunPixels = 16, rgbRunBytes = 48;
 
@@ -239,6 +156,110 @@ namespace directraster
         }
 #endif
 
+        /** The renderer's gradient fill of an edge table for a gradient lying upright or
+            flat: each row (upright) or each column (flat) takes one colour of the table, as
+            the renderer picks it, and a run of fully covered pixels is blended four at a
+            time. */
+        template <typename Pixel>
+        struct LinearGradientFill
+        {
+            const juce::Image::BitmapData& data;
+            juce::RenderingHelpers::GradientPixelIterators::Linear* rows;   // upright: a colour per row
+            const juce::PixelARGB* columns;                                 // flat: column x's at columns[x - first]
+            int first = 0;
+            juce::uint8* line = nullptr;
+            juce::PixelARGB rowColour;
+
+            Pixel* pixel (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * data.pixelStride); }
+            const juce::PixelARGB& colour (int x) const noexcept { return rows != nullptr ? rowColour : columns[x - first]; }
+
+            void setEdgeTableYPos (int y) noexcept
+            {
+                line = data.getLinePointer (y);
+                if (rows != nullptr)
+                {
+                    rows->setY (y);
+                    rowColour = rows->getPixel (0);
+                }
+            }
+            void handleEdgeTablePixel (int x, int level) const noexcept { pixel (x)->blend (colour (x), (juce::uint32) level); }
+            void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (colour (x)); }
+            void handleEdgeTableLine (int x, int width, int level) const noexcept
+            {
+                if (level < 0xff)
+                    blendRun (x, width, level);
+                else
+                    handleEdgeTableLineFull (x, width);
+            }
+            void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, 0xff); }
+
+            /** A run's colours at a level (0xff: full), four pixels at a time where SSE2 is
+                there (an upright gradient's row on packed RGB sixteen), with the bytes of
+                each pixel's own blend. */
+            void blendRun (int x, int width, int level) const noexcept
+            {
+                int i = 0;
+#if defined(__SSE2__)
+                if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
+                {
+                    // An upright gradient's row is one colour: taken at the level as the
+                    // pixel's blend at an extra alpha takes it, then sixteen at a time.
+                    if (rows != nullptr && data.pixelStride == rgbPixelBytes && rgbPixelBytes * rgbRunPixels == rgbRunBytes)
+                    {
+                        auto source = rowColour;
+                        if (level < 0xff)
+                        {
+                            const auto e = (juce::uint32) level;
+                            source.setARGB (
+                                (juce::uint8) ((source.getAlpha() * e) >> 8), (juce::uint8) ((source.getRed() * e) >> 8),
+                                (juce::uint8) ((source.getGreen() * e) >> 8), (juce::uint8) ((source.getBlue() * e) >> 8));
+                        }
+                        i = solidRgbRun (line + x * rgbPixelBytes, source, width);
+                    }
+                }
+#endif
+#if defined(__SSE2__)
+                const __m128i same = _mm_set1_epi32 ((int) rowColour.getNativeARGB());
+                auto four = [&] (int at) noexcept
+                {
+                    const __m128i src = rows != nullptr
+                                            ? same
+                                            : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columns + (x + at - first)));
+                    return level < 0xff ? pixelblend::scaleFour (src, level) : src;
+                };
+                if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
+                {
+                    for (; i + 4 <= width; i += 4)
+                    {
+                        auto* p = reinterpret_cast<__m128i*> (line + (x + i) * data.pixelStride);
+                        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), four (i)));
+                    }
+                }
+                else if (rgbBytesAreArgbOrder && sizeof (Pixel) == rgbPixelBytes)
+                {
+                    if (data.pixelStride == rgbPixelBytes)
+                        for (; i + 6 <= width; i += 4)   // the load reads two pixels on
+                        {
+                            auto* p = line + (x + i) * rgbPixelBytes;
+                            storeFourRgb (p, blendFour (loadFourRgb (p), four (i)));
+                        }
+                }
+#endif
+                if (level < 0xff)
+                    for (; i < width; ++i)
+                        pixel (x + i)->blend (colour (x + i), (juce::uint32) level);
+                else
+                    for (; i < width; ++i)
+                        pixel (x + i)->blend (colour (x + i));
+            }
+        };
+    }
+
+    namespace
+    {
+        /** A colour over a run of pixels as the renderer blends it: replaced where it is
+            opaque, blended (four at a time on ARGB) where it is not. */
+
         template <typename Pixel>
         void solidRun (Pixel* dest, int stride, juce::PixelARGB colour, int width) noexcept
         {
@@ -260,7 +281,7 @@ namespace directraster
                     _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), src));
                 }
             }
-            else if (stride == (int) sizeof (juce::PixelRGB) && sizeof (juce::PixelRGB) == rgbRunBytes / rgbRunPixels)
+            else if (stride == (int) sizeof (juce::PixelRGB) && sizeof (juce::PixelRGB) * rgbRunPixels == rgbRunBytes)
             {
                 i = solidRgbRun (bytes, colour, width);
                 if (rgbBytesAreArgbOrder)
