@@ -34,15 +34,27 @@ namespace pixelblend
             if constexpr (rgbBytesAreArgbOrder && sizeof (juce::PixelRGB) == 3)
             {
                 auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+                // With AVX2 comes a byte shuffle: four packed pixels (12 bytes) open into
+                // four ARGB ones of full alpha in one step, and close again in one. The
+                // second half's 16-byte store ends with the 4 bytes it loaded after its
+                // pixels, unchanged.
+                const __m128i open = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+                const __m128i close = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+                const __m128i opaque = _mm_set1_epi32 ((int) 0xff000000u), after = _mm_setr_epi32 (0, 0, 0, -1);
                 for (; i + 10 <= n; i += 8)   // the second load reads two pixels on
                 {
                     const __m256i s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + i));
                     if (_mm256_testz_si256 (s, s) != 0)
                         continue;
-                    const __m256i d = _mm256_set_m128i (loadFourRgb (bytes + 3 * (i + 4)), loadFourRgb (bytes + 3 * i));
+                    auto* first = reinterpret_cast<__m128i*> (bytes + 3 * i);
+                    auto* second = reinterpret_cast<__m128i*> (bytes + 3 * (i + 4));
+                    const __m128i low = _mm_loadu_si128 (first), high = _mm_loadu_si128 (second);
+                    const __m256i d = _mm256_set_m128i (_mm_or_si128 (_mm_shuffle_epi8 (high, open), opaque),
+                                                        _mm_or_si128 (_mm_shuffle_epi8 (low, open), opaque));
                     const __m256i out = blendEight (d, s);
-                    storeFourRgb (bytes + 3 * i, _mm256_castsi256_si128 (out));
-                    storeFourRgb (bytes + 3 * (i + 4), _mm256_extracti128_si256 (out, 1));
+                    _mm_storeu_si128 (first, _mm_shuffle_epi8 (_mm256_castsi256_si128 (out), close));
+                    _mm_storeu_si128 (second, _mm_or_si128 (_mm_shuffle_epi8 (_mm256_extracti128_si256 (out, 1), close),
+                                                            _mm_and_si128 (high, after)));
                 }
             }
             blendRowFour (dest + i, src + i, n - i);
