@@ -478,6 +478,17 @@ bool FocusGlow::blendInto (juce::Graphics& g)
             const auto* alpha = stretchedAlpha.data() + (size_t) r * (size_t) drawn.getWidth() + (size_t) (x0 - area.getX());
             if (argb)
                 blendRow (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x0, y)), alpha, premultiplied.data(), x1 - x0);
+            else if (data.pixelStride == (int) sizeof (juce::PixelRGB))
+            {
+                // A packed row (a window's image): the row's colours looked up first, then
+                // blended as a layer's row is, eight at a time where the processor allows
+                // (a clear haze pixel is a clear colour, which leaves the target as it is).
+                const int n = x1 - x0;
+                rowColours.resize (std::max (rowColours.size(), (size_t) n));
+                for (int c = 0; c < n; ++c)
+                    rowColours[(size_t) c] = alpha[c] != 0 ? premultiplied[alpha[c]] : juce::PixelARGB (0, 0, 0, 0);
+                pixelblend::blendRow (reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x0, y)), rowColours.data(), n);
+            }
             else
                 blendRow (reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x0, y)), alpha, premultiplied.data(), x1 - x0);
         }

@@ -213,6 +213,8 @@ private:
     std::vector<juce::uint8> stretchedAlpha;
     std::vector<juce::Range<int>> rowRanges;
     std::array<juce::PixelARGB, 256> premultiplied {};
+    /** One row of the haze's colours, laid out for a packed RGB target's row blend. */
+    std::vector<juce::PixelARGB> rowColours;
     /** fullImage holds the latest haze. */
     bool fullImageCurrent = false;
     /** The display size the latest haze was rendered for. */
