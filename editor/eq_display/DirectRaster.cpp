@@ -650,6 +650,12 @@ namespace directraster
                 else
                     pixel->blend (colour, (juce::uint32) level);
             };
+            // floor of a finite value within int's range, as (int) std::floor gives it.
+            auto floorOf = [] (float v) noexcept
+            {
+                const int t = (int) v;
+                return (float) t > v ? t - 1 : t;
+            };
             int k = 0, segment = -1;
             float slope = 0.0f, half = 0.0f, inverse = 0.0f;
             for (int c = c0; c < c1; ++c)
@@ -672,8 +678,8 @@ namespace directraster
                 }
                 const float y = p[k].y + oy + slope * (middle - p[k].x) - slope * 0.5f * w;   // at `from`
                 const float lo = y - half, hi = y + half, fall = slope * w;
-                const int r0 = std::max ((int) std::floor (std::min (lo, lo + fall)), bounds.getY());
-                const int r1 = std::min ((int) std::floor (std::max (hi, hi + fall)), bounds.getBottom() - 1);
+                const int r0 = std::max (floorOf (std::min (lo, lo + fall)), bounds.getY());
+                const int r1 = std::min (floorOf (std::max (hi, hi + fall)), bounds.getBottom() - 1);
                 const auto colour = colours[c - firstColumn];
                 // Rows wholly between the band's edges across the column are whole.
                 const float wholeFrom = std::max (lo, lo + fall), wholeTo = std::min (hi, hi + fall);
