@@ -5,8 +5,9 @@
 #include <algorithm>
 
 // The phase-mode engines of the road: the switch fade that changes them (and the
-// tonal/transient engine) without a click, the tonal/transient split, the dry path
-// delayed by their latency, and the natural- and linear-phase convolutions.
+// tonal/transient engine) without a click, the dry path delayed by their latency, the
+// natural- and linear-phase convolutions, and the tonal/transient split on what they
+// deliver.
 
 using namespace chunkroad;
 
@@ -50,6 +51,9 @@ void ChunkRoad::reconfiguration() noexcept
                 p.transientBank.reset();
                 road.splitCurveHash = 0;
             }
+            // The dry path starts again from silence, its split with it.
+            road.drySplitFft.reset();
+            road.drySplitBank.reset();
             p.linearLatch.store (road.linearActive, std::memory_order_release);
             switchBandsToPhaseMode();
             p.linearPhaseEngine.reset();
@@ -84,6 +88,11 @@ bool ChunkRoad::newKernelsInUse() const noexcept
     return true;
 }
 
+/** The split runs after the phase-mode delay, on the convolved signal and on the dry
+    path, so that its curves (the bands' Transient and Tonal Gains) act on the audio that
+    the bands of the same settings filter. Before the delay, a band change would reach the
+    split at once and the bands only a latency later, and the two halves of one band's
+    gain would meet settings no one ever held. */
 void ChunkRoad::tonalTransientSplit() noexcept
 {
     if (! road.ttActive)
@@ -106,15 +115,23 @@ void ChunkRoad::tonalTransientSplit() noexcept
                        * (soloTransient && ! soloTonal ? 0.0f : 1.0f);
     params.neutral = bypassed || ! active[ModuleId::tonalTransient] || ! active[ModuleId::processing];
 
+    const float* transientCurve = road.transientCurve.data();
+    const float* tonalCurve = road.tonalCurve.data();
+    float* dry[2] { road.dryBuffer.getWritePointer (0), road.dryBuffer.getWritePointer (numCh > 1 ? 1 : 0) };
+    const bool dryDelayed = road.dryDelaySamples >= 1;
     float activity;
     if (road.ttZeroLatency)
     {
-        p.transientBank.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        p.transientBank.process (ch, numCh, n, params, transientCurve, tonalCurve);
+        if (dryDelayed)
+            road.drySplitBank.process (dry, numCh, n, params, transientCurve, tonalCurve);
         activity = p.transientBank.transientShare;
     }
     else
     {
-        p.transientFft.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        p.transientFft.process (ch, numCh, n, params, transientCurve, tonalCurve);
+        if (dryDelayed)
+            road.drySplitFft.process (dry, numCh, n, params, transientCurve, tonalCurve);
         activity = p.transientFft.transientShare;
     }
     p.modulation.splitMeter.store (activity, std::memory_order_relaxed);
