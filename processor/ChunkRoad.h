@@ -50,6 +50,7 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
+    int splitRefill() const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;
     void tonalTransientSplit() noexcept;

@@ -37,7 +37,7 @@ void ChunkRoad::reconfiguration() noexcept
         {
             // The output is silent: the engines can be switched without a click.
             road.reconfigState = ReconfigState::silentHold;
-            road.reconfigHold = (int) std::lround (fs * 0.008);
+            road.reconfigHold = (int) std::lround (fs * 0.008) + splitRefill();
             road.linearActive = linearWanted;
             road.naturalActive = naturalWanted;
             road.linearFftSize = linearWanted ? fft : 0;
@@ -69,7 +69,15 @@ void ChunkRoad::reconfiguration() noexcept
     }
 
     if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
-        road.reconfigHold = juce::jmax (road.reconfigHold, 576);
+        road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
+}
+
+int ChunkRoad::splitRefill() const noexcept
+{
+    // The split's frames run on what the convolutions deliver, which starts again with
+    // the new engines: until a whole frame of it has come out, the split would play the
+    // start of the new signal after the old one, or after silence, as a step.
+    return road.ttActive && ! road.ttZeroLatency ? TransientSplitFft::latencySamples : 0;
 }
 
 void ChunkRoad::switchBandsToPhaseMode() noexcept

@@ -267,6 +267,49 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
     }
 }
 
+TEST (PhaseSwitch, ModeChangesWithTheSplitOnDoNotClick)
+{
+    // The split's frames run on what the phase-mode engines deliver, so they start again
+    // with them: every switch, between the delayed modes or from and to zero latency
+    // (where the split changes engine), stays as smooth as the sine, band split gains or not.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    const double f = 220.0;
+    const float amplitude = 0.5f;
+    const float sineStep = 1.6f * amplitude * (float) (juce::MathConstants<double>::twoPi * f / fs);
+    for (const float splitGain : { 0.0f, 12.0f })
+    {
+        auto p = makeProcessor (fs, block);
+        addBands (*p, { { BandShape::bell, 1000.0f, 4.0f, 1.0f } });
+        set (*p, "tt_on", 1.0f);
+        setBand (*p, 0, "tt_t", splitGain);
+        setBand (*p, 0, "tt_n", -0.5f * splitGain);
+        long long position = 0;
+        float previous = 0.0f;
+        for (const int mode : { PhaseMode::linear, PhaseMode::natural, PhaseMode::zeroLatency, PhaseMode::natural,
+                                PhaseMode::linear, PhaseMode::zeroLatency, PhaseMode::linear, PhaseMode::natural })
+        {
+            set (*p, "phase_mode", (float) mode);
+            float worstStep = 0.0f;
+            for (int b = 0; b < 48; ++b)
+            {
+                settleTimer (*p);
+                Signal x = silence (2, block);
+                for (int i = 0; i < block; ++i)
+                    x[0][(size_t) i] = x[1][(size_t) i]
+                        = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
+                position += block;
+                const auto y = process (*p, x, block);
+                worstStep = std::max ({ worstStep, std::abs (y[0][0] - previous), maxStep (y[0]) });
+                previous = y[0][(size_t) block - 1];
+            }
+            EXPECT_LT (worstStep, sineStep) << "split gain " << splitGain << ", switch to mode " << mode;
+            EXPECT_TRUE (phaseModesSettled (*p)) << "mode " << mode;
+            EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));
+        }
+    }
+}
+
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
 {
     // The dry signal the bands mix against must stay aligned with the convolved one:
