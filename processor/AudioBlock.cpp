@@ -8,9 +8,10 @@
 
 // The audio road of one block: buffer set-up, then each chunk through the stages in
 // their order (ChunkRoad::run): transport, band scan, input stage, the phase-mode
-// engines and their switch fade, the tonal/transient split, the equaliser in sub-blocks
-// of 16 samples, the global blocks, the rack, monitoring and the meters. The stages'
-// bodies live in the files ChunkRoad.h names; here are the road and its bookkeeping.
+// engines and their switch fade, the dry path and the convolutions, the tonal/transient
+// split on what they deliver, the equaliser in sub-blocks of 16 samples, the global
+// blocks, the rack, monitoring and the meters. The stages' bodies live in the files
+// ChunkRoad.h names; here are the road and its bookkeeping.
 
 using namespace chunkroad;
 
@@ -38,9 +39,9 @@ void ChunkRoad::run() noexcept
     decodeLinks();
     preEqualiserAnalysis();
     reconfiguration();
-    tonalTransientSplit();
     dryPath();
     convolution();
+    tonalTransientSplit();
     equaliser();
     resonanceControl();
     unmaskStage();

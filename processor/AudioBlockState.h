@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "dsp/eq/Df1Section.h"
+#include "dsp/eq/TransientSplit.h"
 #include "dsp/eq/WidenerPaths.h"
 
 #include <array>
@@ -63,6 +64,11 @@ struct AudioBlockState
     ZeroedBuffer<float> dryDelayLines[2];   // committed only as a phase mode's dry path writes them
     int dryWritePos = 0, dryMask = 0;
     juce::AudioBuffer<float> dryBuffer;
+    // While the dry path delays, the split runs on the delayed signals, the processed one
+    // on the processor's engines and the dry one on these, with one record and one pair of
+    // curves: the split and the bands then hear the settings of one moment.
+    TransientSplitFft drySplitFft;
+    TransientSplitBank drySplitBank;
 
     // Automatic gain.
     bool autoGainWasOn = false;

@@ -18,7 +18,7 @@
 
         AudioBlock.cpp         the road, transport and module switches, ramp targets, links, rack, final guard
         InputStage.cpp         cleaning, input gain, pre-equaliser analysis, envelope and tonality
-        PhaseModeStage.cpp     the phase-mode switch fade, tonal/transient split, dry path, convolution
+        PhaseModeStage.cpp     the phase-mode switch fade, dry path, convolution, tonal/transient split
         EqualiserStage.cpp     the equaliser's sub-blocks: bands, automatic gain, polarity, fades, output gain
         GlobalBlocksStage.cpp  resonance control, unmask, band saturation
         WidenerStage.cpp       the band wideners and the global widener
@@ -46,13 +46,14 @@ private:
     void inputStage() noexcept;
     void preEqualiserAnalysis() noexcept;
 
-    // Phase modes, tonal/transient split and the dry path (PhaseModeStage.cpp).
+    // Phase modes, the dry path and the tonal/transient split (PhaseModeStage.cpp).
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
-    void tonalTransientSplit() noexcept;
+    int splitRefill() const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;
+    void tonalTransientSplit() noexcept;
 
     // The equaliser in sub-blocks (EqualiserStage.cpp).
     void equaliser() noexcept;

@@ -5,8 +5,9 @@
 #include <algorithm>
 
 // The phase-mode engines of the road: the switch fade that changes them (and the
-// tonal/transient engine) without a click, the tonal/transient split, the dry path
-// delayed by their latency, and the natural- and linear-phase convolutions.
+// tonal/transient engine) without a click, the dry path delayed by their latency, the
+// natural- and linear-phase convolutions, and the tonal/transient split on what they
+// deliver.
 
 using namespace chunkroad;
 
@@ -36,7 +37,7 @@ void ChunkRoad::reconfiguration() noexcept
         {
             // The output is silent: the engines can be switched without a click.
             road.reconfigState = ReconfigState::silentHold;
-            road.reconfigHold = (int) std::lround (fs * 0.008);
+            road.reconfigHold = (int) std::lround (fs * 0.008) + splitRefill();
             road.linearActive = linearWanted;
             road.naturalActive = naturalWanted;
             road.linearFftSize = linearWanted ? fft : 0;
@@ -50,6 +51,9 @@ void ChunkRoad::reconfiguration() noexcept
                 p.transientBank.reset();
                 road.splitCurveHash = 0;
             }
+            // The dry path starts again from silence, its split with it.
+            road.drySplitFft.reset();
+            road.drySplitBank.reset();
             p.linearLatch.store (road.linearActive, std::memory_order_release);
             switchBandsToPhaseMode();
             p.linearPhaseEngine.reset();
@@ -65,7 +69,15 @@ void ChunkRoad::reconfiguration() noexcept
     }
 
     if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
-        road.reconfigHold = juce::jmax (road.reconfigHold, 576);
+        road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
+}
+
+int ChunkRoad::splitRefill() const noexcept
+{
+    // The split's frames run on what the convolutions deliver, which starts again with
+    // the new engines: until a whole frame of it has come out, the split would play the
+    // start of the new signal after the old one, or after silence, as a step.
+    return road.ttActive && ! road.ttZeroLatency ? TransientSplitFft::latencySamples : 0;
 }
 
 void ChunkRoad::switchBandsToPhaseMode() noexcept
@@ -84,6 +96,11 @@ bool ChunkRoad::newKernelsInUse() const noexcept
     return true;
 }
 
+/** The split runs after the phase-mode delay, on the convolved signal and on the dry
+    path, so that its curves (the bands' Transient and Tonal Gains) act on the audio that
+    the bands of the same settings filter. Before the delay, a band change would reach the
+    split at once and the bands only a latency later, and the two halves of one band's
+    gain would meet settings no one ever held. */
 void ChunkRoad::tonalTransientSplit() noexcept
 {
     if (! road.ttActive)
@@ -106,15 +123,23 @@ void ChunkRoad::tonalTransientSplit() noexcept
                        * (soloTransient && ! soloTonal ? 0.0f : 1.0f);
     params.neutral = bypassed || ! active[ModuleId::tonalTransient] || ! active[ModuleId::processing];
 
+    const float* transientCurve = road.transientCurve.data();
+    const float* tonalCurve = road.tonalCurve.data();
+    float* dry[2] { road.dryBuffer.getWritePointer (0), road.dryBuffer.getWritePointer (numCh > 1 ? 1 : 0) };
+    const bool dryDelayed = road.dryDelaySamples >= 1;
     float activity;
     if (road.ttZeroLatency)
     {
-        p.transientBank.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        p.transientBank.process (ch, numCh, n, params, transientCurve, tonalCurve);
+        if (dryDelayed)
+            road.drySplitBank.process (dry, numCh, n, params, transientCurve, tonalCurve);
         activity = p.transientBank.transientShare;
     }
     else
     {
-        p.transientFft.process (ch, numCh, n, params, road.transientCurve.data(), road.tonalCurve.data());
+        p.transientFft.process (ch, numCh, n, params, transientCurve, tonalCurve);
+        if (dryDelayed)
+            road.drySplitFft.process (dry, numCh, n, params, transientCurve, tonalCurve);
         activity = p.transientFft.transientShare;
     }
     p.modulation.splitMeter.store (activity, std::memory_order_relaxed);

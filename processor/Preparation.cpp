@@ -198,6 +198,8 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // Tonal/transient split.
     transientFft.prepare (fs);
     transientBank.prepare (fs);
+    road.drySplitFft.prepare (fs);
+    road.drySplitBank.prepare (fs);
     road.transientCurve.fill (1.0f);
     road.tonalCurve.fill (1.0f);
     road.splitCurveHash = 0;

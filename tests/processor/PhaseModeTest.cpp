@@ -267,6 +267,49 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
     }
 }
 
+TEST (PhaseSwitch, ModeChangesWithTheSplitOnDoNotClick)
+{
+    // The split's frames run on what the phase-mode engines deliver, so they start again
+    // with them: every switch, between the delayed modes or from and to zero latency
+    // (where the split changes engine), stays as smooth as the sine, band split gains or not.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    const double f = 220.0;
+    const float amplitude = 0.5f;
+    const float sineStep = 1.6f * amplitude * (float) (juce::MathConstants<double>::twoPi * f / fs);
+    for (const float splitGain : { 0.0f, 12.0f })
+    {
+        auto p = makeProcessor (fs, block);
+        addBands (*p, { { BandShape::bell, 1000.0f, 4.0f, 1.0f } });
+        set (*p, "tt_on", 1.0f);
+        setBand (*p, 0, "tt_t", splitGain);
+        setBand (*p, 0, "tt_n", -0.5f * splitGain);
+        long long position = 0;
+        float previous = 0.0f;
+        for (const int mode : { PhaseMode::linear, PhaseMode::natural, PhaseMode::zeroLatency, PhaseMode::natural,
+                                PhaseMode::linear, PhaseMode::zeroLatency, PhaseMode::linear, PhaseMode::natural })
+        {
+            set (*p, "phase_mode", (float) mode);
+            float worstStep = 0.0f;
+            for (int b = 0; b < 48; ++b)
+            {
+                settleTimer (*p);
+                Signal x = silence (2, block);
+                for (int i = 0; i < block; ++i)
+                    x[0][(size_t) i] = x[1][(size_t) i]
+                        = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
+                position += block;
+                const auto y = process (*p, x, block);
+                worstStep = std::max ({ worstStep, std::abs (y[0][0] - previous), maxStep (y[0]) });
+                previous = y[0][(size_t) block - 1];
+            }
+            EXPECT_LT (worstStep, sineStep) << "split gain " << splitGain << ", switch to mode " << mode;
+            EXPECT_TRUE (phaseModesSettled (*p)) << "mode " << mode;
+            EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));
+        }
+    }
+}
+
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
 {
     // The dry signal the bands mix against must stay aligned with the convolved one:
@@ -387,4 +430,144 @@ TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
         }
     }
     EXPECT_GT (level, 0.1);
+}
+
+//==============================================================================
+namespace
+{
+    struct SplitMoveCase
+    {
+        const char* name;
+        int globalMode;                  // "phase_mode": the split runs on its filter bank at zero latency
+        float fromGain, fromSplitGain;   // band 0's "gain" and its Transient and Tonal Gains, before
+        float toGain, toSplitGain;       // and after the change
+    };
+
+    class SplitAndBandsTogether : public ::testing::TestWithParam<SplitMoveCase>
+    {
+    };
+
+    double rmsDb (const std::vector<float>& x, size_t from, size_t length)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < from + length; ++i)
+            sum += (double) x[i] * x[i];
+        return 10.0 * std::log10 (std::max (sum / (double) length, 1.0e-24));
+    }
+}
+
+TEST_P (SplitAndBandsTogether, GainMovedBetweenTheSplitAndTheFilterKeepsTheLevel)
+{
+    // Band 0 (its own mode zero latency, so filtered after the linear-phase delay) gives
+    // its gain partly through its filter and partly through the split's curves; band 1
+    // (linear phase, flat) makes the whole path late by the linear-phase latency. Moving
+    // the gain from the curves to the filter at one moment keeps their sum, so the level
+    // through the change stays at the steady levels on either side.
+    const auto c = GetParam();
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) c.globalMode);
+    set (*p, "lin_res", 3.0f);
+    set (*p, "tt_on", 1.0f);
+    addBands (*p, { { BandShape::bell, 1000.0f, c.fromGain, 1.0f }, { BandShape::bell, 100.0f, 0.0f, 1.0f } });
+    setBand (*p, 0, "bphase", (float) (1 + PhaseMode::zeroLatency));
+    setBand (*p, 1, "bphase", (float) (1 + PhaseMode::linear));
+    setBand (*p, 0, "tt_t", c.fromSplitGain);
+    setBand (*p, 0, "tt_n", c.fromSplitGain);
+    ASSERT_GE (engage (*p), 0);
+    const int latency = ProcessorTestHook::road (*p).dryDelaySamples;
+    ASSERT_GT (latency, 8192);
+
+    const int settle = (2 * latency + 24000) / block * block;   // the latency, the split's frames and the glides
+    const int length = 2 * settle;
+    const auto x = sine (2, length, 1000.0, fs, 0.1f);
+    Signal y (2, std::vector<float> ((size_t) length, 0.0f));
+    for (int start = 0; start < length; start += block)
+    {
+        if (start == settle)
+        {
+            setBand (*p, 0, "gain", c.toGain);
+            setBand (*p, 0, "tt_t", c.toSplitGain);
+            setBand (*p, 0, "tt_n", c.toSplitGain);
+        }
+        settleTimer (*p);
+        Signal part { { x[0].begin() + start, x[0].begin() + start + block },
+                      { x[1].begin() + start, x[1].begin() + start + block } };
+        const auto out = process (*p, part, block);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (out[(size_t) ch].begin(), out[(size_t) ch].end(), y[(size_t) ch].begin() + start);
+    }
+
+    // The filter's glide and the split's frames take a few milliseconds to trade the gain;
+    // after that the level is the steady one, never the two halves of different settings.
+    constexpr size_t window = 2048, trade = 4096;
+    const double before = rmsDb (y[0], (size_t) settle - window, window);
+    const double after = rmsDb (y[0], (size_t) length - window, window);
+    ASSERT_NEAR (before, after, 3.0);   // the two settings give one level
+    for (size_t from = (size_t) settle; from + window <= (size_t) length; from += window / 2)
+    {
+        const double level = rmsDb (y[0], from, window);
+        const double margin = from < (size_t) settle + trade ? 9.0 : 2.0;
+        ASSERT_LT (level, std::max (before, after) + margin) << "at " << (from - (size_t) settle) << " samples after the change";
+        ASSERT_GT (level, std::min (before, after) - margin) << "at " << (from - (size_t) settle) << " samples after the change";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Moves, SplitAndBandsTogether,
+    ::testing::Values (SplitMoveCase { "CurvesToFilterStft", PhaseMode::natural, -18.0f, 18.0f, 0.0f, 0.0f },
+                       SplitMoveCase { "FilterToCurvesStft", PhaseMode::natural, 0.0f, 0.0f, -18.0f, 18.0f },
+                       SplitMoveCase { "CurvesToFilterBank", PhaseMode::zeroLatency, -18.0f, 18.0f, 0.0f, 0.0f },
+                       SplitMoveCase { "FilterToCurvesBank", PhaseMode::zeroLatency, 0.0f, 0.0f, -18.0f, 18.0f }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (SplitAndBandsTogether, BypassedTheSplitOnlyDelaysWithEitherEngine)
+{
+    // With the split on and a phase-mode delay, the dry path is split on its own engine.
+    // Bypassed, the split is neutral: the output is that of the same settings without the
+    // split, late by the split's own frame and no more, so the dry path stays aligned with
+    // what the report promises.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    for (const int mode : { PhaseMode::natural, PhaseMode::zeroLatency })
+    {
+        Signal y[2];
+        int latency[2] {};
+        const int length = 96 * block;
+        const auto x = noise (2, length, 5);
+        for (const bool split : { false, true })
+        {
+            auto p = makeProcessor (fs, block);
+            set (*p, "phase_mode", (float) mode);
+            set (*p, "tt_on", split ? 1.0f : 0.0f);
+            addBands (*p, { { BandShape::bell, 1000.0f, -6.0f, 1.0f }, { BandShape::bell, 100.0f, 0.0f, 1.0f } });
+            setBand (*p, 0, "bphase", (float) (1 + PhaseMode::zeroLatency));
+            setBand (*p, 1, "bphase", (float) (1 + PhaseMode::linear));
+            setBand (*p, 0, "tt_t", 12.0f);
+            ASSERT_GE (engage (*p), 0);
+            ASSERT_GE (ProcessorTestHook::road (*p).dryDelaySamples, 1);
+            latency[split] = p->getLatencySamples();
+
+            auto& out = y[split];
+            out.assign (2, std::vector<float> ((size_t) length, 0.0f));
+            for (int start = 0; start < length; start += block)
+            {
+                if (start == length / 4)
+                    set (*p, "bypass", 1.0f);
+                settleTimer (*p);
+                Signal part { { x[0].begin() + start, x[0].begin() + start + block },
+                              { x[1].begin() + start, x[1].begin() + start + block } };
+                const auto o = process (*p, part, block);
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy (o[(size_t) ch].begin(), o[(size_t) ch].end(), out[(size_t) ch].begin() + start);
+            }
+        }
+        const int frame = latency[1] - latency[0];
+        ASSERT_EQ (frame, mode == PhaseMode::zeroLatency ? 0 : TransientSplitFft::latencySamples);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = length - 8192; i < length; ++i)
+                ASSERT_NEAR (y[1][(size_t) ch][(size_t) i], y[0][(size_t) ch][(size_t) (i - frame)], 1.0e-5f)
+                    << "mode " << mode << " channel " << ch << " sample " << i;
+    }
 }
