@@ -389,7 +389,11 @@ namespace
         - HX-69, seed 73: the polarity, which crosses over through silence on its own,
           crossed over too while the input, gain and equaliser switched at once, so the new
           wet path played at the old sign and added to the dry it was set to cancel (7 dB);
-          a shape switched at once takes the polarity with it. */
+          a shape switched at once takes the polarity with it.
+        - SK-1, seeds 162 and 72: the drive and the make-up after the tube glided on one
+          20 ms pace, but the tube saturates within the first decibels of a drive's rise and
+          stays saturated until the last of its fall, so it met the make-up of the lighter
+          setting (6 dB). The drive falls in 2 ms, and rises behind the make-up's fall. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -524,6 +528,8 @@ namespace
         { ModuleKind::nv73, 215, "level and input lowered on the 10 ms glide under the equaliser switched out" },
         { ModuleKind::vs212, 216, "mix lowered on the 15 ms glide under a mic gain raised into the curve" },
         { ModuleKind::mm1, 218, "limiter gain raised at once under a lift still gliding down" },
+        { ModuleKind::sk1, 162, "drive falling no faster than the make-up rose kept the tube saturated" },
+        { ModuleKind::sk1, 72, "drive rising as fast as the make-up fell saturated the tube early" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
