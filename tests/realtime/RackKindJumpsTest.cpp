@@ -393,7 +393,12 @@ namespace
         - SK-1, seeds 162 and 72: the drive and the make-up after the tube glided on one
           20 ms pace, but the tube saturates within the first decibels of a drive's rise and
           stays saturated until the last of its fall, so it met the make-up of the lighter
-          setting (6 dB). The drive falls in 2 ms, and rises behind the make-up's fall. */
+          setting (6 dB). The drive falls in 2 ms, and rises behind the make-up's fall.
+        - Tube 1B, seeds 155 and 98: new loop settings (at 155 the threshold raised 16 dB
+          with another ratio and release) in "Man" at a 600 ms attack: the envelope the old, deep reduction had left lay below
+          where the new loop settles, so the cell released nearly all its reduction before
+          the slow attack caught up (14 dB). On new loop settings the envelopes are held no
+          lower than the new loop's point until the reduction has released to it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -530,6 +535,8 @@ namespace
         { ModuleKind::mm1, 218, "limiter gain raised at once under a lift still gliding down" },
         { ModuleKind::sk1, 162, "drive falling no faster than the make-up rose kept the tube saturated" },
         { ModuleKind::sk1, 72, "drive rising as fast as the make-up fell saturated the tube early" },
+        { ModuleKind::tube1b, 155, "raised threshold: released past the new loop's point at a slow attack" },
+        { ModuleKind::tube1b, 98, "new loop settings: released past the new loop's point at a slow attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
