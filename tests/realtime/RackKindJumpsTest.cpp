@@ -398,7 +398,12 @@ namespace
           with another ratio and release) in "Man" at a 600 ms attack: the envelope the old, deep reduction had left lay below
           where the new loop settles, so the cell released nearly all its reduction before
           the slow attack caught up (14 dB). On new loop settings the envelopes are held no
-          lower than the new loop's point until the reduction has released to it. */
+          lower than the new loop's point until the reduction has released to it.
+        - CM-5511, seeds 211 and 192: the input raised 11 dB and more at once met the
+          detectors at their attack, while a mix lowered from some 90 % to 17 % still
+          weighed, on its 10 ms glide, the old share of the wet the hotter input drove into
+          the clipper (9 dB). For 5 ms after a raised input or headroom, a lower threshold
+          or another ratio the detectors take rises at once, and a lowered mix falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -537,6 +542,8 @@ namespace
         { ModuleKind::sk1, 72, "drive rising as fast as the make-up fell saturated the tube early" },
         { ModuleKind::tube1b, 155, "raised threshold: released past the new loop's point at a slow attack" },
         { ModuleKind::tube1b, 98, "new loop settings: released past the new loop's point at a slow attack" },
+        { ModuleKind::cm5511, 211, "raised input at the detectors' attack under a mix still falling" },
+        { ModuleKind::cm5511, 192, "raised input at the detectors' attack under a mix still falling" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
