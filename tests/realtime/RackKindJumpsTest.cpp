@@ -403,7 +403,11 @@ namespace
           detectors at their attack, while a mix lowered from some 90 % to 17 % still
           weighed, on its 10 ms glide, the old share of the wet the hotter input drove into
           the clipper (9 dB). For 5 ms after a raised input or headroom, a lower threshold
-          or another ratio the detectors take rises at once, and a lowered mix falls in 2 ms. */
+          or another ratio the detectors take rises at once, and a lowered mix falls in 2 ms.
+        - CX-3, seed 234: "Stereo" switched off with the output raised 25 dB: the one
+          analysis left went on from the left channel's input history and frames under way,
+          so both sides played the left channel's content, against the right's own dry
+          (7 dB). It goes on from the mean of both channels. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -544,6 +548,7 @@ namespace
         { ModuleKind::tube1b, 98, "new loop settings: released past the new loop's point at a slow attack" },
         { ModuleKind::cm5511, 211, "raised input at the detectors' attack under a mix still falling" },
         { ModuleKind::cm5511, 192, "raised input at the detectors' attack under a mix still falling" },
+        { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
