@@ -116,6 +116,8 @@ void cm5511Reset (Cm5511Engine& e) noexcept
     for (auto& s : e.foldState)
         s = {};
     e.gainReduction = 0.0f;
+    e.catchLeft = 0;
+    e.lastInput = e.lastThreshold = e.lastRatio = e.lastHeadroom = -1;
     e.firstBlock = true;
 }
 
@@ -200,6 +202,20 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         e.mixNow = std::clamp ((double) mixIn, 0.0, 1.0);
         e.firstBlock = false;
     }
+    {
+        const int input = clampIndex (p.cm_inp, 4), thresholdIndex = clampIndex (p.cm_thr, 11);
+        const int ratioIndex = clampIndex (p.cm_ratio, 4), headroomIndex = clampIndex (p.cm_head, 6);
+        // A higher threshold index is a lower threshold; more headroom drives the detectors harder.
+        const bool harder = e.lastInput >= 0
+                            && (input > e.lastInput || thresholdIndex > e.lastThreshold || ratioIndex != e.lastRatio
+                                || headroomIndex > e.lastHeadroom);
+        e.lastInput = input;
+        e.lastThreshold = thresholdIndex;
+        e.lastRatio = ratioIndex;
+        e.lastHeadroom = headroomIndex;
+        if (harder)
+            e.catchLeft = (int) (0.005 * rate);
+    }
     const double g = 1.0 - std::exp (-1.0 / (0.01 * rate));
     const double gFall = 1.0 - std::exp (-1.0 / (0.002 * rate));
     const bool minPhase = e.zeroLatency && e.minPhaseKernel != nullptr && ! e.minPhaseKernel->empty();
@@ -220,7 +236,10 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             const double moved = e.trimGain * std::pow (e.trimGainTarget / e.trimGain, e.trimGainTarget < e.trimGain ? gFall : g);
             e.trimGain = std::abs (moved / e.trimGainTarget - 1.0) < 1.0e-9 ? e.trimGainTarget : moved;
         }
-        e.mixNow += (mix - e.mixNow) * g;
+        e.mixNow += (mix - e.mixNow) * (mix < e.mixNow ? gFall : g);
+        const bool catching = e.catchLeft > 0;
+        e.catchLeft -= catching ? 1 : 0;
+        const double levelAttack = catching ? 1.0 : attackCoef, peakAttack = catching ? 1.0 : peakAttackCoef;
 
         double x[2], J[2], level[2], peak[2], o[2];
         for (int k = 0; k < 2; ++k)
@@ -253,14 +272,14 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
                 K = ch.sidechain.run (e.sidechainFilter2, K);
             ch.levelPower += (std::pow (std::abs (K), detectorExponent) - ch.levelPower) * levelPowerCoef;
             const double m = std::pow (std::max (ch.levelPower, 0.0), detectorRoot);
-            ch.levelEnvelope += (m - ch.levelEnvelope) * (m > ch.levelEnvelope ? attackCoef : releaseACoef);
+            ch.levelEnvelope += (m - ch.levelEnvelope) * (m > ch.levelEnvelope ? levelAttack : releaseACoef);
             ch.slowEnvelope += (ch.levelEnvelope - ch.slowEnvelope) * (ch.levelEnvelope > ch.slowEnvelope ? e.slowRiseCoefficient : releaseBCoef);
             level[k] = std::max (ch.levelEnvelope, 0.3190222947028846 * ch.slowEnvelope);
 
             const double O = ch.peakHighPass.run (e.peakHighPass, J[k]);
             ch.peakPower += (std::pow (std::abs (O), detectorExponent) - ch.peakPower) * e.peakPowerCoefficient;
             const double q = std::pow (std::max (ch.peakPower, 0.0), detectorRoot);
-            ch.peakEnvelope += (q - ch.peakEnvelope) * (q > ch.peakEnvelope ? peakAttackCoef : peakReleaseCoef);
+            ch.peakEnvelope += (q - ch.peakEnvelope) * (q > ch.peakEnvelope ? peakAttack : peakReleaseCoef);
             peak[k] = ch.peakEnvelope;
         }
         if (p.cm_link)

@@ -60,8 +60,15 @@ struct Cm5511Engine
     double outputGainTarget = 1.0, trimGainTarget = 1.0, headroomGainTarget = 1.0;
     /** The mix glides with the trim (10 ms), and the trim glides in dB, a lowered one in
         2 ms: a mix raised at once while a trim lowered 18 dB still glided down as a plain
-        gain weighed the old, hot trim. */
+        gain weighed the old, hot trim. A lowered mix falls in 2 ms too: on its 10 ms it
+        still weighed the old share of a wet path that a raised input drove at once. */
     double mixNow = 1.0;
+    /** A raised "Input" or "Headroom", a lower threshold or another ratio taken at once
+        meets the detectors at their attack (up to 35 ms), so the hotter program passed
+        their first milliseconds nearly unreduced: for 5 ms after such a change (the last
+        block's choices decide it) the detectors' envelopes take rises at once. */
+    int lastInput = -1, lastThreshold = -1, lastRatio = -1, lastHeadroom = -1;
+    int catchLeft = 0;
     bool firstBlock = true;
     float gainReduction = 0.0f;
     PrepareRequest prepareRequest;

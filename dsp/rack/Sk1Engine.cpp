@@ -46,6 +46,7 @@ namespace
     constexpr double biasGainA = 409.079601, biasGainB = 400.427549;
     constexpr double biasSecondsA = 0.0030382767, biasSecondsB = 0.00404522828;
     constexpr double glideSeconds = 0.02;
+    constexpr double driveFallSeconds = 0.002;
     constexpr double oversamplingBelowHz = 60000.0;
     constexpr int dryDelaySamples = 4;
 
@@ -193,7 +194,7 @@ void Sk1Engine::reset() noexcept
     for (auto& ch : channel)
         ch = Sk1Channel {};
     preparedRate = 0.0;
-    driveGain = outputGain = -1.0;
+    driveGain = outputGain = driveLead = -1.0;
     lastType = -1;
 }
 
@@ -211,10 +212,11 @@ float Sk1Engine::process (Sk1Engine& e, const RackBayContext& bay, float* const*
     const double outputTarget = std::pow (10.0, sk1OutputTaperDb (s) / 20.0);
     if (e.driveGain < 0.0)
     {
-        e.driveGain = driveTarget;
+        e.driveGain = e.driveLead = driveTarget;
         e.outputGain = outputTarget;
     }
     const double glide = 1.0 - std::exp (-1.0 / (glideSeconds * rate));
+    const double driveFall = 1.0 - std::exp (-1.0 / (driveFallSeconds * rate));
     const int delay = e.oversampling && ! bay.zeroLatencyMode ? dryDelaySamples : 0;
     const bool tube = s > 0.0;
 
@@ -224,16 +226,25 @@ float Sk1Engine::process (Sk1Engine& e, const RackBayContext& bay, float* const*
 
     // The drive and the make-up glide on a log scale: the make-up falls as the drive
     // rises, and glided as plain gains their product swelled mid-way, some 8 dB above
-    // both settings for a jump from no saturation to a strong one.
+    // both settings for a jump from no saturation to a strong one. The tube saturates long
+    // before the drive has fully risen, so the drive also keeps behind the make-up: it
+    // falls in 2 ms, ahead of a make-up rising on its 20 ms, and rises on the 20 ms toward
+    // a lead that glides to the target on its own 20 ms, behind a make-up falling on one.
+    // Either way the saturated tube never meets the make-up of the lighter setting.
     const bool gliding = drive != driveTarget || makeup != outputTarget;
     double driveLog = gliding ? std::log (drive) : 0.0, makeupLog = gliding ? std::log (makeup) : 0.0;
+    double leadLog = gliding ? std::log (std::max (e.driveLead, drive)) : 0.0;
     const double driveTargetLog = gliding ? std::log (driveTarget) : 0.0, makeupTargetLog = gliding ? std::log (outputTarget) : 0.0;
 
     for (int n = 0; n < numSamples && channels != nullptr; ++n)
     {
         if (gliding)
         {
-            driveLog += (driveTargetLog - driveLog) * glide;
+            leadLog += (driveTargetLog - leadLog) * glide;
+            if (driveTargetLog < driveLog)
+                leadLog = driveLog += (driveTargetLog - driveLog) * driveFall;
+            else
+                driveLog += (leadLog - driveLog) * glide;
             makeupLog += (makeupTargetLog - makeupLog) * glide;
             drive = std::exp (driveLog);
             makeup = std::exp (makeupLog);
@@ -287,6 +298,7 @@ float Sk1Engine::process (Sk1Engine& e, const RackBayContext& bay, float* const*
         drive = driveTarget;
         makeup = outputTarget;
     }
+    e.driveLead = gliding && drive != driveTarget ? std::exp (leadLog) : driveTarget;
     e.driveGain = drive;
     e.outputGain = makeup;
 

@@ -36,6 +36,7 @@ struct Sk1Engine
     double period = 0.0;                // 1 / processing rate
     double biasDecayA = 0.0, biasDecayB = 0.0;
     double driveGain = -1.0, outputGain = -1.0;   // smoothed; negative = not yet set
+    double driveLead = -1.0;                      // what a rising drive glides toward; negative = not yet set
     int lastType = -1;
     bool oversampling = true;
 

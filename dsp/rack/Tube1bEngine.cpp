@@ -26,6 +26,7 @@ namespace
     constexpr double manCeilingOffsetDb = 10.6112, manCeilingPerRatio = 10.1222, fixCeilingOffsetDb = 60.0;
     constexpr double releaseSpeedPerRatio = 0.109702;
     constexpr int passes = 3;
+    constexpr double floorSeconds = 0.5;   // the longest an envelope floor set by new loop settings holds
 
     // dB and natural logarithms: 20 log10 (x) = dbPerLn ln (x), 10^(dB / 20) = exp (dB lnPerDb).
     constexpr double dbPerLn = 8.6858896380650365530, lnPerDb = 0.11512925464970228420;
@@ -116,10 +117,11 @@ namespace
     /** One step of an element: its envelope follows the capped detector, the curve gives
         the wanted reduction, which the cell reaches fast and leaves at the release speed. */
     inline void stepElement (const Element& el, double w, double thr, double q, double cellAttack, double fs, double& envelope,
-                             double& reduction) noexcept
+                             double& reduction, double floor) noexcept
     {
         const double v = std::min (el.ceiling, w);
         envelope += (v - envelope) * (v > envelope ? el.attack : el.release);
+        envelope = std::max (envelope, floor);
         const double y = curveReduction (el, envelope, thr);
 
         if (y > reduction)
@@ -144,7 +146,7 @@ namespace
         the gain g at which the cell's reduction of the output it detects (the level times g)
         is 1 / g, found by halving on a log scale. */
     void settleOnLevel (Tube1bEngine& e, const Element& man, const Element& fix, bool useMan, bool useFix, double thr,
-                        double level) noexcept
+                        double level, bool envelopesOnly = false) noexcept
     {
         auto cellAt = [&] (double g, double& manY, double& fixY)
         {
@@ -166,12 +168,49 @@ namespace
         const double cell = cellAt (g, manY, fixY);
         if (! std::isfinite (cell) || cell <= 1.0)
             return;
+        if (envelopesOnly)
+        {
+            e.manFloor = std::min (man.ceiling, level * g);
+            e.fixFloor = std::min (fix.ceiling, level * g);
+            e.floorReductionDb = dbPerLn * std::log (cell);
+            e.floorLeft = e.reductionDb > e.floorReductionDb ? (int) (floorSeconds * e.preparedRate) : 0;
+            return;
+        }
         e.manEnvelope = std::min (man.ceiling, level * g);
         e.fixEnvelope = std::min (fix.ceiling, level * g);
         e.manReduction = manY;
         e.fixReduction = fixY;
         e.reductionDb = dbPerLn * std::log (cell);
         e.gain = std::exp (-e.reductionDb * lnPerDb);
+    }
+
+    /** The RMS of the larger channel's detector input over the block (through the low cut
+        on a copy of its memories): a level below the peaks the detector's attack rides
+        over. */
+    double detectorRms (const Tube1bEngine& e, const float* const* channels, int count, int numSamples, bool filtered) noexcept
+    {
+        double lowCutMemory[2][2][4];
+        std::copy (&e.sectionState[0][0][0], &e.sectionState[0][0][0] + 16, &lowCutMemory[0][0][0]);
+        double sum = 0.0;
+        int seen = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double x = 0.0;
+            for (int ch = 0; ch < count; ++ch)
+            {
+                double v = channels[ch][i];
+                if (filtered)
+                    v = runSection (e.lowCutFirstOrder, lowCutMemory[ch][1],
+                                    runSection (e.lowCutHighPass, lowCutMemory[ch][0], v));
+                x = std::max (x, std::abs (v));
+            }
+            if (x < HUGE_VAL)
+            {
+                sum += x * x;
+                ++seen;
+            }
+        }
+        return seen > 0 ? std::sqrt (sum / seen) : 0.0;
     }
 
     bool broken (double v) noexcept { return ! (std::abs (v) < brokenBeyond); }
@@ -184,6 +223,7 @@ void Tube1bEngine::reset() noexcept
 {
     manEnvelope = fixEnvelope = reductionDb = 0.0;
     manReduction = fixReduction = gain = 1.0;
+    floorLeft = 0;
     for (auto& ch : sectionState)
         for (auto& s : ch)
             for (auto& v : s)
@@ -253,31 +293,32 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     e.settleOnStart = false;
     if (settle && channels != nullptr && e.manEnvelope == 0.0 && e.fixEnvelope == 0.0 && e.reductionDb == 0.0)
     {
-        double lowCutMemory[2][2][4];
-        std::copy (&e.sectionState[0][0][0], &e.sectionState[0][0][0] + 16, &lowCutMemory[0][0][0]);
-        double sum = 0.0;
-        int seen = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            double x = 0.0;
-            for (int ch = 0; ch < count; ++ch)
-            {
-                double v = channels[ch][i];
-                if (filtered)
-                    v = runSection (e.lowCutFirstOrder, lowCutMemory[ch][1],
-                                    runSection (e.lowCutHighPass, lowCutMemory[ch][0], v));
-                x = std::max (x, std::abs (v));
-            }
-            if (x < HUGE_VAL)
-            {
-                sum += x * x;
-                ++seen;
-            }
-        }
-        const double level = seen > 0 ? std::sqrt (sum / seen) : 0.0;
+        const double level = detectorRms (e, channels, count, numSamples, filtered);
         if (level > 1.0e-9 && level < HUGE_VAL)
             settleOnLevel (e, man, fix, useMan, useFix, thr, level);
     }
+
+    // The loop settles where the reduction of the output it detects is the gain's inverse.
+    // New loop settings (a higher threshold, another ratio, times or mode) move that point,
+    // and an envelope left below it by the old, deeper reduction calls for almost none:
+    // the cell lets go at the release speed while a slow attack (hundreds of ms) brings the
+    // envelope up only long after, and the program swells far above both settings. On such
+    // a change the envelopes are held no lower than where the new loop settles for this
+    // block's level until the reduction has released to that point (half a second at
+    // most), so that it stops there instead of letting go past it.
+    const double loopSettings[6] { thr, r, attackKnob, releaseKnob, (double) mode, (double) lowCut };
+    const bool loopChanged
+        = ! e.fresh && ! std::equal (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
+    std::copy (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
+    if (loopChanged)
+        e.floorLeft = 0;   // the old settings' floors do not hold for the new ones
+    if (loopChanged && ! settle && channels != nullptr)
+    {
+        const double level = detectorRms (e, channels, count, numSamples, filtered);
+        if (level > 1.0e-9 && level < HUGE_VAL)
+            settleOnLevel (e, man, fix, useMan, useFix, thr, level, true);
+    }
+
     if (e.fresh)
     {
         e.outGainLog = outGainTargetLog;
@@ -294,6 +335,7 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
 
         // The loop is closed on the output: three passes, each from the state before the
         // sample, with the gain the previous pass found.
+        const bool floored = e.floorLeft > 0;
         const double manEnv0 = e.manEnvelope, fixEnv0 = e.fixEnvelope;
         const double manRed0 = e.manReduction, fixRed0 = e.fixReduction, redDb0 = e.reductionDb;
         double held[2][2][4];
@@ -326,14 +368,16 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
                 w = 0.0;   // an infinite or NaN sample is not seen by the detector
 
             // Both elements follow the program; the switch picks which of them act on it.
-            stepElement (man, w, thr, q, cellAttack, fs, e.manEnvelope, e.manReduction);
-            stepElement (fix, w, thr, q, cellAttack, fs, e.fixEnvelope, e.fixReduction);
+            stepElement (man, w, thr, q, cellAttack, fs, e.manEnvelope, e.manReduction, floored ? e.manFloor : 0.0);
+            stepElement (fix, w, thr, q, cellAttack, fs, e.fixEnvelope, e.fixReduction, floored ? e.fixFloor : 0.0);
             const double cell
                 = useMan && useFix ? std::max (e.fixReduction, e.manReduction) : (useMan ? e.manReduction : e.fixReduction);
             e.reductionDb += (dbPerLn * std::log (cell) - e.reductionDb) * dbSmooth;
             e.gain = std::exp (-e.reductionDb * lnPerDb);
         }
 
+        if (floored && (--e.floorLeft <= 0 || e.reductionDb <= e.floorReductionDb))
+            e.floorLeft = 0;
         largestReduction = std::max (largestReduction, e.reductionDb);
         e.outGainLog = outGainTargetLog > e.outGainLog ? outGainTargetLog + gainRise * (e.outGainLog - outGainTargetLog)
                                                        : outGainTargetLog;

@@ -30,6 +30,13 @@ struct Tube1bEngine
         is taken at once); the setting itself after a reset. */
     double outGainLog = 0.0;
     bool fresh = true;   // until the first block after a reset
+    /** The last block's threshold, ratio, attack, release, mode and low cut: a change
+        holds the envelopes no lower than where the new loop settles. */
+    double lastLoopSettings[6] {};
+    /** Set by such a change: the envelopes' floors, the reduction where the new loop
+        settles, and the samples the floors may still hold (0 = none). */
+    double manFloor = 0.0, fixFloor = 0.0, floorReductionDb = 0.0;
+    int floorLeft = 0;
     /** Set by the rack when the bay changes to this kind inside playing program: the
         first block starts the loop where it settles for that block's level instead of at
         rest. A plain reset leaves it alone (the unit then starts at rest, its attack

@@ -249,6 +249,8 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
     const int delay = settingDelay (ZeroLatency), glide = settingGlide (ZeroLatency);
     if (stereo && ! analysedStereo)
         continueRightFromLeft();
+    else if (! stereo && analysedStereo && numChannels == 2)
+        continueMidFromBoth();
     analysedStereo = stereo;
     if constexpr (ZeroLatency)
         for (int c = 0; c < 2; ++c)
@@ -342,6 +344,24 @@ void Cx3Engine::continueRightFromLeft() noexcept
     kernels.kernelInUse[1] = kernels.kernelInUse[0];
     kernels.crossfade[1] = kernels.crossfade[0];
     kernelBuilt[1] = kernelBuilt[0];
+}
+
+void Cx3Engine::continueMidFromBoth() noexcept
+{
+    // Switched to one analysis of the mid, the left channel's frames would go on from the
+    // left input alone, and the frames under way, resynthesised with the new settings'
+    // gains, would play that left channel's content on both outputs (where it meets the
+    // right channel's dry unmatched): the analysis goes on from the mid of the two.
+    auto mean = [] (auto& into, const auto& other)
+    {
+        for (size_t i = 0; i < into.size() && i < other.size(); ++i)
+            into[i] = 0.5f * (into[i] + other[i]);
+    };
+    mean (analyser[0].inputFrame, analyser[1].inputFrame);
+    mean (analyser[0].outputAccumulator, analyser[1].outputAccumulator);
+    mean (analyser[0].outputHop, analyser[1].outputHop);
+    mean (wetLine[0], wetLine[1]);
+    mean (firLine[0], firLine[1]);
 }
 
 void Cx3Engine::clearNonFinite() noexcept

@@ -88,4 +88,7 @@ private:
     void clearNonFinite() noexcept;
     /** The right channel's analysis, delay lines and FIR made a copy of the left's. No allocation. */
     void continueRightFromLeft() noexcept;
+    /** Stereo to mono: the one analysis goes on from the mean of both channels' input
+        history and of the wet they still had to play. */
+    void continueMidFromBoth() noexcept;
 };

@@ -389,7 +389,25 @@ namespace
         - HX-69, seed 73: the polarity, which crosses over through silence on its own,
           crossed over too while the input, gain and equaliser switched at once, so the new
           wet path played at the old sign and added to the dry it was set to cancel (7 dB);
-          a shape switched at once takes the polarity with it. */
+          a shape switched at once takes the polarity with it.
+        - SK-1, seeds 162 and 72: the drive and the make-up after the tube glided on one
+          20 ms pace, but the tube saturates within the first decibels of a drive's rise and
+          stays saturated until the last of its fall, so it met the make-up of the lighter
+          setting (6 dB). The drive falls in 2 ms, and rises behind the make-up's fall.
+        - Tube 1B, seeds 155 and 98: new loop settings (at 155 the threshold raised 16 dB
+          with another ratio and release) in "Man" at a 600 ms attack: the envelope the old, deep reduction had left lay below
+          where the new loop settles, so the cell released nearly all its reduction before
+          the slow attack caught up (14 dB). On new loop settings the envelopes are held no
+          lower than the new loop's point until the reduction has released to it.
+        - CM-5511, seeds 211 and 192: the input raised 11 dB and more at once met the
+          detectors at their attack, while a mix lowered from some 90 % to 17 % still
+          weighed, on its 10 ms glide, the old share of the wet the hotter input drove into
+          the clipper (9 dB). For 5 ms after a raised input or headroom, a lower threshold
+          or another ratio the detectors take rises at once, and a lowered mix falls in 2 ms.
+        - CX-3, seed 234: "Stereo" switched off with the output raised 25 dB: the one
+          analysis left went on from the left channel's input history and frames under way,
+          so both sides played the left channel's content, against the right's own dry
+          (7 dB). It goes on from the mean of both channels. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -524,6 +542,13 @@ namespace
         { ModuleKind::nv73, 215, "level and input lowered on the 10 ms glide under the equaliser switched out" },
         { ModuleKind::vs212, 216, "mix lowered on the 15 ms glide under a mic gain raised into the curve" },
         { ModuleKind::mm1, 218, "limiter gain raised at once under a lift still gliding down" },
+        { ModuleKind::sk1, 162, "drive falling no faster than the make-up rose kept the tube saturated" },
+        { ModuleKind::sk1, 72, "drive rising as fast as the make-up fell saturated the tube early" },
+        { ModuleKind::tube1b, 155, "raised threshold: released past the new loop's point at a slow attack" },
+        { ModuleKind::tube1b, 98, "new loop settings: released past the new loop's point at a slow attack" },
+        { ModuleKind::cm5511, 211, "raised input at the detectors' attack under a mix still falling" },
+        { ModuleKind::cm5511, 192, "raised input at the detectors' attack under a mix still falling" },
+        { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

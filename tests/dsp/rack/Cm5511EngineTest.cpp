@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <ostream>
+#include <random>
 #include <vector>
 
 namespace
@@ -231,3 +234,90 @@ TEST (Cm5511, AMixRaisedUnderATrimLoweredFarStaysNearBothSettings)
     const float steady = std::max (peak (before, 24000, 48000), peak (after, 24000, 48000));
     EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
 }
+
+namespace
+{
+    struct Cm5511Setting
+    {
+        int input, threshold, attack, release, ratio, output, filter;
+        bool link, midSide;
+        float fold, gain;
+        bool saturator;
+        float shape;
+        int headroom;
+        float mix;
+    };
+
+    struct Cm5511Jump
+    {
+        Cm5511Setting from, to;
+    };
+
+    void PrintTo (const Cm5511Jump& j, std::ostream* os)
+    {
+        *os << "input " << j.from.input << " to " << j.to.input << ", headroom " << j.from.headroom << " to " << j.to.headroom
+            << ", mix " << j.from.mix << " to " << j.to.mix;
+    }
+
+    void apply (Cm5511Rig& rig, const Cm5511Setting& s)
+    {
+        auto& p = rig.params;
+        p.cm_inp = s.input;
+        p.cm_thr = s.threshold;
+        p.cm_att = s.attack;
+        p.cm_rel = s.release;
+        p.cm_ratio = s.ratio;
+        p.cm_out = s.output;
+        p.cm_scf = s.filter;
+        p.cm_link = s.link;
+        p.cm_ms = s.midSide;
+        p.cm_fold = s.fold;
+        p.cm_gain = s.gain;
+        p.cm_sat = s.saturator;
+        p.cm_shape = s.shape;
+        p.cm_head = s.headroom;
+        rig.mix = s.mix;
+    }
+}
+
+class Cm5511Jumps : public ::testing::TestWithParam<Cm5511Jump>
+{
+};
+
+// An input raised 11 dB and more at once (with another ratio and headroom) and a mix
+// lowered from 85-91 % to some 17 %: the detectors met the hotter program at their attack,
+// and the mix, on its 10 ms glide, still weighed the old share of the wet the raised
+// input drove into the clipper. The first 10 ms stayed 7 to 9 dB above both settings.
+TEST_P (Cm5511Jumps, TheFirstMillisecondsStayNearTheSettingsAround)
+{
+    Cm5511Rig rig;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    auto play = [&] (int samples, int from)
+    {
+        std::vector<float> left ((size_t) samples), right ((size_t) samples);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (rng);
+            right[i] = noise (rng);
+        }
+        left = rig.run (left, 1.0f, &right);
+        float peak = 0.0f;
+        for (size_t i = (size_t) from; i < left.size(); ++i)
+            peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+        return peak;
+    };
+    apply (rig, GetParam().from);
+    const float before = play (72000, 48000);
+    apply (rig, GetParam().to);
+    const float transition = play (4800, 0);
+    const float after = play (72000, 48000);
+    EXPECT_LE (transition, 2.0f * std::max (before, after)) << "before " << before << ", after " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Jumps, Cm5511Jumps,
+    ::testing::Values (Cm5511Jump { { 1, 10, 3, 3, 2, 11, 2, true, true, 158.6f, 2.9f, false, 54.4f, 2, 0.848f },
+                                    { 4, 9, 2, 4, 1, 8, 0, true, false, 82.7f, 8.2f, false, 62.5f, 4, 0.172f } },
+                       Cm5511Jump { { 0, 8, 2, 3, 1, 5, 2, true, true, 85.6f, 10.7f, false, 60.1f, 3, 0.910f },
+                                    { 4, 6, 3, 0, 2, 6, 1, false, false, 128.2f, 6.0f, true, 18.5f, 0, 0.177f } }));

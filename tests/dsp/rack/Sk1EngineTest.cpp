@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace enginetest;
 
 namespace
@@ -151,14 +153,26 @@ TEST (Sk1, GainsStartAtTheirTargetsAfterAResetAndGlideOtherwise)
     EXPECT_NEAR (bay->sk1.outputGain, output, 1e-12 * output);
 
     // A new setting glides with a 20 ms time constant, in decibels (the make-up falls as
-    // the drive rises, and their product must not swell mid-way): after 960 samples 63 %
-    // of the way, for both gains.
+    // the drive rises, and their product must not swell mid-way): after 960 samples the
+    // make-up is 63 % of the way. A rising drive follows, on the same time constant, a
+    // lead that glides to the target, so that the tube saturates behind the make-up's
+    // fall: 1 - 2/e of the way.
     Block second (960, 0.0f);
     second.run (*bay, sk1Params (0.8f));
     const double target = std::pow (10.0, sk1DriveTaperDb ((double) 0.8f) / 20.0);
     const double outputTarget = std::pow (10.0, sk1OutputTaperDb ((double) 0.8f) / 20.0);
-    EXPECT_NEAR (std::log (bay->sk1.driveGain / drive) / std::log (target / drive), 1.0 - std::exp (-1.0), 0.002);
+    EXPECT_NEAR (std::log (bay->sk1.driveGain / drive) / std::log (target / drive), 1.0 - 2.0 * std::exp (-1.0), 0.002);
     EXPECT_NEAR (std::log (bay->sk1.outputGain / output) / std::log (outputTarget / output), 1.0 - std::exp (-1.0), 0.002);
+
+    // Back down: the make-up rises on its 20 ms, the drive falls ahead of it in 2 ms, so
+    // the tube leaves saturation before the make-up has risen.
+    Block arrive (9600, 0.0f);
+    arrive.run (*bay, sk1Params (0.8f));
+    Block down (96, 0.0f);
+    down.run (*bay, sk1Params (0.5f));
+    EXPECT_NEAR (std::log (bay->sk1.driveGain / target) / std::log (drive / target), 1.0 - std::exp (-1.0), 0.002);
+    EXPECT_NEAR (std::log (bay->sk1.outputGain / outputTarget) / std::log (output / outputTarget), 1.0 - std::exp (-96.0 / 960.0),
+                 0.002);
 
     resetSlotEngines (*bay);
     Block third (16, 0.0f);
@@ -169,10 +183,10 @@ TEST (Sk1, GainsStartAtTheirTargetsAfterAResetAndGlideOtherwise)
 TEST (Sk1, GlidingSaturationNeverSteps)
 {
     // A small steady level while the knob jumps from 0.1 to 0.9: the output moves over
-    // some 20 ms, no single sample taking more than a small part of the whole move.
+    // some tens of ms, no single sample taking more than a small part of the whole move.
     auto bay = preparedBay (48000.0);
     std::vector<float> out;
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 16; ++k)
     {
         Block b (512, 0.001f);
         b.run (*bay, sk1Params (k < 4 ? 0.1f : 0.9f));
@@ -224,3 +238,74 @@ TEST (Sk1, BiasBuildsUnderDriveAndDecaysOverThreeAndFourMilliseconds)
     EXPECT_NEAR (std::log (bay->sk1.channel[0].biasA / a0), -seconds / 0.0030382767, 0.02);
     EXPECT_NEAR (std::log (bay->sk1.channel[0].biasB / b0), -seconds / 0.00404522828, 0.02);
 }
+
+namespace
+{
+    struct Sk1Jump
+    {
+        float fromSaturation;
+        int fromType;
+        float toSaturation;
+        int toType;
+    };
+
+    void PrintTo (const Sk1Jump& j, std::ostream* os)
+    {
+        *os << "saturation " << j.fromSaturation << " type " << j.fromType << " to " << j.toSaturation << " type " << j.toType;
+    }
+
+    /** Loud noise through one setting, then another: the peaks of the steady level before,
+        of the 100 ms after the jump and of the steady level after. */
+    struct JumpPeaks
+    {
+        double before = 0.0, transition = 0.0, after = 0.0;
+    };
+
+    JumpPeaks playJump (const Sk1Jump& jump)
+    {
+        auto bay = preparedBay (48000.0);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        JumpPeaks peaks;
+        constexpr int blocks = 60, transitionBlocks = 10, steadyBlocks = 20;
+        for (int k = 0; k < 2 * blocks; ++k)
+        {
+            Block b (480);
+            for (size_t i = 0; i < b.left.size(); ++i)
+            {
+                b.left[i] = noise (rng);
+                b.right[i] = noise (rng);
+            }
+            const bool second = k >= blocks;
+            b.run (*bay, second ? sk1Params (jump.toSaturation, jump.toType) : sk1Params (jump.fromSaturation, jump.fromType));
+            const double peak = std::max (peakOf (b.left), peakOf (b.right));
+            const int at = k % blocks;
+            if (! second && at >= blocks - steadyBlocks)
+                peaks.before = std::max (peaks.before, peak);
+            if (second && at < transitionBlocks)
+                peaks.transition = std::max (peaks.transition, peak);
+            if (second && at >= blocks - steadyBlocks)
+                peaks.after = std::max (peaks.after, peak);
+        }
+        return peaks;
+    }
+}
+
+class Sk1SaturationJumps : public ::testing::TestWithParam<Sk1Jump>
+{
+};
+
+// The drive into the tube and the make-up after it move opposite ways. Strong saturation
+// to almost none: a drive falling no faster than the make-up rises kept the tube saturated
+// under a make-up already risen tens of dB. Almost none to strong: a drive rising as fast
+// as the make-up falls saturated the tube while the make-up was still high. The drive
+// falls ahead of the make-up's rise and rises behind its fall.
+TEST_P (Sk1SaturationJumps, TheGlideStaysWithinSixDecibelsOfTheSettingsAround)
+{
+    const auto peaks = playJump (GetParam());
+    EXPECT_LE (peaks.transition, 2.0 * std::max (peaks.before, peaks.after))
+        << "before " << peaks.before << ", after " << peaks.after;
+}
+
+INSTANTIATE_TEST_SUITE_P (Jumps, Sk1SaturationJumps,
+                          ::testing::Values (Sk1Jump { 0.8855f, 2, 0.0436f, 2 }, Sk1Jump { 0.0273f, 0, 0.9067f, 2 }));

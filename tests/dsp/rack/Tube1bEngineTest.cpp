@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace enginetest;
@@ -265,4 +266,52 @@ TEST (Tube1b, ANewKindInsideLoudProgramStartsWhereItsLoopSettles)
     };
     EXPECT_LT (std::abs (firstAndSettled (true)), 2.0);
     EXPECT_GT (firstAndSettled (false), 10.0);
+}
+
+TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
+{
+    // Man at a slow attack (over 600 ms) and a fast release, loud noise held down some
+    // 27 dB, then a threshold raised 16 dB with another ratio, release and a higher makeup.
+    // The envelope the old, deep reduction left sits below where the new loop settles, so
+    // the cell let go of nearly all its reduction while the slow attack caught up only
+    // hundreds of ms later: the noise swelled 14 dB above the steady level of either
+    // setting. The reduction now releases to the new loop's point and stops there.
+    auto bay = preparedBay (48000.0);
+    auto before = tubeParams (0.7257f, 0.5252f, tube1bMan);
+    before.tube1b.t_att = 0.823f;
+    before.tube1b.t_rel = 0.2522f;
+    before.tube1b.t_gain = 0.6036f;
+    before.tube1b.t_lc = 2;
+    before.mix = 0.946f;
+    auto after = tubeParams (0.4938f, 0.7092f, tube1bMan);
+    after.tube1b.t_att = 0.899f;
+    after.tube1b.t_rel = 0.1106f;
+    after.tube1b.t_gain = 0.7155f;
+    after.tube1b.t_lc = 2;
+    after.mix = 0.985f;
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    auto play = [&] (const RackSlotParams& p, int blocks, int from)
+    {
+        double peak = 0.0;
+        for (int k = 0; k < blocks; ++k)
+        {
+            Block b (480);
+            for (size_t i = 0; i < b.left.size(); ++i)
+            {
+                b.left[i] = noise (rng);
+                b.right[i] = noise (rng);
+            }
+            b.run (*bay, p);
+            if (k >= from)
+                peak = std::max ({ peak, peakOf (b.left), peakOf (b.right) });
+        }
+        return peak;
+    };
+    const double steadyBefore = play (before, 150, 100);
+    const double transition = play (after, 50, 0);
+    const double steadyAfter = play (after, 100, 50);
+    EXPECT_GT (db (steadyAfter / steadyBefore), 10.0);   // a lighter reduction: louder after
+    EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }

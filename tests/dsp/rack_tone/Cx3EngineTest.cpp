@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -220,5 +221,40 @@ TEST (Cx3Engine, ANonFiniteInputNeverPoisonsTheEngine)
         for (size_t i = 20000; i < x.size(); ++i)
             e = std::max (e, std::abs ((double) out.left[i] - x[i - delay]));
         EXPECT_LT (e, 1e-5) << zeroLatency;
+    }
+}
+
+TEST (Cx3Engine, StereoSwitchedOffPlaysTheMidAtOnceOnBothSides)
+{
+    // A program on the left and silence on the right, neutral settings, "Stereo" on and
+    // then off: from the switch on both sides play the mid (half the left), delayed or not.
+    // Going on from the left channel's frames and history alone, the right side played
+    // the whole left channel for a latency and more.
+    for (bool zeroLatency : { false, true })
+    {
+        const double fs = 48000.0;
+        const auto x = program (48000, fs);
+        Stereo in { x, std::vector<float> (x.size(), 0.0f) };
+        auto engine = std::make_unique<Cx3Engine>();
+        engine->prepare (fs);
+        engine->zeroLatency = zeroLatency;
+        Cx3Params stereo, mono;
+        stereo.cx_stereo = true;
+        std::vector<float> ramp (512, 1.0f);
+        constexpr size_t switchAt = 36864;   // a block boundary, the tone sounding
+        for (size_t start = 0; start < x.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, x.size() - start);
+            float* ch[] { in.left.data() + start, in.right.data() + start };
+            engine->process (ch, 2, n, start < switchAt ? stereo : mono, ramp.data(), 1.0f);
+        }
+        const size_t delay = zeroLatency ? 0 : (size_t) cx3LatencySamples (fs);
+        double error = 0.0;
+        for (size_t i = switchAt; i < x.size(); ++i)
+        {
+            const double mid = 0.5 * (double) x[i - delay];
+            error = std::max ({ error, std::abs (in.left[i] - mid), std::abs (in.right[i] - mid) });
+        }
+        EXPECT_LT (error, 1e-5) << (zeroLatency ? "undelayed" : "delayed");
     }
 }
