@@ -21,6 +21,13 @@ namespace
     constexpr double seriesPeakProbeTopShare = 0.47;
     const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
 
+    // The series notches' bound: how far past it a series may go before its resonances
+    // are taken back, and how many halvings of the logarithm of the resonance find it.
+    constexpr double seriesNotchBoundToleranceDb = 0.1;
+    constexpr int seriesNotchSearchHalvings = 10;
+    // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
+    constexpr double seriesNotchProbeTopShare = 0.4995;
+
     /** (c0 + c1 z^-1)(d0 + d1 z^-1) as three coefficients. */
     std::array<Complex, 3> multiply (const std::array<Complex, 2>& c, const std::array<Complex, 2>& d) noexcept
     {
@@ -95,27 +102,111 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const int k = std::max (1, freqs.count);
     const int per = std::max (1, BiquadCascade::maxSections / k);   // sections each notch may use
+    const bool resonant = model == CreativeModel::phaserNotchResonant;
 
-    for (int i = 0; i < freqs.count; ++i)
+    // Each notch is a band stop with a raised resonance (resonant) or a ripple (multi
+    // resonant) on its edges, and neighbours' edges add where the notches overlap: fifteen
+    // wide notches a twentieth of an octave apart stacked to some +190 dB. The series as a
+    // whole boosts no further than two of its notches on top of each other; past that every
+    // notch's resonance (or ripple) is taken back together, by halving the search, as far
+    // as the bound asks and no further.
+    const int start = b.cascade.count;
+    auto appendNotch = [&] (int i, double resonance)
     {
         const double F = freqs.hz[(size_t) i];
         const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
-        if (model == CreativeModel::phaserNotchResonant)
+        if (resonant)
         {
             const int n = std::min (std::max (nearestInt (v.slope / 6.0), 1), per);
             PoleList poles = butterworthPoles (n);
             if (n >= 2)
-                boostResonance (poles, v.qFactor);
+                boostResonance (poles, resonance);
             appendBandPassStop (b, true, lo, hi, poles);
         }
-        else
+        else if (per >= 2)
         {
-            if (per < 2)
-                continue;
             const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
-            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, v.rippleDb));
+            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, resonance));
         }
+    };
+    auto appendSeries = [&] (double resonance)
+    {
+        b.cascade.count = start;
+        for (int i = 0; i < freqs.count; ++i)
+            appendNotch (i, resonance);
+    };
+    // The largest boost of the sections from 'from' on, from each section's power response,
+    // probed at every notch's edges (where the resonances stand) and on a grid across the
+    // audio band.
+    auto levelDbAt = [&] (int from, double f)
+    {
+        const double w = 2.0 * pi * f / b.sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        double power = 1.0;
+        for (int i = from; i < b.cascade.count; ++i)
+        {
+            const auto& q = b.cascade.sections[(size_t) i];
+            const double num
+                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
+            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
+            power *= num / den;
+        }
+        const double level = 10.0 * std::log10 (power);
+        return std::isfinite (level) ? level : 0.0;
+    };
+    auto largestBoostDb = [&] (int from)
+    {
+        double largest = 0.0;
+        const double top = seriesNotchProbeTopShare * b.sampleRate;
+        for (int i = 0; i < freqs.count; ++i)
+        {
+            const double F = freqs.hz[(size_t) i];
+            const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
+            for (double f : { lo, hi })
+                for (double step : { 0.94, 0.97, 1.0, 1.03, 1.06 })
+                    if (f * step < top)
+                        largest = std::max (largest, levelDbAt (from, f * step));
+        }
+        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+            largest = std::max (largest, levelDbAt (from, f));
+        // Edges held below the Nyquist frequency crowd into its last few hundred hertz.
+        for (double gap = 1.0 / 16.0; gap > 1.0 / 4096.0; gap *= 0.5)
+            largest = std::max (largest, levelDbAt (from, 0.5 * b.sampleRate * (1.0 - gap)));
+        return largest;
+    };
+
+    const double full = resonant ? v.qFactor : v.rippleDb;
+    const double least = resonant ? 1.0 : 0.05;   // no raised resonance, or the least ripple
+    if (freqs.count < 2 || ! (full > least))
+    {
+        appendSeries (full);
+        return;
     }
+
+    // What one notch may boost: the most any of them boosts alone, each in the series'
+    // place while it is measured.
+    double singleDb = 0.0;
+    for (int i = 0; i < freqs.count; ++i)
+    {
+        b.cascade.count = start;
+        appendNotch (i, full);
+        singleDb = std::max (singleDb, largestBoostDb (start));
+    }
+    appendSeries (full);
+    const double bound = seriesPeakStackLimit * singleDb;
+    if (! (largestBoostDb (start) > bound + seriesNotchBoundToleranceDb))
+        return;
+
+    double low = std::log (least), high = std::log (full);
+    for (int halving = 0; halving < seriesNotchSearchHalvings; ++halving)
+    {
+        const double mid = 0.5 * (low + high);
+        appendSeries (std::exp (mid));
+        if (largestBoostDb (start) > bound)
+            high = mid;
+        else
+            low = mid;
+    }
+    appendSeries (std::exp (low));
 }
 
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
