@@ -24,7 +24,7 @@ namespace
     // The series notches' bound: how far past it a series may go before its resonances
     // are taken back, and how many halvings of the logarithm of the resonance find it.
     constexpr double seriesNotchBoundToleranceDb = 0.1;
-    constexpr int seriesNotchSearchHalvings = 10;
+    constexpr int seriesNotchSearchHalvings = 8;
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
@@ -153,11 +153,12 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         const double level = 10.0 * std::log10 (power);
         return std::isfinite (level) ? level : 0.0;
     };
-    auto largestBoostDb = [&] (int from)
+    // The notches from 'first' to 'last' are probed at their edges.
+    auto largestBoostDb = [&] (int from, int first, int last)
     {
         double largest = 0.0;
         const double top = seriesNotchProbeTopShare * b.sampleRate;
-        for (int i = 0; i < freqs.count; ++i)
+        for (int i = first; i <= last; ++i)
         {
             const double F = freqs.hz[(size_t) i];
             const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
@@ -182,18 +183,20 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         return;
     }
 
-    // What one notch may boost: the most any of them boosts alone, each in the series'
-    // place while it is measured.
+    // What one notch may boost: the most the lowest, middle or highest boosts alone (the
+    // notches differ only where the audio band's ends hold their edges), each in the
+    // series' place while it is measured.
+    const int last = freqs.count - 1;
     double singleDb = 0.0;
-    for (int i = 0; i < freqs.count; ++i)
+    for (int i : { 0, last / 2, last })
     {
         b.cascade.count = start;
         appendNotch (i, full);
-        singleDb = std::max (singleDb, largestBoostDb (start));
+        singleDb = std::max (singleDb, largestBoostDb (start, i, i));
     }
     appendSeries (full);
     const double bound = seriesPeakStackLimit * singleDb;
-    if (! (largestBoostDb (start) > bound + seriesNotchBoundToleranceDb))
+    if (! (largestBoostDb (start, 0, last) > bound + seriesNotchBoundToleranceDb))
         return;
 
     double low = std::log (least), high = std::log (full);
@@ -201,7 +204,7 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     {
         const double mid = 0.5 * (low + high);
         appendSeries (std::exp (mid));
-        if (largestBoostDb (start) > bound)
+        if (largestBoostDb (start, 0, last) > bound)
             high = mid;
         else
             low = mid;
