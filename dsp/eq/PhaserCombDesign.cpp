@@ -22,9 +22,14 @@ namespace
     const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
 
     // The series notches' bound: how far past it a series may go before its resonances
-    // are taken back, and how many halvings of the logarithm of the resonance find it.
+    // are taken back, and how many designs the search for the resonance may try.
     constexpr double seriesNotchBoundToleranceDb = 0.1;
-    constexpr int seriesNotchSearchHalvings = 8;
+    constexpr int seriesNotchSearchSteps = 8;
+    // The search stops once a series lies this close under the bound.
+    constexpr double seriesNotchSearchCloseDb = 0.5;
+    // Ten probes at each notch's edges, and the grid across the audio band (some 90 at
+    // 384 kHz) with the last few hundred hertz under the Nyquist frequency.
+    constexpr int seriesNotchMaxProbes = 10 * FrequencyList::capacity + 128;
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
@@ -108,7 +113,7 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     // resonant) on its edges, and neighbours' edges add where the notches overlap: fifteen
     // wide notches a twentieth of an octave apart stacked to some +190 dB. The series as a
     // whole boosts no further than two of its notches on top of each other; past that every
-    // notch's resonance (or ripple) is taken back together, by halving the search, as far
+    // notch's resonance (or ripple) is taken back together, by a search on it, as far
     // as the bound asks and no further.
     const int start = b.cascade.count;
     auto appendNotch = [&] (int i, double resonance)
@@ -135,44 +140,69 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         for (int i = 0; i < freqs.count; ++i)
             appendNotch (i, resonance);
     };
-    // The largest boost of the sections from 'from' on, from each section's power response,
-    // probed at every notch's edges (where the resonances stand) and on a grid across the
+    // The probe points, as each one's cos w and cos 2w, made once for every design the
+    // search tries: every notch's edges (where the resonances stand) and a grid across the
     // audio band.
-    auto levelDbAt = [&] (int from, double f)
+    struct Probes
     {
-        const double w = 2.0 * pi * f / b.sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
-        double power = 1.0;
-        for (int i = from; i < b.cascade.count; ++i)
-        {
-            const auto& q = b.cascade.sections[(size_t) i];
-            const double num
-                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
-            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
-            power *= num / den;
-        }
-        const double level = 10.0 * std::log10 (power);
-        return std::isfinite (level) ? level : 0.0;
+        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
+        int count = 0;
     };
-    // The notches from 'first' to 'last' are probed at their edges.
-    auto largestBoostDb = [&] (int from, int first, int last)
+    const double top = seriesNotchProbeTopShare * b.sampleRate;
+    auto addProbe = [&] (Probes& p, double f)
     {
-        double largest = 0.0;
-        const double top = seriesNotchProbeTopShare * b.sampleRate;
-        for (int i = first; i <= last; ++i)
-        {
-            const double F = freqs.hz[(size_t) i];
-            const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
-            for (double f : { lo, hi })
-                for (double step : { 0.94, 0.97, 1.0, 1.03, 1.06 })
-                    if (f * step < top)
-                        largest = std::max (largest, levelDbAt (from, f * step));
-        }
+        if (p.count >= seriesNotchMaxProbes)
+            return;
+        const double w = 2.0 * pi * f / b.sampleRate;
+        p.c1[(size_t) p.count] = std::cos (w);
+        p.c2[(size_t) p.count] = std::cos (2.0 * w);
+        ++p.count;
+    };
+    auto addEdges = [&] (Probes& p, int i)
+    {
+        const double F = freqs.hz[(size_t) i];
+        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
+        for (double f : { lo, hi })
+            for (double step : { 0.94, 0.97, 1.0, 1.03, 1.06 })
+                if (f * step < top)
+                    addProbe (p, f * step);
+    };
+    auto addGrid = [&] (Probes& p)
+    {
         for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
-            largest = std::max (largest, levelDbAt (from, f));
+            addProbe (p, f);
         // Edges held below the Nyquist frequency crowd into its last few hundred hertz.
         for (double gap = 1.0 / 16.0; gap > 1.0 / 4096.0; gap *= 0.5)
-            largest = std::max (largest, levelDbAt (from, 0.5 * b.sampleRate * (1.0 - gap)));
-        return largest;
+            addProbe (p, 0.5 * b.sampleRate * (1.0 - gap));
+    };
+    // The largest boost of the sections from 'from' on at the probes, from each section's
+    // power response (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w).
+    auto largestBoostDb = [&] (int from, const Probes& p)
+    {
+        std::array<double, BiquadCascade::maxSections> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
+        int m = 0;
+        for (int i = from; i < b.cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
+        {
+            const auto& q = b.cascade.sections[(size_t) i];
+            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
+            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
+            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
+            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
+            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
+            d2[(size_t) m] = 2.0 * q.a2;
+        }
+        double largest = 1.0;
+        for (int j = 0; j < p.count; ++j)
+        {
+            const double c1 = p.c1[(size_t) j], c2 = p.c2[(size_t) j];
+            double power = 1.0;
+            for (int i = 0; i < m; ++i)
+                power *= (n0[(size_t) i] + n1[(size_t) i] * c1 + n2[(size_t) i] * c2)
+                       / (d0[(size_t) i] + d1[(size_t) i] * c1 + d2[(size_t) i] * c2);
+            if (std::isfinite (power))
+                largest = std::max (largest, power);
+        }
+        return 10.0 * std::log10 (largest);
     };
 
     const double full = resonant ? v.qFactor : v.rippleDb;
@@ -190,26 +220,62 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     double singleDb = 0.0;
     for (int i : { 0, last / 2, last })
     {
+        Probes own;
+        addEdges (own, i);
+        addGrid (own);
         b.cascade.count = start;
         appendNotch (i, full);
-        singleDb = std::max (singleDb, largestBoostDb (start, i, i));
+        singleDb = std::max (singleDb, largestBoostDb (start, own));
     }
+
+    Probes all;
+    for (int i = 0; i <= last; ++i)
+        addEdges (all, i);
+    addGrid (all);
     appendSeries (full);
     const double bound = seriesPeakStackLimit * singleDb;
-    if (! (largestBoostDb (start, 0, last) > bound + seriesNotchBoundToleranceDb))
+    const double fullExcess = largestBoostDb (start, all) - bound;
+    if (! (fullExcess > seriesNotchBoundToleranceDb))
         return;
 
+    // The series' boost in decibels grows about in proportion to the logarithm of the
+    // resonance, so a false position search (its stale end's excess halved, so that both
+    // ends move) finds the bound in a few designs. With no raised resonance (or the least
+    // ripple) the series boosts nothing, which the low end takes without a design.
     double low = std::log (least), high = std::log (full);
-    for (int halving = 0; halving < seriesNotchSearchHalvings; ++halving)
+    double lowExcess = -bound, highExcess = fullExcess;
+    int lastMoved = 0;   // -1 the low end, +1 the high end
+    bool holdsLow = false;
+    for (int step = 0; step < seriesNotchSearchSteps; ++step)
     {
-        const double mid = 0.5 * (low + high);
-        appendSeries (std::exp (mid));
-        if (largestBoostDb (start, 0, last) > bound)
-            high = mid;
+        double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+        if (! (x > low && x < high))
+            x = 0.5 * (low + high);
+        appendSeries (std::exp (x));
+        const double excess = largestBoostDb (start, all) - bound;
+        if (excess > 0.0)
+        {
+            high = x;
+            highExcess = excess;
+            if (lastMoved > 0)
+                lowExcess *= 0.5;
+            lastMoved = 1;
+            holdsLow = false;
+        }
         else
-            low = mid;
+        {
+            low = x;
+            lowExcess = excess;
+            if (lastMoved < 0)
+                highExcess *= 0.5;
+            lastMoved = -1;
+            holdsLow = true;
+            if (excess > -seriesNotchSearchCloseDb)
+                break;
+        }
     }
-    appendSeries (std::exp (low));
+    if (! holdsLow)
+        appendSeries (std::exp (low));
 }
 
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
