@@ -153,9 +153,9 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     {
         if (p.count >= seriesNotchMaxProbes)
             return;
-        const double w = 2.0 * pi * f / b.sampleRate;
-        p.c1[(size_t) p.count] = std::cos (w);
-        p.c2[(size_t) p.count] = std::cos (2.0 * w);
+        const double c1 = std::cos (2.0 * pi * f / b.sampleRate);
+        p.c1[(size_t) p.count] = c1;
+        p.c2[(size_t) p.count] = 2.0 * c1 * c1 - 1.0;
         ++p.count;
     };
     auto addEdges = [&] (Probes& p, int i)
@@ -217,21 +217,21 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     // notches differ only where the audio band's ends hold their edges), each in the
     // series' place while it is measured.
     const int last = freqs.count - 1;
+    Probes grid;
+    addGrid (grid);
     double singleDb = 0.0;
     for (int i : { 0, last / 2, last })
     {
-        Probes own;
+        Probes own = grid;
         addEdges (own, i);
-        addGrid (own);
         b.cascade.count = start;
         appendNotch (i, full);
         singleDb = std::max (singleDb, largestBoostDb (start, own));
     }
 
-    Probes all;
+    Probes all = grid;
     for (int i = 0; i <= last; ++i)
         addEdges (all, i);
-    addGrid (all);
     appendSeries (full);
     const double bound = seriesPeakStackLimit * singleDb;
     const double fullExcess = largestBoostDb (start, all) - bound;
