@@ -191,17 +191,23 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
             d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
             d2[(size_t) m] = 2.0 * q.a2;
         }
+        // Section by section across every probe, which the compiler can take a few probes at once.
+        std::array<double, seriesNotchMaxProbes> power;
+        std::fill (power.begin(), power.begin() + p.count, 1.0);
+        for (int i = 0; i < m; ++i)
+        {
+            const double a0 = n0[(size_t) i], a1 = n1[(size_t) i], a2 = n2[(size_t) i];
+            const double e0 = d0[(size_t) i], e1 = d1[(size_t) i], e2 = d2[(size_t) i];
+            for (int j = 0; j < p.count; ++j)
+            {
+                const double c1 = p.c1[(size_t) j], c2 = p.c2[(size_t) j];
+                power[(size_t) j] *= (a0 + a1 * c1 + a2 * c2) / (e0 + e1 * c1 + e2 * c2);
+            }
+        }
         double largest = 1.0;
         for (int j = 0; j < p.count; ++j)
-        {
-            const double c1 = p.c1[(size_t) j], c2 = p.c2[(size_t) j];
-            double power = 1.0;
-            for (int i = 0; i < m; ++i)
-                power *= (n0[(size_t) i] + n1[(size_t) i] * c1 + n2[(size_t) i] * c2)
-                       / (d0[(size_t) i] + d1[(size_t) i] * c1 + d2[(size_t) i] * c2);
-            if (std::isfinite (power))
-                largest = std::max (largest, power);
-        }
+            if (std::isfinite (power[(size_t) j]))
+                largest = std::max (largest, power[(size_t) j]);
         return 10.0 * std::log10 (largest);
     };
 
@@ -239,10 +245,12 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         return;
 
     // The series' boost in decibels grows about in proportion to the logarithm of the
-    // resonance, so a false position search (its stale end's excess halved, so that both
-    // ends move) finds the bound in a few designs. With no raised resonance (or the least
-    // ripple) the series boosts nothing, which the low end takes without a design.
-    double low = std::log (least), high = std::log (full);
+    // resonance (or to the ripple in decibels), so a false position search on it (its stale
+    // end's excess halved, so that both ends move) finds the bound in a few designs. With no
+    // raised resonance (or the least ripple) the series boosts next to nothing, which the
+    // low end takes without a design.
+    auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
+    double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
     double lowExcess = -bound, highExcess = fullExcess;
     int lastMoved = 0;   // -1 the low end, +1 the high end
     bool holdsLow = false;
@@ -251,9 +259,9 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         double x = high - highExcess * (high - low) / (highExcess - lowExcess);
         if (! (x > low && x < high))
             x = 0.5 * (low + high);
-        appendSeries (std::exp (x));
+        appendSeries (searched (x));
         const double excess = largestBoostDb (start, all) - bound;
-        if (excess > 0.0)
+        if (excess > seriesNotchBoundToleranceDb)
         {
             high = x;
             highExcess = excess;
@@ -275,7 +283,7 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         }
     }
     if (! holdsLow)
-        appendSeries (std::exp (low));
+        appendSeries (searched (low));
 }
 
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
