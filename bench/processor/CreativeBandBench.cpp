@@ -83,8 +83,8 @@ static void ProcessBlockMovingCreativeBands (benchmark::State& state)
 }
 BENCHMARK (ProcessBlockMovingCreativeBands)
     ->ArgNames ({ "model", "bands" })
-    ->Args ({ 17, 4 })    // Peak EQ: a designed cascade
-    ->Args ({ 18, 4 })    // Phaser Notch Resonant: the series' bound searched in each design
-    ->Args ({ 19, 4 })    // Phaser Notch Multi Resonant
-    ->Args ({ 22, 4 })    // Phaser Tilt Resonant: the series peaks' bound
+    ->Args ({ 17, 4 })   // Peak EQ: a designed cascade
+    ->Args ({ 18, 4 })   // Phaser Notch Resonant: the series' bound searched in each design
+    ->Args ({ 19, 4 })   // Phaser Notch Multi Resonant
+    ->Args ({ 22, 4 })   // Phaser Tilt Resonant: the series peaks' bound
     ->Unit (benchmark::kMicrosecond);
