@@ -38,6 +38,28 @@ namespace
 
         measureRealtimeFactor (state, *p, rate, blockSize);
     }
+
+    /** Bands of sixteen wide, overlapping repeats a twentieth of an octave apart whose
+        frequency sweeps on its automation, so that each redesigns as it moves. */
+    void runMovingRoad (benchmark::State& state, int model, int bands)
+    {
+        auto p = std::make_unique<TAVIAudioProcessor>();
+        for (int b = 0; b < bands; ++b)
+        {
+            addCreativeBand (*p, b, model, 300.0f * std::pow (2.0f, (float) b), 13.65f);
+            setParam (*p, bandParamId (b, "gain"), 12.0f);
+            setParam (*p, bandParamId (b, "adv_rep"), 16.0f);
+            setParam (*p, bandParamId (b, "adv_space"), 0.05f);
+            setParam (*p, bandParamId (b, "adv_width"), 99.0f);
+            setParam (*p, bandParamId (b, "lfo"), 1.0f);
+            setParam (*p, bandParamId (b, "lfo_sync"), 0.0f);
+            setParam (*p, bandParamId (b, "lfo_rate"), 2.0f);
+        }
+        p->prepareToPlay (rate, blockSize);
+        runTimerTick (*p);
+
+        measureRealtimeFactor (state, *p, rate, blockSize);
+    }
 }
 
 // Arguments: creative model, number of bands.
@@ -52,4 +74,17 @@ BENCHMARK (ProcessBlockCreativeBands)
     ->Args ({ 26, 8 })    // Comb Classic
     ->Args ({ 29, 8 })    // Comb Notch Multi Resonant: the prototype on delay lines
     ->Args ({ 21, 8 })    // Phaser Band Pass Multi Resonant: parallel branches
+    ->Unit (benchmark::kMicrosecond);
+
+// Arguments: creative model, number of bands, each band's frequency on its automation.
+static void ProcessBlockMovingCreativeBands (benchmark::State& state)
+{
+    runMovingRoad (state, (int) state.range (0), (int) state.range (1));
+}
+BENCHMARK (ProcessBlockMovingCreativeBands)
+    ->ArgNames ({ "model", "bands" })
+    ->Args ({ 17, 4 })   // Peak EQ: a designed cascade
+    ->Args ({ 18, 4 })   // Phaser Notch Resonant: the series' bound searched in each design
+    ->Args ({ 19, 4 })   // Phaser Notch Multi Resonant
+    ->Args ({ 22, 4 })   // Phaser Tilt Resonant: the series peaks' bound
     ->Unit (benchmark::kMicrosecond);

@@ -21,6 +21,18 @@ namespace
     constexpr double seriesPeakProbeTopShare = 0.47;
     const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
 
+    // The series notches' bound: how far past it a series may go before its resonances
+    // are taken back, and how many designs the search for the resonance may try.
+    constexpr double seriesNotchBoundToleranceDb = 0.1;
+    constexpr int seriesNotchSearchSteps = 8;
+    // The search stops once a series lies this close under the bound.
+    constexpr double seriesNotchSearchCloseDb = 0.5;
+    // Ten probes at each notch's edges, and the grid across the audio band (some 90 at
+    // 384 kHz) with the last few hundred hertz under the Nyquist frequency.
+    constexpr int seriesNotchMaxProbes = 10 * FrequencyList::capacity + 128;
+    // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
+    constexpr double seriesNotchProbeTopShare = 0.4995;
+
     /** (c0 + c1 z^-1)(d0 + d1 z^-1) as three coefficients. */
     std::array<Complex, 3> multiply (const std::array<Complex, 2>& c, const std::array<Complex, 2>& d) noexcept
     {
@@ -95,27 +107,183 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const int k = std::max (1, freqs.count);
     const int per = std::max (1, BiquadCascade::maxSections / k);   // sections each notch may use
+    const bool resonant = model == CreativeModel::phaserNotchResonant;
 
-    for (int i = 0; i < freqs.count; ++i)
+    // Each notch is a band stop with a raised resonance (resonant) or a ripple (multi
+    // resonant) on its edges, and neighbours' edges add where the notches overlap: fifteen
+    // wide notches a twentieth of an octave apart stacked to some +190 dB. The series as a
+    // whole boosts no further than two of its notches on top of each other; past that every
+    // notch's resonance (or ripple) is taken back together, by a search on it, as far
+    // as the bound asks and no further.
+    const int start = b.cascade.count;
+    auto appendNotch = [&] (int i, double resonance)
     {
         const double F = freqs.hz[(size_t) i];
         const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
-        if (model == CreativeModel::phaserNotchResonant)
+        if (resonant)
         {
             const int n = std::min (std::max (nearestInt (v.slope / 6.0), 1), per);
             PoleList poles = butterworthPoles (n);
             if (n >= 2)
-                boostResonance (poles, v.qFactor);
+                boostResonance (poles, resonance);
             appendBandPassStop (b, true, lo, hi, poles);
+        }
+        else if (per >= 2)
+        {
+            const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
+            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, resonance));
+        }
+    };
+    auto appendSeries = [&] (double resonance)
+    {
+        b.cascade.count = start;
+        for (int i = 0; i < freqs.count; ++i)
+            appendNotch (i, resonance);
+    };
+    // The probe points, as each one's cos w and cos 2w, made once for every design the
+    // search tries: every notch's edges (where the resonances stand) and a grid across the
+    // audio band.
+    struct Probes
+    {
+        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
+        int count = 0;
+    };
+    const double top = seriesNotchProbeTopShare * b.sampleRate;
+    auto addProbe = [&] (Probes& p, double f)
+    {
+        if (p.count >= seriesNotchMaxProbes)
+            return;
+        const double c1 = std::cos (2.0 * pi * f / b.sampleRate);
+        p.c1[(size_t) p.count] = c1;
+        p.c2[(size_t) p.count] = 2.0 * c1 * c1 - 1.0;
+        ++p.count;
+    };
+    auto addEdges = [&] (Probes& p, int i)
+    {
+        const double F = freqs.hz[(size_t) i];
+        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
+        for (double f : { lo, hi })
+            for (double step : { 0.94, 0.97, 1.0, 1.03, 1.06 })
+                if (f * step < top)
+                    addProbe (p, f * step);
+    };
+    auto addGrid = [&] (Probes& p)
+    {
+        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+            addProbe (p, f);
+        // Edges held below the Nyquist frequency crowd into its last few hundred hertz.
+        for (double gap = 1.0 / 16.0; gap > 1.0 / 4096.0; gap *= 0.5)
+            addProbe (p, 0.5 * b.sampleRate * (1.0 - gap));
+    };
+    // The largest boost of the sections from 'from' on at the probes, from each section's
+    // power response (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w).
+    auto largestBoostDb = [&] (int from, const Probes& p)
+    {
+        std::array<double, BiquadCascade::maxSections> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
+        int m = 0;
+        for (int i = from; i < b.cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
+        {
+            const auto& q = b.cascade.sections[(size_t) i];
+            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
+            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
+            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
+            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
+            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
+            d2[(size_t) m] = 2.0 * q.a2;
+        }
+        // Section by section across every probe, which the compiler can take a few probes at once.
+        std::array<double, seriesNotchMaxProbes> power;
+        std::fill (power.begin(), power.begin() + p.count, 1.0);
+        for (int i = 0; i < m; ++i)
+        {
+            const double a0 = n0[(size_t) i], a1 = n1[(size_t) i], a2 = n2[(size_t) i];
+            const double e0 = d0[(size_t) i], e1 = d1[(size_t) i], e2 = d2[(size_t) i];
+            for (int j = 0; j < p.count; ++j)
+            {
+                const double c1 = p.c1[(size_t) j], c2 = p.c2[(size_t) j];
+                power[(size_t) j] *= (a0 + a1 * c1 + a2 * c2) / (e0 + e1 * c1 + e2 * c2);
+            }
+        }
+        double largest = 1.0;
+        for (int j = 0; j < p.count; ++j)
+            if (std::isfinite (power[(size_t) j]))
+                largest = std::max (largest, power[(size_t) j]);
+        return 10.0 * std::log10 (largest);
+    };
+
+    const double full = resonant ? v.qFactor : v.rippleDb;
+    const double least = resonant ? 1.0 : 0.05;   // no raised resonance, or the least ripple
+    if (freqs.count < 2 || ! (full > least))
+    {
+        appendSeries (full);
+        return;
+    }
+
+    // What one notch may boost: the most the lowest, middle or highest boosts alone (the
+    // notches differ only where the audio band's ends hold their edges), each in the
+    // series' place while it is measured.
+    const int last = freqs.count - 1;
+    Probes grid;
+    addGrid (grid);
+    double singleDb = 0.0;
+    for (int i : { 0, last / 2, last })
+    {
+        Probes own = grid;
+        addEdges (own, i);
+        b.cascade.count = start;
+        appendNotch (i, full);
+        singleDb = std::max (singleDb, largestBoostDb (start, own));
+    }
+
+    Probes all = grid;
+    for (int i = 0; i <= last; ++i)
+        addEdges (all, i);
+    appendSeries (full);
+    const double bound = seriesPeakStackLimit * singleDb;
+    const double fullExcess = largestBoostDb (start, all) - bound;
+    if (! (fullExcess > seriesNotchBoundToleranceDb))
+        return;
+
+    // The series' boost in decibels grows about in proportion to the logarithm of the
+    // resonance (or to the ripple in decibels), so a false position search on it (its stale
+    // end's excess halved, so that both ends move) finds the bound in a few designs. With no
+    // raised resonance (or the least ripple) the series boosts next to nothing, which the
+    // low end takes without a design.
+    auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
+    double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
+    double lowExcess = -bound, highExcess = fullExcess;
+    int lastMoved = 0;   // -1 the low end, +1 the high end
+    bool holdsLow = false;
+    for (int step = 0; step < seriesNotchSearchSteps; ++step)
+    {
+        double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+        if (! (x > low && x < high))
+            x = 0.5 * (low + high);
+        appendSeries (searched (x));
+        const double excess = largestBoostDb (start, all) - bound;
+        if (excess > seriesNotchBoundToleranceDb)
+        {
+            high = x;
+            highExcess = excess;
+            if (lastMoved > 0)
+                lowExcess *= 0.5;
+            lastMoved = 1;
+            holdsLow = false;
         }
         else
         {
-            if (per < 2)
-                continue;
-            const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
-            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, v.rippleDb));
+            low = x;
+            lowExcess = excess;
+            if (lastMoved < 0)
+                highExcess *= 0.5;
+            lastMoved = -1;
+            holdsLow = true;
+            if (excess > -seriesNotchSearchCloseDb)
+                break;
         }
     }
+    if (! holdsLow)
+        appendSeries (searched (low));
 }
 
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,

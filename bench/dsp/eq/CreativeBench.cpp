@@ -59,6 +59,23 @@ void designArgs (benchmark::internal::Benchmark* b)
     b->Args ({ 60, 1 });
 }
 
+/** Time of one `designCreativeFilter` call on sixteen wide repeats a twentieth of an octave
+    apart at Q 13.65, whose notches' or peaks' edges overlap and stack; range (0) the model. */
+void CreativeDesignStacked (benchmark::State& state)
+{
+    auto spec = benchSpec ((int) state.range (0), false);
+    spec.repeats = 16;
+    spec.space = 0.05;
+    spec.width = 99.0;
+    double f = 1000.0;
+    for (auto _ : state)
+    {
+        auto c = designCreativeFilter (spec, 48000.0, f, 12.0, 13.65);
+        benchmark::DoNotOptimize (c);
+        f = f == 1000.0 ? 1001.0 : 1000.0;
+    }
+}
+
 /** The runtime update of a stateful model (what a glide costs per sub-block). */
 void CreativeUpdate (benchmark::State& state)
 {
@@ -110,5 +127,6 @@ void CreativeRuntime (benchmark::State& state)
 }
 
 BENCHMARK (CreativeDesign)->Apply (designArgs);
+BENCHMARK (CreativeDesignStacked)->Arg (18)->Arg (19)->Arg (22)->Arg (23);
 BENCHMARK (CreativeUpdate)->Apply (statefulArgs);
 BENCHMARK (CreativeRuntime)->Apply (statefulArgs);

@@ -164,6 +164,55 @@ TEST (PhaserNotches, AreBandStopsAtEverySpacedFrequency)
     EXPECT_EQ (c.count, 32);
 }
 
+TEST (PhaserNotches, InSeriesBoostNoFurtherThanTwoOfThem)
+{
+    // A resonant notch boosts on its edges, and overlapping neighbours' edges add: the
+    // first row (fifteen notches a twentieth of an octave apart, 7.6 octaves wide, Q 13.7)
+    // once stood at +192 dB near 117 Hz. At 12 dB/oct every notch is one section pair
+    // alone as in the series, so one repeat at each spaced frequency is that notch alone.
+    struct Row
+    {
+        int model, repeats;
+        double space, width, q, f0;
+    };
+    const Row rows[] {
+        { 18, 15, 0.05, 99.1, 13.654, 1764.8 },
+        { 19, 15, 0.05, 99.1, 13.654, 1764.8 },
+        { 18, 15, 0.05, 50, 40, 1764.8 },
+        { 19, 15, 0.05, 50, 13.654, 1764.8 },
+        { 18, 8, 0.1, 80, 5, 300 },
+    };
+    const double fs = 48000;
+    auto largestDb = [fs] (const BiquadCascade& c)
+    {
+        double largest = -1e9;
+        for (int i = 0; i <= 8000; ++i)
+            largest = std::max (largest, responseDb (c, 10.0 * std::pow (0.5 * fs / 10.0, i / 8000.0), fs));
+        for (double gap = 1.0 / 16.0; gap > 1.0e-5; gap *= 0.8)
+            largest = std::max (largest, responseDb (c, 0.5 * fs * (1.0 - gap), fs));
+        return largest;
+    };
+    for (const auto& r : rows)
+    {
+        const auto label = ::testing::Message() << "model " << r.model << ", " << r.repeats << " notches " << r.space
+                                                << " oct apart, width " << r.width << ", q " << r.q;
+        const auto c = designCreativeFilter (phaserSpec (r.model, r.repeats, r.space, r.width, 0, 100), fs, r.f0, 0, r.q);
+        ASSERT_TRUE (allFinite (c)) << label;
+        EXPECT_LT (maxPoleRadius (c), 1.0) << label;
+        EXPECT_NEAR (responseDb (c, 0.0, fs), 0.0, 1e-6) << label;
+
+        double singleDb = 0.0;
+        const auto freqs = spacedFrequencies (r.f0, r.repeats, r.space, fs);
+        for (int i = 0; i < freqs.count; ++i)
+            singleDb = std::max (singleDb, largestDb (designCreativeFilter (phaserSpec (r.model, 1, r.space, r.width, 0, 100), fs,
+                                                                            freqs.hz[(size_t) i], 0, r.q)));
+        const double largest = largestDb (c);
+        EXPECT_LE (largest, 2 * singleDb + 1.0) << label << ": one notch alone " << singleDb << " dB";
+        // The resonances are taken back no further than the bound asks.
+        EXPECT_GE (largest, 2 * singleDb - 3.0) << label << ": one notch alone " << singleDb << " dB";
+    }
+}
+
 TEST (PhaserTilts, PeakAtEachFrequency)
 {
     for (int model : { 22, 23 })
