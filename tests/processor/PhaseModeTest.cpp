@@ -411,8 +411,8 @@ namespace
             settleTimer (p);
             Signal x = silence (2, block);
             for (int i = 0; i < block; ++i)
-                x[0][(size_t) i] = x[1][(size_t) i] =
-                    0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (position + i) / 48000.0);
+                x[0][(size_t) i] = x[1][(size_t) i]
+                    = 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (position + i) / 48000.0);
             position += block;
             const auto y = process (p, x, block);
             peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
@@ -456,7 +456,7 @@ TEST (PhaseSwitch, ASaturationTakesItsNewSettingsWithTheEqualisersHandOver)
         EXPECT_GT (before.back(), 1.0e-3f) << c.name;
         EXPECT_GT (after.back(), 1.0e-3f) << c.name;
         for (size_t b = 0; b < changed.size(); ++b)
-            EXPECT_LT (changed[b], bound) << c.name << " block " << b << " after the change (held "
-                                          << before.back() << " before, " << after.back() << " after)";
+            EXPECT_LT (changed[b], bound) << c.name << " block " << b << " after the change (held " << before.back()
+                                          << " before, " << after.back() << " after)";
     }
 }
