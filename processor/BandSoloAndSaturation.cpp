@@ -222,10 +222,24 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
     }
 
     const bool modulesOn = isModuleActive (view.modules, ModuleId::saturation) && isModuleActive (view.modules, ModuleId::processing);
+    // While a phase-mode switch fades out, the equaliser still plays its old settings: the
+    // saturations keep theirs as well (and none starts), taking the new ones in the switch's
+    // silence, or the old bands' boosts meet the new output levels at once.
+    const bool switchFadingOut = view.road.reconfigState == ReconfigState::fadingOut;
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
         const auto& params = view.params.bands[(size_t) b];
+        if (switchFadingOut)
+        {
+            if (stage.satActive[(size_t) b])
+            {
+                const auto& held = r.satPrevParams;
+                double energy[2] {};
+                r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, held, held, harmonicOut, energy);
+            }
+            continue;
+        }
         // A saturation that starts or stops fades its mix in or out over the block: its
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.

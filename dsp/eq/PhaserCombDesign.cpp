@@ -33,6 +33,29 @@ namespace
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
+    /** The level in dB of sections from.. of a cascade at f, from each section's power
+        response, which the real coefficients give without complex arithmetic. */
+    double seriesLevelDb (const BiquadCascade& cascade, int from, double f, double sampleRate) noexcept
+    {
+        const double w = 2.0 * pi * f / sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        double power = 1.0;
+        for (int i = from; i < cascade.count; ++i)
+        {
+            const auto& q = cascade.sections[(size_t) i];
+            const double num
+                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
+            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
+            power *= num / den;
+        }
+        return 10.0 * std::log10 (power);
+    }
+
+    // Halvings of the search for a phaser series' feedback: the last step moves the
+    // feedback by 1.5e-5 of its value.
+    constexpr int phaserFeedbackSearchSteps = 16;
+    // The largest band gain, whose two full series peaks a phaser series may always reach.
+    constexpr double largestBandGainDb = 25.0;
+
     /** (c0 + c1 z^-1)(d0 + d1 z^-1) as three coefficients. */
     std::array<Complex, 3> multiply (const std::array<Complex, 2>& c, const std::array<Complex, 2>& d) noexcept
     {
@@ -310,21 +333,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
     };
     // The largest level of the series, at its centres and on a grid across the audio band
-    // (a resonant peak's largest level can lie far out on its skirt), from each section's
-    // power response, which the real coefficients give without complex arithmetic.
+    // (a resonant peak's largest level can lie far out on its skirt).
     auto levelDbAt = [&] (double f)
     {
-        const double w = 2.0 * pi * f / b.sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
-        double power = 1.0;
-        for (int i = start; i < b.cascade.count; ++i)
-        {
-            const auto& q = b.cascade.sections[(size_t) i];
-            const double num
-                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
-            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
-            power *= num / den;
-        }
-        const double level = 10.0 * std::log10 (power);
+        const double level = seriesLevelDb (b.cascade, start, f, b.sampleRate);
         return std::isfinite (level) ? std::abs (level) : 0.0;
     };
     auto largestLevelDb = [&]
@@ -395,19 +407,114 @@ void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, co
 {
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const double wet = v.mix / 2.0, dry = 1.0 - wet;
-    const double fb = v.feedback;
-    const double c = wet - dry * fb;
 
-    for (int i = 0; i < freqs.count && b.freeSections() > 0; ++i)
+    // The all-pass A = (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) of each frequency.
+    std::array<double, FrequencyList::capacity> allPassA1 {}, allPassA2 {};
+    for (int i = 0; i < freqs.count; ++i)
     {
         const double w = 2.0 * pi * freqs.hz[(size_t) i] / b.sampleRate;
         const double alpha = std::sin (w) * std::sinh (std::log (2.0) / 2.0 * v.widthOct);
-        const double a1 = -2.0 * std::cos (w) / (1.0 + alpha);
-        const double a2 = (1.0 - alpha) / (1.0 + alpha);
-        // (dry + c A) / (1 - fb A) with the all-pass A = (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2).
-        const double d0 = 1.0 - fb * a2;
-        b.append ({ (c * a2 + dry) / d0, a1 * (c + dry) / d0, (dry * a2 + c) / d0, a1 * (1.0 - fb) / d0, (a2 - fb) / d0 });
+        allPassA1[(size_t) i] = -2.0 * std::cos (w) / (1.0 + alpha);
+        allPassA2[(size_t) i] = (1.0 - alpha) / (1.0 + alpha);
     }
+    const int start = b.cascade.count;
+    auto appendSeries = [&] (double fb)
+    {
+        b.cascade.count = start;
+        const double c = wet - dry * fb;
+        for (int i = 0; i < freqs.count && b.freeSections() > 0; ++i)
+        {
+            const double a1 = allPassA1[(size_t) i], a2 = allPassA2[(size_t) i];
+            // (dry + c A) / (1 - fb A).
+            const double d0 = 1.0 - fb * a2;
+            b.append ({ (c * a2 + dry) / d0, a1 * (c + dry) / d0, (dry * a2 + c) / d0, a1 * (1.0 - fb) / d0, (a2 - fb) / d0 });
+        }
+    };
+    appendSeries (v.feedback);
+
+    // Each network on its own peaks where its all-pass is +1 or -1 (a real-coefficient
+    // bilinear map of the unit circle is loudest on the real axis), at
+    // (1 - dry fb) / (1 - fb) or |dry - wet + dry fb| / (1 + fb). In series those peaks
+    // multiply: every all-pass is +1 at DC and at the Nyquist frequency, so with positive
+    // feedback all of them stack there in full (twelve networks at 97 % feedback would
+    // give +212 dB at DC, their poles 5e-6 from the unit circle ringing for seconds), and
+    // wide all-passes a fraction of an octave apart stack their negative-feedback peaks
+    // in the middle of the band. Like the series peaks, the series as a whole boosts no
+    // further than two networks on top of each other, nor than two full series peaks at
+    // the band's largest gain where that is more: past that the feedback of every network
+    // is taken back together to where it does (smoothly with the controls).
+    const int k = b.cascade.count - start;
+    const double fb = v.feedback;
+    if (k < 2 || fb == 0.0)
+        return;
+    const double single = std::max (std::abs (1.0 - dry * fb) / (1.0 - fb), std::abs (dry - wet + dry * fb) / (1.0 + fb));
+    if (! (single > 1.0))
+        return;   // no network boosts, so neither does the series
+    const double boundDb = std::max (seriesPeakStackLimit * largestBandGainDb, seriesPeakStackLimit * 20.0 * std::log10 (single));
+    if (! (k * 20.0 * std::log10 (single) > boundDb))
+        return;   // even all the peaks on top of each other stay within the bound
+
+    if (fb > 0.0)
+    {
+        // With positive feedback no network rises above its DC level anywhere (its level
+        // where the all-pass is -1 stays at or below 1), so the series peaks at DC with k
+        // times that level. The feedback f whose k DC levels make the bound solves
+        // (1 - dry f) / (1 - f) = T.
+        const double T = std::pow (10.0, boundDb / (20.0 * k));
+        appendSeries ((T - 1.0) / (T - dry));
+        return;
+    }
+
+    // Negative feedback: the peaks lie at the networks' own frequencies, where the others
+    // stand at all sorts of levels; probe the series at those and on a grid across the
+    // audio band, and search for the feedback, which at 0 boosts nowhere (|dry + wet A|
+    // <= 1). The probes' cosines and the bound as a power are worked out once.
+    constexpr int probeCapacity = FrequencyList::capacity + 112;   // the grid: 79 probes at 192 kHz
+    std::array<std::array<double, 2>, probeCapacity> probes {};
+    int probeCount = 0;
+    auto addProbe = [&] (double f)
+    {
+        if (probeCount < probeCapacity)
+        {
+            const double w = 2.0 * pi * f / b.sampleRate;
+            probes[(size_t) probeCount++] = { std::cos (w), std::cos (2.0 * w) };
+        }
+    };
+    for (int i = 0; i < freqs.count; ++i)
+        addProbe (freqs.hz[(size_t) i]);
+    const double top = seriesPeakProbeTopShare * b.sampleRate;
+    for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+        addProbe (f);
+    auto boostsPast = [&] (double powerBound)
+    {
+        for (int p = 0; p < probeCount; ++p)
+        {
+            const double c1 = probes[(size_t) p][0], c2 = probes[(size_t) p][1];
+            double power = 1.0;
+            for (int i = start; i < b.cascade.count; ++i)
+            {
+                const auto& q = b.cascade.sections[(size_t) i];
+                const double num
+                    = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
+                const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
+                power *= num / den;
+            }
+            if (power > powerBound)
+                return true;
+        }
+        return false;
+    };
+    const double powerBound = std::pow (10.0, boundDb / 10.0);
+    if (! boostsPast (std::pow (10.0, boundDb * seriesPeakBoundTolerance / 10.0)))
+        return;
+    double tooLoud = fb, quietEnough = 0.0;
+    for (int i = 0; i < phaserFeedbackSearchSteps; ++i)
+    {
+        const double f = 0.5 * (tooLoud + quietEnough);
+        appendSeries (f);
+        (boostsPast (powerBound) ? tooLoud : quietEnough) = f;
+    }
+    appendSeries (quietEnough);
 }
 
 int designPhaserBranches (const CreativeFilterSpec& specIn, double sampleRate, double frequencyHz, double q,

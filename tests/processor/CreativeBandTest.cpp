@@ -294,6 +294,112 @@ INSTANTIATE_TEST_SUITE_P (Models, StatefulCreativeModel, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+struct ExtremeCase
+{
+    const char* name;
+    int model;
+    float freq, gain, q;
+    std::vector<std::pair<const char*, float>> controls;
+    double loudestDb;   // the design's largest level allowed, over the input
+};
+
+class CreativeBandAtExtremes : public ::testing::TestWithParam<ExtremeCase>
+{
+};
+
+TEST_P (CreativeBandAtExtremes, StartsFromRestBoundedAndNeverRestartsWhileNothingChanges)
+{
+    const auto c = GetParam();
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    addCreativeBand (*p, 0, c.model, c.freq, c.gain, c.q);
+    setBand (*p, 0, "place", 3.0f);   // Mid
+    for (const auto& [suffix, value] : c.controls)
+        setBand (*p, 0, suffix, value);
+    p->prepareToPlay (fs, block);
+    runTimerTick (*p);
+    const auto& r = ProcessorTestHook::bandStage (*p).records[0];
+
+    // Silence, then noise, then a step: what a band meets after a reconfiguration's
+    // silence, and the hardest input for a peak at DC.
+    const float level = 0.25f;
+    const int quiet = 10 * block, noisy = 140 * block, stepped = 50 * block;
+    auto input = silence (2, quiet + noisy + stepped + 80 * block);
+    const auto n = noise (2, noisy, 5, level);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noisy + stepped; ++i)
+            input[(size_t) ch][(size_t) (quiet + i)] = i < noisy ? n[(size_t) ch][(size_t) i] : level;
+
+    float loudest = 0.0f;
+    for (int start = 0; start < (int) input[0].size(); start += block)
+    {
+        Signal part (2);
+        for (int ch = 0; ch < 2; ++ch)
+            part[(size_t) ch].assign (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + block);
+        const auto y = process (*p, part, block);
+        for (const auto& ch : y)
+            for (float v : ch)
+            {
+                ASSERT_TRUE (std::isfinite (v)) << c.name << " at " << start;
+                loudest = std::max (loudest, std::abs (v));
+            }
+        // Nothing changes after the band's first design: no crossfade or warm-up restarts.
+        ASSERT_GE (r.bandXfadePos, 1.0f) << c.name << " at " << start;
+    }
+    // Within the design's bound over the input (and 12 dB of overshoot from rest).
+    EXPECT_LE (20.0 * std::log10 (loudest / level), c.loudestDb + 12.0) << c.name << " peak " << loudest;
+}
+
+// Twelve Phaser Extended networks at 97.3 % feedback and a wide width once gave +212 dB at
+// DC and rang for seconds; sixteen at -99 % a fraction of an octave apart some +380 dB mid
+// band. The series bound is two networks' peak (34 dB at 99 % and full mix) or 50 dB.
+INSTANTIATE_TEST_SUITE_P (
+    Models, CreativeBandAtExtremes,
+    ::testing::Values (
+        ExtremeCase {
+            "PhaserExtendedWideHighFeedback",
+            CreativeModel::phaserExtended,
+            129.6f,
+            24.0f,
+            11.9f,
+            { { "adv_rep", 12.0f }, { "adv_fb", 97.3f }, { "adv_mix", 37.0f }, { "adv_width", 98.2f }, { "adv_space", 0.32f } },
+            50.0 },
+        ExtremeCase {
+            "PhaserExtendedFullFeedback",
+            CreativeModel::phaserExtended,
+            1000.0f,
+            0.0f,
+            1.0f,
+            { { "adv_rep", 16.0f }, { "adv_fb", 99.0f }, { "adv_mix", 100.0f }, { "adv_width", 100.0f }, { "adv_space", 0.05f } },
+            68.7 },
+        ExtremeCase { "PhaserExtendedNegativeFeedback",
+                      CreativeModel::phaserExtended,
+                      1000.0f,
+                      0.0f,
+                      1.0f,
+                      { { "adv_rep", 16.0f },
+                        { "adv_fb", -99.0f },
+                        { "adv_mix", 100.0f },
+                        { "adv_width", 100.0f },
+                        { "adv_space", 0.05f } },
+                      68.7 },
+        ExtremeCase { "PhaserClassicFullFeedback",
+                      CreativeModel::phaserClassic,
+                      200.0f,
+                      0.0f,
+                      1.0f,
+                      { { "adv_rep", 16.0f }, { "adv_fb", 99.0f }, { "adv_mix", 100.0f } },
+                      34.2 },
+        ExtremeCase { "PhaserTiltStackedPeaks",
+                      CreativeModel::phaserTiltEq,
+                      1000.0f,
+                      25.0f,
+                      1.0f,
+                      { { "adv_rep", 16.0f }, { "adv_width", 100.0f }, { "adv_space", 0.05f } },
+                      50.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 TEST (CreativeBand, ModelChangesWhileAudioPlaysDoNotClick)
 {
     constexpr int block = 64;

@@ -571,3 +571,75 @@ TEST (SplitAndBandsTogether, BypassedTheSplitOnlyDelaysWithEitherEngine)
                     << "mode " << mode << " channel " << ch << " sample " << i;
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** Band 0: a bell with a saturation on it, at drive low enough to be a plain gain. */
+    void saturatedBell (TAVIAudioProcessor& p, float gainDb, float satOutDb)
+    {
+        addBand (p, 0, 0, 1000.0f, gainDb, 1.0f);
+        setBand (p, 0, "sat_on", 1.0f);
+        setBand (p, 0, "sat_drive", -20.0f);
+        setBand (p, 0, "sat_out", satOutDb);
+    }
+
+    /** The peak of each of `blocks` blocks of a 1 kHz sine of amplitude 0.1, the timer
+        ticking every block; `position` carries the sine's phase from call to call. */
+    std::vector<float> sineBlockPeaks (TAVIAudioProcessor& p, int blocks, int block, long long& position)
+    {
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+        {
+            settleTimer (p);
+            Signal x = silence (2, block);
+            for (int i = 0; i < block; ++i)
+                x[0][(size_t) i] = x[1][(size_t) i]
+                    = 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (position + i) / 48000.0);
+            position += block;
+            const auto y = process (p, x, block);
+            peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
+        }
+        return peaks;
+    }
+}
+
+// A block that switches the phase mode and a band's settings together: the equaliser plays
+// the old settings through the switch's fade-out and the new ones after its silence, and the
+// band's saturation must hand over with it, or the old boost meets the new output level.
+TEST (PhaseSwitch, ASaturationTakesItsNewSettingsWithTheEqualisersHandOver)
+{
+    constexpr int block = 64;
+    struct Case
+    {
+        const char* name;
+        int fromMode, toMode;
+    };
+    for (const auto& c : { Case { "ZeroToNatural", 0, 1 }, Case { "NaturalToZero", 1, 0 }, Case { "ZeroToLinear", 0, 2 } })
+    {
+        long long position = 0;
+        auto held = makeProcessor (48000.0, block);
+        saturatedBell (*held, -24.0f, 24.0f);
+        set (*held, "phase_mode", (float) c.toMode);
+        ASSERT_GE (engage (*held, block), 0) << c.name;
+        const auto after = sineBlockPeaks (*held, 200, block, position);
+
+        position = 0;
+        auto p = makeProcessor (48000.0, block);
+        saturatedBell (*p, 24.0f, -24.0f);
+        set (*p, "phase_mode", (float) c.fromMode);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+        const auto before = sineBlockPeaks (*p, 200, block, position);
+
+        set (*p, "phase_mode", (float) c.toMode);
+        saturatedBell (*p, -24.0f, 24.0f);
+        const auto changed = sineBlockPeaks (*p, 200, block, position);
+
+        const float bound = 2.0f * std::max (before.back(), after.back());
+        EXPECT_GT (before.back(), 1.0e-3f) << c.name;
+        EXPECT_GT (after.back(), 1.0e-3f) << c.name;
+        for (size_t b = 0; b < changed.size(); ++b)
+            EXPECT_LT (changed[b], bound) << c.name << " block " << b << " after the change (held " << before.back()
+                                          << " before, " << after.back() << " after)";
+    }
+}

@@ -50,6 +50,28 @@ void CreativeDesign (benchmark::State& state)
     }
 }
 
+/** Time of one Phaser Extended design whose series goes past its bound with negative
+    feedback, so that the feedback is searched for: sixteen wide all-passes 0.05 octave
+    apart at -99 %; range (0) 1 for the search, 0 for the same series at +99 %, which
+    the bound takes back in closed form. */
+void PhaserExtendedBound (benchmark::State& state)
+{
+    CreativeFilterSpec spec;
+    spec.model = 25;
+    spec.repeats = 16;
+    spec.space = 0.05;
+    spec.width = 100.0;
+    spec.feedback = state.range (0) != 0 ? -99.0 : 99.0;
+    spec.mix = 100.0;
+    double f = 1000.0;
+    for (auto _ : state)
+    {
+        auto c = designCreativeFilter (spec, 48000.0, f, 0.0, 1.0);
+        benchmark::DoNotOptimize (c);
+        f = f == 1000.0 ? 1001.0 : 1000.0;
+    }
+}
+
 void designArgs (benchmark::internal::Benchmark* b)
 {
     for (int model = 1; model <= 35; ++model)
@@ -128,5 +150,6 @@ void CreativeRuntime (benchmark::State& state)
 
 BENCHMARK (CreativeDesign)->Apply (designArgs);
 BENCHMARK (CreativeDesignStacked)->Arg (18)->Arg (19)->Arg (22)->Arg (23);
+BENCHMARK (PhaserExtendedBound)->Arg (0)->Arg (1);
 BENCHMARK (CreativeUpdate)->Apply (statefulArgs);
 BENCHMARK (CreativeRuntime)->Apply (statefulArgs);

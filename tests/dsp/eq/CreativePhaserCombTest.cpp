@@ -105,8 +105,9 @@ TEST (PhaserClassic, IsTheFeedbackAllPassChainOfItsClosedForm)
 
 TEST (PhaserExtended, IsOneFeedbackAllPassPerFrequency)
 {
+    // Settings whose series stays within its bound (the test below takes those past it).
     struct Row { int repeats; double space, width, feedback, mix; };
-    const Row rows[] { { 3, 1, 50, 0, 100 }, { 5, 0.5, 20, 80, 70 }, { 2, 2, 90, -60, 100 }, { 16, 0.3, 0, 99, 100 } };
+    const Row rows[] { { 3, 1, 50, 0, 100 }, { 5, 0.5, 20, 80, 70 }, { 2, 2, 90, -60, 100 }, { 16, 0.3, 0, 20, 100 } };
     const double fs = 48000, f0 = 1500;
     for (const auto& r : rows)
     {
@@ -135,6 +136,71 @@ TEST (PhaserExtended, IsOneFeedbackAllPassPerFrequency)
     const auto c = designCreativeFilter (phaserSpec (25, 3, 1, 50, 0, 100), fs, f0, 0, 1);
     for (double f : { f0 / 2, f0, 2 * f0 })
         EXPECT_LT (responseDb (c, f, fs), -120.0) << f;
+}
+
+TEST (PhaserExtended, NetworksInSeriesBoostNoFurtherThanTwoOfThem)
+{
+    // One network (dry + c A) / (1 - fb A) peaks where its all-pass is +1 or -1. Every
+    // all-pass is +1 at DC and at the Nyquist frequency, so positive feedback stacked all
+    // of them there (the first row once gave +212 dB at DC, the second some +545 dB), and
+    // wide all-passes close together stacked negative-feedback peaks mid band. The series
+    // may boost as far as two networks, or two full series peaks at the band's largest
+    // gain of 25 dB where that is more; each row here went past both.
+    struct Row
+    {
+        int repeats;
+        double space, width, feedback, mix, f0;
+    };
+    const Row rows[] {
+        { 12, 0.32, 98.2, 97.3, 37, 129.6 }, { 16, 0.3, 0, 99, 100, 1500 },   { 16, 0.05, 100, 99, 100, 1000 },
+        { 16, 0.05, 100, -99, 100, 1000 },   { 16, 0.3, 100, -99, 37, 1000 }, { 16, 0.05, 80, -99, 100, 200 },
+        { 16, 4, 100, 99, 100, 1000 },       { 14, 0.05, 50, 73.4, 100, 60 },
+    };
+    const double fs = 48000;
+    for (const auto& r : rows)
+    {
+        const auto c = designCreativeFilter (phaserSpec (25, r.repeats, r.space, r.width, r.feedback, r.mix), fs, r.f0, 0, 1);
+        ASSERT_TRUE (allFinite (c));
+        EXPECT_LT (maxPoleRadius (c), 1.0);
+        const double wet = r.mix / 200, dry = 1 - wet, fb = r.feedback / 100, cc = wet - dry * fb;
+        const double single = std::max (std::abs ((dry + cc) / (1 - fb)), std::abs ((dry - cc) / (1 + fb)));
+        const double boundDb = std::max (2 * 25.0, 2 * db (single));
+        double largest = -1e9;
+        for (int i = 0; i <= 8000; ++i)
+        {
+            const double level = responseDb (c, i == 0 ? 0.0 : 10.0 * std::pow (0.5 * fs / 10.0, i / 8000.0), fs);
+            ASSERT_FALSE (std::isnan (level));
+            largest = std::max (largest, level);
+        }
+        const auto label = ::testing::Message() << r.repeats << " networks " << r.space << " oct apart, width " << r.width
+                                                << ", feedback " << r.feedback << ", mix " << r.mix;
+        EXPECT_LE (largest, boundDb + 0.5) << label;
+        // Still as loud as two networks at their peak: the feedback is taken back no further.
+        EXPECT_GE (largest, boundDb - 1.0) << label;
+
+        // From rest a unit step for a second and then a unit impulse, the hardest inputs
+        // for peaks at DC and at the Nyquist frequency, stay within the response's peak
+        // and some overshoot. (A wide all-pass low in the band at high feedback still
+        // rings for seconds, as one network alone does.)
+        std::vector<std::array<double, 4>> z ((size_t) c.count);
+        double loudest = 0.0;
+        const int length = (int) fs * 2;
+        for (int n = 0; n < length; ++n)
+        {
+            double x = n < length / 2 ? 1.0 : (n == length / 2 ? (n % 2 == 0 ? 1.0 : -1.0) : 0.0);
+            for (int i = 0; i < c.count; ++i)
+            {
+                const auto& q = c.sections[(size_t) i];
+                auto& st = z[(size_t) i];
+                const double y = q.b0 * x + q.b1 * st[0] + q.b2 * st[1] - q.a1 * st[2] - q.a2 * st[3];
+                st = { x, st[0], y, st[2] };
+                x = y;
+            }
+            ASSERT_TRUE (std::isfinite (x)) << label;
+            loudest = std::max (loudest, std::abs (x));
+        }
+        EXPECT_LE (db (loudest), boundDb + 12.0) << label;
+    }
 }
 
 TEST (PhaserNotches, AreBandStopsAtEverySpacedFrequency)
