@@ -532,6 +532,23 @@ namespace
 
 void bandFilter (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
+    // A crossfade or warm-up that runs while every state is at rest on silence would keep
+    // the old design for its warm-up and fade into the sound that follows (a phase-mode
+    // switch's silence while its engines fill): neither filter has heard anything, so the
+    // new design alone is what the fade would end on. Creative bands keep their hand-overs:
+    // a resonant model that took each design at once would play every design the fill's
+    // changes set in turn, at its own level (often far above the one before the silence),
+    // through the warm-up and crossfade of the change that follows it.
+    if (view.stage.statesAtRest)
+    {
+        const int listed = juce::jlimit (0, (int) BandStageState::numBands, view.stage.activeBandCount);
+        for (int i = 0; i < listed; ++i)
+        {
+            auto& r = view.stage.records[(size_t) view.stage.activeBands[(size_t) i]];
+            if (r.designedShape < BandShape::creativeBase)
+                r.bandXfadePos = 1.0f;
+        }
+    }
     filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length), true);
 }
 

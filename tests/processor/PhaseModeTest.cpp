@@ -6,7 +6,9 @@
 #include "PhaseModeDrive.h"
 
 #include "dsp/eq/BandAnalogModel.h"
+#include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CascadeResponse.h"
 #include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
@@ -387,4 +389,79 @@ TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
         }
     }
     EXPECT_GT (level, 0.1);
+}
+
+TEST (PhaseSwitch, ABandChangedWhileTheEnginesFillPlaysItsNewDesignFromTheFirstSound)
+{
+    // A switch of the linear-phase resolution clears every band and refills the engine:
+    // the equaliser hears silence for the new latency. A band's shape changed in that
+    // silence has no sound to cross over from, so the first sound that comes back runs
+    // through the new design alone, never through the old one for the crossfade's time.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", 2.0f);
+    set (*p, "lin_res", 1.0f);   // "Medium"
+    addBands (*p, { { 0, 1000.0f, 0.0f, 1.0f }, { 0, 5000.0f, 12.0f, 1.0f } });
+    setBand (*p, 1, "bphase", 1.0f);   // zero latency: the band runs after the engine
+    ASSERT_GE (engage (*p), 0);
+
+    const double f = 5000.0;
+    const float amplitude = 0.1f;
+    long long position = 0;
+    auto play = [&]
+    {
+        Signal x = silence (2, block);
+        for (int i = 0; i < block; ++i)
+            x[0][(size_t) i] = x[1][(size_t) i]
+                = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
+        position += block;
+        return process (*p, x, block);
+    };
+    for (int b = 0; b < 40; ++b)
+    {
+        settleTimer (*p);
+        play();
+    }
+
+    // "Low": the engine switches over through silence and then refills for 3072 samples,
+    // less than a shape change's 50 ms alone and 50 ms of crossfade.
+    set (*p, "lin_res", 0.0f);
+    int waited = 0;
+    while (ProcessorTestHook::road (*p).linearFftSize != 4096 && waited++ < 40)
+    {
+        settleTimer (*p);
+        play();
+    }
+    ASSERT_EQ (ProcessorTestHook::road (*p).linearFftSize, 4096);
+    setBand (*p, 1, "type", 4.0f);   // High cut
+    setBand (*p, 1, "freq", 2000.0f);
+
+    float afterChange = 0.0f;
+    for (int b = 0; b < 30; ++b)
+    {
+        settleTimer (*p);
+        const auto y = play();
+        for (float v : y[0])
+            afterChange = std::max (afterChange, std::abs (v));
+    }
+    float settled = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        settleTimer (*p);
+        const auto y = play();
+        for (float v : y[0])
+            settled = std::max (settled, std::abs (v));
+    }
+    EXPECT_TRUE (phaseModesSettled (*p));
+
+    // The high cut's design at the tone: what the band passes once it has settled.
+    const auto& band = p->params.bands[1];
+    const auto cut = designBandFilter ((int) band.type->load(), fs, band.freq->load(), 0.0, band.q->load(),
+                                       (int) band.slope->load(), nullptr);
+    const float designed = amplitude * (float) std::abs (cascadeResponseAt (cut, f, fs));
+    EXPECT_NEAR (settled, designed, 0.25f * designed);
+    // The old bell (+12 dB) passes 0.4. The new design alone, started from rest as the
+    // tone comes back, rings at its onset to some 2.6 times its steady level.
+    EXPECT_LT (afterChange, 4.0f * designed) << "settled " << settled;
 }
