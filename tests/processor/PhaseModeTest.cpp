@@ -9,6 +9,7 @@
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/CreativeModels.h"
 #include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
@@ -464,4 +465,73 @@ TEST (PhaseSwitch, ABandChangedWhileTheEnginesFillPlaysItsNewDesignFromTheFirstS
     // The old bell (+12 dB) passes 0.4. The new design alone, started from rest as the
     // tone comes back, rings at its onset to some 2.6 times its steady level.
     EXPECT_LT (afterChange, 4.0f * designed) << "settled " << settled;
+}
+
+TEST (PhaseSwitch, ACreativeBandRestartedWhileTheEnginesFillSoundsAsIfItHadItsNewSettingsAllAlong)
+{
+    // A resonant creative model moved further than its states can follow restarts unheard
+    // for as long as its resonances take to ring down, up to half a second. Restarted in
+    // the silence of a phase-mode switch's fill there is nothing to ring down: when the
+    // sound comes back the band plays what a band given the new setting before the switch
+    // plays, not its old tuning.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto changed = makeProcessor (fs, block);
+    auto reference = makeProcessor (fs, block);
+    for (auto* p : { changed.get(), reference.get() })
+    {
+        set (*p, "phase_mode", 2.0f);
+        set (*p, "lin_res", 1.0f);   // "Medium"
+        addBands (*p, { { 0, 1000.0f, 0.0f, 1.0f }, { 0, 600.0f, 0.0f, 30.0f } });
+        setBand (*p, 1, "bphase", 1.0f);   // zero latency: the band runs after the engine
+        setBand (*p, 1, "adv", (float) CreativeModel::phaserBandPassMultiResonant);
+        ASSERT_GE (engage (*p), 0);
+    }
+    for (auto* p : { changed.get(), reference.get() })
+        setBand (*p, 1, "adv_rep", 16.0f);
+    setBand (*reference, 1, "freq", 3000.0f);   // the changed band moves there in the fill
+
+    const auto input = noise (2, 120 * block, 5, 0.1f);
+    int position = 0;
+    auto play = [&input] (TAVIAudioProcessor& p, int at)
+    {
+        Signal x (2);
+        for (int c = 0; c < 2; ++c)
+            x[(size_t) c].assign (input[(size_t) c].begin() + at, input[(size_t) c].begin() + at + block);
+        settleTimer (p);
+        return process (p, x, block);
+    };
+    for (int b = 0; b < 40; ++b, position += block)
+        for (auto* p : { changed.get(), reference.get() })
+            play (*p, position);
+
+    // "Low": both switch through silence together and refill for 3072 samples.
+    for (auto* p : { changed.get(), reference.get() })
+        set (*p, "lin_res", 0.0f);
+    int waited = 0;
+    while (ProcessorTestHook::road (*changed).linearFftSize != 4096 && waited++ < 40)
+    {
+        for (auto* p : { changed.get(), reference.get() })
+            play (*p, position);
+        position += block;
+    }
+    ASSERT_EQ (ProcessorTestHook::road (*changed).linearFftSize, 4096);
+    ASSERT_EQ (ProcessorTestHook::road (*reference).linearFftSize, 4096);
+    setBand (*changed, 1, "freq", 3000.0f);
+
+    float referencePeak = 0.0f, difference = 0.0f;
+    for (int b = 0; b < 40; ++b, position += block)
+    {
+        const auto y = play (*changed, position);
+        const auto r = play (*reference, position);
+        for (int i = 0; i < block; ++i)
+        {
+            referencePeak = std::max (referencePeak, std::abs (r[0][(size_t) i]));
+            difference = std::max (difference, std::abs (y[0][(size_t) i] - r[0][(size_t) i]));
+        }
+    }
+    EXPECT_TRUE (phaseModesSettled (*changed));
+    ASSERT_GT (referencePeak, 0.01f);
+    // The old tuning heard through the restart differs by more than the whole signal.
+    EXPECT_LT (difference, 1.0e-3f * referencePeak) << "reference " << referencePeak;
 }
