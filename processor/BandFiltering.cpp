@@ -532,6 +532,26 @@ namespace
 
 void bandFilter (const BandStageView& view, float* const* channels, const SubBlockContext& context) noexcept
 {
+    // A crossfade or warm-up that runs while every state is at rest on silence would keep
+    // the old design for its warm-up and fade into the sound that follows (a phase-mode
+    // switch's silence while its engines fill): neither filter has heard anything, so the
+    // new design alone is what the fade would end on. That holds for a band of a plain
+    // shape, and for a restarted creative model kept unheard past a shape's warm-up while
+    // its resonances ring down (up to half a second): at rest nothing rings. A creative
+    // band's ordinary hand-over (a new model or place) still runs: a resonant model that
+    // took each of a fill's changes at once would play every design they set in turn, at
+    // its own level, through the warm-up and crossfade of the change that follows.
+    if (view.stage.statesAtRest)
+    {
+        const int listed = juce::jlimit (0, (int) BandStageState::numBands, view.stage.activeBandCount);
+        for (int i = 0; i < listed; ++i)
+        {
+            auto& r = view.stage.records[(size_t) view.stage.activeBands[(size_t) i]];
+            const bool restartUnheard = r.bandXfadePos < -1.0f;   // longer than a shape's warm-up
+            if (r.designedShape < BandShape::creativeBase || restartUnheard)
+                r.bandXfadePos = 1.0f;
+        }
+    }
     filterBands (view, channels, context, juce::jmax (1, context.length), juce::jmax (1, context.length), true);
 }
 

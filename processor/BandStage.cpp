@@ -224,6 +224,7 @@ void bandScan (const BandStageView& view) noexcept
 void designResetAllBands (const BandStageView& view) noexcept
 {
     view.stage.inputsHeld.fill (false);   // every band designs afresh at its next control
+    view.stage.statesAtRest = true;
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = view.stage.records[(size_t) b];

@@ -172,6 +172,11 @@ struct BandStageState
     // (bandFilterIdleLead), so the sub-blocks' filtering passes it by.
     std::array<bool, numBands> filteredAhead {};
     bool anyFilteredAhead = false;
+
+    // Every band's states were cleared (designResetAllBands) and only silence has reached
+    // the bands since: no filter holds anything, so a design change has nothing to cross
+    // over from and takes its place at once.
+    bool statesAtRest = false;
     // The listed bands, in list order, that did not run ahead, as long as filteredAhead
     // stands (a count below 0 until they are listed again).
     std::array<int, numBands> notAheadBands {};

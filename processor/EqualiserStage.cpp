@@ -13,6 +13,12 @@ using namespace chunkroad;
 
 namespace
 {
+    /** A level no band's states are told from rest by: -200 dBFS. */
+    constexpr float bandRestLevel = 1.0e-10f;
+}
+
+namespace
+{
     /** The gain after the dry crossfade f·processed + (1 - f)·dry that turns it into
         f'·gain·processed + (1 - f')·dry with weights summing to 1: gain at f = 1, none at
         f = 0, and never the output gain on the dry part. */
@@ -44,6 +50,12 @@ void ChunkRoad::equaliser() noexcept
     // (idleTrailMayWait); when that stops the trail runs over the sub-blocks so far.
     bool trailHeld = false;
     bandClearFilteredAhead (p.bandStage);
+    // The bands' states stay at rest (after a phase-mode switch cleared them) until a
+    // chunk brings them a sample above silence.
+    if (p.bandStage.statesAtRest)
+        for (int c = 0; c < numCh && p.bandStage.statesAtRest; ++c)
+            for (int i = 0; i < n && p.bandStage.statesAtRest; ++i)
+                p.bandStage.statesAtRest = std::abs (ch[c][i]) < bandRestLevel;
 
     for (int start = 0; start < n; start += subBlockSize)
     {

@@ -6,7 +6,10 @@
 #include "PhaseModeDrive.h"
 
 #include "dsp/eq/BandAnalogModel.h"
+#include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CascadeResponse.h"
+#include "dsp/eq/CreativeModels.h"
 #include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
@@ -642,4 +645,148 @@ TEST (PhaseSwitch, ASaturationTakesItsNewSettingsWithTheEqualisersHandOver)
             EXPECT_LT (changed[b], bound) << c.name << " block " << b << " after the change (held " << before.back()
                                           << " before, " << after.back() << " after)";
     }
+}
+
+TEST (PhaseSwitch, ABandChangedWhileTheEnginesFillPlaysItsNewDesignFromTheFirstSound)
+{
+    // A switch of the linear-phase resolution clears every band and refills the engine:
+    // the equaliser hears silence for the new latency. A band's shape changed in that
+    // silence has no sound to cross over from, so the first sound that comes back runs
+    // through the new design alone, never through the old one for the crossfade's time.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", 2.0f);
+    set (*p, "lin_res", 1.0f);   // "Medium"
+    addBands (*p, { { 0, 1000.0f, 0.0f, 1.0f }, { 0, 5000.0f, 12.0f, 1.0f } });
+    setBand (*p, 1, "bphase", 1.0f);   // zero latency: the band runs after the engine
+    ASSERT_GE (engage (*p), 0);
+
+    const double f = 5000.0;
+    const float amplitude = 0.1f;
+    long long position = 0;
+    auto play = [&]
+    {
+        Signal x = silence (2, block);
+        for (int i = 0; i < block; ++i)
+            x[0][(size_t) i] = x[1][(size_t) i]
+                = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
+        position += block;
+        return process (*p, x, block);
+    };
+    for (int b = 0; b < 40; ++b)
+    {
+        settleTimer (*p);
+        play();
+    }
+
+    // "Low": the engine switches over through silence and then refills for 3072 samples,
+    // less than a shape change's 50 ms alone and 50 ms of crossfade.
+    set (*p, "lin_res", 0.0f);
+    int waited = 0;
+    while (ProcessorTestHook::road (*p).linearFftSize != 4096 && waited++ < 40)
+    {
+        settleTimer (*p);
+        play();
+    }
+    ASSERT_EQ (ProcessorTestHook::road (*p).linearFftSize, 4096);
+    setBand (*p, 1, "type", 4.0f);   // High cut
+    setBand (*p, 1, "freq", 2000.0f);
+
+    float afterChange = 0.0f;
+    for (int b = 0; b < 30; ++b)
+    {
+        settleTimer (*p);
+        const auto y = play();
+        for (float v : y[0])
+            afterChange = std::max (afterChange, std::abs (v));
+    }
+    float settled = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        settleTimer (*p);
+        const auto y = play();
+        for (float v : y[0])
+            settled = std::max (settled, std::abs (v));
+    }
+    EXPECT_TRUE (phaseModesSettled (*p));
+
+    // The high cut's design at the tone: what the band passes once it has settled.
+    const auto& band = p->params.bands[1];
+    const auto cut = designBandFilter ((int) band.type->load(), fs, band.freq->load(), 0.0, band.q->load(),
+                                       (int) band.slope->load(), nullptr);
+    const float designed = amplitude * (float) std::abs (cascadeResponseAt (cut, f, fs));
+    EXPECT_NEAR (settled, designed, 0.25f * designed);
+    // The old bell (+12 dB) passes 0.4. The new design alone, started from rest as the
+    // tone comes back, rings at its onset to some 2.6 times its steady level.
+    EXPECT_LT (afterChange, 4.0f * designed) << "settled " << settled;
+}
+
+TEST (PhaseSwitch, ACreativeBandRestartedWhileTheEnginesFillSoundsAsIfItHadItsNewSettingsAllAlong)
+{
+    // A resonant creative model moved further than its states can follow restarts unheard
+    // for as long as its resonances take to ring down, up to half a second. Restarted in
+    // the silence of a phase-mode switch's fill there is nothing to ring down: when the
+    // sound comes back the band plays what a band given the new setting before the switch
+    // plays, not its old tuning.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto changed = makeProcessor (fs, block);
+    auto reference = makeProcessor (fs, block);
+    for (auto* p : { changed.get(), reference.get() })
+    {
+        set (*p, "phase_mode", 2.0f);
+        set (*p, "lin_res", 1.0f);   // "Medium"
+        addBands (*p, { { 0, 1000.0f, 0.0f, 1.0f }, { 0, 600.0f, 0.0f, 30.0f } });
+        setBand (*p, 1, "bphase", 1.0f);   // zero latency: the band runs after the engine
+        setBand (*p, 1, "adv", (float) CreativeModel::phaserBandPassMultiResonant);
+        ASSERT_GE (engage (*p), 0);
+    }
+    for (auto* p : { changed.get(), reference.get() })
+        setBand (*p, 1, "adv_rep", 16.0f);
+    setBand (*reference, 1, "freq", 3000.0f);   // the changed band moves there in the fill
+
+    const auto input = noise (2, 120 * block, 5, 0.1f);
+    int position = 0;
+    auto play = [&input] (TAVIAudioProcessor& p, int at)
+    {
+        Signal x (2);
+        for (int c = 0; c < 2; ++c)
+            x[(size_t) c].assign (input[(size_t) c].begin() + at, input[(size_t) c].begin() + at + block);
+        settleTimer (p);
+        return process (p, x, block);
+    };
+    for (int b = 0; b < 40; ++b, position += block)
+        for (auto* p : { changed.get(), reference.get() })
+            play (*p, position);
+
+    // "Low": both switch through silence together and refill for 3072 samples.
+    for (auto* p : { changed.get(), reference.get() })
+        set (*p, "lin_res", 0.0f);
+    int waited = 0;
+    while (ProcessorTestHook::road (*changed).linearFftSize != 4096 && waited++ < 40)
+    {
+        for (auto* p : { changed.get(), reference.get() })
+            play (*p, position);
+        position += block;
+    }
+    ASSERT_EQ (ProcessorTestHook::road (*changed).linearFftSize, 4096);
+    ASSERT_EQ (ProcessorTestHook::road (*reference).linearFftSize, 4096);
+    setBand (*changed, 1, "freq", 3000.0f);
+
+    float referencePeak = 0.0f, difference = 0.0f;
+    for (int b = 0; b < 40; ++b, position += block)
+    {
+        const auto y = play (*changed, position);
+        const auto r = play (*reference, position);
+        for (int i = 0; i < block; ++i)
+        {
+            referencePeak = std::max (referencePeak, std::abs (r[0][(size_t) i]));
+            difference = std::max (difference, std::abs (y[0][(size_t) i] - r[0][(size_t) i]));
+        }
+    }
+    EXPECT_TRUE (phaseModesSettled (*changed));
+    ASSERT_GT (referencePeak, 0.01f);
+    // The old tuning heard through the restart differs by more than the whole signal.
+    EXPECT_LT (difference, 1.0e-3f * referencePeak) << "reference " << referencePeak;
 }

@@ -254,11 +254,13 @@ namespace
 
     /** The blocks whose settings a burst in block `b` is measured against: the block
         before (whose settings the change of block b leaves), block b itself (the settings
-        it goes to) and, while a phase mode delays the sound, the blocks whose input block
-        b carries out. */
+        it goes to), the block two before (a stage's fade or glide takes 20 ms, about two
+        blocks, so block b still carries the settings of b - 2 as that hand-over ends; a
+        longer one is still a burst) and, while a phase mode delays the sound, the blocks
+        whose input block b carries out. */
     std::vector<int> settingsAround (int b, int latency)
     {
-        std::vector<int> blocks { b - 1, b };
+        std::vector<int> blocks { b - 2, b - 1, b };
         if (latency > 0)
             for (int back : { latency / block, (latency + block - 1) / block })
                 if (b - back >= 0)   // before the first block the input was silence
