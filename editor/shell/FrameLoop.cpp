@@ -272,17 +272,19 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     bandControls.fadeControls (frameSeconds, frames.frameCounter);
     fadePanels (frameSeconds);
     ++frames.frameCounter;
-    throttleRepaints (now);
+    // The logo moves every 33 ms in the display's repaint frames; the pass over the boxes'
+    // and buttons' sheen is taken in the same frames, so that their repaints join.
+    const bool logoFrame = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle();
+    if (logoFrame)
+        frames.logoStampMs = now;
+    throttleRepaints (now, logoFrame);
 
     bandControls.stampVisibleCard (now);
 
     header.writeBadgeTexts();
 
-    if (false && now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
-    {
-        frames.logoStampMs = now;
+    if (logoFrame)
         header.logoButton.repaint();
-    }
 
     stripRoll.step (frameSeconds, now);
     moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible(), eqDisplay.model().selectedBand);
@@ -318,7 +320,7 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds)
     header.fadeGainList (frameSeconds);
 }
 
-void TAVIAudioProcessorEditor::throttleRepaints (double now)
+void TAVIAudioProcessorEditor::throttleRepaints (double now, bool logoFrame)
 {
     if (now - frames.stamp33Ms >= 33.0)
     {
@@ -346,7 +348,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (false && now - frames.stamp66Ms >= 66.0 && repaintFrame)
+    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && logoFrame)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;

@@ -159,7 +159,7 @@ private:
     void applyRendererChoice();
     void frameWork (double nowMs, float frameSeconds);
     void fadePanels (float frameSeconds);
-    void throttleRepaints (double nowMs);
+    void throttleRepaints (double nowMs, bool logoFrame);
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
