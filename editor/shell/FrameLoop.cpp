@@ -273,11 +273,14 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     fadePanels (frameSeconds);
     ++frames.frameCounter;
     // The logo moves every 33 ms in the display's repaint frames; the pass over the boxes'
-    // and buttons' sheen is taken in the same frames, so that their repaints join.
-    const bool logoFrame = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle();
+    // and buttons' sheen is taken in the same frames, so that their repaints join. At rest
+    // the logo moves in the resting frames (the rack product's stands still with its badge)
+    // and the sheen waits: each box's repaint would paint the display under it again.
+    const bool logoFrame
+        = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle() && ! (rest.resting() && fullWindowRackVisible());
     if (logoFrame)
         frames.logoStampMs = now;
-    throttleRepaints (now, logoFrame);
+    throttleRepaints (now, logoFrame && ! rest.resting());
 
     bandControls.stampVisibleCard (now);
 
@@ -320,7 +323,7 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds)
     header.fadeGainList (frameSeconds);
 }
 
-void TAVIAudioProcessorEditor::throttleRepaints (double now, bool logoFrame)
+void TAVIAudioProcessorEditor::throttleRepaints (double now, bool sheenFrame)
 {
     if (now - frames.stamp33Ms >= 33.0)
     {
@@ -348,7 +351,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now, bool logoFrame)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && logoFrame)
+    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && sheenFrame)
     {
         frames.stamp66Ms = now;
         const bool full = now - frames.stamp200Ms >= 200.0;

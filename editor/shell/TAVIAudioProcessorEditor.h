@@ -159,7 +159,8 @@ private:
     void applyRendererChoice();
     void frameWork (double nowMs, float frameSeconds);
     void fadePanels (float frameSeconds);
-    void throttleRepaints (double nowMs, bool logoFrame);
+    /** sheenFrame: the boxes' and buttons' sheen pass may run in this frame. */
+    void throttleRepaints (double nowMs, bool sheenFrame);
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
