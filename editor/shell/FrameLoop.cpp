@@ -287,7 +287,10 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     header.writeBadgeTexts();
 
     if (logoFrame)
+    {
+        ++frames.logoFrames;
         header.logoButton.repaint();
+    }
 
     stripRoll.step (frameSeconds, now);
     moduleStrip.frame (frameSeconds, now, eqDisplay.isVisible(), eqDisplay.model().selectedBand);
@@ -354,6 +357,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now, bool sheenFrame)
     if (now - frames.stamp66Ms >= 66.0 && repaintFrame && sheenFrame)
     {
         frames.stamp66Ms = now;
+        ++frames.sheenPasses;
         const bool full = now - frames.stamp200Ms >= 200.0;
         if (full)
             frames.stamp200Ms = now;

@@ -73,6 +73,10 @@ public:
     void frameTick();
     /** Frames that did their work (test and benchmark read-out). */
     int workedFrames() const noexcept { return frames.workedFrames; }
+    /** Frames that repainted the logo, and that took the pass over the boxes' and buttons'
+        sheen (tests read them). */
+    int logoFrames() const noexcept { return frames.logoFrames; }
+    int sheenPasses() const noexcept { return frames.sheenPasses; }
     /** The frame time of the last worked frame (s) and the average call interval (ms). */
     float lastFrameSeconds() const noexcept { return frames.lastFrameSeconds; }
     double frameIntervalAvgMs() const noexcept { return frames.frameIntervalAvgMs; }
@@ -186,6 +190,7 @@ private:
         std::int64_t stripStepDrawn = -1;
         float lastFrameSeconds = 0.0f;
         int workedFrames = 0;
+        int logoFrames = 0, sheenPasses = 0;
         int backdropChangeSeen = 0;
         bool pointerOver = false;
     } frames;

@@ -262,3 +262,65 @@ TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
     f.tickFrames (30, 16.7);
     EXPECT_FALSE (f.editor->tooltips.watching());
 }
+
+TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenWaits)
+{
+    // Awake, the logo is repainted in the display's repaint frames at least 33 ms apart and
+    // no later than the next frame after that; the pass over the boxes' and buttons' sheen
+    // runs at least 66 ms apart, only in the logo's frames. At rest the equaliser's logo
+    // still moves in every resting frame while the sheen waits; the rack product's logo
+    // stands still with its badge.
+    struct Case
+    {
+        const char* what;
+        int edition;
+        bool movesAtRest;
+    };
+    for (const auto& c : { Case { "the equaliser screen", 1, true }, Case { "the rack product", 2, false } })
+    {
+        SCOPED_TRACE (c.what);
+        EditorFixture f (c.edition, true);
+        auto& e = *f.editor;
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+        f.tickFrames (20, 10.0);
+
+        std::vector<double> logoAt, sheenAt;
+        double lastWorkedMs = 0.0;
+        for (int i = 0; i < 200; ++i)
+        {
+            e.rest.wake();
+            const int logo = e.logoFrames(), sheen = e.sheenPasses();
+            if (f.tickFrames (1, 10.0) > 0)
+            {
+                if (e.logoFrames() > logo)
+                    logoAt.push_back (f.clock.ms);
+                if (e.sheenPasses() > sheen)
+                {
+                    sheenAt.push_back (f.clock.ms);
+                    EXPECT_GT (e.logoFrames(), logo) << "a sheen pass outside the logo's frames";
+                }
+                lastWorkedMs = f.clock.ms;
+            }
+        }
+        ASSERT_GE (logoAt.size(), 40u);
+        ASSERT_GE (sheenAt.size(), 20u);
+        for (size_t i = 1; i < logoAt.size(); ++i)
+        {
+            EXPECT_GE (logoAt[i] - logoAt[i - 1], 33.0);
+            EXPECT_LE (logoAt[i] - logoAt[i - 1], 45.0);   // the frames are 20 ms apart
+        }
+        for (size_t i = 1; i < sheenAt.size(); ++i)
+            EXPECT_GE (sheenAt[i] - sheenAt[i - 1], 66.0);
+        EXPECT_GT (lastWorkedMs, 0.0);
+
+        ASSERT_TRUE (tickUntilResting (f));
+        const int logo = e.logoFrames(), sheen = e.sheenPasses();
+        const int worked = f.tickFrames (200, 10.0);
+        ASSERT_TRUE (e.rest.resting());
+        EXPECT_GE (worked, c.movesAtRest ? 5 : 1);
+        EXPECT_EQ (e.logoFrames() - logo, c.movesAtRest ? worked : 0);
+        EXPECT_EQ (e.sheenPasses(), sheen);
+    }
+}
