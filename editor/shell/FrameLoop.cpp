@@ -125,6 +125,7 @@ void TAVIAudioProcessorEditor::frameTick()
     }
 
     const double t = seams.now();
+    holdLogoUnderlayAtRest();
     // At rest the frame works only when something wakes it or the strip's drift steps.
     if (! rest.shouldWork (t))
         return;
@@ -139,6 +140,7 @@ void TAVIAudioProcessorEditor::frameTick()
     frameWork (t, frameSeconds);
     rest.noteFrame (t, frameWasQuiet());
     paceTimer();
+    holdLogoUnderlayAtRest();
 }
 
 bool TAVIAudioProcessorEditor::frameWasQuiet()
@@ -160,6 +162,22 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
         && (! screens.instanceScreen.isVisible() || screens.instanceScreen.isStill())
         && ! screens.instancePanel.isVisible()
         && ! screens.homePage.isVisible();
+}
+
+void TAVIAudioProcessorEditor::holdLogoUnderlayAtRest()
+{
+    // At rest the logo still moves; holding a picture of what lies under it lets each of
+    // its repaints paint the logo alone, not the display and the editor under it. The
+    // picture is let go as the loop wakes, and whenever anything under the logo may have
+    // changed: the display painted, the backdrop moved, the logo moved or hid.
+    auto& logo = header.logoButton;
+    const auto key = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
+    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! logo.isShowing()))
+        logo.dropUnderlay();
+    if (rest.resting() && ! logo.holdsUnderlay() && ! fullWindowRackVisible() && logo.holdUnderlay())
+        // Taken after the picture: its own paint of the display counts as one.
+        frames.logoUnderlayKey
+            = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
 }
 
 void TAVIAudioProcessorEditor::paceTimer()

@@ -23,6 +23,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdint>
+#include <tuple>
+
 struct EditorServices;
 namespace links { struct Link; }
 
@@ -165,6 +168,8 @@ private:
     void fadePanels (float frameSeconds);
     /** sheenFrame: the boxes' and buttons' sheen pass may run in this frame. */
     void throttleRepaints (double nowMs, bool sheenFrame);
+    /** At rest the logo holds a picture of what lies under it, let go on any change there. */
+    void holdLogoUnderlayAtRest();
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
@@ -191,6 +196,7 @@ private:
         float lastFrameSeconds = 0.0f;
         int workedFrames = 0;
         int logoFrames = 0, sheenPasses = 0;
+        std::tuple<std::uint64_t, std::int32_t, juce::Rectangle<int>> logoUnderlayKey;
         int backdropChangeSeen = 0;
         bool pointerOver = false;
     } frames;

@@ -324,3 +324,71 @@ TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenWaits)
         EXPECT_EQ (e.sheenPasses(), sheen);
     }
 }
+
+TEST (EditorAtRest, AtRestTheLogoPaintsOverAPictureOfWhatLiesUnderIt)
+{
+    // At rest the logo holds a picture of what lies under it and paints alone; the window
+    // must look exactly as when everything under it paints again, also after the logo
+    // moved or the display painted at rest. A wake lets the picture go.
+    setDrawingClock ([] { return 12.5; });
+    struct Restore
+    {
+        ~Restore() { setDrawingClock ({}); }
+    } restore;
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    e.coverDone = true;
+    e.guideStarted = true;
+    pointerTo (e, { -40.0f, -40.0f });
+    auto& logo = e.header.logoButton;
+    EXPECT_FALSE (logo.holdsUnderlay());
+    ASSERT_TRUE (tickUntilResting (f));
+    f.tickFrames (2, 10.0);   // (one of two calls 10 ms apart is paced out)
+
+    // Pixels of the window over the logo that differ between the held picture and a paint
+    // of everything under the logo (which lets the picture go).
+    auto heldAgainstPainted = [&]
+    {
+        const auto area = logo.getBounds().getIntersection (e.getLocalBounds());
+        const auto held = e.createComponentSnapshot (area, true, 1.0f);
+        logo.dropUnderlay();
+        const auto painted = e.createComponentSnapshot (area, true, 1.0f);
+        int different = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                different += held.getPixelAt (x, y) != painted.getPixelAt (x, y) ? 1 : 0;
+        return different;
+    };
+    ASSERT_TRUE (logo.holdsUnderlay());
+    EXPECT_TRUE (logo.isOpaque());
+    EXPECT_EQ (heldAgainstPainted(), 0);
+    EXPECT_FALSE (logo.isOpaque());
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "the logo moved", [&] { logo.setTopLeftPosition (logo.getX() + 3, logo.getY() + 5); } },
+        { "the display painted", [&] { editortest::render (e.eqDisplay); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        f.tickFrames (2, 10.0);
+        ASSERT_TRUE (logo.holdsUnderlay());
+        change.apply();
+        f.tickFrames (2, 10.0);
+        ASSERT_TRUE (logo.holdsUnderlay());
+        EXPECT_EQ (heldAgainstPainted(), 0);
+    }
+
+    f.tickFrames (2, 10.0);
+    ASSERT_TRUE (logo.holdsUnderlay());
+    e.rest.wake();
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+    EXPECT_FALSE (logo.holdsUnderlay());
+    EXPECT_FALSE (logo.isOpaque());
+}
