@@ -476,7 +476,10 @@ void drawOrbitArc (juce::Graphics& g, juce::Point<float> centre, juce::Colour co
     for (int k = 0; k < 30; ++k)
     {
         const float f = 1.0f - (float) k / 30.0f;
-        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
+        const auto segment = colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f));
+        if (segment.getAlpha() == 0)
+            continue;   // the tail's faintest end: a fill at alpha 0 changes no pixel
+        g.setColour (segment);
         stroke.clear();
         stroke.addLineSegment ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
                                0.5f + 1.1f * f);
