@@ -100,6 +100,10 @@ private:
         juce::Image glow, logo, composite;
         std::array<juce::Image, 4> halos;
         std::array<int, 3> compositeAlphas { -1, -1, -1 };
+        /** Where each layer holds anything (pixelblend::coveredAreas): laying a layer
+            only there gives the same composite. */
+        juce::RectangleList<int> glowAreas, logoAreas;
+        std::array<juce::RectangleList<int>, 4> haloAreas;
         int width = 0, height = 0;
         float m = 0.0f, scale = 0.0f;
         bool withLogo = false;

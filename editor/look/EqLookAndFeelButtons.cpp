@@ -335,6 +335,7 @@ void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float sca
         lg.setGradientFill (glow);
         lg.fillEllipse (48.0f - 54.4f, 48.0f - 54.4f, 108.8f, 108.8f);
     });
+    L.glowAreas = pixelblend::coveredAreas (L.glow);
     if (! L.withLogo)
         return;
     const float halos[] = { 1.20f, 1.13f, 1.07f, 1.03f };
@@ -345,6 +346,9 @@ void EqLookAndFeel::prepareLogoLayers (int width, int height, float m, float sca
     L.logo = layer ([this] (juce::Graphics& lg) {
         lg.drawImage (menuLogo, { 16.0f, 16.0f, 64.0f, 64.0f }, juce::RectanglePlacement::centred);
     });
+    for (size_t i = 0; i < L.halos.size(); ++i)
+        L.haloAreas[i] = pixelblend::coveredAreas (L.halos[i]);
+    L.logoAreas = pixelblend::coveredAreas (L.logo);
 }
 
 namespace
@@ -404,16 +408,24 @@ void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, flo
     L.compositeAlphas = alphas;
     ++logoCompositions;
 
-    juce::Graphics cg (L.composite);
-    cg.setOpacity (glowOpacity);
-    cg.drawImageAt (L.glow, 0, 0);
+    // Each layer goes on as setOpacity and drawImageAt would lay it, over the parts of it
+    // that hold anything.
+    const juce::Image::BitmapData out (L.composite, juce::Image::BitmapData::readWrite);
+    auto layOn = [&out] (const juce::Image& layer, const juce::RectangleList<int>& areas, int opacityByte)
+    {
+        const juce::Image::BitmapData in (layer, juce::Image::BitmapData::readOnly);
+        for (const auto& r : areas)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                pixelblend::layImageRow (reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (r.getX(), y)),
+                                         reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (r.getX(), y)),
+                                         r.getWidth(), opacityByte, r.getX() == 0);
+    };
+    layOn (L.glow, L.glowAreas, alphas[0]);
     if (L.withLogo)
     {
-        cg.setOpacity (haloOpacity);
-        for (const auto& halo : L.halos)
-            cg.drawImageAt (halo, 0, 0);
-        cg.setOpacity (logoOpacity);
-        cg.drawImageAt (L.logo, 0, 0);
+        for (size_t i = 0; i < L.halos.size(); ++i)
+            layOn (L.halos[i], L.haloAreas[i], alphas[1]);
+        layOn (L.logo, L.logoAreas, alphas[2]);
     }
 }
 
@@ -464,7 +476,10 @@ void drawOrbitArc (juce::Graphics& g, juce::Point<float> centre, juce::Colour co
     for (int k = 0; k < 30; ++k)
     {
         const float f = 1.0f - (float) k / 30.0f;
-        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f)));
+        const auto segment = colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.38f * strength * f * f));
+        if (segment.getAlpha() == 0)
+            continue;   // the tail's faintest end: a fill at alpha 0 changes no pixel
+        g.setColour (segment);
         stroke.clear();
         stroke.addLineSegment ({ at (head - (float) (k + 1) * 1.8f * dir / 30.0f), at (head - (float) k * 1.8f * dir / 30.0f) },
                                0.5f + 1.1f * f);

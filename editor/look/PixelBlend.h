@@ -103,6 +103,51 @@ namespace pixelblend
             blendRowFour (dest, src, n);
     }
 
+    /** One row of ARGB source pixels over ARGB pixels at an extra alpha: below 0xfe each
+        source pixel is taken times level / 256 first (PixelARGB::blend (src, level)), from
+        0xfe on it goes on as it is. */
+    inline void blendRowAt (juce::PixelARGB* dest, const juce::PixelARGB* src, int n, int level) noexcept
+    {
+        if (level >= 0xfe)
+        {
+            blendRow (dest, src, n);
+            return;
+        }
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, _mm_setzero_si128())) == 0xffff)
+                continue;
+            auto* d = reinterpret_cast<__m128i*> (dest + i);
+            _mm_storeu_si128 (d, blendFour (_mm_loadu_si128 (d), scaleFour (s, level)));
+        }
+#endif
+        for (; i < n; ++i)
+            if (src[i].getNativeARGB() != 0)
+                dest[i].blend (src[i], (juce::uint32) level);
+    }
+
+    /** One row of an ARGB image laid over ARGB pixels at an opacity byte as the renderer's
+        image fill lays it (Graphics::setOpacity, then drawImageAt at a whole pixel): the
+        first pixel of each row of the drawn area at byte + 1, the rest at
+        (255 x (byte + 1)) >> 8. rowStart: the row begins at the drawn area's left edge. */
+    inline void layImageRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int n, int opacityByte, bool rowStart) noexcept
+    {
+        const int extra = opacityByte + 1;
+        if (n <= 0)
+            return;
+        if (rowStart)
+        {
+            dest[0].blend (src[0], (juce::uint32) extra);
+            ++dest;
+            ++src;
+            --n;
+        }
+        blendRowAt (dest, src, n, (255 * extra) >> 8);
+    }
+
     /** Where an ARGB layer is not wholly clear: the squares of 8 x 8 pixels (cut at the
         image's edges) holding any pixel that is not 0, side by side in a row of squares
         joined, and joined down where a row of squares repeats the columns of the one

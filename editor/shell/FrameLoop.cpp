@@ -125,6 +125,7 @@ void TAVIAudioProcessorEditor::frameTick()
     }
 
     const double t = seams.now();
+    holdLogoUnderlayAtRest();
     // At rest the frame works only when something wakes it or the strip's drift steps.
     if (! rest.shouldWork (t))
         return;
@@ -139,6 +140,7 @@ void TAVIAudioProcessorEditor::frameTick()
     frameWork (t, frameSeconds);
     rest.noteFrame (t, frameWasQuiet());
     paceTimer();
+    holdLogoUnderlayAtRest();
 }
 
 bool TAVIAudioProcessorEditor::frameWasQuiet()
@@ -160,6 +162,22 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
         && (! screens.instanceScreen.isVisible() || screens.instanceScreen.isStill())
         && ! screens.instancePanel.isVisible()
         && ! screens.homePage.isVisible();
+}
+
+void TAVIAudioProcessorEditor::holdLogoUnderlayAtRest()
+{
+    // At rest the logo still moves; holding a picture of what lies under it lets each of
+    // its repaints paint the logo alone, not the display and the editor under it. The
+    // picture is let go as the loop wakes, and whenever anything under the logo may have
+    // changed: the display painted, the backdrop moved, the logo moved or hid.
+    auto& logo = header.logoButton;
+    const auto key = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
+    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! logo.isShowing()))
+        logo.dropUnderlay();
+    if (rest.resting() && ! logo.holdsUnderlay() && ! fullWindowRackVisible() && logo.holdUnderlay())
+        // Taken after the picture: its own paint of the display counts as one.
+        frames.logoUnderlayKey
+            = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
 }
 
 void TAVIAudioProcessorEditor::paceTimer()
@@ -272,15 +290,23 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     bandControls.fadeControls (frameSeconds, frames.frameCounter);
     fadePanels (frameSeconds);
     ++frames.frameCounter;
-    throttleRepaints (now);
+    // The logo moves every 33 ms in the display's repaint frames; the pass over the boxes'
+    // and buttons' sheen is taken in the same frames, so that their repaints join. At rest
+    // the logo moves in the resting frames (the rack product's stands still with its badge)
+    // and the sheen waits: each box's repaint would paint the display under it again.
+    const bool logoFrame
+        = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle() && ! (rest.resting() && fullWindowRackVisible());
+    if (logoFrame)
+        frames.logoStampMs = now;
+    throttleRepaints (now, logoFrame && ! rest.resting());
 
     bandControls.stampVisibleCard (now);
 
     header.writeBadgeTexts();
 
-    if (false && now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle())
+    if (logoFrame)
     {
-        frames.logoStampMs = now;
+        ++frames.logoFrames;
         header.logoButton.repaint();
     }
 
@@ -318,7 +344,7 @@ void TAVIAudioProcessorEditor::fadePanels (float frameSeconds)
     header.fadeGainList (frameSeconds);
 }
 
-void TAVIAudioProcessorEditor::throttleRepaints (double now)
+void TAVIAudioProcessorEditor::throttleRepaints (double now, bool sheenFrame)
 {
     if (now - frames.stamp33Ms >= 33.0)
     {
@@ -346,9 +372,10 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now)
     }
 
     const bool repaintFrame = eqDisplay.isRepaintIdle();
-    if (false && now - frames.stamp66Ms >= 66.0 && repaintFrame)
+    if (now - frames.stamp66Ms >= 66.0 && repaintFrame && sheenFrame)
     {
         frames.stamp66Ms = now;
+        ++frames.sheenPasses;
         const bool full = now - frames.stamp200Ms >= 200.0;
         if (full)
             frames.stamp200Ms = now;

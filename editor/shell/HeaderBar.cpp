@@ -6,6 +6,7 @@
 
 #include "dsp/eq/BandTypes.h"
 
+#include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
@@ -300,4 +301,52 @@ void HeaderBar::fadeGainList (float frameSeconds)
         if (changed)
             gainList.repaint();
     }
+}
+
+// --- The logo's picture of what lies under it ----------------------------------------------
+
+bool LogoButton::holdUnderlay()
+{
+    auto* parent = getParentComponent();
+    auto* peer = getPeer();
+    if (parent == nullptr || peer == nullptr || ! isShowing() || getWidth() <= 0 || getHeight() <= 0
+        || juce::Component::getApproximateScaleFactorForComponent (this) != 1.0f || peer->getPlatformScaleFactor() != 1.0
+        || isTransformed())
+        return false;
+    // A shown child above the button would be in the picture and then drawn again over it.
+    bool above = false;
+    for (auto* child : parent->getChildren())
+    {
+        if (child == this)
+            above = true;
+        else if (above && child->isVisible() && child->getBounds().intersects (getBounds()))
+            return false;
+    }
+    capturing = true;
+    auto picture = parent->createComponentSnapshot (getBounds(), false, 1.0f);
+    capturing = false;
+    if (! picture.isValid())
+        return false;
+    underlay = picture;
+    setOpaque (true);
+    repaint();
+    return true;
+}
+
+void LogoButton::dropUnderlay()
+{
+    if (! underlay.isValid())
+        return;
+    underlay = {};
+    setOpaque (false);
+    repaint();
+}
+
+void LogoButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (capturing)
+        return;
+    if (underlay.isValid() && ! directraster::blendImage (g, underlay, underlay.getBounds(), nullptr, false))
+        g.drawImageAt (underlay, 0, 0);
+    juce::TextButton::paintButton (g, highlighted, down);
 }

@@ -13,6 +13,32 @@
 
 struct EditorServices;
 
+/** The logo button. While the editor rests it can hold a picture of what lies under it in
+    the window: it is then opaque and lays that picture first, so that its own repaints
+    (the logo moves at rest) paint nothing but the button. */
+class LogoButton : public juce::TextButton
+{
+public:
+    LogoButton()
+        : juce::TextButton ("")
+    {
+    }
+
+    /** Takes the picture under the button from its parent (the button itself left out)
+        and becomes opaque; false, with nothing held, where the button is not shown, sits
+        under another shown child, or is not drawn at one window pixel per pixel. */
+    bool holdUnderlay();
+    /** Lets the picture go: the button is see-through again and repaints. */
+    void dropUnderlay();
+    bool holdsUnderlay() const noexcept { return underlay.isValid(); }
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    juce::Image underlay;
+    bool capturing = false;
+};
+
 /** The header bar of the equaliser screen and the logo button: the analyser view, the
     phase mode with the linear-phase resolution, the preset box with its name field, the
     bypass-and-gain button with the gain list it drops, the display range, and the logo
@@ -74,7 +100,7 @@ public:
     juce::TextEditor presetNameField;
     juce::TextButton bypassGainButton { "Bypass & gain" };
     GainList gainList;
-    juce::TextButton logoButton { "" };
+    LogoButton logoButton;
 
 private:
     Services services;

@@ -23,6 +23,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdint>
+#include <tuple>
+
 struct EditorServices;
 namespace links { struct Link; }
 
@@ -73,6 +76,10 @@ public:
     void frameTick();
     /** Frames that did their work (test and benchmark read-out). */
     int workedFrames() const noexcept { return frames.workedFrames; }
+    /** Frames that repainted the logo, and that took the pass over the boxes' and buttons'
+        sheen (tests read them). */
+    int logoFrames() const noexcept { return frames.logoFrames; }
+    int sheenPasses() const noexcept { return frames.sheenPasses; }
     /** The frame time of the last worked frame (s) and the average call interval (ms). */
     float lastFrameSeconds() const noexcept { return frames.lastFrameSeconds; }
     double frameIntervalAvgMs() const noexcept { return frames.frameIntervalAvgMs; }
@@ -159,7 +166,10 @@ private:
     void applyRendererChoice();
     void frameWork (double nowMs, float frameSeconds);
     void fadePanels (float frameSeconds);
-    void throttleRepaints (double nowMs);
+    /** sheenFrame: the boxes' and buttons' sheen pass may run in this frame. */
+    void throttleRepaints (double nowMs, bool sheenFrame);
+    /** At rest the logo holds a picture of what lies under it, let go on any change there. */
+    void holdLogoUnderlayAtRest();
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
@@ -185,6 +195,8 @@ private:
         std::int64_t stripStepDrawn = -1;
         float lastFrameSeconds = 0.0f;
         int workedFrames = 0;
+        int logoFrames = 0, sheenPasses = 0;
+        std::tuple<std::uint64_t, std::int32_t, juce::Rectangle<int>> logoUnderlayKey;
         int backdropChangeSeen = 0;
         bool pointerOver = false;
     } frames;

@@ -187,6 +187,19 @@ def changed_pixels(a, b, fuzz="8%"):
     return int(float(text))
 
 
+def blank_areas(path, areas):
+    """The picture with the given areas (x, y, w, h, in its pixels; parts outside it are
+    cut) painted black in place, so that comparisons leave them out. Returns the path."""
+    draws = []
+    for x, y, w, h in areas:
+        x0, y0, x1, y1 = max(0, int(x)), max(0, int(y)), int(x + w) - 1, int(y + h) - 1
+        if x1 >= x0 and y1 >= y0:
+            draws += ["-draw", f"rectangle {x0},{y0} {x1},{y1}"]
+    if draws:
+        run(["mogrify", "-fill", "black", *draws, path])
+    return path
+
+
 def changed_box(a, b, fuzz="6%"):
     """The bounding box (x, y, w, h) of what differs between two same-sized pictures, or
     None when nothing does."""

@@ -11,6 +11,7 @@ usage: scenarios.py NAME --standalone PATH --host PATH --out FOLDER
 """
 
 import argparse
+import math
 import os
 import re
 import sys
@@ -32,6 +33,10 @@ ZERO_DB_PROBE = (400, 222, 1, 18)          # a column across the 0 dB line
 HEADER_AND_PLOT = (110, 0, 760, 450)        # the editor less its logo (which never rests)              # the standalone's title bar, above the editor
 LOGO_BUTTON = (45, 45)
 MENU_PANEL_PROBE = (60, 200, 300, 200)   # an area the settings menu covers when open
+# The logo breathes and its orbits turn even at rest: on the equaliser screen it is the
+# square (-2, -2, 96, 96), on the rack screen (12, 10, 66, 66), both inside this one.
+# Pictures waiting for the window to come to rest leave it out.
+LOGO_SQUARE = (0, 0, 94, 94)
 
 
 class Context:
@@ -85,12 +90,13 @@ class Context:
         """settle() for an area of the screen itself."""
         return self.settle_with(lambda name, keep: self.screen(name, area, keep), label, timeout)
 
-    def settle_with(self, take, label, timeout):
-        """Waits until two pictures (take(name, keep)) a frame apart agree, then keeps one."""
-        previous = take(label + "-a", False)
+    def settle_with(self, take, label, timeout, moving=()):
+        """Waits until two pictures (take(name, keep)) a frame apart agree outside the
+        moving areas (picture pixels), then keeps one."""
+        previous = e2e.blank_areas(take(label + "-a", False), moving)
 
         def steady():
-            current = take(label + "-b", False)
+            current = e2e.blank_areas(take(label + "-b", False), moving)
             same = e2e.changed_pixels(previous, current, fuzz="2%") == 0
             os.replace(current, previous)
             return same
@@ -111,8 +117,14 @@ class Context:
         wait_until("the editor's display", line_shown, timeout=20)
 
     def settle(self, program, area=None, label="settled", timeout=5.0):
-        """Waits until two screenshots of the area a frame apart agree (animations done)."""
-        return self.settle_with(lambda name, keep: self.shot(program, name, area, keep), label, timeout)
+        """Waits until two screenshots of the area a frame apart agree (animations done),
+        the logo's square aside."""
+        origin = (0, 0) if area is None else (area[0], area[1])
+        # The editor may show larger than its own pixels (980 wide at its normal size).
+        scale = max(1.0, program.editor_area()[2] / 980.0)
+        side = math.ceil(LOGO_SQUARE[2] * scale) + 1
+        logo = (LOGO_SQUARE[0] - origin[0], LOGO_SQUARE[1] - origin[1], side, side)
+        return self.settle_with(lambda name, keep: self.shot(program, name, area, keep), label, timeout, moving=(logo,))
 
     def close(self):
         for p in self.programs:

@@ -9,8 +9,9 @@ scenarios.py.
 
 import time
 
+import e2e
 from e2e import Failure, wait_until
-from scenarios import PRESET_BOX, PRESET_MENU_AREA
+from scenarios import HEADER_AND_PLOT, LOGO_SQUARE, PRESET_BOX, PRESET_MENU_AREA
 from scenarios_background import IMAGE_ROW, LOGO_BUTTON, MENU_AREA, open_appearance
 
 MENU_ITEM = (470, 120)     # over the open preset menu, on one of its rows
@@ -79,7 +80,34 @@ def clicks_reach_the_plugin_after_its_file_chooser(ctx):
     ctx.shot(host, "closed-after-three")
 
 
+def logo_moves_at_rest(ctx):
+    """With nothing played, touched or moved, the standalone's logo keeps breathing and its
+    orbits keep turning after the rest of the window has come to rest (and the frame loop
+    with it), while the rest of the window stays as it was."""
+    app = ctx.standalone()
+    ctx.display.move(5, 5)   # the pointer rests outside the window
+    still = ctx.settle(app, HEADER_AND_PLOT, "rest-of-window", timeout=10.0)
+    start = time.monotonic()
+    last = [ctx.shot(app, "logo-first", LOGO_SQUARE)]
+    moves = [0]
+
+    def moved_at_rest():
+        now = ctx.shot(app, "logo-now", LOGO_SQUARE, keep=False)
+        # Past the loop's quiet time (1.5 s) the loop rests: moves from then on count.
+        if e2e.changed_pixels(last[0], now) >= 20:
+            last[0] = ctx.shot(app, "logo-moved", LOGO_SQUARE)
+            if time.monotonic() - start > 2.5:
+                moves[0] += 1
+        return moves[0] >= 3
+
+    wait_until("the logo moves three times at rest", moved_at_rest, timeout=10.0, step=0.1)
+    changed = ctx.changed(app, still, "rest-of-window-after", HEADER_AND_PLOT)
+    if changed != 0:
+        raise Failure(f"{changed} pixels outside the logo changed while it moved at rest")
+
+
 SCENARIOS = {
+    "logo_moves_at_rest": logo_moves_at_rest,
     "clicks_reach_the_plugin_after_its_file_chooser": clicks_reach_the_plugin_after_its_file_chooser,
     "escape_closes_plugin_popups_ten_times": escape_closes_plugin_popups_ten_times,
 }

@@ -224,3 +224,54 @@ TEST (PixelBlend, TheCoveredAreasHoldEveryPixelThatIsNotClearAndNoneTwice)
             EXPECT_LT (covered, c.width * c.height / 4);
     }
 }
+
+TEST (PixelBlend, ARowAtAnOpacityLaysWhatTheRenderersImageDrawLays)
+{
+    // The renderer lays an image at an opacity byte with the first pixel of each row at one
+    // extra alpha and the rest at another (blending the source as it is where that reaches
+    // 0xfe). A row laid at the byte must leave exactly the bytes of setOpacity and
+    // drawImageAt, over a partly clear picture, at low, middle and high bytes and on both
+    // sides of that edge.
+    juce::Random random (11);
+    const int w = 37, h = 3;
+    auto premultiplied = [&random] (bool mayBeClear)
+    {
+        const auto a = (juce::uint8) (mayBeClear && random.nextInt (4) == 0 ? 0 : random.nextInt (256));
+        return juce::PixelARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
+                                (juce::uint8) random.nextInt (a + 1));
+    };
+    juce::Image source (juce::Image::ARGB, w, h, true), ground (juce::Image::ARGB, w, h, true);
+    {
+        const juce::Image::BitmapData s (source, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData d (ground, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                *reinterpret_cast<juce::PixelARGB*> (s.getPixelPointer (x, y)) = premultiplied (true);
+                *reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y)) = premultiplied (x % 5 == 0);
+            }
+    }
+    for (const int opacityByte : { 0, 1, 40, 87, 128, 200, 251, 252, 253, 254, 255 })
+    {
+        auto want = ground.createCopy();
+        {
+            juce::Graphics g (want);
+            g.setOpacity ((float) opacityByte / 255.0f);
+            g.drawImageAt (source, 0, 0);
+        }
+        auto laid = ground.createCopy();
+        {
+            const juce::Image::BitmapData d (laid, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData s (source, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < h; ++y)
+                pixelblend::layImageRow (reinterpret_cast<juce::PixelARGB*> (d.getLinePointer (y)),
+                                         reinterpret_cast<const juce::PixelARGB*> (s.getLinePointer (y)), w, opacityByte, true);
+        }
+        const juce::Image::BitmapData a (want, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (laid, juce::Image::BitmapData::readOnly);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            wrong += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) w * 4) != 0 ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << "rows differ at opacity byte " << opacityByte;
+    }
+}

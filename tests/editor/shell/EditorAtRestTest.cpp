@@ -262,3 +262,133 @@ TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
     f.tickFrames (30, 16.7);
     EXPECT_FALSE (f.editor->tooltips.watching());
 }
+
+TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenWaits)
+{
+    // Awake, the logo is repainted in the display's repaint frames at least 33 ms apart and
+    // no later than the next frame after that; the pass over the boxes' and buttons' sheen
+    // runs at least 66 ms apart, only in the logo's frames. At rest the equaliser's logo
+    // still moves in every resting frame while the sheen waits; the rack product's logo
+    // stands still with its badge.
+    struct Case
+    {
+        const char* what;
+        int edition;
+        bool movesAtRest;
+    };
+    for (const auto& c : { Case { "the equaliser screen", 1, true }, Case { "the rack product", 2, false } })
+    {
+        SCOPED_TRACE (c.what);
+        EditorFixture f (c.edition, true);
+        auto& e = *f.editor;
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+        f.tickFrames (20, 10.0);
+
+        std::vector<double> logoAt, sheenAt;
+        double lastWorkedMs = 0.0;
+        for (int i = 0; i < 200; ++i)
+        {
+            e.rest.wake();
+            const int logo = e.logoFrames(), sheen = e.sheenPasses();
+            if (f.tickFrames (1, 10.0) > 0)
+            {
+                if (e.logoFrames() > logo)
+                    logoAt.push_back (f.clock.ms);
+                if (e.sheenPasses() > sheen)
+                {
+                    sheenAt.push_back (f.clock.ms);
+                    EXPECT_GT (e.logoFrames(), logo) << "a sheen pass outside the logo's frames";
+                }
+                lastWorkedMs = f.clock.ms;
+            }
+        }
+        ASSERT_GE (logoAt.size(), 40u);
+        ASSERT_GE (sheenAt.size(), 20u);
+        for (size_t i = 1; i < logoAt.size(); ++i)
+        {
+            EXPECT_GE (logoAt[i] - logoAt[i - 1], 33.0);
+            EXPECT_LE (logoAt[i] - logoAt[i - 1], 45.0);   // the frames are 20 ms apart
+        }
+        for (size_t i = 1; i < sheenAt.size(); ++i)
+            EXPECT_GE (sheenAt[i] - sheenAt[i - 1], 66.0);
+        EXPECT_GT (lastWorkedMs, 0.0);
+
+        ASSERT_TRUE (tickUntilResting (f));
+        const int logo = e.logoFrames(), sheen = e.sheenPasses();
+        const int worked = f.tickFrames (200, 10.0);
+        ASSERT_TRUE (e.rest.resting());
+        EXPECT_GE (worked, c.movesAtRest ? 5 : 1);
+        EXPECT_EQ (e.logoFrames() - logo, c.movesAtRest ? worked : 0);
+        EXPECT_EQ (e.sheenPasses(), sheen);
+    }
+}
+
+TEST (EditorAtRest, AtRestTheLogoPaintsOverAPictureOfWhatLiesUnderIt)
+{
+    // At rest the logo holds a picture of what lies under it and paints alone; the window
+    // must look exactly as when everything under it paints again, also after the logo
+    // moved or the display painted at rest. A wake lets the picture go.
+    setDrawingClock ([] { return 12.5; });
+    struct Restore
+    {
+        ~Restore() { setDrawingClock ({}); }
+    } restore;
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    e.coverDone = true;
+    e.guideStarted = true;
+    pointerTo (e, { -40.0f, -40.0f });
+    auto& logo = e.header.logoButton;
+    EXPECT_FALSE (logo.holdsUnderlay());
+    ASSERT_TRUE (tickUntilResting (f));
+    f.tickFrames (2, 10.0);   // (one of two calls 10 ms apart is paced out)
+
+    // Pixels of the window over the logo that differ between the held picture and a paint
+    // of everything under the logo (which lets the picture go).
+    auto heldAgainstPainted = [&]
+    {
+        const auto area = logo.getBounds().getIntersection (e.getLocalBounds());
+        const auto held = e.createComponentSnapshot (area, true, 1.0f);
+        logo.dropUnderlay();
+        const auto painted = e.createComponentSnapshot (area, true, 1.0f);
+        int different = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                different += held.getPixelAt (x, y) != painted.getPixelAt (x, y) ? 1 : 0;
+        return different;
+    };
+    ASSERT_TRUE (logo.holdsUnderlay());
+    EXPECT_TRUE (logo.isOpaque());
+    EXPECT_EQ (heldAgainstPainted(), 0);
+    EXPECT_FALSE (logo.isOpaque());
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "the logo moved", [&] { logo.setTopLeftPosition (logo.getX() + 3, logo.getY() + 5); } },
+        { "the display painted", [&] { editortest::render (e.eqDisplay); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        f.tickFrames (2, 10.0);
+        ASSERT_TRUE (logo.holdsUnderlay());
+        change.apply();
+        f.tickFrames (2, 10.0);
+        ASSERT_TRUE (logo.holdsUnderlay());
+        EXPECT_EQ (heldAgainstPainted(), 0);
+    }
+
+    f.tickFrames (2, 10.0);
+    ASSERT_TRUE (logo.holdsUnderlay());
+    e.rest.wake();
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+    EXPECT_FALSE (logo.holdsUnderlay());
+    EXPECT_FALSE (logo.isOpaque());
+}
