@@ -1,9 +1,10 @@
 #include "processor/AutoGain.h"
 
-#include "processor/BandStage.h"
-#include "processor/ParameterReads.h"
-#include "processor/BandServices.h"
 #include "dsp/eq/BandTypes.h"
+#include "processor/BandServices.h"
+#include "processor/BandStage.h"
+#include "processor/BandStageShared.h"
+#include "processor/ParameterReads.h"
 #include "processor/TAVIAudioProcessor.h"
 
 #include <cmath>
@@ -48,12 +49,56 @@ namespace
     void rampTowards (AudioBlockState& road, double sampleRate, float target, bool ceiling) noexcept
     {
         const bool shortRamp = ceiling && target < road.autoGainRamp.getCurrentValue();
-        if (shortRamp != road.autoGainRampShort)
+        if (shortRamp != road.autoGainRampShort || road.autoGainRampSteps)
         {
             setRampLength (road.autoGainRamp, sampleRate, shortRamp ? ceilingRampSeconds : rampSeconds);
             road.autoGainRampShort = shortRamp;
+            road.autoGainRampSteps = false;
         }
         road.autoGainRamp.setTargetValue (target);
+    }
+
+    // A band fades on or off linearly in amplitude: it adds fade x (its filter - 1) to its
+    // input. Over a boost the curve's gain is far below unity, and a gain gliding in dB
+    // meets the first few percent of the fade (already tens of dB over a narrow boost) at
+    // nearly its old level, so the two together stood far over what the settings on either
+    // side make. While a band fades, the gain's reciprocal therefore moves linearly with
+    // that band's fade, from what it was to what the prediction asks for: a broad boost
+    // faded in keeps its loudness all along, a narrow one never stands over the level its
+    // settings hold, and a cut fading out is met the same way.
+    void startFollowingFade (AudioBlockState& road, const BandStageState& stage, double sampleRate, int band, float gain) noexcept
+    {
+        const auto& fade = stage.bandOnRamps[(size_t) band];
+        const float rest = fade.getTargetValue() > 0.5f ? 0.0f : 1.0f;
+        const float now = fade.getCurrentValue();
+        // This sub-block's band update has already taken one step of a fade that starts
+        // from rest: the following starts from rest too.
+        const float step = (float) (AudioBlockState::subBlock / juce::jmax (1.0, bandstage::bandFadeSeconds * sampleRate));
+        road.autoGainFadeBand = band;
+        road.autoGainFadeFrom = std::abs (now - rest) <= 1.001f * step ? rest : now;
+        road.autoGainFadeOtherEnd = 1.0f / juce::jmax (road.autoGainRamp.getCurrentValue(), 1.0e-6f);
+        road.autoGainFadeGain = gain;
+    }
+
+    /** The gain's step over this sub-block along the band's fade; the following ends with
+        the fade. */
+    void followFade (AudioBlockState& road, const BandStageState& stage, double sampleRate) noexcept
+    {
+        const auto& fade = stage.bandOnRamps[(size_t) road.autoGainFadeBand];
+        const float span = fade.getTargetValue() - road.autoGainFadeFrom;
+        const float done = ! fade.isSmoothing() || std::abs (span) < 1.0e-6f
+                               ? 1.0f
+                               : juce::jlimit (0.0f, 1.0f, (fade.getCurrentValue() - road.autoGainFadeFrom) / span);
+        const float reciprocal = road.autoGainFadeOtherEnd + (1.0f / road.autoGainFadeGain - road.autoGainFadeOtherEnd) * done;
+        if (! road.autoGainRampSteps)
+        {
+            road.autoGainRampSteps = true;
+            road.autoGainRampShort = false;
+        }
+        setRampLength (road.autoGainRamp, sampleRate, AudioBlockState::subBlock / sampleRate);
+        road.autoGainRamp.setTargetValue (done >= 1.0f ? road.autoGainFadeGain : 1.0f / reciprocal);
+        if (done >= 1.0f)
+            road.autoGainFadeBand = -1;
     }
 
     void predict (AudioBlockState& road, double sampleRate) noexcept
@@ -151,12 +196,15 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     if (on)
     {
         bool needPrediction = ! road.autoGainWasOn;
+        int fadingBand = -1;   // a band that begins to fade on or off
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
             const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
             const int place = bandPlacement (p.params.bands[(size_t) b]);
             if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
                 needPrediction = true;
+            if (fadeOn != road.bandOnSeen[(size_t) b] && fadingBand < 0 && p.bandStage.bandOnRamps[(size_t) b].isSmoothing())
+                fadingBand = b;
             if (fadeOn && road.bandResponseDirty[(size_t) b])
             {
                 sampleStaticResponseDb (p.bandStage, road, b, road.bandResponseDb[(size_t) b].data());
@@ -173,11 +221,29 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
 
         const float total = juce::jmin (road.autoGainCeilingDb,
                                         juce::jlimit (-maxGainDb, maxGainDb, road.autoGainStaticDb + road.autoGainTrimDb));
-        rampTowards (road, p.sampleRate, total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f), road.autoGainCeilingHit);
+        const float gain = total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f);
+        // Only a gain that comes down follows a fade: one that goes up (a cut fading in)
+        // keeps its ramp, slow enough for the ceiling to hold it where the cut leaves the
+        // program alone.
+        const bool falls = gain > 0.0f && gain < road.autoGainRamp.getCurrentValue();
+        if (needPrediction && fadingBand >= 0 && falls)
+            startFollowingFade (road, p.bandStage, p.sampleRate, fadingBand, gain);
+        else if (road.autoGainFadeBand >= 0)
+        {
+            if (falls)
+                road.autoGainFadeGain = gain;   // the curve or the ceiling moved on during the fade
+            else
+                road.autoGainFadeBand = -1;
+        }
+        if (road.autoGainFadeBand >= 0)
+            followFade (road, p.bandStage, p.sampleRate);
+        else
+            rampTowards (road, p.sampleRate, gain, road.autoGainCeilingHit);
         p.autoGainDb.exchange (total);
     }
     else if (road.autoGainWasOn)
     {
+        road.autoGainFadeBand = -1;
         rampTowards (road, p.sampleRate, 1.0f, false);
         p.autoGainDb.exchange (0.0f);
         road.autoGainTrimDb = 0.0f;

@@ -245,6 +245,8 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainFastIn = road.autoGainFastOut = 0.0;
     road.autoGainCeilingHit = road.autoGainRampShort = false;
     road.autoGainCeilingDb = 36.0f;
+    road.autoGainFadeBand = -1;
+    road.autoGainRampSteps = false;
     road.bandResponseDirty.fill (true);
     road.bandOnSeen.fill (false);
     road.bandPlacesSeen.fill (-1);

@@ -267,3 +267,77 @@ TEST (AutoGain, ACurveThatLeavesTheProgramAloneDoesNotLiftItAfterTheChange)
     // Before the mend the tone came out 20 dB up (0.97) until the trim had learnt the cut.
     EXPECT_LE (peakOf (0.0, 0.7), 2.1f * level);
 }
+
+// Several bands switched on together with the automatic gain, as a song's first block
+// brings them, or switched off under it: the bands fade over their 20 ms and the gain,
+// predicted from their curves, moves to meet them. Every block of the change stays within
+// 6 dB of the louder of the levels the settings on either side hold. Before, the gain
+// glided in dB over 150 ms and met the first part of a boost's fade (linear in amplitude)
+// at nearly its old level, some 20 dB over either side; and a cut switched off went on
+// being lifted after the cut was gone.
+TEST (AutoGain, BandsSwitchedOnOrOffUnderTheGainStayNearTheSettingsLevels)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    struct Case
+    {
+        const char* name;
+        std::vector<float> freqs;
+        float gain, q;
+        bool switchedOn;
+    };
+    for (const auto& c : { Case { "four stacked narrow bells", { 1000.0f, 1000.0f, 1000.0f, 1000.0f }, 20.0f, 8.0f, true },
+                           Case { "three stacked wide bells", { 300.0f, 300.0f, 300.0f }, 20.0f, 1.0f, true },
+                           Case { "five bells apart", { 100.0f, 400.0f, 1600.0f, 4000.0f, 9000.0f }, 20.0f, 4.0f, true },
+                           Case { "three stacked wide cuts", { 2000.0f, 2000.0f, 2000.0f }, -20.0f, 0.5f, false },
+                           Case { "three stacked wide boosts", { 300.0f, 300.0f, 300.0f }, 20.0f, 1.0f, false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        if (! c.switchedOn)
+        {
+            for (size_t b = 0; b < c.freqs.size(); ++b)
+                addBand (*p, (int) b, BandShape::bell, c.freqs[b], c.gain, c.q);
+            set (*p, "auto_gain", 1.0f);
+        }
+        p->prepareToPlay (fs, block);
+        const int settled = (int) fs * 3 / block * block;
+        const auto input = noise (2, settled + (int) fs * 3, 11, 0.25f);
+        auto part = [&input] (int from, int to)
+        {
+            Signal s;
+            for (const auto& ch : input)
+                s.emplace_back (ch.begin() + from, ch.begin() + to);
+            return s;
+        };
+        auto blockPeaks = [] (const Signal& out)
+        {
+            std::vector<float> peaks;
+            for (size_t start = 0; start + block <= out[0].size(); start += block)
+            {
+                float m = 0.0f;
+                for (const auto& ch : out)
+                    for (size_t i = start; i < start + block; ++i)
+                        m = std::max (m, std::abs (ch[i]));
+                peaks.push_back (m);
+            }
+            return peaks;
+        };
+        // The settings' own level: the loudest block of the last second.
+        auto heldOf
+            = [] (const std::vector<float>& peaks) { return *std::max_element (peaks.end() - (int) (fs / block), peaks.end()); };
+
+        const float before = heldOf (blockPeaks (process (*p, part (0, settled), block)));
+        for (size_t b = 0; b < c.freqs.size(); ++b)
+            if (c.switchedOn)
+                addBand (*p, (int) b, BandShape::bell, c.freqs[b], c.gain, c.q);
+            else
+                setBand (*p, (int) b, "on", 0.0f);
+        if (c.switchedOn)
+            set (*p, "auto_gain", 1.0f);
+        const auto peaks = blockPeaks (process (*p, part (settled, (int) input[0].size()), block));
+        const float held = std::max (before, heldOf (peaks));
+        for (size_t b = 0; b < peaks.size(); ++b)
+            EXPECT_LE (db (peaks[b] / held), 6.0) << "block " << b << " peak " << peaks[b] << " held " << held;
+    }
+}
