@@ -308,17 +308,7 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
         each with that block and its level over the larger held level.
-        - Bisected: 33 (block 134, +62 dB): rack bay 3's kind changing from a
-          Multiband that held its input 36 dB down; until the timer brings the new kind's
-          engines the bay passes its input unchanged. The bay now hands over at the gain
-          the old kind held the program at (never above unity: a hand-over that could raise
-          the input took seeds 8 and 39 to +20 and +50 dB), and a compressor that the new
-          kind brings starts from the program's level; 33's loudest is then +10 dB at block
-          176 (54 over 9.9 held), and 2, 3, 38, 48 pass. That block is bay 8's AX-102 switching its Auto Gain
-          on, alone 147 over 16 held: a step the settings make (with the global Auto Gain
-          off all run the same change goes from 2.4 held to 384 held, the block 30), which
-          the global Auto Gain, on here, trims only as it measures it (147, 80, 22, then
-          16). 42 (block 172, +57 dB): the settings of block 172,
+        - Bisected: 42 (block 173, +30 dB; once block 172, +57 dB): the settings of block 172,
           held, let nothing reach the rack, while the run still carries the input of block
           156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
           9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
@@ -327,16 +317,7 @@ namespace
           169 to 178 and falls to its held 0.25 by block 183, a latency later: what it
           carries is the chain's own transition before block 157 (the run's output at 156
           is 0.15, its settings held 0.0088).
-        - 13 (block 115, +16 dB, 186 over 31 held; the settings of block 113, held, give
-          50, and 176 two blocks after the change): under linear phase, a prediction of the
-          automatic gain that turned from a 32 dB boost to a 36 dB cut in block 113 while
-          the curve heard still boosted stops the gain coming down for three blocks. The gain
-          now lifts the output at most 6 dB over the input for a while after each new
-          prediction, which took block 121 from 7000 (+10 dB over 2300 held) to 150 and block
-          115 from 330 to 186; what the curve heard lags by is not bisected (not the timer's
-          kernels: a tick every block gives the same blocks; a structural change keeps the
-          old filter for 50 ms, which the prediction does not wait for).
-        - 20 (block 169, +57 dB, 26 over 0.036 held, under a latency of 73815 samples
+        - 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a latency of 73815 samples
           whose input blocks, 24 and 25, held are silent). The block is 26.19 to the last
           digit however the blocks from 155 on change (frozen at 155, 160 or 166 alike),
           0.34 frozen at 150: it is the sound of the settings of blocks 153 and 154 (104
@@ -344,42 +325,47 @@ namespace
           rack and the phase mode of then (12087 samples), not through the later mode's
           latency it is compared by. (Block 94 once reached 650, before the band
           wideners' levels, widths and pans came to glide in decibels.)
-        - Bisected to the changes of one bay or band, not further: 17 (block 93, the
-          every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
+        - Bisected to the changes of one bay or band, not further: 17 (block 94, +39 dB;
+          once block 93, the every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
           blocks before it were near 60 already): rack bay 4 going from Empty to Multiband multiplies the
           block by 7.7, the Multiband's steady gain on that input (a Multiband started at
           its full gains for its attack time, since fixed); of the rest, band 19 created
           alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
           is at 60 in block 92 already (7.9e-5 held); 50 (block 146, +34 dB, 0.087 over
-          0.0017 held; once block 171, +67 dB, where band 38's changes from block 140, its
+          0.0017 held, now +18 dB; once block 171, +67 dB, where band 38's changes from block 140, its
           saturation switched on with its output at +22 dB, took block 169 from under 0.02
           to 0.08 alone).
-        - Carried by a phase mode's latency into other settings: 5 (block 117, +44 dB):
-          the tonal/transient split runs at 2.0 in blocks 96 to 98 (its settings of 95
-          and 96 held give 1.4 there), the 11114-sample latency brings that to blocks 116
-          to 118, whose band saturations lift the equaliser's 4.3 to 2.5e4 (held at block
-          116 they lift 0.15 to 24): their output grows faster than their input. 31 (block
-          146, +28 dB): Band 26 Created On -> Off at block 144 alone takes block 146 from
+        - Carried by a phase mode's latency into other settings: 31 (block 142, +29 dB;
+          once block 146, +28 dB): Band 26 Created On -> Off at block 144 alone takes block 146 from
           5.9 to 1630; the band (a Band Pass Multi Resonant at 20.9 Hz) held the program
           at 4e-12, and without it the latency (6651 samples) still carries input four
           times the held settings', which the band saturations lift from 0.55 to 8400
           (held: 0.07 to 200).
-        - A band still playing an older design: 23 (block 185, +21 dB, 43.8 over 3.8
+        - A band still playing an older design: 23 (block 185, +7.5 dB now; once +21 dB, 43.8 over 3.8
           held): band 62's move from its drawn filter to Phaser Band Pass Resonant (block
           184) waits for no crossfade (the drawn filter came with the band switched on at
           block 179, from no design): it starts at once, and the drawn filter plays alone
           for the new shape's 50 ms warm-up and then fades for 50 ms; blocks 184 and 185
           (40, 43.8) are 5.3 dB over the settings of block 181 held (23.9; 183: 16), with
           the drawn filter under the later settings of the other bands.
-        - 27 (block 156, +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
+        - 27 (block 156, +9.8 dB; once +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
           11), all in the band saturations (their output over their input 20, 110, 290);
           band 66 switched on at block 155 (its saturation at +21.4 dB out) alone takes it
           from 5.8 to 15.6.
-        - 36 (block 96, +7.0 dB): the global widener's delay (33.9 ms, its effect switched
-          on at block 95) reads back the equaliser's output of block 93 (1.0), the old
-          phase mode's last sound before the mode changed; frozen at block 94 the same
-          echo comes (0.57).
-        - No longer bursting: 12 (block 145, 123 over 104 held at block 134, which the
+        - No longer bursting: 5 (block 117, +44 dB: the tonal/transient split ran ahead of
+          the phase mode's latency, so its curves of blocks 96 to 98 met the band
+          saturations of blocks 116 to 118; the split now acts on what the latency
+          delivers), 13 (block 115, +16 dB: under linear phase the automatic gain's
+          prediction turned from a boost to a cut while the curve heard still boosted; it
+          passes with the split after the convolutions and a falling automatic gain
+          following the fade of the band that brings it down, which of the two not
+          bisected), 33 (block 134, +62 dB, rack bay 3's kind change from a Multiband,
+          since handed over at the old kind's gain; then block 176, +10 dB, bay 8's AX-102
+          switching its Auto Gain on, which passes with the same two changes, and block
+          365, a Phaser Notch Resonant series of 15 notches boosting +192 dB where their
+          edges overlap, since bounded to two notches' boost), 36 (block 96, +7.0 dB: the global widener's delay read back the
+          old phase mode's last sound; with the split moved after the convolutions it
+          passes), 12 (block 145, 123 over 104 held at block 134, which the
           latency carries; once block 115, +83 dB, Rack Zero Delay switched on restarting
           bay 4's FC-670 and bay 6's Compressor from rest, and block 141, +14 dB, growth in
           the program reaching the rack), 14 (block 179, 0.17 under 0.22 held; once block
@@ -404,7 +390,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 5, 13, 17, 20, 23, 27, 31, 33, 36, 42, 50 };
+    constexpr int seedsStillBursting[] { 17, 20, 23, 27, 31, 42, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
