@@ -312,13 +312,14 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     ++frames.frameCounter;
     // The logo moves every 33 ms in the display's repaint frames; the pass over the boxes'
     // and buttons' sheen is taken in the same frames, so that their repaints join. At rest
-    // both move in the resting frames, over the display's held picture (the rack product's
-    // logo stands still with its badge, and so does the sheen).
+    // the logo moves in the resting frames and the sheen steps once a second, both over the
+    // display's held picture (the rack product's logo stands still with its badge, and so
+    // does the sheen). Its pulse is a function of the time, so a step lands where it would.
     const bool logoFrame
         = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle() && ! (rest.resting() && fullWindowRackVisible());
     if (logoFrame)
         frames.logoStampMs = now;
-    throttleRepaints (now, logoFrame);
+    throttleRepaints (now, logoFrame && (! rest.resting() || now - frames.stamp66Ms >= restingSheenStepMs));
 
     bandControls.stampVisibleCard (now);
 

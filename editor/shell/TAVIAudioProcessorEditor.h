@@ -146,6 +146,8 @@ public:
 
     /** The slow timer's interval at rest (ms). */
     static constexpr int restTimerMs = 1000;
+    /** At rest the boxes' and buttons' sheen steps this often (ms). */
+    static constexpr double restingSheenStepMs = 1000.0;
     /** When the frame loop rests and what wakes it. */
     FrameRest rest { processor.audioProcessor, *this };
     /** The last step of the strip's drift the frame loop repainted the strip for. */

@@ -263,13 +263,13 @@ TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
     EXPECT_FALSE (f.editor->tooltips.watching());
 }
 
-TEST (EditorAtRest, TheLogoMovesEvery33msAndTheSheenMovesInTheRestingFrames)
+TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenStepsOnceASecond)
 {
     // Awake, the logo is repainted in the display's repaint frames at least 33 ms apart and
     // no later than the next frame after that; the pass over the boxes' and buttons' sheen
     // runs at least 66 ms apart, only in the logo's frames. At rest the equaliser's logo
-    // and sheen still move in every resting frame (these are more than 66 ms apart); the
-    // rack product's logo and sheen stand still with its badge.
+    // still moves in every resting frame and its sheen steps once a second; the rack
+    // product's logo and sheen stand still with its badge.
     struct Case
     {
         const char* what;
@@ -316,12 +316,33 @@ TEST (EditorAtRest, TheLogoMovesEvery33msAndTheSheenMovesInTheRestingFrames)
         EXPECT_GT (lastWorkedMs, 0.0);
 
         ASSERT_TRUE (tickUntilResting (f));
-        const int logo = e.logoFrames(), sheen = e.sheenPasses();
-        const int worked = f.tickFrames (200, 10.0);
+        const int logo = e.logoFrames();
+        int worked = 0;
+        std::vector<double> restingSheenAt;
+        for (int i = 0; i < 400; ++i)
+        {
+            const int sheen = e.sheenPasses();
+            worked += f.tickFrames (1, 10.0);
+            if (e.sheenPasses() > sheen)
+                restingSheenAt.push_back (f.clock.ms);
+        }
         ASSERT_TRUE (e.rest.resting());
-        EXPECT_GE (worked, c.movesAtRest ? 5 : 1);
+        EXPECT_GE (worked, c.movesAtRest ? 10 : 1);
         EXPECT_EQ (e.logoFrames() - logo, c.movesAtRest ? worked : 0);
-        EXPECT_EQ (e.sheenPasses() - sheen, c.movesAtRest ? worked : 0);
+        // At rest the sheen steps once a second, no sooner and no later than the resting
+        // frame after that: three or four steps in 4 s.
+        if (c.movesAtRest)
+        {
+            EXPECT_GE (restingSheenAt.size(), 3u);
+            EXPECT_LE (restingSheenAt.size(), 4u);
+            for (size_t i = 1; i < restingSheenAt.size(); ++i)
+            {
+                EXPECT_GE (restingSheenAt[i] - restingSheenAt[i - 1], TAVIAudioProcessorEditor::restingSheenStepMs);
+                EXPECT_LE (restingSheenAt[i] - restingSheenAt[i - 1], TAVIAudioProcessorEditor::restingSheenStepMs + 300.0);
+            }
+        }
+        else
+            EXPECT_TRUE (restingSheenAt.empty());
     }
 }
 
