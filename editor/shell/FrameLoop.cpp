@@ -6,6 +6,7 @@
 #include "editor/look/EditorSeams.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
+#include "editor/modules/KeptLayer.h"
 #include "editor/modules/LinkEdits.h"
 #include "parameters/ParameterLayout.h"
 #include "platform/Edition.h"
@@ -125,6 +126,7 @@ void TAVIAudioProcessorEditor::frameTick()
     }
 
     const double t = seams.now();
+    holdDisplayPictureAtRest();
     holdLogoUnderlayAtRest();
     // At rest the frame works only when something wakes it or the strip's drift steps.
     if (! rest.shouldWork (t))
@@ -140,6 +142,7 @@ void TAVIAudioProcessorEditor::frameTick()
     frameWork (t, frameSeconds);
     rest.noteFrame (t, frameWasQuiet());
     paceTimer();
+    holdDisplayPictureAtRest();
     holdLogoUnderlayAtRest();
 }
 
@@ -162,6 +165,23 @@ bool TAVIAudioProcessorEditor::frameWasQuiet()
         && (! screens.instanceScreen.isVisible() || screens.instanceScreen.isStill())
         && ! screens.instancePanel.isVisible()
         && ! screens.homePage.isVisible();
+}
+
+void TAVIAudioProcessorEditor::holdDisplayPictureAtRest()
+{
+    // At rest the display stands still, but the boxes and buttons over it still repaint as
+    // their sheen moves. Held in a kept picture, the display is laid again from it under
+    // each such repaint instead of painting itself; its own repaints still paint it (only
+    // where they ask). The picture is let go as the loop wakes or the backdrop changes.
+    const bool hold = rest.resting() && ! fullWindowRackVisible() && eqDisplay.isShowing();
+    const bool held = eqDisplay.getCachedComponentImage() != nullptr;
+    if (held && (! hold || eqDisplay.backdrop.changeCount != frames.displayHeldBackdrop))
+        eqDisplay.setCachedComponentImage (nullptr);
+    else if (hold && ! held)
+    {
+        frames.displayHeldBackdrop = eqDisplay.backdrop.changeCount;
+        eqDisplay.setCachedComponentImage (new KeptLayer (eqDisplay));
+    }
 }
 
 void TAVIAudioProcessorEditor::holdLogoUnderlayAtRest()
@@ -292,13 +312,14 @@ void TAVIAudioProcessorEditor::frameWork (double now, float frameSeconds)
     ++frames.frameCounter;
     // The logo moves every 33 ms in the display's repaint frames; the pass over the boxes'
     // and buttons' sheen is taken in the same frames, so that their repaints join. At rest
-    // the logo moves in the resting frames (the rack product's stands still with its badge)
-    // and the sheen waits: each box's repaint would paint the display under it again.
+    // the logo moves in the resting frames and the sheen steps once a second, both over the
+    // display's held picture (the rack product's logo stands still with its badge, and so
+    // does the sheen). Its pulse is a function of the time, so a step lands where it would.
     const bool logoFrame
         = now - frames.logoStampMs >= 33.0 && eqDisplay.isRepaintIdle() && ! (rest.resting() && fullWindowRackVisible());
     if (logoFrame)
         frames.logoStampMs = now;
-    throttleRepaints (now, logoFrame && ! rest.resting());
+    throttleRepaints (now, logoFrame && (! rest.resting() || now - frames.stamp66Ms >= restingSheenStepMs));
 
     bandControls.stampVisibleCard (now);
 

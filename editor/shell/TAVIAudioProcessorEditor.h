@@ -146,6 +146,8 @@ public:
 
     /** The slow timer's interval at rest (ms). */
     static constexpr int restTimerMs = 1000;
+    /** At rest the boxes' and buttons' sheen steps this often (ms). */
+    static constexpr double restingSheenStepMs = 1000.0;
     /** When the frame loop rests and what wakes it. */
     FrameRest rest { processor.audioProcessor, *this };
     /** The last step of the strip's drift the frame loop repainted the strip for. */
@@ -170,6 +172,8 @@ private:
     void throttleRepaints (double nowMs, bool sheenFrame);
     /** At rest the logo holds a picture of what lies under it, let go on any change there. */
     void holdLogoUnderlayAtRest();
+    /** At rest the display is held in a kept picture, laid again under the repaints over it. */
+    void holdDisplayPictureAtRest();
     /** Whether the frame just worked left everything as it was: nothing asked for a
         repaint, nothing is pressed, open or moving, the pointer is elsewhere. */
     bool frameWasQuiet();
@@ -198,6 +202,7 @@ private:
         int logoFrames = 0, sheenPasses = 0;
         std::tuple<std::uint64_t, std::int32_t, juce::Rectangle<int>> logoUnderlayKey;
         int backdropChangeSeen = 0;
+        std::int32_t displayHeldBackdrop = 0;
         bool pointerOver = false;
     } frames;
 

@@ -263,13 +263,13 @@ TEST (EditorAtRest, TheTooltipsSleepWhileThePointerIsElsewhere)
     EXPECT_FALSE (f.editor->tooltips.watching());
 }
 
-TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenWaits)
+TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenStepsOnceASecond)
 {
     // Awake, the logo is repainted in the display's repaint frames at least 33 ms apart and
     // no later than the next frame after that; the pass over the boxes' and buttons' sheen
     // runs at least 66 ms apart, only in the logo's frames. At rest the equaliser's logo
-    // still moves in every resting frame while the sheen waits; the rack product's logo
-    // stands still with its badge.
+    // still moves in every resting frame and its sheen steps once a second; the rack
+    // product's logo and sheen stand still with its badge.
     struct Case
     {
         const char* what;
@@ -316,12 +316,33 @@ TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenWaits)
         EXPECT_GT (lastWorkedMs, 0.0);
 
         ASSERT_TRUE (tickUntilResting (f));
-        const int logo = e.logoFrames(), sheen = e.sheenPasses();
-        const int worked = f.tickFrames (200, 10.0);
+        const int logo = e.logoFrames();
+        int worked = 0;
+        std::vector<double> restingSheenAt;
+        for (int i = 0; i < 400; ++i)
+        {
+            const int sheen = e.sheenPasses();
+            worked += f.tickFrames (1, 10.0);
+            if (e.sheenPasses() > sheen)
+                restingSheenAt.push_back (f.clock.ms);
+        }
         ASSERT_TRUE (e.rest.resting());
-        EXPECT_GE (worked, c.movesAtRest ? 5 : 1);
+        EXPECT_GE (worked, c.movesAtRest ? 10 : 1);
         EXPECT_EQ (e.logoFrames() - logo, c.movesAtRest ? worked : 0);
-        EXPECT_EQ (e.sheenPasses(), sheen);
+        // At rest the sheen steps once a second, no sooner and no later than the resting
+        // frame after that: three or four steps in 4 s.
+        if (c.movesAtRest)
+        {
+            EXPECT_GE (restingSheenAt.size(), 3u);
+            EXPECT_LE (restingSheenAt.size(), 4u);
+            for (size_t i = 1; i < restingSheenAt.size(); ++i)
+            {
+                EXPECT_GE (restingSheenAt[i] - restingSheenAt[i - 1], TAVIAudioProcessorEditor::restingSheenStepMs);
+                EXPECT_LE (restingSheenAt[i] - restingSheenAt[i - 1], TAVIAudioProcessorEditor::restingSheenStepMs + 300.0);
+            }
+        }
+        else
+            EXPECT_TRUE (restingSheenAt.empty());
     }
 }
 
@@ -391,4 +412,74 @@ TEST (EditorAtRest, AtRestTheLogoPaintsOverAPictureOfWhatLiesUnderIt)
     EXPECT_FALSE (e.rest.resting());
     EXPECT_FALSE (logo.holdsUnderlay());
     EXPECT_FALSE (logo.isOpaque());
+}
+
+TEST (EditorAtRest, AtRestTheBoxesOverTheDisplayRepaintOverItsHeldPicture)
+{
+    // At rest the display is held in a kept picture, so that the boxes and buttons over it
+    // repaint (their sheen moves) without painting it again. The window over the display
+    // must look exactly as when the display paints, also after a box repainted or the
+    // display repainted. A wake lets it go.
+    setDrawingClock ([] { return 12.5; });
+    struct Restore
+    {
+        ~Restore() { setDrawingClock ({}); }
+    } restore;
+    EditorFixture f (1, true);
+    auto& e = *f.editor;
+    e.coverDone = true;
+    e.guideStarted = true;
+    pointerTo (e, { -40.0f, -40.0f });
+    auto& display = e.eqDisplay;
+    EXPECT_EQ (display.getCachedComponentImage(), nullptr);
+    ASSERT_TRUE (tickUntilResting (f));
+    f.tickFrames (2, 10.0);
+
+    auto* box = e.header.boxes().front();
+    const auto area = display.getBounds().getIntersection (e.getLocalBounds());
+    ASSERT_TRUE (area.intersects (box->getBounds()));   // the case the picture is for
+
+    // Pixels of the window over the display that differ between the held picture and the
+    // display painting itself (the loop takes a new picture in its next frame).
+    auto heldAgainstPainted = [&]
+    {
+        const auto held = e.createComponentSnapshot (area, true, 1.0f);
+        display.setCachedComponentImage (nullptr);
+        const auto painted = e.createComponentSnapshot (area, true, 1.0f);
+        int different = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                different += held.getPixelAt (x, y) != painted.getPixelAt (x, y) ? 1 : 0;
+        return different;
+    };
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "nothing", [] {} },
+        { "a box repainted", [&] { box->repaint(); } },
+        { "the display repainted", [&] { display.repaint(); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        f.tickFrames (2, 10.0);
+        ASSERT_NE (display.getCachedComponentImage(), nullptr);
+        (void) e.createComponentSnapshot (area, true, 1.0f);   // the picture is filled
+        change.apply();
+        f.tickFrames (2, 10.0);
+        ASSERT_TRUE (e.rest.resting());
+        ASSERT_NE (display.getCachedComponentImage(), nullptr);
+        EXPECT_EQ (heldAgainstPainted(), 0);
+    }
+
+    f.tickFrames (2, 10.0);
+    ASSERT_NE (display.getCachedComponentImage(), nullptr);
+    e.rest.wake();
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+    EXPECT_EQ (display.getCachedComponentImage(), nullptr);
 }
