@@ -230,6 +230,41 @@ INSTANTIATE_TEST_SUITE_P (Modes, LatencyPerMode, ::testing::Values (
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
+namespace
+{
+    /** A sine played block after block, carried across calls. */
+    struct SineRun
+    {
+        double sampleRate;
+        int block;
+        double frequency;
+        float amplitude;
+        long long position = 0;
+        float previous = 0.0f;
+    };
+
+    /** Plays `blocks` blocks of the sine through p, a timer tick before each, and returns
+        the largest step between neighbouring output samples, across block joins too. */
+    float sineWorstStep (TAVIAudioProcessor& p, SineRun& sine, int blocks)
+    {
+        float worst = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            settleTimer (p);
+            Signal x = silence (2, sine.block);
+            for (int i = 0; i < sine.block; ++i)
+                x[0][(size_t) i] = x[1][(size_t) i] = sine.amplitude
+                                                      * (float) std::sin (juce::MathConstants<double>::twoPi * sine.frequency
+                                                                          * (double) (sine.position + i) / sine.sampleRate);
+            sine.position += sine.block;
+            const auto y = process (p, x, sine.block);
+            worst = std::max ({ worst, std::abs (y[0][0] - sine.previous), maxStep (y[0]) });
+            sine.previous = y[0][(size_t) sine.block - 1];
+        }
+        return worst;
+    }
+}
+
 TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
 {
     constexpr double fs = 48000.0;
@@ -243,24 +278,12 @@ TEST (PhaseSwitch, ModeChangesWhilePlayingDoNotClickAndTheLatencyFollows)
     const float sineStep = 1.6f * amplitude * (float) (juce::MathConstants<double>::twoPi * f / fs);
 
     const int modes[] { 2, 1, 0, 1, 2, 0 };
-    long long position = 0;
-    float previous = 0.0f;
+    SineRun sine { fs, block, f, amplitude };
     for (int mode : modes)
     {
         set (*p, "phase_mode", (float) mode);
-        float worstStep = 0.0f;
         // 0.5 s of playing with a timer tick every block, as the timer runs every ~33 ms.
-        for (int b = 0; b < 48; ++b)
-        {
-            settleTimer (*p);
-            Signal x = silence (2, block);
-            for (int i = 0; i < block; ++i)
-                x[0][(size_t) i] = x[1][(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
-            position += block;
-            const auto y = process (*p, x, block);
-            worstStep = std::max ({ worstStep, std::abs (y[0][0] - previous), maxStep (y[0]) });
-            previous = y[0][(size_t) block - 1];
-        }
+        const float worstStep = sineWorstStep (*p, sine, 48);
         EXPECT_LT (worstStep, sineStep) << "switch to mode " << mode;
         EXPECT_TRUE (phaseModesSettled (*p)) << "mode " << mode;
         EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));
@@ -287,25 +310,12 @@ TEST (PhaseSwitch, ModeChangesWithTheSplitOnDoNotClick)
         set (*p, "tt_on", 1.0f);
         setBand (*p, 0, "tt_t", splitGain);
         setBand (*p, 0, "tt_n", -0.5f * splitGain);
-        long long position = 0;
-        float previous = 0.0f;
+        SineRun sine { fs, block, f, amplitude };
         for (const int mode : { PhaseMode::linear, PhaseMode::natural, PhaseMode::zeroLatency, PhaseMode::natural,
                                 PhaseMode::linear, PhaseMode::zeroLatency, PhaseMode::linear, PhaseMode::natural })
         {
             set (*p, "phase_mode", (float) mode);
-            float worstStep = 0.0f;
-            for (int b = 0; b < 48; ++b)
-            {
-                settleTimer (*p);
-                Signal x = silence (2, block);
-                for (int i = 0; i < block; ++i)
-                    x[0][(size_t) i] = x[1][(size_t) i]
-                        = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * f * (double) (position + i) / fs);
-                position += block;
-                const auto y = process (*p, x, block);
-                worstStep = std::max ({ worstStep, std::abs (y[0][0] - previous), maxStep (y[0]) });
-                previous = y[0][(size_t) block - 1];
-            }
+            const float worstStep = sineWorstStep (*p, sine, 48);
             EXPECT_LT (worstStep, sineStep) << "split gain " << splitGain << ", switch to mode " << mode;
             EXPECT_TRUE (phaseModesSettled (*p)) << "mode " << mode;
             EXPECT_EQ (p->getLatencySamples(), totalLatency (*p));

@@ -86,6 +86,24 @@ namespace
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
                                 juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
     }
+
+    /** The editor past its opening cover and tour, with the pointer beside the window. */
+    void pastOpeningPointerAway (TAVIAudioProcessorEditor& e)
+    {
+        e.coverDone = true;
+        e.guideStarted = true;
+        pointerTo (e, { -40.0f, -40.0f });
+    }
+
+    /** The drawing clock held at one time while it lives, so that pictures compare. */
+    struct HeldDrawingClock
+    {
+        HeldDrawingClock()
+        {
+            setDrawingClock ([] { return 12.5; });
+        }
+        ~HeldDrawingClock() { setDrawingClock ({}); }
+    };
 }
 
 TEST (EditorAtRest, TheFrameLoopRestsOnTheDriftStepsAndItsTimerSlows)
@@ -162,9 +180,7 @@ TEST (EditorAtRest, EachKindOfChangeWakesTheFrameLoop)
     {
         EditorFixture f (1, true);
         auto& e = *f.editor;
-        e.coverDone = true;
-        e.guideStarted = true;
-        pointerTo (e, { -40.0f, -40.0f });
+        pastOpeningPointerAway (e);
         ASSERT_TRUE (tickUntilResting (f)) << change.what;
         const int wakes = e.rest.wakes;
 
@@ -210,9 +226,7 @@ TEST (EditorAtRest, TheScreensWithClocksOfTheirOwnNeverRest)
     {
         EditorFixture f (screen.edition, true);
         auto& e = *f.editor;
-        e.coverDone = true;
-        e.guideStarted = true;
-        pointerTo (e, { -40.0f, -40.0f });
+        pastOpeningPointerAway (e);
         e.showScreen (screen.index);
         EXPECT_FALSE (tickUntilResting (f)) << screen.what;
         EXPECT_GE (f.tickFrames (100, 10.0), 45) << screen.what;
@@ -227,9 +241,7 @@ TEST (EditorAtRest, NothingAsksTheWindowSystemForThePointerAtRest)
     // rest stops it once more.
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    e.coverDone = true;
-    e.guideStarted = true;
-    pointerTo (e, { -40.0f, -40.0f });
+    pastOpeningPointerAway (e);
     f.tickFrames (20, 10.0);
     EXPECT_TRUE (FrameRest::desktopPointerPollRuns());   // awake, JUCE's poll runs as it would
     ASSERT_TRUE (tickUntilResting (f));
@@ -281,9 +293,7 @@ TEST (EditorAtRest, TheLogoMovesEvery33msAndAtRestTheSheenStepsOnceASecond)
         SCOPED_TRACE (c.what);
         EditorFixture f (c.edition, true);
         auto& e = *f.editor;
-        e.coverDone = true;
-        e.guideStarted = true;
-        pointerTo (e, { -40.0f, -40.0f });
+        pastOpeningPointerAway (e);
         f.tickFrames (20, 10.0);
 
         std::vector<double> logoAt, sheenAt;
@@ -351,16 +361,10 @@ TEST (EditorAtRest, AtRestTheLogoPaintsOverAPictureOfWhatLiesUnderIt)
     // At rest the logo holds a picture of what lies under it and paints alone; the window
     // must look exactly as when everything under it paints again, also after the logo
     // moved or the display painted at rest. A wake lets the picture go.
-    setDrawingClock ([] { return 12.5; });
-    struct Restore
-    {
-        ~Restore() { setDrawingClock ({}); }
-    } restore;
+    HeldDrawingClock heldClock;
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    e.coverDone = true;
-    e.guideStarted = true;
-    pointerTo (e, { -40.0f, -40.0f });
+    pastOpeningPointerAway (e);
     auto& logo = e.header.logoButton;
     EXPECT_FALSE (logo.holdsUnderlay());
     ASSERT_TRUE (tickUntilResting (f));
@@ -420,16 +424,10 @@ TEST (EditorAtRest, AtRestTheBoxesOverTheDisplayRepaintOverItsHeldPicture)
     // repaint (their sheen moves) without painting it again. The window over the display
     // must look exactly as when the display paints, also after a box repainted or the
     // display repainted. A wake lets it go.
-    setDrawingClock ([] { return 12.5; });
-    struct Restore
-    {
-        ~Restore() { setDrawingClock ({}); }
-    } restore;
+    HeldDrawingClock heldClock;
     EditorFixture f (1, true);
     auto& e = *f.editor;
-    e.coverDone = true;
-    e.guideStarted = true;
-    pointerTo (e, { -40.0f, -40.0f });
+    pastOpeningPointerAway (e);
     auto& display = e.eqDisplay;
     EXPECT_EQ (display.getCachedComponentImage(), nullptr);
     ASSERT_TRUE (tickUntilResting (f));
