@@ -5,6 +5,7 @@
 // kind of change wakes both at once.
 
 #include "editor/support/EditorFixture.h"
+#include "editor/support/ImageCompare.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -378,11 +379,7 @@ TEST (EditorAtRest, AtRestTheLogoPaintsOverAPictureOfWhatLiesUnderIt)
         const auto held = e.createComponentSnapshot (area, true, 1.0f);
         logo.dropUnderlay();
         const auto painted = e.createComponentSnapshot (area, true, 1.0f);
-        int different = 0;
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                different += held.getPixelAt (x, y) != painted.getPixelAt (x, y) ? 1 : 0;
-        return different;
+        return editortest::differingPixels (held, painted);
     };
     ASSERT_TRUE (logo.holdsUnderlay());
     EXPECT_TRUE (logo.isOpaque());
@@ -444,11 +441,7 @@ TEST (EditorAtRest, AtRestTheBoxesOverTheDisplayRepaintOverItsHeldPicture)
         const auto held = e.createComponentSnapshot (area, true, 1.0f);
         display.setCachedComponentImage (nullptr);
         const auto painted = e.createComponentSnapshot (area, true, 1.0f);
-        int different = 0;
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                different += held.getPixelAt (x, y) != painted.getPixelAt (x, y) ? 1 : 0;
-        return different;
+        return editortest::differingPixels (held, painted);
     };
 
     struct Change
