@@ -19,7 +19,7 @@ void WidenerPaths::prepare (double newSampleRate, int maxBlock)
 void WidenerPaths::reset() noexcept
 {
     chainFade = chainTarget = 0.0;
-    chainRan = inputKept = false;
+    chainRan = inputKept = globalPlays = false;
     warmLeft = 0;
 }
 
@@ -42,6 +42,7 @@ void WidenerPaths::bandStarted (const WidenerParams& params) noexcept
 void WidenerPaths::keepInput (const float* left, const float* right, int n, bool globalRuns) noexcept
 {
     // A chain at full on its own needs nothing kept: it runs in place as it always did.
+    globalPlays = globalRuns;
     const bool needed = chainRan && (globalRuns || chainFade < 1.0 || chainTarget < 1.0);
     inputKept = needed && n <= capacity;
     if (! inputKept)
@@ -77,7 +78,12 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
         // it): however its lines fill, passing that input uncut meanwhile would put out
         // all the chain takes from it.
         const bool inputTakenAway = chainPeak < silentLevel * inputPeak;
-        if (bothSilent || inputTakenAway)
+        // With no global widener playing, the wait passes the input itself. A chain that
+        // comes out quieter than that input even with its lines unfilled, when they cancel
+        // less than they will, puts out less from the first block on than waiting would:
+        // the input played uncut meanwhile is a burst of all the chain takes from it.
+        const bool quieterThanInput = ! globalPlays && chainPeak < inputPeak;
+        if (bothSilent || inputTakenAway || quieterThanInput)
             warmLeft = 0;
     }
 

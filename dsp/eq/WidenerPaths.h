@@ -24,7 +24,13 @@
     the wait ran out, though the chain may take tens of dB from it. So does a block in
     which the unheard chain stays more than 80 dB (silentLevel) below a sounding input:
     the chain of random settings can take 100 dB and more from what the stages before
-    it lift, and that input played uncut is a burst of all of it.
+    it lift, and that input played uncut is a burst of all of it. With no global widener
+    playing, any block in which the unheard chain comes out below its input ends the wait
+    as well: what the wait guards against is a chain that, missing its reads, cancels
+    less than it will and comes out louder than its input; one already quieter puts out
+    less than the uncut input would. A global widener that is playing has an image of
+    its own, which the unheard chain is not measured against; there only the 80 dB rule
+    ends the wait.
 
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
@@ -96,6 +102,7 @@ private:
     int warmLeft = 0;                           // samples the starting chain still runs unheard
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;
+    bool globalPlays = false;   // a global widener runs in this block, beside the chain
     int capacity = 0;
     std::vector<float> kept[2], work[2];
 };

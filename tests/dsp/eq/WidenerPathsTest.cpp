@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -31,15 +33,16 @@ TEST (WidenerPaths, AChainStartedOverSilenceIsHeardWhenSoundArrives)
     {
         const char* name;
         int silentBlocks;   // blocks of silence after the chain starts, before the sound
+        float chainGain;
         bool heardAtOnce;   // the sound's first block comes out of the chain, not uncut
     };
     const Case cases[] {
         // Three blocks (1536 samples) are shorter than the chain's wait for its lines:
         // the silence has filled them all the same, and the chain has faded in unheard.
-        { "silence first", 3, true },
-        // Sound from the start: the lines miss what the chain reads back; the input
-        // plays as it came until they hold it.
-        { "sound first", 0, false },
+        { "silence first", 3, chainGain, true },
+        // Sound from the start, a chain louder than its input: the lines miss what the
+        // chain reads back; the input plays as it came until they hold it.
+        { "sound first", 0, 1.0f / chainGain, false },
     };
 
     std::mt19937 rng (5);
@@ -66,14 +69,14 @@ TEST (WidenerPaths, AChainStartedOverSilenceIsHeardWhenSoundArrives)
                 paths.bandStarted (delayEffect());
             for (int i = 0; i < block; ++i)
             {
-                left[(size_t) i] *= chainGain;
-                right[(size_t) i] *= chainGain;
+                left[(size_t) i] *= c.chainGain;
+                right[(size_t) i] *= c.chainGain;
             }
             paths.endChain (left.data(), right.data(), block);
 
             if (! sound)
                 continue;
-            const float gain = c.heardAtOnce ? chainGain : 1.0f;
+            const float gain = c.heardAtOnce ? c.chainGain : 1.0f;
             for (int i = 0; i < block; ++i)
             {
                 ASSERT_EQ (left[(size_t) i], inLeft[(size_t) i] * gain) << "sample " << i;
@@ -85,9 +88,11 @@ TEST (WidenerPaths, AChainStartedOverSilenceIsHeardWhenSoundArrives)
 
 TEST (WidenerPaths, AChainThatMakesNothingOfItsInputIsHeardBeforeItsLinesFill)
 {
-    // Sound from the start, a chain waiting 1920 samples for its lines. A chain that takes
-    // more than 80 dB from what enters it fades in at once (20 ms, 960 samples) rather
-    // than passing all it would take away; one nearer its input waits as before.
+    // Sound from the start, a chain waiting 1920 samples for its lines, beside a global
+    // widener that is playing (its image is not the chain's input, so the chain is not
+    // measured against that). A chain that takes more than 80 dB from what enters it
+    // fades in at once (20 ms, 960 samples) rather than passing all it would take away;
+    // one nearer its input waits as before.
     struct Case
     {
         const char* name;
@@ -118,7 +123,7 @@ TEST (WidenerPaths, AChainThatMakesNothingOfItsInputIsHeardBeforeItsLinesFill)
             const auto inLeft = left, inRight = right;
 
             ASSERT_TRUE (paths.beginChain (true));
-            paths.keepInput (left.data(), right.data(), block, false);
+            paths.keepInput (left.data(), right.data(), block, true);
             if (b == 0)
                 paths.bandStarted (delayEffect());
             for (int i = 0; i < block; ++i)
@@ -143,5 +148,95 @@ TEST (WidenerPaths, AChainThatMakesNothingOfItsInputIsHeardBeforeItsLinesFill)
                 ASSERT_EQ (right[(size_t) i], inRight[(size_t) i] * gain) << "sample " << i;
             }
         }
+    }
+}
+
+TEST (WidenerPaths, AChainQuieterThanItsInputIsHeardFromItsFirstBlock)
+{
+    // A chain of two band wideners started under loud sound, with no global widener
+    // playing: a 40 ms delay effect (a wait of 1920 samples for its lines), then a level.
+    // A chain that comes out quieter than its input, lines unfilled or not, fades in from
+    // its first block: the input played uncut through the wait was a burst of all the
+    // chain takes from it (+24 dB over the chain's held level for a -24 dB level). One
+    // that comes out louder than its input still waits, the input passing as it came.
+    struct Case
+    {
+        const char* name;
+        float levelDb;   // the second band widener's level
+        bool waits;
+    };
+    const Case cases[] {
+        { "chain 24 dB under its input", -24.0f, false },
+        { "chain 10 dB under its input", -10.0f, false },
+        { "chain 12 dB over its input", 12.0f, true },
+    };
+
+    constexpr int blocks = 40;   // the held level from block 20 on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WidenerBand bands[2];
+        WidenerParams params[2];
+        params[0] = delayEffect();
+        params[1].level = std::pow (10.0f, c.levelDb / 20.0f);
+        for (auto& band : bands)
+        {
+            band.prepare (rate);
+            band.setFilter (0, 1000.0, 1.0);
+        }
+        WidenerPaths paths;
+        paths.prepare (rate, block);
+        std::vector<float> scratch ((size_t) (4 * block));
+
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        float peaks[blocks] {};
+        for (int b = 0; b < blocks; ++b)
+        {
+            // Far over full scale, as the saturations before the stage can make it.
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = 1000.0f * noise (rng);
+                right[(size_t) i] = 1000.0f * noise (rng);
+            }
+            const auto inLeft = left, inRight = right;
+
+            ASSERT_TRUE (paths.beginChain (true));
+            paths.keepInput (left.data(), right.data(), block, false);
+            for (int k = 0; k < 2; ++k)
+            {
+                if (b == 0)
+                {
+                    bands[k].start (! paths.chainAtFull());
+                    paths.bandStarted (params[k]);
+                }
+                bands[k].process (left.data(), right.data(), block, params[k], 1.0f, scratch.data());
+            }
+            paths.endChain (left.data(), right.data(), block);
+
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]));
+                peaks[b] = std::max ({ peaks[b], std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+            }
+            if (c.waits && b < 3)
+                for (int i = 0; i < block; ++i)
+                {
+                    ASSERT_EQ (left[(size_t) i], inLeft[(size_t) i]) << "block " << b << " sample " << i;
+                    ASSERT_EQ (right[(size_t) i], inRight[(size_t) i]) << "block " << b << " sample " << i;
+                }
+        }
+
+        const float held = *std::max_element (peaks + 20, peaks + blocks);
+        if (c.waits)
+        {
+            EXPECT_GT (held, 2.0f * peaks[1]);
+            continue;
+        }
+        // From the end of the 20 ms fade on (block 2), inside what was the wait (blocks 2
+        // and 3), the chain plays near its held level, not the input's ~1000.
+        for (int b = 2; b < blocks; ++b)
+            EXPECT_LE (peaks[b], 1.5f * held) << "block " << b;
     }
 }
