@@ -145,7 +145,12 @@ public:
 
     void buildTracePath (const TracePaintArgs&, const float* levels, float bottom, float height,
                          juce::Path& linePath, juce::Path& fillPath) const;
-    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float bottom, float alpha,
+    /** The top of the fill under the whole line of `levels`, which `fillPath` was built from
+        over args's range (the same with any clip). */
+    float traceFillTop (const TracePaintArgs& args, const juce::Path& fillPath, const float* levels, float bottom,
+                        float height) const;
+    /** The haze under a line, fading from `top` (traceFillTop) to `bottom`. */
+    void fillUnderTrace (juce::Graphics&, const juce::Path& fillPath, juce::Colour, float top, float bottom, float alpha,
                          const PathCoverage* made = nullptr) const;
     /** Builds lane `peaks`'s fill under its held peaks into `job` and, with the glow strokes
         on the pool, starts its coverage there for the clip `g` has now; false where the

@@ -173,35 +173,53 @@ void DisplayPainter::drawFocusGlow (juce::Graphics& g, const PaintFrame& f)
 
 // --- Traces --------------------------------------------------------------------------------
 
+namespace
+{
+    /** The trace's points from args.startX to args.endX on the 2-px grid from the plot's
+        left edge, up to the Nyquist frequency: visit (x, y). */
+    template<typename Visit>
+    void forEachTracePoint (const DisplayModel& model, const DisplayAnalyser& analyser,
+                            const DisplayPainter::TracePaintArgs& args, const float* levels, float bottom, float height,
+                            Visit&& visit)
+    {
+        const float end = std::min (args.endX, PlotArea::right (args.width));
+        bool first = true;
+        for (float x = PlotArea::leftEdge + 2.0f * std::floor (std::max (args.startX - PlotArea::leftEdge, 0.0f) / 2.0f);
+             x <= end; x += 2.0f)
+        {
+            if (! first && model.xToFrequency (x - 1.0f) >= (float) args.nyquist)
+                break;
+            const float level = analyser.spectrumAt (levels, x, args.nyquist);
+            visit (x, bottom - analyser.spectrumLevel01 (x, level) * height * 0.9f);
+            first = false;
+        }
+    }
+}
+
 void DisplayPainter::buildTracePath (const TracePaintArgs& args, const float* levels, float bottom, float height,
                                      juce::Path& linePath, juce::Path& fillPath) const
 {
     linePath.preallocateSpace ((int) (3.0f * args.width));
     fillPath.preallocateSpace ((int) (3.0f * args.width));
-    const float end = std::min (args.endX, PlotArea::right (args.width));
     bool first = true;
     float lastX = 0.0f;
-    for (float x = PlotArea::leftEdge + 2.0f * std::floor (std::max (args.startX - PlotArea::leftEdge, 0.0f) / 2.0f); x <= end;
-         x += 2.0f)
-    {
-        if (! first && model.xToFrequency (x - 1.0f) >= (float) args.nyquist)
-            break;
-        const float level = analyser.spectrumAt (levels, x, args.nyquist);
-        const float y = bottom - analyser.spectrumLevel01 (x, level) * height * 0.9f;
-        if (first)
-        {
-            fillPath.startNewSubPath (x, bottom);
-            fillPath.lineTo (x, y);
-            linePath.startNewSubPath (x, y);
-            first = false;
-        }
-        else
-        {
-            fillPath.lineTo (x, y);
-            linePath.lineTo (x, y);
-        }
-        lastX = x;
-    }
+    forEachTracePoint (model, analyser, args, levels, bottom, height,
+                       [&] (float x, float y)
+                       {
+                           if (first)
+                           {
+                               fillPath.startNewSubPath (x, bottom);
+                               fillPath.lineTo (x, y);
+                               linePath.startNewSubPath (x, y);
+                               first = false;
+                           }
+                           else
+                           {
+                               fillPath.lineTo (x, y);
+                               linePath.lineTo (x, y);
+                           }
+                           lastX = x;
+                       });
     if (! first)
     {
         fillPath.lineTo (lastX, bottom);
@@ -209,14 +227,28 @@ void DisplayPainter::buildTracePath (const TracePaintArgs& args, const float* le
     }
 }
 
-void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPath, juce::Colour colour, float bottom,
+float DisplayPainter::traceFillTop (const TracePaintArgs& args, const juce::Path& fillPath, const float* levels, float bottom,
+                                    float height) const
+{
+    if (args.startX <= PlotArea::leftEdge && args.endX >= PlotArea::right (args.width))
+        return fillPath.getBounds().getY();
+    // Built for part of the plot only (a clipped paint): the top of the whole line's fill,
+    // so that a part repainted shows the bytes of the whole paint.
+    TracePaintArgs whole = args;
+    whole.startX = PlotArea::leftEdge;
+    whole.endX = PlotArea::right (args.width);
+    float top = bottom;
+    forEachTracePoint (model, analyser, whole, levels, bottom, height, [&top] (float, float y) { top = std::min (top, y); });
+    return top;
+}
+
+void DisplayPainter::fillUnderTrace (juce::Graphics& g, const juce::Path& fillPath, juce::Colour colour, float top, float bottom,
                                      float alpha, const PathCoverage* made) const
 {
     if (fillPath.isEmpty())
         return;
     // A haze under the held peaks that is gone well before the bottom, so the filled
-    // spectrum below stays readable.
-    const float top = fillPath.getBounds().getY();
+    // spectrum below stays readable; from the top of the whole line's fill.
     juce::ColourGradient haze (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)), 0.0f, top,
                                colour.withAlpha (0.0f), 0.0f, bottom, false);
     haze.addColour (0.35, colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * 0.12f)));
@@ -746,7 +778,8 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     if (lowerOn)
     {
         const PathCoverage* made = lowerPeakMade ? &lowerPeakFill.finished() : nullptr;
-        fillUnderTrace (g, lowerPeakFill.fill(), opaque (model.analyzerColourDim()), plotBottom, al * 0.34f, made);
+        const float top = traceFillTop (traceArgs, lowerPeakFill.fill(), analyser.peakDb[1].data(), plotBottom, lowerHeight);
+        fillUnderTrace (g, lowerPeakFill.fill(), opaque (model.analyzerColourDim()), top, plotBottom, al * 0.34f, made);
         finishGlowStrokes (lowerGlowStrokes);
         drawGlowLine (g, lowerGlowStrokes, opaque (model.analyzerColourDim()), plotBottom, al);
     }
@@ -755,7 +788,8 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     if (mainOn)
     {
         const PathCoverage* made = upperPeakMade ? &upperPeakFill.finished() : nullptr;
-        fillUnderTrace (g, upperPeakFill.fill(), opaque (model.analyzerColour()), upperBottom, am * 0.36f, made);
+        const float top = traceFillTop (traceArgs, upperPeakFill.fill(), analyser.peakDb[0].data(), upperBottom, upperHeight);
+        fillUnderTrace (g, upperPeakFill.fill(), opaque (model.analyzerColour()), top, upperBottom, am * 0.36f, made);
         finishGlowStrokes (upperGlowStrokes);
         drawGlowLine (g, upperGlowStrokes, opaque (model.analyzerColour()), upperBottom, am);
     }

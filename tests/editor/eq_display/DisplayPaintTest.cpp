@@ -462,6 +462,60 @@ TEST (DisplayAnalyser, FaintSpectrumChangesNoPixel)
     EXPECT_LE (args.maxX, 980 - 114);
 }
 
+TEST (DisplayPaint, AClippedPaintHasTheWholePaintsBytesInsideItsClip)
+{
+    // Held peaks that rise to the right, so that the haze under them starts above any part
+    // left of the top; bands, their areas and the phase view crossing the clips' edges.
+    Rig rig;
+    auto& d = *rig.display;
+    addBand (*rig.processor, 0, 0, 1000.0f, 12.0f, 1.0f);
+    addBand (*rig.processor, 1, 1, 100.0f, -6.0f, 1.0f);
+    d.model().selectedBand = 0;
+    d.setShowPhase (true);
+    feedSpectrum (d, -30.0f);
+    settle (d);
+
+    struct Case
+    {
+        const char* what;
+        juce::Image::PixelFormat format;
+        juce::Rectangle<int> clip;
+    };
+    const Case cases[] = {
+        { "left strip, window image", juce::Image::RGB, { 0, 0, 200, 460 } },
+        { "left strip, with alpha", juce::Image::ARGB, { 0, 0, 200, 460 } },
+        { "inner box, window image", juce::Image::RGB, { 300, 50, 250, 200 } },
+        { "right of the peak, window image", juce::Image::RGB, { 600, 0, 150, 460 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto paintWithin = [&] (juce::Rectangle<int> clip)
+        {
+            juce::Image image (c.format, d.getWidth(), d.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            d.paintEntireComponent (g, true);
+            return image;
+        };
+        const auto whole = paintWithin (d.getLocalBounds());
+        const auto part = paintWithin (c.clip);
+        int differing = 0, largest = 0;
+        for (int y = c.clip.getY(); y < c.clip.getBottom(); ++y)
+            for (int x = c.clip.getX(); x < c.clip.getRight(); ++x)
+            {
+                const auto w = whole.getPixelAt (x, y), p = part.getPixelAt (x, y);
+                // At the clip's side columns the renderer moves a crossing shape's outside
+                // edges onto the clip's edge, which may leave a pixel there a level apart.
+                if (x == c.clip.getX() || x == c.clip.getRight() - 1)
+                    largest = std::max (largest, editortest::channelDistance (w, p));
+                else
+                    differing += w != p ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << c.what;
+        EXPECT_LE (largest, 1) << c.what;
+    }
+}
+
 TEST (DisplayPaint, StereoScreenWith24Bands)
 {
     Rig rig (48000.0);
