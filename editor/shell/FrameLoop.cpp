@@ -173,7 +173,7 @@ void TAVIAudioProcessorEditor::holdDisplayPictureAtRest()
     // their sheen moves. Held in a kept picture, the display is laid again from it under
     // each such repaint instead of painting itself; its own repaints still paint it (only
     // where they ask). The picture is let go as the loop wakes or the backdrop changes.
-    const bool hold = rest.resting() && ! fullWindowRackVisible() && eqDisplay.isShowing();
+    const bool hold = rest.resting() && ! fullWindowRackVisible() && isShownNow (eqDisplay);
     const bool held = eqDisplay.getCachedComponentImage() != nullptr;
     if (held && (! hold || eqDisplay.backdrop.changeCount != frames.displayHeldBackdrop))
         eqDisplay.setCachedComponentImage (nullptr);
@@ -192,7 +192,7 @@ void TAVIAudioProcessorEditor::holdLogoUnderlayAtRest()
     // changed: the display painted, the backdrop moved, the logo moved or hid.
     auto& logo = header.logoButton;
     const auto key = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
-    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! logo.isShowing()))
+    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! isShownNow (logo)))
         logo.dropUnderlay();
     if (rest.resting() && ! logo.holdsUnderlay() && ! fullWindowRackVisible() && logo.holdUnderlay())
         // Taken after the picture: its own paint of the display counts as one.
