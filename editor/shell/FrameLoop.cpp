@@ -4,6 +4,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
 #include "editor/look/EditorSeams.h"
+#include "editor/look/EqLookAndFeel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/modules/KeptLayer.h"
@@ -213,6 +214,10 @@ void TAVIAudioProcessorEditor::paceTimer()
     // slow; a wake brings both back at once.
     moduleStrip.devicePanel.setRestingDrift (rest.resting(), now);
     processor.setTimersResting (isTimerRunning() && rest.resting());
+    // At rest the logo's orbits step on a grid and are laid from layers drawn once.
+    auto& logoProperties = header.logoButton.getProperties();
+    if ((bool) logoProperties[EqLookAndFeel::logoRestingProperty] != rest.resting())
+        logoProperties.set (EqLookAndFeel::logoRestingProperty, rest.resting());
     // Every resting frame: a pointer event on another window of the program (the title bar,
     // say) starts the desktop's poll again without waking the editor.
     if (rest.resting())
