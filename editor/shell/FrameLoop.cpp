@@ -85,10 +85,23 @@ void TAVIAudioProcessorEditor::repaintTextButtons (juce::Component& root, bool i
         {
             const auto& props = button->getProperties();
             if (! props.contains ("glyph") && (includeFlat || ! props.contains ("flat")) && (! changed || changed (*button)))
-                button->repaint();
+            {
+                if (changed)
+                    repaintForSheen (*button);
+                else
+                    button->repaint();
+            }
         }
         repaintTextButtons (*child, includeFlat, changed);
     }
+}
+
+void TAVIAudioProcessorEditor::repaintForSheen (juce::Component& c)
+{
+    if (auto* layer = dynamic_cast<KeptLayer*> (c.getCachedComponentImage()))
+        layer->repaintForLook();
+    else
+        c.repaint();
 }
 
 bool TAVIAudioProcessorEditor::sheenMoved (juce::Component& c)
@@ -214,6 +227,9 @@ void TAVIAudioProcessorEditor::paceTimer()
     // slow; a wake brings both back at once.
     moduleStrip.devicePanel.setRestingDrift (rest.resting(), now);
     processor.setTimersResting (isTimerRunning() && rest.resting());
+    for (auto* layer : sheenLayers)
+        if (layer->keepsLooks() != rest.resting())
+            layer->keepLooks (rest.resting());
     // At rest the logo's orbits step on a grid and are laid from layers drawn once.
     auto& logoProperties = header.logoButton.getProperties();
     if ((bool) logoProperties[EqLookAndFeel::logoRestingProperty] != rest.resting())
@@ -409,7 +425,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now, bool sheenFrame)
         // has moved far enough to show (every change of state repaints it anyway).
         auto repaintBox = [full] (juce::ComboBox* box) {
             if (isShownNow (*box) && (full || ! box->getProperties().contains ("flat")) && sheenMoved (*box))
-                box->repaint();
+                repaintForSheen (*box);
         };
         for (auto* box : header.boxes()) repaintBox (box);
         for (auto* box : bandControls.boxes()) repaintBox (box);
