@@ -391,7 +391,10 @@ namespace
     }
 
     /** The byte the renderer lays a layer on at for an opacity. */
-    int opacityByte (float opacity) { return (int) juce::Colours::black.withAlpha (opacity).getAlpha(); }
+    int opacityByte (float opacity)
+    {
+        return (int) juce::Colours::black.withAlpha (opacity).getAlpha();
+    }
 
     // The orbits: each turns once in its period, the outer one clockwise from twelve
     // o'clock, the inner one the other way from six.
@@ -533,8 +536,8 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
             const auto positions = (std::int64_t) restingOrbitPositions (outer);
             const auto& layer = restingOrbit (outer, (int) (((step % positions) + positions) % positions));
             if (layer.image.isValid() && ! layStraightIn (g, layer.image, layer.at))
-                g.drawImageTransformed (layer.image, juce::AffineTransform::translation ((float) layer.at.x, (float) layer.at.y)
-                                                         .followedBy (place));
+                g.drawImageTransformed (
+                    layer.image, juce::AffineTransform::translation ((float) layer.at.x, (float) layer.at.y).followedBy (place));
         }
         g.restoreState();
         return;

@@ -105,11 +105,11 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (const EditorServices& p)
         b->setCachedComponentImage (new KeptLayer (*b, [b] { return sheenMoved (*b); }));
     // At rest each of them changes only by its sheen's level, which comes back: a picture
     // of each level is kept then.
-    for (juce::Component* c : { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox,
-                                (juce::Component*) &header.rangeBox, (juce::Component*) &header.phaseModeBox,
-                                (juce::Component*) &header.bypassGainButton, (juce::Component*) &screens.undoButton,
-                                (juce::Component*) &screens.redoButton, (juce::Component*) &screens.flatButton,
-                                (juce::Component*) &outputMeter.peakButton })
+    for (juce::Component* c :
+         { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox, (juce::Component*) &header.rangeBox,
+           (juce::Component*) &header.phaseModeBox, (juce::Component*) &header.bypassGainButton,
+           (juce::Component*) &screens.undoButton, (juce::Component*) &screens.redoButton, (juce::Component*) &screens.flatButton,
+           (juce::Component*) &outputMeter.peakButton })
         if (auto* layer = dynamic_cast<KeptLayer*> (c->getCachedComponentImage()))
         {
             layer->lookNow = [c] { return EqLookAndFeel::sheenLevel (*c); };

@@ -160,7 +160,8 @@ TEST (KeptLayer, KeepsAPictureOfEachLookAndLaysItWhenTheLookComesBack)
         kept.child.dotX = fresh.child.dotX = x;
         layer->repaintForLook();
         fresh.child.repaint();
-        return differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false), paintGround (fresh, juce::Image::RGB, 1.0f, false));
+        return differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false),
+                                paintGround (fresh, juce::Image::RGB, 1.0f, false));
     };
     for (const float x : { 80.0f, 110.0f, 20.0f })
         EXPECT_EQ (showLook (x), 0) << x;
@@ -176,7 +177,9 @@ TEST (KeptLayer, KeepsAPictureOfEachLookAndLaysItWhenTheLookComesBack)
     // The component's own repaint (its state changed): every look is painted afresh.
     kept.child.repaint();
     fresh.child.repaint();
-    EXPECT_EQ (differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false), paintGround (fresh, juce::Image::RGB, 1.0f, false)), 0);
+    EXPECT_EQ (
+        differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false), paintGround (fresh, juce::Image::RGB, 1.0f, false)),
+        0);
     EXPECT_EQ (layer->paints, 4);
     EXPECT_EQ (showLook (80.0f), 0);
     EXPECT_EQ (layer->paints, 5);
