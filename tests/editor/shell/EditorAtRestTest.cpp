@@ -4,11 +4,11 @@
 // the frame loop works only for the strip's drift steps, its slow timer slows, and every
 // kind of change wakes both at once.
 
-#include "editor/support/EditorFixture.h"
-#include "editor/support/ImageCompare.h"
 #include "editor/look/EqLookAndFeel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/modules/KeptLayer.h"
+#include "editor/support/EditorFixture.h"
+#include "editor/support/ImageCompare.h"
 #include "parameters/ParameterLayout.h"
 
 #include <gtest/gtest.h>
