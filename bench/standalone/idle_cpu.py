@@ -1,7 +1,8 @@
 """The editor at rest: the CPU share of the standalone program over a stretch of time with
 nothing moving (no audio device, the pointer still, no input), on a virtual display of its
 own. Prints the share of one core the whole process used, and how often its threads woke
-(context switches a second, each thread named by the kernel's name for it): a process that
+(the times a second each thread gave up the processor to wait, by the kernel's name for the
+thread; switches forced by other programs on a loaded machine are left out): a process that
 wakes often spends a share of a core on waking alone.
 
 usage: idle_cpu.py PATH-TO-TAVI [seconds [screenshot.png]]
@@ -34,14 +35,14 @@ def cpu_seconds(pid):
 
 
 def wake_ups(pid):
-    """Context switches so far of each of the process's threads, summed by thread name."""
+    """Times so far each of the process's threads waited and woke, summed by thread name."""
     counts = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/comm") as f:
                 name = f.read().strip()
             with open(f"/proc/{pid}/task/{tid}/status") as f:
-                switches = sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
+                switches = sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
         except OSError:
             continue   # a thread that ended meanwhile
         counts[name] = counts.get(name, 0) + switches
