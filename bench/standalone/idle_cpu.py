@@ -1,6 +1,9 @@
 """The editor at rest: the CPU share of the standalone program over a stretch of time with
 nothing moving (no audio device, the pointer still, no input), on a virtual display of its
-own. Prints the share of one core the whole process used.
+own. Prints the share of one core the whole process used, and how often its threads woke
+(the times a second each thread gave up the processor to wait, by the kernel's name for the
+thread; switches forced by other programs on a loaded machine are left out): a process that
+wakes often spends a share of a core on waking alone.
 
 usage: idle_cpu.py PATH-TO-TAVI [seconds [screenshot.png]]
 
@@ -29,6 +32,21 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     ticks = os.sysconf("SC_CLK_TCK")
     return (int(fields[11]) + int(fields[12])) / ticks   # utime + stime
+
+
+def wake_ups(pid):
+    """Times so far each of the process's threads waited and woke, summed by thread name."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                switches = sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+        except OSError:
+            continue   # a thread that ended meanwhile
+        counts[name] = counts.get(name, 0) + switches
+    return counts
 
 
 def appearance_home():
@@ -61,10 +79,13 @@ def main():
         app = e2e.Standalone(display, path, home=appearance_home())
         display.move(5, 5)            # the pointer rests outside the window
         time.sleep(3.0)               # the opening fade and first frames are not "at rest"
-        start_cpu, start = cpu_seconds(app.proc.pid), time.monotonic()
+        start_cpu, start_wakes, start = cpu_seconds(app.proc.pid), wake_ups(app.proc.pid), time.monotonic()
         time.sleep(seconds)
-        used, spent = cpu_seconds(app.proc.pid) - start_cpu, time.monotonic() - start
+        used, wakes, spent = cpu_seconds(app.proc.pid) - start_cpu, wake_ups(app.proc.pid), time.monotonic() - start
         print(f"idle CPU: {100.0 * used / spent:.1f} % of a core over {spent:.1f} s")
+        woke = {name: (n - start_wakes.get(name, 0)) / spent for name, n in wakes.items()}
+        busiest = ", ".join(f"{name} {rate:.0f}" for name, rate in sorted(woke.items(), key=lambda kv: -kv[1]) if rate >= 0.5)
+        print(f"wake-ups: {sum(woke.values()):.0f} a second ({busiest})")
         if len(sys.argv) > 3:
             display.screenshot(sys.argv[3], app.editor_area())
     finally:

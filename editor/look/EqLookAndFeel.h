@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 /** The editor's one look and feel: the dark palette, the fonts, and the drawing of
     buttons, sliders, combo boxes, labels and popup menus. Components choose among the
@@ -66,6 +67,16 @@ public:
     size_t logoSize = 0;
     /** How many times the logo's layers were laid together into one image. */
     int logoCompositions = 0;
+    /** How many times an orbit of the resting logo was drawn into a layer of its own. */
+    int logoOrbitRenders = 0;
+
+    /** The property of the logo button that says the editor rests (a bool; absent: awake).
+        At rest the logo's orbits step on a grid of restingOrbitStepMs, a whole number of
+        steps to each orbit's turn, so that each position is drawn once into a layer and laid
+        from it after; the breathing's composites are kept by their bytes. The orbits keep
+        their speeds; each resting frame shows them where they were at the grid's last step. */
+    static const juce::Identifier logoRestingProperty;
+    static constexpr double restingOrbitStepMs = 250.0;
 
     /** The process-wide times (ms) of the popup entrance: when the current menu opened and
         when a menu background was last painted. */
@@ -88,6 +99,8 @@ private:
     /** Lays the logo's layers into logoLayers.composite at these strengths, unless it
         already holds them at the same bytes. */
     void composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity);
+    /** The resting logo's composite at these strengths: a kept one, or laid and kept. */
+    const juce::Image& restingComposite (float glowOpacity, float haloOpacity, float logoOpacity);
 
     /** The logo's still layers at one button size and pixel scale: its glow, its four
         halos and the logo itself, each at full strength; and all of them laid at the
@@ -97,7 +110,24 @@ private:
         the composite was laid at (-1: not laid yet). */
     struct LogoLayers
     {
+        /** One position of a resting orbit, drawn alone into a clear layer cut to where it
+            holds anything; `at` is its top left in the button's pixels. */
+        struct OrbitLayer
+        {
+            juce::Image image;   // none where the position draws nothing
+            juce::Point<int> at;
+            bool drawn = false;
+        };
+        /** Composites of the resting logo, kept by their bytes. */
+        struct KeptComposite
+        {
+            std::array<int, 3> alphas;
+            juce::Image image;
+        };
+
         juce::Image glow, logo, composite;
+        std::vector<OrbitLayer> outerOrbit, innerOrbit;   // one per grid step of each orbit's turn
+        std::vector<KeptComposite> restComposites;
         std::array<juce::Image, 4> halos;
         std::array<int, 3> compositeAlphas { -1, -1, -1 };
         /** Where each layer holds anything (pixelblend::coveredAreas): laying a layer
@@ -108,6 +138,9 @@ private:
         float m = 0.0f, scale = 0.0f;
         bool withLogo = false;
     } logoLayers;
+
+    /** The layer of one resting orbit position, drawn on first use. */
+    const LogoLayers::OrbitLayer& restingOrbit (bool outer, int position);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqLookAndFeel)
 };

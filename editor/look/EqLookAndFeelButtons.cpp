@@ -358,7 +358,7 @@ namespace
         (ARGB or the window's packed RGB); false, with nothing drawn, where the context is
         of another kind, is not at a whole-pixel offset, clips by more than rectangles or
         draws at less than full opacity. */
-    bool layStraightIn (juce::Graphics& g, const juce::Image& image)
+    bool layStraightIn (juce::Graphics& g, const juce::Image& image, juce::Point<int> at = {})
     {
         using State = keptcoverage::SoftwareState;
         auto* state = keptcoverage::softwareStateOf (g);
@@ -369,7 +369,7 @@ namespace
         const auto format = state->image.getFormat();
         if (list == nullptr || (format != juce::Image::ARGB && format != juce::Image::RGB))
             return false;
-        const auto offset = state->transform.offset;
+        const auto offset = state->transform.offset + at;
         const auto area = (image.getBounds() + offset).getIntersection (state->image.getBounds());
         const juce::Image::BitmapData d (state->image, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData s (image, juce::Image::BitmapData::readOnly);
@@ -389,16 +389,45 @@ namespace
         }
         return true;
     }
+
+    /** The byte the renderer lays a layer on at for an opacity. */
+    int opacityByte (float opacity)
+    {
+        return (int) juce::Colours::black.withAlpha (opacity).getAlpha();
+    }
+
+    // The orbits: each turns once in its period, the outer one clockwise from twelve
+    // o'clock, the inner one the other way from six.
+    constexpr double outerOrbitSeconds = 6.5, innerOrbitSeconds = 9.5;
+
+    void drawOrbit (juce::Graphics& g, bool outer, float turn)
+    {
+        const float twoPi = juce::MathConstants<float>::twoPi, pi = juce::MathConstants<float>::pi;
+        if (outer)
+            drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), twoPi * turn, 40.0f, 1.0f, true);
+        else
+            drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), pi - twoPi * turn, 37.0f, 0.45f, false);
+    }
+
+    /** Grid steps to an orbit's turn at rest. */
+    int restingOrbitPositions (bool outer)
+    {
+        return juce::roundToInt ((outer ? outerOrbitSeconds : innerOrbitSeconds) * 1000.0 / EqLookAndFeel::restingOrbitStepMs);
+    }
+
+    /** The most composites the resting logo keeps: a breath passes fewer pairs of bytes. */
+    constexpr size_t keptRestingComposites = 64;
 }
+
+const juce::Identifier EqLookAndFeel::logoRestingProperty { "logoResting" };
 
 void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, float logoOpacity)
 {
     // The renderer lays a layer on at its opacity's byte: while the bytes stand, so does
     // the composite.
     auto& L = logoLayers;
-    const auto byteOf = [] (float opacity) { return (int) juce::Colours::black.withAlpha (opacity).getAlpha(); };
-    const std::array<int, 3> alphas { byteOf (glowOpacity), L.withLogo ? byteOf (haloOpacity) : 0,
-                                      L.withLogo ? byteOf (logoOpacity) : 0 };
+    const std::array<int, 3> alphas { opacityByte (glowOpacity), L.withLogo ? opacityByte (haloOpacity) : 0,
+                                      L.withLogo ? opacityByte (logoOpacity) : 0 };
     if (L.composite.isValid() && alphas == L.compositeAlphas)
         return;
     if (! L.composite.isValid())
@@ -429,12 +458,55 @@ void EqLookAndFeel::composeLogoLayers (float glowOpacity, float haloOpacity, flo
     }
 }
 
+const juce::Image& EqLookAndFeel::restingComposite (float glowOpacity, float haloOpacity, float logoOpacity)
+{
+    auto& L = logoLayers;
+    const std::array<int, 3> alphas { opacityByte (glowOpacity), L.withLogo ? opacityByte (haloOpacity) : 0,
+                                      L.withLogo ? opacityByte (logoOpacity) : 0 };
+    for (const auto& kept : L.restComposites)
+        if (kept.alphas == alphas)
+            return kept.image;
+    composeLogoLayers (glowOpacity, haloOpacity, logoOpacity);
+    if (L.restComposites.size() >= keptRestingComposites)
+        L.restComposites.erase (L.restComposites.begin());
+    L.restComposites.push_back ({ alphas, L.composite.createCopy() });
+    return L.restComposites.back().image;
+}
+
+const EqLookAndFeel::LogoLayers::OrbitLayer& EqLookAndFeel::restingOrbit (bool outer, int position)
+{
+    auto& L = logoLayers;
+    auto& layers = outer ? L.outerOrbit : L.innerOrbit;
+    const int positions = restingOrbitPositions (outer);
+    if ((int) layers.size() != positions)
+        layers.assign ((size_t) positions, {});
+    auto& layer = layers[(size_t) position];
+    if (layer.drawn)
+        return layer;
+    layer.drawn = true;
+    ++logoOrbitRenders;
+    // Drawn as the moving logo draws it, into a clear layer of the button's pixels, and
+    // kept where it holds anything.
+    juce::Image full (juce::Image::ARGB, L.glow.getWidth(), L.glow.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics lg (full);
+        lg.addTransform (juce::AffineTransform::scale (L.scale).scaled (L.m / 96.0f));
+        drawOrbit (lg, outer, (float) position / (float) positions);
+    }
+    const auto area = pixelblend::coveredAreas (full).getBounds();
+    layer.at = area.getPosition();
+    if (! area.isEmpty())
+        layer.image = full.getClippedImage (area).createCopy();
+    return layer;
+}
+
 void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, bool highlighted, float m)
 {
     g.saveState();
     if (! menuLogo.isValid() && logoBytes != nullptr && logoSize > 0)
         menuLogo = juce::ImageCache::getFromMemory (logoBytes, (int) logoSize);
-    const double t = lookAndFeelNowMs() * 0.001;
+    const double nowMs = lookAndFeelNowMs();
+    const double t = nowMs * 0.001;
 
     const float b = 0.5f + 0.5f * (float) std::sin (1.1 * t);
     const bool lifted = highlighted || button.getToggleState();
@@ -447,17 +519,35 @@ void EqLookAndFeel::drawMenuLogo (juce::Graphics& g, juce::TextButton& button, b
     const float glowOpacity = juce::jlimit (0.0f, 1.0f, (0.22f + 0.12f * b) * e);
     const float haloOpacity = juce::jlimit (0.0f, 1.0f, (0.09f + 0.07f * b) * e);
     const float logoOpacity = lifted ? 1.0f : 0.96f;
-    composeLogoLayers (glowOpacity, haloOpacity, logoOpacity);
+    const bool resting = (bool) button.getProperties()[logoRestingProperty];
+    const auto& composite
+        = resting ? restingComposite (glowOpacity, haloOpacity, logoOpacity)
+                  : (composeLogoLayers (glowOpacity, haloOpacity, logoOpacity), (const juce::Image&) logoLayers.composite);
     g.setOpacity (1.0f);
-    if (! layStraightIn (g, logoLayers.composite))
-        g.drawImageTransformed (logoLayers.composite, place);
+    if (! layStraightIn (g, composite))
+        g.drawImageTransformed (composite, place);
+
+    if (resting)
+    {
+        // At rest each orbit stands at the grid's last step and is laid from its layer.
+        const auto step = (std::int64_t) std::floor (nowMs / restingOrbitStepMs);
+        for (const bool outer : { true, false })
+        {
+            const auto positions = (std::int64_t) restingOrbitPositions (outer);
+            const auto& layer = restingOrbit (outer, (int) (((step % positions) + positions) % positions));
+            if (layer.image.isValid() && ! layStraightIn (g, layer.image, layer.at))
+                g.drawImageTransformed (
+                    layer.image, juce::AffineTransform::translation ((float) layer.at.x, (float) layer.at.y).followedBy (place));
+        }
+        g.restoreState();
+        return;
+    }
 
     // The orbits move every frame: drawn afresh, in the 96 x 96 square centred on (48, 48).
     g.addTransform (juce::AffineTransform::scale (m / 96.0f));
     const auto frac = [] (double v) { return (float) (v - std::floor (v)); };
-    const float twoPi = juce::MathConstants<float>::twoPi, pi = juce::MathConstants<float>::pi;
-    drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), twoPi * frac (t / 6.5), 40.0f, 1.0f, true);
-    drawOrbitArc (g, { 48.0f, 48.0f }, juce::Colour (paletteAccent), pi - twoPi * frac (t / 9.5), 37.0f, 0.45f, false);
+    drawOrbit (g, true, frac (t / outerOrbitSeconds));
+    drawOrbit (g, false, frac (t / innerOrbitSeconds));
     g.restoreState();
 }
 

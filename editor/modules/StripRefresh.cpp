@@ -330,7 +330,10 @@ void StripRefresh::refresh (int selectedBand, float)
                                                          r.resonanceHasAudio[0] || r.resonanceHasAudio[1],
                                                          r.resonanceReductionDb[0], r.resonanceReductionDb[1]));
 
-    glide();
+    // At rest nothing the glides follow changes without waking the editor first (the
+    // pointer, a value, a switch): once they have all landed the resting frames leave them.
+    if (! (services.strip.restingDrift() && glidesLanded))
+        glidesLanded = ! glide();
 }
 
 void StripRefresh::refreshTarget (int selectedBand)
@@ -423,8 +426,9 @@ void StripRefresh::refreshCopies()
     }
 }
 
-void StripRefresh::glide()
+bool StripRefresh::glide()
 {
+    bool moved = false;
     auto& c = services.controls;
     std::vector<juce::Component*> all;
     for (auto* parent : { (juce::Component*) &services.strip, (juce::Component*) &services.strip.row,
@@ -437,12 +441,12 @@ void StripRefresh::glide()
     const double hoverFraction = 1.0 - std::exp (-0.2083333);
     for (auto* x : all)
     {
-        glideProperty (*x, hover, x->isMouseOver (false) && x->isEnabled() ? 1.0 : 0.0, hoverFraction, 0.002);
+        moved = glideProperty (*x, hover, x->isMouseOver (false) && x->isEnabled() ? 1.0 : 0.0, hoverFraction, 0.002) || moved;
         if (auto* s = dynamic_cast<juce::Slider*> (x); s != nullptr && s->getProperties().contains (valueField))
         {
             const double target = juce::jlimit (0.0, 1.0, s->valueToProportionOfLength (s->getValue()));
             const double tau = s->isMouseButtonDown() ? 0.03 : 0.07;
-            glideProperty (*s, shown, target, 1.0 - std::exp (-(1.0 / 60.0) / tau), 0.0004);
+            moved = glideProperty (*s, shown, target, 1.0 - std::exp (-(1.0 / 60.0) / tau), 0.0004) || moved;
         }
     }
 
@@ -453,5 +457,6 @@ void StripRefresh::glide()
                                  &c.harmonicsSwitch, &c.resonanceSwitch, &c.unmaskSwitch };
     for (auto* b : switches)
         if (b != nullptr)
-            glideProperty (*b, swPos, b->getToggleState() ? 1.0 : 0.0, swFraction, 0.01);
+            moved = glideProperty (*b, swPos, b->getToggleState() ? 1.0 : 0.0, swFraction, 0.01) || moved;
+    return moved;
 }

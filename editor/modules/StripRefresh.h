@@ -94,7 +94,8 @@ private:
 
     void refreshTarget (int selectedBand);
     void refreshCopies();
-    void glide();
+    /** The style glides' next step; true when any of them moved. */
+    bool glide();
 
     Services services;
     juce::AudioProcessorValueTreeState& tree;
@@ -103,4 +104,5 @@ private:
     mutable std::map<const char*, std::array<std::atomic<float>*, 100>> bandValues;
     std::vector<int> targetBands;
     bool targetPlaced = false;
+    bool glidesLanded = false;   // the last glide step moved nothing
 };

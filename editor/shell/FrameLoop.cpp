@@ -4,6 +4,7 @@
 #include "editor/shell/TAVIAudioProcessorEditor.h"
 
 #include "editor/look/EditorSeams.h"
+#include "editor/look/EqLookAndFeel.h"
 #include "editor/look/SharedDrawing.h"
 #include "editor/look/Showing.h"
 #include "editor/modules/KeptLayer.h"
@@ -84,10 +85,23 @@ void TAVIAudioProcessorEditor::repaintTextButtons (juce::Component& root, bool i
         {
             const auto& props = button->getProperties();
             if (! props.contains ("glyph") && (includeFlat || ! props.contains ("flat")) && (! changed || changed (*button)))
-                button->repaint();
+            {
+                if (changed)
+                    repaintForSheen (*button);
+                else
+                    button->repaint();
+            }
         }
         repaintTextButtons (*child, includeFlat, changed);
     }
+}
+
+void TAVIAudioProcessorEditor::repaintForSheen (juce::Component& c)
+{
+    if (auto* layer = dynamic_cast<KeptLayer*> (c.getCachedComponentImage()))
+        layer->repaintForLook();
+    else
+        c.repaint();
 }
 
 bool TAVIAudioProcessorEditor::sheenMoved (juce::Component& c)
@@ -173,7 +187,7 @@ void TAVIAudioProcessorEditor::holdDisplayPictureAtRest()
     // their sheen moves. Held in a kept picture, the display is laid again from it under
     // each such repaint instead of painting itself; its own repaints still paint it (only
     // where they ask). The picture is let go as the loop wakes or the backdrop changes.
-    const bool hold = rest.resting() && ! fullWindowRackVisible() && eqDisplay.isShowing();
+    const bool hold = rest.resting() && ! fullWindowRackVisible() && isShownNow (eqDisplay);
     const bool held = eqDisplay.getCachedComponentImage() != nullptr;
     if (held && (! hold || eqDisplay.backdrop.changeCount != frames.displayHeldBackdrop))
         eqDisplay.setCachedComponentImage (nullptr);
@@ -192,7 +206,7 @@ void TAVIAudioProcessorEditor::holdLogoUnderlayAtRest()
     // changed: the display painted, the backdrop moved, the logo moved or hid.
     auto& logo = header.logoButton;
     const auto key = std::make_tuple (eqDisplay.curveSnapshot.generation, eqDisplay.backdrop.changeCount, logo.getBounds());
-    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! logo.isShowing()))
+    if (logo.holdsUnderlay() && (! rest.resting() || key != frames.logoUnderlayKey || ! isShownNow (logo)))
         logo.dropUnderlay();
     if (rest.resting() && ! logo.holdsUnderlay() && ! fullWindowRackVisible() && logo.holdUnderlay())
         // Taken after the picture: its own paint of the display counts as one.
@@ -213,6 +227,13 @@ void TAVIAudioProcessorEditor::paceTimer()
     // slow; a wake brings both back at once.
     moduleStrip.devicePanel.setRestingDrift (rest.resting(), now);
     processor.setTimersResting (isTimerRunning() && rest.resting());
+    for (auto* layer : sheenLayers)
+        if (layer->keepsLooks() != rest.resting())
+            layer->keepLooks (rest.resting());
+    // At rest the logo's orbits step on a grid and are laid from layers drawn once.
+    auto& logoProperties = header.logoButton.getProperties();
+    if ((bool) logoProperties[EqLookAndFeel::logoRestingProperty] != rest.resting())
+        logoProperties.set (EqLookAndFeel::logoRestingProperty, rest.resting());
     // Every resting frame: a pointer event on another window of the program (the title bar,
     // say) starts the desktop's poll again without waking the editor.
     if (rest.resting())
@@ -404,7 +425,7 @@ void TAVIAudioProcessorEditor::throttleRepaints (double now, bool sheenFrame)
         // has moved far enough to show (every change of state repaints it anyway).
         auto repaintBox = [full] (juce::ComboBox* box) {
             if (isShownNow (*box) && (full || ! box->getProperties().contains ("flat")) && sheenMoved (*box))
-                box->repaint();
+                repaintForSheen (*box);
         };
         for (auto* box : header.boxes()) repaintBox (box);
         for (auto* box : bandControls.boxes()) repaintBox (box);

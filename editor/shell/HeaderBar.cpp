@@ -309,7 +309,7 @@ bool LogoButton::holdUnderlay()
 {
     auto* parent = getParentComponent();
     auto* peer = getPeer();
-    if (parent == nullptr || peer == nullptr || ! isShowing() || getWidth() <= 0 || getHeight() <= 0
+    if (parent == nullptr || peer == nullptr || ! isShownNow (*this) || getWidth() <= 0 || getHeight() <= 0
         || juce::Component::getApproximateScaleFactorForComponent (this) != 1.0f || peer->getPlatformScaleFactor() != 1.0
         || isTransformed())
         return false;

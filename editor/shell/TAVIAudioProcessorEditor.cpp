@@ -103,6 +103,19 @@ TAVIAudioProcessorEditor::TAVIAudioProcessorEditor (const EditorServices& p)
     // clock: painted again when it moved a visible step.
     for (auto* b : { &screens.undoButton, &screens.redoButton, &screens.flatButton, &outputMeter.peakButton })
         b->setCachedComponentImage (new KeptLayer (*b, [b] { return sheenMoved (*b); }));
+    // At rest each of them changes only by its sheen's level, which comes back: a picture
+    // of each level is kept then.
+    for (juce::Component* c :
+         { (juce::Component*) &header.viewBox, (juce::Component*) &header.presetBox, (juce::Component*) &header.rangeBox,
+           (juce::Component*) &header.phaseModeBox, (juce::Component*) &header.bypassGainButton,
+           (juce::Component*) &screens.undoButton, (juce::Component*) &screens.redoButton, (juce::Component*) &screens.flatButton,
+           (juce::Component*) &outputMeter.peakButton })
+        if (auto* layer = dynamic_cast<KeptLayer*> (c->getCachedComponentImage()))
+        {
+            layer->lookNow = [c] { return EqLookAndFeel::sheenLevel (*c); };
+            layer->lookShown = [c] (int level) { c->getProperties().set ("sheenDrawn", level); };
+            sheenLayers.push_back (layer);
+        }
 
     // One off-screen paint of the hidden strip fills its caches before first use.
     juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<TAVIAudioProcessorEditor> (this)] {

@@ -27,6 +27,7 @@
 #include <tuple>
 
 struct EditorServices;
+class KeptLayer;
 namespace links { struct Link; }
 
 /** The editor window of the processor: the equaliser display and the parts around it,
@@ -100,6 +101,9 @@ public:
                                     const std::function<bool (juce::Component&)>& changed);
     /** Whether a box's or button's sheen moved by a visible step since it was drawn. */
     static bool sheenMoved (juce::Component&);
+    /** Repaints a component for its sheen alone: one drawn from a kept layer keeps its
+        pictures of the other levels. */
+    static void repaintForSheen (juce::Component&);
     /** The one-shot paint of the hidden module strip, 600 ms after opening; true when it
         painted (the editor still exists, the strip is hidden and has a width). */
     static bool warmUpRender (juce::Component::SafePointer<TAVIAudioProcessorEditor>);
@@ -217,6 +221,10 @@ private:
 
     juce::ComponentPeer* rendererPeer = nullptr;
     int rendererIndex = -1;
+
+    /** The kept layers of the boxes and buttons over the display, which at rest keep a
+        picture of each level of their sheen (owned by their components). */
+    std::vector<KeptLayer*> sheenLayers;
 
     juce::VBlankAttachment vblank;
     // Keys and clicks that a round trip to the display server left in the client library's

@@ -656,6 +656,87 @@ TEST (MenuLogo, LaidStraightInGivesTheRenderersPixels)
         }
 }
 
+TEST (MenuLogo, AtRestEachOrbitPositionIsDrawnOnceAndLaidAsDrawn)
+{
+    // At rest the orbits stand on a 250 ms grid and are laid from layers drawn once per
+    // position, and the breathing's composites are kept by their bytes. A warm look and
+    // feel must lay exactly what a fresh one draws at the same moment, over a picture, in
+    // the window's RGB and in ARGB, at an offset; after one turn of each orbit nothing is
+    // drawn again. At a step of the grid a resting frame looks as the moving logo does at
+    // that moment, to a level (the orbits go on through a layer).
+    DrawingClock clock;
+    clock.ms = 3.0e6;   // on a step of the grid
+    juce::TextButton logo;
+    logo.setSize (96, 96);
+    logo.getProperties().set ("glyph", "menu");
+    auto draw = [&] (EqLookAndFeel& lf, juce::Image::PixelFormat format, bool resting)
+    {
+        logo.getProperties().set (EqLookAndFeel::logoRestingProperty, resting);
+        juce::Image image (format, 120, 110, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff502818), 120.0f, 110.0f, false));
+        g.fillAll();
+        g.setOrigin ({ 11, 6 });
+        lf.drawButtonText (g, logo, false, false);
+        return image;
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b, int tolerance)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                n += std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                             || std::abs (p.getBlue() - q.getBlue()) > tolerance || p.getAlpha() != q.getAlpha()
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+    {
+        SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
+        EqLookAndFeel warm;
+        // Moments a warm look and feel meets again: the same step, an outer or an inner
+        // orbit's turn on, a breath on.
+        const double moments[] = { 0.0, 120.0, 250.0, 6500.0, 9500.0, 5712.0, 16000.0 };
+        const double start = clock.ms;
+        for (const double at : moments)
+        {
+            SCOPED_TRACE (at);
+            clock.ms = start + at;
+            EqLookAndFeel fresh;
+            EXPECT_EQ (differing (draw (warm, format, true), draw (fresh, format, true), 0), 0);
+        }
+        for (const double at : { 0.0, 250.0, 1000.0, 3250.0 })
+        {
+            SCOPED_TRACE (at);
+            clock.ms = start + at;
+            EqLookAndFeel fresh;
+            EXPECT_EQ (differing (draw (fresh, format, true), draw (fresh, format, false), 1), 0);
+        }
+
+        // Every step of one turn of the slower orbit (9.5 s): each position of both orbits
+        // drawn once; the next turn draws none again.
+        for (int step = 0; step < 38; ++step)
+        {
+            clock.ms = start + 250.0 * step;
+            draw (warm, format, true);
+        }
+        EXPECT_EQ (warm.logoOrbitRenders, 26 + 38);
+        for (int step = 38; step < 76; ++step)
+        {
+            clock.ms = start + 250.0 * step + 100.0;
+            draw (warm, format, true);
+        }
+        EXPECT_EQ (warm.logoOrbitRenders, 26 + 38);
+        clock.ms = start;
+    }
+}
+
 TEST (MenuLogo, OrbitArcsFillWhatTheRenderersStrokesFill)
 {
     // Each short stroke of an orbit's tail is filled from coverage sized to the stroke;

@@ -139,3 +139,53 @@ TEST (KeptLayer, PaintsAgainWhenItsPictureWentStaleWithoutARepaint)
     }
     EXPECT_GT (staleAsked, 0);
 }
+
+TEST (KeptLayer, KeepsAPictureOfEachLookAndLaysItWhenTheLookComesBack)
+{
+    // The dot's place stands for a look that comes back (a sheen's level). While the layer
+    // keeps looks, each look is painted once and laid again from its picture when it comes
+    // back, with the very pixels a component buffered the usual way paints; a repaint the
+    // component asks for itself lets the pictures go, and so does an end to keeping.
+    Ground kept, fresh;
+    fresh.child.setBufferedToImage (true);
+    auto* layer = new KeptLayer (kept.child);
+    kept.child.setCachedComponentImage (layer);
+    int shown = -1;
+    layer->lookNow = [&] { return juce::roundToInt (kept.child.dotX); };
+    layer->lookShown = [&] (int look) { shown = look; };
+    layer->keepLooks (true);
+
+    auto showLook = [&] (float x)
+    {
+        kept.child.dotX = fresh.child.dotX = x;
+        layer->repaintForLook();
+        fresh.child.repaint();
+        return differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false),
+                                paintGround (fresh, juce::Image::RGB, 1.0f, false));
+    };
+    for (const float x : { 80.0f, 110.0f, 20.0f })
+        EXPECT_EQ (showLook (x), 0) << x;
+    EXPECT_EQ (layer->paints, 3);
+    EXPECT_EQ (layer->keptLooks(), 3u);
+    for (const float x : { 110.0f, 80.0f, 20.0f, 110.0f })
+    {
+        EXPECT_EQ (showLook (x), 0) << x;
+        EXPECT_EQ (shown, juce::roundToInt (x)) << "the component is told which look shows";
+    }
+    EXPECT_EQ (layer->paints, 3) << "every look came back from its picture";
+
+    // The component's own repaint (its state changed): every look is painted afresh.
+    kept.child.repaint();
+    fresh.child.repaint();
+    EXPECT_EQ (
+        differingPixels (paintGround (kept, juce::Image::RGB, 1.0f, false), paintGround (fresh, juce::Image::RGB, 1.0f, false)),
+        0);
+    EXPECT_EQ (layer->paints, 4);
+    EXPECT_EQ (showLook (80.0f), 0);
+    EXPECT_EQ (layer->paints, 5);
+
+    layer->keepLooks (false);
+    EXPECT_EQ (layer->keptLooks(), 0u);
+    EXPECT_EQ (showLook (110.0f), 0);
+    EXPECT_EQ (layer->paints, 6);
+}

@@ -311,6 +311,33 @@ TEST (StripRefresh, GlidesLandExactlyOnTheirGoals)
     EXPECT_GT (framesToLand, 3) << "and glides there rather than jumping";
 }
 
+// A glide still under way when the strip comes to rest lands on its goal in the resting
+// frames; the strip then leaves the glides be until it wakes, and gliding starts again
+// with the next change.
+TEST (StripRefresh, AGlideUnderWayAtRestLandsAndTheNextChangeGlidesAgain)
+{
+    LanesRig rig;
+    auto& c = rig.cards();
+    rig.set ("res_on", 1.0f);
+    rig.place ({ 8, 4 });
+    rig.frame (400);   // every glide landed
+    auto& panel = rig.strip->devicePanel;
+    c.outGain.getProperties().set ("hover", 0.5);
+    c.resonanceSwitch.setToggleState (false, juce::dontSendNotification);
+    rig.frame();   // the change is seen awake, then the strip rests
+    panel.setRestingDrift (true, rig.clock.ms);
+    rig.frame (400);
+    EXPECT_EQ ((double) c.outGain.getProperties()["hover"], 0.0);
+    EXPECT_EQ ((double) c.resonanceSwitch.getProperties()["swPos"], 0.0);
+
+    panel.setRestingDrift (false, rig.clock.ms);
+    c.resonanceSwitch.setToggleState (true, juce::dontSendNotification);
+    rig.frame (3);
+    const double sw = c.resonanceSwitch.getProperties()["swPos"];
+    EXPECT_GT (sw, 0.0);
+    EXPECT_LT (sw, 1.0);
+}
+
 // What a dimmed control looks like: the whole control at 0.38 of its colour.
 TEST (StripRefresh, DisabledFieldPaintsAtReducedAlpha)
 {

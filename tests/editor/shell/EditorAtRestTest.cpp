@@ -4,6 +4,9 @@
 // the frame loop works only for the strip's drift steps, its slow timer slows, and every
 // kind of change wakes both at once.
 
+#include "editor/look/EqLookAndFeel.h"
+#include "editor/look/SharedDrawing.h"
+#include "editor/modules/KeptLayer.h"
 #include "editor/support/EditorFixture.h"
 #include "editor/support/ImageCompare.h"
 #include "parameters/ParameterLayout.h"
@@ -473,4 +476,63 @@ TEST (EditorAtRest, AtRestTheBoxesOverTheDisplayRepaintOverItsHeldPicture)
     f.tickFrames (2, 10.0);
     EXPECT_FALSE (e.rest.resting());
     EXPECT_EQ (display.getCachedComponentImage(), nullptr);
+}
+
+TEST (EditorAtRest, AtRestTheBoxesLayEachLevelOfTheirSheenFromAKeptPicture)
+{
+    // At rest the boxes and buttons over the display change only by their sheen's level:
+    // each level is painted once and laid from its picture when it comes back, looking as
+    // the box paints (to the two levels by which a box's kept picture already differs from
+    // its paint of a later moment inside its body); the logo draws its resting orbits. A
+    // wake ends both.
+    EditorFixture f (1, true);
+    setDrawingClock ([&f] { return f.clock.ms * 0.001; });
+    auto& e = *f.editor;
+    pastOpeningPointerAway (e);
+    ASSERT_TRUE (tickUntilResting (f));
+    auto* box = e.header.boxes().front();
+    auto* layer = dynamic_cast<KeptLayer*> (box->getCachedComponentImage());
+    ASSERT_NE (layer, nullptr);
+    EXPECT_TRUE (layer->keepsLooks());
+    EXPECT_TRUE ((bool) e.header.logoButton.getProperties()[EqLookAndFeel::logoRestingProperty]);
+
+    const auto area = box->getBounds();
+    const int paintsBefore = layer->paints;
+    (void) e.createComponentSnapshot (area, true, 1.0f);
+    int steps = 0;
+    for (int i = 0; i < 6000; ++i)   // a minute of resting frames
+    {
+        const int passes = e.sheenPasses();
+        f.tickFrames (1, 10.0);
+        if (e.sheenPasses() > passes)
+        {
+            ++steps;
+            (void) e.createComponentSnapshot (area, true, 1.0f);
+        }
+    }
+    ASSERT_TRUE (e.rest.resting());
+    EXPECT_GE (steps, 50);
+    EXPECT_GT (layer->keptLooks(), 1u) << "the sheen moved";
+    EXPECT_EQ ((size_t) (layer->paints - paintsBefore), layer->keptLooks()) << "each level painted once";
+
+    const auto kept = e.createComponentSnapshot (area, true, 1.0f);
+    layer->keepLooks (false);
+    box->repaint();
+    const auto painted = e.createComponentSnapshot (area, true, 1.0f);
+    int most = 0;
+    for (int y = 0; y < kept.getHeight(); ++y)
+        for (int x = 0; x < kept.getWidth(); ++x)
+        {
+            const auto a = kept.getPixelAt (x, y), b = painted.getPixelAt (x, y);
+            most = std::max ({ most, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                               std::abs (a.getBlue() - b.getBlue()) });
+        }
+    EXPECT_LE (most, 2);
+
+    e.rest.wake();
+    f.tickFrames (2, 10.0);
+    EXPECT_FALSE (e.rest.resting());
+    EXPECT_FALSE (layer->keepsLooks());
+    EXPECT_FALSE ((bool) e.header.logoButton.getProperties()[EqLookAndFeel::logoRestingProperty]);
+    setDrawingClock ({});
 }
