@@ -21,6 +21,45 @@ namespace
         q = juce::jmax (q, 0.01);
         return designCookbookPass (highPass, rate, f, q);
     }
+
+    bool sameControls (const SaturationBandParams& a, const SaturationBandParams& b) noexcept
+    {
+        return a.driveDb == b.driveDb && a.mix == b.mix && a.outputDb == b.outputDb;
+    }
+
+    /** The band's saturation over the block, its controls gliding towards their target
+        (BandRecord::satGlideSeconds); energies accumulate over the whole block. */
+    void runSaturationGlide (BandRecord& r, float* const* channels, int numChannels, int numSamples, float* const* harmonicOut,
+                             double* energy) noexcept
+    {
+        int done = 0;
+        if (r.satGlideLeft > 0)
+        {
+            const int steps = juce::jmin (numSamples, r.satGlideLeft);
+            SaturationBandParams end = r.satTarget;
+            if (steps < r.satGlideLeft)
+            {
+                const float t = (float) steps / (float) r.satGlideLeft;
+                const auto& from = r.satPrevParams;
+                end.driveDb = from.driveDb + (r.satTarget.driveDb - from.driveDb) * t;
+                end.mix = from.mix + (r.satTarget.mix - from.mix) * t;
+                end.outputDb = from.outputDb + (r.satTarget.outputDb - from.outputDb) * t;
+            }
+            r.saturation.process (channels, numChannels, steps, r.satPrevParams, end, harmonicOut, energy);
+            r.satPrevParams = end;
+            r.satGlideLeft -= steps;
+            done = steps;
+        }
+        if (done >= numSamples)
+            return;
+        float* rest[2] { channels[0] + done, channels[numChannels > 1 ? 1 : 0] + done };
+        float* harmonicRest[2] {};
+        for (int c = 0; c < 2 && harmonicOut != nullptr; ++c)
+            harmonicRest[c] = harmonicOut[c] != nullptr ? harmonicOut[c] + done : nullptr;
+        r.saturation.process (rest, numChannels, numSamples - done, r.satTarget, r.satTarget,
+                              harmonicOut != nullptr ? harmonicRest : nullptr, energy);
+        r.satPrevParams = r.satTarget;
+    }
 }
 
 //==============================================================================
@@ -265,18 +304,30 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         sp.outputDb = view.modulated (b, modtarget::saturationOutput, paramValue (params.satOut));
         if (! wanted)
             sp.mix = 0.0f;
+        const int glideLength = juce::jmax (1, juce::roundToInt (BandRecord::satGlideSeconds * view.sampleRate));
         if (! satActive)
         {
             r.saturation.reset();
-            r.satPrevParams = sp;
+            r.satPrevParams = r.satTarget = sp;
             r.satPrevParams.mix = 0.0f;
+            r.satGlideLeft = glideLength;
             satActive = true;
         }
+        else if (! sameControls (sp, r.satTarget))
+        {
+            r.satGlideLeft = glideLength;
+        }
+        r.satTarget = sp;
 
         double energy[2] {};
-        r.saturation.process (channels, juce::jlimit (1, 2, numChannels), numSamples, r.satPrevParams, sp, harmonicOut,
-                              energy);
-        r.satPrevParams = sp;
+        runSaturationGlide (r, channels, juce::jlimit (1, 2, numChannels), numSamples, harmonicOut, energy);
+        if (! wanted && r.satGlideLeft > 0)
+        {
+            // Still fading out: it stops once its mix is down.
+            stage.satMeters[(size_t) b] = 0.0f;
+            view.modulation.source (b, modsource::saturation) = 0.0f;
+            continue;
+        }
         if (! wanted)
         {
             satActive = false;

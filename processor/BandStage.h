@@ -97,9 +97,16 @@ struct BandRecord
     // Dynamics, side-chain detection and spectral parts.
     BandDynamicsState dynamics;
 
-    // Saturation.
+    // Saturation. Its drive, mix and output glide from where they stand to the settings
+    // over satGlideSeconds whatever the host's block size (the decibels of drive and output
+    // in equal steps, the mix linearly): the time a 512-sample block at 48 kHz has always
+    // given them. Glided over one block instead, a host's 16-sample blocks stepped a
+    // saturation's output by its whole change in a third of a millisecond.
+    static constexpr double satGlideSeconds = 512.0 / 48000.0;
     SaturationBand saturation;
-    SaturationBandParams satPrevParams;   // whether it runs: BandStageState::satActive
+    SaturationBandParams satPrevParams;   // where the glide stands; whether it runs: BandStageState::satActive
+    SaturationBandParams satTarget;       // where it glides to
+    int satGlideLeft = 0;                 // samples of the glide still to go
 
     // This sub-block's on/off fade.
     float onValues[subBlock] {};

@@ -256,3 +256,48 @@ TEST (StereoBlocksStage, BandRotationMovesToAnotherPlacementWithoutAStep)
         }
     }
 }
+
+// A band saturation's output and drive glide over the same time whatever the host's block
+// size: the level of a saturated tone steps +48 dB and passes halfway (in decibels) about
+// 256 samples (5.3 ms at 48 kHz) after the change, in 1-sample blocks as in 512-sample ones.
+// Glided over one block, 16-sample blocks took it in a third of a millisecond.
+TEST (StereoBlocksStage, SaturationLevelGlidesOverTheSameTimeAtAnyBlockSize)
+{
+    constexpr double toneHz = 1000.0;
+    constexpr int period = 48;   // samples of one cycle of the tone
+    const int lead = 9600, after = 2400;
+    for (const int blockSize : { 1, 16, 64, 512 })
+    {
+        auto p = makeProcessor (rate, blockSize);
+        addBand (*p, 0, 0, 1000.0f, 0.0f, 1.0f);
+        setBand (*p, 0, "sat_on", 1.0f);
+        setBand (*p, 0, "sat_model", 2.0f);
+        setBand (*p, 0, "sat_drive", -20.0f);
+        setBand (*p, 0, "sat_out", -24.0f);
+        p->prepareToPlay (rate, blockSize);
+
+        const auto tone = sine (2, lead + after, toneHz, rate, 0.1f);
+        auto part = [&tone] (int from, int length)
+        {
+            Signal s (2);
+            for (int c = 0; c < 2; ++c)
+                s[(size_t) c].assign (tone[(size_t) c].begin() + from, tone[(size_t) c].begin() + from + length);
+            return s;
+        };
+        const auto before = process (*p, part (0, lead), blockSize);
+        setBand (*p, 0, "sat_out", 24.0f);
+        const auto changed = process (*p, part (lead, after), blockSize);
+
+        // Each cycle's peak after the change, against the held levels on either side.
+        const float low = peak (before[0], (size_t) (lead - 10 * period), (size_t) lead);
+        const float high = peak (changed[0], (size_t) (after - 10 * period), (size_t) after);
+        ASSERT_GT (high / low, 100.0f) << blockSize;   // the step is some 40 dB or more
+        const float halfway = std::sqrt (low * high);
+        int crossing = -1;
+        for (int start = 0; start + period <= after && crossing < 0; start += period)
+            if (peak (changed[0], (size_t) start, (size_t) (start + period)) > halfway)
+                crossing = start;
+        EXPECT_GE (crossing, 192) << "block " << blockSize;
+        EXPECT_LE (crossing, 288) << "block " << blockSize;
+    }
+}
