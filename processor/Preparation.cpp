@@ -256,6 +256,34 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // rate at the next block.
     modulation.reset();
 
+    // A song that plays in a phase mode has its kernels made here and the road starts in
+    // that mode (and with the tonal/transient split it asks for), as the switch would set
+    // it in its silence: every engine starts from silence here anyway. Left to the timer,
+    // a render that starts before its first tick (an offline bounce) would play its first
+    // blocks in the zero-latency form, ahead of the latency reported below, and then fade
+    // them out for the switch.
+    {
+        const auto modes = phaseModesInUse (*this);
+        const bool linearOn = modes.linear && buildLinearPhaseKernel (*this);
+        if (modes.natural)
+            updateNaturalPhaseCorrection (*this, true);
+        const bool naturalOn = modes.natural && naturalKernelReady.load();
+        const bool splitOn = paramOn (params.spectral.ttOn);
+        road.linearActive = linearOn;
+        road.naturalActive = naturalOn;
+        road.linearFftSize = linearOn ? linearPhaseLength (linearPhaseResolution (*this), fs) : 0;
+        road.linearSets = linearOn ? phaseModeSets (*this, true) : 1;
+        road.naturalSets = naturalOn ? phaseModeSets (*this, false) : 1;
+        road.ttActive = splitOn;
+        road.ttZeroLatency = splitOn && isZeroLatencyMode (*this);
+        linearLatch.store (linearOn, std::memory_order_release);
+        if (linearOn || naturalOn)
+        {
+            bandsFollowPhaseSwitch (bandStageView (*this));
+            designResetAllBands (bandStageView (*this));
+        }
+    }
+
     // Latency: the host is told only when it changed.
     updateReportedLatency (*this);
 }

@@ -149,6 +149,9 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     // The engines restart from silence when the audio thread next holds them: they may be
     // the message thread's now, being exchanged for the new kind's.
     engineRestart[b] = true;
+    // A stand-in for the new kind starts from silence, not from what an earlier one left
+    // in its line (the message thread never touches the stand-in delay).
+    rackSlots[b].standInDelay.delay = -1;
     resetSaturationSlot (saturationSlots[b]);
     resetMultibandState (bayUnits[b]);
     bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence

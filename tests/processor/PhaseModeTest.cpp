@@ -387,6 +387,8 @@ TEST (LinearPhase, TheKernelsHistoryIsKeptForTheKernelInUseAndPlaysAsTheLongest)
         p->prepareToPlay (fs, block);
     }
     ProcessorTestHook::linearPhaseEngine (*instances[1]).prepare (rateFactor (fs) * 264192);   // the longest history
+    // prepareToPlay loaded the song's kernel into the engine that preparation just emptied.
+    ASSERT_TRUE (buildLinearPhaseKernel (*instances[1]));
     const int longest = ProcessorTestHook::linearPhaseEngine (*instances[1]).historyLength();
 
     juce::Random random (5);
@@ -800,3 +802,68 @@ TEST (PhaseSwitch, ACreativeBandRestartedWhileTheEnginesFillSoundsAsIfItHadItsNe
     // The old tuning heard through the restart differs by more than the whole signal.
     EXPECT_LT (difference, 1.0e-3f * referencePeak) << "reference " << referencePeak;
 }
+
+//==============================================================================
+namespace
+{
+    struct StartCase
+    {
+        const char* name;
+        int mode;             // "phase_mode"
+        int quietUntil;       // the output before this sample is the engines' silence
+        int from;             // the first sample compared with the one playing the mode all along
+        bool split = false;   // the tonal/transient split on as well
+    };
+
+    class SongInAPhaseMode : public ::testing::TestWithParam<StartCase>
+    {
+    };
+}
+
+// A render may start before the processor's timer has run once (an offline bounce starts
+// right after prepareToPlay): a song saved in a phase mode plays in it from its first
+// block, on the latency it reported, as a processor that has been playing in the mode
+// does. The one difference is the convolution's input fade-in after a reset (10 ms),
+// which every start of the engines has; the comparison begins a latency and that fade on.
+TEST_P (SongInAPhaseMode, PlaysInItsModeFromTheFirstBlockWithoutATimerTick)
+{
+    const auto c = GetParam();
+    auto setUp = [&] (TAVIAudioProcessor& p)
+    {
+        set (p, "phase_mode", (float) c.mode);
+        set (p, "tt_on", c.split ? 1.0f : 0.0f);
+        addBands (p, { { 0, 1000.0f, 6.0f, 1.0f }, { 0, 120.0f, -4.0f, 0.7f } });
+    };
+    auto p = makeProcessor();
+    setUp (*p);
+    p->prepareToPlay (48000.0, 512);   // the song, prepared; no timer tick from here on
+    auto reference = makeProcessor();
+    setUp (*reference);
+    ASSERT_GE (engage (*reference), 0);
+    ASSERT_EQ (p->getLatencySamples(), reference->getLatencySamples());
+
+    const auto in = noise (2, 24 * 512, 7);
+    const auto out = process (*p, in, 512), expected = process (*reference, in, 512);
+    float early = 0.0f, worst = 0.0f;
+    size_t worstAt = 0;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < out[ch].size(); ++i)
+        {
+            if (i < (size_t) c.quietUntil)
+                early = std::max (early, std::abs (out[ch][i]));
+            if (i >= (size_t) c.from && std::abs (out[ch][i] - expected[ch][i]) > worst)
+            {
+                worst = std::abs (out[ch][i] - expected[ch][i]);
+                worstAt = i;
+            }
+        }
+    EXPECT_LT (early, 1.0e-6f) << "the render played ahead of the latency it reported";
+    EXPECT_LT (worst, 1.0e-5f) << "at sample " << worstAt << " of a render whose latency is " << p->getLatencySamples();
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, SongInAPhaseMode,
+                          ::testing::Values (StartCase { "Linear", 2, 4096, 5120 + 1024 },
+                                             StartCase { "Natural", 1, 0, 320 + 1024 },
+                                             StartCase { "NaturalWithTheSplit", 1, 0, 1024 + 320 + 1024, true },
+                                             StartCase { "SplitAlone", 0, 0, 0, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -119,6 +120,41 @@ TEST_P (KindByAutomation, PassesItsInputUntilReadyThenSoundsWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, KindByAutomation, ::testing::ValuesIn (everyDispatchedKind()), kindCaseName);
+
+namespace
+{
+    float peakOf (const Signal& s)
+    {
+        float peak = 0.0f;
+        for (const auto& c : s)
+            for (float v : c)
+                peak = std::max (peak, std::abs (v));
+        return peak;
+    }
+}
+
+// The stand-in's delay line keeps what it last passed. A bay that stands in again for a
+// kind of the same latency must start from silence, not play the program of the earlier
+// wait once more, late.
+TEST (BayEngines, AStandInStartsFromSilenceNotFromAnEarlierWait)
+{
+    constexpr auto kind = ModuleKind::ds1;
+    const int delay = rackKindLatencySamples ((int) kind, 48000.0, Sx1Params {});
+    ASSERT_GT (delay, 0);
+    auto p = makeProcessor (48000.0, block);
+    long allocations = 0;
+    set (*p, bayParamId (0, "type"), (float) kind);
+    playCounted (*p, stereoNoise (6 * block, 1), allocations);   // the first wait, on noise
+    set (*p, bayParamId (0, "type"), 0.0f);                      // emptied before the timer came
+    const Signal silence (2, std::vector<float> ((size_t) (delay + 12 * block), 0.0f));
+    playCounted (*p, silence, allocations);
+
+    set (*p, bayParamId (0, "type"), (float) kind);   // back, and waiting again
+    ASSERT_FALSE (p->rack.bayEnginesReady (0));
+    const auto out = playCounted (*p, silence, allocations);
+    EXPECT_EQ (peakOf (out), 0.0f) << "silence in, yet the bay played earlier program";
+    EXPECT_EQ (allocations, 0);
+}
 
 TEST (BayEngines, ASongLoadedBeforePrepareSoundsFromItsFirstBlock)
 {
