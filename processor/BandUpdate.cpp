@@ -425,7 +425,9 @@ namespace
                         r.cascadeStates[c][s] = {};
                     }
                 r.dynamics.spectral.handBellStatesToOld();
-                const double fadeSeconds = oldPassesInput ? bandFadeSeconds : warmsUp ? structuralFadeSeconds : placementFadeSeconds;
+                const double fadeSeconds = oldPassesInput ? bandFadeSeconds
+                                           : warmsUp      ? structuralFadeSeconds
+                                                          : placementFadeSeconds;
                 r.bandXfadePos = warmsUp && ! oldPassesInput ? -1.0f : 0.0f;
                 r.bandXfadeStep = (float) (1.0 / (fadeSeconds * view.sampleRate));
                 fadeStarted = true;

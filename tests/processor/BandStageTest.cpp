@@ -180,7 +180,9 @@ namespace
         float gainDb;
     };
 
-    class ChangeFromAPassingDesign : public ::testing::TestWithParam<PassingDesignCase> {};
+    class ChangeFromAPassingDesign : public ::testing::TestWithParam<PassingDesignCase>
+    {
+    };
 }
 
 // A band whose drawn filter has nothing drawn passes its input as it is. Its move to a

@@ -319,7 +319,8 @@ TEST_P (OutsidePaceAutomation, TheLoudestBlockStaysNearTheSettingsEitherSideOfIt
     }
     if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
         std::printf ("seed %d: loudest block %d %.3g, latency %d, hears changes to block %d, held%s (%.1f dB)\n", seed, b, during,
-                     run.latency[(size_t) b], heard, levels.c_str(), 20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
+                     run.latency[(size_t) b], heard, levels.c_str(),
+                     20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
     EXPECT_LE (during, overshootBound * around + silenceFloor) << "loudest block " << b << ", held" << levels;
 }
 
