@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P (WhileAudioPlays, BandEdits, ::testing::Values (
                 [] (TAVIAudioProcessor& p, int step) { if (step % 30 == 0) setBand (p, 0, "gain", (step / 30) % 2 == 0 ? 12.0f : -12.0f); } },
     ClickCase { "ChangeCutSlope", 300.0,
                 [] (TAVIAudioProcessor& p) { addBand (p, 0, 3, 250.0f, 0.0f, 0.7f, 2, 1); },
-                [] (TAVIAudioProcessor& p, int step) { if (step % 70 == 0) setBand (p, 0, "slope", (float) ((step / 70) % 8)); } }));
+                [] (TAVIAudioProcessor& p, int step) { if (step % 70 == 0) setBand (p, 0, "slope", (float) ((step / 70) % 8)); } },
+    // A drawn filter with nothing drawn passes its input; the Bell comes in from it at once.
+    ClickCase { "ToAndFromAnEmptyDrawnFilter", 220.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); setBand (p, 0, "cust", 1.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 40 == 0) setBand (p, 0, "cust", (step / 40) % 2 == 0 ? 0.0f : 1.0f); } }));
 
 TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
 {
