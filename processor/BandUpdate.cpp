@@ -19,6 +19,16 @@ using namespace bandstage;
 
 namespace
 {
+    /** Whether every section of the cascade passes its input as it is. */
+    bool cascadeIsIdentity (const BiquadCascade& cascade) noexcept
+    {
+        const int count = juce::jlimit (0, (int) BiquadCascade::maxSections, (int) cascade.count);
+        for (int i = 0; i < count; ++i)
+            if (! (cascade.sections[(size_t) i] == BiquadCoeffs {}))
+                return false;
+        return true;
+    }
+
     /** Every state finite and within what an accepted input can build. */
     //==============================================================================
     struct BandUpdate
@@ -388,6 +398,15 @@ namespace
             if ((structural || placeChanged) && r.bandXfadePos < 1.0f)
                 return false;
 
+            // A design that passes its input as it is (a drawn filter with nothing drawn:
+            // identity sections, no creative runtime, no spectral bells) has no sound to
+            // keep while the new one warms up: the new one comes in from the input as it
+            // does when the band is switched on, over the band's fade. Held for a warm-up
+            // and a crossfade, the change would be heard some 100 ms after the other
+            // stages' changes of the same moment.
+            const bool oldPassesInput = cascadeIsIdentity (r.bandCascade) && r.dynamics.spectral.specParts == 0
+                                        && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->current.model));
+
             bool fadeStarted = false;
             if ((structural || placeChanged) && r.bandXfadePos >= 1.0f)
             {
@@ -406,8 +425,11 @@ namespace
                         r.cascadeStates[c][s] = {};
                     }
                 r.dynamics.spectral.handBellStatesToOld();
-                r.bandXfadePos = warmsUp ? -1.0f : 0.0f;
-                r.bandXfadeStep = (float) (1.0 / ((warmsUp ? structuralFadeSeconds : placementFadeSeconds) * view.sampleRate));
+                const double fadeSeconds = oldPassesInput ? bandFadeSeconds
+                                           : warmsUp      ? structuralFadeSeconds
+                                                          : placementFadeSeconds;
+                r.bandXfadePos = warmsUp && ! oldPassesInput ? -1.0f : 0.0f;
+                r.bandXfadeStep = (float) (1.0 / (fadeSeconds * view.sampleRate));
                 fadeStarted = true;
             }
 
@@ -426,7 +448,7 @@ namespace
             else if (r.creative != nullptr)
                 r.creative->current.model = 0;
             // A restarted model stays unheard until its start has rung down by some 40 dB.
-            if (fadeStarted && creativeRestarts && statefulCreative)
+            if (fadeStarted && creativeRestarts && statefulCreative && ! oldPassesInput)
             {
                 const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
                                                      4.6 * creativeRingSeconds (r.creative->current));

@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P (WhileAudioPlays, BandEdits, ::testing::Values (
                 [] (TAVIAudioProcessor& p, int step) { if (step % 30 == 0) setBand (p, 0, "gain", (step / 30) % 2 == 0 ? 12.0f : -12.0f); } },
     ClickCase { "ChangeCutSlope", 300.0,
                 [] (TAVIAudioProcessor& p) { addBand (p, 0, 3, 250.0f, 0.0f, 0.7f, 2, 1); },
-                [] (TAVIAudioProcessor& p, int step) { if (step % 70 == 0) setBand (p, 0, "slope", (float) ((step / 70) % 8)); } }));
+                [] (TAVIAudioProcessor& p, int step) { if (step % 70 == 0) setBand (p, 0, "slope", (float) ((step / 70) % 8)); } },
+    // A drawn filter with nothing drawn passes its input; the Bell comes in from it at once.
+    ClickCase { "ToAndFromAnEmptyDrawnFilter", 220.0,
+                [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); setBand (p, 0, "cust", 1.0f); },
+                [] (TAVIAudioProcessor& p, int step) { if (step % 40 == 0) setBand (p, 0, "cust", (step / 40) % 2 == 0 ? 0.0f : 1.0f); } }));
 
 TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
 {
@@ -170,6 +174,81 @@ TEST (BandStage, ShapeChangePlaysTheOldFilterThenCrossfades)
     // After both, the Low cut alone.
     EXPECT_LT (maxDiff (outChanging, outCut, changeAt + 2 * fade + 64, length), 1.0e-5f);
 }
+
+namespace
+{
+    struct PassingDesignCase
+    {
+        const char* name;
+        int shape, place;
+        float gainDb;
+    };
+
+    class ChangeFromAPassingDesign : public ::testing::TestWithParam<PassingDesignCase>
+    {
+    };
+}
+
+// A band whose drawn filter has nothing drawn passes its input as it is. Its move to a
+// shape has no old sound to keep through a warm-up and a crossfade: the new shape comes in
+// as it does when the band is switched on with it at that moment, over the band's 20 ms
+// fade from its input.
+TEST_P (ChangeFromAPassingDesign, ComesInAsTheBandSwitchedOnWithIt)
+{
+    const auto c = GetParam();
+    auto changing = makeProcessor (fs, block), switchedOn = makeProcessor (fs, block);
+    addBand (*changing, 0, c.shape, 700.0f, c.gainDb, 1.0f, c.place);
+    setBand (*changing, 0, "cust", 1.0f);
+    addBand (*switchedOn, 0, c.shape, 700.0f, c.gainDb, 1.0f, c.place);
+    setBand (*switchedOn, 0, "on", 0.0f);
+    for (auto* p : { changing.get(), switchedOn.get() })
+        p->prepareToPlay (fs, block);
+
+    const int length = 19200, changeAt = 4800;
+    const auto input = noise (2, length, 29);
+    Signal outChanging (2), outSwitchedOn (2);
+    for (int start = 0; start < length; start += block)
+    {
+        if (start == changeAt)
+        {
+            setBand (*changing, 0, "cust", 0.0f);
+            setBand (*switchedOn, 0, "on", 1.0f);
+        }
+        Signal part (2);
+        for (int ch = 0; ch < 2; ++ch)
+            part[(size_t) ch].assign (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + block);
+        auto append = [&part] (TAVIAudioProcessor& p, Signal& out)
+        {
+            const auto y = process (p, part, block);
+            for (int ch = 0; ch < 2; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), y[(size_t) ch].begin(), y[(size_t) ch].end());
+        };
+        append (*changing, outChanging);
+        append (*switchedOn, outSwitchedOn);
+    }
+
+    float before = 0.0f, during = 0.0f, after = 0.0f;
+    const int fade = (int) (0.02 * fs);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const float d = std::abs (outChanging[(size_t) ch][(size_t) i] - outSwitchedOn[(size_t) ch][(size_t) i]);
+            float& worst = i < changeAt ? before : i < changeAt + fade + block ? during : after;
+            worst = std::max (worst, d);
+        }
+    // Before the change both pass the noise untouched.
+    EXPECT_LT (before, 1.0e-6f);
+    // Through the fade the two ramps may stand a sample apart; the old design played on
+    // alone for 50 ms would differ by the whole of what the new shape takes out or adds.
+    const float level = peak (input[0], 0, input[0].size());
+    EXPECT_LT (during, 0.01f * level);
+    EXPECT_LT (after, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, ChangeFromAPassingDesign,
+                          ::testing::Values (PassingDesignCase { "HighCutStereo", BandShape::highCut, BandPlace::stereo, 0.0f },
+                                             PassingDesignCase { "BellMid", BandShape::bell, BandPlace::mid, 12.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (BandStage, PlacementChangeCrossfadesFor20Milliseconds)
 {

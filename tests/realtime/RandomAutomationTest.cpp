@@ -252,15 +252,32 @@ namespace
         return *std::max_element (run.peaks.end() - steadyBlocks, run.peaks.end());
     }
 
+    /** The last block whose changes reach block b of the paced run (looked for back to
+        `most` blocks before b): the latest block k such that the run with nothing changed
+        from block k on plays block b differently, to the last bit; b itself when its own
+        changes do. While a stage holds its settings (a phase-mode switch keeps the old ones
+        until its silence) a block plays the settings of some blocks before it. */
+    int lastChangeHeard (int seed, int b, float peak, int most)
+    {
+        int heard = b;
+        while (heard > std::max (0, b - most) && outsidePace (seed, heard, b + 1 - heard).peaks[(size_t) b] == peak)
+            --heard;
+        return heard;
+    }
+
     /** The blocks whose settings a burst in block `b` is measured against: the block
         before (whose settings the change of block b leaves), block b itself (the settings
         it goes to), the block two before (a stage's fade or glide takes 20 ms, about two
         blocks, so block b still carries the settings of b - 2 as that hand-over ends; a
-        longer one is still a burst) and, while a phase mode delays the sound, the blocks
-        whose input block b carries out. */
-    std::vector<int> settingsAround (int b, int latency)
+        longer one is still a burst), the same three around the last block whose changes
+        block b hears (when those after it do not reach it at all) and, while a phase mode
+        delays the sound, the blocks whose input block b carries out. */
+    std::vector<int> settingsAround (int b, int heard, int latency)
     {
         std::vector<int> blocks { b - 2, b - 1, b };
+        for (int k : { heard - 2, heard - 1, heard })
+            if (k >= 0)
+                blocks.push_back (k);
         if (latency > 0)
             for (int back : { latency / block, (latency + block - 1) / block })
                 if (b - back >= 0)   // before the first block the input was silence
@@ -275,7 +292,8 @@ class OutsidePaceAutomation : public ::testing::TestWithParam<int> {};
 
 // The second from 1 s to 2 s passes through 93 settings, each held for one block. Its
 // loudest block is measured against the settings either side of that block's change
-// (and those of the input it carries), each held still: a burst is a transition's, and
+// (and of the last change it hears, when the later ones do not reach it at all, and those
+// of the input it carries), each held still: a burst is a transition's, and
 // the settings at the second's two ends are two of the 93 with no more to do with it than
 // the rest (a loud setting in the middle of the second passed a check against them only
 // when an end was as loud by chance, and a quiet one at both ends failed a burst that
@@ -292,15 +310,17 @@ TEST_P (OutsidePaceAutomation, TheLoudestBlockStaysNearTheSettingsEitherSideOfIt
 
     float around = 0.0f;
     std::string levels;
-    for (int held : settingsAround (b, run.latency[(size_t) b]))
+    const int heard = lastChangeHeard (seed, b, during, 16);
+    for (int held : settingsAround (b, heard, run.latency[(size_t) b]))
     {
         const float level = heldLevel (seed, held);
         around = std::max (around, level);
         levels += " block " + std::to_string (held) + ": " + std::to_string (level) + ";";
     }
     if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
-        std::printf ("seed %d: loudest block %d %.3g, latency %d, held%s (%.1f dB)\n", seed, b, during, run.latency[(size_t) b],
-                     levels.c_str(), 20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
+        std::printf ("seed %d: loudest block %d %.3g, latency %d, hears changes to block %d, held%s (%.1f dB)\n", seed, b, during,
+                     run.latency[(size_t) b], heard, levels.c_str(),
+                     20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
     EXPECT_LE (during, overshootBound * around + silenceFloor) << "loudest block " << b << ", held" << levels;
 }
 
@@ -308,7 +328,11 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
         each with that block and its level over the larger held level.
-        - Bisected: 42 (block 173, +30 dB; once block 172, +57 dB): the settings of block 172,
+        - Bisected: 42 (block 173, +57 dB; +30 dB while a band's move from a design that passed
+          its input still waited 50 ms and crossfaded for 50 ms: since, the band wideners'
+          output at blocks 160 to 166 stands at 0.29 to 0.64 where it was 0.0008 to 0.01 under
+          the same settings, the chain's state having parted from block 20 on; once block 172,
+          +57 dB): the settings of block 172,
           held, let nothing reach the rack, while the run still carries the input of block
           156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
           9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
@@ -317,42 +341,33 @@ namespace
           169 to 178 and falls to its held 0.25 by block 183, a latency later: what it
           carries is the chain's own transition before block 157 (the run's output at 156
           is 0.15, its settings held 0.0088).
-        - 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a latency of 73815 samples
-          whose input blocks, 24 and 25, held are silent). The block is 26.19 to the last
-          digit however the blocks from 155 on change (frozen at 155, 160 or 166 alike),
-          0.34 frozen at 150: it is the sound of the settings of blocks 153 and 154 (104
-          and 287 held), when rack bay 4's SX-1 was switched on, carried out through the
-          rack and the phase mode of then (12087 samples), not through the later mode's
-          latency it is compared by. (Block 94 once reached 650, before the band
-          wideners' levels, widths and pans came to glide in decibels.)
         - Bisected to the changes of one bay or band, not further: 17 (block 94, +39 dB;
           once block 93, the every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
           blocks before it were near 60 already): rack bay 4 going from Empty to Multiband multiplies the
           block by 7.7, the Multiband's steady gain on that input (a Multiband started at
           its full gains for its attack time, since fixed); of the rest, band 19 created
           alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
-          is at 60 in block 92 already (7.9e-5 held); 50 (block 146, +34 dB, 0.087 over
-          0.0017 held, now +18 dB; once block 171, +67 dB, where band 38's changes from block 140, its
+          is at 60 in block 92 already (7.9e-5 held); 50 (block 156, +10.8 dB, 0.0095 over
+          0.0028 held at block 154; block 146 before, +18 dB, once +34 dB; once block 171, +67 dB, where band 38's changes from block 140, its
           saturation switched on with its output at +22 dB, took block 169 from under 0.02
           to 0.08 alone).
-        - Carried by a phase mode's latency into other settings: 31 (block 142, +29 dB;
-          once block 146, +28 dB): Band 26 Created On -> Off at block 144 alone takes block 146 from
-          5.9 to 1630; the band (a Band Pass Multi Resonant at 20.9 Hz) held the program
-          at 4e-12, and without it the latency (6651 samples) still carries input four
-          times the held settings', which the band saturations lift from 0.55 to 8400
-          (held: 0.07 to 200).
-        - A band still playing an older design: 23 (block 185, +7.5 dB now; once +21 dB, 43.8 over 3.8
-          held): band 62's move from its drawn filter to Phaser Band Pass Resonant (block
-          184) waits for no crossfade (the drawn filter came with the band switched on at
-          block 179, from no design): it starts at once, and the drawn filter plays alone
-          for the new shape's 50 ms warm-up and then fades for 50 ms; blocks 184 and 185
-          (40, 43.8) are 5.3 dB over the settings of block 181 held (23.9; 183: 16), with
-          the drawn filter under the later settings of the other bands.
         - 27 (block 156, +9.8 dB; once +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
           11), all in the band saturations (their output over their input 20, 110, 290);
           band 66 switched on at block 155 (its saturation at +21.4 dB out) alone takes it
           from 5.8 to 15.6.
-        - No longer bursting: 5 (block 117, +44 dB: the tonal/transient split ran ahead of
+        - No longer bursting: 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a
+          latency of 73815 samples): the block is the sound of the settings of blocks 153
+          to 156, carried out through the rack and the phase mode of then; it hears no
+          change after block 156, and is measured against those settings now (772 held at
+          block 154). 23 (block 185, +7.5 dB; once +21 dB): band 62's move from its drawn
+          filter with nothing drawn to Phaser Band Pass Resonant (block 184) played the
+          drawn filter, which passes its input, alone for the new shape's 50 ms warm-up and
+          then faded for 50 ms, under the later settings of the other bands; such a move
+          now comes in over the band's 20 ms fade, as the band switched on would (block
+          179, 29.7 under 59.4 held at block 178). 31 (block 142, +29 dB; once block 146,
+          +28 dB, Band 26 Created On -> Off at block 144 taking it from 5.9 to 1630 under
+          the band saturations) passes with the same change, not bisected further (block
+          142 now 4.1; block 147, 12.3 under 57.8 held at block 146). 5 (block 117, +44 dB: the tonal/transient split ran ahead of
           the phase mode's latency, so its curves of blocks 96 to 98 met the band
           saturations of blocks 116 to 118; the split now acts on what the latency
           delivers), 13 (block 115, +16 dB: under linear phase the automatic gain's
@@ -390,7 +405,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 17, 20, 23, 27, 31, 42, 50 };
+    constexpr int seedsStillBursting[] { 17, 27, 42, 50 };
 
     std::vector<int> outsidePaceSeeds()
     {
