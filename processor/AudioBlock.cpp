@@ -7,8 +7,8 @@
 #include <cfloat>
 
 // The audio road of one block: buffer set-up, then each chunk through the stages in
-// their order (ChunkRoad::run): transport, band scan, input stage, the phase-mode
-// engines and their switch fade, the dry path and the convolutions, the tonal/transient
+// their order (ChunkRoad::run): transport, input stage, the phase-mode engines' switch
+// fade, band scan, the dry path and the convolutions, the tonal/transient
 // split on what they deliver, the equaliser in sub-blocks of 16 samples, the global
 // blocks, the rack, monitoring and the meters. The stages' bodies live in the files
 // ChunkRoad.h names; here are the road and its bookkeeping.
@@ -33,12 +33,14 @@ ChunkRoad::ChunkRoad (TAVIAudioProcessor& processor, float* const* channels, int
 void ChunkRoad::run() noexcept
 {
     transportAndModules();
-    bandScan (bands);
     globalRampTargets();
     inputStage();
     decodeLinks();
     preEqualiserAnalysis();
     reconfiguration();
+    // The bands read their settings once the phase-mode switch's state is known: while
+    // it fades out they keep their old ones.
+    bandScan (bands);
     dryPath();
     convolution();
     tonalTransientSplit();

@@ -110,6 +110,7 @@ void bandScan (const BandStageView& view) noexcept
     const bool bandModule = isModuleActive (view.modules, ModuleId::band);
     stage.activeBandCount = 0;
     stage.notAheadCount = -1;
+    const bool switchFadingOut = view.road.reconfigState == ReconfigState::fadingOut;
 
     // Every band's switches read in one tight pass first: each is a parameter of its own
     // somewhere in memory, and read one band at a time amid the band's other work the
@@ -181,11 +182,28 @@ void bandScan (const BandStageView& view) noexcept
                 r.lfoLastCycle = -1.0e18;
             }
 
+            // While a phase-mode switch fades out the equaliser plays its old settings
+            // out: a band's glides and its on/off fade take the new ones in the switch's
+            // silence, with the saturations after them, or the sound of the bands' new
+            // settings meets the saturations' old ones (a muted placement lifting a deep
+            // cut under a hot saturation).
+            if (switchFadingOut)
+                continue;
+
             auto& frequency = stage.freqGlides[(size_t) b];
+            auto& gain = stage.gainGlides[(size_t) b];
+            auto& q = stage.qGlides[(size_t) b];
             frequency.setFrequencyTarget (frequency.logarithmOf (clampedFrequencyOf (paramValue (params.freq, 1000.0f))),
                                           view.sampleRate);
-            stage.gainGlides[(size_t) b].setGainTarget (paramValue (params.gain), view.sampleRate);
-            stage.qGlides[(size_t) b].setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
+            gain.setGainTarget (paramValue (params.gain), view.sampleRate);
+            q.setQTarget (juce::jmax (0.025f, paramValue (params.q, 1.0f)), view.sampleRate);
+            // With every state at rest (a switch's silence) there is nothing to glide from.
+            if (stage.statesAtRest)
+            {
+                frequency.jumpTo (frequency.target);
+                gain.jumpTo (gain.target);
+                q.jumpTo (q.target);
+            }
 
             // States that no longer run go back to the pool: a band that starts a
             // stateful model again takes a pair anew.
@@ -194,7 +212,10 @@ void bandScan (const BandStageView& view) noexcept
 
             const bool fadeIn = bandModule && on && ! isPlacementMuted (view.params, bandPlacement (params))
                                 && ! r.bandLinearPending && r.bandLinearHoldoff < 1;
-            ramp.setTargetValue (fadeIn ? 1.0f : 0.0f);
+            if (stage.statesAtRest)
+                ramp.setCurrentAndTargetValue (fadeIn ? 1.0f : 0.0f);
+            else
+                ramp.setTargetValue (fadeIn ? 1.0f : 0.0f);
         }
         else
         {

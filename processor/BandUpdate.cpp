@@ -54,12 +54,21 @@ namespace
             auto& fg = stage.freqGlides[(size_t) band];
             auto& gg = stage.gainGlides[(size_t) band];
             auto& qg = stage.qGlides[(size_t) band];
+            const int shape = bandFilterCode (params);
+            // A new shape crossfades from the old filter, which keeps the old values: it
+            // starts at its own frequency, gain and Q, not on the way from the old ones,
+            // or the crossfade plays designs between the two that neither setting holds.
+            if (r.designedShape >= 0 && shape != r.designedShape && r.bandXfadePos >= 1.0f && ! r.silent)
+            {
+                fg.jumpTo (fg.target);
+                gg.jumpTo (gg.target);
+                qg.jumpTo (qg.target);
+            }
             fg.advance (m);
             gg.advance (m);
             qg.advance (m);
             const double f = fg.exponentOfCurrent(), g = gg.current, q = qg.current;
 
-            const int shape = bandFilterCode (params);
             const bool takesGain = ! bandTypeIgnoresGain (shape);
 
             double fOct = 0.0, gDb = 0.0, qOct = 0.0;

@@ -566,3 +566,66 @@ TEST (CreativeBand, PreparingAgainSilencesTheLinesItKeeps)
     EXPECT_EQ (peak (y[0], 0, y[0].size()), 0.0f);
     EXPECT_EQ (peak (y[1], 0, y[1].size()), 0.0f);
 }
+
+//==============================================================================
+namespace
+{
+    /** The loudest sample of each 512-sample block of noise through p, the timer ticking
+        every block; `noiseSeed` picks the noise, so that two processors hear the same. */
+    std::vector<float> noiseBlockPeaks (TAVIAudioProcessor& p, int blocks, int noiseSeed)
+    {
+        constexpr int block = 512;
+        const auto input = noise (2, blocks * block, noiseSeed, 0.1f);
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+        {
+            runTimerTick (p);
+            Signal part (2);
+            for (int ch = 0; ch < 2; ++ch)
+                part[(size_t) ch].assign (input[(size_t) ch].begin() + b * block, input[(size_t) ch].begin() + (b + 1) * block);
+            const auto y = process (p, part, block);
+            peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
+        }
+        return peaks;
+    }
+}
+
+// A band that becomes a phaser series while audio plays: the new shape runs unheard from
+// rest and then crossfades from the old filter, which keeps the old values. The new one
+// must start at its own frequency and Q, not glide there from the old shape's (here six
+// octaves and a Q of 0.7 to 0.2), or the crossfade plays designs on the way that neither
+// setting holds, far above the sound on either side of the change.
+TEST (CreativeBand, ANewShapeStartsAtItsOwnSettingsRatherThanGlidingFromTheOldShapes)
+{
+    auto configure = [] (TAVIAudioProcessor& p)
+    {
+        addCreativeBand (p, 0, CreativeModel::phaserTiltEq, 14564.0f, -20.0f, 0.204f);
+        for (const auto& [suffix, value] : { std::pair { "adv_slope", 88.8f },
+                                             { "adv_width", 41.7f },
+                                             { "adv_qup", 80.5f },
+                                             { "adv_qdown", 16.3f },
+                                             { "adv_space", 0.09f },
+                                             { "adv_rep", 9.0f },
+                                             { "adv_fb", -66.6f },
+                                             { "adv_mix", 68.3f },
+                                             { "adv_drive", 85.0f },
+                                             { "adv_dtype", 1.0f },
+                                             { "adv_out", -90.3f },
+                                             { "adv_thick", 77.6f } })
+            setBand (p, 0, suffix, value);
+    };
+    auto held = makeProcessor (fs, 512);
+    configure (*held);
+    const auto after = noiseBlockPeaks (*held, 200, 7);
+    const float heldAfter = *std::max_element (after.begin() + 100, after.end());
+
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 0, BandShape::highCut, 200.0f, 0.0f, 0.7f, BandPlace::stereo, 7);
+    const auto before = noiseBlockPeaks (*p, 100, 7);
+    const float heldBefore = *std::max_element (before.begin() + 50, before.end());
+    configure (*p);
+    const auto changed = noiseBlockPeaks (*p, 100, 8);
+    const float loudest = *std::max_element (changed.begin(), changed.end());
+    EXPECT_GT (heldAfter, 1.0e-3f);
+    EXPECT_LT (loudest, 2.0f * std::max (heldBefore, heldAfter)) << "held " << heldBefore << " before, " << heldAfter << " after";
+}

@@ -867,3 +867,57 @@ INSTANTIATE_TEST_SUITE_P (Modes, SongInAPhaseMode,
                                              StartCase { "NaturalWithTheSplit", 1, 0, 1024 + 320 + 1024, true },
                                              StartCase { "SplitAlone", 0, 0, 0, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The same hand-over for the bands before the saturation: bands switched off, or muted by
+// their placement's bypass, keep playing through the switch's fade-out while the saturation
+// keeps its old settings. Before, the bands' cuts offset the saturation's boost; after, both
+// are gone; taken early, the saturation's old boost meets the uncut signal.
+TEST (PhaseSwitch, ABandSwitchedOffBeforeASaturationTakesItWithTheEqualisersHandOver)
+{
+    constexpr int block = 64;
+    struct Case
+    {
+        const char* name;
+        int place;              // of bands 1 and 2, -24 dB bells on the sine
+        const char* switchId;   // what takes them out after the change (else their own switch)
+        float switchOff;
+    };
+    for (const auto& c :
+         { Case { "MidBypassed", BandPlace::mid, "ms_mid_off", 1.0f }, Case { "BandOff", BandPlace::stereo, "", 0.0f } })
+    {
+        // Band 0 saturates (a plain gain at this drive) after the cuts.
+        auto configure = [&c] (TAVIAudioProcessor& p, bool after, int mode)
+        {
+            saturatedBell (p, 0.0f, after ? -24.0f : 24.0f);
+            for (int band : { 1, 2 })
+            {
+                addBand (p, band, 0, 1000.0f, -24.0f, 0.7f, c.place);
+                if (after && *c.switchId == 0)
+                    setBand (p, band, "on", c.switchOff);
+            }
+            if (after && *c.switchId != 0)
+                set (p, c.switchId, c.switchOff);
+            set (p, "phase_mode", (float) mode);
+        };
+        long long position = 0;
+        auto held = makeProcessor (48000.0, block);
+        configure (*held, true, 1);
+        ASSERT_GE (engage (*held, block), 0) << c.name;
+        const auto after = sineBlockPeaks (*held, 200, block, position);
+
+        position = 0;
+        auto p = makeProcessor (48000.0, block);
+        configure (*p, false, 0);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+        const auto before = sineBlockPeaks (*p, 200, block, position);
+
+        configure (*p, true, 1);
+        const auto changed = sineBlockPeaks (*p, 200, block, position);
+
+        const float bound = 2.0f * std::max (before.back(), after.back());
+        EXPECT_GT (before.back(), 1.0e-3f) << c.name;
+        EXPECT_GT (after.back(), 1.0e-3f) << c.name;
+        const float loudest = *std::max_element (changed.begin(), changed.end());
+        EXPECT_LT (loudest, bound) << c.name << " (held " << before.back() << " before, " << after.back() << " after)";
+    }
+}
