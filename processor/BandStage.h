@@ -7,6 +7,7 @@
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/CreativeStatePool.h"
 #include "dsp/eq/ParamGlide.h"
+#include "dsp/eq/PhaserCombDesign.h"
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/SoloFilter.h"
 #include "dsp/eq/StereoDepthBank.h"
@@ -62,6 +63,10 @@ struct BandRecord
     // the sections it gave at the gains met since: a band whose gain alone moves (its
     // dynamics) redesigns every sub-block, mostly at gains it met before.
     BellGainMemo bellDesigns;
+    // Where the last design of a bounded creative series found its scale: a band gliding
+    // such a series redesigns every sub-block, and the next design starts there. Cleared
+    // whenever the band is designed afresh.
+    SeriesBoundMemory seriesBound;
     int bandOldPlace = 2;
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;
