@@ -327,13 +327,13 @@ void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, 
     // Secant search on the shelf level: the two shelves overlap, so the centre level is
     // not the shelf gain unless the band is wide.
     constexpr int maxTrials = 14;
-    double g = gainDb, gPrev = 0.0, lPrev = 0.0;
+    double g = gainDb, gPrev = 0.0, lPrev = 0.0, level = 0.0;
     if (shelfRatio != nullptr && *shelfRatio > 0.0 && std::isfinite (*shelfRatio))
         g = clampd (gainDb * *shelfRatio, -limitMagnitude, limitMagnitude);
     for (int trial = 0; trial < maxTrials; ++trial)
     {
         build (g);
-        const double level = 20.0 * std::log10 (std::abs (cascadeResponse (temp.cascade, centre)) + 1e-300);
+        level = 20.0 * std::log10 (std::abs (cascadeResponse (temp.cascade, centre)) + 1e-300);
         if (std::abs (level - gainDb) < 0.005 || trial == maxTrials - 1)
             break;
 
@@ -350,8 +350,13 @@ void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, 
         g = next;
     }
 
+    // The next search starts from this one's level taken on by one more step in
+    // proportion, so that a glide's peaks do not keep the tolerance's error step after step.
     if (shelfRatio != nullptr)
-        *shelfRatio = g / gainDb;
+    {
+        const double onward = std::abs (level) > 1e-6 ? clampd (gainDb * g / level, -limitMagnitude, limitMagnitude) : g;
+        *shelfRatio = (onward * gainDb > 0.0 ? onward : g) / gainDb;
+    }
     for (int i = 0; i < temp.cascade.count; ++i)
         b.append (temp.cascade.sections[(size_t) i]);
 }

@@ -45,8 +45,8 @@ void appendFreeSlopeShelf (SectionBuilder&, bool highShelf, double frequencyHz, 
 
 /** A peak of two high shelves at the band's edges whose level is searched so that the
     centre reaches gainDb. shelfRatio, when given, holds the shelves' level as a share of
-    gainDb where an earlier search of a like peak ended (0 or less: none), where this
-    search starts, and is left holding where it ended. */
+    gainDb where an earlier search of a like peak left off (0 or less: none), where this
+    search starts, and is left holding where this one leaves off. */
 void appendShelfPairPeak (SectionBuilder&, double frequencyHz, double gainDb, double widthOct, bool resonant, double slope,
                           double zeroFactor, double poleFactor, double* shelfRatio = nullptr) noexcept;
 
