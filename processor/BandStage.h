@@ -63,10 +63,6 @@ struct BandRecord
     // the sections it gave at the gains met since: a band whose gain alone moves (its
     // dynamics) redesigns every sub-block, mostly at gains it met before.
     BellGainMemo bellDesigns;
-    // Where the last design of a bounded creative series found its scale: a band gliding
-    // such a series redesigns every sub-block, and the next design starts there. Cleared
-    // whenever the band is designed afresh.
-    SeriesBoundMemory seriesBound;
     int bandOldPlace = 2;
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;
@@ -128,6 +124,11 @@ struct BandStageState
     static constexpr int spareCreativeStates = 2;
     CreativeStatePool<numBands, spareCreativeStates> creativeStates;
     std::array<ParamGlide, numBands> freqGlides {}, gainGlides {}, qGlides {};
+    // Per band: where its last design of a bounded creative series found its scale (a band
+    // gliding such a series redesigns every sub-block, and the next design starts there),
+    // cleared whenever the band is designed afresh. Kept beside the band records, whose
+    // layout the running filters read.
+    std::array<SeriesBoundMemory, numBands> seriesBounds {};
     std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
     std::array<int, numBands> activeBands {};
     int activeBandCount = 0;

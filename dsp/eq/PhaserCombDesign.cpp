@@ -34,17 +34,19 @@ namespace
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
-    /** The largest finite power response of sections from.. of a cascade at probes given
-        as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
-        one above 0 (infinity with none). Each section's
-        power is (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
-        numerators and denominators are multiplied before one division, section group by
-        group across every probe, which the compiler takes a few probes at once. */
+    /** The largest and the smallest power response of a series at its probes. */
     struct PowerRange
     {
         double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
     };
 
+    /** The largest finite power response of sections from.. of a cascade at probes given
+        as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
+        one above 0 (infinity with none). Each section's power is
+        (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
+        numerators and denominators are multiplied before one division, section group by
+        group across every probe, which the compiler takes a few probes at once (without
+        fused multiply-adds in either version, so both give the same bits). */
     __attribute__ ((target_clones ("avx2", "default"))) PowerRange
     seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
     {
