@@ -7,6 +7,7 @@
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/CreativeStatePool.h"
 #include "dsp/eq/ParamGlide.h"
+#include "dsp/eq/PhaserCombDesign.h"
 #include "dsp/eq/SaturationBand.h"
 #include "dsp/eq/SoloFilter.h"
 #include "dsp/eq/StereoDepthBank.h"
@@ -130,6 +131,11 @@ struct BandStageState
     static constexpr int spareCreativeStates = 2;
     CreativeStatePool<numBands, spareCreativeStates> creativeStates;
     std::array<ParamGlide, numBands> freqGlides {}, gainGlides {}, qGlides {};
+    // Per band: where its last design of a bounded creative series found its scale (a band
+    // gliding such a series redesigns every sub-block, and the next design starts there),
+    // cleared whenever the band is designed afresh. Kept beside the band records, whose
+    // layout the running filters read.
+    std::array<SeriesBoundMemory, numBands> seriesBounds {};
     std::array<juce::SmoothedValue<float>, numBands> bandOnRamps;
     std::array<int, numBands> activeBands {};
     int activeBandCount = 0;

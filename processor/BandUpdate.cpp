@@ -367,7 +367,11 @@ namespace
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
             BiquadCascade& next = stage.designScratch;
-            designBandFilterInto (next, r.bellDesigns, shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer);
+            auto& seriesBound = stage.seriesBounds[(size_t) band];
+            if (! designed)
+                seriesBound.clear();
+            designBandFilterInto (next, r.bellDesigns, shape, view.sampleRate, fEff, gEff, qEff, slopeKey, specPointer,
+                                  &seriesBound);
             // A move whose sections do not follow on from the old ones (designs that add,
             // drop or reorder sections with their gain or width) has nothing to glide
             // along: the old states fed to unrelated poles ring far above the signal, so

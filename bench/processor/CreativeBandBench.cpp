@@ -40,8 +40,9 @@ namespace
     }
 
     /** Bands of sixteen wide, overlapping repeats a twentieth of an octave apart whose
-        frequency sweeps on its automation, so that each redesigns as it moves. */
-    void runMovingRoad (benchmark::State& state, int model, int bands)
+        frequency sweeps on its automation, so that each redesigns as it moves; feedback in
+        percent (Phaser Extended: at -99 % its series' bound is searched for). */
+    void runMovingRoad (benchmark::State& state, int model, int bands, float feedback)
     {
         auto p = std::make_unique<TAVIAudioProcessor>();
         for (int b = 0; b < bands; ++b)
@@ -51,6 +52,7 @@ namespace
             setParam (*p, bandParamId (b, "adv_rep"), 16.0f);
             setParam (*p, bandParamId (b, "adv_space"), 0.05f);
             setParam (*p, bandParamId (b, "adv_width"), 99.0f);
+            setParam (*p, bandParamId (b, "adv_fb"), feedback);
             setParam (*p, bandParamId (b, "lfo"), 1.0f);
             setParam (*p, bandParamId (b, "lfo_sync"), 0.0f);
             setParam (*p, bandParamId (b, "lfo_rate"), 2.0f);
@@ -76,15 +78,17 @@ BENCHMARK (ProcessBlockCreativeBands)
     ->Args ({ 21, 8 })    // Phaser Band Pass Multi Resonant: parallel branches
     ->Unit (benchmark::kMicrosecond);
 
-// Arguments: creative model, number of bands, each band's frequency on its automation.
+// Arguments: creative model, number of bands, feedback in percent; each band's frequency
+// on its automation.
 static void ProcessBlockMovingCreativeBands (benchmark::State& state)
 {
-    runMovingRoad (state, (int) state.range (0), (int) state.range (1));
+    runMovingRoad (state, (int) state.range (0), (int) state.range (1), (float) state.range (2));
 }
 BENCHMARK (ProcessBlockMovingCreativeBands)
-    ->ArgNames ({ "model", "bands" })
-    ->Args ({ 17, 4 })   // Peak EQ: a designed cascade
-    ->Args ({ 18, 4 })   // Phaser Notch Resonant: the series' bound searched in each design
-    ->Args ({ 19, 4 })   // Phaser Notch Multi Resonant
-    ->Args ({ 22, 4 })   // Phaser Tilt Resonant: the series peaks' bound
+    ->ArgNames ({ "model", "bands", "fb" })
+    ->Args ({ 17, 4, 0 })     // Peak EQ: a designed cascade
+    ->Args ({ 18, 4, 0 })     // Phaser Notch Resonant: the series' bound searched in each design
+    ->Args ({ 19, 4, 0 })     // Phaser Notch Multi Resonant
+    ->Args ({ 22, 4, 0 })     // Phaser Tilt Resonant: the series peaks' bound
+    ->Args ({ 25, 4, -99 })   // Phaser Extended: the networks' bound searched for
     ->Unit (benchmark::kMicrosecond);

@@ -83,8 +83,14 @@ BiquadCoeffs BellGainMemo::sectionAt (double gainDb) noexcept
 }
 
 void designBandFilterInto (BiquadCascade& out, BellGainMemo& memo, int shapeCode, double sampleRate, double frequency,
-                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept
+                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec,
+                           SeriesBoundMemory* series) noexcept
 {
+    if (series != nullptr && shapeCode >= BandShape::creativeBase && spec != nullptr)
+    {
+        assignCascade (out, designCreativeFilter (*spec, sampleRate, frequency, gainDb, q, series));
+        return;
+    }
     if (! isDesignedAsOneBell (shapeCode, sampleRate, frequency, gainDb, q))
     {
         assignCascade (out, designBandFilter (shapeCode, sampleRate, frequency, gainDb, q, slopeIndex, spec));

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+struct SeriesBoundMemory;
+
 /** Designs one band's filter from its shape code, sample rate, frequency (Hz), gain
     (dB), Q and slope index: basic shape codes through designBasicBandFilter, creative
     shape codes through the creative designer with their model from the
@@ -58,6 +60,8 @@ struct BellGainMemo
 };
 
 /** designBandFilterInto with the Bell's sections taken from (and kept in) `memo`: the same
-    cascade, bit for bit. */
+    cascade, bit for bit. A creative model's bounded series starts its search from (and
+    leaves its scale in) `series` when one is given (see SeriesBoundMemory). */
 void designBandFilterInto (BiquadCascade& out, BellGainMemo& memo, int shapeCode, double sampleRate, double frequency,
-                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec) noexcept;
+                           double gainDb, double q, int slopeIndex, const CreativeFilterSpec* spec,
+                           SeriesBoundMemory* series = nullptr) noexcept;

@@ -54,8 +54,8 @@ void designCustomFilter (SectionBuilder& b, const CustomFilterDef& def, double s
 }
 
 //==============================================================================
-BiquadCascade designCreativeFilter (const CreativeFilterSpec& specIn, double sampleRate, double frequencyHz,
-                                    double gainDb, double q) noexcept
+BiquadCascade designCreativeFilter (const CreativeFilterSpec& specIn, double sampleRate, double frequencyHz, double gainDb,
+                                    double q, SeriesBoundMemory* memory) noexcept
 {
     BiquadCascade flat;
     if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0) || ! std::isfinite (frequencyHz)
@@ -126,17 +126,17 @@ BiquadCascade designCreativeFilter (const CreativeFilterSpec& specIn, double sam
             break;
         case phaserNotchResonant:
         case phaserNotchMultiResonant:
-            appendSeriesNotches (b, spec.model, spec, v);
+            appendSeriesNotches (b, spec.model, spec, v, memory);
             break;
         case phaserTiltResonant:
         case phaserTiltEq:
-            appendSeriesPeaks (b, spec.model, spec, v, gainDb);
+            appendSeriesPeaks (b, spec.model, spec, v, gainDb, memory);
             break;
         case phaserClassic:
             appendPhaserClassic (b, v);
             break;
         case phaserExtended:
-            appendPhaserExtended (b, spec, v);
+            appendPhaserExtended (b, spec, v, memory);
             break;
         case tilt:
             // Tilts by gainDb around f0: half the gain below, half above.

@@ -7,6 +7,8 @@
 
 #include <array>
 
+struct SeriesBoundMemory;
+
 /** The creative filter designer: which prototype each creative model builds, and the
     band's drawn filter built from the basic band shapes. The building blocks live in
     CreativePrototypes.h, the repeated phaser and comb shapes in PhaserCombDesign.h. */
@@ -16,9 +18,10 @@
     stateful models get a linear description: 3, 4, 7 and 34 a resonant Butterworth
     low or high pass, 20, 21 and 26 to 32 a unity cascade. Settings that are not finite
     (or a rate not above 0) give a unity cascade; every section returned is finite and
-    stable. */
-BiquadCascade designCreativeFilter (const CreativeFilterSpec&, double sampleRate, double frequencyHz,
-                                    double gainDb, double q) noexcept;
+    stable. A memory, when given, is where a bounded series' search starts (see
+    SeriesBoundMemory) and keeps what this design found. */
+BiquadCascade designCreativeFilter (const CreativeFilterSpec&, double sampleRate, double frequencyHz, double gainDb, double q,
+                                    SeriesBoundMemory* memory = nullptr) noexcept;
 
 /** The band's drawn filter: its layers, then its fitted bank, appended to the builder.
     f0 is the band frequency already held to the design range. */

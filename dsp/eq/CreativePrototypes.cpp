@@ -287,8 +287,8 @@ void appendFreeSlopeShelf (SectionBuilder& b, bool highShelf, double frequencyHz
     }
 }
 
-void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, double widthOct, bool resonant,
-                          double slope, double zeroFactor, double poleFactor) noexcept
+void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, double widthOct, bool resonant, double slope,
+                          double zeroFactor, double poleFactor, double* shelfRatio) noexcept
 {
     if (std::abs (gainDb) < 1e-6)
         return;
@@ -302,9 +302,13 @@ void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, 
     const Complex centre = std::polar (1.0, -2.0 * pi * frequencyHz / b.sampleRate);
     const double limitMagnitude = std::min (6.0 * std::abs (gainDb) + 3.0, 72.0);
 
+    // Each trial builds its shelves anew in the same builder (a builder made per trial
+    // cleared all 32 of its sections, and a search on a series of peaks makes hundreds).
+    SectionBuilder temp (b.sampleRate, h);
     auto build = [&] (double g)
     {
-        SectionBuilder temp (b.sampleRate, h);
+        temp.cascade.count = 0;
+        temp.limit = h;
         if (resonant)
         {
             const int order = nearestInt (s / 6.0);
@@ -318,18 +322,18 @@ void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, 
             temp.limit = std::min (h + temp.cascade.count, BiquadCascade::maxSections);
             appendFreeSlopeShelf (temp, true, fU, -g, s);
         }
-        return temp;
     };
 
     // Secant search on the shelf level: the two shelves overlap, so the centre level is
     // not the shelf gain unless the band is wide.
     constexpr int maxTrials = 14;
-    double g = gainDb, gPrev = 0.0, lPrev = 0.0;
-    SectionBuilder temp (b.sampleRate, h);
+    double g = gainDb, gPrev = 0.0, lPrev = 0.0, level = 0.0;
+    if (shelfRatio != nullptr && *shelfRatio > 0.0 && std::isfinite (*shelfRatio))
+        g = clampd (gainDb * *shelfRatio, -limitMagnitude, limitMagnitude);
     for (int trial = 0; trial < maxTrials; ++trial)
     {
-        temp = build (g);
-        const double level = 20.0 * std::log10 (std::abs (cascadeResponse (temp.cascade, centre)) + 1e-300);
+        build (g);
+        level = 20.0 * std::log10 (std::abs (cascadeResponse (temp.cascade, centre)) + 1e-300);
         if (std::abs (level - gainDb) < 0.005 || trial == maxTrials - 1)
             break;
 
@@ -346,6 +350,13 @@ void appendShelfPairPeak (SectionBuilder& b, double frequencyHz, double gainDb, 
         g = next;
     }
 
+    // The next search starts from this one's level taken on by one more step in
+    // proportion, so that a glide's peaks do not keep the tolerance's error step after step.
+    if (shelfRatio != nullptr)
+    {
+        const double onward = std::abs (level) > 1e-6 ? clampd (gainDb * g / level, -limitMagnitude, limitMagnitude) : g;
+        *shelfRatio = (onward * gainDb > 0.0 ? onward : g) / gainDb;
+    }
     for (int i = 0; i < temp.cascade.count; ++i)
         b.append (temp.cascade.sections[(size_t) i]);
 }

@@ -44,9 +44,11 @@ void appendButterworthShelf (SectionBuilder&, bool highShelf, double frequencyHz
 void appendFreeSlopeShelf (SectionBuilder&, bool highShelf, double frequencyHz, double gainDb, double slope) noexcept;
 
 /** A peak of two high shelves at the band's edges whose level is searched so that the
-    centre reaches gainDb. */
-void appendShelfPairPeak (SectionBuilder&, double frequencyHz, double gainDb, double widthOct, bool resonant,
-                          double slope, double zeroFactor, double poleFactor) noexcept;
+    centre reaches gainDb. shelfRatio, when given, holds the shelves' level as a share of
+    gainDb where an earlier search of a like peak left off (0 or less: none), where this
+    search starts, and is left holding where this one leaves off. */
+void appendShelfPairPeak (SectionBuilder&, double frequencyHz, double gainDb, double widthOct, bool resonant, double slope,
+                          double zeroFactor, double poleFactor, double* shelfRatio = nullptr) noexcept;
 
 /** The cascade's transfer function at z^-1 = z1 (a count of 0 or less gives 1). */
 std::complex<double> cascadeResponse (const BiquadCascade&, std::complex<double> z1) noexcept;

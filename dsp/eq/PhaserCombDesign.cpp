@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using designconst::pi;
 
@@ -33,21 +34,74 @@ namespace
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
-    /** The level in dB of sections from.. of a cascade at f, from each section's power
-        response, which the real coefficients give without complex arithmetic. */
-    double seriesLevelDb (const BiquadCascade& cascade, int from, double f, double sampleRate) noexcept
+    /** The largest and the smallest power response of a series at its probes. */
+    struct PowerRange
     {
-        const double w = 2.0 * pi * f / sampleRate, c1 = std::cos (w), c2 = std::cos (2.0 * w);
-        double power = 1.0;
-        for (int i = from; i < cascade.count; ++i)
+        double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
+    };
+
+    /** The largest finite power response of sections from.. of a cascade at probes given
+        as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
+        one above 0 (infinity with none). Each section's power is
+        (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
+        numerators and denominators are multiplied before one division, section group by
+        group across every probe, which the compiler takes a few probes at once (without
+        fused multiply-adds in either version, so both give the same bits). */
+    __attribute__ ((target_clones ("avx2", "default"))) PowerRange
+    seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
+    {
+        constexpr int group = 4;
+        constexpr int padded = BiquadCascade::maxSections + group;
+        std::array<double, padded> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
+        int m = 0;
+        for (int i = std::max (from, 0); i < cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
         {
             const auto& q = cascade.sections[(size_t) i];
-            const double num
-                = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
-            const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
-            power *= num / den;
+            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
+            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
+            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
+            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
+            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
+            d2[(size_t) m] = 2.0 * q.a2;
         }
-        return 10.0 * std::log10 (power);
+        // The last group filled up with sections of unit power.
+        for (; m % group != 0; ++m)
+            n0[(size_t) m] = d0[(size_t) m] = 1.0;
+
+        const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
+        std::array<double, seriesNotchMaxProbes> power;
+        std::fill (power.begin(), power.begin() + count, 1.0);
+        for (int i = 0; i < m; i += group)
+        {
+            const auto u = (size_t) i;
+            for (int j = 0; j < count; ++j)
+            {
+                const double x = c1[j], y = c2[j];
+                const double num = (n0[u] + n1[u] * x + n2[u] * y) * (n0[u + 1] + n1[u + 1] * x + n2[u + 1] * y)
+                                   * (n0[u + 2] + n1[u + 2] * x + n2[u + 2] * y) * (n0[u + 3] + n1[u + 3] * x + n2[u + 3] * y);
+                const double den = (d0[u] + d1[u] * x + d2[u] * y) * (d0[u + 1] + d1[u + 1] * x + d2[u + 1] * y)
+                                   * (d0[u + 2] + d1[u + 2] * x + d2[u + 2] * y) * (d0[u + 3] + d1[u + 3] * x + d2[u + 3] * y);
+                power[(size_t) j] *= num / den;
+            }
+        }
+        PowerRange range;
+        for (int j = 0; j < count; ++j)
+        {
+            const double x = power[(size_t) j];
+            if (std::isfinite (x))
+            {
+                range.largest = std::max (range.largest, x);
+                if (x > 0.0)
+                    range.smallest = std::min (range.smallest, x);
+            }
+        }
+        return range;
+    }
+
+    double largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                               int probeCount) noexcept
+    {
+        return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the
@@ -125,12 +179,17 @@ AllPassFactorList allPassFactors (double a, int n, const AllPassRootList& roots)
 }
 
 //==============================================================================
-void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v) noexcept
+void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
+                          SeriesBoundMemory* memory) noexcept
 {
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const int k = std::max (1, freqs.count);
     const int per = std::max (1, BiquadCascade::maxSections / k);   // sections each notch may use
     const bool resonant = model == CreativeModel::phaserNotchResonant;
+    // The memory holds a scale again only once this design took the series back.
+    const SeriesBoundMemory held = memory != nullptr ? *memory : SeriesBoundMemory {};
+    if (memory != nullptr)
+        memory->clear();
 
     // Each notch is a band stop with a raised resonance (resonant) or a ripple (multi
     // resonant) on its edges, and neighbours' edges add where the notches overlap: fifteen
@@ -139,29 +198,33 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     // notch's resonance (or ripple) is taken back together, by a search on it, as far
     // as the bound asks and no further.
     const int start = b.cascade.count;
-    auto appendNotch = [&] (int i, double resonance)
+    const double widthDown = std::pow (2.0, -v.widthOct / 2.0), widthUp = std::pow (2.0, v.widthOct / 2.0);
+    // Every notch of a series has the same prototype.
+    auto notchPoles = [&] (double resonance)
     {
-        const double F = freqs.hz[(size_t) i];
-        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
         if (resonant)
         {
             const int n = std::min (std::max (nearestInt (v.slope / 6.0), 1), per);
             PoleList poles = butterworthPoles (n);
             if (n >= 2)
                 boostResonance (poles, resonance);
-            appendBandPassStop (b, true, lo, hi, poles);
+            return poles;
         }
-        else if (per >= 2)
-        {
-            const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
-            appendBandPassStop (b, true, lo, hi, chebyshevPoles (n, resonance));
-        }
+        const int n = std::min (std::max (2 * nearestInt (v.slope / 12.0), 2), std::max (2, per - per % 2));
+        return chebyshevPoles (n, resonance);
+    };
+    auto appendNotch = [&] (int i, const PoleList& poles)
+    {
+        const double F = freqs.hz[(size_t) i];
+        if (resonant || per >= 2)
+            appendBandPassStop (b, true, F * widthDown, F * widthUp, poles);
     };
     auto appendSeries = [&] (double resonance)
     {
         b.cascade.count = start;
+        const PoleList poles = notchPoles (resonance);
         for (int i = 0; i < freqs.count; ++i)
-            appendNotch (i, resonance);
+            appendNotch (i, poles);
     };
     // The probe points, as each one's cos w and cos 2w, made once for every design the
     // search tries: every notch's edges (where the resonances stand) and a grid across the
@@ -170,25 +233,52 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     {
         std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
         int count = 0;
+
+        void add (double c) noexcept
+        {
+            if (count >= seriesNotchMaxProbes)
+                return;
+            c1[(size_t) count] = c;
+            c2[(size_t) count] = 2.0 * c * c - 1.0;
+            ++count;
+        }
     };
     const double top = seriesNotchProbeTopShare * b.sampleRate;
-    auto addProbe = [&] (Probes& p, double f)
+    auto addProbe = [&] (Probes& p, double f) { p.add (std::cos (2.0 * pi * f / b.sampleRate)); };
+    // Five probes about each edge, 3 % of its frequency apart: one angle stepped on by
+    // rotation.
+    constexpr int edgeProbes = 10;
+    struct EdgeProbes
     {
-        if (p.count >= seriesNotchMaxProbes)
-            return;
-        const double c1 = std::cos (2.0 * pi * f / b.sampleRate);
-        p.c1[(size_t) p.count] = c1;
-        p.c2[(size_t) p.count] = 2.0 * c1 * c1 - 1.0;
-        ++p.count;
+        std::array<double, edgeProbes> c {};
+        int count = 0;
+    };
+    std::array<EdgeProbes, FrequencyList::capacity> edges {};
+    auto placeEdges = [&]
+    {
+        for (int i = 0; i < freqs.count; ++i)
+        {
+            const double F = freqs.hz[(size_t) i];
+            auto& e = edges[(size_t) i];
+            for (double f : { F * widthDown, F * widthUp })
+            {
+                const double w = 2.0 * pi * f / b.sampleRate, d = 0.03 * w;
+                const double cw = std::cos (w), sw = std::sin (w), cd = std::cos (d), sd = std::sin (d);
+                const double cUp = cw * cd - sw * sd, sUp = sw * cd + cw * sd;
+                const double cDown = cw * cd + sw * sd, sDown = sw * cd - cw * sd;
+                const std::array<double, 5> cosines { cDown * cd + sDown * sd, cDown, cw, cUp, cUp * cd - sUp * sd };
+                const std::array<double, 5> steps { 0.94, 0.97, 1.0, 1.03, 1.06 };
+                for (size_t j = 0; j < steps.size(); ++j)
+                    if (f * steps[j] < top)
+                        e.c[(size_t) e.count++] = cosines[j];
+            }
+        }
     };
     auto addEdges = [&] (Probes& p, int i)
     {
-        const double F = freqs.hz[(size_t) i];
-        const double lo = F * std::pow (2.0, -v.widthOct / 2.0), hi = F * std::pow (2.0, v.widthOct / 2.0);
-        for (double f : { lo, hi })
-            for (double step : { 0.94, 0.97, 1.0, 1.03, 1.06 })
-                if (f * step < top)
-                    addProbe (p, f * step);
+        const auto& e = edges[(size_t) i];
+        for (int j = 0; j < e.count; ++j)
+            p.add (e.c[(size_t) j]);
     };
     auto addGrid = [&] (Probes& p)
     {
@@ -198,41 +288,8 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
         for (double gap = 1.0 / 16.0; gap > 1.0 / 4096.0; gap *= 0.5)
             addProbe (p, 0.5 * b.sampleRate * (1.0 - gap));
     };
-    // The largest boost of the sections from 'from' on at the probes, from each section's
-    // power response (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w).
     auto largestBoostDb = [&] (int from, const Probes& p)
-    {
-        std::array<double, BiquadCascade::maxSections> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
-        int m = 0;
-        for (int i = from; i < b.cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
-        {
-            const auto& q = b.cascade.sections[(size_t) i];
-            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
-            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
-            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
-            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
-            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
-            d2[(size_t) m] = 2.0 * q.a2;
-        }
-        // Section by section across every probe, which the compiler can take a few probes at once.
-        std::array<double, seriesNotchMaxProbes> power;
-        std::fill (power.begin(), power.begin() + p.count, 1.0);
-        for (int i = 0; i < m; ++i)
-        {
-            const double a0 = n0[(size_t) i], a1 = n1[(size_t) i], a2 = n2[(size_t) i];
-            const double e0 = d0[(size_t) i], e1 = d1[(size_t) i], e2 = d2[(size_t) i];
-            for (int j = 0; j < p.count; ++j)
-            {
-                const double c1 = p.c1[(size_t) j], c2 = p.c2[(size_t) j];
-                power[(size_t) j] *= (a0 + a1 * c1 + a2 * c2) / (e0 + e1 * c1 + e2 * c2);
-            }
-        }
-        double largest = 1.0;
-        for (int j = 0; j < p.count; ++j)
-            if (std::isfinite (power[(size_t) j]))
-                largest = std::max (largest, power[(size_t) j]);
-        return 10.0 * std::log10 (largest);
-    };
+    { return 10.0 * std::log10 (std::max (1.0, largestSeriesPower (b.cascade, from, p.c1.data(), p.c2.data(), p.count))); };
 
     const double full = resonant ? v.qFactor : v.rippleDb;
     const double least = resonant ? 1.0 : 0.05;   // no raised resonance, or the least ripple
@@ -246,26 +303,24 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     // notches differ only where the audio band's ends hold their edges), each in the
     // series' place while it is measured.
     const int last = freqs.count - 1;
+    placeEdges();
     Probes grid;
     addGrid (grid);
     double singleDb = 0.0;
+    const PoleList fullPoles = notchPoles (full);
     for (int i : { 0, last / 2, last })
     {
         Probes own = grid;
         addEdges (own, i);
         b.cascade.count = start;
-        appendNotch (i, full);
+        appendNotch (i, fullPoles);
         singleDb = std::max (singleDb, largestBoostDb (start, own));
     }
 
     Probes all = grid;
     for (int i = 0; i <= last; ++i)
         addEdges (all, i);
-    appendSeries (full);
     const double bound = seriesPeakStackLimit * singleDb;
-    const double fullExcess = largestBoostDb (start, all) - bound;
-    if (! (fullExcess > seriesNotchBoundToleranceDb))
-        return;
 
     // The series' boost in decibels grows about in proportion to the logarithm of the
     // resonance (or to the ripple in decibels), so a false position search on it (its stale
@@ -274,7 +329,43 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     // low end takes without a design.
     auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
     double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
-    double lowExcess = -bound, highExcess = fullExcess;
+    double lowExcess = -bound, highExcess = 0.0;
+    bool highKnown = false;
+
+    // The last design's scale first: where the series still lies just under the bound
+    // with it, that is the design; otherwise it is one end of the search.
+    const double remembered = held.model == model ? held.scale : low;
+    if (remembered > low && remembered < high)
+    {
+        appendSeries (searched (remembered));
+        const double excess = largestBoostDb (start, all) - bound;
+        if (excess > seriesNotchBoundToleranceDb)
+        {
+            high = remembered;
+            highExcess = excess;
+            highKnown = true;
+        }
+        else if (excess > -seriesNotchSearchCloseDb)
+        {
+            memory->model = model;
+            memory->scale = remembered;
+            return;
+        }
+        else
+        {
+            low = remembered;
+            lowExcess = excess;
+        }
+    }
+    if (! highKnown)
+    {
+        appendSeries (full);
+        const double fullExcess = largestBoostDb (start, all) - bound;
+        if (! (fullExcess > seriesNotchBoundToleranceDb))
+            return;
+        highExcess = fullExcess;
+    }
+
     int lastMoved = 0;   // -1 the low end, +1 the high end
     bool holdsLow = false;
     for (int step = 0; step < seriesNotchSearchSteps; ++step)
@@ -307,10 +398,15 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     }
     if (! holdsLow)
         appendSeries (searched (low));
+    if (memory != nullptr)
+    {
+        memory->model = model;
+        memory->scale = low;
+    }
 }
 
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
-                        double gainDb) noexcept
+                        double gainDb, SeriesBoundMemory* memory) noexcept
 {
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const int k = std::max (1, freqs.count);
@@ -326,38 +422,58 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // peak's gain is scaled down once by the excess (which moves on smoothly with the
     // controls, so that a glide through the bound redesigns without a step).
     const int start = b.cascade.count;
-    auto appendSeries = [&] (double peakGainDb)
+    // Each peak's search for its shelves starts where the last design's search of it
+    // ended, in the design at the band's gain (0) or in the one scaled back (1).
+    if (memory != nullptr && memory->model != model)
+    {
+        memory->shelfRatios.fill (0.0);
+        memory->model = model;
+    }
+    auto appendSeries = [&] (double peakGainDb, int design)
     {
         b.cascade.count = start;
         for (int i = 0; i < freqs.count; ++i)
-            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
+                                 memory != nullptr ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
+                                                   : nullptr);
     };
-    // The largest level of the series, at its centres and on a grid across the audio band
-    // (a resonant peak's largest level can lie far out on its skirt).
-    auto levelDbAt = [&] (double f)
-    {
-        const double level = seriesLevelDb (b.cascade, start, f, b.sampleRate);
-        return std::isfinite (level) ? std::abs (level) : 0.0;
-    };
+    // The largest level of the series, boost or cut, at its centres and on a grid across
+    // the audio band (a resonant peak's largest level can lie far out on its skirt).
     auto largestLevelDb = [&]
     {
-        double largest = 0.0;
+        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
+        int count = 0;
+        auto addProbe = [&] (double f)
+        {
+            if (count >= seriesNotchMaxProbes)
+                return;
+            const double c = std::cos (2.0 * pi * f / b.sampleRate);
+            c1[(size_t) count] = c;
+            c2[(size_t) count] = 2.0 * c * c - 1.0;
+            ++count;
+        };
         for (int i = 0; i < freqs.count; ++i)
-            largest = std::max (largest, levelDbAt (freqs.hz[(size_t) i]));
+            addProbe (freqs.hz[(size_t) i]);
         const double top = seriesPeakProbeTopShare * b.sampleRate;
         for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
-            largest = std::max (largest, levelDbAt (f));
+            addProbe (f);
+        const auto range = seriesPowerRange (b.cascade, start, c1.data(), c2.data(), count);
+        double largest = 0.0;
+        if (range.largest > 0.0)
+            largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
+        if (std::isfinite (range.smallest))
+            largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
         return largest;
     };
 
-    appendSeries (gainDb);
+    appendSeries (gainDb, 0);
     const double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (freqs.count < 2 || gainDb == 0.0)
         return;
     const double largest = largestLevelDb();
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
-    appendSeries (gainDb * bound / largest);
+    appendSeries (gainDb * bound / largest, 1);
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept
@@ -403,8 +519,12 @@ void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noex
         b.append (temp.cascade.sections[(size_t) i]);
 }
 
-void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, const CreativeDesignValues& v) noexcept
+void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
+                           SeriesBoundMemory* memory) noexcept
 {
+    const SeriesBoundMemory held = memory != nullptr ? *memory : SeriesBoundMemory {};
+    if (memory != nullptr)
+        memory->clear();
     const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
     const double wet = v.mix / 2.0, dry = 1.0 - wet;
 
@@ -470,14 +590,17 @@ void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, co
     // audio band, and search for the feedback, which at 0 boosts nowhere (|dry + wet A|
     // <= 1). The probes' cosines and the bound as a power are worked out once.
     constexpr int probeCapacity = FrequencyList::capacity + 112;   // the grid: 79 probes at 192 kHz
-    std::array<std::array<double, 2>, probeCapacity> probes {};
+    static_assert (probeCapacity <= seriesNotchMaxProbes);
+    std::array<double, probeCapacity> probeC1 {}, probeC2 {};
     int probeCount = 0;
     auto addProbe = [&] (double f)
     {
         if (probeCount < probeCapacity)
         {
             const double w = 2.0 * pi * f / b.sampleRate;
-            probes[(size_t) probeCount++] = { std::cos (w), std::cos (2.0 * w) };
+            probeC1[(size_t) probeCount] = std::cos (w);
+            probeC2[(size_t) probeCount] = std::cos (2.0 * w);
+            ++probeCount;
         }
     };
     for (int i = 0; i < freqs.count; ++i)
@@ -485,36 +608,41 @@ void appendPhaserExtended (SectionBuilder& b, const CreativeFilterSpec& spec, co
     const double top = seriesPeakProbeTopShare * b.sampleRate;
     for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
         addProbe (f);
-    auto boostsPast = [&] (double powerBound)
-    {
-        for (int p = 0; p < probeCount; ++p)
-        {
-            const double c1 = probes[(size_t) p][0], c2 = probes[(size_t) p][1];
-            double power = 1.0;
-            for (int i = start; i < b.cascade.count; ++i)
-            {
-                const auto& q = b.cascade.sections[(size_t) i];
-                const double num
-                    = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2 + 2.0 * (q.b0 * q.b1 + q.b1 * q.b2) * c1 + 2.0 * q.b0 * q.b2 * c2;
-                const double den = 1.0 + q.a1 * q.a1 + q.a2 * q.a2 + 2.0 * (q.a1 + q.a1 * q.a2) * c1 + 2.0 * q.a2 * c2;
-                power *= num / den;
-            }
-            if (power > powerBound)
-                return true;
-        }
-        return false;
-    };
+    auto largestPower = [&] { return largestSeriesPower (b.cascade, start, probeC1.data(), probeC2.data(), probeCount); };
     const double powerBound = std::pow (10.0, boundDb / 10.0);
-    if (! boostsPast (std::pow (10.0, boundDb * seriesPeakBoundTolerance / 10.0)))
+    if (! (largestPower() > std::pow (10.0, boundDb * seriesPeakBoundTolerance / 10.0)))
         return;
+
+    // The search halves the span between a feedback too loud and one quiet enough. The
+    // last design's feedback, where it lies in that span, is tried first: a series it
+    // keeps just under the bound is the design; otherwise it narrows the span, and the
+    // search ends at the first feedback that lies just under the bound.
+    const double closeEnough = std::pow (10.0, -seriesNotchSearchCloseDb / 10.0) * powerBound;
     double tooLoud = fb, quietEnough = 0.0;
-    for (int i = 0; i < phaserFeedbackSearchSteps; ++i)
+    const bool hinted = held.model == CreativeModel::phaserExtended && held.scale > fb && held.scale < 0.0;
+    bool found = false;
+    if (hinted)
+    {
+        appendSeries (held.scale);
+        const double power = largestPower();
+        (power > powerBound ? tooLoud : quietEnough) = held.scale;
+        found = ! (power > powerBound) && power > closeEnough;
+    }
+    for (int i = 0; i < phaserFeedbackSearchSteps && ! found; ++i)
     {
         const double f = 0.5 * (tooLoud + quietEnough);
         appendSeries (f);
-        (boostsPast (powerBound) ? tooLoud : quietEnough) = f;
+        const double power = largestPower();
+        (power > powerBound ? tooLoud : quietEnough) = f;
+        found = hinted && ! (power > powerBound) && power > closeEnough;
     }
-    appendSeries (quietEnough);
+    if (! found)
+        appendSeries (quietEnough);
+    if (memory != nullptr)
+    {
+        memory->model = CreativeModel::phaserExtended;
+        memory->scale = quietEnough;
+    }
 }
 
 int designPhaserBranches (const CreativeFilterSpec& specIn, double sampleRate, double frequencyHz, double q,

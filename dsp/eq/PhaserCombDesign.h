@@ -48,19 +48,41 @@ AllPassRootList allPassRoots (int n, double x) noexcept;
     together and real roots last; no roots give 2n copies of 1 + a z^-1. */
 AllPassFactorList allPassFactors (double a, int n, const AllPassRootList& roots) noexcept;
 
-/** Models 18 and 19: a notch at each spaced frequency, each sharing the 32 sections. */
-void appendSeriesNotches (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&) noexcept;
+/** What a band keeps from one design of a bounded series to the next: the scale its last
+    design took the series back to (the notches' resonance as its logarithm or their
+    ripple in dB, Phaser Extended's negative feedback), and for the series peaks where
+    each peak's search for its shelves' level ended, in the design at the band's gain and
+    in the one scaled back. Along a glide these hardly move, so the next design tries them
+    first and searches only when they no longer hold. Only where searches start: a design
+    with them meets the same bound and the same tolerances as one without, and the same
+    path of settings from a cleared memory gives the same designs. */
+struct SeriesBoundMemory
+{
+    int model = 0;   // the model whose values are held; 0 none
+    double scale = 0.0;
+    std::array<double, 2 * FrequencyList::capacity> shelfRatios {};
 
-/** Models 22 and 23: a peak of gainDb at each spaced frequency. */
-void appendSeriesPeaks (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&,
-                        double gainDb) noexcept;
+    void clear() noexcept { model = 0; }
+};
+
+/** Models 18 and 19: a notch at each spaced frequency, each sharing the 32 sections. A
+    memory, when given, is where the search for the series' bound starts and is left
+    holding the scale this design took. */
+void appendSeriesNotches (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&,
+                          SeriesBoundMemory* memory = nullptr) noexcept;
+
+/** Models 22 and 23: a peak of gainDb at each spaced frequency; a memory as for the
+    notches. */
+void appendSeriesPeaks (SectionBuilder&, int model, const CreativeFilterSpec&, const CreativeDesignValues&, double gainDb,
+                        SeriesBoundMemory* memory = nullptr) noexcept;
 
 /** Model 24: (dry + c A^(2n)) / (1 - fb A^(2n)) with a first-order all-pass A. */
 void appendPhaserClassic (SectionBuilder&, const CreativeDesignValues&) noexcept;
 
 /** Model 25: one second-order all-pass in its own feedback and mix network per
-    spaced frequency. */
-void appendPhaserExtended (SectionBuilder&, const CreativeFilterSpec&, const CreativeDesignValues&) noexcept;
+    spaced frequency; a memory as for the notches. */
+void appendPhaserExtended (SectionBuilder&, const CreativeFilterSpec&, const CreativeDesignValues&,
+                           SeriesBoundMemory* memory = nullptr) noexcept;
 
 inline constexpr int maxPhaserBranches = 16;
 inline constexpr int maxBranchSections = 8;

@@ -629,3 +629,56 @@ TEST (CreativeBand, ANewShapeStartsAtItsOwnSettingsRatherThanGlidingFromTheOldSh
     EXPECT_GT (heldAfter, 1.0e-3f);
     EXPECT_LT (loudest, 2.0f * std::max (heldBefore, heldAfter)) << "held " << heldBefore << " before, " << heldAfter << " after";
 }
+
+TEST (CreativeBand, AGlidingBoundedSeriesPlaysTheSameBytesEveryTime)
+{
+    // Bands whose overlapping repeats are bounded, their frequency swept by automation so
+    // that each redesigns every sub-block from where its last design's search ended: the
+    // same settings and input give the same output to the byte, in a new processor and in
+    // the same one prepared again after the sweep.
+    for (int model : { CreativeModel::phaserNotchResonant, CreativeModel::phaserNotchMultiResonant,
+                       CreativeModel::phaserTiltResonant, CreativeModel::phaserExtended })
+    {
+        auto setUp = [model] (TAVIAudioProcessor& p)
+        {
+            for (int b = 0; b < 2; ++b)
+            {
+                addCreativeBand (p, b, model, 300.0f * (float) (1 + 2 * b), 12.0f, 13.65f);
+                setBand (p, b, "adv_rep", 16.0f);
+                setBand (p, b, "adv_space", 0.05f);
+                setBand (p, b, "adv_width", 99.0f);
+                setBand (p, b, "adv_fb", model == CreativeModel::phaserExtended ? -99.0f : 0.0f);
+            }
+            p.prepareToPlay (fs, 512);
+            runTimerTick (p);
+        };
+        const auto x = noise (2, 512 * 48, 5, 0.1f);
+        auto sweep = [&x] (TAVIAudioProcessor& p)
+        {
+            Signal y = x;
+            for (int block = 0; block < 48; ++block)
+            {
+                for (int b = 0; b < 2; ++b)
+                    setBand (p, b, "freq", 300.0f * (float) (1 + 2 * b) * std::pow (8.0f, (float) block / 47.0f));
+                Signal part (2);
+                for (int c = 0; c < 2; ++c)
+                    part[(size_t) c].assign (x[(size_t) c].begin() + block * 512, x[(size_t) c].begin() + (block + 1) * 512);
+                part = process (p, part, 512);
+                for (int c = 0; c < 2; ++c)
+                    std::copy (part[(size_t) c].begin(), part[(size_t) c].end(), y[(size_t) c].begin() + block * 512);
+            }
+            return y;
+        };
+        auto first = makeProcessor (fs, 512);
+        setUp (*first);
+        const auto y = sweep (*first);
+        float worst = 0.0f;
+        ASSERT_TRUE (allFiniteAndNoDenormals (y, 1.0e4f, worst)) << "model " << model << ": " << worst;
+
+        auto second = makeProcessor (fs, 512);
+        setUp (*second);
+        EXPECT_TRUE (sweep (*second) == y) << "model " << model << " in a new processor";
+        setUp (*first);
+        EXPECT_TRUE (sweep (*first) == y) << "model " << model << " prepared again";
+    }
+}

@@ -415,3 +415,60 @@ TEST (CombPrototype, CornerAndShapePerModel)
         EXPECT_TRUE (isIdentity (designCombFilter (spec, 6, 1))) << model;
     }
 }
+
+TEST (SeriesBoundMemory, AGlideDesignedFromTheLastScaleKeepsEveryBound)
+{
+    // A band gliding a bounded series designs each step from where its last design's
+    // searches ended. Along a glide, across jumps that leave the kept scale far too loud
+    // or far too quiet, and back, every such design must stand where the design without
+    // a memory stands: its loudest level (boost or cut) within a fraction of a dB of
+    // that design's, which the bound tests above hold to the bound.
+    struct Row
+    {
+        int model, repeats;
+        double space, width, feedback, gainDb, q;
+        double toleranceDb;
+    };
+    const Row rows[] {
+        { 18, 16, 0.05, 99, 0, 0, 13.65, 0.8 },   { 19, 16, 0.05, 99, 0, 0, 13.65, 0.8 }, { 18, 8, 0.1, 80, 0, 0, 5, 0.8 },
+        { 22, 16, 0.05, 99, 0, 12, 13.65, 0.05 }, { 23, 16, 0.05, 99, 0, -12, 2, 0.05 },  { 25, 16, 0.05, 99, -99, 0, 1, 0.6 },
+        { 25, 16, 0.3, 100, -90, 0, 1, 0.6 },
+    };
+    const double fs = 48000;
+    auto loudestDb = [fs] (const BiquadCascade& c)
+    {
+        double loudest = 0.0;
+        for (int i = 0; i <= 2000; ++i)
+            loudest = std::max (loudest, std::abs (responseDb (c, 10.0 * std::pow (0.4995 * fs / 10.0, i / 2000.0), fs)));
+        return loudest;
+    };
+    for (const auto& r : rows)
+    {
+        auto spec = phaserSpec (r.model, r.repeats, r.space, r.width, r.feedback, 100, 24);
+        SeriesBoundMemory memory;
+        struct Step
+        {
+            double f0, q, width;
+        };
+        std::vector<Step> path;
+        for (int i = 0; i <= 40; ++i)
+            path.push_back ({ 300.0 * std::pow (8.0, i / 40.0), r.q, r.width });
+        path.push_back ({ 2400.0, r.q * 3.0, r.width });         // the kept scale far too loud
+        path.push_back ({ 2400.0, r.q * 0.3, r.width * 0.5 });   // and far too quiet
+        for (int i = 0; i <= 20; ++i)
+            path.push_back ({ 2400.0 * std::pow (0.125, i / 20.0), r.q, r.width });
+        for (size_t n = 0; n < path.size(); ++n)
+        {
+            const auto& s = path[n];
+            spec.width = s.width;
+            const auto kept = designCreativeFilter (spec, fs, s.f0, r.gainDb, s.q, &memory);
+            const auto alone = designCreativeFilter (spec, fs, s.f0, r.gainDb, s.q);
+            const auto label = ::testing::Message() << "model " << r.model << " step " << n << " at " << s.f0 << " Hz, q " << s.q
+                                                    << ", width " << s.width;
+            ASSERT_TRUE (allFinite (kept)) << label;
+            EXPECT_LT (maxPoleRadius (kept), 1.0) << label;
+            EXPECT_EQ (kept.count, alone.count) << label;
+            EXPECT_NEAR (loudestDb (kept), loudestDb (alone), r.toleranceDb) << label;
+        }
+    }
+}
