@@ -869,17 +869,17 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     std::vector<juce::Rectangle<int>> repainted;
     for (const auto& block : blocks)
     {
-        // The block's squares on the strip: the backdrop is rendered again there. The
-        // pixels beyond them that their stretched edges reach are repainted too, from the
-        // backdrop they keep (the squares there are rendered again when their own light has
-        // moved).
+        // The block's squares on the strip: the backdrop is rendered again there, and only
+        // there, so only they are repainted. The pixels beyond them keep the backdrop the
+        // screen already shows (the squares there are rendered again when their own light
+        // has moved); painting them again would lay the very same pixels.
         const int tx = block.first * restTile, ty = block.top * restTile;
         const int cx1 = juce::jmin ((block.last + 1) * restTile, sw), cy1 = juce::jmin ((block.bottom + 1) * restTile, sh);
         const juce::Rectangle<float> squares ((float) tx * toStripX, (float) ty * toStripY, (float) (cx1 - tx) * toStripX,
                                               (float) (cy1 - ty) * toStripY);
-        restPending.add (squares.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
-        repainted.push_back (
-            squares.expanded (toStripX, toStripY).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        const auto area = squares.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+        restPending.add (area);
+        repainted.push_back (area);
     }
     asked = joinedAreas (repainted);
     restDrawStep = step;

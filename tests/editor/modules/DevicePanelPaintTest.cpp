@@ -289,12 +289,70 @@ TEST (DevicePanelPaint, AtRestAPaintBeyondTheSquaresDrawnShowsWhatTheScreenShows
     }
 }
 
+TEST (DevicePanelPaint, AtRestNoAreaAskedForHasAnEdgeThatLaysThePixelsTheScreenShows)
+{
+    // A resting step repaints only where it drew the backdrop again: an area asked for
+    // whose outer band of a stretched pixel (4 strip pixels) lays, all round, exactly what
+    // the screen already shows there was padded with pixels that did not change. Over half
+    // a minute at rest, plain and with nine cards, the pixels of the areas' outer bands that
+    // change stay a clear share of them.
+    for (const char* layout : { "11,12,0,15,1", "11,12,0,15,1,6,7,13,2" })
+    {
+        SCOPED_TRACE (layout);
+        StripRig rig (layout);
+        auto& s = rig.strip;
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        paintStrip (s);
+        s.setRestingDrift (true, rig.clock.ms);
+        auto screen = paintStrip (s).createCopy();
+        long band = 0, changed = 0;
+        int steps = 0;
+        for (int i = 0; i < 15 * 30; ++i)
+        {
+            rig.clock.advance (1000.0 / 15.0);
+            const auto asked = s.repaintRestingDrift (rig.clock.ms);
+            if (asked.isEmpty())
+                continue;
+            ++steps;
+            const auto picture = paintStrip (s).createCopy();
+            {
+                const juce::Image::BitmapData was (screen, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData now (picture, juce::Image::BitmapData::readOnly);
+                for (const auto& r : asked)
+                {
+                    const auto inner = r.reduced (4);
+                    for (int y = r.getY(); y < r.getBottom(); ++y)
+                        for (int x = r.getX(); x < r.getRight(); ++x)
+                            if (! inner.contains (x, y))
+                            {
+                                ++band;
+                                changed += was.getPixelColour (x, y) != now.getPixelColour (x, y) ? 1 : 0;
+                            }
+                }
+            }
+            juce::Graphics g (screen);
+            for (const auto& r : asked)
+            {
+                juce::Graphics::ScopedSaveState keep (g);
+                g.reduceClipRegion (r);
+                g.drawImageAt (picture, 0, 0);
+            }
+        }
+        EXPECT_GT (steps, 10);
+        ASSERT_GT (band, 0);
+        const double share = (double) changed / (double) band;
+        RecordProperty ("share of the areas' outer bands changed", juce::String (share, 3).toStdString());
+        std::printf ("%s: %.1f %% of the areas' outer bands changed\n", layout, 100.0 * share);
+        EXPECT_GT (share, 0.5);   // measured: 70 %; padded by a ring of unchanged pixels, 30 %
+    }
+}
+
 TEST (DevicePanelPaint, TheSquaresRenderedAtRestMatchTheWholeRenderWithinALevel)
 {
-    // A square rendered again at rest shows, inside the ring its stretched edge blends with
-    // its neighbours, the pixels of the same step drawn whole by a strip that never rested,
-    // to a level (the renderer's rounding where its runs start at the clip's edges, a few
-    // per cent of the pixels): plain, over a coloured backdrop, and with nine cards.
+    // A square rendered again at rest (each area asked for is such squares, edge to edge)
+    // shows the pixels of the same step drawn whole by a strip that never rested, to a
+    // level (the renderer's rounding where its runs start at the clip's edges, a few per
+    // cent of the pixels): plain, over a coloured backdrop, and with nine cards.
     struct Case
     {
         float strength;
@@ -332,14 +390,9 @@ TEST (DevicePanelPaint, TheSquaresRenderedAtRestMatchTheWholeRenderWithinALevel)
             int apart = 0, most = 0, inside = 0;
             for (const auto& r : asked)
             {
-                // One stretched pixel (4 strip pixels) in from the run's edges, unless the
-                // edge is the strip's own.
-                const auto inner = juce::Rectangle<int>::leftTopRightBottom (
-                    r.getX() > 0 ? r.getX() + 4 : 0, r.getY() > 0 ? r.getY() + 4 : 0,
-                    r.getRight() < s.getWidth() ? r.getRight() - 4 : r.getRight(),
-                    r.getBottom() < s.getHeight() ? r.getBottom() - 4 : r.getBottom());
-                for (int y = inner.getY(); y < inner.getBottom(); ++y)
-                    for (int x = inner.getX(); x < inner.getRight(); ++x)
+                // The areas asked for are the squares rendered again, edge to edge.
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
                     {
                         const auto a = got.getPixelColour (x, y), b = want.getPixelColour (x, y);
                         const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
