@@ -46,7 +46,10 @@ WidthDisplay::WidthDisplay (DisplayModel& modelIn, DisplayAnalyser& analyserIn, 
     smoothScratch.reserve (400);
 }
 
-WidthDisplay::~WidthDisplay() = default;
+WidthDisplay::~WidthDisplay()
+{
+    finishStrands();
+}
 
 double WidthDisplay::analysisRate() const noexcept
 {
@@ -297,12 +300,10 @@ void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::
         g.fillPath (path);
 }
 
-void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase,
-                                   keptcoverage::KeptFills* bodies)
+void WidthDisplay::drawWidthStrip (juce::Graphics& g, StripStrands& laid, keptcoverage::KeptFills* bodies)
 {
-    if (pts.size() < 2 || alpha < 0.01f)
-        return;
-    const float T = widthAnimTime;
+    const auto& pts = laid.points;
+    const float alpha = laid.alpha;
 
     for (float c : { 1.0f, 0.66f, 0.33f })
     {
@@ -339,42 +340,117 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
     // Through the renderer, the strands are stroked with bevelled joints: at their widths
     // (under 3.5 px) a rounded joint's arc lies within a few hundredths of a pixel of the
     // bevel.
-    for (int j = 0; j <= 12; ++j)
+    juce::Rectangle<int> clip;
+    juce::Point<int> offset;
+    const bool framed = directraster::gentleFrame (g, clip, offset);
+    for (int j = 0; j < strands; ++j)
     {
-        const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
-        const float ph = 1.7f * (float) j + phase;
-        const float k = 1.1f + 0.23f * (float) (j % 5);
-        linePoints.clear();
-        for (const auto& p : pts)
-        {
-            const float t = p.x * (0.031f + 0.006f * (float) j);
-            const float wave = 0.06f * std::sin (2.3f * t - 0.7f * T + ph / 2.0f) + 0.16f * std::sin (T * k + t + ph);
-            linePoints.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
-        }
+        const float e = std::abs (2.0f * (float) j / 12.0f - 1.0f);
+        const auto& line = laid.lines[(size_t) j];
         shape.clear();
         const float f = 1.0f - 0.62f * e;
-        auto strand = [&] (float width, float factor)
+        auto strand = [&] (int slot, float width, float factor)
         {
             const auto gradient = widthGlowGradient (pts, alpha, factor);
             g.setGradientFill (gradient);
             // A column at a time where the strand is gentle and the context allows: far
-            // cheaper than the renderer's outline of so long and thin a stroke.
-            if (directraster::strokeGentleGraph (g, linePoints.data(), (int) linePoints.size(), width, gradient, gradientScratch))
+            // cheaper than the renderer's outline of so long and thin a stroke. The columns'
+            // levels were made with the line (on the pool where it was started); made again
+            // here where the clip is another.
+            auto& made = laid.strokes[(size_t) slot];
+            if (framed && made.gentle && ! made.isFor (clip, offset))
+                directraster::buildGentleStroke (line.data(), (int) line.size(), width, clip, offset, made);
+            if (directraster::drawGentleStroke (g, made, gradient, gradientScratch))
                 return;
             if (shape.isEmpty())
+            {
+                linePoints.assign (line.begin(), line.end());
                 addThinned (shape, true);
+            }
             stroked.clear();
             juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
             fill (g, stroked, gradient);
         };
         if (e < 0.4f)
-            strand (3.4f, 0.16f * f);
-        strand (e < 0.01f ? 1.3f : 0.9f, 0.78f * f);
+            strand (2 * j, 3.4f, 0.16f * f);
+        strand (2 * j + 1, e < 0.01f ? 1.3f : 0.9f, 0.78f * f);
     }
 }
 
-void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
+WidthDisplay::StripStrands& WidthDisplay::nextStrip()
 {
+    if (strips.size() <= stripCount)
+        strips.emplace_back();
+    return strips[stripCount++];
+}
+
+void WidthDisplay::makeStrands (int part)
+{
+    const float T = strandTime;
+    for (size_t s = 0; s < stripCount; ++s)
+    {
+        auto& laid = strips[s];
+        const auto& pts = laid.points;
+        for (int j = part; j < strands; j += strandParts)
+        {
+            const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
+            const float ph = 1.7f * (float) j + laid.phase;
+            const float k = 1.1f + 0.23f * (float) (j % 5);
+            auto& line = laid.lines[(size_t) j];
+            line.clear();
+            for (const auto& p : pts)
+            {
+                const float t = p.x * (0.031f + 0.006f * (float) j);
+                const float wave = 0.06f * std::sin (2.3f * t - 0.7f * T + ph / 2.0f) + 0.16f * std::sin (T * k + t + ph);
+                line.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
+            }
+            // Without a frame to draw into the clip is empty: only whether the strand is
+            // gentle is made, and its draw makes the levels for the frame it meets.
+            auto cover = [&] (int slot, float width)
+            {
+                directraster::buildGentleStroke (line.data(), (int) line.size(), width, strandClip, strandOffset,
+                                                 laid.strokes[(size_t) slot]);
+            };
+            if (e < 0.4f)
+                cover (2 * j, 3.4f);
+            cover (2 * j + 1, e < 0.01f ? 1.3f : 0.9f);
+        }
+    }
+}
+
+void WidthDisplay::finishStrands()
+{
+    if (strandPool == nullptr)
+        return;
+    for (auto& share : strandShares)
+        share.finish (*strandPool);
+    strandPool = nullptr;
+}
+
+void WidthDisplay::startWidthGlow (juce::Graphics& g, const float* columnX, juce::ThreadPool* pool)
+{
+    finishStrands();
+    layOutStrips (g, columnX);
+    if (pool == nullptr || stripCount == 0)
+        return;
+    for (int part = 0; part < strandParts; ++part)
+    {
+        auto& share = strandShares[(size_t) part];
+        share.owner = this;
+        share.part = part;
+        share.start (*pool);
+    }
+    strandPool = pool;
+}
+
+void WidthDisplay::layOutStrips (juce::Graphics& g, const float* columnX)
+{
+    laidOut = true;
+    stripCount = 0;
+    strandTime = widthAnimTime;
+    strandClip = {};
+    strandOffset = {};
+    directraster::gentleFrame (g, strandClip, strandOffset);
     globalStrip.clear();
     bandStripPoints.fill (0);
     bandStripTop.fill (0.0f);
@@ -416,13 +492,19 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
                     globalStrip[(size_t) i].y = smoothScratch[(size_t) i];
             }
         }
-        drawWidthStrip (g, globalStrip, widthGlobalFade, 0.0f);
+        if (globalStrip.size() >= 2 && widthGlobalFade >= 0.01f)
+        {
+            auto& laid = nextStrip();
+            laid.points = globalStrip;
+            laid.alpha = widthGlobalFade;
+            laid.phase = 0.0f;
+            laid.band = false;
+        }
     }
 
     if (widthBandsFade >= 0.01f)
     {
         const auto& columnFreq = curves.columnFreq;
-        bandBodies.begin();
         for (int b = 0; b < numBands; ++b)
         {
             const auto i = (size_t) b;
@@ -459,7 +541,32 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
             }
             bandStripPoints[i] = (int) strip.size();
             bandStripTop[i] = top;
-            drawWidthStrip (g, strip, amount, 0.9f * (float) b, keepBandBodies ? &bandBodies : nullptr);
+            if (strip.size() >= 2)
+            {
+                auto& laid = nextStrip();
+                laid.points = strip;
+                laid.alpha = amount;
+                laid.phase = 0.9f * (float) b;
+                laid.band = true;
+            }
         }
+    }
+}
+
+void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
+{
+    if (! laidOut)
+        layOutStrips (g, columnX);
+    if (strandPool != nullptr)
+        finishStrands();
+    else
+        for (int part = 0; part < strandParts; ++part)
+            makeStrands (part);
+    laidOut = false;
+    bandBodies.begin();
+    for (size_t s = 0; s < stripCount; ++s)
+    {
+        auto& laid = strips[s];
+        drawWidthStrip (g, laid, laid.band && keepBandBodies ? &bandBodies : nullptr);
     }
 }
