@@ -23,6 +23,9 @@ using overlaydraw::ease;
 
 namespace
 {
+    /** The bodies' half heights as shares of a strip's thickness, widest first. */
+    constexpr float bodyShares[3] = { 1.0f, 0.66f, 0.33f };
+
     bool easeRiseFall (float& value, float target, float step, float rise, float fall) noexcept
     {
         return ease (value, target, step, target > value ? rise : fall, 0.003f);
@@ -292,12 +295,38 @@ void WidthDisplay::addThinned (juce::Path& path, bool startNew)
             path.lineTo (thinPoints[k]);
 }
 
-void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient)
+void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                         const PathCoverage* made)
 {
     // The renderer's own coverage, each column's colour looked up once, where the context
     // allows; the same bytes either way.
-    if (! directraster::fillWithGradient (g, path, gradient, gradientScratch))
+    if (! directraster::fillWithGradient (g, path, gradient, gradientScratch, made))
         g.fillPath (path);
+}
+
+void WidthDisplay::makeBody (const std::vector<WidthGlowPoint>& pts, float c, std::vector<juce::Point<float>>& line,
+                             std::vector<juce::Point<float>>& thin, juce::Path& outline)
+{
+    // Along the top edge and back along the bottom, each thinned to the points a renderer
+    // needs.
+    auto add = [&] (bool startNew)
+    {
+        scenedraw::thinPolyline (line, 0.05f, thin);
+        for (size_t k = 0; k < thin.size(); ++k)
+            if (k == 0 && startNew)
+                outline.startNewSubPath (thin[k]);
+            else
+                outline.lineTo (thin[k]);
+    };
+    line.clear();
+    for (const auto& p : pts)
+        line.push_back ({ p.x, p.y - c * p.thickness });
+    add (true);
+    line.clear();
+    for (size_t i = pts.size(); i-- > 0;)
+        line.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
+    add (false);
+    outline.closeSubPath();
 }
 
 void WidthDisplay::drawWidthStrip (juce::Graphics& g, StripStrands& laid, keptcoverage::KeptFills* bodies)
@@ -305,20 +334,10 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, StripStrands& laid, keptco
     const auto& pts = laid.points;
     const float alpha = laid.alpha;
 
-    for (float c : { 1.0f, 0.66f, 0.33f })
+    for (int i = 0; i < 3; ++i)
     {
-        auto make = [&] (juce::Path& outline)
-        {
-            linePoints.clear();
-            for (const auto& p : pts)
-                linePoints.push_back ({ p.x, p.y - c * p.thickness });
-            addThinned (outline, true);
-            linePoints.clear();
-            for (size_t i = pts.size(); i-- > 0;)
-                linePoints.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
-            addThinned (outline, false);
-            outline.closeSubPath();
-        };
+        const float c = bodyShares[(size_t) i];
+        auto make = [&] (juce::Path& outline) { makeBody (pts, c, linePoints, thinPoints, outline); };
         const auto body = widthGlowGradient (pts, alpha, 0.028f);
         g.setGradientFill (body);
         if (bodies != nullptr)
@@ -332,9 +351,8 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, StripStrands& laid, keptco
             bodies->fill (g, bodyKey.data(), (int) bodyKey.size(), make);
             continue;
         }
-        shape.clear();
-        make (shape);
-        fill (g, shape, body);
+        // Outlined and covered with the strands (on the pool where they were started).
+        fill (g, laid.bodies[(size_t) i], body, bodyFramed ? &laid.bodyCoverages[(size_t) i] : nullptr);
     }
 
     // Through the renderer, the strands are stroked with bevelled joints: at their widths
@@ -391,6 +409,14 @@ void WidthDisplay::makeStrands (int part)
     {
         auto& laid = strips[s];
         const auto& pts = laid.points;
+        if (! laid.keptBodies)
+        {
+            auto& outline = laid.bodies[(size_t) part];
+            outline.clear();
+            makeBody (pts, bodyShares[(size_t) part], shareLine[(size_t) part], shareThin[(size_t) part], outline);
+            if (bodyFramed)
+                laid.bodyCoverages[(size_t) part].build (bodyClip, outline, juce::AffineTransform::translation (bodyOffset));
+        }
         for (int j = part; j < strands; j += strandParts)
         {
             const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
@@ -451,6 +477,7 @@ void WidthDisplay::layOutStrips (juce::Graphics& g, const float* columnX)
     strandClip = {};
     strandOffset = {};
     directraster::gentleFrame (g, strandClip, strandOffset);
+    bodyFramed = directraster::coverageFrame (g, bodyClip, bodyOffset);
     globalStrip.clear();
     bandStripPoints.fill (0);
     bandStripTop.fill (0.0f);
@@ -498,7 +525,7 @@ void WidthDisplay::layOutStrips (juce::Graphics& g, const float* columnX)
             laid.points = globalStrip;
             laid.alpha = widthGlobalFade;
             laid.phase = 0.0f;
-            laid.band = false;
+            laid.keptBodies = false;
         }
     }
 
@@ -547,7 +574,7 @@ void WidthDisplay::layOutStrips (juce::Graphics& g, const float* columnX)
                 laid.points = strip;
                 laid.alpha = amount;
                 laid.phase = 0.9f * (float) b;
-                laid.band = true;
+                laid.keptBodies = keepBandBodies;
             }
         }
     }
@@ -567,6 +594,6 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
     for (size_t s = 0; s < stripCount; ++s)
     {
         auto& laid = strips[s];
-        drawWidthStrip (g, laid, laid.band && keepBandBodies ? &bandBodies : nullptr);
+        drawWidthStrip (g, laid, laid.keptBodies ? &bandBodies : nullptr);
     }
 }

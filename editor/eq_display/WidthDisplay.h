@@ -109,9 +109,14 @@ private:
     {
         std::vector<WidthGlowPoint> points;
         float alpha = 0.0f, phase = 0.0f;
-        bool band = false;
+        /** A band strip whose bodies are kept in bandBodies. */
+        bool keptBodies = false;
         std::array<std::vector<juce::Point<float>>, strands> lines;
         std::array<directraster::GentleCoverage, 2 * strands> strokes;
+        /** The three body outlines and their coverage, where they are not kept in
+            bandBodies. */
+        std::array<juce::Path, 3> bodies;
+        std::array<PathCoverage, 3> bodyCoverages;
     };
     /** A share of the strands (every parts-th from `part`) of every laid-out strip. */
     class StrandShare : public ClaimedJob
@@ -128,6 +133,7 @@ private:
         void work() override { owner->makeStrands (part); }
     };
     static constexpr int strandParts = 3;
+    static_assert (strandParts == 3, "each share outlines one of the three bodies");
 
     /** Lays the strips out (the points, fades and phases the draw takes). */
     void layOutStrips (juce::Graphics&, const float* columnX);
@@ -146,14 +152,20 @@ private:
     size_t stripCount = 0;
     bool laidOut = false;
     float strandTime = 0.0f;
-    juce::Rectangle<int> strandClip;
-    juce::Point<int> strandOffset;
+    juce::Rectangle<int> strandClip, bodyClip;
+    juce::Point<int> strandOffset, bodyOffset;
+    bool bodyFramed = false;
+    /** Each share's points for the body outlines. */
+    std::array<std::vector<juce::Point<float>>, 3> shareLine, shareThin;
     std::array<StrandShare, strandParts> strandShares;
     juce::ThreadPool* strandPool = nullptr;
     /** Kept between frames so that drawing a strip allocates nothing once warmed up. */
     void addThinned (juce::Path&, bool startNew);
     /** Fills a path with the gradient the context is already set to. */
-    void fill (juce::Graphics&, const juce::Path&, const juce::ColourGradient&);
+    void fill (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, const PathCoverage* made = nullptr);
+    /** The outline of body `c` (1, 0.66 or 0.33 of the strip's thickness) of `strip`. */
+    static void makeBody (const std::vector<WidthGlowPoint>& strip, float c, std::vector<juce::Point<float>>& line,
+                          std::vector<juce::Point<float>>& thin, juce::Path& outline);
     std::vector<juce::Point<float>> linePoints, thinPoints;
     juce::Path shape, stroked;
     directraster::GradientScratch gradientScratch;
