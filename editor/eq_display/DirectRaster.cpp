@@ -628,17 +628,15 @@ namespace directraster
         }
 #endif
 
-        template <typename Pixel>
-        void strokeColumns (const Target& target, const juce::Image::BitmapData& data, const juce::Point<float>* p, int count,
-                            float radius, const juce::PixelARGB* colours, int firstColumn)
+        /** Blends a level of `colour` into one pixel of a gentle stroke, within the clip. */
+        template<typename Pixel>
+        struct GentleBlend
         {
-            const auto bounds = target.clip->getBounds();
-            const bool oneRectangle = target.clip->getNumRectangles() == 1;
-            const float ox = (float) target.offset.x, oy = (float) target.offset.y;
-            const float start = p[0].x + ox, end = p[count - 1].x + ox;
-            const int c0 = std::max ((int) std::floor (start), bounds.getX());
-            const int c1 = std::min ((int) std::ceil (end), bounds.getRight());
-            auto blendAt = [&] (int c, int row, int level, juce::PixelARGB colour)
+            const Target& target;
+            const juce::Image::BitmapData& data;
+            bool oneRectangle;
+
+            void operator() (int c, int row, int level, juce::PixelARGB colour) const
             {
                 if (level <= 0)
                     return;
@@ -649,7 +647,21 @@ namespace directraster
                     pixel->blend (colour);
                 else
                     pixel->blend (colour, (juce::uint32) level);
-            };
+            }
+        };
+
+        /** The levels of a gentle stroke, column by column and each column's rows from the
+            top, handed to `emit` (c, row, level, colours[c - firstColumn]); every row from a
+            column's first to its last is handed on, at a level of 0 or less where none of it
+            is covered. */
+        template<typename Emit>
+        void strokeColumns (juce::Rectangle<int> bounds, juce::Point<int> offset, const juce::Point<float>* p, int count,
+                            float radius, const juce::PixelARGB* colours, int firstColumn, Emit&& blendAt)
+        {
+            const float ox = (float) offset.x, oy = (float) offset.y;
+            const float start = p[0].x + ox, end = p[count - 1].x + ox;
+            const int c0 = std::max ((int) std::floor (start), bounds.getX());
+            const int c1 = std::min ((int) std::ceil (end), bounds.getRight());
             // floor of a finite value within int's range, as (int) std::floor gives it.
             auto floorOf = [] (float v) noexcept
             {
@@ -680,7 +692,7 @@ namespace directraster
                 const float lo = y - half, hi = y + half, fall = slope * w;
                 const int r0 = std::max (floorOf (std::min (lo, lo + fall)), bounds.getY());
                 const int r1 = std::min (floorOf (std::max (hi, hi + fall)), bounds.getBottom() - 1);
-                const auto colour = colours[c - firstColumn];
+                const auto colour = colours != nullptr ? colours[c - firstColumn] : juce::PixelARGB();
                 // Rows wholly between the band's edges across the column are whole.
                 const float wholeFrom = std::max (lo, lo + fall), wholeTo = std::min (hi, hi + fall);
                 int row = r0;
@@ -745,10 +757,94 @@ namespace directraster
             return true;
         columnColours (rows, from, to, scratch);
         const juce::Image::BitmapData data (target.state->image, juce::Image::BitmapData::readWrite);
+        const bool oneRectangle = target.clip->getNumRectangles() == 1;
         if (data.pixelFormat == juce::Image::ARGB)
-            strokeColumns<juce::PixelARGB> (target, data, points, count, 0.5f * width, scratch.columns.data(), from);
+            strokeColumns (bounds, target.offset, points, count, 0.5f * width, scratch.columns.data(), from,
+                           GentleBlend<juce::PixelARGB> { target, data, oneRectangle });
         else
-            strokeColumns<juce::PixelRGB> (target, data, points, count, 0.5f * width, scratch.columns.data(), from);
+            strokeColumns (bounds, target.offset, points, count, 0.5f * width, scratch.columns.data(), from,
+                           GentleBlend<juce::PixelRGB> { target, data, oneRectangle });
+        return true;
+    }
+
+    bool gentleFrame (juce::Graphics& g, juce::Rectangle<int>& clipBounds, juce::Point<int>& offset)
+    {
+        Target target;
+        if (! targetOf (g, target, false, true))
+            return false;
+        clipBounds = target.clip->getBounds();
+        offset = target.offset;
+        return true;
+    }
+
+    bool buildGentleStroke (const juce::Point<float>* points, int count, float width, juce::Rectangle<int> clipBounds,
+                            juce::Point<int> offset, GentleCoverage& made)
+    {
+        // strokeGentleGraph's tests of the graph and width, then its columns' levels kept.
+        made.gentle = false;
+        made.clipBounds = clipBounds;
+        made.offset = offset;
+        made.from = made.to = 0;
+        made.columns.clear();
+        made.levels.clear();
+        if (count < 2 || ! (width > 0.0f) || width > 4.0f)
+            return false;
+        for (int i = 1; i < count; ++i)
+        {
+            const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+            if (! (dx >= 1.0f) || ! (std::abs (dy) <= dx) || ! std::isfinite (points[i].y))
+                return false;
+        }
+        if (! std::isfinite (points[0].x) || ! std::isfinite (points[0].y))
+            return false;
+        made.gentle = true;
+        const float ox = (float) offset.x;
+        made.from = std::max ((int) std::floor (points[0].x + ox), clipBounds.getX());
+        made.to = std::min ((int) std::ceil (points[count - 1].x + ox), clipBounds.getRight());
+        if (made.to <= made.from)
+            return true;
+        auto keep = [&made] (int c, int row, int level, juce::PixelARGB)
+        {
+            if (made.columns.empty() || made.columns.back().x != c)
+                made.columns.push_back ({ c, row, 0, (int) made.levels.size() });
+            made.levels.push_back ((juce::uint8) std::clamp (level, 0, 255));
+            ++made.columns.back().count;
+        };
+        strokeColumns (clipBounds, offset, points, count, 0.5f * width, nullptr, made.from, keep);
+        return true;
+    }
+
+    bool drawGentleStroke (juce::Graphics& g, const GentleCoverage& made, const juce::ColourGradient& flatGradient,
+                           GradientScratch& scratch)
+    {
+        Target target;
+        if (! made.gentle || flatGradient.isRadial || flatGradient.getNumColours() < 2 || ! targetOf (g, target, false, true)
+            || ! made.isFor (target.clip->getBounds(), target.offset))
+            return false;
+        const auto moved = movedGradient (flatGradient, target.offset);
+        const auto rows = colourTable (moved, scratch);
+        if (rows.vertical || ! rows.horizontal)
+            return false;
+        if (made.to <= made.from)
+            return true;
+        columnColours (rows, made.from, made.to, scratch);
+        const juce::Image::BitmapData data (target.state->image, juce::Image::BitmapData::readWrite);
+        const bool oneRectangle = target.clip->getNumRectangles() == 1;
+        auto blendAll = [&] (auto&& blendAt)
+        {
+            const auto* colours = scratch.columns.data();
+            for (const auto& column : made.columns)
+            {
+                const auto colour = colours[column.x - made.from];
+                const auto* level = made.levels.data() + column.first;
+                for (int i = 0; i < column.count; ++i)
+                    blendAt (column.x, column.row + i, (int) level[i], colour);
+            }
+        };
+        if (data.pixelFormat == juce::Image::ARGB)
+            blendAll (GentleBlend<juce::PixelARGB> { target, data, oneRectangle });
+        else
+            blendAll (GentleBlend<juce::PixelRGB> { target, data, oneRectangle });
         return true;
     }
 }

@@ -96,4 +96,45 @@ namespace directraster
         no segment is steeper than 1 and the width is at most 4. */
     bool strokeGentleGraph (juce::Graphics&, const juce::Point<float>* points, int count, float width,
                             const juce::ColourGradient& flatGradient, GradientScratch&);
+
+    /** What strokeGentleGraph blends, made ahead of its draw (on another thread if need be:
+        it reads only the points): each column's rows and their levels under the clip bounds
+        and offset the draw will meet. */
+    struct GentleCoverage
+    {
+        /** One column's rows from `row` on, their levels at levels[first ...]. */
+        struct Column
+        {
+            int x = 0, row = 0, count = 0, first = 0;
+        };
+
+        /** False where strokeGentleGraph would leave the graph or width to the renderer. */
+        bool gentle = false;
+        juce::Rectangle<int> clipBounds;
+        juce::Point<int> offset;
+        /** The first and one past the last column the graph spans under the clip. */
+        int from = 0, to = 0;
+        std::vector<Column> columns;
+        std::vector<juce::uint8> levels;
+
+        bool isFor (juce::Rectangle<int> bounds, juce::Point<int> at) const noexcept
+        {
+            return bounds == clipBounds && at == offset;
+        }
+    };
+
+    /** The clip bounds and offset strokeGentleGraph meets in `g`; false where it cannot draw
+        there. */
+    bool gentleFrame (juce::Graphics&, juce::Rectangle<int>& clipBounds, juce::Point<int>& offset);
+
+    /** Makes `made` for the stroke strokeGentleGraph draws of the points at that width under
+        the clip bounds and offset; false (made.gentle false) where it would not draw it. */
+    bool buildGentleStroke (const juce::Point<float>* points, int count, float width, juce::Rectangle<int> clipBounds,
+                            juce::Point<int> offset, GentleCoverage& made);
+
+    /** What strokeGentleGraph draws, with the same bytes, from coverage made for the clip
+        bounds and offset `g` has now (gentleFrame's); false (nothing drawn) where the coverage
+        is for another frame or not gentle, or strokeGentleGraph would return false for the
+        gradient or context. */
+    bool drawGentleStroke (juce::Graphics&, const GentleCoverage&, const juce::ColourGradient& flatGradient, GradientScratch&);
 }

@@ -23,6 +23,9 @@ using overlaydraw::ease;
 
 namespace
 {
+    /** The bodies' half heights as shares of a strip's thickness, widest first. */
+    constexpr float bodyShares[3] = { 1.0f, 0.66f, 0.33f };
+
     bool easeRiseFall (float& value, float target, float step, float rise, float fall) noexcept
     {
         return ease (value, target, step, target > value ? rise : fall, 0.003f);
@@ -46,7 +49,10 @@ WidthDisplay::WidthDisplay (DisplayModel& modelIn, DisplayAnalyser& analyserIn, 
     smoothScratch.reserve (400);
 }
 
-WidthDisplay::~WidthDisplay() = default;
+WidthDisplay::~WidthDisplay()
+{
+    finishStrands();
+}
 
 double WidthDisplay::analysisRate() const noexcept
 {
@@ -289,35 +295,49 @@ void WidthDisplay::addThinned (juce::Path& path, bool startNew)
             path.lineTo (thinPoints[k]);
 }
 
-void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient)
+void WidthDisplay::fill (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                         const PathCoverage* made)
 {
     // The renderer's own coverage, each column's colour looked up once, where the context
     // allows; the same bytes either way.
-    if (! directraster::fillWithGradient (g, path, gradient, gradientScratch))
+    if (! directraster::fillWithGradient (g, path, gradient, gradientScratch, made))
         g.fillPath (path);
 }
 
-void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlowPoint>& pts, float alpha, float phase,
-                                   keptcoverage::KeptFills* bodies)
+void WidthDisplay::makeBody (const std::vector<WidthGlowPoint>& pts, float c, std::vector<juce::Point<float>>& line,
+                             std::vector<juce::Point<float>>& thin, juce::Path& outline)
 {
-    if (pts.size() < 2 || alpha < 0.01f)
-        return;
-    const float T = widthAnimTime;
-
-    for (float c : { 1.0f, 0.66f, 0.33f })
+    // Along the top edge and back along the bottom, each thinned to the points a renderer
+    // needs.
+    auto add = [&] (bool startNew)
     {
-        auto make = [&] (juce::Path& outline)
-        {
-            linePoints.clear();
-            for (const auto& p : pts)
-                linePoints.push_back ({ p.x, p.y - c * p.thickness });
-            addThinned (outline, true);
-            linePoints.clear();
-            for (size_t i = pts.size(); i-- > 0;)
-                linePoints.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
-            addThinned (outline, false);
-            outline.closeSubPath();
-        };
+        scenedraw::thinPolyline (line, 0.05f, thin);
+        for (size_t k = 0; k < thin.size(); ++k)
+            if (k == 0 && startNew)
+                outline.startNewSubPath (thin[k]);
+            else
+                outline.lineTo (thin[k]);
+    };
+    line.clear();
+    for (const auto& p : pts)
+        line.push_back ({ p.x, p.y - c * p.thickness });
+    add (true);
+    line.clear();
+    for (size_t i = pts.size(); i-- > 0;)
+        line.push_back ({ pts[i].x, pts[i].y + c * pts[i].thickness });
+    add (false);
+    outline.closeSubPath();
+}
+
+void WidthDisplay::drawWidthStrip (juce::Graphics& g, StripStrands& laid, keptcoverage::KeptFills* bodies)
+{
+    const auto& pts = laid.points;
+    const float alpha = laid.alpha;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const float c = bodyShares[(size_t) i];
+        auto make = [&] (juce::Path& outline) { makeBody (pts, c, linePoints, thinPoints, outline); };
         const auto body = widthGlowGradient (pts, alpha, 0.028f);
         g.setGradientFill (body);
         if (bodies != nullptr)
@@ -331,50 +351,133 @@ void WidthDisplay::drawWidthStrip (juce::Graphics& g, const std::vector<WidthGlo
             bodies->fill (g, bodyKey.data(), (int) bodyKey.size(), make);
             continue;
         }
-        shape.clear();
-        make (shape);
-        fill (g, shape, body);
+        // Outlined and covered with the strands (on the pool where they were started).
+        fill (g, laid.bodies[(size_t) i], body, bodyFramed ? &laid.bodyCoverages[(size_t) i] : nullptr);
     }
 
     // Through the renderer, the strands are stroked with bevelled joints: at their widths
     // (under 3.5 px) a rounded joint's arc lies within a few hundredths of a pixel of the
     // bevel.
-    for (int j = 0; j <= 12; ++j)
+    juce::Rectangle<int> clip;
+    juce::Point<int> offset;
+    const bool framed = directraster::gentleFrame (g, clip, offset);
+    for (int j = 0; j < strands; ++j)
     {
-        const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
-        const float ph = 1.7f * (float) j + phase;
-        const float k = 1.1f + 0.23f * (float) (j % 5);
-        linePoints.clear();
-        for (const auto& p : pts)
-        {
-            const float t = p.x * (0.031f + 0.006f * (float) j);
-            const float wave = 0.06f * std::sin (2.3f * t - 0.7f * T + ph / 2.0f) + 0.16f * std::sin (T * k + t + ph);
-            linePoints.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
-        }
+        const float e = std::abs (2.0f * (float) j / 12.0f - 1.0f);
+        const auto& line = laid.lines[(size_t) j];
         shape.clear();
         const float f = 1.0f - 0.62f * e;
-        auto strand = [&] (float width, float factor)
+        auto strand = [&] (int slot, float width, float factor)
         {
             const auto gradient = widthGlowGradient (pts, alpha, factor);
             g.setGradientFill (gradient);
             // A column at a time where the strand is gentle and the context allows: far
-            // cheaper than the renderer's outline of so long and thin a stroke.
-            if (directraster::strokeGentleGraph (g, linePoints.data(), (int) linePoints.size(), width, gradient, gradientScratch))
+            // cheaper than the renderer's outline of so long and thin a stroke. The columns'
+            // levels were made with the line (on the pool where it was started); made again
+            // here where the clip is another.
+            auto& made = laid.strokes[(size_t) slot];
+            if (framed && made.gentle && ! made.isFor (clip, offset))
+                directraster::buildGentleStroke (line.data(), (int) line.size(), width, clip, offset, made);
+            if (directraster::drawGentleStroke (g, made, gradient, gradientScratch))
                 return;
             if (shape.isEmpty())
+            {
+                linePoints.assign (line.begin(), line.end());
                 addThinned (shape, true);
+            }
             stroked.clear();
             juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded).createStrokedPath (stroked, shape);
             fill (g, stroked, gradient);
         };
         if (e < 0.4f)
-            strand (3.4f, 0.16f * f);
-        strand (e < 0.01f ? 1.3f : 0.9f, 0.78f * f);
+            strand (2 * j, 3.4f, 0.16f * f);
+        strand (2 * j + 1, e < 0.01f ? 1.3f : 0.9f, 0.78f * f);
     }
 }
 
-void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
+WidthDisplay::StripStrands& WidthDisplay::nextStrip()
 {
+    if (strips.size() <= stripCount)
+        strips.emplace_back();
+    return strips[stripCount++];
+}
+
+void WidthDisplay::makeStrands (int part)
+{
+    const float T = strandTime;
+    for (size_t s = 0; s < stripCount; ++s)
+    {
+        auto& laid = strips[s];
+        const auto& pts = laid.points;
+        if (! laid.keptBodies)
+        {
+            auto& outline = laid.bodies[(size_t) part];
+            outline.clear();
+            makeBody (pts, bodyShares[(size_t) part], shareLine[(size_t) part], shareThin[(size_t) part], outline);
+            if (bodyFramed)
+                laid.bodyCoverages[(size_t) part].build (bodyClip, outline, juce::AffineTransform::translation (bodyOffset));
+        }
+        for (int j = part; j < strands; j += strandParts)
+        {
+            const float d = 2.0f * (float) j / 12.0f - 1.0f, e = std::abs (d);
+            const float ph = 1.7f * (float) j + laid.phase;
+            const float k = 1.1f + 0.23f * (float) (j % 5);
+            auto& line = laid.lines[(size_t) j];
+            line.clear();
+            for (const auto& p : pts)
+            {
+                const float t = p.x * (0.031f + 0.006f * (float) j);
+                const float wave = 0.06f * std::sin (2.3f * t - 0.7f * T + ph / 2.0f) + 0.16f * std::sin (T * k + t + ph);
+                line.push_back ({ p.x, p.y + p.thickness * ((1.0f - 0.35f * e) * wave + 0.86f * d) });
+            }
+            // Without a frame to draw into the clip is empty: only whether the strand is
+            // gentle is made, and its draw makes the levels for the frame it meets.
+            auto cover = [&] (int slot, float width)
+            {
+                directraster::buildGentleStroke (line.data(), (int) line.size(), width, strandClip, strandOffset,
+                                                 laid.strokes[(size_t) slot]);
+            };
+            if (e < 0.4f)
+                cover (2 * j, 3.4f);
+            cover (2 * j + 1, e < 0.01f ? 1.3f : 0.9f);
+        }
+    }
+}
+
+void WidthDisplay::finishStrands()
+{
+    if (strandPool == nullptr)
+        return;
+    for (auto& share : strandShares)
+        share.finish (*strandPool);
+    strandPool = nullptr;
+}
+
+void WidthDisplay::startWidthGlow (juce::Graphics& g, const float* columnX, juce::ThreadPool* pool)
+{
+    finishStrands();
+    layOutStrips (g, columnX);
+    if (pool == nullptr || stripCount == 0)
+        return;
+    for (int part = 0; part < strandParts; ++part)
+    {
+        auto& share = strandShares[(size_t) part];
+        share.owner = this;
+        share.part = part;
+        share.start (*pool);
+    }
+    strandPool = pool;
+}
+
+void WidthDisplay::layOutStrips (juce::Graphics& g, const float* columnX)
+{
+    laidOut = true;
+    stripCount = 0;
+    strandTime = widthAnimTime;
+    strandClip = {};
+    strandOffset = {};
+    directraster::gentleFrame (g, strandClip, strandOffset);
+    bodyFramed = directraster::coverageFrame (g, bodyClip, bodyOffset);
     globalStrip.clear();
     bandStripPoints.fill (0);
     bandStripTop.fill (0.0f);
@@ -416,13 +519,19 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
                     globalStrip[(size_t) i].y = smoothScratch[(size_t) i];
             }
         }
-        drawWidthStrip (g, globalStrip, widthGlobalFade, 0.0f);
+        if (globalStrip.size() >= 2 && widthGlobalFade >= 0.01f)
+        {
+            auto& laid = nextStrip();
+            laid.points = globalStrip;
+            laid.alpha = widthGlobalFade;
+            laid.phase = 0.0f;
+            laid.keptBodies = false;
+        }
     }
 
     if (widthBandsFade >= 0.01f)
     {
         const auto& columnFreq = curves.columnFreq;
-        bandBodies.begin();
         for (int b = 0; b < numBands; ++b)
         {
             const auto i = (size_t) b;
@@ -459,7 +568,32 @@ void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
             }
             bandStripPoints[i] = (int) strip.size();
             bandStripTop[i] = top;
-            drawWidthStrip (g, strip, amount, 0.9f * (float) b, keepBandBodies ? &bandBodies : nullptr);
+            if (strip.size() >= 2)
+            {
+                auto& laid = nextStrip();
+                laid.points = strip;
+                laid.alpha = amount;
+                laid.phase = 0.9f * (float) b;
+                laid.keptBodies = keepBandBodies;
+            }
         }
+    }
+}
+
+void WidthDisplay::drawWidthGlow (juce::Graphics& g, const float* columnX)
+{
+    if (! laidOut)
+        layOutStrips (g, columnX);
+    if (strandPool != nullptr)
+        finishStrands();
+    else
+        for (int part = 0; part < strandParts; ++part)
+            makeStrands (part);
+    laidOut = false;
+    bandBodies.begin();
+    for (size_t s = 0; s < stripCount; ++s)
+    {
+        auto& laid = strips[s];
+        drawWidthStrip (g, laid, laid.keptBodies ? &bandBodies : nullptr);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/eq_display/ClaimedJob.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/look/KeptCoverage.h"
 
@@ -41,18 +42,19 @@ public:
     bool updateWidthDisplay (float step);
     /** Refreshes the analysis points, side shares and levels from the newest scope frames. */
     void analyseStereoWidth (float step);
-    /** The global strip and the band strips; columnX: the 320 column positions. */
+    /** Lays out the strips the next drawWidthGlow draws into `g` (its clip as the draw will
+        meet it) and, given a pool, starts their strands' lines and coverage there, so that
+        they are made while the layers under the glow are drawn. */
+    void startWidthGlow (juce::Graphics&, const float* columnX, juce::ThreadPool* pool);
+    /** The global strip and the band strips; columnX: the 320 column positions. Draws what
+        startWidthGlow laid out, or lays it out here where no start came first. */
     void drawWidthGlow (juce::Graphics&, const float* columnX);
 
     struct WidthGlowPoint
     {
         float x = 0.0f, y = 0.0f, thickness = 0.0f, mix = 0.0f, brightness = 0.0f;
     };
-    /** One strip: a soft body and 13 animated strands through the points. bodies: where
-        the body's three outlines are kept from frame to frame (a band strip holds still
-        while its band does), or null to make them afresh. */
-    void drawWidthStrip (juce::Graphics&, const std::vector<WidthGlowPoint>& strip, float alpha, float phase,
-                         keptcoverage::KeptFills* bodies = nullptr);
+    static constexpr int strands = 13;
     juce::ColourGradient widthGlowGradient (const std::vector<WidthGlowPoint>& strip, float alpha, float factor) const;
     /** Dark grey through light grey to white as mix goes 0 -> 1 (smoothstepped). */
     static juce::Colour widthGlowColour (float mix) noexcept;
@@ -100,10 +102,70 @@ private:
     std::atomic<float>* bypass = nullptr;
     std::vector<WidthGlowPoint> strip;
     std::vector<float> smoothScratch;
+
+    /** A strip laid out for drawing: its points, fade and phase, and each strand's line and
+        its strokes' coverage (slot 2 j: strand j's wide stroke, 2 j + 1: its thin one). */
+    struct StripStrands
+    {
+        std::vector<WidthGlowPoint> points;
+        float alpha = 0.0f, phase = 0.0f;
+        /** A band strip whose bodies are kept in bandBodies. */
+        bool keptBodies = false;
+        std::array<std::vector<juce::Point<float>>, strands> lines;
+        std::array<directraster::GentleCoverage, 2 * strands> strokes;
+        /** The three body outlines and their coverage, where they are not kept in
+            bandBodies. */
+        std::array<juce::Path, 3> bodies;
+        std::array<PathCoverage, 3> bodyCoverages;
+    };
+    /** A share of the strands (every parts-th from `part`) of every laid-out strip. */
+    class StrandShare : public ClaimedJob
+    {
+    public:
+        StrandShare()
+            : ClaimedJob ("width strands")
+        {
+        }
+        WidthDisplay* owner = nullptr;
+        int part = 0;
+
+    private:
+        void work() override { owner->makeStrands (part); }
+    };
+    static constexpr int strandParts = 3;
+    static_assert (strandParts == 3, "each share outlines one of the three bodies");
+
+    /** Lays the strips out (the points, fades and phases the draw takes). */
+    void layOutStrips (juce::Graphics&, const float* columnX);
+    StripStrands& nextStrip();
+    /** Strand j's line and strokes' coverage for every laid-out strip, for j = part, part +
+        strandParts, ... (any thread: reads only what layOutStrips left). */
+    void makeStrands (int part);
+    /** Returns once the started strands are made. */
+    void finishStrands();
+    /** One strip: a soft body and 13 animated strands through the points. bodies: where
+        the body's three outlines are kept from frame to frame (a band strip holds still
+        while its band does), or null to make them afresh. */
+    void drawWidthStrip (juce::Graphics&, StripStrands&, keptcoverage::KeptFills* bodies);
+
+    std::vector<StripStrands> strips;
+    size_t stripCount = 0;
+    bool laidOut = false;
+    float strandTime = 0.0f;
+    juce::Rectangle<int> strandClip, bodyClip;
+    juce::Point<int> strandOffset, bodyOffset;
+    bool bodyFramed = false;
+    /** Each share's points for the body outlines. */
+    std::array<std::vector<juce::Point<float>>, 3> shareLine, shareThin;
+    std::array<StrandShare, strandParts> strandShares;
+    juce::ThreadPool* strandPool = nullptr;
     /** Kept between frames so that drawing a strip allocates nothing once warmed up. */
     void addThinned (juce::Path&, bool startNew);
     /** Fills a path with the gradient the context is already set to. */
-    void fill (juce::Graphics&, const juce::Path&, const juce::ColourGradient&);
+    void fill (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, const PathCoverage* made = nullptr);
+    /** The outline of body `c` (1, 0.66 or 0.33 of the strip's thickness) of `strip`. */
+    static void makeBody (const std::vector<WidthGlowPoint>& strip, float c, std::vector<juce::Point<float>>& line,
+                          std::vector<juce::Point<float>>& thin, juce::Path& outline);
     std::vector<juce::Point<float>> linePoints, thinPoints;
     juce::Path shape, stroked;
     directraster::GradientScratch gradientScratch;

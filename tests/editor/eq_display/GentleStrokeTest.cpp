@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -219,4 +220,93 @@ TEST (GentleStroke, OtherGraphsGradientsAndContextsAreLeftToTheRenderer)
     juce::Graphics g (image);
     EXPECT_TRUE (directraster::strokeGentleGraph (g, gentle.data(), 3, 1.0f, white(), scratch));
     EXPECT_GT (image.getPixelAt (50, 29).getAlpha(), 100);
+}
+
+// A stroke's levels made ahead (on another thread in the paint) and blended later: the same
+// bytes as the stroke drawn at once, over a backdrop, in ARGB and RGB targets, through a clip
+// of several rectangles at an offset; levels made for another clip or offset draw nothing
+// and leave the stroke to be made again.
+TEST (GentleStroke, LevelsMadeAheadBlendAsTheStrokeDrawnAtOnce)
+{
+    const juce::ColourGradient grey (juce::Colour (0xb0c3c6cc), 5.0f, 0.0f, juce::Colour (0x40ffffff), 190.0f, 0.0f, false);
+    juce::RectangleList<int> clip ({ 0, 0, 70, 130 });
+    clip.add ({ 100, 25, 45, 70 });
+    auto backdrop = [] (juce::Image::PixelFormat format)
+    {
+        juce::Image image (format, 200, 130, true, juce::SoftwareImageType());
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 200; ++x)
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint8) (x * 7 + y), (juce::uint8) (y * 3), (juce::uint8) (x ^ y),
+                                                (juce::uint8) (90 + x % 160)));
+        return image;
+    };
+    int compared = 0;
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (bool clipped : { false, true })
+            for (const auto& [name, points] : graphs())
+                for (float width : { 0.9f, 1.3f, 3.4f })
+                {
+                    directraster::GradientScratch scratch;
+                    auto atOnce = backdrop (format), ahead = atOnce.createCopy();
+                    bool drawn = false;
+                    {
+                        juce::Graphics g (atOnce);
+                        if (clipped)
+                            g.reduceClipRegion (clip);
+                        g.setOrigin ({ 7, 4 });
+                        drawn = directraster::strokeGentleGraph (g, points.data(), (int) points.size(), width, grey, scratch);
+                    }
+                    juce::Graphics g (ahead);
+                    if (clipped)
+                        g.reduceClipRegion (clip);
+                    g.setOrigin ({ 7, 4 });
+                    juce::Rectangle<int> bounds;
+                    juce::Point<int> offset;
+                    ASSERT_TRUE (directraster::gentleFrame (g, bounds, offset));
+                    directraster::GentleCoverage made;
+                    EXPECT_EQ (directraster::buildGentleStroke (points.data(), (int) points.size(), width, bounds, offset, made),
+                               drawn)
+                        << name << " " << width;
+                    EXPECT_EQ (directraster::drawGentleStroke (g, made, grey, scratch), drawn) << name << " " << width;
+                    const juce::Image::BitmapData a (atOnce, juce::Image::BitmapData::readOnly),
+                        b (ahead, juce::Image::BitmapData::readOnly);
+                    int differing = 0;
+                    for (int y = 0; y < 130; ++y)
+                        differing
+                            += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (200 * a.pixelStride)) != 0;
+                    EXPECT_EQ (differing, 0) << name << " " << width << (clipped ? " clipped" : "") << " format " << (int) format;
+                    compared += drawn;
+                }
+    EXPECT_GE (compared, 18);   // the steep line is left to the renderer
+
+    // Made for the whole image, drawn under a clip or a shifted origin: nothing drawn.
+    const auto points = graphs()[1].second;
+    directraster::GentleCoverage made;
+    ASSERT_TRUE (directraster::buildGentleStroke (points.data(), (int) points.size(), 1.3f, { 0, 0, 200, 130 }, {}, made));
+    directraster::GradientScratch scratch;
+    auto image = clear();
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        EXPECT_FALSE (directraster::drawGentleStroke (g, made, white(), scratch));
+    }
+    {
+        juce::Graphics g (image);
+        g.setOrigin ({ 1, 0 });
+        EXPECT_FALSE (directraster::drawGentleStroke (g, made, white(), scratch));
+    }
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ (data.getPixelColour (x, y).getAlpha(), 0) << x << ", " << y;
+    {
+        juce::Graphics g (image);
+        EXPECT_TRUE (directraster::drawGentleStroke (g, made, white(), scratch));
+    }
+    int covered = 0;
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 200; ++x)
+            covered += image.getPixelAt (x, y).getAlpha() > 0;
+    EXPECT_GT (covered, 180);
 }

@@ -9,6 +9,7 @@
 #include "processor/AnalysisData.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace displaytest;
@@ -342,4 +343,120 @@ TEST (WidthDisplay, BandStripBodiesKeptBetweenPaintsLeaveThePixelsOfFreshOnes)
     w.bandWidthValue[0] = 2.9f;
     paint (backdrop);
     EXPECT_EQ (w.bandBodiesRemade(), remade + 3);
+}
+
+namespace
+{
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        int n = 0;
+        for (int y = 0; y < da.height; ++y)
+            for (int x = 0; x < da.width; ++x)
+                n += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0;
+        return n;
+    }
+
+    /** A moving global strip over a noisy spectrum or two wide band strips. */
+    void widthScene (Rig& rig, bool bands)
+    {
+        auto& p = *rig.processor;
+        placeWidener (rig, bands);
+        addBand (p, 0, 0, 1000.0f, 6.0f, 1.0f);
+        addBand (p, 1, 1, 200.0f, -3.0f, 1.0f);
+        setBand (p, 0, "width", 250.0f);
+        setBand (p, 1, "width", 300.0f);
+        auto& a = rig.display->analyser();
+        for (size_t k = 0; k < a.levelDb[0].size(); ++k)
+            a.levelDb[0][k]
+                = -40.0f - 4.0f * std::log2 (std::max ((float) k, 1.0f) / 40.0f) + 5.0f * std::sin ((float) k * 0.11f);
+        a.laneSilent = { false, false };
+    }
+}
+
+// The strands' lines and levels are made on the stroke pool while the band areas are
+// drawn: every frame of either mode has the bytes of strands made in the paint itself, the
+// whole display and a part of it, with their animation moving.
+TEST (WidthDisplay, StrandsMadeOnThePoolLookAsMadeInThePaint)
+{
+    for (bool bands : { false, true })
+    {
+        Rig rig;
+        auto& d = *rig.display;
+        widthScene (rig, bands);
+        double t = 1000.0;
+        const auto s = noise (false, 5);
+        auto renderPart = [&d]
+        {
+            juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+            juce::Graphics g (image);
+            g.reduceClipRegion (d.getWidth() / 4, d.getHeight() / 5, d.getWidth() / 2, d.getHeight() / 2);
+            d.paintEntireComponent (g, true);
+            return image;
+        };
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            for (int i = 0; i < 30; ++i)
+            {
+                writeFrames (*rig.processor, rig.processor->widthScopeWritePos.load() + 7u, s.left, s.right);
+                d.tick (t += 16.7);
+            }
+            ASSERT_GT (d.widthDisplay().widthAnimTime, 0.0f);
+            for (bool part : { false, true })
+            {
+                // In the paint first: what it draws is made afresh, not left from the pool.
+                d.painter().glowStrokesOnPool = false;
+                const auto inPaint = part ? renderPart() : editortest::renderEntire (d);
+                d.painter().glowStrokesOnPool = true;
+                const auto onPool = part ? renderPart() : editortest::renderEntire (d);
+                EXPECT_EQ (differingPixels (onPool, inPaint), 0)
+                    << (bands ? "bands" : "global") << " frame " << frame << (part ? " part" : "");
+            }
+            d.painter().glowStrokesOnPool = true;
+        }
+        if (bands)
+            EXPECT_GT (d.widthDisplay().bandStripPoints[1], 2);
+        else
+            EXPECT_GT (d.widthDisplay().globalStrip.size(), 100u);
+    }
+}
+
+// Strands laid out for one clip and drawn under another (a draw that meets a context the
+// start did not see) take the pixels of strands made for the clip they are drawn under.
+TEST (WidthDisplay, StrandsLaidOutForOneClipAndDrawnUnderAnotherMatchStrandsMadeForIt)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    widthScene (rig, false);
+    double t = 1000.0;
+    const auto s = noise (false, 3);
+    for (int i = 0; i < 60; ++i)
+    {
+        writeFrames (*rig.processor, rig.processor->widthScopeWritePos.load() + 7u, s.left, s.right);
+        d.tick (t += 16.7);
+    }
+    editortest::render (d);   // the column places of this frame
+    auto& w = d.widthDisplay();
+    const auto* columnX = d.painter().paintColumnX.data();
+    juce::Image backdrop (juce::Image::RGB, d.getWidth(), d.getHeight(), true);
+    backdrop.clear (backdrop.getBounds(), juce::Colour (0xff203040));
+    auto drawn = [&] (bool laidOutWhole, juce::ThreadPool* pool)
+    {
+        auto image = backdrop.createCopy();
+        if (laidOutWhole)
+        {
+            juce::Image other (juce::Image::RGB, d.getWidth(), d.getHeight(), true);
+            juce::Graphics whole (other);
+            w.startWidthGlow (whole, columnX, pool);
+        }
+        juce::Graphics g (image);
+        g.reduceClipRegion (130, 40, 300, 200);
+        g.setOrigin ({ 3, 2 });
+        w.drawWidthGlow (g, columnX);
+        return image;
+    };
+    const auto madeHere = drawn (false, nullptr);
+    EXPECT_GT (differingPixels (madeHere, backdrop), 1000);
+    EXPECT_EQ (differingPixels (drawn (true, nullptr), madeHere), 0);
+    EXPECT_EQ (differingPixels (drawn (true, &d.painter().strokePoolOf()), madeHere), 0);
 }
