@@ -80,6 +80,7 @@ TEST_P (BandEdits, NeverJumpBeyondTheSignalsOwnSlope)
     EXPECT_LT (maxStep (out, 2400), clickBound (out, c.signalHz)) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (WhileAudioPlays, BandEdits, ::testing::Values (
     ClickCase { "SwitchOnAndOff", 220.0,
                 [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); setBand (p, 0, "on", 0.0f); },
@@ -103,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P (WhileAudioPlays, BandEdits, ::testing::Values (
     ClickCase { "ToAndFromAnEmptyDrawnFilter", 220.0,
                 [] (TAVIAudioProcessor& p) { addBand (p, 0, 0, 220.0f, 12.0f, 1.0f); setBand (p, 0, "cust", 1.0f); },
                 [] (TAVIAudioProcessor& p, int step) { if (step % 40 == 0) setBand (p, 0, "cust", (step / 40) % 2 == 0 ? 0.0f : 1.0f); } }));
+// clang-format on
 
 TEST (BandStage, SwitchingOnFadesInOver20Milliseconds)
 {
