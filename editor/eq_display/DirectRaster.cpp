@@ -728,6 +728,19 @@ namespace directraster
         }
     }
 
+    // A graph the gentle stroke draws: finite points, each at least a pixel right of the last
+    // and rising or falling no more than it moves right.
+    static bool isGentleGraph (const juce::Point<float>* points, int count) noexcept
+    {
+        for (int i = 1; i < count; ++i)
+        {
+            const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+            if (! (dx >= 1.0f) || ! (std::abs (dy) <= dx) || ! std::isfinite (points[i].y))
+                return false;
+        }
+        return std::isfinite (points[0].x) && std::isfinite (points[0].y);
+    }
+
     bool strokeGentleGraph (juce::Graphics& g, const juce::Point<float>* points, int count, float width,
                             const juce::ColourGradient& flatGradient, GradientScratch& scratch)
     {
@@ -735,13 +748,7 @@ namespace directraster
         if (count < 2 || ! (width > 0.0f) || width > 4.0f || flatGradient.isRadial || flatGradient.getNumColours() < 2
             || ! targetOf (g, target, false, true))
             return false;
-        for (int i = 1; i < count; ++i)
-        {
-            const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
-            if (! (dx >= 1.0f) || ! (std::abs (dy) <= dx) || ! std::isfinite (points[i].y))
-                return false;
-        }
-        if (! std::isfinite (points[0].x) || ! std::isfinite (points[0].y))
+        if (! isGentleGraph (points, count))
             return false;
         const auto moved = movedGradient (flatGradient, target.offset);
         const auto rows = colourTable (moved, scratch);
@@ -789,13 +796,7 @@ namespace directraster
         made.levels.clear();
         if (count < 2 || ! (width > 0.0f) || width > 4.0f)
             return false;
-        for (int i = 1; i < count; ++i)
-        {
-            const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
-            if (! (dx >= 1.0f) || ! (std::abs (dy) <= dx) || ! std::isfinite (points[i].y))
-                return false;
-        }
-        if (! std::isfinite (points[0].x) || ! std::isfinite (points[0].y))
+        if (! isGentleGraph (points, count))
             return false;
         made.gentle = true;
         const float ox = (float) offset.x;

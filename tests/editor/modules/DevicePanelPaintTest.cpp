@@ -87,6 +87,22 @@ namespace
     {
         return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && largestChange (a, b) == 0;
     }
+
+    /** Lays `picture` onto `screen` inside the areas a resting step asked to repaint, as the
+        window does; returns the pixels those areas hold. */
+    double layAskedAreas (juce::Image& screen, const juce::Image& picture, const juce::RectangleList<int>& asked)
+    {
+        juce::Graphics g (screen);
+        double area = 0.0;
+        for (const auto& r : asked)
+        {
+            juce::Graphics::ScopedSaveState keep (g);
+            g.reduceClipRegion (r);
+            g.drawImageAt (picture, 0, 0);
+            area += (double) r.getWidth() * r.getHeight();
+        }
+        return area;
+    }
 }
 
 TEST (DevicePanelPaint, ARestingDriftLooksAtEveryFourthStepAndWakesToEveryStep)
@@ -168,14 +184,7 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
             if (! asked.isEmpty())
             {
                 const auto picture = paintStrip (s);
-                juce::Graphics g (screen);
-                for (const auto& r : asked)
-                {
-                    juce::Graphics::ScopedSaveState keep (g);
-                    g.reduceClipRegion (r);
-                    g.drawImageAt (picture, 0, 0);
-                    drawn += (double) r.getWidth() * r.getHeight();
-                }
+                drawn += layAskedAreas (screen, picture, asked);
             }
             const auto step = s.shownStepAt (rig.clock.ms);
             if (step == lastStep)
@@ -273,15 +282,7 @@ TEST (DevicePanelPaint, AtRestAPaintBeyondTheSquaresDrawnShowsWhatTheScreenShows
             if (asked.isEmpty())
                 continue;
             const auto picture = paintStrip (s).createCopy();
-            {
-                juce::Graphics g (screen);
-                for (const auto& r : asked)
-                {
-                    juce::Graphics::ScopedSaveState keep (g);
-                    g.reduceClipRegion (r);
-                    g.drawImageAt (picture, 0, 0);
-                }
-            }
+            layAskedAreas (screen, picture, asked);
             ASSERT_EQ (largestChange (screen, picture), 0) << "at step " << i;
             ++steps;
         }
@@ -330,13 +331,7 @@ TEST (DevicePanelPaint, AtRestNoAreaAskedForHasAnEdgeThatLaysThePixelsTheScreenS
                             }
                 }
             }
-            juce::Graphics g (screen);
-            for (const auto& r : asked)
-            {
-                juce::Graphics::ScopedSaveState keep (g);
-                g.reduceClipRegion (r);
-                g.drawImageAt (picture, 0, 0);
-            }
+            layAskedAreas (screen, picture, asked);
         }
         EXPECT_GT (steps, 10);
         ASSERT_GT (band, 0);
