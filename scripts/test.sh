@@ -156,7 +156,7 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
   # the 2D paint's focus haze on the glow's pool, and the glow and focus strokes on the
   # painter's stroke pool.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool' tavi_tests_editor_eq_display || failed "thread sanitizer, TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool" "$build-thread"
+    sanitized thread 'TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip' tavi_tests_editor_eq_display || failed "thread sanitizer, TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip" "$build-thread"
 fi
 
 # Every test of the normal build, last, so its summary closes the run. The end-to-end

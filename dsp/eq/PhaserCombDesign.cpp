@@ -46,9 +46,10 @@ namespace
         (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
         numerators and denominators are multiplied before one division, section group by
         group across every probe, which the compiler takes a few probes at once (without
-        fused multiply-adds in either version, so both give the same bits). */
-    __attribute__ ((target_clones ("avx2", "default"))) PowerRange
-    seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
+        fused multiply-adds in either version, so both give the same bits). The body is laid
+        into each version below. */
+    inline __attribute__ ((always_inline)) PowerRange
+    seriesPowerRangeIn (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
     {
         constexpr int group = 4;
         constexpr int padded = BiquadCascade::maxSections + group;
@@ -96,6 +97,28 @@ namespace
             }
         }
         return range;
+    }
+
+    // The wide version is chosen at run time, as the other wide kernels are (a resolver run
+    // by the loader, as target clones use, runs before a sanitizer's runtime is up).
+    __attribute__ ((target ("avx2"))) PowerRange seriesPowerRangeWide (const BiquadCascade& cascade, int from, const double* c1,
+                                                                       const double* c2, int probeCount) noexcept
+    {
+        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+    }
+
+    PowerRange seriesPowerRangePlain (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                      int probeCount) noexcept
+    {
+        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+    }
+
+    PowerRange seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                 int probeCount) noexcept
+    {
+        static const bool wide = __builtin_cpu_supports ("avx2") != 0;
+        return wide ? seriesPowerRangeWide (cascade, from, c1, c2, probeCount)
+                    : seriesPowerRangePlain (cascade, from, c1, c2, probeCount);
     }
 
     double largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
