@@ -88,6 +88,14 @@ namespace
         return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && largestChange (a, b) == 0;
     }
 
+    /** Brings a strip to rest past its opening drift: painted once awake, then resting. */
+    void startResting (StripRig& rig)
+    {
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        paintStrip (rig.strip);
+        rig.strip.setRestingDrift (true, rig.clock.ms);
+    }
+
     /** Lays `picture` onto `screen` inside the areas a resting step asked to repaint, as the
         window does; returns the pixels those areas hold. */
     double layAskedAreas (juce::Image& screen, const juce::Image& picture, const juce::RectangleList<int>& asked)
@@ -220,9 +228,7 @@ TEST (DevicePanelPaint, AtRestSquaresMovedOneUnderAnotherAreAskedForAsOneArea)
     // one row of squares high.
     StripRig rig ("11,12,0,15,1,6,7,13,2");
     auto& s = rig.strip;
-    rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
-    paintStrip (s);
-    s.setRestingDrift (true, rig.clock.ms);
+    startResting (rig);
     int steps = 0, tall = 0;
     const int squareHeight
         = juce::roundToInt ((float) DevicePanel::restTile * (float) s.getHeight() / (float) ((s.getHeight() + 3) / 4));
@@ -270,9 +276,7 @@ TEST (DevicePanelPaint, AtRestAPaintBeyondTheSquaresDrawnShowsWhatTheScreenShows
         StripRig rig (c.layout);
         auto& s = rig.strip;
         s.backdrop = &tint;
-        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
-        paintStrip (s);
-        s.setRestingDrift (true, rig.clock.ms);
+        startResting (rig);
         auto screen = paintStrip (s).createCopy();   // the cards laid from their resting layer
         int steps = 0;
         for (int i = 0; i < 15 * 20; ++i)
@@ -302,9 +306,7 @@ TEST (DevicePanelPaint, AtRestNoAreaAskedForHasAnEdgeThatLaysThePixelsTheScreenS
         SCOPED_TRACE (layout);
         StripRig rig (layout);
         auto& s = rig.strip;
-        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
-        paintStrip (s);
-        s.setRestingDrift (true, rig.clock.ms);
+        startResting (rig);
         auto screen = paintStrip (s).createCopy();
         long band = 0, changed = 0;
         int steps = 0;
@@ -364,9 +366,7 @@ TEST (DevicePanelPaint, TheSquaresRenderedAtRestMatchTheWholeRenderWithinALevel)
         StripRig rig (c.layout);
         auto& s = rig.strip;
         s.backdrop = &tint;
-        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
-        paintStrip (s);
-        s.setRestingDrift (true, rig.clock.ms);
+        startResting (rig);
 
         int compared = 0, pixels = 0;
         for (int i = 0; i < 15 * 30 && compared < 6; ++i)
