@@ -86,7 +86,7 @@ class Context:
     def changed_screen(self, reference, label, area):
         return e2e.changed_pixels(reference, self.screen(label, area, keep=False))
 
-    def settle_screen(self, area, label, timeout=5.0):
+    def settle_screen(self, area, label, timeout=10.0):
         """settle() for an area of the screen itself."""
         return self.settle_with(lambda name, keep: self.screen(name, area, keep), label, timeout)
 
@@ -116,9 +116,10 @@ class Context:
             return any(sum(e2e.pixel(strip, 0, y)) > 3 * 180 for y in range(ZERO_DB_PROBE[3]))
         wait_until("the editor's display", line_shown, timeout=20)
 
-    def settle(self, program, area=None, label="settled", timeout=5.0):
+    def settle(self, program, area=None, label="settled", timeout=10.0):
         """Waits until two screenshots of the area a frame apart agree (animations done),
-        the logo's square aside."""
+        the logo's square aside. The wait allows for a loaded machine, where the opening
+        and rolling animations take several seconds to play out."""
         origin = (0, 0) if area is None else (area[0], area[1])
         # The editor may show larger than its own pixels (980 wide at its normal size).
         scale = max(1.0, program.editor_area()[2] / 980.0)
