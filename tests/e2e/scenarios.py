@@ -37,6 +37,8 @@ MENU_PANEL_PROBE = (60, 200, 300, 200)   # an area the settings menu covers when
 # square (-2, -2, 96, 96), on the rack screen (12, 10, 66, 66), both inside this one.
 # Pictures waiting for the window to come to rest leave it out.
 LOGO_SQUARE = (0, 0, 94, 94)
+# What the strip's drifting light may change between two pictures of a window at rest.
+DRIFT_PIXELS = 500
 
 
 class Context:
@@ -92,12 +94,15 @@ class Context:
 
     def settle_with(self, take, label, timeout, moving=()):
         """Waits until two pictures (take(name, keep)) a frame apart agree outside the
-        moving areas (picture pixels), then keeps one."""
+        moving areas (picture pixels), then keeps one. The module strip's backdrop drifts
+        for as long as the window is open; on a loaded machine, where two pictures may lie
+        a second apart, its light moves a few hundred pixels beyond the fuzz between them,
+        where an animation still playing moves thousands."""
         previous = e2e.blank_areas(take(label + "-a", False), moving)
 
         def steady():
             current = e2e.blank_areas(take(label + "-b", False), moving)
-            same = e2e.changed_pixels(previous, current, fuzz="2%") == 0
+            same = e2e.changed_pixels(previous, current, fuzz="2%") <= DRIFT_PIXELS
             os.replace(current, previous)
             return same
 
