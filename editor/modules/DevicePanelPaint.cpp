@@ -264,14 +264,15 @@ namespace
     }
 
     /** Whether a square's picture moved by `levels` or more between two moments; `pixel` is
-        the width of a pixel of the soft layers on the strip. */
-    bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows,
-                      float pixel, int levels)
+        the width of a pixel of the soft layers on the strip, `through` the most of a change
+        of the glows' light that the layers laid over them let show in the square (1: all). */
+    bool squareMoved (const SquareLight& was, const SquareLight& now, const std::array<GlowShape, glowCount>& glows, float pixel,
+                      int levels, float through)
     {
         // The light worked out here is not the renderer's to the level: a level of margin.
         const float enough = ((float) levels - 1.0f) / 255.0f;
         for (int i = 0; i < 9; ++i)
-            if (std::abs (was.light[i] - now.light[i]) >= enough)
+            if (std::abs (was.light[i] - now.light[i]) * through >= enough)
                 return true;
         // A rim is a step in the glow's light, smoothed over a pixel: where one is, or was,
         // the square moved when the rim went so far that its step shows. The rim lies where
@@ -285,11 +286,36 @@ namespace
             for (int i = 0; i < 9; ++i)
                 shift = juce::jmax (shift, std::abs (std::sqrt (was.reach[n][i]) - std::sqrt (now.reach[n][i])));
             const float pixels = shift * glows[(size_t) n].r / pixel;
-            const float step = juce::jmax (was.rimLight[n], now.rimLight[n]) * 255.0f;
+            const float step = juce::jmax (was.rimLight[n], now.rimLight[n]) * 255.0f * through;
             if (juce::jmin (pixels, 1.0f) * step >= (float) levels - 1.0f)
                 return true;
         }
         return false;
+    }
+
+    /** The most of a change of the glows' light that shows anywhere in a box of the strip
+        (W x H) once the layers over the glows are laid: the vignette and the floor shade
+        (black over the glows in the soft layers) and the top fade (its colour, of alpha
+        `fadeAlpha`, over the first 44 rows) each let 1 - their alpha of it through. Each is
+        taken where it is least in the box, and a little more is let through than the
+        renderer's fills give (their gradients are made of tables, to a level), so the
+        squares the layers dim are drawn again once a change of `levels` shows there, as
+        everywhere else. */
+    float lightThrough (juce::Rectangle<float> box, float W, float H, float fadeAlpha)
+    {
+        // The vignette: a circle of radius 0.62 W about the middle, alpha 0 there, 26 at
+        // 0.65 of the radius, 128 from the rim out.
+        const float cx = 0.5f * W, cy = 0.5f * H;
+        const float nx = juce::jlimit (box.getX(), box.getRight(), cx), ny = juce::jlimit (box.getY(), box.getBottom(), cy);
+        const float d = std::sqrt (juce::square (nx - cx) + juce::square (ny - cy)) / (0.62f * W);
+        const float vignette = d < 0.65f ? 26.0f * d / 0.65f : (d < 1.0f ? 26.0f + 102.0f * (d - 0.65f) / 0.35f : 128.0f);
+        // The floor shade: alpha 0 at 0.6 H to 140 at the bottom.
+        const float floor = 140.0f * juce::jlimit (0.0f, 1.0f, (box.getY() - 0.6f * H) / (0.4f * H));
+        // The top fade: whether stepped in rows of two or one gradient, its alpha at row y is
+        // at least 1 - (y + 1) / 44 of its colour's.
+        const float fade = fadeAlpha * juce::jlimit (0.0f, 1.0f, 1.0f - (box.getBottom() + 2.0f) / 44.0f);
+        const float through = (1.0f - vignette / 255.0f) * (1.0f - floor / 255.0f) * (1.0f - fade);
+        return juce::jmin (1.0f, through + 0.02f);
     }
 
     /** The drift's glows and light band at a step, on a strip of W x H. */
@@ -508,10 +534,21 @@ void DevicePanel::renderBackdrop (juce::Graphics& g, int width, int height, floa
     const auto key = backdropKeyFor ((std::int64_t) std::llround (seconds * 15.0));
     if (dueGlow.isValid() && dueGlowKey == key && dueGlow.getWidth() == juce::jmax (1, (width + 3) / 4)
         && dueGlow.getHeight() == juce::jmax (1, (height + 3) / 4))
+    {
         std::swap (glowLayer, dueGlow);
+        // The layers swapped out differ from these only where the looks since the copy
+        // rendered: kept, the next look brings them up to date there instead of copying.
+        spareGlow = dueGlowCopied ? std::move (dueGlow) : juce::Image();
+        spareGlowBehind = dueGlowRendered;
+    }
     else
+    {
         makeGlowLayer (glowLayer, width, height, seconds, tint);
+        spareGlow = {};
+    }
     dueGlow = {};
+    dueGlowCopied = false;
+    dueGlowRendered.clear();
 
     if (plainGround)
     {
@@ -554,11 +591,12 @@ bool DevicePanel::composePictureBackdrop (int width, int height, const BackdropT
         return false;
     const float W = (float) width, H = (float) height;
     const auto groundColour = tint.tint (0xff050505u), fadeColour = tint.tint (0xff040404u);
-    const juce::String key = juce::String (tint.changeCount) + " " + juce::String (tint.strength) + " " + juce::String (tint.hue)
-                             + " " + juce::String (tint.saturation) + " " + groundColour.toString() + " " + fadeColour.toString()
-                             + " " + juce::String (backdropOriginY) + " " + juce::String (backdropOriginX) + " "
-                             + juce::String (backdropWidth) + " " + juce::String (width) + "x" + juce::String (height);
-    if (key != pictureKey || ! pictureGround.isValid())
+    // What the kept layers were made for, compared as numbers (a render at rest makes no text).
+    const PictureLayersKey key { (std::int64_t) tint.changeCount,
+                                 { tint.strength, tint.hue, tint.saturation, backdropOriginY, backdropOriginX, backdropWidth },
+                                 { groundColour.getARGB(), fadeColour.getARGB() },
+                                 { width, height } };
+    if (! (key == pictureKey) || ! pictureGround.isValid())
     {
         pictureGround = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         pictureSpans = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
@@ -761,6 +799,14 @@ void DevicePanel::layRestSquares (std::int64_t step)
         for (int tx = 0; tx < restTilesWide; ++tx)
             boxes.push_back (squareBoxAt (tx, ty, sw, sh, W / (float) sw, H / (float) sh));
     squareLights (moment.glows, moment.band, W, boxes, restTileLights);
+    // How much of the glows' light the layers over them let show, square by square (they
+    // never move).
+    const BackdropTint neutral;
+    const auto& tint = backdrop != nullptr ? *backdrop : neutral;
+    const float fadeAlpha = tint.tint (0xff040404u).getFloatAlpha();
+    restTileThrough.clear();
+    for (const auto& box : boxes)
+        restTileThrough.push_back (dimmedSquares ? lightThrough (box, W, H, fadeAlpha) : 1.0f);
 }
 
 juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
@@ -786,6 +832,7 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     {
         makeGlowLayer (dueGlow, width, height, (double) step / 15.0, tint);
         dueGlowKey = backdropKeyFor (step);
+        dueGlowCopied = false;
         layRestSquares (step);
         restDrawStep = step;
         asked.add (getLocalBounds());
@@ -800,9 +847,16 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     // Each square's light now against the light of the step it shows, which was kept when
     // it took that step.
     juce::RectangleList<int> render;   // quarter-size pixels
-    std::vector<int> looked, moved;
-    std::vector<juce::Rectangle<float>> boxes;
-    std::vector<SquareLight> lights, movedLights;
+    // Kept between looks (their room stays): a look makes no lists of its own.
+    auto& looked = restScratch.looked;
+    auto& moved = restScratch.moved;
+    auto& boxes = restScratch.boxes;
+    auto& lights = restScratch.lights;
+    auto& movedLights = restScratch.movedLights;
+    looked.clear();
+    moved.clear();
+    boxes.clear();
+    movedLights.clear();
     for (int ty = 0; ty < high; ++ty)
         for (int tx = 0; tx < wide; ++tx)
             if (const int n = ty * wide + tx; restTileSteps[(size_t) n] != step)
@@ -814,7 +868,8 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
     for (size_t i = 0; i < looked.size(); ++i)
     {
         const int n = looked[i];
-        if (! squareMoved (restTileLights[(size_t) n], lights[i], now.glows, toStripX, restTileLevels))
+        if (! squareMoved (restTileLights[(size_t) n], lights[i], now.glows, toStripX, restTileLevels,
+                           restTileThrough[(size_t) n]))
             continue;
         moved.push_back (n);
         movedLights.push_back (lights[i]);
@@ -858,8 +913,32 @@ juce::RectangleList<int> DevicePanel::repaintRestingDrift (double nowMs)
 
     // Only the moved squares (and their rings) are rendered again, over the last layers.
     if (&base != &dueGlow)
-        dueGlow = glowLayer.createCopy();
+    {
+        // The spare layers are the ones before the last paint's: only the areas rendered
+        // since are copied over, not the whole layer.
+        if (spareGlow.isValid() && spareGlow.getBounds() == glowLayer.getBounds()
+            && spareGlow.getFormat() == glowLayer.getFormat())
+        {
+            const juce::Image::BitmapData from (glowLayer, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData to (spareGlow, juce::Image::BitmapData::readWrite);
+            for (const auto& r : spareGlowBehind)
+            {
+                const auto area = r.getIntersection (glowLayer.getBounds());
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    std::memcpy (to.getPixelPointer (area.getX(), y), from.getPixelPointer (area.getX(), y),
+                                 (size_t) area.getWidth() * (size_t) from.pixelStride);
+            }
+            dueGlow = std::move (spareGlow);
+            spareGlow = {};
+        }
+        else
+            dueGlow = glowLayer.createCopy();
+        dueGlowCopied = true;
+        dueGlowRendered.clear();
+    }
     makeGlowLayerIn (dueGlow, width, height, (double) step / 15.0, tint, render);
+    if (dueGlowCopied)
+        dueGlowRendered.add (render);
     dueGlowKey = backdropKeyFor (step);
     for (size_t i = 0; i < moved.size(); ++i)
     {
