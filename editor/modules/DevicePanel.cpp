@@ -1,5 +1,5 @@
 // The module strip's order, geometry, hit tests, input and animation. Its painting is in
-// DevicePanelPaint.cpp.
+// DevicePanelPaint.cpp, DevicePanelBackdrop.cpp and DevicePanelRest.cpp.
 
 #include "editor/modules/DevicePanel.h"
 
