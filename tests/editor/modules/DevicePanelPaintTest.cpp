@@ -837,6 +837,51 @@ namespace
         }
         return (int) std::lround (255.0 * light + 5.0 * (1.0 - cover));
     }
+
+    /** The same picture drawn as the renderer draws it, fill by fill in 8-bit premultiplied
+        steps: each fill's level at the point is its gradient's, interpolated between the
+        stops' alpha bytes and cut down to a whole level, and each is laid over the levels
+        before it keeping (256 - its alpha) / 256 of them, cut down to a whole level again.
+        Each fill so loses most of a level against the exact design, and the glows lie up to
+        seven fills deep. */
+    int renderedLevel (float x, float y, float W, float H, float seconds)
+    {
+        struct Glow
+        {
+            float cx, cy, phaseA, phaseB, speed, size, alpha;
+        };
+        const Glow glows[]
+            = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+                { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+                { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
+        int light = 0, cover = 0;   // the white's level and the layer's alpha, both bytes
+        auto lay = [&] (int level, bool white)
+        {
+            light = (white ? level : 0) + ((light * (256 - level)) >> 8);
+            cover = level + ((cover * (256 - level)) >> 8);
+        };
+        for (const auto& g : glows)
+        {
+            const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
+            const double gx = (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W;
+            const double gy = (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H;
+            const double r = (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size;
+            const double k = 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o);
+            const double peak = std::round (k * g.alpha * 255.0), middle = std::round (peak * 0.45);
+            const double dx = (x - gx) / r, dy = (y - gy) / r;
+            if (dx * dx + dy * dy / (0.55 * 0.55) > 1.0)
+                continue;
+            const double t = std::sqrt (dx * dx + dy * dy);
+            const double level = t < 0.45 ? peak + (middle - peak) * t / 0.45 : middle * std::max (0.0, 1.0 - t) / 0.55;
+            lay ((int) std::floor (level), true);
+        }
+        const double band = (0.5 + 0.7 * std::sin (0.045 * seconds)) * W;
+        lay ((int) std::floor (15.0 * std::max (0.0, 1.0 - std::abs (x - band) / (0.25 * W))), true);
+        const double d = std::hypot (x - 0.5 * W, y - 0.5 * H) / (0.62 * W);
+        lay ((int) std::floor (d < 0.65 ? 26.0 * d / 0.65 : d < 1.0 ? 26.0 + 102.0 * (d - 0.65) / 0.35 : 128.0), false);
+        lay ((int) std::floor (140.0 * juce::jlimit (0.0, 1.0, (y - 0.6 * H) / (0.4 * H))), false);
+        return light + ((5 * (256 - cover)) >> 8);   // over the dark ground
+    }
 }
 
 TEST (DevicePanelPaint, TheDriftAtAMomentShowsItsDesignInTheGapsBetweenTheCards)
@@ -844,10 +889,12 @@ TEST (DevicePanelPaint, TheDriftAtAMomentShowsItsDesignInTheGapsBetweenTheCards)
     // The backdrop drawn at a fixed moment (the drift's time from the rig's clock), seen in
     // the gaps between the cards, where nothing lies over it: each named point as the
     // drift's design works it out there, at three moments with the glows elsewhere each
-    // time. The soft layers are laid at a quarter of the size in 8-bit premultiplied steps
-    // that round down: the strip comes out a little darker than the exact design (2 to 7
-    // levels at these points, the most where the light is brightest), never brighter by
-    // more than a level. A glow missing, moved or brighter shows beyond that. (At rest the
+    // time. The soft layers are laid fill by fill in 8-bit premultiplied steps that cut
+    // down: the strip comes out a little darker than the exact design (2 to 7 levels at
+    // these points, most of a level per fill laid there, the most where seven are), never
+    // brighter by more than a level; and within a level of the same fills worked out in
+    // those steps. A glow missing, moved, brighter or laid in another order shows beyond
+    // that. (At rest the
     // screen follows the same pictures a few levels behind; the resting tests above hold
     // it to them.)
     StripRig rig;
@@ -871,6 +918,8 @@ TEST (DevicePanelPaint, TheDriftAtAMomentShowsItsDesignInTheGapsBetweenTheCards)
             EXPECT_EQ (got.getBlue(), got.getGreen());
             EXPECT_LE (got.getGreen(), want + 1) << p.toString();
             EXPECT_GE (got.getGreen(), want - 8) << p.toString();
+            const int drawn = renderedLevel ((float) p.x + 0.5f, (float) p.y + 0.5f, W, H, (float) ((double) step / 15.0));
+            EXPECT_NEAR (got.getGreen(), drawn, 1) << p.toString();
             brightest = juce::jmax (brightest, want);
             darkest = juce::jmin (darkest, want);
         }
