@@ -160,8 +160,10 @@ public:
     /** Sets a live line's glow strokes to be made (on the stroke pool, unless
         glowStrokesOnPool is off) for the clip `g` has now. */
     void startGlowStrokes (juce::Graphics&, TraceStrokes&, const juce::Path& line);
-    /** The pool the strokes are made on. */
+    /** The pool the strokes are made on, made on first asking: its threads wake twice a
+        second each while it lives, so it is asked for only when there is work for it. */
     juce::ThreadPool& strokePoolOf();
+    bool hasStrokePool() const noexcept { return strokePool != nullptr; }
     /** A live line's points and those thinned for the focus glow's wide strokes. */
     static void focusTraceLine (const juce::Path& line, std::vector<juce::Point<float>>& points,
                                 std::vector<juce::Point<float>>& thin);

@@ -180,8 +180,10 @@ void EqDisplay::paint (juce::Graphics& g)
 
     p.beginPlotClip (g, f);
     p.updateBandCurves (f.bypassed);
-    // The pool makes the width glow's strands while the band areas are drawn.
-    widthPart.startWidthGlow (g, p.paintColumnX.data(), p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr);
+    // The pool makes the width glow's strands while the band areas are drawn; it is asked
+    // for (and so made) only when there are strands to make.
+    widthPart.startWidthGlow (g, p.paintColumnX.data(),
+                              [&p]() -> juce::ThreadPool* { return p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr; });
     p.publishSummedResponse (f);
     p.drawBandAreaLayer (g, f);
     p.drawResponseAndPhase (g, f);

@@ -453,11 +453,14 @@ void WidthDisplay::finishStrands()
     strandPool = nullptr;
 }
 
-void WidthDisplay::startWidthGlow (juce::Graphics& g, const float* columnX, juce::ThreadPool* pool)
+void WidthDisplay::startWidthGlow (juce::Graphics& g, const float* columnX, const PoolSource& poolSource)
 {
     finishStrands();
     layOutStrips (g, columnX);
-    if (pool == nullptr || stripCount == 0)
+    if (stripCount == 0 || ! poolSource)
+        return;
+    auto* pool = poolSource();
+    if (pool == nullptr)
         return;
     for (int part = 0; part < strandParts; ++part)
     {

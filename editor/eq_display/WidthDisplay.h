@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,15 @@ public:
     bool updateWidthDisplay (float step);
     /** Refreshes the analysis points, side shares and levels from the newest scope frames. */
     void analyseStereoWidth (float step);
+    /** Where the strands are made: a pool asked for only when there are strips to make
+        strands for (a pool is made on first asking, and its threads wake while it lives),
+        or nullptr to make them in the draw. */
+    using PoolSource = std::function<juce::ThreadPool*()>;
     /** Lays out the strips the next drawWidthGlow draws into `g` (its clip as the draw will
-        meet it) and, given a pool, starts their strands' lines and coverage there, so that
-        they are made while the layers under the glow are drawn. */
-    void startWidthGlow (juce::Graphics&, const float* columnX, juce::ThreadPool* pool);
+        meet it) and, when there are strips and `pool` gives a pool, starts their strands'
+        lines and coverage there, so that they are made while the layers under the glow are
+        drawn. */
+    void startWidthGlow (juce::Graphics&, const float* columnX, const PoolSource& pool);
     /** The global strip and the band strips; columnX: the 320 column positions. Draws what
         startWidthGlow laid out, or lays it out here where no start came first. */
     void drawWidthGlow (juce::Graphics&, const float* columnX);

@@ -1,5 +1,5 @@
 // The module strip's order, geometry, hit tests, input and animation. Its painting is in
-// DevicePanelPaint.cpp.
+// DevicePanelPaint.cpp, DevicePanelBackdrop.cpp and DevicePanelRest.cpp.
 
 #include "editor/modules/DevicePanel.h"
 
@@ -137,6 +137,9 @@ void DevicePanel::setRestingDrift (bool resting, double nowMs)
     restTileSteps.clear();
     restPending.clear();
     dueGlow = {};
+    spareGlow = {};
+    dueGlowCopied = false;
+    dueGlowRendered.clear();
     const int sw = juce::jmax (1, (getWidth() + 3) / 4), sh = juce::jmax (1, (getHeight() + 3) / 4);
     if (resting && glowLayer.isValid() && backgroundStep >= 0 && glowLayer.getWidth() == sw && glowLayer.getHeight() == sh)
         layRestSquares (backgroundStep);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -186,6 +187,10 @@ public:
         laid from them pixel by pixel (false: drawn through the renderer each time; tests
         compare the two). */
     bool keepPictureLayers = true;
+    /** At rest a square's change of light counts as much as shows through the vignette,
+        the floor shade and the top fade over it (false: as if nothing lay over the glows;
+        tests compare the two). */
+    bool dimmedSquares = true;
     /** Backdrop renders so far (each one a full render of the drifting background). */
     int backgroundRenders = 0;
 
@@ -252,14 +257,38 @@ private:
     juce::Image glowLayer;   // the backdrop's soft layers at a quarter of the size
     juce::Image glowFull;    // the same stretched to the backdrop's pixels
     juce::Image pictureGround, pictureSpans;   // over a picture: the ground, and the picture alone
-    juce::String pictureKey;                   // what the two were made for
+    struct PictureLayersKey
+    {
+        std::int64_t pictureChange = -1;
+        std::array<float, 6> look {};             // strength, hue, saturation, origin y and x, reference width
+        std::array<juce::uint32, 2> colours {};   // the ground and the fade colour
+        std::array<int, 2> size {};
+        bool operator== (const PictureLayersKey& o) const
+        {
+            return pictureChange == o.pictureChange && look == o.look && colours == o.colours && size == o.size;
+        }
+    };
+    PictureLayersKey pictureKey;             // what the two were made for
     std::int64_t backgroundStep = -1;        // the drift step the backdrop was last rendered for
     // At rest: the soft layers with the squares of the step due rendered again (kept for
     // the render that paints it), the step each square shows, the step painted and the
     // step last looked at.
     juce::Image dueGlow;
+    // Whether the due layers began as a copy of the backdrop's, and the areas rendered into
+    // them since; the backdrop's layers before the last swap, and where they lag behind.
+    bool dueGlowCopied = false;
+    juce::RectangleList<int> dueGlowRendered;
+    juce::Image spareGlow;
+    juce::RectangleList<int> spareGlowBehind;
     std::vector<std::int64_t> restTileSteps;
     std::vector<SquareLight> restTileLights;   // what each square's step shows there
+    std::vector<float> restTileThrough;        // the most of a change of light that shows in each square
+    struct RestScratch
+    {
+        std::vector<int> looked, moved;   // squares looked at, and those that moved
+        std::vector<juce::Rectangle<float>> boxes;
+        std::vector<SquareLight> lights, movedLights;
+    } restScratch;                             // a resting look's lists, their room kept
     juce::Point<int> restTilesSize;            // the strip size the squares were laid out for
     juce::RectangleList<int> restPending;      // the squares to render again at the backdrop's next render
     int restTilesWide = 0, restTilesHigh = 0;

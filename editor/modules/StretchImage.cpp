@@ -148,7 +148,10 @@ void upscaleBilinearIn (const juce::Image& from, juce::Image& to, juce::Rectangl
     // times the width writes whole eights).
     constexpr int pad = 8;
     const size_t plane = (size_t) aw + 2 * pad, rowSize = plane * 4;
-    stretched.resize ((size_t) (lastRow - firstRow + 1) * rowSize);
+    // Grown only: every number a call reads it writes first, so what a shorter call left
+    // beyond its rows needs no clearing (resizing down and up again zeroes the regrown part).
+    if (const size_t need = (size_t) (lastRow - firstRow + 1) * rowSize; stretched.size() < need)
+        stretched.resize (need);
 #if defined(__SSE2__)
     // Each column's two weights, four 16-bit lanes each (its left and its right pixel's
     // channels), so that a column is one multiply of its two pixels side by side.

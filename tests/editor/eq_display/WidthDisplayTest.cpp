@@ -447,7 +447,7 @@ TEST (WidthDisplay, StrandsLaidOutForOneClipAndDrawnUnderAnotherMatchStrandsMade
         {
             juce::Image other (juce::Image::RGB, d.getWidth(), d.getHeight(), true);
             juce::Graphics whole (other);
-            w.startWidthGlow (whole, columnX, pool);
+            w.startWidthGlow (whole, columnX, [pool] { return pool; });
         }
         juce::Graphics g (image);
         g.reduceClipRegion (130, 40, 300, 200);
@@ -459,4 +459,32 @@ TEST (WidthDisplay, StrandsLaidOutForOneClipAndDrawnUnderAnotherMatchStrandsMade
     EXPECT_GT (differingPixels (madeHere, backdrop), 1000);
     EXPECT_EQ (differingPixels (drawn (true, nullptr), madeHere), 0);
     EXPECT_EQ (differingPixels (drawn (true, &d.painter().strokePoolOf()), madeHere), 0);
+}
+
+// The stroke pool's threads wake while it lives, so it is made only when strokes are due: a
+// display with nothing to stroke (no width strip, no live line) paints without one, and the
+// first frame with a width strip makes it.
+TEST (WidthDisplay, StrokePoolIsMadeOnlyWhenThereAreStrandsToMake)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    double t = 1000.0;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        d.tick (t += 16.7);
+        editortest::renderEntire (d);
+    }
+    EXPECT_TRUE (d.widthDisplay().globalStrip.empty());
+    EXPECT_FALSE (d.painter().hasStrokePool());
+
+    widthScene (rig, false);
+    const auto s = noise (false, 5);
+    for (int i = 0; i < 30; ++i)
+    {
+        writeFrames (*rig.processor, rig.processor->widthScopeWritePos.load() + 7u, s.left, s.right);
+        d.tick (t += 16.7);
+    }
+    editortest::renderEntire (d);
+    EXPECT_FALSE (d.widthDisplay().globalStrip.empty());
+    EXPECT_TRUE (d.painter().hasStrokePool());
 }

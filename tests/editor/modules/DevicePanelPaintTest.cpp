@@ -219,6 +219,75 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
     }
 }
 
+namespace
+{
+    struct RestRun
+    {
+        double drawnShare = 0.0;   // of the strip, per step looked at
+        int mostLag = 0;           // the screen's largest lag behind the drift's true picture, in levels
+    };
+
+    /** A minute at rest: the screen built from the areas each step asks for, against the
+        step looked at drawn whole by a strip that never rested (every fifth step). */
+    RestRun minuteAtRest (BackdropTint& tint, bool dimmed)
+    {
+        StripRig rig ("11,12,0,15,1");
+        auto& s = rig.strip;
+        s.backdrop = &tint;
+        s.dimmedSquares = dimmed;
+        rig.clock.ms = 3000.0 * 1000.0 / 15.0 + 1.0;
+        auto screen = paintStrip (s).createCopy();
+        s.setRestingDrift (true, rig.clock.ms);
+        RestRun run;
+        double drawn = 0.0;
+        int looked = 0;
+        std::int64_t lastStep = s.shownStepAt (rig.clock.ms);
+        for (int i = 0; i < 60 * 15; ++i)
+        {
+            rig.clock.advance (1000.0 / 15.0);
+            const auto asked = s.repaintRestingDrift (rig.clock.ms);
+            if (! asked.isEmpty())
+                drawn += layAskedAreas (screen, paintStrip (s), asked);
+            const auto step = s.shownStepAt (rig.clock.ms);
+            if (step == lastStep)
+                continue;
+            lastStep = step;
+            if (++looked % 5 != 0)
+                continue;
+            StripRig truth ("11,12,0,15,1");
+            truth.strip.backdrop = &tint;
+            truth.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
+            run.mostLag = juce::jmax (run.mostLag, largestChange (screen, paintStrip (truth.strip)));
+        }
+        run.drawnShare = drawn / ((double) juce::jmax (looked, 1) * s.getWidth() * s.getHeight());
+        return run;
+    }
+}
+
+TEST (DevicePanelPaint, AtRestSquaresUnderTheShadesAreDrawnAgainOnlyWhenTheirChangeShowsThrough)
+{
+    // The vignette, the floor shade and the top fade lie over the glows and let only part
+    // of a change of their light show: a square there is drawn again once the change that
+    // shows reaches the levels a square elsewhere waits for. Over a minute at rest, plain
+    // and over a coloured backdrop, the screen keeps as close to the drift as when every
+    // square counted the glows' whole change, while less of the strip is drawn.
+    for (const float strength : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (juce::String ("strength ") + juce::String (strength));
+        BackdropTint tint;
+        tint.strength = strength;
+        tint.hue = 0.6f;
+        tint.saturation = 0.8f;
+        const auto whole = minuteAtRest (tint, false), dimmed = minuteAtRest (tint, true);
+        std::printf ("strength %.0f: %.1f %% of the strip drawn per look (%.1f %% counting the whole change), "
+                     "screen within %d levels (%d)\n",
+                     strength, 100.0 * dimmed.drawnShare, 100.0 * whole.drawnShare, dimmed.mostLag, whole.mostLag);
+        EXPECT_LT (dimmed.drawnShare, 0.85 * whole.drawnShare);
+        EXPECT_GT (dimmed.drawnShare, 0.0);
+        EXPECT_LE (dimmed.mostLag, juce::jmax (whole.mostLag + 1, DevicePanel::restTileLevels));
+    }
+}
+
 TEST (DevicePanelPaint, AtRestSquaresMovedOneUnderAnotherAreAskedForAsOneArea)
 {
     // The window clears, paints and copies each area asked for on its own: moved squares
@@ -717,4 +786,143 @@ TEST (DevicePanelPaint, AKeptShadeLaidOverTheGlowsGivesTheFillsOwnPixels)
         EXPECT_EQ (differing, 0) << c.smallW << " x " << c.smallH;
         EXPECT_GT (shaded, c.smallW * c.smallH / 4) << c.smallW << " x " << c.smallH;   // the shades did darken
     }
+}
+
+namespace
+{
+    /** The drift's picture at a point of the strip (W x H) at a time, worked out from its
+        design rather than drawn: over the dark ground, six soft glows (white, each a radial
+        fall of its alpha to 0.45 of it at 0.45 of its radius and to nothing at the radius,
+        inside an ellipse 0.55 of the radius high), the wandering light band, then the
+        vignette and the floor shade in black. The plain look (no backdrop colour), below
+        the top fade. */
+    int designedLevel (float x, float y, float W, float H, float seconds)
+    {
+        struct Glow
+        {
+            float cx, cy, phaseA, phaseB, speed, size, alpha;
+        };
+        const Glow glows[]
+            = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+                { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+                { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
+        double clear = 1.0;   // the share of the ground the light leaves showing
+        for (const auto& g : glows)
+        {
+            const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
+            const double gx = (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W;
+            const double gy = (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H;
+            const double r = (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size;
+            const double k = 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o);
+            const double peak = std::round (k * g.alpha * 255.0) / 255.0;
+            const double dx = (x - gx) / r, dy = (y - gy) / r;
+            if (dx * dx + dy * dy / (0.55 * 0.55) > 1.0)
+                continue;
+            const double t = std::sqrt (dx * dx + dy * dy);
+            const double alpha = t < 0.45 ? peak * (1.0 - t * 0.55 / 0.45) : peak * 0.45 * std::max (0.0, 1.0 - t) / 0.55;
+            clear *= 1.0 - alpha;
+        }
+        const double band = (0.5 + 0.7 * std::sin (0.045 * seconds)) * W;
+        clear *= 1.0 - 15.0 / 255.0 * std::max (0.0, 1.0 - std::abs (x - band) / (0.25 * W));
+        double light = 1.0 - clear;   // white, premultiplied
+        double cover = light;
+        // The vignette: 0 in the middle, 26 at 0.65 of 0.62 W, 128 from there out.
+        const double d = std::hypot (x - 0.5 * W, y - 0.5 * H) / (0.62 * W);
+        const double vignette = (d < 0.65 ? 26.0 * d / 0.65 : d < 1.0 ? 26.0 + 102.0 * (d - 0.65) / 0.35 : 128.0) / 255.0;
+        const double floor = 140.0 / 255.0 * juce::jlimit (0.0, 1.0, (y - 0.6 * H) / (0.4 * H));
+        for (const double shade : { vignette, floor })
+        {
+            light *= 1.0 - shade;
+            cover = shade + cover * (1.0 - shade);
+        }
+        return (int) std::lround (255.0 * light + 5.0 * (1.0 - cover));
+    }
+
+    /** The same picture drawn as the renderer draws it, fill by fill in 8-bit premultiplied
+        steps: each fill's level at the point is its gradient's, interpolated between the
+        stops' alpha bytes and cut down to a whole level, and each is laid over the levels
+        before it keeping (256 - its alpha) / 256 of them, cut down to a whole level again.
+        Each fill so loses most of a level against the exact design, and the glows lie up to
+        seven fills deep. */
+    int renderedLevel (float x, float y, float W, float H, float seconds)
+    {
+        struct Glow
+        {
+            float cx, cy, phaseA, phaseB, speed, size, alpha;
+        };
+        const Glow glows[]
+            = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+                { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+                { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
+        int light = 0, cover = 0;   // the white's level and the layer's alpha, both bytes
+        auto lay = [&] (int level, bool white)
+        {
+            light = (white ? level : 0) + ((light * (256 - level)) >> 8);
+            cover = level + ((cover * (256 - level)) >> 8);
+        };
+        for (const auto& g : glows)
+        {
+            const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
+            const double gx = (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W;
+            const double gy = (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H;
+            const double r = (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size;
+            const double k = 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o);
+            const double peak = std::round (k * g.alpha * 255.0), middle = std::round (peak * 0.45);
+            const double dx = (x - gx) / r, dy = (y - gy) / r;
+            if (dx * dx + dy * dy / (0.55 * 0.55) > 1.0)
+                continue;
+            const double t = std::sqrt (dx * dx + dy * dy);
+            const double level = t < 0.45 ? peak + (middle - peak) * t / 0.45 : middle * std::max (0.0, 1.0 - t) / 0.55;
+            lay ((int) std::floor (level), true);
+        }
+        const double band = (0.5 + 0.7 * std::sin (0.045 * seconds)) * W;
+        lay ((int) std::floor (15.0 * std::max (0.0, 1.0 - std::abs (x - band) / (0.25 * W))), true);
+        const double d = std::hypot (x - 0.5 * W, y - 0.5 * H) / (0.62 * W);
+        lay ((int) std::floor (d < 0.65 ? 26.0 * d / 0.65 : d < 1.0 ? 26.0 + 102.0 * (d - 0.65) / 0.35 : 128.0), false);
+        lay ((int) std::floor (140.0 * juce::jlimit (0.0, 1.0, (y - 0.6 * H) / (0.4 * H))), false);
+        return light + ((5 * (256 - cover)) >> 8);   // over the dark ground
+    }
+}
+
+TEST (DevicePanelPaint, TheDriftAtAMomentShowsItsDesignInTheGapsBetweenTheCards)
+{
+    // The backdrop drawn at a fixed moment (the drift's time from the rig's clock), seen in
+    // the gaps between the cards, where nothing lies over it: each named point as the
+    // drift's design works it out there, at three moments with the glows elsewhere each
+    // time. The soft layers are laid fill by fill in 8-bit premultiplied steps that cut
+    // down: the strip comes out a little darker than the exact design (2 to 7 levels at
+    // these points, most of a level per fill laid there, the most where seven are), never
+    // brighter by more than a level; and within a level of the same fills worked out in
+    // those steps. A glow missing, moved, brighter or laid in another order shows beyond
+    // that. (At rest the
+    // screen follows the same pictures a few levels behind; the resting tests above hold
+    // it to them.)
+    StripRig rig;
+    auto& s = rig.strip;
+    const float W = (float) s.getWidth(), H = (float) s.getHeight();
+    std::vector<juce::Point<int>> points;
+    for (int i = 1; i < 5; ++i)
+        for (const int y : { 60, 100, 140 })
+            points.push_back ({ juce::roundToInt (s.slotX (i)) - 5, y });
+    int brightest = 0, darkest = 255;
+    for (const std::int64_t step : { 3000, 3457, 4810 })
+    {
+        SCOPED_TRACE (juce::String ("step ") + juce::String (step));
+        rig.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
+        const auto image = paintStrip (s);
+        for (const auto& p : points)
+        {
+            const int want = designedLevel ((float) p.x + 0.5f, (float) p.y + 0.5f, W, H, (float) ((double) step / 15.0));
+            const auto got = image.getPixelAt (p.x, p.y);
+            EXPECT_EQ (got.getRed(), got.getGreen());   // the plain look is grey
+            EXPECT_EQ (got.getBlue(), got.getGreen());
+            EXPECT_LE (got.getGreen(), want + 1) << p.toString();
+            EXPECT_GE (got.getGreen(), want - 8) << p.toString();
+            const int drawn = renderedLevel ((float) p.x + 0.5f, (float) p.y + 0.5f, W, H, (float) ((double) step / 15.0));
+            EXPECT_NEAR (got.getGreen(), drawn, 1) << p.toString();
+            brightest = juce::jmax (brightest, want);
+            darkest = juce::jmin (darkest, want);
+        }
+    }
+    EXPECT_GT (brightest - darkest, 12);   // the points see the glows, not the ground alone
 }
