@@ -156,6 +156,13 @@ void EqDisplay::paint (juce::Graphics& g)
     auto f = p.frameValues (g);
     if (modelPart.is3DActive())
         scenePart.startFrame (g);   // the pool renders the terrain while the backdrop is drawn
+    else
+    {
+        // The pool draws the filled spectrum while the backdrop is drawn.
+        auto planned = f;
+        p.planPlot (planned);
+        p.startAnalyserShapes (g, planned);
+    }
     p.drawBackdrop (g, f);
     if (! p.clipToVisibleRegion (g, f))
         return;
