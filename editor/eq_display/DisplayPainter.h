@@ -91,6 +91,8 @@ public:
     void drawFocusGlow (juce::Graphics&, const PaintFrame&);
     void drawGrid (juce::Graphics&, const PaintFrame&);
     void drawModuleOverlays (juce::Graphics&);
+    /** The column positions (paintColumnX) for the frame's size and the curves' rate. */
+    void placeColumns (const PaintFrame&);
     void beginPlotClip (juce::Graphics&, const PaintFrame&);
     void updateBandCurves (bool bypassed);
     void publishSummedResponse (const PaintFrame&);

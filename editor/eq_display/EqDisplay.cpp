@@ -179,6 +179,15 @@ void EqDisplay::paint (juce::Graphics& g)
     p.startFocusGlow (f);       // the glow's pool renders the haze while the analyser is drawn
     p.drawLaneHighlight (g, f);
     p.drawAnalyserLayer (g, f.scale, f.upper.bottom, f.upperHeight, f.lower.top, f.plotBottom, f.lowerHeight, f.nyquist, f.focus);
+    // The pool makes the width glow's strands (laid out for the plot clip they are drawn
+    // under) while the focus glow, the grid and the band areas are drawn.
+    p.placeColumns (f);
+    p.updateBandCurves (f.bypassed);
+    {
+        juce::Graphics::ScopedSaveState plot (g);
+        g.reduceClipRegion (f.plotClip);
+        widthPart.startWidthGlow (g, p.paintColumnX.data(), p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr);
+    }
     p.drawFurtherTraces (g, f);
     p.drawLaneDivider (g, f);
     p.drawFocusGlow (g, f);
@@ -186,9 +195,6 @@ void EqDisplay::paint (juce::Graphics& g)
     p.drawModuleOverlays (g);
 
     p.beginPlotClip (g, f);
-    p.updateBandCurves (f.bypassed);
-    // The pool makes the width glow's strands while the band areas are drawn.
-    widthPart.startWidthGlow (g, p.paintColumnX.data(), p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr);
     p.publishSummedResponse (f);
     p.drawBandAreaLayer (g, f);
     p.drawResponseAndPhase (g, f);
