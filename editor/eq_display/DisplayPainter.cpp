@@ -30,6 +30,12 @@ DisplayPainter::DisplayPainter (DisplayContext& d)
 {
 }
 
+DisplayPainter::~DisplayPainter()
+{
+    // Shapes still on the pool are drawn before the layer they draw into goes.
+    finishAnalyserShapes();
+}
+
 // --- Timer, hashes and rules ----------------------------------------------------------------
 
 DisplayPainter::PaintTimer::PaintTimer (double& a, double (*c)()) noexcept

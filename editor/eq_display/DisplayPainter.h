@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "editor/eq_display/BandCurves.h"
+#include "editor/eq_display/ClaimedJob.h"
 #include "editor/eq_display/DirectRaster.h"
 #include "editor/eq_display/DisplayModel.h"
 #include "editor/eq_display/TraceStrokes.h"
@@ -33,6 +34,7 @@ public:
     static constexpr int columns = BandCurveTables::columns;
 
     explicit DisplayPainter (DisplayContext&);
+    ~DisplayPainter();
 
     // --- One paint -------------------------------------------------------------------------
     /** Adds the paint's duration (capped at 100 ms) into the moving average on leaving
@@ -89,6 +91,8 @@ public:
     void drawFocusGlow (juce::Graphics&, const PaintFrame&);
     void drawGrid (juce::Graphics&, const PaintFrame&);
     void drawModuleOverlays (juce::Graphics&);
+    /** The column positions (paintColumnX) for the frame's size and the curves' rate. */
+    void placeColumns (const PaintFrame&);
     void beginPlotClip (juce::Graphics&, const PaintFrame&);
     void updateBandCurves (bool bypassed);
     void publishSummedResponse (const PaintFrame&);
@@ -170,13 +174,41 @@ public:
     /** Returns once the strokes are made (here, where no pool thread had begun them). */
     void finishGlowStrokes (TraceStrokes&);
     void drawGlowLine (juce::Graphics&, const TraceStrokes&, juce::Colour, float bottom, float opacity) const;
+    /** Where each column of the filled spectrum starts, for one lane's drawing. */
+    struct SpectrumColumn
+    {
+        bool active = false;
+        float base = 0.0f, d = 0.0f, decay = 0.0f;
+        int startRow = 0;
+    };
+    /** One lane's working rows and columns for its filled spectrum. */
+    struct SpectrumScratch
+    {
+        std::vector<float> traceY, rowFade;
+        std::vector<SpectrumColumn> columns;
+    };
     void drawSpectrumImage (SpectrumPaintArgs&, const float* levels, float top, float bottom, float height,
                             juce::Colour, float opacity);
+    /** The same into `data`, the pixels of args.image the caller holds open, with a lane's
+        own scratch: two lanes over rows apart may be drawn at once on two threads. */
+    void drawSpectrumImage (SpectrumPaintArgs&, juce::Image::BitmapData& data, SpectrumScratch&, const float* levels, float top,
+                            float bottom, float height, juce::Colour, float opacity) const;
     struct SpectrumRaster;
     /** Fills four neighbouring columns at a time where the layer allows; the first column
         left over. */
-    int fillSpectrumFourColumns (SpectrumPaintArgs&, const SpectrumRaster&);
-    void fillSpectrumColumns (SpectrumPaintArgs&, const SpectrumRaster&, int firstColumn);
+    static int fillSpectrumFourColumns (SpectrumPaintArgs&, const SpectrumRaster&);
+    static void fillSpectrumColumns (SpectrumPaintArgs&, const SpectrumRaster&, int firstColumn);
+
+    /** Draws this paint's filled spectrum into the analyser layer on the stroke pool (unless
+        spectrumShapesOnPool is off), so that it is made while the backdrop is drawn; the
+        arguments are those drawAnalyserLayer will get, `g` has the clip the paint starts
+        with. drawAnalyserLayer takes the shapes only where it meets the same arguments
+        and clip, and draws them itself otherwise. */
+    void startAnalyserShapes (juce::Graphics&, const PaintFrame&);
+    /** Returns once the shapes begun are drawn (on the pool, or here where no pool thread
+        had begun them; call before the pool goes), leaving in analyserDrawn the part of the
+        layer they drew; true when they drew anything. */
+    bool finishAnalyserShapes();
     static void noteSpectrumColumn (SpectrumPaintArgs&, const SpectrumRaster&, int column, int firstRow, int lastRow);
     void drawMinusInfLabel (juce::Graphics&, float x, float y) const;
     void drawSaturationAura (juce::Graphics&, int band, float x, float y, float nodeRadius, float opacity) const;
@@ -261,6 +293,9 @@ public:
     FillCoverage upperPeakFill, lowerPeakFill;
     /** Makes the glow strokes on the paint's own thread when false (tests compare the two). */
     bool glowStrokesOnPool = true;
+    /** Draws the filled spectrum on the paint's own thread, in drawAnalyserLayer, when false
+        (tests compare the two). */
+    bool spectrumShapesOnPool = true;
     /** The live path's points, and those thinned for the focus band's wide strokes. */
     std::vector<juce::Point<float>> focusTracePoints, focusThinPoints;
     bool liveTraceDrawn = false;
@@ -300,17 +335,64 @@ private:
     DisplayCurves& curves;
     const DisplayAnalyser& analyser;
     const InteractionAnimation& animation;
-    std::vector<float> traceYScratch, rowFadeScratch;
-    /** Where each column of the filled spectrum starts, for one lane's drawing. */
-    struct SpectrumColumn
-    {
-        bool active = false;
-        float base = 0.0f, d = 0.0f, decay = 0.0f;
-        int startRow = 0;
-    };
-    std::vector<SpectrumColumn> spectrumColumns;
     /** The peak fills' colour table, kept from frame to frame. */
     mutable directraster::GradientScratch gradientScratch;
+    /** What a paint's filled spectrum is drawn from: drawAnalyserLayer's arguments, the
+        clip bounds it meets, and the lanes and main alpha they give. */
+    struct AnalyserPlan
+    {
+        float scale = 0.0f, upperBottom = 0.0f, upperHeight = 0.0f, lowerTop = 0.0f, plotBottom = 0.0f, lowerHeight = 0.0f;
+        double nyquist = 0.0;
+        float focus = 0.0f;
+        juce::Rectangle<int> clip;
+        bool visible = false, lowerOn = false, mainOn = false;
+        float mainAlpha = 1.0f;
+
+        bool sameAs (const AnalyserPlan&) const noexcept;
+    };
+    AnalyserPlan planAnalyser (juce::Rectangle<int> clip, float scale, float upperBottom, float upperHeight, float lowerTop,
+                               float plotBottom, float lowerHeight, double nyquist, float focus) const;
+    /** Sizes the layer, clears what the last frame drew and sets the lanes' shapes up for
+        `plan`, starting them on the pool when `onPool`. */
+    void beginAnalyserShapes (const AnalyserPlan&, bool onPool);
+
+    /** One lane's filled spectrum as a piece of the paint's work on the stroke pool; where
+        its rows meet the other lane's, that one is drawn after it in the same job. */
+    class SpectrumShapes : public ClaimedJob
+    {
+    public:
+        SpectrumShapes()
+            : ClaimedJob ("spectrum shapes")
+        {
+        }
+        const DisplayPainter* painter = nullptr;
+        SpectrumPaintArgs args;
+        juce::Image::BitmapData* data = nullptr;
+        const float* levels = nullptr;
+        float top = 0.0f, bottom = 0.0f, height = 0.0f, opacity = 0.0f;
+        juce::Colour colour;
+        SpectrumScratch scratch;
+        SpectrumShapes* then = nullptr;
+        /** Drawn this paint, by its own job (`queued` on the pool, else by the paint) or
+            after the other lane. */
+        bool wanted = false, ownJob = false, queued = false;
+
+        /** Draws this lane (and the one after it) on the calling thread. */
+        void draw();
+
+    protected:
+        void work() override { draw(); }
+    };
+    /** The lower lane's shapes, then the main lane's. */
+    std::array<SpectrumShapes, 2> spectrumShapes;
+    /** The analyser layer's pixels, held open while the shapes are drawn. */
+    std::unique_ptr<juce::Image::BitmapData> spectrumPixels;
+    AnalyserPlan shapesPlan;
+    bool shapesBegun = false;
+    /** The paint (paintCount) the shapes were begun in. */
+    std::int32_t shapesPaint = -1;
+    /** The scratch of shapes drawn straight into a layer (drawSpectrumImage). */
+    SpectrumScratch paintScratch;
     /** The strokes started on the pool and not yet finished. */
     std::vector<TraceStrokes*> strokesOnPool;
     /** Declared after the strokes: the pool's threads stop before the jobs go. */

@@ -62,6 +62,9 @@ namespace
 
     juce::Colour opaque (juce::uint32 argb) { return juce::Colour (argb | 0xff000000u); }
 
+    /** The lower lane's analyser alpha (the main lane's fades with the focus). */
+    constexpr float lowerLaneAlpha = 0.9f;
+
     /** The filled spectrum's colour, as fractions. */
     struct LayerShade
     {
@@ -351,10 +354,22 @@ struct DisplayPainter::SpectrumRaster
     float s, rowDecay;
     juce::Colour colour;
     juce::Image::BitmapData& data;
+    const SpectrumColumn* columns;
+    const float* rowFade;
 };
 
 void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* levels, float top, float bottom, float height,
                                         juce::Colour colour, float opacity)
+{
+    if (args.image == nullptr || ! args.image->isValid() || opacity <= 0.003f)
+        return;
+    juce::Image::BitmapData data (*args.image, juce::Image::BitmapData::readWrite);
+    drawSpectrumImage (args, data, paintScratch, levels, top, bottom, height, colour, opacity);
+}
+
+void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, juce::Image::BitmapData& data, SpectrumScratch& scratch,
+                                        const float* levels, float top, float bottom, float height, juce::Colour colour,
+                                        float opacity) const
 {
     if (args.image == nullptr || ! args.image->isValid() || opacity <= 0.003f)
         return;
@@ -374,37 +389,40 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
 
     const int reach = std::max (args.nearDistance, args.farDistance);
     const int from = c0 - reach, count = c1 - c0 + 1 + 2 * reach;
-    traceYScratch.resize (std::max (traceYScratch.size(), (size_t) count));
+    auto& traceY = scratch.traceY;
+    traceY.resize (std::max (traceY.size(), (size_t) count));
     for (int k = 0; k < count; ++k)
     {
         const float x = ((float) (from + k) + 0.5f) / s;
-        traceYScratch[(size_t) k] = bottom - analyser.spectrumLevel01 (x, analyser.spectrumAt (levels, x, args.nyquist)) * height * 0.9f;
+        traceY[(size_t) k] = bottom - analyser.spectrumLevel01 (x, analyser.spectrumAt (levels, x, args.nyquist)) * height * 0.9f;
     }
-    rowFadeScratch.resize (std::max (rowFadeScratch.size(), (size_t) args.rows));
+    auto& rowFade = scratch.rowFade;
+    rowFade.resize (std::max (rowFade.size(), (size_t) args.rows));
     for (int i = rTop; i <= rBottom; ++i)
-        rowFadeScratch[(size_t) i] = juce::jlimit (0.0f, 1.0f, (bottom - ((float) i + 0.5f) / s) / 14.0f);
+        rowFade[(size_t) i] = juce::jlimit (0.0f, 1.0f, (bottom - ((float) i + 0.5f) / s) / 14.0f);
 
     const float D = std::max (0.36f * height, 30.0f);
     const float rowDecay = std::exp (-1.0f / (s * D));
     auto& image = *args.image;
     const int iw = image.getWidth(), ih = image.getHeight();
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
     // Each column's start: the row under the trace it starts at, its strength and the
     // distance and decay there.
     const int numColumns = c1 - c0 + 1;
-    spectrumColumns.resize (std::max (spectrumColumns.size(), (size_t) numColumns));
+    auto& starts = scratch.columns;
+    starts.resize (std::max (starts.size(), (size_t) numColumns));
     for (int c = c0; c <= c1; ++c)
     {
-        auto& col = spectrumColumns[(size_t) (c - c0)];
+        auto& col = starts[(size_t) (c - c0)];
         const int k = c - from;
-        const float y = traceYScratch[(size_t) k];
+        const float y = traceY[(size_t) k];
         const float x = ((float) c + 0.5f) / s;
         col.active = y < bottom - 1.0f && model.xToFrequency (x) < (float) args.nyquist;
         if (! col.active)
             continue;
-        const float mean = (traceYScratch[(size_t) (k - args.nearDistance)] + traceYScratch[(size_t) (k + args.nearDistance)]
-                            + traceYScratch[(size_t) (k - args.farDistance)] + traceYScratch[(size_t) (k + args.farDistance)]) * 0.25f;
+        const float mean = (traceY[(size_t) (k - args.nearDistance)] + traceY[(size_t) (k + args.nearDistance)]
+                            + traceY[(size_t) (k - args.farDistance)] + traceY[(size_t) (k + args.farDistance)])
+                           * 0.25f;
         const float h = juce::jlimit (0.84f, 1.12f, 0.97f + 0.012f * (mean - y));
         col.base = 0.3f * opacity * h;
         col.startRow = std::max ((int) std::floor ((y - 1.0f) * s), rTop);
@@ -412,7 +430,9 @@ void DisplayPainter::drawSpectrumImage (SpectrumPaintArgs& args, const float* le
         col.decay = std::exp (-std::max (col.d, 0.0f) / D);
     }
 
-    const SpectrumRaster raster { c0, c1, rTop, rBottom, block, iw, ih, s, rowDecay, colour, data };
+    const SpectrumRaster raster {
+        c0, c1, rTop, rBottom, block, iw, ih, s, rowDecay, colour, data, starts.data(), rowFade.data()
+    };
     fillSpectrumColumns (args, raster, fillSpectrumFourColumns (args, raster));
 }
 
@@ -535,14 +555,13 @@ int DisplayPainter::fillSpectrumFourColumns (SpectrumPaintArgs& args, const Spec
         const float step = 1.0f / s;
 #if TAVI_PIXELBLEND_AVX2
         if (pixelblend::hasAvx2())
-            c = fillSpectrumEightColumns (spectrumColumns.data(), c0, c, c1, iw, rBottom, step, rowDecay, rowFadeScratch.data(),
-                                          shade.red, shade.green, shade.blue, data,
-                                          [&] (int column, int firstRow, int lastRow)
-                                          { noteSpectrumColumn (args, raster, column, firstRow, lastRow); });
+            c = fillSpectrumEightColumns (
+                raster.columns, c0, c, c1, iw, rBottom, step, rowDecay, raster.rowFade, shade.red, shade.green, shade.blue, data,
+                [&] (int column, int firstRow, int lastRow) { noteSpectrumColumn (args, raster, column, firstRow, lastRow); });
 #endif
         for (; c + 3 <= c1 && (c + 3) < iw; c += 4)
         {
-            const auto* col = &spectrumColumns[(size_t) (c - c0)];
+            const auto* col = raster.columns + (c - c0);
             if (! (col[0].active || col[1].active || col[2].active || col[3].active))
                 continue;
             int groupStart = rBottom + 1;
@@ -573,7 +592,7 @@ int DisplayPainter::fillSpectrumFourColumns (SpectrumPaintArgs& args, const Spec
                 __m128 a = _mm_or_ps (_mm_and_ps (near, aNear), _mm_andnot_ps (near, aFar));
                 const __m128 decaying = _mm_andnot_ps (near, started);
                 decay = _mm_or_ps (_mm_and_ps (decaying, _mm_mul_ps (decay, decayStep)), _mm_andnot_ps (decaying, decay));
-                a = _mm_mul_ps (a, _mm_set1_ps (rowFadeScratch[(size_t) row]));
+                a = _mm_mul_ps (a, _mm_set1_ps (raster.rowFade[row]));
                 const __m128 writes = _mm_and_ps (started, _mm_cmpgt_ps (a, _mm_set1_ps (0.004f)));
                 d = _mm_or_ps (_mm_and_ps (started, _mm_add_ps (d, rowStep)), _mm_andnot_ps (started, d));
                 const int mask = _mm_movemask_ps (writes);
@@ -620,7 +639,7 @@ void DisplayPainter::fillSpectrumColumns (SpectrumPaintArgs& args, const Spectru
     const int iw = raster.iw, ih = raster.ih;
     for (; c <= c1; ++c)
     {
-        const auto& col = spectrumColumns[(size_t) (c - c0)];
+        const auto& col = raster.columns[c - c0];
         if (! col.active)
             continue;
         const float base = col.base;
@@ -640,7 +659,7 @@ void DisplayPainter::fillSpectrumColumns (SpectrumPaintArgs& args, const Spectru
                 a = (0.02f + 0.98f * std::min (decay, 1.0f)) * base;
                 decay *= rowDecay;
             }
-            a *= rowFadeScratch[(size_t) row];
+            a *= raster.rowFade[row];
             if (a <= 0.004f)
                 continue;
             if (firstRow < 0)
@@ -665,23 +684,72 @@ void DisplayPainter::fillSpectrumColumns (SpectrumPaintArgs& args, const Spectru
     }
 }
 
-void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float upperBottom, float upperHeight, float lowerTop,
-                                        float plotBottom, float lowerHeight, double nyquist, float focus)
+bool DisplayPainter::AnalyserPlan::sameAs (const AnalyserPlan& o) const noexcept
 {
-    trace ("analyser");
-    const float width = (float) model.getWidth();
-    // 1. Trace range and visibility
-    const auto clip = g.getClipBounds();
-    const TracePaintArgs traceArgs { width, (float) clip.getX() - 14.0f, (float) clip.getRight() + 14.0f, nyquist };
-    const bool visible = (float) clip.getBottom() >= upperHeight * 0.1f + PlotArea::topEdge - 14.0f;
+    return scale == o.scale && upperBottom == o.upperBottom && upperHeight == o.upperHeight && lowerTop == o.lowerTop
+           && plotBottom == o.plotBottom && lowerHeight == o.lowerHeight && nyquist == o.nyquist && focus == o.focus
+           && clip == o.clip && visible == o.visible && lowerOn == o.lowerOn && mainOn == o.mainOn && mainAlpha == o.mainAlpha;
+}
+
+DisplayPainter::AnalyserPlan DisplayPainter::planAnalyser (juce::Rectangle<int> clip, float scale, float upperBottom,
+                                                           float upperHeight, float lowerTop, float plotBottom, float lowerHeight,
+                                                           double nyquist, float focus) const
+{
+    AnalyserPlan plan;
+    plan.scale = scale;
+    plan.upperBottom = upperBottom;
+    plan.upperHeight = upperHeight;
+    plan.lowerTop = lowerTop;
+    plan.plotBottom = plotBottom;
+    plan.lowerHeight = lowerHeight;
+    plan.nyquist = nyquist;
+    plan.focus = focus;
+    plan.clip = clip;
+    plan.visible = (float) clip.getBottom() >= upperHeight * 0.1f + PlotArea::topEdge - 14.0f;
+    plan.lowerOn
+        = plan.visible && analyser.analyzerOn && model.hasTwoLanes() && (! analyser.laneSilent[1] || analyser.peakActive[1]);
+    plan.mainOn = plan.visible && analyser.analyzerOn && (! analyser.laneSilent[0] || analyser.peakActive[0]);
+    plan.mainAlpha = 1.0f - 0.82f * focus;
+    return plan;
+}
+
+void DisplayPainter::startAnalyserShapes (juce::Graphics& g, const PaintFrame& f)
+{
+    finishAnalyserShapes();
+    juce::Rectangle<int> clip;
+    {
+        // The clip drawAnalyserLayer will meet.
+        juce::Graphics::ScopedSaveState keep (g);
+        if (! clipToVisibleRegion (g, f))
+            return;
+        clip = g.getClipBounds();
+    }
+    beginAnalyserShapes (
+        planAnalyser (clip, f.scale, f.upper.bottom, f.upperHeight, f.lower.top, f.plotBottom, f.lowerHeight, f.nyquist, f.focus),
+        spectrumShapesOnPool);
+}
+
+void DisplayPainter::beginAnalyserShapes (const AnalyserPlan& plan, bool onPool)
+{
+    shapesPlan = plan;
+    shapesBegun = true;
+    shapesPaint = paintCount;
+    for (auto& lane : spectrumShapes)
+    {
+        lane.wanted = lane.ownJob = lane.queued = false;
+        lane.then = nullptr;
+    }
 
     // 2. Layer image
+    const float width = (float) model.getWidth(), scale = plan.scale;
     const int iw = std::max (1, juce::roundToInt (scale * width)), ih = std::max (1, juce::roundToInt (scale * (float) model.getHeight()));
     if (analyserLayer.getWidth() != iw || analyserLayer.getHeight() != ih)
     {
         analyserLayer = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
         analyserDrawn = {};
     }
+    if (! (plan.lowerOn || plan.mainOn))
+        return;
 
     // 3. Subsampling
     const int s = analyserBlock (scale);
@@ -696,14 +764,131 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     args.dirty = display.component.getLocalBounds().toFloat();
     args.nearDistance = std::max (1, juce::roundToInt (e * 2.0f));
     args.farDistance = std::max (2, juce::roundToInt (e * 4.0f));
-    args.nyquist = nyquist;
+    args.nyquist = plan.nyquist;
     args.minX = iw;
     args.minY = ih;
 
-    // 4.-5. Lanes and alphas
-    const bool lowerOn = visible && analyser.analyzerOn && model.hasTwoLanes() && (! analyser.laneSilent[1] || analyser.peakActive[1]);
-    const bool mainOn = visible && analyser.analyzerOn && (! analyser.laneSilent[0] || analyser.peakActive[0]);
-    const float am = 1.0f - 0.82f * focus, al = 0.9f;
+    // 6. Clear exactly what the last frame drew.
+    const auto stale = analyserDrawn.getIntersection (analyserLayer.getBounds());
+    if (! stale.isEmpty())
+    {
+        // Row by row: Image::clear makes a context and fills through its clip.
+        const juce::Image::BitmapData data (analyserLayer, stale.getX(), stale.getY(), stale.getWidth(), stale.getHeight(),
+                                            juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < data.height; ++y)
+            std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
+    }
+    analyserDrawn = {};
+    analyserMainAlpha = plan.mainAlpha;
+
+    // 7. Shapes: the lower lane's first. The pixels are opened here, once: the lanes' jobs
+    // share them.
+    spectrumPixels = std::make_unique<juce::Image::BitmapData> (analyserLayer, juce::Image::BitmapData::readWrite);
+    auto& lower = spectrumShapes[0];
+    auto& main = spectrumShapes[1];
+    auto setUp =
+        [&] (SpectrumShapes& lane, bool on, int level, float top, float bottom, float height, juce::Colour colour, float opacity)
+    {
+        lane.painter = this;
+        lane.args = args;
+        lane.data = spectrumPixels.get();
+        lane.levels = analyser.levelDb[(size_t) level].data();
+        lane.top = top;
+        lane.bottom = bottom;
+        lane.height = height;
+        lane.colour = colour;
+        lane.opacity = opacity;
+        lane.wanted = lane.ownJob = on;
+    };
+    setUp (lower, plan.lowerOn, 1, plan.lowerTop, plan.plotBottom, plan.lowerHeight, opaque (model.analyzerColourDim()),
+           lowerLaneAlpha);
+    setUp (main, plan.mainOn, 0, PlotArea::topEdge, plan.upperBottom, plan.upperHeight, opaque (model.analyzerColour()),
+           plan.mainAlpha);
+    if (plan.lowerOn && plan.mainOn)
+    {
+        // The rows each lane may fill (as drawSpectrumImage bounds them, widened by one):
+        // lanes that could meet are drawn one after the other in one job.
+        const float cells = scale / (float) s;
+        auto rowsOf = [&] (float top, float bottom)
+        { return juce::Range<int> ((int) std::floor (top * cells) - 2, (int) std::floor (bottom * cells) + 2); };
+        if (rowsOf (lower.top, lower.bottom).intersects (rowsOf (main.top, main.bottom)))
+        {
+            lower.then = &main;
+            main.ownJob = false;
+        }
+    }
+    if (onPool)
+        for (auto& lane : spectrumShapes)
+            if (lane.ownJob)
+            {
+                lane.start (strokePoolOf());
+                lane.queued = true;
+            }
+}
+
+void DisplayPainter::SpectrumShapes::draw()
+{
+    for (auto* lane = this; lane != nullptr; lane = lane->then)
+        painter->drawSpectrumImage (lane->args, *lane->data, lane->scratch, lane->levels, lane->top, lane->bottom, lane->height,
+                                    lane->colour, lane->opacity);
+}
+
+bool DisplayPainter::finishAnalyserShapes()
+{
+    if (! shapesBegun)
+        return false;
+    shapesBegun = false;
+    for (auto& lane : spectrumShapes)
+    {
+        if (lane.ownJob)
+        {
+            if (lane.queued)
+                lane.finish (*strokePool);
+            else
+                lane.draw();
+        }
+        lane.ownJob = lane.queued = false;
+    }
+    spectrumPixels.reset();
+
+    // 8. Changed part
+    bool drew = false;
+    int minX = analyserLayer.getWidth(), minY = analyserLayer.getHeight(), maxX = -1, maxY = -1;
+    for (const auto& lane : spectrumShapes)
+        if (lane.wanted && lane.args.drew)
+        {
+            drew = true;
+            minX = std::min (minX, lane.args.minX);
+            minY = std::min (minY, lane.args.minY);
+            maxX = std::max (maxX, lane.args.maxX);
+            maxY = std::max (maxY, lane.args.maxY);
+        }
+    if (! (drew && maxX >= minX && maxY >= minY))
+        return false;
+    analyserDrawn
+        = juce::Rectangle<int> (minX, minY, maxX - minX + 1, maxY - minY + 1).getIntersection (analyserLayer.getBounds());
+    return true;
+}
+
+void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float upperBottom, float upperHeight, float lowerTop,
+                                        float plotBottom, float lowerHeight, double nyquist, float focus)
+{
+    trace ("analyser");
+    const float width = (float) model.getWidth();
+    // 1. Trace range and visibility
+    const auto clip = g.getClipBounds();
+    const TracePaintArgs traceArgs { width, (float) clip.getX() - 14.0f, (float) clip.getRight() + 14.0f, nyquist };
+
+    // 2.-5. Layer, lanes and alphas; the shapes begun at the paint's start are taken where
+    // they were planned for these arguments and this clip, and begun here otherwise.
+    const auto plan = planAnalyser (clip, scale, upperBottom, upperHeight, lowerTop, plotBottom, lowerHeight, nyquist, focus);
+    if (! (shapesBegun && shapesPaint == paintCount && shapesPlan.sameAs (plan)))
+    {
+        finishAnalyserShapes();
+        beginAnalyserShapes (plan, false);
+    }
+    const bool lowerOn = plan.lowerOn, mainOn = plan.mainOn;
+    const float am = plan.mainAlpha, al = lowerLaneAlpha;
 
     // The live lines first: their glow strokes are made on the pool while the shapes are
     // drawn.
@@ -735,43 +920,20 @@ void DisplayPainter::drawAnalyserLayer (juce::Graphics& g, float scale, float up
     if (mainOn)
         upperPeakMade = startPeakFill (g, traceArgs, upperPeakFill, analyser.peakDb[0].data(), upperBottom, upperHeight);
 
-    if (lowerOn || mainOn)
+    // 6.-8. The shapes drawn, and their part of the layer composited.
+    if (finishAnalyserShapes())
     {
-        // 6. Clear exactly what the last frame drew.
-        const auto stale = analyserDrawn.getIntersection (analyserLayer.getBounds());
-        if (! stale.isEmpty())
+        g.setOpacity (1.0f);
+        if (scale == 1.0f)
         {
-            // Row by row: Image::clear makes a context and fills through its clip.
-            const juce::Image::BitmapData data (analyserLayer, stale.getX(), stale.getY(), stale.getWidth(), stale.getHeight(),
-                                                juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < data.height; ++y)
-                std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
+            if (! directraster::blendImage (g, analyserLayer, analyserDrawn))
+                g.drawImageAt (analyserLayer.getClippedImage (analyserDrawn), analyserDrawn.getX(), analyserDrawn.getY());
         }
-        analyserDrawn = {};
-        analyserMainAlpha = am;
-
-        // 7. Shapes
-        if (lowerOn)
-            drawSpectrumImage (args, analyser.levelDb[1].data(), lowerTop, plotBottom, lowerHeight, opaque (model.analyzerColourDim()), al);
-        if (mainOn)
-            drawSpectrumImage (args, analyser.levelDb[0].data(), PlotArea::topEdge, upperBottom, upperHeight,
-                               opaque (model.analyzerColour()), am);
-
-        // 8. Changed part
-        if (args.drew && args.maxX >= args.minX && args.maxY >= args.minY)
-        {
-            analyserDrawn = juce::Rectangle<int> (args.minX, args.minY, args.maxX - args.minX + 1, args.maxY - args.minY + 1)
-                                .getIntersection (analyserLayer.getBounds());
-            g.setOpacity (1.0f);
-            if (scale == 1.0f)
-            {
-                if (! directraster::blendImage (g, analyserLayer, analyserDrawn))
-                    g.drawImageAt (analyserLayer.getClippedImage (analyserDrawn), analyserDrawn.getX(), analyserDrawn.getY());
-            }
-            else
-                g.drawImageTransformed (analyserLayer.getClippedImage (analyserDrawn), juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
-                                                  .scaled (1.0f / scale));
-        }
+        else
+            g.drawImageTransformed (
+                analyserLayer.getClippedImage (analyserDrawn),
+                juce::AffineTransform::translation ((float) analyserDrawn.getX(), (float) analyserDrawn.getY())
+                    .scaled (1.0f / scale));
     }
 
     // 9. Lower lane traces

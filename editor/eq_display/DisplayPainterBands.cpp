@@ -50,14 +50,19 @@ namespace
 
 // --- Steps of the paint -------------------------------------------------------------------
 
-void DisplayPainter::beginPlotClip (juce::Graphics& g, const PaintFrame& f)
+void DisplayPainter::placeColumns (const PaintFrame& f)
 {
-    // The plot clip holds until endPlotClip; the column positions follow the rate.
-    g.saveState();
-    g.reduceClipRegion (f.plotClip);
+    // The column positions, and the curves' tables following the rate.
     curves.setCurveSampleRate (f.rate);
     for (int k = 0; k < columns; ++k)
         paintColumnX[(size_t) k] = model.frequencyToX (curves.columnFreq[(size_t) k]);
+}
+
+void DisplayPainter::beginPlotClip (juce::Graphics& g, const PaintFrame& f)
+{
+    // The plot clip holds until endPlotClip.
+    g.saveState();
+    g.reduceClipRegion (f.plotClip);
 }
 
 void DisplayPainter::endPlotClip (juce::Graphics& g)

@@ -156,6 +156,13 @@ void EqDisplay::paint (juce::Graphics& g)
     auto f = p.frameValues (g);
     if (modelPart.is3DActive())
         scenePart.startFrame (g);   // the pool renders the terrain while the backdrop is drawn
+    else
+    {
+        // The pool draws the filled spectrum while the backdrop is drawn.
+        auto planned = f;
+        p.planPlot (planned);
+        p.startAnalyserShapes (g, planned);
+    }
     p.drawBackdrop (g, f);
     if (! p.clipToVisibleRegion (g, f))
         return;
@@ -172,6 +179,17 @@ void EqDisplay::paint (juce::Graphics& g)
     p.startFocusGlow (f);       // the glow's pool renders the haze while the analyser is drawn
     p.drawLaneHighlight (g, f);
     p.drawAnalyserLayer (g, f.scale, f.upper.bottom, f.upperHeight, f.lower.top, f.plotBottom, f.lowerHeight, f.nyquist, f.focus);
+    // The pool makes the width glow's strands (laid out for the plot clip they are drawn
+    // under) while the focus glow, the grid and the band areas are drawn.
+    p.placeColumns (f);
+    p.updateBandCurves (f.bypassed);
+    {
+        juce::Graphics::ScopedSaveState plot (g);
+        g.reduceClipRegion (f.plotClip);
+        // The pool is asked for (and so made) only when there are strands to make.
+        widthPart.startWidthGlow (g, p.paintColumnX.data(),
+                                  [&p]() -> juce::ThreadPool* { return p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr; });
+    }
     p.drawFurtherTraces (g, f);
     p.drawLaneDivider (g, f);
     p.drawFocusGlow (g, f);
@@ -179,11 +197,6 @@ void EqDisplay::paint (juce::Graphics& g)
     p.drawModuleOverlays (g);
 
     p.beginPlotClip (g, f);
-    p.updateBandCurves (f.bypassed);
-    // The pool makes the width glow's strands while the band areas are drawn; it is asked
-    // for (and so made) only when there are strands to make.
-    widthPart.startWidthGlow (g, p.paintColumnX.data(),
-                              [&p]() -> juce::ThreadPool* { return p.glowStrokesOnPool ? &p.strokePoolOf() : nullptr; });
     p.publishSummedResponse (f);
     p.drawBandAreaLayer (g, f);
     p.drawResponseAndPhase (g, f);

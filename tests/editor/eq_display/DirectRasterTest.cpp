@@ -464,6 +464,68 @@ TEST (DirectRaster, PeakFillsCoveredOnThePoolLookAsCoveredInThePaint)
     d.painter().glowStrokesOnPool = true;
 }
 
+// The filled spectrum is drawn into the analyser layer on the pool while the backdrop is
+// drawn, each lane of the Mid / Side view in a job of its own: with a spectrum that moves
+// from frame to frame, in both views, at both pixel scales, the whole display and a part
+// of it, every paint has the bytes of the shapes drawn in the paint itself (none is a frame
+// behind, and each paint clears what the one before drew).
+TEST (DirectRaster, SpectrumShapesDrawnOnThePoolLookAsDrawnInThePaint)
+{
+    struct Case
+    {
+        int view;
+        float scale;
+        bool part;
+    };
+    const Case cases[] = { { 1, 1.0f, false }, { 1, 1.0f, true }, { 1, 2.0f, false }, { 0, 1.0f, false }, { 0, 2.0f, true } };
+    for (const auto& c : cases)
+    {
+        Rig rig (48000.0);
+        auto& d = *rig.display;
+        d.setView (c.view);
+        for (int b = 0; b < 4; ++b)
+            addBand (*rig.processor, b, b % 5, 90.0f * std::pow (2.5f, (float) b), (float) (b % 3) - 1.0f, 1.0f, 1,
+                     b % 2 == 0 ? 3 : 4);
+        d.model().selectedBand = 2;
+        double t = 1000.0;
+        for (int i = 0; i < 60; ++i)
+            d.tick (t += 16.7);
+        auto render = [&d, &c]
+        {
+            if (! c.part)
+                return editortest::renderEntire (d, c.scale);
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) d.getWidth() * c.scale),
+                               juce::roundToInt ((float) d.getHeight() * c.scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.reduceClipRegion (d.getWidth() / 5, d.getHeight() / 6, d.getWidth() / 2, d.getHeight() / 2);
+            d.paintEntireComponent (g, true);
+            return image;
+        };
+        const juce::String name
+            = juce::String ("view ") + juce::String (c.view) + " scale " + juce::String (c.scale) + (c.part ? " part" : "");
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& level = d.analyser().levelDb[(size_t) lane];
+                for (size_t k = 0; k < level.size(); ++k)
+                    level[k] = -38.0f - 4.0f * std::log2 (std::max ((float) k, 1.0f) / 40.0f)
+                               + 11.0f * (float) std::sin ((double) k * 0.05 + 1.1 * frame + 2.0 * lane);
+                d.analyser().peakDb[(size_t) lane] = level;
+            }
+            d.analyser().laneSilent = { false, false };
+            d.painter().spectrumShapesOnPool = true;
+            const auto onPool = render();
+            d.painter().spectrumShapesOnPool = false;
+            const auto inPaint = render();
+            EXPECT_EQ (largestDifference (onPool, inPaint), 0) << name << ", frame " << frame;
+            EXPECT_TRUE (d.painter().analyserDrawn.getHeight() > 20) << name << ": the shapes drew";
+        }
+        d.painter().spectrumShapesOnPool = true;
+    }
+}
+
 TEST (DirectRaster, ASolidFillHasTheRenderersBytes)
 {
     std::mt19937 gen (17);
