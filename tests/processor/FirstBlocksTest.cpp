@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace render;
@@ -98,6 +99,11 @@ namespace
                          { "BandWideners", bandWideners },
                          { "CreativeBands", creativeBands },
                          { "WholeSong", wholeSong } };
+
+    void PrintTo (const Song& song, std::ostream* os)
+    {
+        *os << song.name;
+    }
 
     Signal playFirstBlocks (const Song& song, bool tickFirst)
     {
