@@ -5,6 +5,7 @@
 #include "dsp/rack_tone/Ox15Engine.h"
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -57,8 +58,15 @@ namespace tapeResponses
         const std::lock_guard<std::mutex> guard (b.lock);
         if (b.started)
             return;
-        b.started = true;
-        b.thread = std::thread ([] { ox15PublishMinimumPhase(); });
+        try
+        {
+            b.thread = std::thread ([] { ox15PublishMinimumPhase(); });
+            b.started = true;
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had now: the next tick asks again.
+        }
     }
 
     void makeNow()
@@ -69,6 +77,14 @@ namespace tapeResponses
 
     void waitUntilMade()
     {
-        builder().join();
+        auto& b = builder();
+        bool started = false;
+        {
+            const std::lock_guard<std::mutex> guard (b.lock);
+            started = b.started;
+        }
+        b.join();
+        if (started)
+            makeNow();   // returns at once once published; waits out a build another caller joined
     }
 }
