@@ -1,10 +1,11 @@
 #include "processor/TAVIAudioProcessor.h"
 
+#include "dsp/rack_tone/ToneKernelCache.h"
 #include "processor/BandStage.h"
 #include "processor/ParameterReads.h"
 #include "processor/PhaseModeServices.h"
+#include "processor/TapeResponses.h"
 #include "processor/TimerTables.h"
-#include "dsp/rack_tone/ToneKernelCache.h"
 
 #include <cmath>
 
@@ -166,12 +167,16 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
     // Each bay's record at the new rate, and the engines of the kind it holds: a song's
     // units sound from the first block, and an empty bay keeps no engine buffers (a unit
-    // put in later gets its engines from the timer). The timer loads the bays'
-    // zero-delay kernels under the same lock.
+    // put in later gets its engines from the timer). What the timer would then hand the
+    // bays and bands at its first tick is handed over here, so that a render that starts
+    // before that tick (an offline bounce) plays its first blocks as it plays later.
     prepareToneKernels();   // once per process: a zero-delay switch then builds nothing on the audio thread
+    if (tapeResponsesWanted (*this))
+        tapeResponses::makeNow();   // once per process, before the tape recorders resolve them
     {
         const juce::ScopedLock lock (convLock);
         rack.prepare (fs, hostBlock);
+        serviceBeforeFirstBlock (*this);
     }
     road.resonanceMode = paramChoice (params.spectral.resMode, 0, 2, 0);
 

@@ -6,12 +6,12 @@
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackSlotState.h"
-#include "dsp/rack_tone/Ox15Engine.h"
 #include "processor/BandCreativeSpec.h"
 #include "processor/BandServices.h"
 #include "processor/ParameterReads.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
+#include "processor/TapeResponses.h"
 
 #include <cmath>
 #include <cstring>
@@ -472,18 +472,38 @@ void serviceBandWideners (TAVIAudioProcessor& p, bool atOnce)
     p.bandWidenersHeld = false;
 }
 
+bool tapeResponsesWanted (const TAVIAudioProcessor& p) noexcept
+{
+    if (! paramOn (p.params.globals.rackZero) || tapeResponses::ready())
+        return false;
+    for (int bay = 0; bay < RackStage::numBays; ++bay)
+        if (p.rack.bayKindNow (bay) == ModuleKind::ox15)
+            return true;
+    return false;
+}
+
+void serviceBeforeFirstBlock (TAVIAudioProcessor& p)
+{
+    serviceRackBays (p);
+    if (paramOn (p.params.globals.rackZero))
+        buildMm1ZeroDelayKernels (p);
+    buildCreativeDelayBuffers (p);
+}
+
 void runTimerTick (TAVIAudioProcessor& p)
 {
     p.history.noteMessageThread();
-    // The tape recorder's zero-delay responses are long: they are made once per process,
-    // the first time "Rack Zero Delay" meets an OX-15 bay, rather than in every prepare.
-    if (paramOn (p.params.globals.rackZero) && ox15MinimumPhase() == nullptr)
-        for (int bay = 0; bay < RackStage::numBays; ++bay)
-            if (p.rack.bayKindNow (bay) == ModuleKind::ox15)
-            {
-                ox15PublishMinimumPhase();
-                break;
-            }
+    // The tape recorder's zero-delay responses take over a second to make: they are made
+    // once per process, the first time "Rack Zero Delay" meets an OX-15 bay, on a thread
+    // of their own, so that the message thread goes on ticking meanwhile. Inline, like the
+    // linear-phase kernel, where the timer's steps must give the same run every time.
+    if (tapeResponsesWanted (p))
+    {
+        if (p.kernelTables.linearWorker.isBackground())
+            tapeResponses::requestInBackground();
+        else
+            tapeResponses::makeNow();
+    }
     {
         // Both steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);

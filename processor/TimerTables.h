@@ -76,6 +76,16 @@ void serviceBandWideners (TAVIAudioProcessor&, bool atOnce = false);
 /** Whether the widener runs in bands mode as the parameters stand. */
 bool bandWidenersWanted (const TAVIAudioProcessor&) noexcept;
 
+/** Whether "Rack Zero Delay" meets an OX-15 bay while the tape recorder's zero-delay
+    responses are not made yet. */
+bool tapeResponsesWanted (const TAVIAudioProcessor&) noexcept;
+
+/** The timer's rack and band steps for the settings as they stand, run by prepareToPlay
+    (audio stopped, `convLock` held) after the bays are prepared: what the first tick
+    would hand over (the engines' own message-thread work, the MM-1's zero-delay
+    kernels, the creative bands' delay lines) is there from the first block. */
+void serviceBeforeFirstBlock (TAVIAudioProcessor&);
+
 /** Step 7 (also prepareToPlay's last step): the host hears of a latency change once. */
 void updateReportedLatency (TAVIAudioProcessor&);
 

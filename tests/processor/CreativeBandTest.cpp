@@ -161,13 +161,12 @@ INSTANTIATE_TEST_SUITE_P (Models, DesignedCreativeModel, ::testing::Values (
 //==============================================================================
 TEST (CreativeBand, CombRunsOnTheLinesTheTimerPublishes)
 {
+    // A comb set while audio runs: before the timer built its lines the comb passes its
+    // input (its cascade is unity).
     auto p = makeProcessor (fs, 256);
     addCreativeBand (*p, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
     setBand (*p, 0, "adv_fb", 60.0f);
     setBand (*p, 0, "adv_width", 40.0f);
-    p->prepareToPlay (fs, 256);
-
-    // Before the timer built its lines the comb passes its input: its cascade is unity.
     ASSERT_FALSE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
     const auto x = impulse (2, 16384);
     const auto before = process (*p, x, 256);
@@ -191,6 +190,22 @@ TEST (CreativeBand, CombRunsOnTheLinesTheTimerPublishes)
         largestDeparture = std::max (largestDeparture, std::abs (measured - cascadeAt (cascade, probe, fs)));
     }
     EXPECT_GT (largestDeparture, 0.5);   // the comb, not its cascade, shaped the band
+
+    // A song that holds the comb when it is prepared has its lines from the preparation,
+    // before any tick: its first blocks are the comb's.
+    auto song = std::make_unique<TAVIAudioProcessor>();
+    addCreativeBand (*song, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
+    setBand (*song, 0, "adv_fb", 60.0f);
+    setBand (*song, 0, "adv_width", 40.0f);
+    song->prepareToPlay (fs, 256);
+    ASSERT_TRUE (ProcessorTestHook::creativeDelays (*song)[0].isPublished());
+    const auto first = process (*song, x, 256);
+    for (double probe : { 300.0, 500.0, 1000.0, 1500.0, 4200.0 })
+    {
+        const auto expected = combClassicAt (probe, fs, 1000.0, 60.0, 100.0, 40.0);
+        EXPECT_NEAR (std::abs (responseAt (first[0], probe, fs) - expected), 0.0, 1.0e-3 * std::max (1.0, std::abs (expected)))
+            << probe << " Hz, before any tick";
+    }
 }
 
 TEST (CreativeBand, LadderRunsItsOwnStructureNotItsDisplayCascade)
@@ -514,7 +529,7 @@ TEST (CreativeBand, DrawnFilterEntersTheSpecAndItsHash)
 }
 
 //==============================================================================
-TEST (CreativeBand, RateChangeWithdrawsTheLinesUntilTheTimerBuildsNewOnes)
+TEST (CreativeBand, RateChangeReplacesTheLinesInThePreparation)
 {
     auto p = makeProcessor (48000.0, 256);
     addCreativeBand (*p, 0, CreativeModel::combClassic, 1000.0f, 0.0f, 1.0f);
@@ -535,14 +550,9 @@ TEST (CreativeBand, RateChangeWithdrawsTheLinesUntilTheTimerBuildsNewOnes)
     expectComb (48000.0);
     process (*p, noise (2, 9600, 5, 0.8f), 256);   // the 48 kHz lines now hold sound
 
-    // At the new rate the 48 kHz lines are gone at once: the comb passes its input until
-    // the timer has built lines for 96 kHz.
+    // At the new rate the 48 kHz lines are withdrawn and the preparation builds lines for
+    // 96 kHz, as the first tick would: the comb plays at the new rate from its first block.
     p->prepareToPlay (96000.0, 512);
-    EXPECT_FALSE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
-    const auto x = impulse (2, 16384);
-    EXPECT_LT (maxAbsDiff (process (*p, x, 512)[0], x[0]), 1.0e-6f);
-
-    runTimerTick (*p);
     ASSERT_TRUE (ProcessorTestHook::creativeDelays (*p)[0].isPublished());
     EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->sampleRate, 96000.0);
     EXPECT_EQ (ProcessorTestHook::creativeDelays (*p)[0].get()->size, creativeDelayLineSize (96000.0));

@@ -45,7 +45,10 @@ TEST (RackMastering, TimerHandsTheDeEsserItsSplitKernels)
     setBay (*p, 0, "ds_hp", 5000.0f);
     p->prepareToPlay (48000.0, 512);
     auto& engine = p->rack.rackSlots[0].ds1;
-    EXPECT_EQ (engine.pendingKernel.load() + engine.playingKernel.load(), -2);   // split acts wide band
+    // The preparation hands over the kernels for the song's high-pass, as the first tick
+    // would: a render that starts before that tick splits from its first block.
+    ASSERT_GE (engine.pendingKernel.load(), 0);
+    EXPECT_FLOAT_EQ (engine.kernels[engine.pendingKernel.load()].corner, 5000.0f);
 
     runTimerTick (*p);
     ASSERT_GE (engine.pendingKernel.load(), 0);

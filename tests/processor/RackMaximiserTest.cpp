@@ -60,8 +60,15 @@ TEST (RackMaximiser, KernelsLoadOnlyWhileRackZeroDelayIsOn)
     EXPECT_TRUE (engine.kernelsReady.load());
     EXPECT_FALSE (p->rack.rackSlots[0].mm1.kernelsReady.load());   // a bay without the MM-1
 
+    set (*p, "rack_zero", 0.0f);
     p->prepareToPlay (48000.0, 512);
     EXPECT_FALSE (engine.kernelsReady.load());   // every preparation starts over
+
+    // A preparation under "Rack Zero Delay" loads them itself, as the first tick would:
+    // a render that starts before that tick plays the zero-delay path from its first block.
+    set (*p, "rack_zero", 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (engine.kernelsReady.load());
     runTimerTick (*p);
     EXPECT_TRUE (engine.kernelsReady.load());
 }

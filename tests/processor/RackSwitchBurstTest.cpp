@@ -6,6 +6,7 @@
 
 #include "dsp/rack/ModuleKinds.h"
 #include "parameters/ParameterLayout.h"
+#include "processor/TapeResponses.h"
 #include "processor/TimerTables.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,15 @@ namespace
     }
 
     /** Runs noise through the processor one block at a time and returns each block's peak;
-        the timer runs between blocks as a host's message thread would. */
+        the timer runs between blocks as a host's message thread would, and what it has
+        made in the background is there by the next block (the same run every time). */
     std::vector<float> runBlocks (TAVIAudioProcessor& p, int blocks, int& seed)
     {
         std::vector<float> peaks;
         for (int b = 0; b < blocks; ++b)
         {
             runTimerTick (p);
+            tapeResponses::waitUntilMade();
             peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
         }
         return peaks;

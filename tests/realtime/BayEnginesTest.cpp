@@ -8,6 +8,7 @@
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/RackSlotParams.h"
+#include "processor/TapeResponses.h"
 #include "processor/TimerTables.h"
 #include "tests/processor/ProcessorTestHook.h"
 
@@ -92,6 +93,7 @@ TEST_P (KindByAutomation, PassesItsInputUntilReadyThenSoundsWithoutAllocating)
             ASSERT_EQ (waitingOut[(size_t) ch][i], waitingIn[(size_t) ch][i - (size_t) delay]) << "channel " << ch << " sample " << i;
 
     runTimerTick (*p);
+    tapeResponses::waitUntilMade();   // what that tick started in the background (zero-delay tape responses)
     ASSERT_TRUE (p->rack.bayEnginesReady (0));
 
     // Then the unit sounds: as a bay that held the kind from prepareToPlay does, once its
