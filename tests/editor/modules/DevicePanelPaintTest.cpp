@@ -790,6 +790,29 @@ TEST (DevicePanelPaint, AKeptShadeLaidOverTheGlowsGivesTheFillsOwnPixels)
 
 namespace
 {
+    /** The six soft glows of the drift's design: rest place, phases, speed, size, alpha. */
+    struct Glow
+    {
+        float cx, cy, phaseA, phaseB, speed, size, alpha;
+    };
+    constexpr Glow designGlows[]
+        = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
+            { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
+            { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
+
+    /** Where a glow stands at a time in a strip W x H: its centre, radius and alpha scale k. */
+    struct GlowPlace
+    {
+        double gx, gy, r, k;
+    };
+    GlowPlace glowPlaceAt (const Glow& g, float W, float H, float seconds)
+    {
+        const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
+        return { (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W,
+                 (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H, (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size,
+                 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o) };
+    }
+
     /** The drift's picture at a point of the strip (W x H) at a time, worked out from its
         design rather than drawn: over the dark ground, six soft glows (white, each a radial
         fall of its alpha to 0.45 of it at 0.45 of its radius and to nothing at the radius,
@@ -798,22 +821,10 @@ namespace
         the top fade. */
     int designedLevel (float x, float y, float W, float H, float seconds)
     {
-        struct Glow
-        {
-            float cx, cy, phaseA, phaseB, speed, size, alpha;
-        };
-        const Glow glows[]
-            = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
-                { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
-                { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
         double clear = 1.0;   // the share of the ground the light leaves showing
-        for (const auto& g : glows)
+        for (const auto& g : designGlows)
         {
-            const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
-            const double gx = (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W;
-            const double gy = (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H;
-            const double r = (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size;
-            const double k = 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o);
+            const auto [gx, gy, r, k] = glowPlaceAt (g, W, H, seconds);
             const double peak = std::round (k * g.alpha * 255.0) / 255.0;
             const double dx = (x - gx) / r, dy = (y - gy) / r;
             if (dx * dx + dy * dy / (0.55 * 0.55) > 1.0)
@@ -846,27 +857,15 @@ namespace
         seven fills deep. */
     int renderedLevel (float x, float y, float W, float H, float seconds)
     {
-        struct Glow
-        {
-            float cx, cy, phaseA, phaseB, speed, size, alpha;
-        };
-        const Glow glows[]
-            = { { 0.0f, 0.55f, 0.0f, 1.3f, 0.05f, 0.46f, 0.125f },  { 0.28f, 0.8f, 2.1f, 0.4f, 0.037f, 0.4f, 0.105f },
-                { 0.52f, 0.3f, 4.0f, 2.2f, 0.044f, 0.5f, 0.115f },  { 0.74f, 0.75f, 1.2f, 3.1f, 0.033f, 0.42f, 0.105f },
-                { 0.95f, 0.4f, 5.3f, 0.9f, 0.047f, 0.46f, 0.125f }, { 0.4f, 0.55f, 3.3f, 4.4f, 0.027f, 0.6f, 0.075f } };
         int light = 0, cover = 0;   // the white's level and the layer's alpha, both bytes
         auto lay = [&] (int level, bool white)
         {
             light = (white ? level : 0) + ((light * (256 - level)) >> 8);
             cover = level + ((cover * (256 - level)) >> 8);
         };
-        for (const auto& g : glows)
+        for (const auto& g : designGlows)
         {
-            const double o = seconds * g.speed * juce::MathConstants<double>::twoPi;
-            const double gx = (g.cx + 0.22 * std::sin (g.phaseA + o) + 0.06 * std::sin (2.3 * o + g.phaseB)) * W;
-            const double gy = (g.cy + 0.35 * std::sin (1.3 * o + g.phaseB)) * H;
-            const double r = (0.9 + 0.1 * std::sin (1.7 * o + g.phaseA)) * W * g.size;
-            const double k = 0.75 + 0.25 * std::sin (2.0 * g.phaseB + 1.9 * o);
+            const auto [gx, gy, r, k] = glowPlaceAt (g, W, H, seconds);
             const double peak = std::round (k * g.alpha * 255.0), middle = std::round (peak * 0.45);
             const double dx = (x - gx) / r, dy = (y - gy) / r;
             if (dx * dx + dy * dy / (0.55 * 0.55) > 1.0)
