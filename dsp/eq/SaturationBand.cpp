@@ -174,11 +174,15 @@ BiquadCoeffs colourShelfDesign (double hz, double db, double fs) noexcept
 
 inline void flushChannel (SaturationBand::Channel& ch) noexcept
 {
-    for (Biquad* b : { &ch.regionFilter, &ch.emphasis, &ch.deEmphasis, &ch.outputLowPass, &ch.harmonicLowPass,
-                       &ch.residualDcBlock, &ch.evenDcBlock, &ch.shapedUp[0], &ch.shapedUp[1], &ch.shapedDown[0],
-                       &ch.shapedDown[1], &ch.linearDown[0], &ch.linearDown[1], &ch.plainUp[0], &ch.plainUp[1],
-                       &ch.evenDown[0], &ch.evenDown[1], &ch.colourHighPass, &ch.colourPeak, &ch.colourShelf })
+    for (Biquad* b :
+         { &ch.regionFilter,    &ch.emphasis,      &ch.deEmphasis,          &ch.outputLowPass,       &ch.harmonicLowPass,
+           &ch.residualDcBlock, &ch.evenDcBlock,   &ch.shapedUp[0],         &ch.shapedUp[1],         &ch.shapedDown[0],
+           &ch.shapedDown[1],   &ch.linearDown[0], &ch.linearDown[1],       &ch.plainUp[0],          &ch.plainUp[1],
+           &ch.evenDown[0],     &ch.evenDown[1],   &ch.colourHighPass,      &ch.colourPeak,          &ch.colourShelf,
+           &ch.plainDown[0],    &ch.plainDown[1],  &ch.compressedColour[0], &ch.compressedColour[1], &ch.compressedColour[2] })
         b->flushTiny();
+    if (ch.linearPower < 1.0e-30)
+        ch.linearCross = ch.linearPower = 0.0;
 }
 
 /** The memories a section holds after a long stretch of the constant input x. */
@@ -259,16 +263,18 @@ struct PairSection
     }
 };
 
-/** The twenty sections of a channel pair, in the order of the channel record. */
-constexpr int pairSectionCount = 20;
+/** The sections of a channel pair, in the order of the channel record. */
+constexpr int pairSectionCount = 25;
 
 inline Biquad* sectionOf (SaturationBand::Channel& ch, int index) noexcept
 {
-    Biquad* list[pairSectionCount] { &ch.regionFilter, &ch.emphasis, &ch.deEmphasis, &ch.outputLowPass,
-                                     &ch.harmonicLowPass, &ch.residualDcBlock, &ch.evenDcBlock, &ch.shapedUp[0],
-                                     &ch.shapedUp[1], &ch.shapedDown[0], &ch.shapedDown[1], &ch.linearDown[0],
-                                     &ch.linearDown[1], &ch.plainUp[0], &ch.plainUp[1], &ch.evenDown[0],
-                                     &ch.evenDown[1], &ch.colourHighPass, &ch.colourPeak, &ch.colourShelf };
+    Biquad* list[pairSectionCount] {
+        &ch.regionFilter,    &ch.emphasis,      &ch.deEmphasis,          &ch.outputLowPass,       &ch.harmonicLowPass,
+        &ch.residualDcBlock, &ch.evenDcBlock,   &ch.shapedUp[0],         &ch.shapedUp[1],         &ch.shapedDown[0],
+        &ch.shapedDown[1],   &ch.linearDown[0], &ch.linearDown[1],       &ch.plainUp[0],          &ch.plainUp[1],
+        &ch.evenDown[0],     &ch.evenDown[1],   &ch.colourHighPass,      &ch.colourPeak,          &ch.colourShelf,
+        &ch.plainDown[0],    &ch.plainDown[1],  &ch.compressedColour[0], &ch.compressedColour[1], &ch.compressedColour[2]
+    };
     return list[index];
 }
 #endif
@@ -305,11 +311,13 @@ double saturationClip (int model, double v) noexcept
 
 void SaturationBand::Channel::clearStates() noexcept
 {
-    for (Biquad* b : { &regionFilter, &emphasis, &deEmphasis, &outputLowPass, &harmonicLowPass, &residualDcBlock,
-                       &evenDcBlock, &shapedUp[0], &shapedUp[1], &shapedDown[0], &shapedDown[1], &linearDown[0],
-                       &linearDown[1], &plainUp[0], &plainUp[1], &evenDown[0], &evenDown[1], &colourHighPass,
-                       &colourPeak, &colourShelf })
+    for (Biquad* b : { &regionFilter,    &emphasis,      &deEmphasis,          &outputLowPass,       &harmonicLowPass,
+                       &residualDcBlock, &evenDcBlock,   &shapedUp[0],         &shapedUp[1],         &shapedDown[0],
+                       &shapedDown[1],   &linearDown[0], &linearDown[1],       &plainUp[0],          &plainUp[1],
+                       &evenDown[0],     &evenDown[1],   &colourHighPass,      &colourPeak,          &colourShelf,
+                       &plainDown[0],    &plainDown[1],  &compressedColour[0], &compressedColour[1], &compressedColour[2] })
         b->clearState();
+    linearCross = linearPower = 0.0;
 }
 
 void SaturationBand::reset() noexcept
@@ -409,7 +417,7 @@ void SaturationBand::designModel() noexcept
         ch.deEmphasis.c = deEmphasis;
         ch.outputLowPass.c = ch.harmonicLowPass.c = lowPass;
         ch.residualDcBlock.c = ch.evenDcBlock.c = dcBlock;
-        for (Biquad* pair : { ch.shapedUp, ch.shapedDown, ch.linearDown, ch.plainUp, ch.evenDown })
+        for (Biquad* pair : { ch.shapedUp, ch.shapedDown, ch.linearDown, ch.plainUp, ch.evenDown, ch.plainDown })
         {
             pair[0].c = aaFirst;
             pair[1].c = aaSecond;
@@ -417,6 +425,9 @@ void SaturationBand::designModel() noexcept
         ch.colourHighPass.c = colourHighPass;
         ch.colourPeak.c = colourPeak;
         ch.colourShelf.c = colourShelf;
+        ch.compressedColour[0].c = colourHighPass;
+        ch.compressedColour[1].c = colourPeak;
+        ch.compressedColour[2].c = colourShelf;
     }
 }
 
@@ -464,7 +475,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
     // band makes the hot saturations after it pass on many times louder.
     const int length = declickLength();
     if (declickDone == 0)
-        // The glide adds at most twice the band's new sound: where the program has all
+        // The glide adds at most three times the band's new sound: where the program has all
         // but stopped there is little to bridge, and the old model's last level glided out
         // into the quiet would be heard.
         for (int c = 0; c < chans; ++c)
@@ -472,7 +483,7 @@ void SaturationBand::process (float* const* io, int numChannels, int numSamples,
             float peak = 0.0f;
             for (int i = 0; i < numSamples; ++i)
                 peak = std::max (peak, std::abs (io[c][i]));
-            const double bound = 2.0 * peak;
+            const double bound = 3.0 * peak;
             declickOffset[c] = std::clamp (declickOffset[c], -bound, bound);
         }
     if (declickDone < length)
@@ -497,16 +508,16 @@ double SaturationBand::declickWeight (int done, int length) noexcept
 
 void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
 {
-    for (auto& ch : channels)
-    {
-        const Biquad kept = ch.regionFilter;
-        ch.clearStates();
-        ch.regionFilter = kept;
-    }
     const int n = std::min (historyFill, historyLength);
     const int chans = std::min (historyChannels, 2);
     if (n == 0 || chans == 0)
     {
+        for (auto& ch : channels)
+        {
+            const Biquad kept = ch.regionFilter;
+            ch.clearStates();
+            ch.regionFilter = kept;
+        }
         declickDone = declickLength();
         return;
     }
@@ -517,34 +528,70 @@ void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
                     + (double) at.mix * lastWet[c];
     constexpr int wrap = historyLength - 1;
     const int oldest = (historyWrite - n) & wrap;
-
-    // The slowest sections on the signal's side of the clipper, the emphasis shelf and the
-    // colour high-pass, start from its mean level as after a long steady stretch; the rest
-    // follow within the replay.
+    double mean[2] {};
     for (int c = 0; c < chans; ++c)
     {
         double sum = 0.0;
         for (int i = 0; i < n; ++i)
             sum += (double) history[c][(oldest + i) & wrap];
-        const double mean = sum / n;
-        settleAt (channels[c].emphasis, mean);
-        settleAt (channels[c].colourHighPass, mean);
+        mean[c] = sum / n;
     }
 
-    // The DC blocks after the clipper start from rest with the rest of the replay: they
-    // forget over some 30 ms, longer than the history, and started from a level measured
-    // on it they held a low tone's share as DC and rang it out once the program went quiet.
+    // One replay of the remembered signal through the new model from the given linear
+    // gain memories. The region filter does not depend on the model and carries on. The
+    // slowest sections on the signal's side of the clipper, the emphasis shelf and the
+    // colour high-pass (and its copy on the compressed part), start from the mean level as
+    // after a long steady stretch; the rest follow within the replay. The DC blocks after
+    // the clipper start from rest with the rest of the replay: they forget over some 30 ms,
+    // longer than the history, and started from a level measured on it they held a low
+    // tone's share as DC and rang it out once the program went quiet.
     SaturationBandParams p = at;
     p.mix = 0.0f;   // the replay leaves the remembered signal as it is
-    int start = oldest, count = n;
-    while (count > 0)
+    auto replayFrom = [&] (const double* cross, const double* power, bool quick)
     {
-        const int len = std::min (count, historyLength - start);
-        float* io[2] { history[0] + start, history[1] + start };
-        run (io, chans, len, p, p, nullptr, nullptr, true);
-        start = (start + len) & wrap;
-        count -= len;
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = channels[c];
+            const Biquad kept = ch.regionFilter;
+            ch.clearStates();
+            ch.regionFilter = kept;
+            ch.linearCross = cross[c];
+            ch.linearPower = power[c];
+        }
+        for (int c = 0; c < chans; ++c)
+        {
+            auto& ch = channels[c];
+            settleAt (ch.emphasis, mean[c]);
+            settleAt (ch.colourHighPass, mean[c]);
+            const double gainLess = ch.linearPower > 0.0 ? ch.linearCross / ch.linearPower - 1.0 : 0.0;
+            settleAt (ch.compressedColour[0], gainLess * mean[c]);
+        }
+        quickGain = quick;
+        int start = oldest, count = n;
+        while (count > 0)
+        {
+            const int len = std::min (count, historyLength - start);
+            float* io[2] { history[0] + start, history[1] + start };
+            run (io, chans, len, p, p, nullptr, nullptr, true);
+            start = (start + len) & wrap;
+            count -= len;
+        }
+        quickGain = false;
+    };
+
+    // The linear gain remembers longer than the history: a first, quick replay from the
+    // old model's gain finds the new model's, and the replay at the gain's own pace then
+    // starts from there, so that the band leaves it as one that ran the new model all
+    // along would be.
+    double cross[2] { channels[0].linearCross, channels[1].linearCross };
+    double power[2] { channels[0].linearPower, channels[1].linearPower };
+    replayFrom (cross, power, true);
+    for (int c = 0; c < 2; ++c)
+    {
+        cross[c] = channels[c].linearCross;
+        power[c] = channels[c].linearPower;
     }
+    replayFrom (cross, power, false);
 
     // The replay's last sample is the one the old model gave last: the two models' wet
     // signals there differ by what the output would step.
@@ -566,7 +613,9 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
     const auto& row = models[model];
     const double order = row.clipOrder;
     const double bias = row.bias;
-    const double scB = clipDirect (bias, order);
+    // The clipper's value at the bias point as the band evaluates every other point, so
+    // that silence gives exactly zero.
+    const double scB = saturationClip (model, bias);
     const double invSlopeB = 1.0 / clipSlopeDirect (bias, order);
     const double* clipValues = softClipCurve (model);
     const auto& tiny = tinySeries (model);
@@ -589,6 +638,12 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
     const double mixDelta = (double) current.mix - previous.mix;
     const double mixScale = numSamples > 1 ? 1.0 / (numSamples - 1) : 0.0;
     const double evenAmount = row.evenAmount;
+    // A quick replay after a model change follows the linear gain four times faster.
+    const double gainFollow = 1.0 - std::exp (-2.0 * pi * (quickGain ? 4.0 : 1.0) * linearGainHz / sampleRate);
+    // Below the clipper's series range (|g u| of 1/32) its gain is one: a floor on the
+    // power there (four phases of it) brings the gain back to one as the signal falls
+    // quiet.
+    const double seriesPower = 4.0 / 1024.0;
     const bool colour = row.colourEq != 0;
     float* harmonic[2] { nullptr, nullptr };
     for (int c = 0; c < chans && harmonicOut != nullptr; ++c)
@@ -633,16 +688,36 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
             for (int j = 0; j < pairSectionCount; ++j)
                 f[j].store (*sectionOf (channels[0], j), *sectionOf (channels[1], j));
         };
+        __m128d crossV, powerV;
+        auto loadGains = [&]
+        {
+            crossV = _mm_set_pd (channels[1].linearCross, channels[0].linearCross);
+            powerV = _mm_set_pd (channels[1].linearPower, channels[0].linearPower);
+        };
+        auto storeGains = [&]
+        {
+            _mm_storel_pd (&channels[0].linearCross, crossV);
+            _mm_storeh_pd (&channels[1].linearCross, crossV);
+            _mm_storel_pd (&channels[0].linearPower, powerV);
+            _mm_storeh_pd (&channels[1].linearPower, powerV);
+        };
         loadAll();
+        loadGains();
         auto& regionF = f[0]; auto& emphasisF = f[1]; auto& deEmphasisF = f[2]; auto& outputLp = f[3];
         auto& harmonicLp = f[4]; auto& residualDc = f[5]; auto& evenDc = f[6];
         auto& su0 = f[7]; auto& su1 = f[8]; auto& sd0 = f[9]; auto& sd1 = f[10]; auto& ld0 = f[11]; auto& ld1 = f[12];
         auto& pu0 = f[13]; auto& pu1 = f[14]; auto& ed0 = f[15]; auto& ed1 = f[16];
         auto& colourHp = f[17]; auto& colourPk = f[18]; auto& colourSh = f[19];
+        auto& pd0 = f[20];
+        auto& pd1 = f[21];
+        auto& cc0 = f[22];
+        auto& cc1 = f[23];
+        auto& cc2 = f[24];
 
         const bool anyHarmonic = harmonicOut != nullptr || replay;
         const __m128d four = _mm_set1_pd (4.0), biasV = _mm_set1_pd (bias), scBV = _mm_set1_pd (scB);
         const __m128d invSlopeV = _mm_set1_pd (invSlopeB), evenV = _mm_set1_pd (evenAmount);
+        const __m128d followV = _mm_set1_pd (gainFollow), one = _mm_set1_pd (1.0);
         __m128d energyDV = _mm_setzero_pd(), energyXV = _mm_setzero_pd();
         __m128d wetV = _mm_set_pd (lastWet[1], lastWet[0]);
         alignas (16) double lanes[2];
@@ -687,26 +762,39 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
             const __m128d e = emphasisF.run (xr);
 
             __m128d u = su1.run (su0.run (_mm_mul_pd (four, e)));
-            const __m128d A = sd1.run (sd0.run (clipPair (u, gv, invGV)));
+            __m128d clipped = clipPair (u, gv, invGV);
+            __m128d cross = _mm_mul_pd (clipped, u), power = _mm_mul_pd (u, u);
+            const __m128d A = sd1.run (sd0.run (clipped));
             const __m128d U = ld1.run (ld0.run (u));
             __m128d w = pu1.run (pu0.run (_mm_mul_pd (four, xr)));
+            const __m128d linear = pd1.run (pd0.run (w));
             const __m128d Q = ed1.run (ed0.run (evenPair (w, gv, invGV)));
             for (int phase = 1; phase < 4; ++phase)
             {
                 u = su1.run (su0.runZero());
-                sd1.run (sd0.run (clipPair (u, gv, invGV)));
+                clipped = clipPair (u, gv, invGV);
+                cross = _mm_add_pd (cross, _mm_mul_pd (clipped, u));
+                power = _mm_add_pd (power, _mm_mul_pd (u, u));
+                sd1.run (sd0.run (clipped));
                 ld1.run (ld0.run (u));
                 w = pu1.run (pu0.runZero());
+                pd1.run (pd0.run (w));
                 ed1.run (ed0.run (evenPair (w, gv, invGV)));
             }
 
-            const __m128d r = residualDc.run (deEmphasisF.run (_mm_sub_pd (A, U)));
-            const __m128d D = _mm_add_pd (evenDc.run (Q), r);
+            crossV = _mm_add_pd (crossV, _mm_mul_pd (followV, _mm_sub_pd (cross, crossV)));
+            powerV = _mm_add_pd (powerV, _mm_mul_pd (followV, _mm_sub_pd (power, powerV)));
+            const __m128d floorV = _mm_set1_pd (seriesPower * invG * invG);
+            const __m128d gainLess = _mm_sub_pd (_mm_div_pd (_mm_add_pd (crossV, floorV), _mm_add_pd (powerV, floorV)), one);
+            const __m128d r = residualDc.run (_mm_sub_pd (deEmphasisF.run (_mm_sub_pd (A, U)), _mm_mul_pd (gainLess, linear)));
+            const __m128d distortion = _mm_add_pd (evenDc.run (Q), r);
+            const __m128d D = _mm_add_pd (_mm_mul_pd (gainLess, xr), distortion);
             __m128d y, h = _mm_setzero_pd();
             if (colour)
             {
-                h = outputLp.run (D);
-                y = _mm_add_pd (colourSh.run (colourPk.run (colourHp.run (xr))), h);
+                const __m128d coloured = colourSh.run (colourPk.run (colourHp.run (xr)));
+                h = _mm_add_pd (cc2.run (cc1.run (cc0.run (_mm_mul_pd (gainLess, xr)))), outputLp.run (distortion));
+                y = _mm_add_pd (coloured, h);
             }
             else
             {
@@ -736,8 +824,10 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
                     // A non-finite sample silences this channel's memories at once.
                     io[ch][i] = 0.0f;
                     storeAll();
+                    storeGains();
                     channels[ch].clearStates();
                     loadAll();
+                    loadGains();
                 }
             }
 
@@ -746,6 +836,7 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
             k *= kStep;
         }
         storeAll();
+        storeGains();
 
         alignas (16) double ed[2], ex[2];
         _mm_store_pd (ed, energyDV);
@@ -776,27 +867,49 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
             // Phase 0 carries the zero-stuffed input (times 4 for the lost gain) and gives the
             // decimated outputs; phases 1 to 3 only advance the filters.
             double u = ch.shapedUp[1].process (ch.shapedUp[0].process (4.0 * e));
-            const double A = ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
+            double clipped = clipper (u);
+            double cross = clipped * u, power = u * u;
+            const double A = ch.shapedDown[1].process (ch.shapedDown[0].process (clipped));
             const double U = ch.linearDown[1].process (ch.linearDown[0].process (u));
             double w = ch.plainUp[1].process (ch.plainUp[0].process (4.0 * xr));
+            const double linear = ch.plainDown[1].process (ch.plainDown[0].process (w));
             const double Q = ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
             for (int phase = 1; phase < 4; ++phase)
             {
                 u = ch.shapedUp[1].process (processZero (ch.shapedUp[0]));
-                ch.shapedDown[1].process (ch.shapedDown[0].process (clipper (u)));
+                clipped = clipper (u);
+                cross += clipped * u;
+                power += u * u;
+                ch.shapedDown[1].process (ch.shapedDown[0].process (clipped));
                 ch.linearDown[1].process (ch.linearDown[0].process (u));
                 w = ch.plainUp[1].process (processZero (ch.plainUp[0]));
+                ch.plainDown[1].process (ch.plainDown[0].process (w));
                 ch.evenDown[1].process (ch.evenDown[0].process (evenPart (w)));
             }
 
-            const double r = ch.residualDcBlock.process (ch.deEmphasis.process (A - U));
-            const double D = ch.evenDcBlock.process (Q) + r;
+            // The path's output less its own linear response times the clipper's linear
+            // gain is the distortion; the linear part goes back undelayed, as the region
+            // signal times that gain. While the clipper is linear the gain is one and the
+            // residual is the path's output less its linear response.
+            ch.linearCross += gainFollow * (cross - ch.linearCross);
+            ch.linearPower += gainFollow * (power - ch.linearPower);
+            const double floorPower = seriesPower * invG * invG;
+            const double gainLess = (ch.linearCross + floorPower) / (ch.linearPower + floorPower) - 1.0;
+            const double r = ch.residualDcBlock.process (ch.deEmphasis.process (A - U) - gainLess * linear);
+            const double distortion = ch.evenDcBlock.process (Q) + r;
+            const double D = gainLess * xr + distortion;
 
             double y, h = 0.0;
             if (colour)
             {
-                h = ch.outputLowPass.process (D);
-                y = ch.colourShelf.process (ch.colourPeak.process (ch.colourHighPass.process (xr))) + h;
+                // The linear path is the colour equaliser: the part the clipper's gain takes
+                // off goes through a copy of it, and the output low-pass acts on the
+                // distortion alone.
+                const double coloured = ch.colourShelf.process (ch.colourPeak.process (ch.colourHighPass.process (xr)));
+                const double compression = ch.compressedColour[2].process (
+                    ch.compressedColour[1].process (ch.compressedColour[0].process (gainLess * xr)));
+                h = compression + ch.outputLowPass.process (distortion);
+                y = coloured + h;
             }
             else
             {

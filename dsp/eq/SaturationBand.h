@@ -61,7 +61,16 @@ double saturationClip (int model, double v) noexcept;
 /** The saturation module of one band: the band's region of the spectrum is replaced, in
     proportion to the mix, by its saturated version; the rest of the spectrum passes
     untouched. The clipper runs at four times the sample rate on a pre-emphasised copy and
-    only its distortion residual is added back, so at low drive the band stays clean. */
+    only its distortion residual is added back, so at low drive the band stays clean.
+
+    The oversampled path delays and shapes what it carries (anti-aliasing pairs, DC block),
+    while the region signal the residual is added to is undelayed. So the residual keeps
+    only the distortion: the path's output less the path's own linear response scaled by
+    the clipper's linear gain; the linear part goes back undelayed, as the region signal
+    (or, for the colour models, the colour equaliser) times that gain. At low drive the
+    gain is one and this is the plain residual; when the clipper compresses, the band's
+    linear gain is the clipper's at every frequency, instead of rising where the path's
+    delay turns a compressed, delayed copy against the undelayed signal. */
 struct SaturationBand
 {
     /** The sections of one channel, in the order the signal meets them. */
@@ -71,11 +80,24 @@ struct SaturationBand
         Biquad residualDcBlock, evenDcBlock;
         Biquad shapedUp[2], shapedDown[2], linearDown[2], plainUp[2], evenDown[2];
         Biquad colourHighPass, colourPeak, colourShelf;
+        /** The oversampled path's own linear response to the region signal: the plain
+            upsampled region signal decimated by a fourth anti-aliasing pair. */
+        Biquad plainDown[2];
+        /** The colour equaliser again (high-pass, peak, shelf), run on the part of the
+            region signal that the clipper's compression takes off (colour models). */
+        Biquad compressedColour[3];
+        /** The clipper's output times its input and its input squared, over the four
+            phases of each sample, followed by one pole at linearGainHz: their ratio is
+            the clipper's linear gain, the least-squares fit of its output to its input. */
+        double linearCross = 0.0, linearPower = 0.0;
 
         void clearStates() noexcept;
     };
 
     Channel channels[2];
+    /** Corner at which the clipper's linear gain is followed: slow beside the signal, so
+        the gain makes no products of its own, quick beside the music's dynamics. */
+    static constexpr double linearGainHz = 20.0;
     int model = -1;
     int region = -1;
     double sampleRate = 0.0;
@@ -90,6 +112,8 @@ struct SaturationBand
     int historyFill = 0;
     int historyChannels = 0;
     bool settlePending = false;
+    /** Set during the first of the two replays of a model change (see settleOnHistory). */
+    bool quickGain = false;
 
     /** The wet signal (compensated saturated band) of each channel's last sample. */
     double lastWet[2] {};
