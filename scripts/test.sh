@@ -154,9 +154,9 @@ if [ -z "${TAVI_SKIP_SANITIZERS:-}" ]; then
     sanitized thread 'BackgroundMedia' tavi_tests_editor_look || failed "thread sanitizer, BackgroundMedia" "$build-thread"
   # The 3D terrain's bands on the rasteriser's pool, and the caller taking bands back;
   # the 2D paint's focus haze on the glow's pool, and the glow and focus strokes on the
-  # painter's stroke pool.
+  # painter's stroke pool, with the analyser's filled spectrum.
   TSAN_OPTIONS="halt_on_error=1" \
-    sanitized thread 'TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip' tavi_tests_editor_eq_display || failed "thread sanitizer, TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip" "$build-thread"
+    sanitized thread 'TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip|SpectrumShapesDrawnOnThePool' tavi_tests_editor_eq_display || failed "thread sanitizer, TerrainRaster|FocusHazeConcurrency|TraceStrokes|FillCoverage|GlowStrokesMadeOnThePool|PeakFillsCoveredOnThePool|TraceStrokesMadeOnAPool|StrandsMadeOnThePool|StrandsLaidOutForOneClip|SpectrumShapesDrawnOnThePool" "$build-thread"
 fi
 
 # Every test of the normal build, last, so its summary closes the run. The end-to-end
