@@ -111,6 +111,16 @@ namespace
         }
         return area;
     }
+
+    /** How far a resting screen lags the truth: the step looked at, drawn whole by a strip
+        of the same cards that never rested. */
+    int lagBehindTruth (const juce::Image& screen, BackdropTint& tint, std::int64_t step)
+    {
+        StripRig truth ("11,12,0,15,1");
+        truth.strip.backdrop = &tint;
+        truth.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
+        return largestChange (screen, paintStrip (truth.strip));
+    }
 }
 
 TEST (DevicePanelPaint, ARestingDriftLooksAtEveryFourthStepAndWakesToEveryStep)
@@ -200,11 +210,7 @@ TEST (DevicePanelPaint, AtRestOnlyTheSquaresWhoseDriftShowsAreRepaintedAndTheScr
             lastStep = step;
             if (++looked % 5 != 0)
                 continue;
-            // The truth: the step looked at, drawn whole by a strip that never rested.
-            StripRig truth ("11,12,0,15,1");
-            truth.strip.backdrop = &tint;
-            truth.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
-            most = juce::jmax (most, largestChange (screen, paintStrip (truth.strip)));
+            most = juce::jmax (most, lagBehindTruth (screen, tint, step));
         }
         const double fraction = drawn / ((double) juce::jmax (looked, 1) * s.getWidth() * s.getHeight());
         SCOPED_TRACE (juce::String ("strength ") + juce::String (strength));
@@ -254,10 +260,7 @@ namespace
             lastStep = step;
             if (++looked % 5 != 0)
                 continue;
-            StripRig truth ("11,12,0,15,1");
-            truth.strip.backdrop = &tint;
-            truth.clock.ms = (double) step * 1000.0 / 15.0 + 1.0;
-            run.mostLag = juce::jmax (run.mostLag, largestChange (screen, paintStrip (truth.strip)));
+            run.mostLag = juce::jmax (run.mostLag, lagBehindTruth (screen, tint, step));
         }
         run.drawnShare = drawn / ((double) juce::jmax (looked, 1) * s.getWidth() * s.getHeight());
         return run;
