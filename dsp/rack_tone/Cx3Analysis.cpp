@@ -115,6 +115,107 @@ void cx3ResetAnalyser (Cx3Analyser& an) noexcept
     an.frameReady = false;
 }
 
+namespace
+{
+    /** A power statistic; the minima's "none yet" stays as it is. */
+    double scaledPower (double p, double ratio) noexcept { return p >= noMinimum ? p : p * ratio; }
+
+    /** A level in dB; the rings' "empty" stays as it is. */
+    double scaledLevel (double db, double ratio) noexcept { return db <= emptyLevel ? db : db + 10.0 * std::log10 (ratio); }
+
+    double meanPower (double a, double b, double ratio) noexcept
+    {
+        return a >= noMinimum || b >= noMinimum ? std::min (a, b) : 0.5 * (a + b) * ratio;
+    }
+
+    /** The level of the mean power of two levels in dB, scaled. */
+    double meanLevel (double a, double b, double ratio) noexcept
+    {
+        if (a <= emptyLevel || b <= emptyLevel)
+            return std::max (a, b) <= emptyLevel ? emptyLevel : scaledLevel (std::max (a, b), ratio);
+        const double top = std::max (a, b);
+        return top + 10.0 * std::log10 (0.5 * (1.0 + std::pow (10.0, (std::min (a, b) - top) / 10.0)) * ratio);
+    }
+
+    template <typename Op>
+    void eachPair (std::vector<double>& into, const std::vector<double>& other, Op op) noexcept
+    {
+        for (size_t i = 0; i < into.size() && i < other.size(); ++i)
+            into[i] = op (into[i], other[i]);
+    }
+
+    /** Every statistic kept in power, in order. */
+    template <typename Analyser, typename Visit>
+    void forEachPowerStatistic (Analyser& an, Visit visit) noexcept
+    {
+        visit (an.power);
+        visit (an.smoothed);
+        visit (an.noiseFloor);
+        visit (an.runningMinimum);
+        visit (an.historyMinimum);
+        for (auto& v : an.minimumHistory)
+            visit (v);
+        for (auto& v : an.powerHistory)
+            visit (v);
+    }
+}
+
+void cx3ScaleLevelStatistics (Cx3Analyser& an, double ratio) noexcept
+{
+    if (! (ratio > 0.0) || ! std::isfinite (ratio) || ratio == 1.0)
+        return;
+    forEachPowerStatistic (an, [ratio] (std::vector<double>& v)
+    {
+        for (double& p : v)
+            p = scaledPower (p, ratio);
+    });
+    if (! an.firstFrame)
+        for (double& lp : an.logPower)
+            lp += std::log (ratio);
+    for (auto* ring : { &an.levelRing, &an.noiseRing })
+        for (double& db : *ring)
+            db = scaledLevel (db, ratio);
+    an.shortLevel = scaledLevel (an.shortLevel, ratio);
+    an.levelPeak = scaledLevel (an.levelPeak, ratio);
+}
+
+void cx3ContinueFromBoth (Cx3Analyser& into, const Cx3Analyser& other, double ratio) noexcept
+{
+    if (! (ratio > 0.0) || ! std::isfinite (ratio))
+        ratio = 1.0;
+    const auto mean = [] (double a, double b) { return 0.5 * (a + b); };
+    eachPair (into.inputFrame, other.inputFrame, mean);
+
+    // The two run in step (same frame position, slots and counters), so slot i of one
+    // is slot i of the other.
+    const auto powerMean = [ratio] (double a, double b) { return meanPower (a, b, ratio); };
+    eachPair (into.power, other.power, powerMean);
+    eachPair (into.smoothed, other.smoothed, powerMean);
+    eachPair (into.noiseFloor, other.noiseFloor, powerMean);
+    eachPair (into.runningMinimum, other.runningMinimum, powerMean);
+    eachPair (into.historyMinimum, other.historyMinimum, powerMean);
+    for (size_t h = 0; h < into.minimumHistory.size(); ++h)
+        eachPair (into.minimumHistory[h], other.minimumHistory[h], powerMean);
+    for (size_t h = 0; h < into.powerHistory.size() && h < other.powerHistory.size(); ++h)
+        eachPair (into.powerHistory[h], other.powerHistory[h], powerMean);
+    if (! into.firstFrame)
+        eachPair (into.logPower, other.logPower, [ratio] (double a, double b)
+                  { return std::log (0.5 * (std::exp (a) + std::exp (b)) * ratio); });
+    const auto levelMean = [ratio] (double a, double b) { return meanLevel (a, b, ratio); };
+    eachPair (into.levelRing, other.levelRing, levelMean);
+    eachPair (into.noiseRing, other.noiseRing, levelMean);
+    into.shortLevel = meanLevel (into.shortLevel, other.shortLevel, ratio);
+    into.levelPeak = meanLevel (into.levelPeak, other.levelPeak, ratio);
+
+    into.decayStatistic = mean (into.decayStatistic, other.decayStatistic);
+    into.voiceHold = mean (into.voiceHold, other.voiceHold);
+    into.voiceAfterglow = mean (into.voiceAfterglow, other.voiceAfterglow);
+    into.presence = mean (into.presence, other.presence);
+    eachPair (into.voice, other.voice, mean);
+    eachPair (into.ambience, other.ambience, mean);
+    eachPair (into.reverb, other.reverb, mean);
+}
+
 void cx3PrepareKernels (Cx3KernelBank& bank, int frameSize)
 {
     bank.scratch.assign ((size_t) frameSize, {});

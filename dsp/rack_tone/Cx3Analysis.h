@@ -77,6 +77,19 @@ void cx3PrepareAnalyser (Cx3Analyser& analyser, const Cx3Fft& fft, double sample
 /** Clears the analyser's signal memories and statistics (no allocation). */
 void cx3ResetAnalyser (Cx3Analyser& analyser) noexcept;
 
+/** Moves the analyser's level statistics (powers, minima, power history, log and dB
+    levels) to a signal whose power is powerRatio times the one they were gathered on, so
+    that a change of what is analysed (the mid for the sides, or back) reads as no change
+    of level. Its signal memories and shares are left as they are. No allocation. */
+void cx3ScaleLevelStatistics (Cx3Analyser& analyser, double powerRatio) noexcept;
+
+/** The analysis of the mid goes on from two channels' analyses run side by side:
+    `into`'s input frame becomes the mean of both, its level statistics the mean power of
+    both times powerRatio (the mid's power over the mean of the two), and its frame
+    statistics and shares the mean of both. Its output sums (the frames under way) stay
+    its own. No allocation. */
+void cx3ContinueFromBoth (Cx3Analyser& into, const Cx3Analyser& other, double powerRatio) noexcept;
+
 /** Sizes the kernel bank for frame size N: two kernels per channel with first tap 1. */
 void cx3PrepareKernels (Cx3KernelBank& bank, int frameSize);
 

@@ -130,6 +130,8 @@ void Cx3Engine::prepare (double rate)
     heldIndex = 0;
     heldPrimed = false;
     analysedStereo = false;
+    sidesTail.assign ((size_t) (extraDelay + frameSize + frameSize / 4), 0.0f);
+    tailPosition = tailLeft = 0;
 }
 
 void Cx3Engine::reset() noexcept
@@ -149,6 +151,7 @@ void Cx3Engine::reset() noexcept
     readout = 0.0f;
     heldPrimed = false;
     analysedStereo = false;
+    tailPosition = tailLeft = 0;
 }
 
 int Cx3Engine::settingDelay (bool zeroLatencyPath) const noexcept
@@ -248,9 +251,12 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
     }
     const int delay = settingDelay (ZeroLatency), glide = settingGlide (ZeroLatency);
     if (stereo && ! analysedStereo)
+    {
+        tailLeft = 0;
         continueRightFromLeft();
+    }
     else if (! stereo && analysedStereo && numChannels == 2)
-        continueMidFromBoth();
+        continueMidFromBoth (! ZeroLatency);
     analysedStereo = stereo;
     if constexpr (ZeroLatency)
         for (int c = 0; c < 2; ++c)
@@ -294,7 +300,14 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
             }
         }
         if (! stereo)
+        {
             wet[1] = wet[0];
+            if (tailLeft > 0)
+            {
+                wet[1] += sidesTail[(size_t) tailPosition++];
+                --tailLeft;
+            }
+        }
         if constexpr (! ZeroLatency)
             if (extraDelay > 0)
                 wetIndex = wetIndex + 1 == extraDelay ? 0 : wetIndex + 1;
@@ -303,17 +316,17 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
         const float dryShare = 1.0f - ramp * mixNow;
         for (int c = 0; c < numChannels; ++c)
         {
+            // The dry line runs undelayed too: a switch of "Stereo" reads both sides'
+            // recent input from it.
             float dry = x[c];
-            if constexpr (! ZeroLatency)
+            if (latency > 0)
             {
-                if (latency > 0)
-                {
-                    auto& line = dryLine[c];
-                    int& i = dryIndex[c];
+                auto& line = dryLine[c];
+                int& i = dryIndex[c];
+                if constexpr (! ZeroLatency)
                     dry = line[(size_t) i];
-                    line[(size_t) i] = x[c];
-                    i = i + 1 == (int) line.size() ? 0 : i + 1;
-                }
+                line[(size_t) i] = x[c];
+                i = i + 1 == (int) line.size() ? 0 : i + 1;
             }
             const float out = dryShare * dry + ramp * wet[c];   // the wet carries the mix and output gain
             if (std::isfinite (out))
@@ -331,6 +344,30 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
         clearNonFinite();
 }
 
+namespace
+{
+    double sumOfSquares (const std::vector<double>& v, size_t count) noexcept
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < count && i < v.size(); ++i)
+            sum += v[i] * v[i];
+        return sum;
+    }
+
+    /** How much more power `to` carries than `from`; 1 where either is silent. */
+    double powerRatio (double to, double from) noexcept
+    {
+        constexpr double silent = 1.0e-20;
+        return to > silent && from > silent ? std::clamp (to / from, 1.0e-6, 1.0e6) : 1.0;
+    }
+}
+
+size_t Cx3Engine::framedSamples (const Cx3Analyser& a) noexcept
+{
+    // The frame's newest sample lies at N - H + position - 1; the rest of it is still to fill.
+    return (size_t) std::clamp (a.frameSize - a.hop + a.framePosition, 0, a.frameSize);
+}
+
 void Cx3Engine::continueRightFromLeft() noexcept
 {
     // Equal sizes throughout: every copy reuses the right channel's storage.
@@ -344,24 +381,69 @@ void Cx3Engine::continueRightFromLeft() noexcept
     kernels.kernelInUse[1] = kernels.kernelInUse[0];
     kernels.crossfade[1] = kernels.crossfade[0];
     kernelBuilt[1] = kernelBuilt[0];
+
+    // Each side's analysis frame takes that side's own recent input, and the mid's level
+    // statistics move to that side's level: as they were, a side of uncorrelated content,
+    // 3 dB above the mid, read as a rise of level for as long as the minima remember.
+    const size_t framed = framedSamples (analyser[0]);
+    const double midPower = sumOfSquares (analyser[0].inputFrame, framed);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& line = dryLine[c];
+        const size_t size = line.size();
+        if (size < framed)
+            return;
+        auto& frame = analyser[c].inputFrame;
+        for (size_t k = 0; k < framed; ++k)   // k samples back from the newest
+            frame[framed - 1 - k] = line[((size_t) dryIndex[c] + size - 1 - k) % size];
+        cx3ScaleLevelStatistics (analyser[c], powerRatio (sumOfSquares (frame, framed), midPower));
+    }
 }
 
-void Cx3Engine::continueMidFromBoth() noexcept
+void Cx3Engine::continueMidFromBoth (bool delayedPath) noexcept
 {
     // Switched to one analysis of the mid, the left channel's frames would go on from the
-    // left input alone, and the frames under way, resynthesised with the new settings'
-    // gains, would play that left channel's content on both outputs (where it meets the
-    // right channel's dry unmatched): the analysis goes on from the mid of the two.
-    auto mean = [] (auto& into, const auto& other)
+    // left input alone: the analysis goes on from the mid of the two, its statistics at
+    // the mid's level (for uncorrelated sides 3 dB below either, which read as a decay
+    // had the left channel's been kept).
+    const size_t framed = framedSamples (analyser[0]);
+    double mid = 0.0;
+    for (size_t i = 0; i < framed; ++i)
     {
-        for (size_t i = 0; i < into.size() && i < other.size(); ++i)
-            into[i] = 0.5f * (into[i] + other[i]);
+        const double m = 0.5 * (analyser[0].inputFrame[i] + analyser[1].inputFrame[i]);
+        mid += m * m;
+    }
+    const double sides = 0.5 * (sumOfSquares (analyser[0].inputFrame, framed) + sumOfSquares (analyser[1].inputFrame, framed));
+    cx3ContinueFromBoth (analyser[0], analyser[1], powerRatio (mid, sides));
+
+    // The undelayed path's FIR goes on from the mid of both lines.
+    for (size_t i = 0; i < firLine[0].size() && i < firLine[1].size(); ++i)
+        firLine[0][i] = 0.5f * (firLine[0][i] + firLine[1][i]);
+
+    // The delayed path's wet still under way, in the order it is due: the wet line, then
+    // the rest of the hop, then the overlap-add sums. The right side plays the left's
+    // plus the difference (the left's frames go on in the one analysis, the mid's added).
+    tailPosition = tailLeft = 0;
+    if (! delayedPath)
+        return;
+    const auto& left = analyser[0];
+    const auto& right = analyser[1];
+    size_t t = 0;
+    const auto due = [&] (float l, float r)
+    {
+        if (t < sidesTail.size())
+            sidesTail[t++] = r - l;
     };
-    mean (analyser[0].inputFrame, analyser[1].inputFrame);
-    mean (analyser[0].outputAccumulator, analyser[1].outputAccumulator);
-    mean (analyser[0].outputHop, analyser[1].outputHop);
-    mean (wetLine[0], wetLine[1]);
-    mean (firLine[0], firLine[1]);
+    for (int k = 0; k < extraDelay; ++k)
+    {
+        const size_t i = (size_t) ((wetIndex + k) % extraDelay);
+        due (wetLine[0][i], wetLine[1][i]);
+    }
+    for (int k = left.framePosition; k < left.hop; ++k)
+        due ((float) left.outputHop[(size_t) k], (float) right.outputHop[(size_t) k]);
+    for (int k = 0; k < left.frameSize; ++k)
+        due ((float) left.outputAccumulator[(size_t) k], (float) right.outputAccumulator[(size_t) k]);
+    tailLeft = (int) t;
 }
 
 void Cx3Engine::clearNonFinite() noexcept

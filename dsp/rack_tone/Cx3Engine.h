@@ -56,6 +56,11 @@ struct Cx3Engine
     // The right channel's analysis stands still while "Stereo" is off; switched on, it
     // takes up where the mid analysis is instead of playing what it held from long ago.
     bool analysedStereo = false;
+    // Switched to the mid, the frames still under way were analysed per side: the right
+    // channel plays the left's wet plus what its own pending wet differed by, so both
+    // sides hear the setting they were analysed under until the mid's frames take over.
+    std::vector<float> sidesTail;
+    int tailPosition = 0, tailLeft = 0;
 
     /** Sizes everything for a rate and clears it; a rate that is not positive leaves the
         engine unprepared. Allocates only where the buffers must grow. */
@@ -86,9 +91,14 @@ private:
     void advanceMix (float mix, int delay, int glide) noexcept;
     float firSample (int channel, float x) noexcept;
     void clearNonFinite() noexcept;
-    /** The right channel's analysis, delay lines and FIR made a copy of the left's. No allocation. */
+    /** Mono to stereo: the right channel's analysis, delay lines and FIR made a copy of
+        the left's, each side's analysis frame refilled from its dry line and its level
+        statistics moved to that side's level. No allocation. */
     void continueRightFromLeft() noexcept;
+    /** How many samples of an analyser's input frame are filled. */
+    static size_t framedSamples (const Cx3Analyser& a) noexcept;
     /** Stereo to mono: the one analysis goes on from the mean of both channels' input
-        history and of the wet they still had to play. */
-    void continueMidFromBoth() noexcept;
+        frames and statistics (at the mid's level); the wet still under way plays out per
+        side (the delayed path) or from the mean of both FIR lines (undelayed). */
+    void continueMidFromBoth (bool delayedPath) noexcept;
 };

@@ -407,7 +407,15 @@ namespace
         - CX-3, seed 234: "Stereo" switched off with the output raised 25 dB: the one
           analysis left went on from the left channel's input history and frames under way,
           so both sides played the left channel's content, against the right's own dry
-          (7 dB). It goes on from the mean of both channels. */
+          (7 dB). It goes on from the mean of both channels. Seed 126: "Stereo" switched off
+          with the output raised 31 dB and the ambience diffed: the mid's statistics went
+          on from the two channels' as they were, 3 dB above the mid of uncorrelated sides,
+          so the drop read as a decay and the reverb share rose for some 300 ms (6.7 dB);
+          they move to the mid's level (and back to each side's on a switch on). Seed 318:
+          "Stereo" switched off under a wet path diffed to cancel most of the dry: the wet
+          still under way, analysed per side, played as the mid of both sides against each
+          side's own dry at the old mix for a latency (8.5 dB); the switch now travels with
+          the frames, as the mix and gains do, so each side plays out its own. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -549,6 +557,8 @@ namespace
         { ModuleKind::cm5511, 211, "raised input at the detectors' attack under a mix still falling" },
         { ModuleKind::cm5511, 192, "raised input at the detectors' attack under a mix still falling" },
         { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
+        { ModuleKind::cx3, 126, "stereo off: the mid's statistics stood at the sides' level" },
+        { ModuleKind::cx3, 318, "stereo off: the frames under way played as the mid against each side's dry" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -224,12 +226,15 @@ TEST (Cx3Engine, ANonFiniteInputNeverPoisonsTheEngine)
     }
 }
 
-TEST (Cx3Engine, StereoSwitchedOffPlaysTheMidAtOnceOnBothSides)
+TEST (Cx3Engine, StereoSwitchedOffPlaysTheMidOnBothSidesFromTheFramesAnalysedAfterIt)
 {
     // A program on the left and silence on the right, neutral settings, "Stereo" on and
-    // then off: from the switch on both sides play the mid (half the left), delayed or not.
-    // Going on from the left channel's frames and history alone, the right side played
-    // the whole left channel for a latency and more.
+    // then off. Undelayed, both sides play the mid (half the left) from the switch on.
+    // Delayed, the switch travels with the frames as every other setting does: each side
+    // plays its own input until the frames that hold any of it have left, and the mid
+    // (on both sides) from the first input sample after the switch. Going on from the
+    // left channel's frames and history alone, the right side once played the whole left
+    // channel for a latency and more.
     for (bool zeroLatency : { false, true })
     {
         const double fs = 48000.0;
@@ -249,12 +254,82 @@ TEST (Cx3Engine, StereoSwitchedOffPlaysTheMidAtOnceOnBothSides)
             engine->process (ch, 2, n, start < switchAt ? stereo : mono, ramp.data(), 1.0f);
         }
         const size_t delay = zeroLatency ? 0 : (size_t) cx3LatencySamples (fs);
-        double error = 0.0;
-        for (size_t i = switchAt; i < x.size(); ++i)
+        const size_t sidesUntil = zeroLatency ? switchAt : switchAt + delay - (size_t) cx3FrameSize (fs);
+        double sidesError = 0.0, midError = 0.0;
+        for (size_t i = switchAt; i < sidesUntil; ++i)
+            sidesError = std::max ({ sidesError, std::abs ((double) in.left[i] - x[i - delay]), std::abs ((double) in.right[i]) });
+        for (size_t i = switchAt + delay; i < x.size(); ++i)
         {
             const double mid = 0.5 * (double) x[i - delay];
-            error = std::max ({ error, std::abs (in.left[i] - mid), std::abs (in.right[i] - mid) });
+            midError = std::max ({ midError, std::abs (in.left[i] - mid), std::abs (in.right[i] - mid) });
         }
-        EXPECT_LT (error, 1e-5) << (zeroLatency ? "undelayed" : "delayed");
+        EXPECT_LT (sidesError, 1e-5) << (zeroLatency ? "undelayed" : "delayed");
+        EXPECT_LT (midError, 1e-5) << (zeroLatency ? "undelayed" : "delayed");
     }
+}
+
+TEST (Cx3Engine, AStereoSwitchPlaysAsAnEngineThatWasAlwaysSoSet)
+{
+    // Uncorrelated noise on the two sides: their mid carries half the power of either. A
+    // switch of "Stereo" goes on from the statistics gathered on the other signal; taken as
+    // they were, the 3 dB step read as a decay (to the mid) or a rise (to the sides), so
+    // the reverb or voice share, and whatever a mode takes from it, swung for as long as
+    // the power history and the minima remember (up to 1.5 s). The switched engine is
+    // heard against one that ran in the new setting from the start.
+    struct Case
+    {
+        Mode ambience, voice, reverb;
+    };
+    const double fs = 48000.0;
+    const size_t length = 168000, switchAt = 250 * 512;   // 2.7 s, past the analysis warm-up
+    Stereo noise { std::vector<float> (length), std::vector<float> (length) };
+    unsigned seed = 11u;
+    for (size_t i = 0; i < length; ++i)
+        for (auto* side : { &noise.left, &noise.right })
+        {
+            seed = seed * 1664525u + 1013904223u;
+            (*side)[i] = 0.5f * (float) ((double) (seed >> 8) / 8388608.0 - 1.0);
+        }
+    for (const Case c : { Case { diff, mute, mute }, Case { mute, mute, solo }, Case { normal, mute, normal } })
+        for (bool toMono : { true, false })
+            for (bool zeroLatency : { false, true })
+            {
+                Cx3Params stereo = withModes (c.ambience, c.voice, c.reverb), mono = stereo;
+                stereo.cx_stereo = true;
+                auto play = [&] (bool switched)
+                {
+                    auto engine = std::make_unique<Cx3Engine>();
+                    engine->prepare (fs);
+                    engine->zeroLatency = zeroLatency;
+                    std::vector<float> ramp (512, 1.0f);
+                    Stereo out = noise;
+                    for (size_t start = 0; start < length; start += 512)
+                    {
+                        const int n = (int) std::min<size_t> (512, length - start);
+                        float* ch[] { out.left.data() + start, out.right.data() + start };
+                        const bool before = switched && start < switchAt;
+                        engine->process (ch, 2, n, before == toMono ? stereo : mono, ramp.data(), 1.0f);
+                    }
+                    return out.left;
+                };
+                const auto switched = play (true), always = play (false);
+                // 50 ms windows over the first 0.75 s heard after the switch.
+                const size_t heard = switchAt + (zeroLatency ? 0 : (size_t) cx3LatencySamples (fs)), window = 2400;
+                auto loudestWindow = [&] (const std::vector<float>& x)
+                {
+                    double loudest = 0.0;
+                    for (size_t w = heard; w + window <= heard + 36000; w += window / 2)
+                    {
+                        double sum = 0.0;
+                        for (size_t i = w; i < w + window; ++i)
+                            sum += (double) x[i] * x[i];
+                        loudest = std::max (loudest, std::sqrt (sum / (double) window));
+                    }
+                    return loudest;
+                };
+                const double transition = loudestWindow (switched), steady = loudestWindow (always);
+                EXPECT_LT (transition, 1.41 * steady)   // 3 dB
+                    << "modes " << c.ambience << c.voice << c.reverb << (toMono ? ", to the mid" : ", to the sides")
+                    << (zeroLatency ? ", undelayed" : ", delayed") << ": switched " << transition << ", always so " << steady;
+            }
 }
