@@ -118,10 +118,16 @@ void cx3ResetAnalyser (Cx3Analyser& an) noexcept
 namespace
 {
     /** A power statistic; the minima's "none yet" stays as it is. */
-    double scaledPower (double p, double ratio) noexcept { return p >= noMinimum ? p : p * ratio; }
+    double scaledPower (double p, double ratio) noexcept
+    {
+        return p >= noMinimum ? p : p * ratio;
+    }
 
     /** A level in dB; the rings' "empty" stays as it is. */
-    double scaledLevel (double db, double ratio) noexcept { return db <= emptyLevel ? db : db + 10.0 * std::log10 (ratio); }
+    double scaledLevel (double db, double ratio) noexcept
+    {
+        return db <= emptyLevel ? db : db + 10.0 * std::log10 (ratio);
+    }
 
     double meanPower (double a, double b, double ratio) noexcept
     {
@@ -137,7 +143,7 @@ namespace
         return top + 10.0 * std::log10 (0.5 * (1.0 + std::pow (10.0, (std::min (a, b) - top) / 10.0)) * ratio);
     }
 
-    template <typename Op>
+    template<typename Op>
     void eachPair (std::vector<double>& into, const std::vector<double>& other, Op op) noexcept
     {
         for (size_t i = 0; i < into.size() && i < other.size(); ++i)
@@ -145,7 +151,7 @@ namespace
     }
 
     /** Every statistic kept in power, in order. */
-    template <typename Analyser, typename Visit>
+    template<typename Analyser, typename Visit>
     void forEachPowerStatistic (Analyser& an, Visit visit) noexcept
     {
         visit (an.power);
@@ -164,11 +170,12 @@ void cx3ScaleLevelStatistics (Cx3Analyser& an, double ratio) noexcept
 {
     if (! (ratio > 0.0) || ! std::isfinite (ratio) || ratio == 1.0)
         return;
-    forEachPowerStatistic (an, [ratio] (std::vector<double>& v)
-    {
-        for (double& p : v)
-            p = scaledPower (p, ratio);
-    });
+    forEachPowerStatistic (an,
+                           [ratio] (std::vector<double>& v)
+                           {
+                               for (double& p : v)
+                                   p = scaledPower (p, ratio);
+                           });
     if (! an.firstFrame)
         for (double& lp : an.logPower)
             lp += std::log (ratio);
@@ -199,8 +206,8 @@ void cx3ContinueFromBoth (Cx3Analyser& into, const Cx3Analyser& other, double ra
     for (size_t h = 0; h < into.powerHistory.size() && h < other.powerHistory.size(); ++h)
         eachPair (into.powerHistory[h], other.powerHistory[h], powerMean);
     if (! into.firstFrame)
-        eachPair (into.logPower, other.logPower, [ratio] (double a, double b)
-                  { return std::log (0.5 * (std::exp (a) + std::exp (b)) * ratio); });
+        eachPair (into.logPower, other.logPower,
+                  [ratio] (double a, double b) { return std::log (0.5 * (std::exp (a) + std::exp (b)) * ratio); });
     const auto levelMean = [ratio] (double a, double b) { return meanLevel (a, b, ratio); };
     eachPair (into.levelRing, other.levelRing, levelMean);
     eachPair (into.noiseRing, other.noiseRing, levelMean);

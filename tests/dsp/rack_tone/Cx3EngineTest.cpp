@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -257,7 +257,8 @@ TEST (Cx3Engine, StereoSwitchedOffPlaysTheMidOnBothSidesFromTheFramesAnalysedAft
         const size_t sidesUntil = zeroLatency ? switchAt : switchAt + delay - (size_t) cx3FrameSize (fs);
         double sidesError = 0.0, midError = 0.0;
         for (size_t i = switchAt; i < sidesUntil; ++i)
-            sidesError = std::max ({ sidesError, std::abs ((double) in.left[i] - x[i - delay]), std::abs ((double) in.right[i]) });
+            sidesError
+                = std::max ({ sidesError, std::abs ((double) in.left[i] - x[i - delay]), std::abs ((double) in.right[i]) });
         for (size_t i = switchAt + delay; i < x.size(); ++i)
         {
             const double mid = 0.5 * (double) x[i - delay];
