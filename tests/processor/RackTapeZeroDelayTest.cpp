@@ -52,10 +52,9 @@ TEST (RackTapeZeroDelay, TheTimerMakesTheResponsesOnFirstNeedAndTheBayWaitsUndel
 namespace
 {
     constexpr double takeUpRate = 48000.0;
-    constexpr int takeUpBlock = 256;
     constexpr int tapeBay = 1;
-    constexpr int takeUpAt = 60 * takeUpBlock;   // the responses arrive here (0.32 s in)
-    constexpr int takeUpLength = takeUpAt + 60 * takeUpBlock;
+    constexpr int takeUpAt = 15360;   // the responses arrive here (0.32 s in), between two blocks
+    constexpr int takeUpLength = 2 * takeUpAt;
     constexpr int levelWindow = 96;   // 2 ms
 
     /** Noise through two one-pole low-passes at 120 Hz: white noise moves by its own
@@ -81,11 +80,13 @@ namespace
     {
         const char* name;
         std::function<Signal()> program;
+        int block;   // the host's block: the crossover spans blocks, carried from one to the next
     };
 
     const TakeUpCase takeUpCases[] {
-        { "Tone", [] { return sine (2, takeUpLength, 180.0, takeUpRate, 0.5f); } },
-        { "DarkNoise", [] { return darkNoise (takeUpLength); } },
+        { "Tone", [] { return sine (2, takeUpLength, 180.0, takeUpRate, 0.5f); }, 256 },
+        { "DarkNoise", [] { return darkNoise (takeUpLength); }, 256 },
+        { "DarkNoiseInShortBlocks", [] { return darkNoise (takeUpLength); }, 96 },
     };
 
     void PrintTo (const TakeUpCase& c, std::ostream* os)
@@ -95,11 +96,11 @@ namespace
 
     /** A tape recorder in a bay with "Rack Zero Delay" switched on once prepared (a prepare
         that meets both would make the responses itself). */
-    std::unique_ptr<TAVIAudioProcessor> tapeWithoutDelay()
+    std::unique_ptr<TAVIAudioProcessor> tapeWithoutDelay (int block)
     {
-        auto p = makeProcessor (takeUpRate, takeUpBlock);
+        auto p = makeProcessor (takeUpRate, block);
         set (*p, bayParamId (tapeBay, "type"), (float) ModuleKind::ox15);
-        p->prepareToPlay (takeUpRate, takeUpBlock);
+        p->prepareToPlay (takeUpRate, block);
         set (*p, "rack_zero", 1.0f);
         return p;
     }
@@ -131,22 +132,24 @@ TEST_P (TapeTakeUp, ResponsesArrivingMidPlayCrossOverWithoutAStep)
         GTEST_SKIP() << "the responses were made earlier in this process";
 
     const auto program = GetParam().program();
+    const int block = GetParam().block;
+    ASSERT_EQ (takeUpAt % block, 0);
 
     // The stand-in held alone: the responses never arrive while it plays.
-    auto standInBay = tapeWithoutDelay();
-    const auto standIn = process (*standInBay, program, takeUpBlock);
+    auto standInBay = tapeWithoutDelay (block);
+    const auto standIn = process (*standInBay, program, block);
 
     // The bay under test: undelayed stand-in, then the responses arrive between two blocks.
-    auto bay = tapeWithoutDelay();
-    const auto head = process (*bay, slice (program, 0, takeUpAt), takeUpBlock);
+    auto bay = tapeWithoutDelay (block);
+    const auto head = process (*bay, slice (program, 0, takeUpAt), block);
     ASSERT_EQ (ox15MinimumPhase(), nullptr);
     tapeResponses::makeNow();
     ASSERT_NE (ox15MinimumPhase(), nullptr);
-    const auto tail = process (*bay, slice (program, takeUpAt, takeUpLength), takeUpBlock);
+    const auto tail = process (*bay, slice (program, takeUpAt, takeUpLength), block);
 
     // The tape path held alone: the responses are there from the start.
-    auto tapeBayAlone = tapeWithoutDelay();
-    const auto tape = process (*tapeBayAlone, program, takeUpBlock);
+    auto tapeBayAlone = tapeWithoutDelay (block);
+    const auto tape = process (*tapeBayAlone, program, block);
 
     std::vector<float> out (head[0]);
     out.insert (out.end(), tail[0].begin(), tail[0].end());
