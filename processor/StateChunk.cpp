@@ -375,13 +375,14 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     linkSet.loadLinksFromState();
     customFilters.loadFromState (parameters.state);
 
-    // The bays' engines for the song's kinds, made here rather than at the next timer
-    // tick while the host plays on; a bay the audio thread is inside of waits for the tick.
+    // What the timer hands over for the song (the bays' engines and their service work,
+    // the bands' lines and states, the tape responses' start), done here rather than at the
+    // next tick while the host plays on; a bay the audio thread is inside of waits for the
+    // tick. The phase-mode kernels and the reported latency stay the tick's.
+    requestTapeResponses (*this, kernelTables.linearWorker.isBackground());
     {
         const juce::ScopedLock lock (convLock);
-        rack.serviceBays();
-        serviceBandWideners (*this, true);
-        serviceCreativeStates (*this);
+        serviceRackAndBands (*this, true);
         if (phaseEnginesPrepared)
             linearPhaseEngine.reserveHistory (linearKernelSamples (*this));
     }

@@ -490,29 +490,36 @@ void serviceBeforeFirstBlock (TAVIAudioProcessor& p)
     buildCreativeDelayBuffers (p);
 }
 
+void requestTapeResponses (TAVIAudioProcessor& p, bool inBackground)
+{
+    if (! tapeResponsesWanted (p))
+        return;
+    if (inBackground)
+        tapeResponses::requestInBackground();
+    else
+        tapeResponses::makeNow();
+}
+
+void serviceRackAndBands (TAVIAudioProcessor& p, bool releaseWidenersAtOnce)
+{
+    serviceRackBays (p);
+    serviceBandWideners (p, releaseWidenersAtOnce);
+    if (paramOn (p.params.globals.rackZero))
+        buildMm1ZeroDelayKernels (p);
+    buildCreativeDelayBuffers (p);
+    serviceCreativeStates (p);
+}
+
 void runTimerTick (TAVIAudioProcessor& p)
 {
     p.history.noteMessageThread();
-    // The tape recorder's zero-delay responses take over a second to make: they are made
-    // once per process, the first time "Rack Zero Delay" meets an OX-15 bay, on a thread
-    // of their own, so that the message thread goes on ticking meanwhile. Inline, like the
-    // linear-phase kernel, where the timer's steps must give the same run every time.
-    if (tapeResponsesWanted (p))
+    // Inline, like the linear-phase kernel, where the timer's steps must give the same run
+    // every time.
+    requestTapeResponses (p, p.kernelTables.linearWorker.isBackground());
     {
-        if (p.kernelTables.linearWorker.isBackground())
-            tapeResponses::requestInBackground();
-        else
-            tapeResponses::makeNow();
-    }
-    {
-        // Both steps replace buffers that prepareToPlay also replaces.
+        // These steps replace buffers that prepareToPlay also replaces.
         const juce::ScopedLock lock (p.convLock);
-        serviceRackBays (p);
-        serviceBandWideners (p);
-        if (paramOn (p.params.globals.rackZero))
-            buildMm1ZeroDelayKernels (p);
-        buildCreativeDelayBuffers (p);
-        serviceCreativeStates (p);
+        serviceRackAndBands (p, false);
         if (! p.phaseEnginesPrepared)
             return;
         // The linear-phase engine's input history for the kernel the settings now ask

@@ -86,6 +86,24 @@ bool tapeResponsesWanted (const TAVIAudioProcessor&) noexcept;
     kernels, the creative bands' delay lines) is there from the first block. */
 void serviceBeforeFirstBlock (TAVIAudioProcessor&);
 
+/** The tape recorder's zero-delay responses, when "Rack Zero Delay" meets an OX-15 bay
+    before they exist: they take over a second to make, once per process, so they are
+    started on a thread of their own (`inBackground`) and the caller goes on; else made
+    here. The timer's first step; a state load takes it too. */
+void requestTapeResponses (TAVIAudioProcessor&, bool inBackground);
+
+/** The timer's rack and band hand-overs, with `convLock` held: the bays' engines for their
+    kinds and the engines' own service work (requested preparations, the de-esser's split
+    kernels), the MM-1's zero-delay kernels, the band wideners' lines (given back at once
+    when `releaseWidenersAtOnce`), the creative bands' delay lines and states. Run by each
+    tick and by a state load while audio may run (setStateInformation, on the loading
+    thread), so the blocks between a load and the next tick play the song as they do after
+    it. Each hand-over expects one caller at a time (the de-esser's kernel slots, the
+    creative state pool, the bays' engine exchange): both callers hold the tree lock as
+    well as `convLock`. It never waits for the audio thread: a bay the audio thread is
+    inside of is left for the next call. */
+void serviceRackAndBands (TAVIAudioProcessor&, bool releaseWidenersAtOnce);
+
 /** Step 7 (also prepareToPlay's last step): the host hears of a latency change once. */
 void updateReportedLatency (TAVIAudioProcessor&);
 

@@ -262,6 +262,15 @@ void Ox15Engine::reset() noexcept
     firstBlock = true;
     weights.reset();
     fadingFrom = -1;
+    takeUpLeft = 0;
+}
+
+void Ox15Engine::startTakeUp() noexcept
+{
+    // From the stand-in only: copies found at a first block have nothing to take over.
+    takeUpSamples = standInPlayed ? std::max (1, (int) std::floor (takeUpSeconds * hostRate)) : 0;
+    takeUpLeft = takeUpSamples;
+    standInPlayed = false;
 }
 
 namespace
@@ -536,11 +545,14 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
                     inPeak = std::max (inPeak, a);
                     outPeak = std::max (outPeak, a);
                 }
+            standInPlayed = true;
             return;
         }
         resolveKernels();
         reset();
+        startTakeUp();
     }
+    standInPlayed = false;
 
     const int v = p.ox_path ? (p.ox_eq ? 1 : 0) + (p.ox_ips ? 0 : 2) : ox15InputMonitor;
     if (v != variant)
@@ -592,11 +604,16 @@ void Ox15Engine::process (float* const* channels, int numChannels, int numSample
         wetDelay[(size_t) dryPosition] = weights.wet;
         const double dryHeard = minimumPhaseInUse ? weights.dry : mixDelay[(size_t) readPos];
         const double wetHeard = minimumPhaseInUse ? weights.wet : wetDelay[(size_t) readPos];
+        // The stand-in passed the input as it came, which is also what this path plays
+        // with the IN fade at zero: the take-up's share scales the fade.
+        double share = (double) inRamp[i];
+        if (takeUpLeft > 0)
+            share *= 1.0 - (double) --takeUpLeft / (double) takeUpSamples;
         for (int c = 0; c < n; ++c)
         {
             dryDelay[c][(size_t) dryPosition] = x[c];
             const double dry = minimumPhaseInUse ? x[c] : dryDelay[c][(size_t) readPos];
-            const double out = dry + (double) inRamp[i] * (wetHeard * y[c] + dryHeard * dry - dry);
+            const double out = dry + share * (wetHeard * y[c] + dryHeard * dry - dry);
             const float o = (float) out;
             channels[c][i] = std::isfinite (o) ? o : 0.0f;
             outPeak = std::max (outPeak, (float) std::abs (y[c] * outGain));

@@ -143,7 +143,8 @@ struct Ox15Engine
     /** "Rack Zero Delay": minimum-phase stages and responses and no dry delay, or back.
         Looks nothing up under a lock: until the copies are published (the processor's
         timer publishes them when "Rack Zero Delay" meets an OX-15) the engine passes its
-        input undelayed. */
+        input undelayed, and crosses over from it to the tape path in 20 ms once they are
+        there. */
     void setZeroLatency (bool on) noexcept;
 
     /** Loads tape variant v (0..3 tape, 4 input monitor) into the convolvers. */
@@ -178,6 +179,14 @@ private:
 
     void resolveKernels() noexcept;
     bool minimumPending = false;        // zero delay asked for, copies not published yet
+    /** The take-up of copies published while the input passed undelayed in their stead:
+        the tape path comes in over takeUpSeconds under the undelayed input going out
+        (both without delay, so they line up), instead of replacing it at one sample. The
+        samples left of it; none when the stand-in did not play last. */
+    static constexpr double takeUpSeconds = 0.02;
+    bool standInPlayed = false;   // the last block passed its input in the copies' stead
+    int takeUpSamples = 0, takeUpLeft = 0;
+    void startTakeUp() noexcept;
     void processLevel (int level, const double* x, double* y) noexcept;
     void processCore (const double* x, double* y) noexcept;
     /** The tape stage of one sample at the curve's rate: the new variant's nonlinearity

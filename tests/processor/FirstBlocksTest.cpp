@@ -2,7 +2,9 @@
 // faster than real time) meets the processor before its timer has ticked. The first
 // blocks then play as they do once the timer has run: the rack's bays, the band
 // wideners and the creative bands get from the preparation what the first tick would
-// hand over.
+// hand over. A song loaded while audio runs is handed over the same way by its load:
+// the blocks between the load and the timer's next tick (up to a second while the
+// editor rests) play it as they do after that tick.
 
 #include "RenderHelpers.h"
 
@@ -11,6 +13,7 @@
 #include "processor/TapeResponses.h"
 #include "processor/TimerTables.h"
 #include "tests/processor/ProcessorTestHook.h"
+#include "tests/processor/StateChunkIo.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,54 @@ namespace
     class FirstBlocks : public ::testing::TestWithParam<Song>
     {
     };
+
+    /** A processor that has played an empty song for a while adopts the song's saved
+        state and plays on; with tickAfter its timer ticks right after the load. */
+    Signal playAfterLoad (const Song& song, bool tickAfter)
+    {
+        TAVIAudioProcessor saved;
+        song.build (saved);
+        const auto chunk = save (saved);
+
+        auto p = std::make_unique<TAVIAudioProcessor>();
+        ProcessorTestHook::kernelTables (*p).linearWorker.setBackground (false);
+        p->prepareToPlay (fs, block);
+        runTimerTick (*p);
+        process (*p, noise (2, 16 * block, 3), block);
+
+        load (*p, chunk);
+        if (tickAfter)
+        {
+            runTimerTick (*p);
+            tapeResponses::waitUntilMade();
+        }
+        return process (*p, noise (2, firstBlocks * block, 7), block);
+    }
+
+    class SongLoadedWhilePlaying : public ::testing::TestWithParam<Song>
+    {
+    };
+
+    void expectSamePlay (const Signal& untouched, const Signal& ticked)
+    {
+        float level = 0.0f, worst = 0.0f;
+        size_t worstAt = 0;
+        for (size_t c = 0; c < ticked.size(); ++c)
+            for (size_t i = 0; i < ticked[c].size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (untouched[c][i])) << "channel " << c << " sample " << i;
+                level = std::max (level, std::abs (ticked[c][i]));
+                const float d = std::abs (untouched[c][i] - ticked[c][i]);
+                if (d > worst)
+                {
+                    worst = d;
+                    worstAt = i;
+                }
+            }
+        ASSERT_GT (level, 1.0e-3f);
+        EXPECT_LE (worst, 1.0e-5f * level) << "largest difference " << worst << " at sample " << worstAt << " (block "
+                                           << worstAt / block << "), output peak " << level;
+    }
 }
 
 TEST_P (FirstBlocks, PlayBeforeTheFirstTickAsAfterIt)
@@ -130,25 +181,19 @@ TEST_P (FirstBlocks, PlayBeforeTheFirstTickAsAfterIt)
     // whole process (the tape recorder's zero-delay responses) is there for it yet.
     const auto untouched = playFirstBlocks (GetParam(), false);
     const auto ticked = playFirstBlocks (GetParam(), true);
-
-    float level = 0.0f, worst = 0.0f;
-    size_t worstAt = 0;
-    for (size_t c = 0; c < ticked.size(); ++c)
-        for (size_t i = 0; i < ticked[c].size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (untouched[c][i])) << "channel " << c << " sample " << i;
-            level = std::max (level, std::abs (ticked[c][i]));
-            const float d = std::abs (untouched[c][i] - ticked[c][i]);
-            if (d > worst)
-            {
-                worst = d;
-                worstAt = i;
-            }
-        }
-    ASSERT_GT (level, 1.0e-3f);
-    EXPECT_LE (worst, 1.0e-5f * level) << "largest difference " << worst << " at sample " << worstAt << " (block "
-                                       << worstAt / block << "), output peak " << level;
+    expectSamePlay (untouched, ticked);
 }
 
 INSTANTIATE_TEST_SUITE_P (Songs, FirstBlocks, ::testing::ValuesIn (songs),
+                          [] (const ::testing::TestParamInfo<Song>& info) { return std::string (info.param.name); });
+
+TEST_P (SongLoadedWhilePlaying, PlaysBeforeTheNextTickAsAfterIt)
+{
+    // As above, the processor without the tick plays first.
+    const auto untouched = playAfterLoad (GetParam(), false);
+    const auto ticked = playAfterLoad (GetParam(), true);
+    expectSamePlay (untouched, ticked);
+}
+
+INSTANTIATE_TEST_SUITE_P (Songs, SongLoadedWhilePlaying, ::testing::ValuesIn (songs),
                           [] (const ::testing::TestParamInfo<Song>& info) { return std::string (info.param.name); });
