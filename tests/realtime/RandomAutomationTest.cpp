@@ -357,23 +357,34 @@ namespace
           from 5.8 to 15.6.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
-          linear gains) while the burst was there already and louder; measured stage by
-          stage, the burst is the rack's on the program's return from near-silence, not the
-          saturations': 12 (block 106, 14.8 over 0.23 held; before 36.5, in a run whose
+          linear gains) while the burst was there already and louder. Measured stage by
+          stage, neither is a stage's fault; each is a burst only against the settings
+          compared here. 12 (block 106, 14.8 over 0.23 held; before 36.5, in a run whose
           loudest block stood at 50.1 over about 100 held): band 65's 84 dB/oct low cut
           switched off lets through the program's return from some 20 blocks of
           near-silence after phase-mode latency changes (1.86 over 0.19 with every
           saturation off). The saturations in series take the block 3.35 times up (3.14 to
-          10.5), as they do that same input held still (3.3 times), and the block reaches the
-          rack at 16.5, under the 21 that the settings held bring there; the rack, at rest
-          from the near-silence, passes it 0.90 times where held it passes 0.0095 times:
-          bay 3's FC-670 5.3 times (held 0.39) and bay 5's Compressor 1.5 times (held 0.18)
-          let the first block of the return through before they take their gain down. 3
-          (block 114, 6.38 over 2.31 held): the block reaches the rack at 0.12 (3.4 with
-          the settings held) and bay 0's MM-1 takes it 137 times up (held 1.1 times),
-          staying 13 to 137 times up from block 113 to block 118. A faster gain follower in the saturation took them to 11.5 and 5.5; alone, eight
-          hot saturations in series at unity compensation, given loud noise after 0.4 s
-          of near-silence, stay within 2.1 times of their held peak, and only over the few
+          10.5), as they do that same input held still (3.3 times), and the rack's input
+          steps within the block from 0.001 to 16.5, under the 21 that the settings held
+          bring there; the rack, at rest from the near-silence, passes it 0.90 times where
+          held it passes 0.0095 times: bay 3's FC-670 (time constant 6, a 0.2 ms attack on
+          three quarters of its reduction and a 46 ms rise on the rest, under +20 dB of
+          output) 5.3 times (held 0.39; 0.43 times in the next block), and bay 5's
+          Compressor (10.5 ms attack, +10.6 dB makeup) 1.5 times (held 0.18). Both keep
+          their set attack: the block is a step of some 80 dB meeting those attack times,
+          which the settings held still never hear. 3 (block 114, 6.38 over 2.31 held):
+          bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
+          input 4028 samples late, as a bay of its kind does to keep its latency, so block
+          114 carries the rack's input of block 106 (16.85, after near-silence from block
+          94 to 104). That sound is the settings of blocks 103 to 105: run with nothing
+          changed from block 104 on, block 114 plays 15.4, from block 105 on 19.4, from block
+          106 on 9.1, and those settings held bring 19.4, 24.3 and 10.8; the changes of
+          blocks 106 to 113 take it on from 9.1 to 6.4. The settings compared are those
+          around block 113 (the last whose changes reach block 114) and blocks 94 and 95
+          (whose input it carries); against blocks 103 to 105 it passes. A faster gain
+          follower in the saturation took them to 11.5 and 5.5; alone, eight hot
+          saturations in series at unity compensation, given loud noise after 0.4 s of
+          near-silence, stay within 2.1 times of their held peak, and only over the few
           milliseconds their linear gain takes to fall.
         - No longer bursting: 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a
           latency of 73815 samples): the block is the sound of the settings of blocks 153
