@@ -14,7 +14,8 @@
 // seed again to that block and holding everything still (as the host would measure it,
 // freezing its automation). The loudest block of the second from 1 s to 2 s stays within
 // 6 dB of the larger steady level of the settings before and after its change (and of
-// those of the blocks whose input it carries, under a phase mode's latency).
+// those of the blocks whose input it carries, under a phase mode's latency); failing
+// that, of the loudest of all the settings it may carry through the chain's delays.
 
 #include "parameters/ParameterLayout.h"
 #include "processor/TAVIAudioProcessor.h"
@@ -286,6 +287,42 @@ namespace
         blocks.erase (std::unique (blocks.begin(), blocks.end()), blocks.end());
         return blocks;
     }
+
+    /** The most blocks back that the wider comparison looks: just over the half second
+        that a steady level is measured over. The phase modes of the seeds compared run at
+        7 to 37 blocks of latency; a longer one (a seed has run at 144) would set a burst
+        against nearly every setting of the second, which judges nothing, and each block
+        compared costs a run of the seed again. */
+    constexpr int mostBlocksCarried = 48;
+
+    /** The blocks whose settings block b may carry through a chain of delays: the phase
+        mode's latency in front of stages that keep their own (a bay switched out still
+        delays its input by its latency, a bay's dry line is aligned with its wet one), so
+        that b plays input taken in under one block's settings through stages set by any
+        later one. These are the blocks from b - L to b, L being the largest latency that
+        b hears through, in blocks rounded up, plus one for a hand-over within a block; at
+        most `mostBlocksCarried`. Block b hears through a latency (held over a run of
+        blocks) when the input it delivers to b, b less the latency in whole blocks either
+        way, was taken in during that run: a new phase mode's delay line holds nothing from
+        before it was reported, the old one playing on meanwhile, and an old one empties a
+        latency after its last block. */
+    std::vector<int> settingsCarried (int b, const std::vector<int>& latency)
+    {
+        int reach = 1;
+        for (int first = 0, last = 0; first <= b; first = last + 1)
+        {
+            const int samples = latency[(size_t) first];
+            for (last = first; last < b && latency[(size_t) last + 1] == samples;)
+                ++last;
+            for (int back : { samples / block, (samples + block - 1) / block })
+                if (b - back >= first && b - back <= last)
+                    reach = std::max (reach, std::min (mostBlocksCarried, (samples + block - 1) / block + 1));
+        }
+        std::vector<int> blocks;
+        for (int k = std::max (0, b - reach); k <= b; ++k)
+            blocks.push_back (k);
+        return blocks;
+    }
 }
 
 class OutsidePaceAutomation : public ::testing::TestWithParam<int> {};
@@ -293,7 +330,8 @@ class OutsidePaceAutomation : public ::testing::TestWithParam<int> {};
 // The second from 1 s to 2 s passes through 93 settings, each held for one block. Its
 // loudest block is measured against the settings either side of that block's change
 // (and of the last change it hears, when the later ones do not reach it at all, and those
-// of the input it carries), each held still: a burst is a transition's, and
+// of the input it carries), each held still, and when it fails those, against every
+// setting back to the latency it hears through: a burst is a transition's, and
 // the settings at the second's two ends are two of the 93 with no more to do with it than
 // the rest (a loud setting in the middle of the second passed a check against them only
 // when an end was as loud by chance, and a quiet one at both ends failed a burst that
@@ -311,24 +349,62 @@ TEST_P (OutsidePaceAutomation, TheLoudestBlockStaysNearTheSettingsEitherSideOfIt
     float around = 0.0f;
     std::string levels;
     const int heard = lastChangeHeard (seed, b, during, 16);
-    for (int held : settingsAround (b, heard, run.latency[(size_t) b]))
+    const auto compared = settingsAround (b, heard, run.latency[(size_t) b]);
+    for (int held : compared)
     {
         const float level = heldLevel (seed, held);
         around = std::max (around, level);
         levels += " block " + std::to_string (held) + ": " + std::to_string (level) + ";";
     }
-    if (envInt ("TAVI_AUTOMATION_PRINT", 0) != 0)
+    const bool print = envInt ("TAVI_AUTOMATION_PRINT", 0) != 0;
+    auto overBy = [during] (float level)
+    { return 20.0 * std::log10 (std::max (during, 1e-30f) / std::max (level, 0.5f * silenceFloor)); };
+    if (print)
         std::printf ("seed %d: loudest block %d %.3g, latency %d, hears changes to block %d, held%s (%.1f dB)\n", seed, b, during,
-                     run.latency[(size_t) b], heard, levels.c_str(),
-                     20.0 * std::log10 (std::max (during, 1e-30f) / std::max (around, 0.5f * silenceFloor)));
+                     run.latency[(size_t) b], heard, levels.c_str(), overBy (around));
+    auto within = [during] (float level) { return during <= overshootBound * level + silenceFloor; };
+
+    // Only a block that fails the comparison above is set against every block whose
+    // settings it may carry; it passes if it stays near the loudest of them. Each is a
+    // run of the seed again, so the search stops at the first that clears it (a replay
+    // that prints measures them all).
+    if (! within (around))
+    {
+        const auto carried = settingsCarried (b, run.latency);
+        float widest = around;
+        int loudestCarried = -1;
+        std::string carriedLevels;
+        for (auto k = carried.begin(); k != carried.end() && (print || ! within (widest)); ++k)
+        {
+            if (std::find (compared.begin(), compared.end(), *k) != compared.end())
+                continue;
+            const float level = heldLevel (seed, *k);
+            carriedLevels += " block " + std::to_string (*k) + ": " + std::to_string (level) + ";";
+            if (level > widest)
+            {
+                widest = level;
+                loudestCarried = *k;
+            }
+        }
+        levels += " carried from blocks " + std::to_string (carried.front()) + " to " + std::to_string (b) + ":" + carriedLevels;
+        if (print)
+            std::printf ("seed %d: carries blocks %d to %d, held%s loudest %.3g at block %d (%.1f dB)\n", seed, carried.front(),
+                         b, carriedLevels.c_str(), widest, loudestCarried, overBy (widest));
+        around = widest;
+    }
     EXPECT_LE (during, overshootBound * around + silenceFloor) << "loudest block " << b << ", held" << levels;
 }
 
 namespace
 {
-    /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it,
-        each with that block and its level over the larger held level.
-        - Bisected: 42 (block 173, +57 dB; +30 dB while a band's move from a design that passed
+    /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
+        and those it carries, each with that block and its level over the larger held level.
+        - Bisected: 42 (block 173, 0.131 over 0.0086 held, +23.7 dB; against the blocks it
+          carries, 154 to 173 through the 8930 and 8934 samples of latency reported over
+          blocks 153 to 164, 0.0219 held at block 158, +15.5 dB. The largest latency of
+          those blocks, 9298 samples over blocks 168 to 170, would reach block 153, whose
+          settings held bring 0.86, but, reported from block 168 on, it cannot deliver
+          block 173 the input of block 154 or 155, which it reaches. Once +57 dB; +30 dB while a band's move from a design that passed
           its input still waited 50 ms and crossfaded for 50 ms: since, the band wideners'
           output at blocks 160 to 166 stands at 0.29 to 0.64 where it was 0.0008 to 0.01 under
           the same settings, the chain's state having parted from block 20 on; once block 172,
@@ -341,32 +417,68 @@ namespace
           169 to 178 and falls to its held 0.25 by block 183, a latency later: what it
           carries is the chain's own transition before block 157 (the run's output at 156
           is 0.15, its settings held 0.0088).
-        - Bisected to the changes of one bay or band, not further: 17 (block 94, +39 dB;
-          once block 93, the every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
+        - Bisected to the changes of one bay or band, not further: 17 (block 94, 3.59 over
+          0.280 held, +22.2 dB; it plays under the 5440 samples of latency reported until
+          block 92 and carries blocks 82 to 94, whose largest held is that same 0.280, of
+          those added block 88's 0.053. The 68425 samples reported from block 93 on, the
+          every-parameter block, deliver nothing of the new phase mode's for 134 blocks;
+          reaching back the most blocks compared, to block 46, they would pass it against
+          block 49's 23.9. Once +39 dB; once block 93, the every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
           blocks before it were near 60 already): rack bay 4 going from Empty to Multiband multiplies the
           block by 7.7, the Multiband's steady gain on that input (a Multiband started at
           its full gains for its attack time, since fixed); of the rest, band 19 created
           alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
-          is at 60 in block 92 already (7.9e-5 held); 50 (block 156, +10.8 dB, 0.0095 over
-          0.0028 held at block 154; block 146 before, +18 dB, once +34 dB; once block 171, +67 dB, where band 38's changes from block 140, its
-          saturation switched on with its output at +22 dB, took block 169 from under 0.02
-          to 0.08 alone).
-        - 27 (block 156, +9.8 dB; once +15 dB): blocks 153 to 155 each multiply it (0.36, 1.2, 5.8,
-          11), all in the band saturations (their output over their input 20, 110, 290);
-          band 66 switched on at block 155 (its saturation at +21.4 dB out) alone takes it
-          from 5.8 to 15.6.
+          is at 60 in block 92 already (7.9e-5 held).
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
-          linear gains) while the burst was there already and louder: 12 (block 106, 14.8
-          over 0.23 held; before 36.5, in a run whose loudest block stood at 50.1 over about
-          100 held): band 65's 84 dB/oct low cut switched off lets through the program's
-          return from some 20 blocks of near-silence after phase-mode latency changes (1.86
-          over 0.19 with every saturation off), which the saturations in series lift 8x
-          (bands 79 and 75 most); 3 (block 114, 6.38 over 2.31 held): the same return from
-          silence into four hot saturations in series (bands 38, 99, 62, 74, each taking
-          the block under 1 when off; 0.0008 with every saturation off). A faster gain
-          follower in the saturation takes them to 11.5 and 5.5, not under their bounds.
-        - No longer bursting: 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a
+          linear gains) while the burst was there already and louder. Measured stage by
+          stage, it is no stage's fault, and a burst only against the settings compared
+          here. 12 (block 106, 14.8 over 0.231 held, +36.2 dB; against the blocks
+          it carries, 94 to 106 through the 5920 samples of latency reported at block 96,
+          still 0.231, the block's own, of those added block 103's 0.174; before 36.5, in a run whose
+          loudest block stood at 50.1 over about 100 held): band 65's 84 dB/oct low cut
+          switched off lets through the program's return from some 20 blocks of
+          near-silence after phase-mode latency changes (1.86 over 0.19 with every
+          saturation off). The saturations in series take the block 3.35 times up (3.14 to
+          10.5), as they do that same input held still (3.3 times), and the rack's input
+          steps within the block from 0.001 to 16.5, under the 21 that the settings held
+          bring there; the rack, at rest from the near-silence, passes it 0.90 times where
+          held it passes 0.0095 times: bay 3's FC-670 (time constant 6, a 0.2 ms attack on
+          three quarters of its reduction and a 46 ms rise on the rest, under +20 dB of
+          output) 5.3 times (held 0.39; 0.43 times in the next block), and bay 5's
+          Compressor (10.5 ms attack, +10.6 dB makeup) 1.5 times (held 0.18). Both keep
+          their set attack: the block is a step of some 80 dB meeting those attack times,
+          which the settings held still never hear. A faster gain follower in the
+          saturation took it and seed 3 to 11.5 and 5.5; alone, eight hot saturations in
+          series at unity compensation, given loud noise after 0.4 s of near-silence, stay
+          within 2.1 times of their held peak, and only over the few milliseconds their
+          linear gain takes to fall.
+        - No longer bursting: 3 (block 114, 6.38 over 2.31 held, +8.8 dB): bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
+          input 4028 samples late, as a bay of its kind does to keep its latency, so block
+          114 carries the rack's input of block 106 (16.85, after near-silence from block
+          94 to 104). That sound is the settings of blocks 103 to 105: run with nothing
+          changed from block 104 on, block 114 plays 15.4, from block 105 on 19.4, from block
+          106 on 9.1, and those settings held bring 19.4, 24.3 and 10.8; the changes of
+          blocks 106 to 113 take it on from 9.1 to 6.4. The settings compared are those
+          around block 113 (the last whose changes reach block 114) and blocks 94 and 95
+          (whose input it carries). It passes against the blocks it carries: it hears
+          through the 9949 samples of latency reported over blocks 93 to 98 and through the
+          15508 of blocks 81 to 83, emptying a latency after them, so carries blocks 82 to
+          114; held, the settings of block 83 bring 24.8 and those of blocks 103 to 105 the
+          19.4, 24.3 and 10.8 above, the block 11.8 dB under the loudest. 27 (block 156,
+          +9.8 dB; once +15 dB: blocks 153 to 155 each multiply it (0.36, 1.2, 5.8, 11), all
+          in the band saturations (their output over their input 20, 110, 290); band 66
+          switched on at block 155 (its saturation at +21.4 dB out) alone takes it from
+          5.8 to 15.6) passes against the settings either side, by which change not
+          bisected: block 156 is 0.316 now, and the loudest block 184, 0.741 over 0.644
+          held at block 183 (+1.2 dB). 50 (block 156, 0.0095 over 0.0028 held at block
+          154, +10.8 dB; block 146 before, +18 dB, once +34 dB; once block 171, +67 dB,
+          where band 38's changes from block 140, its saturation switched on with its
+          output at +22 dB, took block 169 from under 0.02 to 0.08 alone) passes against
+          the blocks it carries: it hears through the 4416 samples of latency reported
+          over blocks 147 to 149, which deliver it the input of blocks 147 and 148, and so
+          carries blocks 146 to 156; block 148's settings held bring 0.208 (block 149's
+          0.059), 22 times the block (26.8 dB under). 20 (block 169, +39 dB; once +57 dB, 26 over 0.036 held, under a
           latency of 73815 samples): the block is the sound of the settings of blocks 153
           to 156, carried out through the rack and the phase mode of then; it hears no
           change after block 156, and is measured against those settings now (772 held at
@@ -409,14 +521,16 @@ namespace
           some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
           49 over the bound (passing seeds carry bursts that a louder block hides: seed
           7's block 178 is 106 over 4.6 held, under block 161's 145 over 952).
-        Under a phase mode's latency a burst may carry the sound of any setting between the
-        blocks compared and its own; these seeds run with a latency of 7 to 37 blocks (17
-        with 134, 20 with 144), so an unbisected burst here is a lead, not yet a fault.
+        Under a chain of delays a burst may carry the sound of any setting back to the
+        latency it hears through, and is compared with all of them when the settings
+        either side fail it; an unbisected burst that fails those too is a lead, not yet
+        a fault. Two of those kept here (17, 42) would pass against settings that a latency
+        reported reaches but could not yet have delivered.
         Most bursts that reach the output bound at this pace are the band saturations'
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 3, 12, 17, 27, 42, 50 };
+    constexpr int seedsStillBursting[] { 12, 17, 42 };
 
     std::vector<int> outsidePaceSeeds()
     {
