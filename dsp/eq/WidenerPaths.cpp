@@ -35,8 +35,14 @@ bool WidenerPaths::beginChain (bool chainWanted) noexcept
 
 void WidenerPaths::bandStarted (const WidenerParams& params) noexcept
 {
+    // The bands run in series: a band's lines fill with the output of those before it,
+    // which is what it will be only once their own lines have filled. So the chain holds
+    // what it reads back only after the sum of its bands' fills, not the longest one: a
+    // wait of the longest let the later bands play back, for as long again, the earlier
+    // ones' unfilled output (some 60 dB over the chain's held level from twenty bands).
+    // A band starting while the chain waits adds its fill to what is left.
     if (chainTarget > 0.0 && chainFade <= 0.0)
-        warmLeft = std::max (warmLeft, (int) std::ceil (widenerFillSeconds (params) * sampleRate));
+        warmLeft += (int) std::ceil (widenerFillSeconds (params) * sampleRate);
 }
 
 void WidenerPaths::keepInput (const float* left, const float* right, int n, bool globalRuns) noexcept
