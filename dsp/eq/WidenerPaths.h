@@ -65,8 +65,12 @@ public:
     bool chainAtFull() const noexcept { return chainFade >= 1.0 && chainTarget >= 1.0; }
 
     /** A band widener started with these settings: a chain that has not begun to fade in
-        waits until its lines are filled, its fill added to the wait. */
+        waits until its lines are filled, and then until those of every band running in
+        the block (bandRuns) have filled one after another. */
     void bandStarted (const WidenerParams& params) noexcept;
+
+    /** A band widener of the chain runs in this block with these settings. */
+    void bandRuns (const WidenerParams& params) noexcept;
 
     /** Whether a playing global widener must keep playing: the chain that replaces it is
         still filling its lines. */
@@ -102,6 +106,8 @@ private:
     double sampleRate = 48000.0;
     double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade
     int warmLeft = 0;                           // samples the starting chain still runs unheard
+    bool bandStartedInBlock = false;            // a band widener started while the chain waits
+    double blockFill = 0.0;                     // seconds: the fills of the bands run in this block
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;
     bool globalPlays = false;   // a global widener runs in this block, beside the chain

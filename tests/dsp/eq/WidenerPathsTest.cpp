@@ -305,6 +305,7 @@ TEST (WidenerPaths, AChainOfDelaysInSeriesIsHeardOnlyOnceItsLaterLinesHoldTheEar
                     bands[k].start (! paths.chainAtFull());
                     paths.bandStarted (params[k]);
                 }
+                paths.bandRuns (params[k]);
                 bands[k].process (left.data(), right.data(), block, params[k], 1.0f, scratch.data());
             }
             paths.endChain (left.data(), right.data(), block);
