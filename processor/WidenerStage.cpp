@@ -78,6 +78,7 @@ void ChunkRoad::widenerStage() noexcept
         }
         if (! bandWidener.active)
             continue;
+        paths.bandRuns (wp);
 
         const int shape = bandFilterCode (p, b);
         bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p.bandStage, b),

@@ -19,8 +19,9 @@ void WidenerPaths::prepare (double newSampleRate, int maxBlock)
 void WidenerPaths::reset() noexcept
 {
     chainFade = chainTarget = 0.0;
-    chainRan = inputKept = globalPlays = false;
+    chainRan = inputKept = globalPlays = bandStartedInBlock = false;
     warmLeft = 0;
+    blockFill = 0.0;
 }
 
 bool WidenerPaths::beginChain (bool chainWanted) noexcept
@@ -28,6 +29,8 @@ bool WidenerPaths::beginChain (bool chainWanted) noexcept
     chainTarget = chainWanted ? 1.0 : 0.0;
     chainRan = chainWanted || chainFade > 0.0;
     inputKept = false;
+    bandStartedInBlock = false;
+    blockFill = 0.0;
     if (! chainWanted)
         warmLeft = 0;
     return chainRan;
@@ -36,7 +39,16 @@ bool WidenerPaths::beginChain (bool chainWanted) noexcept
 void WidenerPaths::bandStarted (const WidenerParams& params) noexcept
 {
     if (chainTarget > 0.0 && chainFade <= 0.0)
+    {
         warmLeft = std::max (warmLeft, (int) std::ceil (widenerFillSeconds (params) * sampleRate));
+        bandStartedInBlock = true;
+    }
+}
+
+void WidenerPaths::bandRuns (const WidenerParams& params) noexcept
+{
+    if (chainTarget > 0.0 && chainFade <= 0.0)
+        blockFill += widenerFillSeconds (params);
 }
 
 void WidenerPaths::keepInput (const float* left, const float* right, int n, bool globalRuns) noexcept
@@ -55,6 +67,16 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
 {
     if (! chainRan)
         return;
+
+    // The bands run in series: a band's lines fill with the output of those before it,
+    // which is what it will be only once their own lines have filled. So after a band
+    // starts, the chain holds what it reads back only once the fills of all its bands
+    // have passed one after another, not the longest one: a wait of the longest let the
+    // later bands play back, for as long again, the earlier ones' unfilled output (some
+    // 60 dB over the chain's held level from twenty bands switched on at once). The sum
+    // of the bands running now bounds it however often bands start again meanwhile.
+    if (bandStartedInBlock && chainTarget > 0.0 && chainFade <= 0.0)
+        warmLeft = std::max (warmLeft, (int) std::ceil (blockFill * sampleRate));
 
     if (! inputKept)
     {

@@ -16,9 +16,11 @@
     enters it, and a band widener that starts while the chain fades starts at full.
 
     A chain that starts from silence first runs unheard until the lines of its effects
-    hold the signal they read back (widenerFillSeconds), since a chain missing those
-    reads cancels less than it will; a global widener that is playing keeps playing
-    until then. A block in which both the input and the unheard chain stay below
+    hold the signal they read back, since a chain missing those reads cancels less than
+    it will; a global widener that is playing keeps playing until then. In series, a
+    band's lines fill with the output of the bands before it, settled only once their
+    own lines hold what they read back: the wait is the sum of the bands' fills
+    (widenerFillSeconds). A block in which both the input and the unheard chain stay below
     silentLevel ends that wait: the lines then hold what they will read back, and the
     chain fades in while nothing sounds. Otherwise the input would play uncut until
     the wait ran out, though the chain may take tens of dB from it. So does a block in
@@ -63,8 +65,12 @@ public:
     bool chainAtFull() const noexcept { return chainFade >= 1.0 && chainTarget >= 1.0; }
 
     /** A band widener started with these settings: a chain that has not begun to fade in
-        waits until its lines are filled. */
+        waits until its lines are filled, and then until those of every band running in
+        the block (bandRuns) have filled one after another. */
     void bandStarted (const WidenerParams& params) noexcept;
+
+    /** A band widener of the chain runs in this block with these settings. */
+    void bandRuns (const WidenerParams& params) noexcept;
 
     /** Whether a playing global widener must keep playing: the chain that replaces it is
         still filling its lines. */
@@ -100,6 +106,8 @@ private:
     double sampleRate = 48000.0;
     double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade
     int warmLeft = 0;                           // samples the starting chain still runs unheard
+    bool bandStartedInBlock = false;            // a band widener started while the chain waits
+    double blockFill = 0.0;                     // seconds: the fills of the bands run in this block
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;
     bool globalPlays = false;   // a global widener runs in this block, beside the chain

@@ -240,3 +240,85 @@ TEST (WidenerPaths, AChainQuieterThanItsInputIsHeardFromItsFirstBlock)
             EXPECT_LE (peaks[b], 1.5f * held) << "block " << b;
     }
 }
+
+TEST (WidenerPaths, AChainOfDelaysInSeriesIsHeardOnlyOnceItsLaterLinesHoldTheEarlierOnesFilledOutput)
+{
+    // n band wideners each delaying the right channel by 40 ms, then a width of 290 % and
+    // two levels of +13.9 dB; mono input, a 100 Hz sine whose period divides 40 ms. Once
+    // every line holds what it reads back, the right channel is the left one again: the
+    // side is 0 and the chain plays the mid at 0.1 x 4.955^2. Until then the right is
+    // silent, and the side's weight of 3 makes the chain some 24 dB louder. Each delay
+    // band's line fills with the output of the one before it, which holds the sound only
+    // after its own 40 ms: the last delay's output settles after n x 40 ms, and the chain
+    // must not be heard before (with a wait of the longest single fill it was, for
+    // another 40 ms per band).
+    struct Case
+    {
+        const char* name;
+        int delays;
+    };
+    const Case cases[] { { "one delay", 1 }, { "two delays in series", 2 }, { "three delays in series", 3 } };
+
+    constexpr int blocks = 40;    // the held level from block 20 on
+    constexpr int period = 480;   // 100 Hz at 48 kHz; 40 ms is four periods
+    constexpr float amplitude = 0.5f;
+    const double levelGain = std::pow (10.0, 13.9 / 20.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<WidenerBand> bands ((size_t) c.delays + 2);
+        std::vector<WidenerParams> params ((size_t) c.delays + 2);
+        for (int k = 0; k < c.delays; ++k)
+        {
+            params[(size_t) k] = delayEffect();
+            params[(size_t) k].fxMix = 1.0f;
+        }
+        params[(size_t) c.delays].width = 2.9f;
+        params[(size_t) c.delays].level = (float) levelGain;
+        params[(size_t) c.delays + 1].level = (float) levelGain;
+        for (auto& band : bands)
+        {
+            band.prepare (rate);
+            band.setFilter (0, 1000.0, 1.0);
+        }
+        WidenerPaths paths;
+        paths.prepare (rate, block);
+        std::vector<float> scratch ((size_t) (4 * block));
+
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        float peaks[blocks] {};
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const int phase = (b * block + i) % period;
+                left[(size_t) i] = right[(size_t) i]
+                    = amplitude * (float) std::sin (2.0 * 3.14159265358979323846 * phase / period);
+            }
+
+            ASSERT_TRUE (paths.beginChain (true));
+            paths.keepInput (left.data(), right.data(), block, false);
+            for (size_t k = 0; k < bands.size(); ++k)
+            {
+                if (b == 0)
+                {
+                    bands[k].start (! paths.chainAtFull());
+                    paths.bandStarted (params[k]);
+                }
+                paths.bandRuns (params[k]);
+                bands[k].process (left.data(), right.data(), block, params[k], 1.0f, scratch.data());
+            }
+            paths.endChain (left.data(), right.data(), block);
+            for (int i = 0; i < block; ++i)
+                peaks[b] = std::max ({ peaks[b], std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+        }
+
+        // The held level is the mid's: the chain is heard, at what its settings give.
+        const float held = *std::max_element (peaks + 20, peaks + blocks);
+        EXPECT_NEAR (held, 0.1 * levelGain * levelGain * amplitude, 0.01 * held);
+        // While it waits the input plays as it came; no block plays more than either.
+        for (int b = 0; b < blocks; ++b)
+            EXPECT_LE (peaks[b], 1.05f * std::max (held, amplitude))
+                << "block " << b << ": " << 20.0 * std::log10 (peaks[b] / held) << " dB over the held level";
+    }
+}
