@@ -25,6 +25,18 @@ namespace
         p.delayMs = 40.0f;
         return p;
     }
+
+    /** Band wideners on bands whose region is the whole signal, and the paths they run in. */
+    template <typename Bands>
+    void prepareWholeSignalChain (Bands& bands, WidenerPaths& paths)
+    {
+        for (auto& band : bands)
+        {
+            band.prepare (rate);
+            band.setFilter (0, 1000.0, 1.0);
+        }
+        paths.prepare (rate, block);
+    }
 }   // namespace
 
 TEST (WidenerPaths, AChainStartedOverSilenceIsHeardWhenSoundArrives)
@@ -179,13 +191,8 @@ TEST (WidenerPaths, AChainQuieterThanItsInputIsHeardFromItsFirstBlock)
         WidenerParams params[2];
         params[0] = delayEffect();
         params[1].level = std::pow (10.0f, c.levelDb / 20.0f);
-        for (auto& band : bands)
-        {
-            band.prepare (rate);
-            band.setFilter (0, 1000.0, 1.0);
-        }
         WidenerPaths paths;
-        paths.prepare (rate, block);
+        prepareWholeSignalChain (bands, paths);
         std::vector<float> scratch ((size_t) (4 * block));
 
         std::mt19937 rng (11);
@@ -276,13 +283,8 @@ TEST (WidenerPaths, AChainOfDelaysInSeriesIsHeardOnlyOnceItsLaterLinesHoldTheEar
         params[(size_t) c.delays].width = 2.9f;
         params[(size_t) c.delays].level = (float) levelGain;
         params[(size_t) c.delays + 1].level = (float) levelGain;
-        for (auto& band : bands)
-        {
-            band.prepare (rate);
-            band.setFilter (0, 1000.0, 1.0);
-        }
         WidenerPaths paths;
-        paths.prepare (rate, block);
+        prepareWholeSignalChain (bands, paths);
         std::vector<float> scratch ((size_t) (4 * block));
 
         std::vector<float> left ((size_t) block), right ((size_t) block);
