@@ -73,6 +73,25 @@ namespace
 
     int clampIndex (int v, int hi) noexcept { return std::clamp (v, 0, hi); }
 
+    /** The crossfade from an old fold to a new one: 10 ms. */
+    int foldFadeLength (double rate) noexcept
+    {
+        return std::max (1, (int) std::lround (0.01 * rate));
+    }
+
+    /** The mono fold in place on a stereo pair: the side's lows removed, the mid through
+        its crossover's two halves summed. */
+    void runFold (double (&o)[2], Df1State<double>* st, const BiquadCoeffs& highPass, const BiquadCoeffs& lowPass) noexcept
+    {
+        const double mid = (o[0] + o[1]) / 2.0, side = (o[0] - o[1]) / 2.0;
+        const double sideHp = st[1].run (highPass, st[0].run (highPass, side));
+        const double midHp = st[3].run (highPass, st[2].run (highPass, mid));
+        const double midLp = st[5].run (lowPass, st[4].run (lowPass, mid));
+        const double midOut = midLp + midHp;
+        o[0] = midOut + sideHp;
+        o[1] = midOut - sideHp;
+    }
+
     inline bool nonFinite (float v) noexcept
     {
         std::uint32_t bits;
@@ -115,6 +134,9 @@ void cm5511Reset (Cm5511Engine& e) noexcept
         cm5511ResetChannel (ch);
     for (auto& s : e.foldState)
         s = {};
+    for (auto& s : e.fadingFoldState)
+        s = {};
+    e.foldFadeLeft = 0;
     e.gainReduction = 0.0f;
     e.catchLeft = 0;
     e.lastInput = e.lastThreshold = e.lastRatio = e.lastHeadroom = -1;
@@ -183,6 +205,19 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
 
     if (! (p.cm_fold == e.foldFrequency))
     {
+        // The first block after a preparation has no old fold to fade from.
+        if (e.foldFrequency >= 0.0f && e.foldFadeLeft == 0)
+        {
+            e.fadingFoldHighPass = e.foldHighPass;
+            e.fadingFoldLowPass = e.foldLowPass;
+            e.fadingFoldOn = e.foldFrequency > 0.0f;
+            for (int i = 0; i < 6; ++i)
+            {
+                e.fadingFoldState[i] = e.foldState[i];
+                e.foldState[i] = {};
+            }
+            e.foldFadeLeft = foldFadeLength (rate);
+        }
         e.foldFrequency = p.cm_fold;
         if (p.cm_fold > 0.0f)
         {
@@ -317,16 +352,21 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             o[0] = l;
             o[1] = r;
         }
-        if (fold)
+        if (e.foldFadeLeft > 0)
         {
-            auto* st = e.foldState;
-            const double mid = (o[0] + o[1]) / 2.0, side = (o[0] - o[1]) / 2.0;
-            const double sideHp = st[1].run (e.foldHighPass, st[0].run (e.foldHighPass, side));
-            const double midHp = st[3].run (e.foldHighPass, st[2].run (e.foldHighPass, mid));
-            const double midLp = st[5].run (e.foldLowPass, st[4].run (e.foldLowPass, mid));
-            const double midOut = midLp + midHp;
-            o[0] = midOut + sideHp;
-            o[1] = midOut - sideHp;
+            double old[2] { o[0], o[1] };
+            if (e.fadingFoldOn)
+                runFold (old, e.fadingFoldState, e.fadingFoldHighPass, e.fadingFoldLowPass);
+            if (fold)
+                runFold (o, e.foldState, e.foldHighPass, e.foldLowPass);
+            const double in = 1.0 - (double) e.foldFadeLeft / (double) foldFadeLength (rate);
+            o[0] = old[0] + in * (o[0] - old[0]);
+            o[1] = old[1] + in * (o[1] - old[1]);
+            --e.foldFadeLeft;
+        }
+        else if (fold)
+        {
+            runFold (o, e.foldState, e.foldHighPass, e.foldLowPass);
         }
 
         const float r = ramp != nullptr ? ramp[n] : 1.0f;
@@ -346,8 +386,9 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             || ! std::isfinite (ch.outputRing[0]) || ! std::isfinite (ch.outputRing[512]))
             cm5511ResetChannel (ch);
     // Not-finite input would otherwise leave the fold filters stuck and the bay silent.
-    for (auto& st : e.foldState)
-        if (! std::isfinite (st.y1) || ! std::isfinite (st.y2))
-            for (auto& all : e.foldState)
-                all = {};
+    for (auto* states : { e.foldState, e.fadingFoldState })
+        for (int i = 0; i < 6; ++i)
+            if (! std::isfinite (states[i].y1) || ! std::isfinite (states[i].y2))
+                for (int j = 0; j < 6; ++j)
+                    states[j] = {};
 }

@@ -53,6 +53,15 @@ struct Cm5511Engine
     BiquadCoeffs subsonicHighPass, dcBlocker, levelHighPass, sidechainFilter1, sidechainFilter2, peakHighPass,
                  foldHighPass, foldLowPass;
     Df1State<double> foldState[6];
+    /** A new fold (another corner, or the fold switched) starts its sections from rest
+        and comes in over 10 ms while the old one, on its own coefficients and memories,
+        fades out: run at once on the old corner's memories, a corner moved from 150 to
+        32 Hz rang its sections' past at the new, low corner, some 15 dB over the program.
+        A corner moved again while the old one still fades keeps the new sections' memories. */
+    BiquadCoeffs fadingFoldHighPass, fadingFoldLowPass;
+    Df1State<double> fadingFoldState[6];
+    bool fadingFoldOn = false;
+    int foldFadeLeft = 0;
     double peakPowerCoefficient = 1.0;
     double slowRiseCoefficient = 0.0;
     float foldFrequency = -1.0f;

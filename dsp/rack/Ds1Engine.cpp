@@ -77,6 +77,13 @@ void ds1Reset (Ds1Engine& e) noexcept
     e.splitShareNow = -1.0;
     e.catchLeft = 0;
     e.settleOnStart = false;
+    e.lastThreshold = e.lastRange = e.lastHighPass = e.lastLowPass = e.lastLink = NAN;
+    e.lastOutput = e.lastMix = NAN;
+    e.lastModes = -1;
+    e.lastInput = NAN;
+    e.lastReadBack = -1;
+    e.holdLeft = 0;
+    e.heldReduction[0] = e.heldReduction[1] = 0.0;
     for (auto& ch : e.channel)
     {
         for (auto* pair : { ch.highPass, ch.lowPass, ch.lowBand })
@@ -234,6 +241,37 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
     const int A = zero ? 0 : e.delay;
     const int R = zero ? 0 : (p.ds_lookon ? std::clamp ((int) std::lround ((0.015 - p.ds_look * 0.001) * fs), 0, e.delay)
                                           : e.delay);
+    {
+        const int modes = (p.ds_mode ? 1 : 0) + (p.ds_band ? 2 : 0);
+        const bool first = e.lastModes < 0;
+        const bool reshaped
+            = ! first
+              && (modes != e.lastModes || p.ds_thr != e.lastThreshold || p.ds_range != e.lastRange || p.ds_hp != e.lastHighPass
+                  || p.ds_lp != e.lastLowPass || p.ds_link != e.lastLink || p.ds_in != e.lastInput || R != e.lastReadBack);
+        const bool louder
+            = ! first
+              && (modes != e.lastModes || p.ds_thr != e.lastThreshold || p.ds_range > e.lastRange || p.ds_hp != e.lastHighPass
+                  || p.ds_lp != e.lastLowPass || p.ds_link != e.lastLink || p.ds_out > e.lastOutput || mix > e.lastMix);
+        if (louder)
+            e.catchLeft = catchAfter;
+        if (reshaped && A > 0)
+        {
+            const int lookahead = A - std::min (R, e.lastReadBack);
+            for (int j = 0; j < 2; ++j)
+                e.heldReduction[j] = std::max (e.holdLeft > 0 ? e.heldReduction[j] : 0.0, e.channel[j].smooth[3]);
+            e.holdLeft = std::max (e.holdLeft, lookahead);
+        }
+        e.lastModes = modes;
+        e.lastThreshold = p.ds_thr;
+        e.lastRange = p.ds_range;
+        e.lastHighPass = p.ds_hp;
+        e.lastLowPass = p.ds_lp;
+        e.lastLink = p.ds_link;
+        e.lastOutput = p.ds_out;
+        e.lastMix = mix;
+        e.lastInput = p.ds_in;
+        e.lastReadBack = R;
+    }
     const double splitTarget = p.ds_band && kernel != nullptr ? 1.0 : 0.0;
     if (! (e.splitShareNow >= 0.0))
     {
@@ -264,11 +302,17 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
                                                             : std::max (e.splitShareNow - splitStep, splitTarget);
         const bool catching = e.catchLeft > 0;
         e.catchLeft -= catching ? 1 : 0;
+        const bool holding = e.holdLeft > 0;
+        e.holdLeft -= holding ? 1 : 0;
         double level[2] {}, lowPeak[2] {};
         for (int j = 0; j < m; ++j)
         {
             auto& ch = e.channel[j];
-            const double v = channels[j][t] * gi;
+            // The detector hears the input at its new gain while the audio glides up to
+            // it: the reduction stands where the new gain calls for, over audio that rises
+            // beneath it, instead of passing through the levels between, where a steep,
+            // narrow range reduces little of a wet already far louder than the old one.
+            const double v = channels[j][t] * inTarget;
             double band = ch.highPass[1].run (ch.highPass[0].run (v));
             band = ch.lowPass[1].run (ch.lowPass[0].run (band));
             const double low = ch.lowBand[1].run (ch.lowBand[0].run (v));
@@ -305,7 +349,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             ch.smooth[2] += (ch.smooth[1] - ch.smooth[2]) * (catching && ch.smooth[1] > ch.smooth[2] ? 1.0 : k);
             ch.smooth[3] += (ch.smooth[2] - ch.smooth[3]) * (catching && ch.smooth[2] > ch.smooth[3] ? 1.0 : k);
 
-            ch.reductionRing[(size_t) ch.reductionPos] = ch.smooth[3];
+            ch.reductionRing[(size_t) ch.reductionPos] = holding ? std::max (ch.smooth[3], e.heldReduction[j]) : ch.smooth[3];
             int back = ch.reductionPos - R;
             if (back < 0)
                 back += reductionSize;

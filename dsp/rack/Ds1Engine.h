@@ -4,6 +4,7 @@
 #include "dsp/rack/RackSlotParams.h"
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 /** DS-1 de-esser (kind 38): the peak level of a sibilance band above a threshold becomes
@@ -78,6 +79,24 @@ struct Ds1Engine
         below 0 until the first block. */
     double splitShareNow = -1.0;
     int catchLeft = 0;
+    /** The last block's settings that shape the reduction or the wet path's level. A
+        reduction deepened (range, threshold, mode, band, link) or a louder wet (output,
+        mix) taken at once met the smoothers' 10 ms rise, so the first milliseconds of the
+        new, louder wet passed under the old, lighter reduction: after any such change
+        the smoothers catch as after a raised input. Not finite until the first block. */
+    float lastThreshold = NAN, lastRange = NAN, lastHighPass = NAN, lastLowPass = NAN, lastLink = NAN;
+    float lastOutput = NAN, lastMix = NAN;
+    int lastModes = -1;
+    float lastInput = NAN;
+    int lastReadBack = -1;
+    /** A sample's reduction is made one lookahead after it enters the delay, so the
+        audio already in the lookahead when the settings change is reduced under the new
+        ones: an input lowered 37 dB at once (or a lighter range, another mode or band)
+        let the old, hot input's audio pass under the new, light reduction. For one
+        lookahead after a change the reduction played does not fall below what it was at
+        the change; the smoothers go on under the new settings meanwhile. */
+    int holdLeft = 0;
+    double heldReduction[2] {};
     /** Set by the rack when the bay changes to the DS-1 inside playing program: the first
         block catches as a raised input does, so the reduction rises with the band's level
         at once instead of over its smoothing (the program passed unreduced, at the full

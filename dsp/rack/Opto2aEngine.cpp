@@ -288,12 +288,18 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
             p = std::max (p, std::abs (z));
         }
 
-        envelope += (p - envelope) * (p > envelope ? envAttackCoeff : envReleaseCoeff);
+        // While catching the detector takes rises at once as well: after a model change it
+        // starts from rest, and at its attack it heard too little of the program for the
+        // cell to catch, so a new model under a raised gain passed its first milliseconds
+        // nearly unreduced.
+        const bool catching = catchSamples > 0;
+        catchSamples -= catching ? 1 : 0;
+        envelope += (p - envelope) * (p > envelope ? (catching ? 1.0f : envAttackCoeff) : envReleaseCoeff);
 
         float level = envelope;
         if (dyn.rmsBlend > 0.0f)
         {
-            rmsPower += (p * p - rmsPower) * rmsCoeff;
+            rmsPower += (p * p - rmsPower) * (catching && p * p > rmsPower ? 1.0f : rmsCoeff);
             const float r = std::sqrt (2.0f * rmsPower);
             level = envelope > 1.0e-12f && r > 1.0e-12f
                       ? std::exp ((1.0f - dyn.rmsBlend) * std::log (envelope) + dyn.rmsBlend * std::log (r)) : 0.0f;
@@ -306,8 +312,6 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         age += (D - age) * (D > age ? ageRiseCoeff : ageFallCoeff);
         const float T = m - (1.0f - memory) * dyn.memoryDepth;
 
-        const bool catching = catchSamples > 0;
-        catchSamples -= catching ? 1 : 0;
         if (catching && T > C)
         {
             C = T;

@@ -115,6 +115,7 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     float K = std::pow (10.0f, s.outputDbNow / 20.0f);
     const float outputRise = (float) (1.0 - std::exp (-1.0 / (0.015 * s.sampleRate)));
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
+    const float mixBefore = s.lastDriveGain < 0.0f ? mix : s.lastMix;
 
     const float aE = params.autoLevel ? saturationAutoLevel (shape, E) : 1.0f;
     const float aD = params.autoLevel ? saturationAutoLevel (shape, D) : 1.0f;
@@ -147,7 +148,7 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
             K = std::pow (10.0f, s.outputDbNow / 20.0f);
         }
         const float P = (last ? aD : aE * std::exp (levelLogRatio * t)) * K;
-        const float wet = mix * ramp[i];
+        const float wet = (last ? mix : mixBefore + (mix - mixBefore) * t) * ramp[i];
 
         for (int c = 0; c < count; ++c)
         {
@@ -184,6 +185,7 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     }
 
     s.lastDriveGain = D;
+    s.lastMix = mix;
 
     for (int c = 0; c < 2; ++c)
     {

@@ -27,6 +27,10 @@ struct SaturationSlotState
         taken at once. Taken at once, an output raised 28 dB lifted the first milliseconds
         of a drive on its way up under its automatic level still near the old one. */
     float outputDbNow = 0.0f;
+    /** The mix the last block ended on: a new one moves across the block with the drive.
+        Taken at once, a mix raised from 6 to 84 % weighed the whole of a drive on its way
+        up through the settings between, where the level that answers it lags the clipping. */
+    float lastMix = 0.0f;
     float lastDriven[2] {};
     float toneState[2] {};
     float lastShaped[2] {};

@@ -415,7 +415,31 @@ namespace
           "Stereo" switched off under a wet path diffed to cancel most of the dry: the wet
           still under way, analysed per side, played as the mid of both sides against each
           side's own dry at the old mix for a latency (8.5 dB); the switch now travels with
-          the frames, as the mix and gains do, so each side plays out its own. */
+          the frames, as the mix and gains do, so each side plays out its own.
+        - DS-1, seed 337: the range raised 14 dB, "Allround" and an output raised 19 dB at
+          once met the reduction's smoothers at their 10 ms rise, so the wet, now 22 dB
+          louder, passed its first milliseconds under the old, light reduction (10 dB); any
+          setting that deepens the reduction or raises the wet now lets the smoothers take
+          rises at once for a while, as a raised input does. Seed 355: the input lowered
+          37 dB at once under a 13 ms lookahead: the audio already in the lookahead, at the
+          old, hot input, was reduced by what the new input made (9 dB); for one lookahead
+          after a change the reduction played does not fall below its value at the change.
+          Seed 389: the input raised 22 dB with a narrow band and a steep range: while the
+          input glided up, the detector passed through the levels just under the
+          threshold, where the wet, already far louder, was barely reduced (7 dB); the
+          detector hears the input at its new gain while the audio glides up to it.
+        - CM-5511, seeds 277 and 265: the mono fold moved from 150 (or 195) Hz to some
+          30 Hz ran the new corner's sections on the old corner's memories, which rang at
+          the new, low corner (7 to 9 dB); the new sections start from rest and come in over
+          10 ms while the old ones fade out on their own coefficients.
+        - Opto 2A, seeds 209 and 299: "Silver" to "Legacy" under an output gain raised 25
+          to 30 dB: the detector, started from rest with the cell, rose at its attack, so the
+          caught reduction had too little to catch and the first milliseconds passed nearly
+          unreduced (7 to 8 dB); while catching, the detector takes rises at once too.
+        - Saturation, seed 374: the mix raised at once from 6 % to 84 % weighed the whole of
+          a drive rising 26 dB across the block through the drives between, where its
+          automatic level lags the clipping (6 dB); the mix moves across the block with the
+          drive. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -559,6 +583,14 @@ namespace
         { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
         { ModuleKind::cx3, 126, "stereo off: the mid's statistics stood at the sides' level" },
         { ModuleKind::cx3, 318, "stereo off: the frames under way played as the mid against each side's dry" },
+        { ModuleKind::ds1, 337, "deeper range and louder wet at the smoothers' rise" },
+        { ModuleKind::ds1, 355, "lowered input reduced the hot audio in the lookahead lightly" },
+        { ModuleKind::ds1, 389, "detector passed under the threshold while the input glided up" },
+        { ModuleKind::cm5511, 277, "fold corner moved on the old corner's memories" },
+        { ModuleKind::cm5511, 265, "fold corner moved on the old corner's memories" },
+        { ModuleKind::opto2a, 209, "model change: detector from rest at its attack" },
+        { ModuleKind::opto2a, 299, "model change: detector from rest at its attack" },
+        { ModuleKind::saturation, 374, "mix raised at once over a drive moving across the block" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

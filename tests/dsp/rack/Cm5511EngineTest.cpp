@@ -256,7 +256,7 @@ namespace
     void PrintTo (const Cm5511Jump& j, std::ostream* os)
     {
         *os << "input " << j.from.input << " to " << j.to.input << ", headroom " << j.from.headroom << " to " << j.to.headroom
-            << ", mix " << j.from.mix << " to " << j.to.mix;
+            << ", mix " << j.from.mix << " to " << j.to.mix << ", fold " << j.from.fold << " to " << j.to.fold << " Hz";
     }
 
     void apply (Cm5511Rig& rig, const Cm5511Setting& s)
@@ -288,6 +288,8 @@ class Cm5511Jumps : public ::testing::TestWithParam<Cm5511Jump>
 // lowered from 85-91 % to some 17 %: the detectors met the hotter program at their attack,
 // and the mix, on its 10 ms glide, still weighed the old share of the wet the raised
 // input drove into the clipper. The first 10 ms stayed 7 to 9 dB above both settings.
+// The mono fold moved from 150 to 32 Hz: the new corner's sections, run on the old
+// corner's memories, rang at the new, low corner.
 TEST_P (Cm5511Jumps, TheFirstMillisecondsStayNearTheSettingsAround)
 {
     Cm5511Rig rig;
@@ -320,4 +322,6 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Cm5511Jump { { 1, 10, 3, 3, 2, 11, 2, true, true, 158.6f, 2.9f, false, 54.4f, 2, 0.848f },
                                     { 4, 9, 2, 4, 1, 8, 0, true, false, 82.7f, 8.2f, false, 62.5f, 4, 0.172f } },
                        Cm5511Jump { { 0, 8, 2, 3, 1, 5, 2, true, true, 85.6f, 10.7f, false, 60.1f, 3, 0.910f },
-                                    { 4, 6, 3, 0, 2, 6, 1, false, false, 128.2f, 6.0f, true, 18.5f, 0, 0.177f } }));
+                                    { 4, 6, 3, 0, 2, 6, 1, false, false, 128.2f, 6.0f, true, 18.5f, 0, 0.177f } },
+                       Cm5511Jump { { 0, 10, 3, 2, 3, 21, 1, true, true, 150.7f, -2.8f, true, 52.6f, 4, 0.881f },
+                                    { 1, 6, 1, 1, 1, 6, 1, false, true, 32.0f, 7.9f, false, 4.5f, 6, 0.960f } }));

@@ -333,3 +333,85 @@ TEST (Ds1, SplitBandSwitchedInPlaysTheDelayedAudioUnderTheBandItWasReducedFor)
         EXPECT_LE (peak (after, 0, 2400), 1.3f * steady) << "input " << c.inFrom << " -> " << c.inTo << " dB";
     }
 }
+
+namespace
+{
+    struct Ds1Setting
+    {
+        float threshold, range;
+        bool allround, split;
+        float highPass, lowPass, link, look;
+        bool lookOn;
+        float input, output, mix;
+    };
+
+    struct Ds1Jump
+    {
+        const char* what;
+        Ds1Setting from, to;
+    };
+
+    void apply (Ds1Rig& rig, const Ds1Setting& s)
+    {
+        auto& p = rig.params;
+        p.ds_thr = s.threshold;
+        p.ds_range = s.range;
+        p.ds_mode = s.allround;
+        p.ds_band = s.split;
+        p.ds_hp = s.highPass;
+        p.ds_lp = s.lowPass;
+        p.ds_link = s.link;
+        p.ds_look = s.look;
+        p.ds_lookon = s.lookOn;
+        p.ds_in = s.input;
+        p.ds_out = s.output;
+        rig.mix = s.mix;
+        if (s.split)
+            ds1DesignSplitKernel (rig.engine, s.highPass);
+    }
+}
+
+TEST (Ds1, AJumpOfItsSettingsStaysNearTheSettingsAround)
+{
+    // Loud noise at one setting, then every setting jumped at once: the first tenth of a
+    // second peaks within 6 dB of the larger steady peak of the two settings.
+    const Ds1Jump jumps[] {
+        // The smoothers' 10 ms rise under a wet raised 22 dB with a deeper range.
+        { "deeper range, Allround and a louder wet",
+          { -68.4f, 6.8f, false, true, 2129.0f, 15073.0f, 0.07f, 14.5f, false, 18.0f, -9.6f, 0.116f },
+          { -56.4f, 20.8f, true, false, 2172.0f, 3410.0f, 0.71f, 7.1f, false, 13.3f, 9.1f, 0.286f } },
+        // The audio in a 13 ms lookahead, at the old input 37 dB hotter, under the new reduction.
+        { "input lowered under a long lookahead",
+          { -43.3f, 23.9f, true, false, 2211.0f, 9036.0f, 0.66f, 14.7f, true, 20.1f, 19.6f, 0.22f },
+          { -29.9f, 8.9f, false, false, 18588.0f, 14420.0f, 0.93f, 12.8f, true, -17.2f, 4.7f, 0.214f } },
+        // The detector passing just under a steep, narrow range while the input glides up.
+        { "input raised into a narrow band and a steep range",
+          { -33.2f, 3.6f, true, false, 9597.0f, 19031.0f, 0.46f, 9.6f, false, -8.3f, -0.1f, 0.597f },
+          { -0.8f, 13.2f, true, false, 2034.0f, 2883.0f, 0.5f, 7.2f, false, 14.0f, 9.8f, 0.838f } },
+    };
+    unsigned seed = 11u;
+    std::vector<float> noise (96000);
+    for (auto& x : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    for (const auto& j : jumps)
+    {
+        Ds1Rig rig;
+        apply (rig, j.from);
+        const auto before = rig.run (std::vector<float> (noise.begin(), noise.begin() + 48000));
+        apply (rig, j.to);
+        const auto after = rig.run (std::vector<float> (noise.begin() + 48000, noise.end()));
+        const float steady = std::max (peak (before, 24000, 48000), peak (after, 24000, 48000));
+        EXPECT_LE (peak (after, 0, 4800), 2.0f * steady)
+            << j.what << ": before " << peak (before, 24000, 48000) << ", after " << peak (after, 24000, 48000);
+    }
+}

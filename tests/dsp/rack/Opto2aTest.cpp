@@ -277,3 +277,53 @@ TEST (Opto2aEngine, AGainLoweredUnderARaisedMixLeavesNoHotPastInTheOutputStage)
     const double transition = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
     EXPECT_LE (transition, 2.0 * steady);
 }
+
+TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
+{
+    // Loud noise on "Silver" at a low gain, then "Legacy" with the gain raised 25 to 30 dB,
+    // Peak Reduction raised and the mix raised at once: the cell starts again from rest and
+    // catches the new reduction, but a detector started from rest with it rose at its
+    // attack and left little to catch, so the first milliseconds passed nearly unreduced,
+    // 5 to 6.5 dB over the larger steady peak. The first tenth of a second stays within
+    // 3 dB of it (the catch itself lands within a fraction of a decibel).
+    struct Case
+    {
+        float fromPr, fromGain, fromEmphasis, fromMix;
+        bool fromLimit;
+        float toPr, toGain, toEmphasis, toMix;
+    };
+    const Case cases[] {
+        { 29.2f, 16.5f, 80.5f, 0.617f, true, 71.0f, 95.3f, 58.4f, 0.983f },
+        { 39.9f, 11.0f, 98.2f, 0.771f, false, 53.4f, 73.4f, 4.8f, 0.896f },
+        { 29.2f, 0.0f, 80.5f, 1.0f, true, 71.0f, 100.0f, 58.4f, 1.0f },
+    };
+    Stereo noise (48000);
+    unsigned seed = 21;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        noise.right[noise.left.size() - 1 - i] = noise.left[i];
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.toGain);
+        auto bay = bayAt (48000.0);
+        auto from = optoParams (silver, c.fromPr, c.fromGain);
+        from.opto2a.o_lim = c.fromLimit;
+        from.opto2a.o_emph = c.fromEmphasis;
+        from.mix = c.fromMix;
+        auto to = optoParams (legacy, c.toPr, c.toGain);
+        to.opto2a.o_emph = c.toEmphasis;
+        to.mix = c.toMix;
+        auto before = noise;
+        before.run (*bay, from);
+        auto after = noise;
+        std::reverse (after.left.begin(), after.left.end());
+        after.run (*bay, to);
+        const double steady = std::max ({ peakOf (before.left, 36000, 48000), peakOf (before.right, 36000, 48000),
+                                          peakOf (after.left, 36000, 48000), peakOf (after.right, 36000, 48000) });
+        const double transition = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
+        EXPECT_LE (20.0 * std::log10 (transition / steady), 3.0);
+    }
+}

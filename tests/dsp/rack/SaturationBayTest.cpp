@@ -319,3 +319,40 @@ TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
     const double transition = std::max (peakOf (rig.left, 0), peakOf (rig.right, 0));
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }
+
+TEST (SaturationBay, AMixRaisedOverARisingDriveStaysNearBothSettings)
+{
+    // Noise on "Bite" at no drive under a mix of none, then the drive raised 26 dB under
+    // the automatic level with the mix raised to all: the drive crosses its first block
+    // through the drives between, where the clipper has begun and its level has not yet
+    // answered, and the mix taken at once weighed all of it. The first tenth of a second
+    // peaks within 6 dB of the larger steady peak.
+    SaturationRig rig;
+    rig.params.driveDb = 0.3f;
+    rig.params.shape = 2;
+    rig.params.tone = 0.0f;
+    rig.params.outputDb = 6.0f;
+    rig.params.mix = 0.0f;
+    rig.params.autoLevel = true;
+    std::vector<float> noise (48000);
+    unsigned seed = 5;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    rig.left = rig.right = noise;
+    rig.run();
+    const double before = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+
+    rig.params.driveDb = 26.1f;
+    rig.params.mix = 1.0f;
+    rig.left = rig.right = noise;
+    std::reverse (rig.left.begin(), rig.left.end());
+    rig.run();
+    const double after = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+    rig.left.resize (4800);
+    rig.right.resize (4800);
+    const double transition = std::max (peakOf (rig.left, 0), peakOf (rig.right, 0));
+    EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
+}
