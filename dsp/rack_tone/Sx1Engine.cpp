@@ -260,6 +260,7 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.sMin = sMin;
     r.rangeFrames = rangeFrames;
     r.crossfade = crossfadeSamples;
+    r.windowFrames = windowFrames;
     if (crossfadeSamples >= reachCrossfade)
     {
         reachCrossfade = crossfadeSamples;
@@ -291,6 +292,17 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     finishFrames();
 }
 
+int Sx1Engine::runThrough (std::int64_t i, int frames) noexcept
+{
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    int length = 1;
+    for (std::int64_t k = i - 1; k >= std::max (i - frames, oldest) && record (k).isS; --k)
+        ++length;
+    for (std::int64_t k = i + 1; k <= lastPushed && length < frames && record (k).isS; ++k)
+        ++length;
+    return length;
+}
+
 void Sx1Engine::confirmFrames() noexcept
 {
     // A frame is decided once windowFrames newer frames exist: it is S for good when the
@@ -301,12 +313,13 @@ void Sx1Engine::confirmFrames() noexcept
         auto& r = record (i);
         if (r.isS)
         {
-            int length = 1;
-            for (std::int64_t k = i - 1; k >= std::max (i - windowFrames, oldest) && record (k).isS; --k)
-                ++length;
-            for (std::int64_t k = i + 1; k <= lastPushed && length < windowFrames && record (k).isS; ++k)
-                ++length;
-            r.confirmed = length >= windowFrames;
+            r.confirmed = runThrough (i, windowFrames) >= windowFrames;
+            // Decided by a window shorter than that of the settings that analysed it, before
+            // its own window could: those settings might have called it non-S. It plays at
+            // the lower of their two levels, either of which may have been its due; at its
+            // S level a run too short for its own window played 29 dB above its non-S level.
+            if (r.confirmed && r.windowFrames > windowFrames && runThrough (i, r.windowFrames) < r.windowFrames)
+                r.level = std::min (r.level, r.nonS);
         }
         lastConfirmed = i;
     }
@@ -315,7 +328,13 @@ void Sx1Engine::confirmFrames() noexcept
 void Sx1Engine::finishFrames() noexcept
 {
     const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
-    for (std::int64_t i = std::max (lastFinished + 1, oldest); i <= lastConfirmed - rangeFrames; ++i)
+    // A frame waits for the shorter of its own settings' range and the present one: a
+    // longer range come later held back frames their own settings had decided, and the
+    // longer delay that came with it read them undecided, at the non-S level the old
+    // settings gave them (21 dB over S audio those settings had held down). A shorter
+    // range decides them now, as the shorter delay that comes with it reads them at once.
+    for (std::int64_t i = std::max (lastFinished + 1, oldest);
+         i <= lastConfirmed - std::min (rangeFrames, record (i).rangeFrames); ++i)
     {
         auto& r = record (i);
         if (r.confirmed)

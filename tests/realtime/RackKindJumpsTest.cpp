@@ -407,7 +407,15 @@ namespace
         - CX-3, seed 234: "Stereo" switched off with the output raised 25 dB: the one
           analysis left went on from the left channel's input history and frames under way,
           so both sides played the left channel's content, against the right's own dry
-          (7 dB). It goes on from the mean of both channels. */
+          (7 dB). It goes on from the mean of both channels.
+        - SX-1, seed 241: S-range switched on, 75 frames more to wait before a frame was
+          decided, held back frames the old settings had decided as S, and the longer delay
+          read them undecided, at the old, 23 dB louder non-S level (21 dB). A frame waits
+          for the shorter of its own settings' range and the present one.
+        - SX-1, seed 376: a window shortened from ten frames to three decided the waiting
+          frames of the old settings, runs too short for their own window, as S at the old
+          S level, 29 dB above the old non-S level (29 dB). A frame decided by a window
+          shorter than its own plays at the lower of its settings' two levels. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -549,6 +557,8 @@ namespace
         { ModuleKind::cm5511, 211, "raised input at the detectors' attack under a mix still falling" },
         { ModuleKind::cm5511, 192, "raised input at the detectors' attack under a mix still falling" },
         { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
+        { ModuleKind::sx1, 241, "longer range held back frames the old settings had decided" },
+        { ModuleKind::sx1, 376, "shorter window decided the old settings' short runs as S" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
