@@ -415,7 +415,11 @@ namespace
         - SX-1, seed 376: a window shortened from ten frames to three decided the waiting
           frames of the old settings, runs too short for their own window, as S at the old
           S level, 29 dB above the old non-S level (29 dB). A frame decided by a window
-          shorter than its own plays at the lower of its settings' two levels. */
+          shorter than its own plays at the lower of its settings' two levels.
+        - DL-88, seeds 315, 361 and 382: the limiter switched off with the input lowered
+          some 40 dB and the output raised 15 to 23 dB: the response rang on with the hot
+          input it had limited, under the raised output, while the limiter let go in 10 ms
+          (up to 18 dB). The limiter switched off holds on for the length of the response. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -559,6 +563,9 @@ namespace
         { ModuleKind::cx3, 234, "stereo off: the one analysis went on from the left channel alone" },
         { ModuleKind::sx1, 241, "longer range held back frames the old settings had decided" },
         { ModuleKind::sx1, 376, "shorter window decided the old settings' short runs as S" },
+        { ModuleKind::dl88, 315, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::dl88, 361, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::dl88, 382, "limiter let go while the response rang with the hot input it held" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
