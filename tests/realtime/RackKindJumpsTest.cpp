@@ -419,7 +419,12 @@ namespace
         - DL-88, seeds 315, 361 and 382: the limiter switched off with the input lowered
           some 40 dB and the output raised 15 to 23 dB: the response rang on with the hot
           input it had limited, under the raised output, while the limiter let go in 10 ms
-          (up to 18 dB). The limiter switched off holds on for the length of the response. */
+          (up to 18 dB). The limiter switched off holds on for the length of the response.
+        - AX-102, seed 285: "Input" to "Repro" with the record level lowered 30 dB and the
+          reproduce level raised as much, both at once with the switch: the transport still
+          held the input path's last milliseconds, recorded 30 dB hotter, and they came off
+          it under the raised reproduce level (10 dB). The reproduce level goes onto the
+          transport with the sample it belongs to. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -566,6 +571,7 @@ namespace
         { ModuleKind::dl88, 315, "limiter let go while the response rang with the hot input it held" },
         { ModuleKind::dl88, 361, "limiter let go while the response rang with the hot input it held" },
         { ModuleKind::dl88, 382, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::ax102, 285, "input path to tape: the transport's samples under a raised reproduce level" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
