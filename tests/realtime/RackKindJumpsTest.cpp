@@ -424,7 +424,14 @@ namespace
           reproduce level raised as much, both at once with the switch: the transport still
           held the input path's last milliseconds, recorded 30 dB hotter, and they came off
           it under the raised reproduce level (10 dB). The reproduce level goes onto the
-          transport with the sample it belongs to. */
+          transport with the sample it belongs to.
+        - TP-610, seed 353: the 610-B on "Mic 500" to the 610-A on the line input, the output
+          raised 24 dB: the equaliser's resonators rang for a tenth of a second with what
+          the microphone stage had given them, under the raised output, and the
+          oversampler's last samples, taken at the microphone's 35 dB of input gain, drove
+          the line curve (7 dB). Another model or input starts the equaliser from rest
+          under a 10 ms crossfade, takes lowered gains at once, and the input gain acts
+          after the oversampler. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -572,6 +579,7 @@ namespace
         { ModuleKind::dl88, 361, "limiter let go while the response rang with the hot input it held" },
         { ModuleKind::dl88, 382, "limiter let go while the response rang with the hot input it held" },
         { ModuleKind::ax102, 285, "input path to tape: the transport's samples under a raised reproduce level" },
+        { ModuleKind::tp610, 353, "model and input switched: equaliser rang with the microphone stage's output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
