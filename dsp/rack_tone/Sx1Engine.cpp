@@ -24,6 +24,15 @@ namespace
         return db <= -199.0 ? 0.0 : std::pow (10.0, db / 20.0);
     }
 
+    /** Whether two frames were analysed under the same S-range. A passage is ranged once,
+        at its first frame, by the settings that analysed it: one that went on into frames
+        of another range kept the old range's gain under the new S level (42 dB above the
+        new range's, over silence before). Another range starts a passage of its own. */
+    bool sameRange (const Sx1FrameRecord& a, const Sx1FrameRecord& b) noexcept
+    {
+        return a.sRange == b.sRange && (! a.sRange || (a.sMax == b.sMax && a.sMin == b.sMin && a.rangeFrames == b.rangeFrames));
+    }
+
     int nextPowerOfTwo (int n) noexcept
     {
         int p = 1;
@@ -282,7 +291,7 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.gain = 1.0;
     if (! isS)
         r.run = -1;
-    else if (n > 0 && record (n - 1).isS)
+    else if (n > 0 && record (n - 1).isS && sameRange (record (n - 1), r))
         r.run = record (n - 1).run;
     else
         r.run = (int) (n & 0x7fffffff);
@@ -532,16 +541,20 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         double c = 0.0, g = 1.0, level = sTarget;
         membership (hostCount - 1 - latency, c, g, level);
         // A level glides while it is heard and takes its new value at once while it is not.
+        // The S level glides with the passage's range gain: a passage that meets another
+        // within a crossfade, with another range gain, moves between them on the glide
+        // (taken at once under a gliding S level, a range raised 12 dB played at the old
+        // level).
         if (lastWeight < 1.0)
             nonSGain += k * (nonSTarget - nonSGain);
         else
             nonSGain = nonSTarget;
         if (lastWeight > 0.0)
-            sGain += k * (level - sGain);
+            sGain += k * (level * g - sGain);
         else
-            sGain = level;
+            sGain = level * g;
         lastWeight = c;
-        const double gain = sGain * g * c + (1.0 - c) * nonSGain;
+        const double gain = sGain * c + (1.0 - c) * nonSGain;
 
         const int readPos = (delayWrite - latency) & delayMask;
         for (int ch = 0; ch < n; ++ch)

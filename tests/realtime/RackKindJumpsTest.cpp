@@ -431,7 +431,11 @@ namespace
           oversampler's last samples, taken at the microphone's 35 dB of input gain, drove
           the line curve (7 dB). Another model or input starts the equaliser from rest
           under a 10 ms crossfade, takes lowered gains at once, and the input gain acts
-          after the oversampler. */
+          after the oversampler.
+        - SX-1, seeds 315 and 328: S-range settings changed in the middle of a passage: the
+          passage went on with the range gain the old settings had given it under the new
+          S level, 42 dB above what the new range allows (40 and 24 dB). Another range starts a
+          passage, ranged by its own settings, and the S level glides with the range gain. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -580,6 +584,8 @@ namespace
         { ModuleKind::dl88, 382, "limiter let go while the response rang with the hot input it held" },
         { ModuleKind::ax102, 285, "input path to tape: the transport's samples under a raised reproduce level" },
         { ModuleKind::tp610, 353, "model and input switched: equaliser rang with the microphone stage's output" },
+        { ModuleKind::sx1, 315, "passage went on under another range with the old range's gain" },
+        { ModuleKind::sx1, 328, "passage went on under another range with the old range's gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
