@@ -297,8 +297,13 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
     // The level back from the tape goes onto the transport with the sample it belongs
     // to: a move of the record level then changes both ends of the line at once, where
     // the samples already on it at the old level would come off it at the new one's
-    // make-up gain.
+    // make-up gain. The reproduce level too: a switch from the input path to the tape,
+    // which takes the levels at once, played the line's last milliseconds, recorded 30 dB
+    // hotter on the input path, under a reproduce level raised 30 dB (10 dB above both
+    // settings).
     y *= postGain;
+    if (! p.l_autogain)
+        y *= reproGain;
 
     // The transport: a delay line read between samples (four-point cubic).
     c.wowPos = (c.wowPos + 1) & 1023;
@@ -317,8 +322,6 @@ double Ax102Engine::tapeSample (Channel& c, double x, const Ax102Params& p, doub
     for (int i = 0; i < sectionCount; ++i)
         t = runAx102Section (sections[i], c.fitted[i], t);
     t *= rowGain;
-    if (! p.l_autogain)
-        t *= reproGain;
     t = runAx102Section (fixedSection, c.fixed, t);
 
     if (! p.l_xfmr)

@@ -126,6 +126,7 @@ void Dl88Engine::clearSignalState() noexcept
     firstBlock = true;
     mixNow = -1.0;
     limiterShare = 0.0;
+    limiterHold = 0;
     lastSwitches = -1;
 }
 
@@ -209,6 +210,8 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     const int frames = loops.frames;
     const bool addNoise = (hum != 0.0 || hiss != 0.0) && frames > 0 && loops.hum != nullptr && loops.hiss != nullptr;
 
+    // How long the response remembers its input: the longer of the two loaded ones.
+    const int responseMemory = std::max (convolver.slotLength (0), convolver.slotLength (1));
     const double mixTarget = std::clamp ((double) mix, 0.0, 1.0);
     if (mixNow < 0.0)
         mixNow = mixTarget;
@@ -228,9 +231,17 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         const double m = mixNow;
         // The limiter switched off lets go of its reduction as the gains glide: cut at
         // once, it freed a level that only it had held while the output gain that made
-        // that level was still on its way down.
+        // that level was still on its way down. It holds on while the response still
+        // plays out the audio it limited: let go at once, the tail of an input lowered
+        // 43 dB rang on for tens of milliseconds under an output raised 23 dB (18 dB
+        // above both settings).
         if (p.y_lim)
+        {
             limiterShare = 1.0;
+            limiterHold = responseMemory;
+        }
+        else if (limiterHold > 0)
+            --limiterHold;
         else if (limiterShare > 0.0)
             limiterShare = limiterShare < 1.0e-6 ? 0.0 : limiterShare - k * limiterShare;
 

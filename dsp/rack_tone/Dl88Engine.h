@@ -61,6 +61,7 @@ struct Dl88Engine
     float inGain = 1.0f, outGain = 1.0f, blend = 0.0f;
     double mixNow = -1.0;        // the glided mix, -1 until the first block
     double limiterShare = 0.0;   // how much of its reduction the limiter applies, 0..1
+    int limiterHold = 0;         // samples the limiter switched off still holds on, in full
     /** The switched stages of the last block (saturate, dirt, degrade, mono), as bits:
         a switch changes the wet path's level at once, so the gains and the mix come with
         it at once (gliding, a lowered output still stood tens of dB hot for milliseconds

@@ -24,6 +24,15 @@ namespace
         return db <= -199.0 ? 0.0 : std::pow (10.0, db / 20.0);
     }
 
+    /** Whether two frames were analysed under the same S-range. A passage is ranged once,
+        at its first frame, by the settings that analysed it: one that went on into frames
+        of another range kept the old range's gain under the new S level (42 dB above the
+        new range's, over silence before). Another range starts a passage of its own. */
+    bool sameRange (const Sx1FrameRecord& a, const Sx1FrameRecord& b) noexcept
+    {
+        return a.sRange == b.sRange && (! a.sRange || (a.sMax == b.sMax && a.sMin == b.sMin && a.rangeFrames == b.rangeFrames));
+    }
+
     int nextPowerOfTwo (int n) noexcept
     {
         int p = 1;
@@ -260,6 +269,7 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.sMin = sMin;
     r.rangeFrames = rangeFrames;
     r.crossfade = crossfadeSamples;
+    r.windowFrames = windowFrames;
     if (crossfadeSamples >= reachCrossfade)
     {
         reachCrossfade = crossfadeSamples;
@@ -281,7 +291,7 @@ void Sx1Engine::pushFrame (bool isS) noexcept
     r.gain = 1.0;
     if (! isS)
         r.run = -1;
-    else if (n > 0 && record (n - 1).isS)
+    else if (n > 0 && record (n - 1).isS && sameRange (record (n - 1), r))
         r.run = record (n - 1).run;
     else
         r.run = (int) (n & 0x7fffffff);
@@ -289,6 +299,17 @@ void Sx1Engine::pushFrame (bool isS) noexcept
 
     confirmFrames();
     finishFrames();
+}
+
+int Sx1Engine::runThrough (std::int64_t i, int frames) noexcept
+{
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    int length = 1;
+    for (std::int64_t k = i - 1; k >= std::max (i - frames, oldest) && record (k).isS; --k)
+        ++length;
+    for (std::int64_t k = i + 1; k <= lastPushed && length < frames && record (k).isS; ++k)
+        ++length;
+    return length;
 }
 
 void Sx1Engine::confirmFrames() noexcept
@@ -301,12 +322,13 @@ void Sx1Engine::confirmFrames() noexcept
         auto& r = record (i);
         if (r.isS)
         {
-            int length = 1;
-            for (std::int64_t k = i - 1; k >= std::max (i - windowFrames, oldest) && record (k).isS; --k)
-                ++length;
-            for (std::int64_t k = i + 1; k <= lastPushed && length < windowFrames && record (k).isS; ++k)
-                ++length;
-            r.confirmed = length >= windowFrames;
+            r.confirmed = runThrough (i, windowFrames) >= windowFrames;
+            // Decided by a window shorter than that of the settings that analysed it, before
+            // its own window could: those settings might have called it non-S. It plays at
+            // the lower of their two levels, either of which may have been its due; at its
+            // S level a run too short for its own window played 29 dB above its non-S level.
+            if (r.confirmed && r.windowFrames > windowFrames && runThrough (i, r.windowFrames) < r.windowFrames)
+                r.level = std::min (r.level, r.nonS);
         }
         lastConfirmed = i;
     }
@@ -315,7 +337,13 @@ void Sx1Engine::confirmFrames() noexcept
 void Sx1Engine::finishFrames() noexcept
 {
     const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
-    for (std::int64_t i = std::max (lastFinished + 1, oldest); i <= lastConfirmed - rangeFrames; ++i)
+    // A frame waits for the shorter of its own settings' range and the present one: a
+    // longer range come later held back frames their own settings had decided, and the
+    // longer delay that came with it read them undecided, at the non-S level the old
+    // settings gave them (21 dB over S audio those settings had held down). A shorter
+    // range decides them now, as the shorter delay that comes with it reads them at once.
+    for (std::int64_t i = std::max (lastFinished + 1, oldest);
+         i <= lastConfirmed - std::min (rangeFrames, record (i).rangeFrames); ++i)
     {
         auto& r = record (i);
         if (r.confirmed)
@@ -513,16 +541,20 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         double c = 0.0, g = 1.0, level = sTarget;
         membership (hostCount - 1 - latency, c, g, level);
         // A level glides while it is heard and takes its new value at once while it is not.
+        // The S level glides with the passage's range gain: a passage that meets another
+        // within a crossfade, with another range gain, moves between them on the glide
+        // (taken at once under a gliding S level, a range raised 12 dB played at the old
+        // level).
         if (lastWeight < 1.0)
             nonSGain += k * (nonSTarget - nonSGain);
         else
             nonSGain = nonSTarget;
         if (lastWeight > 0.0)
-            sGain += k * (level - sGain);
+            sGain += k * (level * g - sGain);
         else
-            sGain = level;
+            sGain = level * g;
         lastWeight = c;
-        const double gain = sGain * g * c + (1.0 - c) * nonSGain;
+        const double gain = sGain * c + (1.0 - c) * nonSGain;
 
         const int readPos = (delayWrite - latency) & delayMask;
         for (int ch = 0; ch < n; ++ch)

@@ -24,6 +24,7 @@ struct Sx1FrameRecord
     double sMax = 0.0, sMin = -60.0;   // the S-range of those settings, which decides its run
     double crossfade = 240.0;          // and their crossfade, in samples, for its edges
     int rangeFrames = 0;
+    int windowFrames = 1;   // and their window, in frames
     bool sRange = false;
     int run = -1;                // the run of S frames it belongs to, -1 when not S
     bool isS = false, confirmed = false, active = false;
@@ -136,6 +137,9 @@ private:
     /** How far a frame's centre lies behind the newest input sample when it is pushed. */
     std::int64_t frameLead() const noexcept { return 264 * (std::int64_t) decimation + (31 * decimation + 1) / 2; }
     Sx1FrameRecord& record (std::int64_t index) noexcept { return records[(size_t) (index & recordMask)]; }
+    /** The run of S frames through frame i, counted back at most `frames` frames and
+        forward up to the newest, stopping at `frames`. */
+    int runThrough (std::int64_t i, int frames) noexcept;
     void confirmFrames() noexcept;
     void finishFrames() noexcept;
 };

@@ -153,6 +153,8 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     fresh = true;
     mixGlide.reset();
     eqKey = -1;
+    stageCurves = -1;
+    eqFade = 0;
 }
 
 void Tp610Engine::reset() noexcept
@@ -262,7 +264,7 @@ void Tp610Engine::processSamples (double* u) noexcept
     for (int c = 0; c < C; ++c)
     {
         auto& s = channel[c];
-        double v = u[c];
+        double v = u[c] * gainNow[0];
         if (! modelOnB)
         {
             const double y = shB0 * v + shB1 * s.shX1 - shA1 * s.shY1;
@@ -272,7 +274,17 @@ void Tp610Engine::processSamples (double* u) noexcept
         }
         u[c] = tubeStage (v, curves[inCurve], curveIndex[inCurve], s.biasIn, rates[inCurve]) * gainNow[1];
     }
-    runFolded<C> (eqFolded, eqState, u);
+    if (eqFade > 0)
+    {
+        double old[2] { u[0], C == 2 ? u[1] : 0.0 };
+        runFolded<C> (eqFolded, eqFading, old);
+        runFolded<C> (eqFolded, eqState, u);
+        const double t = (double) --eqFade / (double) eqFadeLength;   // the old memories' share
+        for (int c = 0; c < C; ++c)
+            u[c] += t * (old[c] - u[c]);
+    }
+    else
+        runFolded<C> (eqFolded, eqState, u);
     for (int c = 0; c < C; ++c)
         u[c] = tubeStage (u[c] * gainNow[2], curves[outCurve], curveIndex[outCurve], channel[c].biasOut, rates[outCurve]);
     runFolded<C> (colourFolded, colourState, u);
@@ -325,7 +337,10 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
 
         double x[2] {};
         float dry[2] {};
-        toneTakeInput<C> (channels, n, channel, dryDelay, gainNow[0], inPeak, dry, x);
+        // The input gain acts after the oversampler, on every sample it gives the stage:
+        // ahead of it, the oversampler's last samples, taken at a microphone's 35 dB of
+        // gain, drove the line curve a switch had brought in.
+        toneTakeInput<C> (channels, n, channel, dryDelay, 1.0, inPeak, dry, x);
         if (osFactor == 1)
             processSamples<C> (x);
         else
@@ -356,6 +371,29 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         eqFolded.fold (eqBank);
         std::copy (gainTarget, gainTarget + 4, gainNow);
         fresh = false;
+    }
+
+    // Another model or input runs the stages on other curves at once, and the gains move
+    // tens of dB: the equaliser's resonators, still ringing with what the old stage had
+    // given them (a microphone stage at 35 dB of gain), rang on for a tenth of a second
+    // under an output raised 24 dB (7 dB above both settings). The equaliser starts from
+    // rest under a 10 ms crossfade from its old memories, and a gain lowered with the
+    // switch falls at once: on its 2 ms glide the microphone's input gain still drove the
+    // line curve that had taken over.
+    const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
+    if (nowCurves != stageCurves)
+    {
+        if (stageCurves >= 0)
+        {
+            eqFading = eqState;
+            eqState = FoldedBankState {};
+            eqFadeLength = std::max (1, (int) std::lround (0.01 * osRate));
+            eqFade = eqFadeLength;
+            for (int g = 0; g < 4; ++g)
+                if (gainNow[g] * gainTarget[g] > 0.0 && std::abs (gainTarget[g]) < std::abs (gainNow[g]))
+                    gainNow[g] = gainTarget[g];
+        }
+        stageCurves = nowCurves;
     }
 
     const int used = std::clamp (numChannels, 1, 2);

@@ -56,6 +56,11 @@ struct Tp610Engine
     bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
     ToneMixGlide mixGlide;
     int eqKey = -1;
+    /** The stages' curves of the last block (input x 6 + output), -1 fresh. Another model
+        or input starts the equaliser from rest, under a crossfade from its old memories
+        (eqFading) over eqFadeLength processing-rate samples; eqFade counts them down. */
+    int stageCurves = -1;
+    int eqFade = 0, eqFadeLength = 1;
     const double* colourRow = nullptr;
 
     struct Channel
@@ -63,7 +68,7 @@ struct Tp610Engine
         double shX1 = 0.0, shY1 = 0.0, biasIn = 0.0, biasOut = 0.0;
         ToneDryRing dry;
     } channel[2];
-    FoldedBankState eqState, colourState;
+    FoldedBankState eqState, colourState, eqFading;
     ToneChainState chain;
     ToneChainRing<256> ring;
 

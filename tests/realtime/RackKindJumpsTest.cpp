@@ -439,7 +439,35 @@ namespace
         - Saturation, seed 374: the mix raised at once from 6 % to 84 % weighed the whole of
           a drive rising 26 dB across the block through the drives between, where its
           automatic level lags the clipping (6 dB); the mix moves across the block with the
-          drive. */
+          drive.
+        - SX-1, seed 241: S-range switched on, 75 frames more to wait before a frame was
+          decided, held back frames the old settings had decided as S, and the longer delay
+          read them undecided, at the old, 23 dB louder non-S level (21 dB). A frame waits
+          for the shorter of its own settings' range and the present one.
+        - SX-1, seed 376: a window shortened from ten frames to three decided the waiting
+          frames of the old settings, runs too short for their own window, as S at the old
+          S level, 29 dB above the old non-S level (29 dB). A frame decided by a window
+          shorter than its own plays at the lower of its settings' two levels.
+        - DL-88, seeds 315, 361 and 382: the limiter switched off with the input lowered
+          some 40 dB and the output raised 15 to 23 dB: the response rang on with the hot
+          input it had limited, under the raised output, while the limiter let go in 10 ms
+          (up to 18 dB). The limiter switched off holds on for the length of the response.
+        - AX-102, seed 285: "Input" to "Repro" with the record level lowered 30 dB and the
+          reproduce level raised as much, both at once with the switch: the transport still
+          held the input path's last milliseconds, recorded 30 dB hotter, and they came off
+          it under the raised reproduce level (10 dB). The reproduce level goes onto the
+          transport with the sample it belongs to.
+        - TP-610, seed 353: the 610-B on "Mic 500" to the 610-A on the line input, the output
+          raised 24 dB: the equaliser's resonators rang for a tenth of a second with what
+          the microphone stage had given them, under the raised output, and the
+          oversampler's last samples, taken at the microphone's 35 dB of input gain, drove
+          the line curve (7 dB). Another model or input starts the equaliser from rest
+          under a 10 ms crossfade, takes lowered gains at once, and the input gain acts
+          after the oversampler.
+        - SX-1, seeds 315 and 328: S-range settings changed in the middle of a passage: the
+          passage went on with the range gain the old settings had given it under the new
+          S level, 42 dB above what the new range allows (40 and 24 dB). Another range starts a
+          passage, ranged by its own settings, and the S level glides with the range gain. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -591,6 +619,15 @@ namespace
         { ModuleKind::opto2a, 209, "model change: detector from rest at its attack" },
         { ModuleKind::opto2a, 299, "model change: detector from rest at its attack" },
         { ModuleKind::saturation, 374, "mix raised at once over a drive moving across the block" },
+        { ModuleKind::sx1, 241, "longer range held back frames the old settings had decided" },
+        { ModuleKind::sx1, 376, "shorter window decided the old settings' short runs as S" },
+        { ModuleKind::dl88, 315, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::dl88, 361, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::dl88, 382, "limiter let go while the response rang with the hot input it held" },
+        { ModuleKind::ax102, 285, "input path to tape: the transport's samples under a raised reproduce level" },
+        { ModuleKind::tp610, 353, "model and input switched: equaliser rang with the microphone stage's output" },
+        { ModuleKind::sx1, 315, "passage went on under another range with the old range's gain" },
+        { ModuleKind::sx1, 328, "passage went on under another range with the old range's gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -467,3 +467,48 @@ TEST (Ax102Engine, ASwitchBetweenTapeAndInputPathsPlaysNeitherPathsLevelHot)
         EXPECT_LE (peak (half, half + 960), 1.5f * settled) << c.from << " -> " << c.to << " at " << c.recDb << " dB";
     }
 }
+
+// From the input path to the tape with the record level lowered 30 dB and the reproduce
+// level raised as much, both taken at once with the switch: the transport still holds
+// the input path's last milliseconds, recorded at the old, hot record level, and they
+// come off it at the reproduce level they went on with.
+TEST (Ax102Engine, ASwitchToTheTapeUnderARaisedReproduceLevelPlaysTheTransportAtItsOwnLevel)
+{
+    constexpr int reproPath = 1, inputPath = 2;
+    auto knobFor = [] (double (*toDb) (double), double db)
+    {
+        float lo = 0.002f, hi = 0.999f;
+        for (int i = 0; i < 40; ++i)
+            (toDb (0.5 * (lo + hi)) < db ? lo : hi) = 0.5f * (lo + hi);
+        return lo;
+    };
+    auto before = defaults();
+    before.l_autogain = false, before.l_hiss = false, before.l_xfmr = false, before.l_wf = true;
+    before.l_path = inputPath;
+    before.l_rec = knobFor (ax102RecLevelToDb, 6.0);
+    before.l_repro = knobFor (ax102ReproLevelToDb, -23.0);
+    auto after = before;
+    after.l_path = reproPath;
+    after.l_rec = knobFor (ax102RecLevelToDb, -24.0);
+    after.l_repro = knobFor (ax102ReproLevelToDb, 7.0);
+
+    const size_t half = 48 * 512;
+    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
+    auto e = std::make_unique<Ax102Engine>();
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        float* ch[] { left.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        e->process (ch, 2, 512, start < half ? before : after, ramp.data(), 48000.0, in, out, 1.0f);
+    }
+    auto peak = [&left] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (left[i]));
+        return m;
+    };
+    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
+    EXPECT_LE (peak (half, half + 960), 1.5f * settled) << "settled " << settled;
+}

@@ -386,3 +386,42 @@ TEST (Dl88Engine, ASwitchedStageTakesALoweredGainAtOnceAndStillGlidesARaisedOne)
         }
     }
 }
+
+TEST (Dl88Engine, TheLimiterSwitchedOffHoldsWhileTheResponseStillPlaysTheAudioItLimited)
+{
+    // A hot input held down by the limiter, then the input lowered 42 dB, the output raised
+    // 23 dB and the limiter switched off: the response still rings with the hot input for
+    // its length, and under the raised output only the limiter keeps that tail near the
+    // level either setting plays at.
+    const double fs = 48000.0;
+    Unit u (fs);
+    auto hot = plainParams();
+    hot.y_in = 20.0f;
+    hot.y_out = -8.0f;
+    hot.y_blend = 1.0f;
+    hot.y_ir = 37;
+    hot.y_lim = true;
+    auto quiet = hot;
+    quiet.y_in = -22.0f;
+    quiet.y_out = 15.0f;
+    quiet.y_lim = false;
+
+    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float peak = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (v[i]));
+        return peak;
+    };
+    const size_t second = 48000, window = 14400;   // 300 ms
+    auto before = noise (second, 0.5f), beforeRight = before;
+    u.run (before, beforeRight, hot);
+    auto after = noise (2 * second, 0.5f, 99u), afterRight = after;
+    u.run (after, afterRight, quiet);
+
+    const float steadyBefore = peakOf (before, second - window, second);
+    const float steadyAfter = peakOf (after, 2 * second - window, 2 * second);
+    const float transition = peakOf (after, 0, window);
+    EXPECT_LE (transition, 1.41f * std::max (steadyBefore, steadyAfter))
+        << "steady before " << steadyBefore << ", after " << steadyAfter;
+}

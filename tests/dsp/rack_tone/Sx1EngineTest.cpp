@@ -1,8 +1,9 @@
+#include "dsp/rack_tone/Sx1Engine.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/RackSlotParams.h"
 #include "dsp/rack/SlotDispatch.h"
-#include "dsp/rack_tone/Sx1Engine.h"
+#include "dsp/rack_tone/Sx1Tapers.h"
 #include "dsp/rack_tone/ToneDispatch.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +344,85 @@ TEST (Sx1Engine, SilenceStaysSilentAndNonFiniteInputNeverSticks)
         ASSERT_TRUE (std::isfinite (out[i])) << i;
     EXPECT_EQ (out[100 + 1400], 0.0f);
     EXPECT_EQ (out[5000], m.signal[5000 - 1400]);
+}
+
+TEST (Sx1Engine, AudioTheOldSettingsDecidedKeepsTheirLevelsWhenTheRangeLengthensTheDelay)
+{
+    // White noise is S throughout: loud, bright and noisy enough for any threshold. The
+    // non-S level stands 34 dB above the S level, so audio read before its frames are
+    // decided would play 34 dB above every setting's level.
+    Sx1Params a;
+    a.w_bright = 0.0f;
+    a.w_loud = 0.0f;
+    a.w_noise = 0.0f;
+    a.w_lvln = 0.7f;    // 0 dB
+    a.w_lvls = 0.15f;   // -34 dB
+    Sx1Params b = a;
+    b.w_srange = true;   // 100 ms more to wait before a passage is decided ...
+    b.w_xfade = 0.0f;    // ... and 0.1 ms of crossfade, so the delay grows less than that
+    b.w_smin = 0.0f;     // no passage dropped
+    b.w_smax = 1.0f;     // and none turned down
+    b.w_lvln = a.w_lvls;
+    const double sGain = std::pow (10.0, sx1TaperValue (sx1LevelTaper, a.w_lvls) / 20.0);
+
+    auto e = std::make_unique<Sx1Engine>();
+    e->prepare (fs);
+    const float amplitude = 0.5f;
+    const auto noise = whiteNoise (4 * 48000, amplitude, 5u);
+    std::vector<float> left (512), right (512), ramp (512, 1.0f);
+    float peakAfterSwitch = 0.0f;
+    for (size_t start = 0; start + 512 <= noise.size(); start += 512)
+    {
+        std::copy (noise.begin() + (long) start, noise.begin() + (long) start + 512, left.begin());
+        right = left;
+        float* ch[] { left.data(), right.data() };
+        float inPeak = 0.0f, outPeak = 0.0f;
+        const bool switched = start >= noise.size() / 2;
+        e->process (ch, 2, 512, switched ? b : a, ramp.data(), fs, inPeak, outPeak);
+        if (switched)
+            for (float v : left)
+                peakAfterSwitch = std::max (peakAfterSwitch, std::abs (v));
+    }
+    EXPECT_LE (peakAfterSwitch, amplitude * sGain * 1.001);
+    EXPECT_GT (peakAfterSwitch, amplitude * sGain * 0.9);
+}
+
+TEST (Sx1Engine, ARunTooShortForItsOwnWindowDecidedByAShorterOneStaysAtItsNonSLevel)
+{
+    auto e = std::make_unique<Sx1Engine>();
+    e->prepare (fs);
+    Sx1Params a;
+    a.w_window = 0.7935f;   // 13.3 ms: 10 frames
+    a.w_lvln = 0.15f;       // -34 dB
+    a.w_lvls = 0.7f;        // 0 dB
+    Sx1Params b = a;
+    b.w_window = 0.0f;   // 2 ms: 2 frames
+    e->applyParams (a);
+    ASSERT_EQ (e->windowFrames, 10);
+
+    // Five S frames between non-S ones, all pushed under the ten-frame window, which would
+    // never call them S; the window shortened to two frames decides them at once.
+    auto push = [&e] (int count, bool isS)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            e->hostCount += e->hop;
+            e->pushFrame (isS);
+        }
+    };
+    push (30, false);
+    push (5, true);
+    push (5, false);
+    e->applyParams (b);
+    ASSERT_EQ (e->windowFrames, 2);
+    push (20, false);
+
+    const double nonS = std::pow (10.0, sx1TaperValue (sx1LevelTaper, a.w_lvln) / 20.0);
+    for (std::int64_t i = 30; i < 35; ++i)
+    {
+        double weight = 0.0, gain = 0.0, level = 0.0;
+        e->membership (e->records[(size_t) i].position, weight, gain, level);
+        ASSERT_EQ (weight, 1.0) << i;   // S by the shorter window
+        EXPECT_LE (weight * gain * level, nonS * 1.0000001) << i;
+    }
 }

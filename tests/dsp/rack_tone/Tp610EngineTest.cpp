@@ -263,3 +263,54 @@ TEST (Tp610Engine, ANonFiniteStateRePreparesWithoutAllocatingAndRecovers)
     EngineRun fresh (48000.0);
     EXPECT_NEAR (rmsDb (after, 12000), rmsDb (fresh (lineA(), sine (24000, 1000.0, 48000.0, 0.1f)), 12000), 0.01);
 }
+
+TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
+{
+    // The 610-B on "Mic 500" at +5 dB, its output low, then the 610-A on the line input
+    // with its output raised 24 dB: the microphone stage's hot output still rang in the
+    // equaliser's resonators under the raised output for a tenth of a second.
+    Tp610Params mic;
+    mic.z_model = true;
+    mic.z_input = 2;
+    mic.gainStep = 3;
+    mic.z_phase = true;
+    mic.z_hia = 2;
+    mic.z_lof = 0;
+    mic.z_lo = 10;
+    mic.z_hif = 2;
+    mic.z_hi = 9;
+    mic.trim = 0.7072f;
+    mic.z_out = 0.4554f;
+    Tp610Params line = mic;
+    line.z_model = false;
+    line.z_input = 0;
+    line.gainStep = 0;
+    line.z_loa = 2;
+    line.z_hia = 1;
+    line.z_lof = 2;
+    line.z_hi = 6;
+    line.trim = 0.3653f;
+    line.z_out = 0.7446f;
+
+    const size_t second = 94 * 512, window = 9600;   // 1 s, 200 ms
+    std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
+    auto e = std::make_unique<Tp610Engine>();
+    e->prepare (48000.0);
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < signal.size(); start += 512)
+    {
+        const int n = (int) std::min<size_t> (512, signal.size() - start);
+        float* ch[] { signal.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        e->process (ch, 2, n, start < second ? mic : line, ramp.data(), 48000.0, in, out, 1.0f);
+    }
+    auto peak = [&signal] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (signal[i]));
+        return m;
+    };
+    const float steady = std::max (peak (second - window, second), peak (2 * second - window, 2 * second));
+    EXPECT_LE (peak (second, second + window), 2.0f * steady) << "steady " << steady;
+}
