@@ -317,8 +317,14 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
-            outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);   // in decibels, as the output steps
-            const double mixNow = mixGlide.next (m, mixStep);
+            // In decibels, as the output steps. With "EQ In" off neither the output gain
+            // nor the mix is heard, and both hold where they were: glided on while the path
+            // faded out, a raised output and mix played the fading path up to 15 dB hotter
+            // than either setting (7 dB).
+            const bool eqHeard = eqInTarget > 0.0;
+            if (eqHeard)
+                outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);
+            const double mixNow = eqHeard ? mixGlide.next (m, mixStep) : mixGlide.now;
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two
