@@ -336,9 +336,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     // 300 ms (15 dB over both settings). For 40 ms after a drive moved more than 3 dB (or
     // the saturation changed) they move toward the same resting points 20 to 30 times as
     // fast.
-    auto movedFar = [] (double from, double to) {
-        return (from > 0.0) != (to > 0.0) || (from > 0.0 && std::abs (std::log (to / from)) > catchStep);
-    };
+    auto movedFar = [] (double from, double to)
+    { return (from > 0.0) != (to > 0.0) || (from > 0.0 && std::abs (std::log (to / from)) > catchStep); };
     if (! firstBlock
         && (movedFar (before.input, target.input) || movedFar (before.pentode, target.pentode)
             || movedFar (before.triode, target.triode) || movedFar (before.saturation, target.saturation)
@@ -402,7 +401,27 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
                 c.triodeBias *= rp * rt;
             }
         }
+        const double outputBefore = now.output;
         now.output = toneGlideGain (now.output, target.output, k);
+        // The output gain sits after the output stage, so a raised one lifted the stage's
+        // memories with it: those of a triode lowered from hot rang under an output raised
+        // 46 dB for some 150 ms (8 dB over both settings). A raised output leaves them at
+        // the gain they played at; a lowered one plays them at its own.
+        if (now.output > outputBefore && outputBefore > 0.0)
+        {
+            const double r = outputBefore / now.output;
+            for (int ch = 0; ch < used; ++ch)
+            {
+                auto& c = channel[ch];
+                for (auto& z : c.output)
+                {
+                    z[0] *= r;
+                    z[1] *= r;
+                }
+                for (auto& t : c.tone)
+                    t *= r;
+            }
+        }
         if (targetCode == currentCode)
         {
             now.saturation += k * (target.saturation - now.saturation);

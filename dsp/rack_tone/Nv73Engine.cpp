@@ -116,7 +116,8 @@ void Nv73Engine::reset() noexcept
 void Nv73Engine::buildSections (const Nv73Params& p) noexcept
 {
     const double f = oversampledRate;
-    const int inputRowNow = p.a_input == 0 ? std::clamp (p.a_line, 0, 7) : lineRowCount + std::clamp (p.a_mic, 0, 13) + (p.a_loz ? 14 : 0);
+    const int inputRowNow
+        = p.a_input == 0 ? std::clamp (p.a_line, 0, 7) : lineRowCount + std::clamp (p.a_mic, 0, 13) + (p.a_loz ? 14 : 0);
     if (inputRowNow != inputRow && gainsSet)
     {
         // Another transformer row: run on the old row's memories, the new sections rang
@@ -428,7 +429,8 @@ void Nv73Engine::process (float* const* channels, int numChannels, int numSample
         auto& ch = channel[c];
         bool ok = std::isfinite (ch.transformer) && finite (ch.highPass1) && finite (ch.highPass2) && finite (ch.eqHighPass);
         for (int i = 0; i < 3; ++i)
-            ok = ok && ch.input[i].finite() && ch.inputFade[i].finite() && ch.fixed[i].finite() && ch.emphasis[i].finite() && ch.deemphasis[i].finite();
+            ok = ok && ch.input[i].finite() && ch.inputFade[i].finite() && ch.fixed[i].finite() && ch.emphasis[i].finite()
+                 && ch.deemphasis[i].finite();
         for (int i = 0; i < eqCount; ++i)
             ok = ok && ch.eq[i].finite();
         if (! ok)
