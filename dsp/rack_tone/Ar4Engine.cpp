@@ -317,8 +317,21 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
-            outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);   // in decibels, as the output steps
-            const double mixNow = mixGlide.next (m, mixStep);
+            // In decibels, as the output steps. While "EQ In" fades the path out, a raised
+            // output gain or mix holds where it was (a lowered one glides on): glided up, they
+            // played the fading path up to 15 dB hotter than either setting (7 dB). Once the
+            // path is out, neither is heard and both stand at their settings, so that the
+            // path comes back in at them.
+            double mixNow = mixGlide.now;
+            if (eqInTarget > 0.0 || std::abs (gainTarget) <= std::abs (outputGain))
+                outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);
+            if (eqInTarget > 0.0 || m <= mixNow)
+                mixNow = mixGlide.next (m, mixStep);
+            if (eqInTarget <= 0.0 && eqInMix <= 0.0)
+            {
+                outputGain = gainTarget;
+                mixNow = mixGlide.now = m;
+            }
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two

@@ -12,6 +12,9 @@ namespace
     constexpr double pentodeSlope = 2.299949421419006;
     constexpr double triodeSlope = 0.4347921700743433;
     constexpr double altScale[2] { 1.345199314576606, 1.323764724116843 };
+    // While the stages catch a new drive: the coupling high-pass's and the biases' pace.
+    constexpr double catchCoupling = 30.0, catchBias = 20.0;
+    constexpr double catchStep = 0.34538776394910684;   // 3 dB, as a natural log of gain
 
     double taper (const double* table, int entries, double v) noexcept
     {
@@ -203,6 +206,7 @@ void Hg2Engine::prepare (double rate)
     };
     highPass (0.8420789893265687, hp1b0, hp1a1);
     highPass (8.26879408827788, hp2b0, hp2a1);
+    highPass (8.26879408827788 * catchCoupling, hp2CatchB0, hp2CatchA1);
 
     const double w0 = 35552.60956500041 / internalRate, A = std::pow (10.0, 0.02403616407496569);
     const double alpha = std::sin (w0) / 1.0133534619179363, norm = 1.0 + alpha / A;
@@ -242,6 +246,7 @@ void Hg2Engine::clear() noexcept
         c = Hg2ChannelState {};
     currentCode = -1;
     firstBlock = true;
+    catchSamples = 0;
     mixGlide.reset();
     compression = 0.0f;
 }
@@ -289,12 +294,14 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     const double h1 = hp1b0 * (x - c.hp1x) - hp1a1 * c.hp1y;
     c.hp1x = x;
     c.hp1y = h1;
+    const bool catching = catchSamples > 0;
+    const double biasPace = catching ? catchBias : 1.0;
     const double e = h1 * now.pentode + c.pentodeBias;
     const double g = pentodeCurve->at (e);
     const double err = g - pentodeSlope * e;
-    c.pentodeBias += (err < 0.0 ? pentodeDown : pentodeUp) * err - c.pentodeBias * pentodeDecay;
+    c.pentodeBias += biasPace * ((err < 0.0 ? pentodeDown : pentodeUp) * err - c.pentodeBias * pentodeDecay);
 
-    const double h2 = hp2b0 * (g - c.hp2x) - hp2a1 * c.hp2y;
+    const double h2 = (catching ? hp2CatchB0 : hp2b0) * (g - c.hp2x) - (catching ? hp2CatchA1 : hp2a1) * c.hp2y;
     c.hp2x = g;
     c.hp2y = h2;
     const double pk = pkB0 * h2 + c.peak[0];
@@ -305,7 +312,7 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     const double y = triodeCurve->at (t);
     const double linear = triodeSlope * t;
     const double te = y - linear;
-    c.triodeBias += (te < 0.0 ? triodeDown : triodeUp) * te - c.triodeBias * triodeDecay;
+    c.triodeBias += biasPace * ((te < 0.0 ? triodeDown : triodeUp) * te - c.triodeBias * triodeDecay);
 
     inPeak = std::max (inPeak, std::abs (linear));
     outPeak = std::max (outPeak, std::abs (y));
@@ -319,7 +326,23 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         return;
     if (! (sampleRate > 0.0))
         prepare (48000.0);
+    const Values before = target;
+    const int codeBefore = targetCode;
     hg2UpdateTargets (params);
+    // The stages' operating points move slowly: the pentode's offset, which grows with its
+    // drive, leaves through the 1.3 Hz coupling high-pass, and both biases settle over
+    // hundreds of milliseconds. Drives jumped tens of decibels met them where the old
+    // drives had left them, and the triode ran pushed by the new drive's offset for some
+    // 300 ms (15 dB over both settings). For 40 ms after a drive moved more than 3 dB (or
+    // the saturation changed) they move toward the same resting points 20 to 30 times as
+    // fast.
+    auto movedFar = [] (double from, double to)
+    { return (from > 0.0) != (to > 0.0) || (from > 0.0 && std::abs (std::log (to / from)) > catchStep); };
+    if (! firstBlock
+        && (movedFar (before.input, target.input) || movedFar (before.pentode, target.pentode)
+            || movedFar (before.triode, target.triode) || movedFar (before.saturation, target.saturation)
+            || codeBefore != targetCode))
+        catchSamples = (int) std::ceil (0.04 * sampleRate);
     if (firstBlock)
     {
         now = target;
@@ -351,10 +374,54 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         // In decibels: the output is set against the stages' drives, and glided as plain
         // gains it rose within milliseconds while a drive falling tens of decibels still
         // stood near its old value.
+        const double inputBefore = now.input, pentodeBefore = now.pentode, triodeBefore = now.triode;
         now.input = toneGlideGain (now.input, target.input, k);
         now.pentode = toneGlideGain (now.pentode, target.pentode, k);
         now.triode = toneGlideGain (now.triode, target.triode, k);
+        // A lowered drive rescales what the stages after it hold from the hotter past: the
+        // input's high-pass, the pentode's bias and everything up to the triode (for the
+        // input and the pentode), the triode's bias (for the triode). Left as they were, the
+        // bias and offset of a pentode lowered 30 dB pushed the raised triode for some
+        // 200 ms (11 dB over both settings).
+        if (now.input < inputBefore || now.pentode < pentodeBefore || now.triode < triodeBefore)
+        {
+            const double ri = std::min (now.input / inputBefore, 1.0);
+            const double rp = ri * std::min (now.pentode / pentodeBefore, 1.0);
+            const double rt = std::min (now.triode / triodeBefore, 1.0);
+            for (int ch = 0; ch < used; ++ch)
+            {
+                auto& c = channel[ch];
+                c.hp1x *= ri;
+                c.hp1y *= ri;
+                c.pentodeBias *= rp;
+                c.hp2x *= rp;
+                c.hp2y *= rp;
+                c.peak[0] *= rp;
+                c.peak[1] *= rp;
+                c.triodeBias *= rp * rt;
+            }
+        }
+        const double outputBefore = now.output;
         now.output = toneGlideGain (now.output, target.output, k);
+        // The output gain sits after the output stage, so a raised one lifted the stage's
+        // memories with it: those of a triode lowered from hot rang under an output raised
+        // 46 dB for some 150 ms (8 dB over both settings). A raised output leaves them at
+        // the gain they played at; a lowered one plays them at its own.
+        if (now.output > outputBefore && outputBefore > 0.0)
+        {
+            const double r = outputBefore / now.output;
+            for (int ch = 0; ch < used; ++ch)
+            {
+                auto& c = channel[ch];
+                for (auto& z : c.output)
+                {
+                    z[0] *= r;
+                    z[1] *= r;
+                }
+                for (auto& t : c.tone)
+                    t *= r;
+            }
+        }
         if (targetCode == currentCode)
         {
             now.saturation += k * (target.saturation - now.saturation);
@@ -380,6 +447,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         now.airIn += k * (target.airIn - now.airIn);
         now.airPosition += k * (target.airPosition - now.airPosition);
         const bool saturationActive = now.saturation > 1e-7;
+        if (catchSamples > 0)
+            --catchSamples;
 
         const double position = std::clamp (now.airPosition, 0.0, 10.0);
         const int airIndex = std::min ((int) position, 9);

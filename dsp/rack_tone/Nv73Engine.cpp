@@ -11,6 +11,7 @@ namespace
 {
     constexpr int classKernelLength[4] { 48, 48, 128, 128 };
     constexpr int classKernelDelay[4] { 12, 12, 64, 64 };
+    constexpr int lineRowCount = 8;   // the line rows come first in the input stage's row number
 
     const double* classKernel (int c) noexcept
     {
@@ -106,18 +107,39 @@ void Nv73Engine::reset() noexcept
     classRing = ToneChainRing<128> {};
     built = false;
     gainsSet = false;
+    eqBlend = 1.0;
+    inputCross = 1.0;
+    inputRow = -1;
     inputGain = eqGain = levelGain = outputGain = -1.0;
 }
 
 void Nv73Engine::buildSections (const Nv73Params& p) noexcept
 {
     const double f = oversampledRate;
+    const int inputRowNow
+        = p.a_input == 0 ? std::clamp (p.a_line, 0, 7) : lineRowCount + std::clamp (p.a_mic, 0, 13) + (p.a_loz ? 14 : 0);
+    if (inputRowNow != inputRow && gainsSet)
+    {
+        // Another transformer row: run on the old row's memories, the new sections rang
+        // up at once to 8 dB over both settings. They start from rest, crossing over
+        // from the old ones in 10 ms.
+        for (int i = 0; i < 3; ++i)
+            inputFading[i] = input[i];
+        for (auto& ch : channel)
+            for (int i = 0; i < 3; ++i)
+            {
+                ch.inputFade[i] = ch.input[i];
+                ch.input[i] = Df1State<double> {};
+            }
+        inputCross = 0.0;
+    }
+    inputRow = inputRowNow;
     double g;
     if (p.a_input == 0)
-        g = designFittedBiquads (nv73LineRows[std::clamp (p.a_line, 0, 7)], f, input);
+        g = designFittedBiquads (nv73LineRows[inputRowNow], f, input);
     else
     {
-        g = designFittedBiquads (nv73MicRows[std::clamp (p.a_mic, 0, 13) + (p.a_loz ? 14 : 0)], f, input);
+        g = designFittedBiquads (nv73MicRows[inputRowNow - lineRowCount], f, input);
         if (p.a_pad)
             g *= 0.1;
     }
@@ -163,6 +185,10 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
     const int layout = (p.a_eql ? 1 : 0) | (p.a_mff > 0 ? 2 : 0) | (p.a_lff > 0 ? 4 : 0) | (p.a_hpf > 0 ? 8 : 0);
     if (layout != eqLayout)
     {
+        // Switched in, the equaliser crosses over from its bypass: taken at once, a boost
+        // of 20 dB played at once while a level lowered 46 dB after it still fell (8 dB).
+        if (gainsSet && p.a_eql && (eqLayout & 1) == 0)
+            eqBlend = 0.0;
         for (auto& ch : channel)
         {
             for (auto& section : ch.eq)
@@ -196,6 +222,13 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
     double v = x;
     for (int i = 0; i < 3; ++i)
         v = df1Step (input[i], ch.input[i], v);
+    if (inputCross < 1.0)
+    {
+        double old = x;
+        for (int i = 0; i < 3; ++i)
+            old = df1Step (inputFading[i], ch.inputFade[i], old);
+        v = old + inputCross * (v - old);
+    }
     for (int i = 0; i < 3; ++i)
         v = df1Step (fixed[i], ch.fixed[i], v);
     v *= inGain * fixedGain;
@@ -208,12 +241,15 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
 
     if (eqCount > 0)
     {
+        const double bypass = v;
         for (int i = 0; i < eqSplit; ++i)
             v = df1Step (eq[i], ch.eq[i], v);
         v = runFirstOrder (eqHighPass, ch.eqHighPass, v);
         for (int i = eqSplit; i < eqCount; ++i)
             v = df1Step (eq[i], ch.eq[i], v);
         v *= eqGainNow;
+        if (eqBlend < 1.0)
+            v = bypass + eqBlend * (v - bypass);
     }
 
     v = df1Step (emphasis[1], ch.emphasis[1], v);
@@ -241,6 +277,21 @@ double Nv73Engine::runModel (Channel& ch, double x, double inGain, double eqGain
     return v - s * (1.0 + s2 * (52.198072182276924 + s2 * 1087.0800127479179));
 }
 
+void Nv73Engine::scaleInputPast (Channel& ch, double r) const noexcept
+{
+    ch.emphasis[0].scale (r);
+    ch.deemphasis[0].scale (r);
+    ch.emphasis[1].scale (r);
+    ch.deemphasis[1].scale (r);
+    for (int i = 0; i < eqCount; ++i)
+        ch.eq[i].scale (r);
+    for (auto* z : { &ch.highPass1, &ch.highPass2, &ch.eqHighPass })
+    {
+        z->x1 *= r;
+        z->y1 *= r;
+    }
+}
+
 template <int C>
 void Nv73Engine::processBlock (float* const* channels, int numSamples, const float* inRamp, float mix, bool passThrough,
                                bool minimum, double levelTarget, double outputTarget, float& inPeak, float& outPeak,
@@ -252,11 +303,15 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     const double smooth = 1.0 - std::exp (-1.0 / (0.01 * fs));
     const double flip = 1.0 - std::exp (-1.0 / (0.002 * fs));
+    const double blendStep = 1.0 / (0.01 * fs);
     for (int n = 0; n < numSamples; ++n)
     {
         // The mix glides with the gains: jumped at once it weighed the new share of the
         // wet signal while the wet gains were still on their way from the old settings.
-        mixNow += (mix - mixNow) * smooth;
+        // "Off" on the gain switch plays the dry signal as a mix of none: out of it the wet
+        // path comes back with the mix's glide from none, as what it held from the settings
+        // it ran under unheard plays out (taken at the old mix, 15 dB over both settings).
+        mixNow = passThrough ? 0.0 : mixNow + (mix - mixNow) * smooth;
         const double m = std::abs (mix - mixNow) < 1.0e-9 ? (mixNow = mix) : mixNow;
         // A polarity change passes through zero in 2 ms: on the gains' 10 ms, the input
         // stood near its old, flipped value while the level and output after it rose, and
@@ -264,10 +319,29 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         // input or level falls in 2 ms too: on the 10 ms the stages after them still ran hot
         // while a switch (the equaliser switched out, another input) raised what reached them
         // at once (7 dB).
-        inputGain = toneGlideGain (
-            inputGain, inputGainTarget,
-            inputGain * inputGainTarget < 0.0 || std::abs (inputGainTarget) < std::abs (inputGain) ? flip : smooth);
+        //
+        // The input's sign and size glide apart: a flip with a lowered gain glided as one
+        // plain gain through zero stood tens of decibels hot for some 15 ms, long after
+        // the level and output after it had risen (8 dB). The size falls in decibels.
+        const double inputBefore = inputGain;
+        const double signTarget = inputGainTarget < 0.0 ? -1.0 : 1.0;
+        inputSign += (signTarget - inputSign) * flip;
+        if (std::abs (signTarget - inputSign) < 1.0e-9)
+            inputSign = signTarget;
+        const double sizeTarget = std::abs (inputGainTarget);
+        inputSize = toneGlideGain (inputSize, sizeTarget, sizeTarget < inputSize ? flip : smooth);
+        inputGain = inputSign * inputSize;
+        // The filters between the input gain and the level hold their past at the old
+        // gain: a lowered one rescales them, as if the past had come in at it. Left as
+        // they were, a mic gain lowered 50 dB under a level raised 24 dB let the high-
+        // passes' memory of the hot past (their slow, sub-audio part) play under the new
+        // level for some 100 ms (16 dB). (A raised one leaves them.)
+        if (std::abs (inputGain) < std::abs (inputBefore))
+            for (int c = 0; c < C; ++c)
+                scaleInputPast (channel[c], inputGain / inputBefore);
         eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
+        eqBlend = std::min (eqBlend + blendStep, 1.0);
+        inputCross = std::min (inputCross + blendStep, 1.0);
         levelGain = toneGlideGain (levelGain, levelTarget, std::abs (levelTarget) < std::abs (levelGain) ? flip : smooth);
         outputGain = toneGlideGain (outputGain, outputTarget, smooth);
 
@@ -333,6 +407,8 @@ void Nv73Engine::process (float* const* channels, int numChannels, int numSample
     if (! gainsSet)
     {
         inputGain = inputGainTarget;
+        inputSign = inputGainTarget < 0.0 ? -1.0 : 1.0;
+        inputSize = std::abs (inputGainTarget);
         eqGain = eqGainTarget;
         levelGain = levelTarget;
         outputGain = outputTarget;
@@ -353,7 +429,8 @@ void Nv73Engine::process (float* const* channels, int numChannels, int numSample
         auto& ch = channel[c];
         bool ok = std::isfinite (ch.transformer) && finite (ch.highPass1) && finite (ch.highPass2) && finite (ch.eqHighPass);
         for (int i = 0; i < 3; ++i)
-            ok = ok && ch.input[i].finite() && ch.fixed[i].finite() && ch.emphasis[i].finite() && ch.deemphasis[i].finite();
+            ok = ok && ch.input[i].finite() && ch.inputFade[i].finite() && ch.fixed[i].finite() && ch.emphasis[i].finite()
+                 && ch.deemphasis[i].finite();
         for (int i = 0; i < eqCount; ++i)
             ok = ok && ch.eq[i].finite();
         if (! ok)

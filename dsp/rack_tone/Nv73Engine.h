@@ -13,7 +13,7 @@ struct Nv73Engine
 {
     struct Channel
     {
-        Df1State<double> input[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
+        Df1State<double> input[3], inputFade[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
         ToneFirstOrderState highPass1, highPass2, eqHighPass;
         double transformer = 0.0;   // output-transformer state s
         int curveHint[3] {};        // the knot interval each static curve used last
@@ -49,7 +49,7 @@ struct Nv73Engine
     int classLength = 48;
 
     // Sections.
-    ToneBiquad input[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
+    ToneBiquad input[3], inputFading[3], fixed[3], emphasis[3], deemphasis[3], eq[16];
     double inputGainTarget = 1.0, fixedGain = 1.0, eqGainTarget = 1.0;
     int eqCount = 0;
     int eqSplit = 0;                   // sections before the equaliser's own high-pass
@@ -61,6 +61,10 @@ struct Nv73Engine
 
     // Smoothed gains, -1 while unset.
     double inputGain = -1.0, eqGain = -1.0, levelGain = -1.0, outputGain = -1.0;
+    int inputRow = -1;                         // the transformer row the input sections hold
+    double inputCross = 1.0;                   // from the fading input sections to the new, 10 ms
+    double eqBlend = 1.0;                      // the equaliser's share against its bypass, 10 ms in
+    double inputSign = 1.0, inputSize = 1.0;   // the input gain's glided sign (-1..1) and size
 
     bool prepared = false;
     bool gainsSet = false;
@@ -86,6 +90,9 @@ struct Nv73Engine
     double runModel (Channel& ch, double x, double inGain, double eqGainNow, double levelNow) noexcept;
 
 private:
+    /** The memories of the filters between the input gain and the level, scaled by r. */
+    void scaleInputPast (Channel& ch, double r) const noexcept;
+
     template <int C>
     void processBlock (float* const* channels, int numSamples, const float* inRamp, float mix, bool passThrough,
                        bool minimum, double levelTarget, double outputTarget, float& inPeak, float& outPeak,

@@ -467,7 +467,32 @@ namespace
         - SX-1, seeds 315 and 328: S-range settings changed in the middle of a passage: the
           passage went on with the range gain the old settings had given it under the new
           S level, 42 dB above what the new range allows (40 and 24 dB). Another range starts a
-          passage, ranged by its own settings, and the S level glides with the range gain. */
+          passage, ranged by its own settings, and the S level glides with the range gain.
+        - NV-73, seeds 311, 308 and 325: the mic gain lowered 40 to 50 dB under a level raised
+          20 to 28 dB:
+          the high-passes between the input and the level held the hot past's slow part,
+          which played under the new level for some 100 ms (16 dB); a lowered input gain
+          rescales their memories. These also flipped the polarity: glided as one plain gain
+          through zero, the lowered input stood hot for some 15 ms; its sign and size
+          glide apart, the size in decibels. Seeds 328, 318 and 273: "Off" to a gain brought
+          back at once, at the old mix, the wet path that had run unheard (15 dB); it comes
+          back from a mix of none. Seed 342: the equaliser switched in brought a 20 dB boost
+          at once under a level still falling 46 dB (8 dB); it crosses over from its bypass
+          in 10 ms. Seed 288: line to mic ran the new transformer row's sections on the old
+          row's memories (7 dB); they start from rest under a 10 ms crossfade.
+        - HG-2, seeds 421, 273 and 257: the pentode and triode raised tens of decibels: the
+          pentode's offset, which grows with its drive, left through the 1.3 Hz coupling
+          high-pass while both biases settled over hundreds of ms, and pushed the triode
+          hot for some 300 ms (15 dB). For 40 ms after a drive moves more than 3 dB the
+          high-pass and the biases move 20 to 30 times as fast, to the same resting points.
+          Seeds 260 and 358: the pentode and input lowered 20 to 30 dB under a raised triode
+          and output left the hot bias and offset in place (11 dB); a lowered drive rescales
+          what the stages after it hold, and a raised output, which sits after the output
+          stage, leaves that stage's past at the gain it played at.
+        - AR-4, seeds 387 and 389: "EQ In" switched off under an output raised 5 to 15 dB
+          and a raised mix: both glided on while the path faded out over 20 ms, so the
+          fading path played hotter than either setting (7 dB). With the path out neither
+          is heard, and both hold. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -628,6 +653,21 @@ namespace
         { ModuleKind::tp610, 353, "model and input switched: equaliser rang with the microphone stage's output" },
         { ModuleKind::sx1, 315, "passage went on under another range with the old range's gain" },
         { ModuleKind::sx1, 328, "passage went on under another range with the old range's gain" },
+        { ModuleKind::nv73, 311, "mic gain lowered under a raised level: high-passes held the hot past" },
+        { ModuleKind::nv73, 308, "mic gain lowered under a raised level: high-passes held the hot past" },
+        { ModuleKind::nv73, 325, "mic gain lowered under a raised level: high-passes held the hot past" },
+        { ModuleKind::nv73, 328, "out of Off: the unheard wet back at once at the old mix" },
+        { ModuleKind::nv73, 318, "out of Off: the unheard wet back at once at the old mix" },
+        { ModuleKind::nv73, 273, "out of Off: the unheard wet back at once at the old mix" },
+        { ModuleKind::nv73, 342, "equaliser switched in at once under a level still falling" },
+        { ModuleKind::nv73, 288, "new transformer row on the old row's memories" },
+        { ModuleKind::hg2, 421, "drives raised: the new offset through the slow coupling high-pass" },
+        { ModuleKind::hg2, 273, "drives raised: the new offset through the slow coupling high-pass" },
+        { ModuleKind::hg2, 257, "drives raised: the new offset through the slow coupling high-pass" },
+        { ModuleKind::hg2, 260, "drives lowered under a raised triode: the hot bias left in place" },
+        { ModuleKind::hg2, 358, "drives lowered under a raised triode: the hot bias left in place" },
+        { ModuleKind::ar4, 387, "EQ In off: output and mix raised over the fading path" },
+        { ModuleKind::ar4, 389, "EQ In off: output and mix raised over the fading path" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -536,3 +536,34 @@ TEST (Ar4Engine, StereoBlocksSoundEachChannelAsAOneChannelBlockDoes)
         EXPECT_EQ (l2, m2) << fs;
     }
 }
+
+// "EQ In" switched off under an output raised 15 dB and a band raised 19 dB: the path fades
+// out over 20 ms, and its output gain must not rise under it. The half second after the
+// switch stands no more than 3 dB over the louder of the two settings' steady peaks.
+TEST (Ar4Engine, EqInSwitchedOffUnderARaisedOutputStaysNearBothSettings)
+{
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    auto e = prepared (48000.0);
+    Ar4Params from;
+    from.ar_hmf = -5.1f;
+    from.ar_out = -4.9f;
+    from.ar_in = true;
+    Ar4Params to = from;
+    to.ar_hmf = 14.2f;
+    to.ar_out = 9.8f;
+    to.ar_in = false;
+
+    auto before = toneTest::noise (setting, 0.5f, 3u), beforeRight = before;
+    run (*e, before, beforeRight, from);
+    auto after = toneTest::noise (setting, 0.5f, 4u), afterRight = after;
+    run (*e, after, afterRight, to);
+    auto peak = [] (const std::vector<float>& v, size_t a, size_t b)
+    {
+        float p = 0.0f;
+        for (size_t i = a; i < b; ++i)
+            p = std::max (p, std::abs (v[i]));
+        return (double) p;
+    };
+    const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
+    EXPECT_LT (20.0 * std::log10 (peak (after, 0, half) / steady), 3.0);
+}

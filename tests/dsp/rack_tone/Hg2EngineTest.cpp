@@ -297,3 +297,66 @@ TEST (Hg2Engine, CompressionReadsZeroForSilenceAndRisesWithDrive)
     EXPECT_GT (e->compression, 1.0f);
     EXPECT_LE (e->compression, 24.0f);
 }
+
+namespace
+{
+    Hg2Params hg2Drives (float pentode, float triode, float density, float input, float output)
+    {
+        Hg2Params p;
+        p.hg_pent = pentode;
+        p.hg_tri = triode;
+        p.hg_dens = density;
+        p.hg_in = input;
+        p.hg_out = output;
+        return p;
+    }
+
+    /** The peak of a half second after a jump under noise, against the larger of the two
+        settings' steady peaks (the last half second of each), in dB. */
+    double hg2JumpOvershootDb (const Hg2Params& from, const Hg2Params& to)
+    {
+        constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+        auto e = std::make_unique<Hg2Engine>();
+        e->prepare (48000.0);
+        const auto before = render (*e, from, toneTest::noise (setting, 0.5f, 5u));
+        const auto after = render (*e, to, toneTest::noise (setting, 0.5f, 6u));
+        auto peak = [] (const std::vector<float>& v, size_t a, size_t b)
+        {
+            float p = 0.0f;
+            for (size_t i = a; i < b; ++i)
+                p = std::max (p, std::abs (v[i]));
+            return (double) p;
+        };
+        const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
+        return 20.0 * std::log10 (peak (after, 0, half) / steady);
+    }
+}
+
+// The stages' slow operating points (the pentode's offset through the coupling high-pass,
+// both biases) after drives moved tens of decibels: the jump stands no more than 3 dB over
+// the louder of the settings around it.
+TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
+{
+    struct Jump
+    {
+        const char* name;
+        Hg2Params from, to;
+    };
+    auto withSaturation = [] (Hg2Params p, bool alt)
+    {
+        p.hg_satin = true;
+        p.hg_sat = 82.0f;
+        p.hg_alt = alt;
+        return p;
+    };
+    const Jump jumps[] {
+        { "pentode and triode raised, saturation in", hg2Drives (3.0f, 20.0f, -37.0f, 9.0f, 68.0f),
+          withSaturation (hg2Drives (78.0f, 99.0f, 66.0f, 9.2f, 99.0f), false) },
+        { "pentode and input lowered under a raised triode", hg2Drives (100.0f, 44.0f, 8.0f, 8.1f, 2.0f),
+          hg2Drives (33.0f, 93.0f, -81.0f, -11.7f, 85.0f) },
+    };
+    for (const auto& jump : jumps)
+    {
+        EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to), 3.0) << jump.name;
+    }
+}

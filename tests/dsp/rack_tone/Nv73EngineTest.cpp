@@ -280,3 +280,78 @@ TEST (Nv73Tables, ClassKernelsAreSymmetricAboutTheirMainTapAndLiftTheTop)
         EXPECT_NEAR (db (18000.0), 0.5, 0.1) << c;
     }
 }
+
+namespace
+{
+    /** A jump between two settings under noise: the settings and their mixes. */
+    struct Nv73Jump
+    {
+        const char* name;
+        Nv73Params from, to;
+        float fromMix, toMix;
+    };
+
+    Nv73Params nv73Setting (int input, int line, int mic, bool loz, bool pad, bool phase, bool eq, float level, float out)
+    {
+        Nv73Params p;
+        p.a_input = input;
+        p.a_line = line;
+        p.a_mic = mic;
+        p.a_loz = loz;
+        p.a_pad = pad;
+        p.a_phase = phase;
+        p.a_eql = eq;
+        p.a_level = level;
+        p.a_out = out;
+        return p;
+    }
+
+    /** The peak of a half second after the jump, against the larger of the two settings'
+        steady peaks (the last half second of each), in dB. */
+    double nv73JumpOvershootDb (const Nv73Jump& jump)
+    {
+        constexpr double fs = 48000.0;
+        constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s
+        Nv73Run r;
+        r.params = jump.from;
+        r.mix = jump.fromMix;
+        const auto before = r.process (toneTest::noise (setting, 0.5f, 7u));
+        r.params = jump.to;
+        r.mix = jump.toMix;
+        const auto after = r.process (toneTest::noise (setting, 0.5f, 8u));
+        auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+        {
+            float p = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                p = std::max (p, std::abs (v[i]));
+            return (double) p;
+        };
+        const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
+        return 20.0 * std::log10 (peak (after, 0, half) / steady);
+    }
+}
+
+// Mic gains by engine index: 1 is -25, 2 is -30, 8 is -55, 12 is -75. Line gains: 4 is 0,
+// 5 is +5, 7 is "Off". Level 0.4 is -19 dB, 0.53 is -9 dB, 0.9 is +6 dB.
+// A switched jump stands no more than 3 dB over the louder of the settings around it.
+TEST (Nv73, SwitchedJumpsStayNearTheSettingsAroundThem)
+{
+    const Nv73Jump jumps[] {
+        // The high-passes after the input hold the hot past's slow part.
+        { "mic gain lowered 50 dB under a raised level", nv73Setting (1, 4, 12, true, false, false, false, 0.4f, 0.36f),
+          nv73Setting (1, 4, 1, true, false, false, false, 0.9f, 0.71f), 0.75f, 0.75f },
+        // The same with the polarity flipped: the gain must not stand hot on its way through zero.
+        { "mic gain lowered with a flip under a raised level", nv73Setting (1, 4, 12, true, false, true, false, 0.4f, 0.36f),
+          nv73Setting (1, 4, 1, false, true, false, false, 0.9f, 0.71f), 0.75f, 0.75f },
+        // The wet path that ran unheard under "Off" comes back from a mix of none.
+        { "out of Off at a high mix lowered at once", nv73Setting (0, 7, 2, true, true, false, true, 0.9f, 0.84f),
+          nv73Setting (1, 7, 2, true, true, false, false, 0.4f, 0.25f), 0.85f, 0.0f },
+        // Another transformer row: new sections from rest, crossing over from the old.
+        { "line to mic", nv73Setting (0, 5, 8, false, true, true, false, 0.53f, 0.73f),
+          nv73Setting (1, 5, 8, true, true, true, false, 0.53f, 0.73f), 0.51f, 0.51f },
+    };
+    for (const auto& jump : jumps)
+    {
+        EXPECT_LT (nv73JumpOvershootDb (jump), 3.0) << jump.name;
+    }
+}
