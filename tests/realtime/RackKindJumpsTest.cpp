@@ -469,8 +469,8 @@ namespace
           S level, 42 dB above what the new range allows (40 and 24 dB). Another range starts a
           passage, ranged by its own settings, and the S level glides with the range gain.
         - NV-73, seeds 311, 308 and 325: the mic gain lowered 40 to 50 dB under a level raised
-          20 to 28 dB:
-          the high-passes between the input and the level held the hot past's slow part,
+          20 to 28 dB: the
+          high-passes between the input and the level held the hot past's slow part,
           which played under the new level for some 100 ms (16 dB); a lowered input gain
           rescales their memories. These also flipped the polarity: glided as one plain gain
           through zero, the lowered input stood hot for some 15 ms; its sign and size
