@@ -27,7 +27,7 @@ namespace
     }
 
     /** Band wideners on bands whose region is the whole signal, and the paths they run in. */
-    template <typename Bands>
+    template<typename Bands>
     void prepareWholeSignalChain (Bands& bands, WidenerPaths& paths)
     {
         for (auto& band : bands)
