@@ -75,6 +75,27 @@ namespace limitertest
         return p;
     }
 
+    /** The larger steady peak (the last quarter second) of two settings played one after
+        the other on a second of noise (reversed for the second), and the peak of the
+        first tenth of a second after the jump between them. */
+    struct JumpPeaks
+    {
+        double steady, transition;
+    };
+
+    inline JumpPeaks jumpPeaks (RackSlotState& bay, const Stereo& noise, const RackSlotParams& from, const RackSlotParams& to)
+    {
+        auto before = noise;
+        before.run (bay, from);
+        auto after = noise;
+        std::reverse (after.left.begin(), after.left.end());
+        after.run (bay, to);
+        const size_t n = noise.left.size(), quarter = n / 4, tenth = n / 10;
+        return { std::max ({ peakOf (before.left, n - quarter, n), peakOf (before.right, n - quarter, n),
+                             peakOf (after.left, n - quarter, n), peakOf (after.right, n - quarter, n) }),
+                 std::max (peakOf (after.left, 0, tenth), peakOf (after.right, 0, tenth)) };
+    }
+
     inline bool allFinite (const std::vector<float>& v)
     {
         return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });

@@ -267,15 +267,8 @@ TEST (Opto2aEngine, AGainLoweredUnderARaisedMixLeavesNoHotPastInTheOutputStage)
     auto to = optoParams (mk1, 99.5f, 18.0f);
     to.opto2a.o_emph = 18.3f;
     to.mix = 0.627f;
-    auto before = noise;
-    before.run (*bay, from);
-    auto after = noise;
-    std::reverse (after.left.begin(), after.left.end());
-    after.run (*bay, to);
-    const double steady = std::max ({ peakOf (before.left, 36000, 48000), peakOf (before.right, 36000, 48000),
-                                      peakOf (after.left, 36000, 48000), peakOf (after.right, 36000, 48000) });
-    const double transition = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
-    EXPECT_LE (transition, 2.0 * steady);
+    const auto jump = jumpPeaks (*bay, noise, from, to);
+    EXPECT_LE (jump.transition, 2.0 * jump.steady);
 }
 
 TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
@@ -316,14 +309,7 @@ TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
         auto to = optoParams (legacy, c.toPr, c.toGain);
         to.opto2a.o_emph = c.toEmphasis;
         to.mix = c.toMix;
-        auto before = noise;
-        before.run (*bay, from);
-        auto after = noise;
-        std::reverse (after.left.begin(), after.left.end());
-        after.run (*bay, to);
-        const double steady = std::max ({ peakOf (before.left, 36000, 48000), peakOf (before.right, 36000, 48000),
-                                          peakOf (after.left, 36000, 48000), peakOf (after.right, 36000, 48000) });
-        const double transition = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
-        EXPECT_LE (20.0 * std::log10 (transition / steady), 3.0);
+        const auto jump = jumpPeaks (*bay, noise, from, to);
+        EXPECT_LE (20.0 * std::log10 (jump.transition / jump.steady), 3.0);
     }
 }

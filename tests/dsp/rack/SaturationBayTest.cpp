@@ -54,6 +54,34 @@ namespace
             p = std::max (p, (double) std::abs (x[i]));
         return p;
     }
+
+    /** A second of uniform noise at half scale from a seeded generator. */
+    std::vector<float> halfScaleNoise (unsigned seed)
+    {
+        std::vector<float> noise (48000);
+        for (auto& v : noise)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return noise;
+    }
+
+    /** The peak of both channels over their last quarter second. */
+    double steadyPeak (const std::vector<float>& left, const std::vector<float>& right)
+    {
+        return std::max (peakOf (left, 36000), peakOf (right, 36000));
+    }
+
+    /** The peak of both channels over their first tenth of a second. */
+    double transitionPeak (const std::vector<float>& left, const std::vector<float>& right)
+    {
+        double p = 0.0;
+        for (const auto* x : { &left, &right })
+            for (size_t i = 0; i < 4800 && i < x->size(); ++i)
+                p = std::max (p, (double) std::abs ((*x)[i]));
+        return p;
+    }
 }
 
 TEST (SaturationBay, ShapeCurves)
@@ -294,16 +322,10 @@ TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
     rig.params.outputDb = -24.0f;
     rig.params.mix = 0.42f;
     rig.params.autoLevel = true;
-    std::vector<float> noise (48000);
-    unsigned seed = 7;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const auto noise = halfScaleNoise (7u);
     rig.left = rig.right = noise;
     rig.run();
-    const double before = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+    const double before = steadyPeak (rig.left, rig.right);
 
     rig.params.driveDb = 30.0f;
     rig.params.shape = 1;
@@ -313,10 +335,8 @@ TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
     rig.left = rig.right = noise;
     std::reverse (rig.left.begin(), rig.left.end());
     rig.run();
-    const double after = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
-    rig.left.resize (4800);
-    rig.right.resize (4800);
-    const double transition = std::max (peakOf (rig.left, 0), peakOf (rig.right, 0));
+    const double after = steadyPeak (rig.left, rig.right);
+    const double transition = transitionPeak (rig.left, rig.right);
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }
 
@@ -334,25 +354,17 @@ TEST (SaturationBay, AMixRaisedOverARisingDriveStaysNearBothSettings)
     rig.params.outputDb = 6.0f;
     rig.params.mix = 0.0f;
     rig.params.autoLevel = true;
-    std::vector<float> noise (48000);
-    unsigned seed = 5;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const auto noise = halfScaleNoise (5u);
     rig.left = rig.right = noise;
     rig.run();
-    const double before = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
+    const double before = steadyPeak (rig.left, rig.right);
 
     rig.params.driveDb = 26.1f;
     rig.params.mix = 1.0f;
     rig.left = rig.right = noise;
     std::reverse (rig.left.begin(), rig.left.end());
     rig.run();
-    const double after = std::max (peakOf (rig.left, 36000), peakOf (rig.right, 36000));
-    rig.left.resize (4800);
-    rig.right.resize (4800);
-    const double transition = std::max (peakOf (rig.left, 0), peakOf (rig.right, 0));
+    const double after = steadyPeak (rig.left, rig.right);
+    const double transition = transitionPeak (rig.left, rig.right);
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }

@@ -320,15 +320,7 @@ namespace
         e->prepare (48000.0);
         const auto before = render (*e, from, toneTest::noise (setting, 0.5f, 5u));
         const auto after = render (*e, to, toneTest::noise (setting, 0.5f, 6u));
-        auto peak = [] (const std::vector<float>& v, size_t a, size_t b)
-        {
-            float p = 0.0f;
-            for (size_t i = a; i < b; ++i)
-                p = std::max (p, std::abs (v[i]));
-            return (double) p;
-        };
-        const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
-        return 20.0 * std::log10 (peak (after, 0, half) / steady);
+        return toneTest::jumpOvershootDb (before, after, half);
     }
 }
 

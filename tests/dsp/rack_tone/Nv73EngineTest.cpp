@@ -319,15 +319,7 @@ namespace
         r.params = jump.to;
         r.mix = jump.toMix;
         const auto after = r.process (toneTest::noise (setting, 0.5f, 8u));
-        auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-        {
-            float p = 0.0f;
-            for (size_t i = from; i < to; ++i)
-                p = std::max (p, std::abs (v[i]));
-            return (double) p;
-        };
-        const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
-        return 20.0 * std::log10 (peak (after, 0, half) / steady);
+        return toneTest::jumpOvershootDb (before, after, half);
     }
 }
 

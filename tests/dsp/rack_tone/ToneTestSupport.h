@@ -51,6 +51,24 @@ namespace toneTest
         return 10.0 * std::log10 (2.0 * meanSquare (v, from, v.size()));
     }
 
+    inline double peak (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to && i < v.size(); ++i)
+            p = std::max (p, std::abs (v[i]));
+        return (double) p;
+    }
+
+    /** How far a jump's first `half` samples (the start of `after`) stand over the larger
+        of the two settings' steady peaks (the last `half` of `before` and of `after`), in
+        dB. */
+    inline double jumpOvershootDb (const std::vector<float>& before, const std::vector<float>& after, size_t half)
+    {
+        const double steady
+            = std::max (peak (before, before.size() - half, before.size()), peak (after, after.size() - half, after.size()));
+        return 20.0 * std::log10 (peak (after, 0, half) / steady);
+    }
+
     /** Where the largest magnitude is (the first, on a tie). */
     inline size_t peakIndex (const std::vector<float>& v)
     {
