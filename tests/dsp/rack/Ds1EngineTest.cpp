@@ -73,6 +73,14 @@ namespace
             a[i] += b[i];
         return a;
     }
+
+    float peak (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    }
 }
 
 TEST (Ds1, ReductionGrowsLinearlyUpToTheRange)
@@ -322,13 +330,6 @@ TEST (Ds1, SplitBandSwitchedInPlaysTheDelayedAudioUnderTheBandItWasReducedFor)
         rig.params.ds_band = true;
         rig.params.ds_in = c.inTo;
         const auto after = rig.run (std::vector<float> (noise.begin() + 24000, noise.end()));
-        auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-        {
-            float m = 0.0f;
-            for (size_t i = from; i < to; ++i)
-                m = std::max (m, std::abs (v[i]));
-            return m;
-        };
         const float steady = std::max (peak (before, 14400, 24000), peak (after, 14400, 24000));
         EXPECT_LE (peak (after, 0, 2400), 1.3f * steady) << "input " << c.inFrom << " -> " << c.inTo << " dB";
     }
@@ -396,13 +397,6 @@ TEST (Ds1, AJumpOfItsSettingsStaysNearTheSettingsAround)
         seed = seed * 1664525u + 1013904223u;
         x = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
     }
-    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (v[i]));
-        return m;
-    };
     for (const auto& j : jumps)
     {
         Ds1Rig rig;

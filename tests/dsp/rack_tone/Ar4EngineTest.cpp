@@ -557,13 +557,7 @@ TEST (Ar4Engine, EqInSwitchedOffUnderARaisedOutputStaysNearBothSettings)
     run (*e, before, beforeRight, from);
     auto after = toneTest::noise (setting, 0.5f, 4u), afterRight = after;
     run (*e, after, afterRight, to);
-    auto peak = [] (const std::vector<float>& v, size_t a, size_t b)
-    {
-        float p = 0.0f;
-        for (size_t i = a; i < b; ++i)
-            p = std::max (p, std::abs (v[i]));
-        return (double) p;
-    };
-    const double steady = std::max (peak (before, setting - half, setting), peak (after, setting - half, setting));
-    EXPECT_LT (20.0 * std::log10 (peak (after, 0, half) / steady), 3.0);
+    const double steady
+        = std::max (toneTest::peak (before, setting - half, setting), toneTest::peak (after, setting - half, setting));
+    EXPECT_LT (20.0 * std::log10 (toneTest::peak (after, 0, half) / steady), 3.0);
 }

@@ -406,22 +406,15 @@ TEST (Dl88Engine, TheLimiterSwitchedOffHoldsWhileTheResponseStillPlaysTheAudioIt
     quiet.y_out = 15.0f;
     quiet.y_lim = false;
 
-    auto peakOf = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float peak = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            peak = std::max (peak, std::abs (v[i]));
-        return peak;
-    };
     const size_t second = 48000, window = 14400;   // 300 ms
     auto before = noise (second, 0.5f), beforeRight = before;
     u.run (before, beforeRight, hot);
     auto after = noise (2 * second, 0.5f, 99u), afterRight = after;
     u.run (after, afterRight, quiet);
 
-    const float steadyBefore = peakOf (before, second - window, second);
-    const float steadyAfter = peakOf (after, 2 * second - window, 2 * second);
-    const float transition = peakOf (after, 0, window);
+    const float steadyBefore = toneTest::peak (before, second - window, second);
+    const float steadyAfter = toneTest::peak (after, 2 * second - window, 2 * second);
+    const float transition = toneTest::peak (after, 0, window);
     EXPECT_LE (transition, 1.41f * std::max (steadyBefore, steadyAfter))
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
