@@ -26,8 +26,11 @@ struct BayOperations::Transaction
     {
         if (owner.endHook)
             owner.endHook();
-        if (--owner.transactionDepth == 0)
-            const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
+        if (--owner.transactionDepth != 0)
+            return;
+        const_cast<BayOperations&> (owner).writeGeneration.fetch_add (1, std::memory_order_acq_rel);
+        if (owner.writesDoneHook)
+            owner.writesDoneHook();
     }
 
     Transaction (const Transaction&) = delete;
@@ -47,6 +50,11 @@ void BayOperations::setTransactionHooks (std::function<void()> begin, std::funct
 {
     beginHook = std::move (begin);
     endHook = std::move (end);
+}
+
+void BayOperations::setWritesDoneHook (std::function<void()> done)
+{
+    writesDoneHook = std::move (done);
 }
 
 juce::RangedAudioParameter* BayOperations::parameter (int bay, int suffixIndex) const

@@ -33,6 +33,11 @@ public:
 
     void setTransactionHooks (std::function<void()> begin, std::function<void()> end);
 
+    /** Called once an operation's writes are all made and the audio thread reads them
+        whole again (as the outermost operation ends, after writeGeneration): the owner
+        hands over there what the bays' new values need, rather than at a later tick. */
+    void setWritesDoneHook (std::function<void()> done);
+
     /** The bay's kind from its "type" value (0 outside 0..7). */
     int bayKind (int bay) const;
 
@@ -94,6 +99,6 @@ private:
     int insertWithoutTransaction (int bay, int kind);
 
     std::array<std::array<juce::RangedAudioParameter*, bayParamSuffixCount>, numBays> params {};
-    std::function<void()> beginHook, endHook;
+    std::function<void()> beginHook, endHook, writesDoneHook;
     mutable int transactionDepth = 0;
 };

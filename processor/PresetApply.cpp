@@ -93,17 +93,25 @@ void applyPresetValues (juce::AudioProcessorValueTreeState& tree, const PresetEn
 
     readPresetBands (tree, entry.values);
 
-    std::optional<EqHistory::ScopedTransaction> oneUndoStep;
-    if (auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor))
-        oneUndoStep.emplace (tavi->history);
+    auto* tavi = dynamic_cast<TAVIAudioProcessor*> (&tree.processor);
+    {
+        std::optional<EqHistory::ScopedTransaction> oneUndoStep;
+        if (tavi != nullptr)
+            oneUndoStep.emplace (tavi->history);
 
-    // Bands go off before anything moves and come on only once their values are set, so
-    // nothing is heard half-way between two presets.
-    for (const auto* list : { &switchOffs, &changes, &switchOns })
-        for (const auto& c : *list)
-        {
-            c.parameter->beginChangeGesture();
-            c.parameter->setValueNotifyingHost (c.target);
-            c.parameter->endChangeGesture();
-        }
+        // Bands go off before anything moves and come on only once their values are set,
+        // so nothing is heard half-way between two presets.
+        for (const auto* list : { &switchOffs, &changes, &switchOns })
+            for (const auto& c : *list)
+            {
+                c.parameter->beginChangeGesture();
+                c.parameter->setValueNotifyingHost (c.target);
+                c.parameter->endChangeGesture();
+            }
+    }
+
+    // What the bands' new models need (their delay lines and states) is handed over now:
+    // the blocks before the timer's next tick play the preset as the ones after it.
+    if (tavi != nullptr)
+        handOverChangedSettings (*tavi, SettingsChange::editorChange);
 }

@@ -6,10 +6,9 @@
 #include "processor/AppearanceSettings.h"
 #include "processor/ModAutoLane.h"
 #include "processor/ParameterTreeLock.h"
-#include "processor/TAVIAudioProcessor.h"
 #include "processor/StateAdoption.h"
 #include "processor/StateChunkText.h"
-#include "processor/PhaseModeServices.h"
+#include "processor/TAVIAudioProcessor.h"
 #include "processor/TimerTables.h"
 
 #include <cerrno>
@@ -379,13 +378,7 @@ void TAVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // the bands' lines and states, the tape responses' start), done here rather than at the
     // next tick while the host plays on; a bay the audio thread is inside of waits for the
     // tick. The phase-mode kernels and the reported latency stay the tick's.
-    requestTapeResponses (*this, kernelTables.linearWorker.isBackground());
-    {
-        const juce::ScopedLock lock (convLock);
-        serviceRackAndBands (*this, true);
-        if (phaseEnginesPrepared)
-            linearPhaseEngine.reserveHistory (linearKernelSamples (*this));
-    }
+    handOverChangedSettings (*this, SettingsChange::songLoaded);
 
     // An open editor sees that a song came in and takes its strip order from it.
     stateLoads.fetch_add (1);

@@ -41,6 +41,8 @@ TAVIAudioProcessor::TAVIAudioProcessor()
     rack.bayWriteGeneration = &bayOperations.writeGeneration;
     bayOperations.setTransactionHooks ([this] { history.beginTransaction(); },
                                        [this] { history.endTransaction(); });
+    // A bay operation's modules are heard from the next block, not from the next tick.
+    bayOperations.setWritesDoneHook ([this] { handOverChangedSettings (*this, SettingsChange::editorChange); });
     loadAppearance (*this);
 
     // The band saturation's curve tables exist before audio runs.

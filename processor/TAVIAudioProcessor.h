@@ -278,6 +278,7 @@ private:
     friend void evaluateAutoGain (TAVIAudioProcessor&, bool on) noexcept;
     friend void measureAutoGain (TAVIAudioProcessor&, float* const* processed, int numChannels, int numSamples) noexcept;
     friend void runTimerTick (TAVIAudioProcessor&);
+    friend void handOverChangedSettings (TAVIAudioProcessor&, SettingsChange);
     friend void buildMm1ZeroDelayKernels (TAVIAudioProcessor&);
     friend void buildCreativeDelayBuffers (TAVIAudioProcessor&);
     friend void serviceCreativeStates (TAVIAudioProcessor&);

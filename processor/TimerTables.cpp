@@ -9,6 +9,7 @@
 #include "processor/BandCreativeSpec.h"
 #include "processor/BandServices.h"
 #include "processor/ParameterReads.h"
+#include "processor/ParameterTreeLock.h"
 #include "processor/PhaseModeServices.h"
 #include "processor/TAVIAudioProcessor.h"
 #include "processor/TapeResponses.h"
@@ -500,14 +501,35 @@ void requestTapeResponses (TAVIAudioProcessor& p, bool inBackground)
         tapeResponses::makeNow();
 }
 
-void serviceRackAndBands (TAVIAudioProcessor& p, bool releaseWidenersAtOnce)
+/** The rack and band hand-overs apart from the band wideners', which need nothing from
+    the others and are needed by none of them. */
+static void serviceRackAndBandEngines (TAVIAudioProcessor& p)
 {
     serviceRackBays (p);
-    serviceBandWideners (p, releaseWidenersAtOnce);
     if (paramOn (p.params.globals.rackZero))
         buildMm1ZeroDelayKernels (p);
     buildCreativeDelayBuffers (p);
     serviceCreativeStates (p);
+}
+
+void serviceRackAndBands (TAVIAudioProcessor& p, bool releaseWidenersAtOnce)
+{
+    serviceBandWideners (p, releaseWidenersAtOnce);
+    serviceRackAndBandEngines (p);
+}
+
+void handOverChangedSettings (TAVIAudioProcessor& p, SettingsChange change)
+{
+    const juce::ScopedLock treeLock (parameterTreeLock (p.parameters));
+    requestTapeResponses (p, p.kernelTables.linearWorker.isBackground());
+
+    const juce::ScopedLock lock (p.convLock);
+    if (change == SettingsChange::songLoaded)
+        serviceRackAndBands (p, true);
+    else
+        serviceRackAndBandEngines (p);
+    if (p.phaseEnginesPrepared)
+        p.linearPhaseEngine.reserveHistory (linearKernelSamples (p));
 }
 
 void runTimerTick (TAVIAudioProcessor& p)

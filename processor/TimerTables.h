@@ -104,6 +104,23 @@ void requestTapeResponses (TAVIAudioProcessor&, bool inBackground);
     inside of is left for the next call. */
 void serviceRackAndBands (TAVIAudioProcessor&, bool releaseWidenersAtOnce);
 
+/** What changed the settings outside the timer's tick. */
+enum class SettingsChange
+{
+    songLoaded,    // a whole state taken over (setStateInformation)
+    editorChange   // a preset applied, a bay operation made (the message thread)
+};
+
+/** The timer's first steps for settings just changed outside its tick, taken now, so that
+    the blocks until its next tick play the settings as they do after it: the tape
+    responses' start, then with `convLock` the rack and band hand-overs and the linear-phase
+    engine's input history. All under the tree lock, then `convLock`, the order of the tick
+    and of every caller. A loaded song gives the band wideners' lines back at once; an
+    editor change leaves the wideners to the tick, whose count of ticks decides when lines
+    no longer wanted go (neither a preset nor a bay changes the widener's settings). The
+    phase-mode kernels and the reported latency stay the tick's. Never the audio thread. */
+void handOverChangedSettings (TAVIAudioProcessor&, SettingsChange);
+
 /** Step 7 (also prepareToPlay's last step): the host hears of a latency change once. */
 void updateReportedLatency (TAVIAudioProcessor&);
 
