@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -440,4 +441,71 @@ TEST_F (BayOperationsTest, SwapWritesOnlyTheValuesThatDiffer)
     EXPECT_EQ (ops.bayKind (0), 0);
     EXPECT_FLOAT_EQ (plain (5, "r_mix"), 30.0f);
     EXPECT_FLOAT_EQ (plain (0, "r_mix"), 100.0f);
+}
+
+TEST_F (BayOperationsTest, WritesDoneComesOnceWithTheWholeOperationWritten)
+{
+    // The owner hands over what the new values need when it hears the writes are done:
+    // once per operation, with every value written and the audio thread free to read
+    // them again, never half-way through (an operation nested in another one included).
+    struct Case
+    {
+        const char* name;
+        std::function<bool (BayOperations&)> run;
+    };
+    const Case cases[] {
+        { "insert with starting values", [] (BayOperations& o) { return o.insertModuleWithDefaults (2, 4) == 2; } },
+        { "place over a module", [] (BayOperations& o) { return o.placeModuleInBay (0, 5) == 0; } },
+        { "swap",
+          [] (BayOperations& o)
+          {
+              o.swapBays (0, 1);
+              return true;
+          } },
+        { "move onto a module", [] (BayOperations& o) { return o.moveModuleToBay (1, 0); } },
+        { "remove an instance",
+          [] (BayOperations& o)
+          {
+              o.removeInstance (0);
+              return true;
+          } },
+        { "set values",
+          [] (BayOperations& o)
+          {
+              o.applyBayValues (0, { { "c_thr", -12.0f }, { "c_ratio", 2.0f } });
+              return true;
+          } },
+    };
+
+    int calls = 0;
+    bool generationEven = true;
+    size_t writesAtCall = 0;
+    std::vector<float> valuesAtCall;
+    ops.setWritesDoneHook (
+        [&]
+        {
+            ++calls;
+            generationEven = generationEven && (ops.writeGeneration.load() & 1u) == 0;
+            writesAtCall = log.ids.size();
+            valuesAtCall = snapshot();
+        });
+
+    place (0, 7);
+    setPlain (0, "r_mix", 30.0f);
+    place (1, 1);
+    for (const auto& c : cases)
+    {
+        clearLog();
+        calls = 0;
+        ASSERT_TRUE (c.run (ops)) << c.name;
+        EXPECT_EQ (calls, 1) << c.name;
+        EXPECT_TRUE (generationEven) << c.name;
+        EXPECT_EQ (writesAtCall, log.ids.size()) << c.name;
+        EXPECT_EQ (valuesAtCall, snapshot()) << c.name;
+    }
+
+    calls = 0;
+    EXPECT_EQ (ops.insertModuleWithDefaults (0, 1), -1);   // taken: a refusal writes nothing
+    EXPECT_FALSE (ops.moveModuleToBay (6, 7));             // nothing in bay 6
+    EXPECT_EQ (calls, 0);
 }
