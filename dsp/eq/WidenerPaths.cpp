@@ -19,7 +19,7 @@ void WidenerPaths::prepare (double newSampleRate, int maxBlock)
 void WidenerPaths::reset() noexcept
 {
     chainFade = chainTarget = 0.0;
-    chainRan = inputKept = globalPlays = bandStartedInBlock = false;
+    chainRan = inputKept = globalPlays = bandStartedInBlock = unheardInBlock = false;
     warmLeft = 0;
     blockFill = 0.0;
 }
@@ -29,7 +29,7 @@ bool WidenerPaths::beginChain (bool chainWanted) noexcept
     chainTarget = chainWanted ? 1.0 : 0.0;
     chainRan = chainWanted || chainFade > 0.0;
     inputKept = false;
-    bandStartedInBlock = false;
+    bandStartedInBlock = unheardInBlock = false;
     blockFill = 0.0;
     if (! chainWanted)
         warmLeft = 0;
@@ -88,7 +88,7 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
     if (chainFade >= 1.0 && chainTarget >= 1.0)
         return;
 
-    if (holdsGlobal())
+    if (waitsForLines())
     {
         const float inputPeak = blockPeak (kept[0].data(), kept[1].data(), n);
         const float chainPeak = blockPeak (left, right, n);
@@ -109,12 +109,17 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
             warmLeft = 0;
     }
 
-    if (holdsGlobal())
+    if (waitsForLines())
     {
-        // Filling its lines, unheard.
+        // Filling its lines, unheard. The block in which the wait runs out is unheard as
+        // well, and the chain fades in from the next one: a global widener that is playing
+        // keeps playing through this block, or it would fade out one block before the chain
+        // fades in, and for that block crossfade to the input as it came (up to 13 dB over
+        // the louder of the two images where both take much from a loud input).
         std::copy (kept[0].begin(), kept[0].begin() + n, left);
         std::copy (kept[1].begin(), kept[1].begin() + n, right);
         warmLeft = std::max (0, warmLeft - n);
+        unheardInBlock = true;
         return;
     }
 

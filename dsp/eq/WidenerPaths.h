@@ -37,7 +37,10 @@
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
     add; with one fading out while the other fades in, the listener hears a crossfade
-    between the two images, never one path run on the other's output.
+    between the two images, never one path run on the other's output. A global widener
+    the filling chain holds on plays through the block in which the wait runs out, since
+    the chain fades in only from the next: the two fades run together, and the input as
+    it came is never part of the crossfade.
 
     Layout of the kept input (one block of the stage, n samples a row):
 
@@ -73,8 +76,9 @@ public:
     void bandRuns (const WidenerParams& params) noexcept;
 
     /** Whether a playing global widener must keep playing: the chain that replaces it is
-        still filling its lines. */
-    bool holdsGlobal() const noexcept { return chainTarget > 0.0 && chainFade <= 0.0 && warmLeft > 0; }
+        still filling its lines, or filled them unheard in this block (after endChain) and
+        fades in only from the next one. */
+    bool holdsGlobal() const noexcept { return waitsForLines() || unheardInBlock; }
 
     /** The chain's fade, 0 .. 1. */
     double chainLevel() const noexcept { return chainFade; }
@@ -100,6 +104,9 @@ public:
     static constexpr float silentLevel = 1.0e-4f;
 
 private:
+    /** The chain is wanted but has not begun to fade in: it still fills its lines. */
+    bool waitsForLines() const noexcept { return chainTarget > 0.0 && chainFade <= 0.0 && warmLeft > 0; }
+
     /** The larger magnitude of both channels' samples; infinite where one is not finite. */
     static float blockPeak (const float* left, const float* right, int n) noexcept;
 
@@ -107,6 +114,7 @@ private:
     double fadeStep = 1.0 / (0.02 * 48000.0);   // the wideners' own 20 ms fade
     int warmLeft = 0;                           // samples the starting chain still runs unheard
     bool bandStartedInBlock = false;            // a band widener started while the chain waits
+    bool unheardInBlock = false;                // the chain ran unheard in this block
     double blockFill = 0.0;                     // seconds: the fills of the bands run in this block
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;

@@ -1,5 +1,5 @@
 // The widener stage's paths: when a chain of band wideners that starts from silence is
-// first heard.
+// first heard, and how it hands over to the global widener and back.
 
 #include "dsp/eq/WidenerPaths.h"
 
@@ -322,5 +322,167 @@ TEST (WidenerPaths, AChainOfDelaysInSeriesIsHeardOnlyOnceItsLaterLinesHoldTheEar
         for (int b = 0; b < blocks; ++b)
             EXPECT_LE (peaks[b], 1.05f * std::max (held, amplitude))
                 << "block " << b << ": " << 20.0 * std::log10 (peaks[b] / held) << " dB over the held level";
+    }
+}
+
+namespace
+{
+    /** The widener stage's two paths in the order the stage runs them in each block: the
+        chain of band wideners (every band wanted while the chain is), then the global
+        widener, started from rest when its mode is switched on and kept on while the chain
+        that replaces it fills its lines. */
+    struct SwitchedPaths
+    {
+        std::vector<WidenerBand> bands;
+        std::vector<WidenerParams> bandParams;
+        Widener global;
+        WidenerParams globalParams;
+        WidenerPaths paths;
+        bool globalActive = false;
+        std::vector<float> scratch;
+
+        void prepare()
+        {
+            prepareWholeSignalChain (bands, paths);
+            global.prepare (rate);
+            global.fade = 0.0;
+            globalActive = false;
+            scratch.assign ((size_t) (4 * block), 0.0f);
+        }
+
+        void process (float* left, float* right, bool bandsMode)
+        {
+            const bool chainRuns = paths.beginChain (bandsMode);
+            if (! bandsMode && ! globalActive)
+            {
+                global.reset();
+                globalActive = true;
+            }
+            paths.keepInput (left, right, block, globalActive);
+            for (size_t k = 0; k < bands.size() && chainRuns; ++k)
+            {
+                if (! bands[k].active)
+                {
+                    bands[k].start (! paths.chainAtFull());
+                    bands[k].active = true;
+                    paths.bandStarted (bandParams[k]);
+                }
+                paths.bandRuns (bandParams[k]);
+                bands[k].process (left, right, block, bandParams[k], 1.0f, scratch.data());
+            }
+            if (chainRuns)
+                paths.endChain (left, right, block);
+            if (! chainRuns || paths.chainSilent())
+                for (auto& band : bands)
+                    band.active = false;
+            if (globalActive)
+            {
+                const bool sounds = ! bandsMode || paths.holdsGlobal();
+                paths.runGlobal (global, left, right, block, globalParams, sounds ? 1.0f : 0.0f);
+                globalActive = sounds || global.tailLength() > 0;
+            }
+        }
+
+        /** From a prepare, loud noise through blocks in these modes (true: bands): the peak of
+            each 10 ms. */
+        std::vector<float> windowPeaks (const std::vector<bool>& modes)
+        {
+            prepare();
+            std::mt19937 rng (21);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            std::vector<float> left ((size_t) block), right ((size_t) block), peaks;
+            constexpr int window = 480;
+            float peak = 0.0f;
+            int filled = 0;
+            for (const bool bandsMode : modes)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    left[(size_t) i] = noise (rng);
+                    right[(size_t) i] = noise (rng);
+                }
+                process (left.data(), right.data(), bandsMode);
+                for (int i = 0; i < block; ++i)
+                {
+                    peak = std::max ({ peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+                    if (++filled == window)
+                    {
+                        peaks.push_back (peak);
+                        peak = 0.0f;
+                        filled = 0;
+                    }
+                }
+            }
+            return peaks;
+        }
+    };
+}   // namespace
+
+TEST (WidenerPaths, AChainSwitchedToTheGlobalWidenerAndBackCrossfadesBetweenTheirImages)
+{
+    // Loud noise; one second in bands mode, one in global mode, then bands again. Switched
+    // to global, the chain fades out while the global widener fades in from rest; switched
+    // back, the global widener plays on while the chain fills its lines unheard, and the
+    // two cross over once they hold what they read back. No 10 ms window stands more than
+    // 6 dB over the larger steady level of the two modes: the input as it came, far louder
+    // than both images here, is never part of the crossfade.
+    struct Case
+    {
+        const char* name;
+        int bandEffect;      // every band's effect
+        float bandSizeMs;    // the delay or the expander size
+        float bandLevelDb;   // the last band's level
+        int globalEffect;
+        float globalLevelDb;
+    };
+    const Case cases[] {
+        { "delay bands, delay global", WidenerFx::delay, 40.0f, -24.0f, WidenerFx::delay, -24.0f },
+        { "expander bands, shifting global", WidenerFx::expander, 60.0f, -18.0f, WidenerFx::shift, -20.0f },
+        { "shifting bands, expander global", WidenerFx::shift, 10.0f, -20.0f, WidenerFx::expander, -18.0f },
+    };
+
+    constexpr int second = 94;   // blocks
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SwitchedPaths rig;
+        rig.bands.resize (3);
+        rig.bandParams.resize (3);
+        for (size_t k = 0; k < rig.bands.size(); ++k)
+        {
+            auto& p = rig.bandParams[k];
+            p.fxOn = true;
+            p.fxType = c.bandEffect;
+            p.fxMix = 0.6f;
+            p.delayMs = c.bandSizeMs;
+            p.sizeMs = c.bandSizeMs;
+            p.width = 1.2f;
+            p.rotation = 0.2f * (float) k - 0.2f;
+        }
+        rig.bandParams.back().level = std::pow (10.0f, c.bandLevelDb / 20.0f);
+        rig.globalParams.fxOn = true;
+        rig.globalParams.fxType = c.globalEffect;
+        rig.globalParams.fxMix = 0.7f;
+        rig.globalParams.delayMs = -30.0f;
+        rig.globalParams.sizeMs = 45.0f;
+        rig.globalParams.width = 0.6f;
+        rig.globalParams.level = std::pow (10.0f, c.globalLevelDb / 20.0f);
+
+        // Steady levels: the loudest 10 ms of the last of three seconds in one mode.
+        auto steady = [&] (bool bandsMode)
+        {
+            const auto peaks = rig.windowPeaks (std::vector<bool> ((size_t) (3 * second), bandsMode));
+            return *std::max_element (peaks.end() - 100, peaks.end());
+        };
+        const float bandsLevel = steady (true), globalLevel = steady (false);
+        const float larger = std::max (bandsLevel, globalLevel);
+
+        std::vector<bool> modes ((size_t) (3.5 * second), true);
+        std::fill (modes.begin() + second, modes.begin() + 2 * second, false);
+        const auto peaks = rig.windowPeaks (modes);
+        for (size_t w = 100; w < peaks.size(); ++w)
+            EXPECT_LE (peaks[w], 2.0f * larger)
+                << "10 ms window " << w << ": " << 20.0 * std::log10 (peaks[w] / larger)
+                << " dB over the larger steady level (bands " << bandsLevel << ", global " << globalLevel << ")";
     }
 }
