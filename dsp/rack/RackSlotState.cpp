@@ -9,7 +9,8 @@
 #include <algorithm>
 
 RackBayContext::RackBayContext (RackSlotState& bay) noexcept
-    : RackBayContext (bay.sampleRate, bay.zeroLatencyMode, bay.gainReduction, bay.inputDb, bay.outputDb, bay.dualReduction)
+    : RackBayContext (bay.sampleRate, bay.zeroLatencyMode.load (std::memory_order_relaxed), bay.gainReduction, bay.inputDb,
+                      bay.outputDb, bay.dualReduction)
 {
 }
 
@@ -53,7 +54,7 @@ void releaseSlotEngines (RackSlotState& state)
     renewEngine (state.channelComp);
     forEachRecordEngine (state, [] (auto& engine, int) { releaseRackUnit (engine); });
     state.tone.release();
-    state.zeroLatencyMode = false;   // the renewed engines all start in the normal mode
+    state.zeroLatencyMode.store (false, std::memory_order_relaxed);   // the renewed engines all start in the normal mode
 }
 
 void serviceSlotEngines (RackSlotState& state, int kind, const RackSlotParams& params)

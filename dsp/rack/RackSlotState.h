@@ -34,8 +34,10 @@ struct RackSlotState
     RackSlotState (const RackSlotState&) = delete;
     RackSlotState& operator= (const RackSlotState&) = delete;
 
-    /** The "Rack Zero Delay" setting the last dispatch saw. */
-    bool zeroLatencyMode = false;
+    /** The "Rack Zero Delay" setting the last dispatch saw. The audio thread reads and
+        writes it; the timer clears it when it renews the bay's engines, while the audio
+        thread may be reading it on the bay's stand-in path. */
+    std::atomic<bool> zeroLatencyMode { false };
 
     // Meters the editor reads while the audio thread writes them.
     std::atomic<float> gainReduction { 0.0f };   // dB, positive = reduction

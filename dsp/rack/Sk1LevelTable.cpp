@@ -20,7 +20,7 @@ namespace
     {
         bay.sk1.reset();
         bay.sampleRate = rate;
-        bay.zeroLatencyMode = false;
+        bay.zeroLatencyMode.store (false, std::memory_order_relaxed);
         RackSlotParams params;
         defaultSlotParams (params);
         params.engineType = EngineType::sk1;

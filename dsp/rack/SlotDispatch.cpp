@@ -58,9 +58,9 @@ namespace
         starts the bay from silence in the new mode. */
     void applyZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     {
-        if (zeroLatency == state.zeroLatencyMode)
+        if (zeroLatency == state.zeroLatencyMode.load (std::memory_order_relaxed))
             return;
-        state.zeroLatencyMode = zeroLatency;
+        state.zeroLatencyMode.store (zeroLatency, std::memory_order_relaxed);
         forEachRecordEngine (state, [zeroLatency] (auto& engine, int) { setRackUnitZeroLatency (engine, zeroLatency); });
         if (state.tone)
             forEachToneEngine (*state.tone, [zeroLatency] (auto& engine, int) { setRackUnitZeroLatency (engine, zeroLatency); });
