@@ -534,16 +534,23 @@ double creativeRingSeconds (const CreativeFilterState& state) noexcept
     if (! (state.sampleRate > 0.0))
         return 0.0;
     double radius = 0.0;
+    // Samples per step of a pole: one for the branches, one comb period for a comb's
+    // prototype, whose every unit delay the comb delay replaces (a pole of radius r
+    // falls by r once a period, not once a sample).
+    double stepSamples = 1.0;
     if (isBranchModel (state.model))
         for (int j = 0; j < state.branchCount && j < maxPhaserBranches; ++j)
             radius = std::max (radius, largestPoleRadius (state.branches[(size_t) j]));
     else if (isComb (state.model) && state.model != CreativeModel::combClassic)
+    {
         radius = largestPoleRadius (state.combPrototype);
+        stepSamples = std::max (1.0, state.combDelay);
+    }
     if (! (radius > 0.0))
         return 0.0;
     if (! (radius < 1.0))
         return std::numeric_limits<double>::infinity();
-    return -1.0 / (state.sampleRate * std::log (radius));
+    return -stepSamples / (state.sampleRate * std::log (radius));
 }
 
 void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept

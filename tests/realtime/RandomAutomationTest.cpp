@@ -399,36 +399,40 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - Bisected: 42 (block 173, 0.131 over 0.0086 held, +23.7 dB; against the blocks it
-          carries, 154 to 173 through the 8930 and 8934 samples of latency reported over
-          blocks 153 to 164, 0.0219 held at block 158, +15.5 dB. The largest latency of
-          those blocks, 9298 samples over blocks 168 to 170, would reach block 153, whose
-          settings held bring 0.86, but, reported from block 168 on, it cannot deliver
-          block 173 the input of block 154 or 155, which it reaches. Once +57 dB; +30 dB while a band's move from a design that passed
-          its input still waited 50 ms and crossfaded for 50 ms: since, the band wideners'
-          output at blocks 160 to 166 stands at 0.29 to 0.64 where it was 0.0008 to 0.01 under
-          the same settings, the chain's state having parted from block 20 on; once block 172,
-          +57 dB): the settings of block 172,
-          held, let nothing reach the rack, while the run still carries the input of block
-          156 out through the latency into bay 6's CL-13, whose clip and +24 dB output make
-          9.5 of anything above its ceiling; its mix going from 2 % to 63 % at block 169
-          makes the block 6.1 rather than 0.72, itself 40 times the held levels. With every
-          change but bay 6's left out from block 157 on, bay 6 still plays 6.7 for blocks
-          169 to 178 and falls to its held 0.25 by block 183, a latency later: what it
-          carries is the chain's own transition before block 157 (the run's output at 156
-          is 0.15, its settings held 0.0088).
-        - Bisected to the changes of one bay or band, not further: 17 (block 94, 3.59 over
-          0.280 held, +22.2 dB; it plays under the 5440 samples of latency reported until
-          block 92 and carries blocks 82 to 94, whose largest held is that same 0.280, of
-          those added block 88's 0.053. The 68425 samples reported from block 93 on, the
-          every-parameter block, deliver nothing of the new phase mode's for 134 blocks;
-          reaching back the most blocks compared, to block 46, they would pass it against
-          block 49's 23.9. Once +39 dB; once block 93, the every-parameter block, +39 dB, 29 over 0.32 held; once 3600, when the paced
-          blocks before it were near 60 already): rack bay 4 going from Empty to Multiband multiplies the
-          block by 7.7, the Multiband's steady gain on that input (a Multiband started at
-          its full gains for its attack time, since fixed); of the rest, band 19 created
-          alone takes the block from 64 to 1577 (its settings held 3.7e-4), and the run
-          is at 60 in block 92 already (7.9e-5 held).
+        - Bisected: 42 (block 173, 0.131 over 0.0086 held, +23.7 dB; against the blocks it carries,
+          154 to 173 through the 8930 and 8934 samples of latency reported over blocks 153 to 164,
+          0.0218 held at block 158, +15.6 dB. The largest latency of those blocks, 9298 samples over
+          blocks 168 to 170, would reach block 153, whose settings held bring 0.86, but, reported
+          from block 168 on, it cannot deliver block 173 the input of block 154 or 155, which it
+          reaches; once block 172, +57 dB, then +30 dB while a band's move from a design that passed
+          its input still waited 50 ms and crossfaded for 50 ms). Bay 5's MM-1, switched out, plays
+          its input 4028 samples late (as a bay of its kind keeps its latency), and bay 8's DS-1,
+          switched out, a block late: block 173 carries the rack's input of blocks 163 and 164
+          (0.0034, 0.0047) through bay 6's CL-13 (28 times, 0.131 at block 172). That input is the
+          wideners' output, whose settings of blocks 163 and 164 held bring 2.6e-6 and 6.7e-7: the
+          equaliser plays 0.42 and 0.53 there (1.5e-4 and 4.2e-5 held). The phase-mode switch's
+          silence of blocks 149 to 157 left every band at rest, and band 1's Comb Tilt EQ (32.5 Hz,
+          +24.8 dB, 143.8 dB/oct, its slowest resonance falling by e in 0.23 s) rings at the
+          signal's return at the level of the whole signal: held from block 163 on, 0.024 at block
+          175, 7.9e-4 at 200, 1.3e-5 at 250; band 1 switched off at block 163 leaves 4.4e-6 by block
+          175. A restarted model rings out unheard before its crossfade; a switch's return gives
+          none that time.
+        - Bisected: 17 (block 94, 3.73 over 0.280 held, +22.5 dB; it plays under the 5440 samples of
+          latency reported until block 92 and carries blocks 82 to 94, whose largest held is that
+          same 0.280, of those added block 88's 0.055. The 68425 samples reported from block 93 on,
+          the every-parameter block, deliver nothing of the new phase mode's for 134 blocks;
+          reaching back the most blocks compared, to block 46, they would pass it against block 49's
+          23.9; once +39 dB, 29 over 0.32 held, and once 3600, while a Multiband started at its full
+          gains for its attack time). Block 93 switches the phase mode and the Stereo Widener (in
+          Bands mode) off. The bands and their saturations play block 92's settings out over the
+          switch's 10 ms fade; the wideners take the new ones at once, so the band wideners' chain,
+          which under block 92's settings held brings the saturations' 1.7 down to 5.6e-5, fades out
+          over its 20 ms against its input uncut, the old settings' 1.22: the rack receives 0.13
+          (0.0039 with the widener's changes left out), bay 1's AR-4, switched out, carries it into
+          block 94 (0.069) and bay 4's Multiband, new at block 93 (95 times, as held), with bays 5
+          to 8 make 3.73. With the wideners' settings held over the fade as the bands' are, the
+          block is 0.569 (+6.2 dB; 0.342 while a restarted comb model waited only 50 ms): the chain
+          plays 0.0026 at block 92, where its settings held bring 5.6e-5, into the rack's new gains.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
           linear gains) while the burst was there already and louder. Measured stage by

@@ -386,6 +386,70 @@ TEST (CreativeRuntimeComb, WithoutABufferOfItsRateTheBandPassesUnchanged)
     }
 }
 
+// The band stage keeps a restarted model unheard while its start rings down, for as long
+// as creativeRingSeconds says its slowest resonance takes to fall by a factor e. A comb's
+// prototype steps once a comb period, not once a sample: counted per sample, the ring of
+// a comb at 32.5 Hz read a thousand times short, and a restarted comb came in after the
+// shortest wait whatever its ring. Measured on the impulse response's tail, from 40 to
+// 80 dB under its peak.
+TEST (CreativeRuntime, RingTimeIsTheImpulseResponsesDecay)
+{
+    struct Row
+    {
+        const char* name;
+        int model;
+        double f0, gainDb, q, width, slope;
+    };
+    const Row rows[] {
+        { "CombTiltEqLowAndSteep", 32, 32.5, 24.8, 0.036, 68.9, 143.8 },
+        { "CombTiltResonant", 31, 55.0, 12.0, 8.0, 50.0, 48.0 },
+        { "CombBandPassResonant", 28, 300.0, 0.0, 8.0, 15.0, 24.0 },
+        { "CombNotchMultiResonant", 29, 120.0, 0.0, 4.0, 60.0, 48.0 },
+        { "PhaserBandPassResonant", 20, 190.0, 0.0, 9.4, 37.0, 48.0 },
+    };
+    const double fs = 48000;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto s = spec (r.model);
+        s.width = r.width;
+        s.slope = r.slope;
+        Band band (fs);
+        band.buffer = makeCreativeDelayBuffer (r.model, fs);
+        band.update (s, r.f0, r.gainDb, r.q);
+        const double ring = creativeRingSeconds (band.current);
+        ASSERT_GT (ring, 0.0);
+
+        // The impulse response's peak per window of two comb periods (at least 10 ms).
+        const int window = (int) std::max (0.01 * fs, 2.0 * band.current.combDelay);
+        const int windows = (int) (20.0 * fs) / window;
+        std::vector<float> x ((size_t) window);
+        std::vector<double> peaks;
+        for (int w = 0; w < windows; ++w)
+        {
+            std::fill (x.begin(), x.end(), 0.0f);
+            if (w == 0)
+                x[0] = 1.0f;
+            band.process (x.data(), window);
+            peaks.push_back (maxAbs (x));
+        }
+        const double top = *std::max_element (peaks.begin(), peaks.end());
+        // The first window after which every window stays under a level.
+        auto lastAbove = [&] (double db)
+        {
+            int last = 0;
+            for (int w = 0; w < (int) peaks.size(); ++w)
+                if (peaks[(size_t) w] >= top * std::pow (10.0, db / 20.0))
+                    last = w;
+            return last + 1;
+        };
+        const int at40 = lastAbove (-40.0), at80 = lastAbove (-80.0);
+        ASSERT_LT (at80, (int) peaks.size()) << "the tail falls 80 dB within 20 s";
+        const double measured = (at80 - at40) * window / fs / std::log (100.0);
+        EXPECT_NEAR (ring / measured, 1.0, 0.35) << "ring " << ring << " s, measured " << measured << " s";
+    }
+}
+
 // ---- Robustness -------------------------------------------------------------------------
 
 TEST (CreativeRuntime, FullScaleNoiseAtMaximumResonanceStaysBoundedAndDecays)
