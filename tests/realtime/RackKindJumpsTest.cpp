@@ -492,7 +492,21 @@ namespace
         - AR-4, seeds 387 and 389: "EQ In" switched off under an output raised 5 to 15 dB
           and a raised mix: both glided on while the path faded out over 20 ms, so the
           fading path played hotter than either setting (7 dB). With the path out neither
-          is heard, and both hold. */
+          is heard, and both hold.
+        - Tube 1B, seeds 566 and 552: "Fix" to "Man" at an attack of 500 to 600 ms and a
+          fast release, the threshold lowered 12 to 14 dB: the Man envelope the old, lighter
+          reduction had left high read far above the lower threshold, so the cell went some
+          14 dB past where the new loop settles; the output it detects fell, the fast
+          release took the envelope below that point, and the cell let go of nearly all its
+          reduction before the slow attack caught up (7 dB). The envelope floor of new loop
+          settings now holds from that side too, until the reduction has come back to the
+          new loop's point.
+        - NV-73, seeds 419 and 460: the mix lowered from 91 % to 1 % (94 % to 8 %) under a
+          mic gain raised 45 dB (50 dB): on its 10 ms glide the mix still weighed the
+          rising wet at nearly the old share (11 dB, 7 dB); a lowered mix falls in 2 ms. Seed 439: the mix raised from 5 % to 58 % over a line input lowered 30 dB:
+          the wet the old, 30 dB hotter input had made still left the chain, and the mix
+          rose over it at once (6 dB); the mix follows the gains through the chain, due
+          when the wet they shaped reaches the output. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -668,6 +682,11 @@ namespace
         { ModuleKind::hg2, 358, "drives lowered under a raised triode: the hot bias left in place" },
         { ModuleKind::ar4, 387, "EQ In off: output and mix raised over the fading path" },
         { ModuleKind::ar4, 389, "EQ In off: output and mix raised over the fading path" },
+        { ModuleKind::tube1b, 566, "lower threshold over a high envelope: released past the new loop's point" },
+        { ModuleKind::tube1b, 552, "lower threshold over a high envelope: released past the new loop's point" },
+        { ModuleKind::nv73, 419, "mix lowered on the 10 ms glide under raised gains" },
+        { ModuleKind::nv73, 460, "mix lowered on the 10 ms glide under raised gains" },
+        { ModuleKind::nv73, 439, "mix raised over the old, hot wet still in the chain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
