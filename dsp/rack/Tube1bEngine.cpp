@@ -173,7 +173,12 @@ namespace
             e.manFloor = std::min (man.ceiling, level * g);
             e.fixFloor = std::min (fix.ceiling, level * g);
             e.floorReductionDb = dbPerLn * std::log (cell);
-            e.floorLeft = e.reductionDb > e.floorReductionDb ? (int) (floorSeconds * e.preparedRate) : 0;
+            // The floor is for a reduction that will release towards the new point: one
+            // deeper than it now, or one an envelope above its floor is about to deepen
+            // past it (a lower threshold over an envelope the old loop left high).
+            const bool aboveFloor = (useMan && e.manEnvelope > e.manFloor) || (useFix && e.fixEnvelope > e.fixFloor);
+            e.floorReleasing = e.reductionDb > e.floorReductionDb;
+            e.floorLeft = e.floorReleasing || aboveFloor ? (int) (floorSeconds * e.preparedRate) : 0;
             return;
         }
         e.manEnvelope = std::min (man.ceiling, level * g);
@@ -224,6 +229,7 @@ void Tube1bEngine::reset() noexcept
     manEnvelope = fixEnvelope = reductionDb = 0.0;
     manReduction = fixReduction = gain = 1.0;
     floorLeft = 0;
+    floorReleasing = false;
     for (auto& ch : sectionState)
         for (auto& s : ch)
             for (auto& v : s)
@@ -305,7 +311,9 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     // envelope up only long after, and the program swells far above both settings. On such
     // a change the envelopes are held no lower than where the new loop settles for this
     // block's level until the reduction has released to that point (half a second at
-    // most), so that it stops there instead of letting go past it.
+    // most), so that it stops there instead of letting go past it. A lower threshold over
+    // an envelope the old, lighter reduction left high does the same from the other side:
+    // the cell first goes past the new point, then lets go past it the other way.
     const double loopSettings[6] { thr, r, attackKnob, releaseKnob, (double) mode, (double) lowCut };
     const bool loopChanged
         = ! e.fresh && ! std::equal (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
@@ -376,8 +384,12 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
             e.gain = std::exp (-e.reductionDb * lnPerDb);
         }
 
-        if (floored && (--e.floorLeft <= 0 || e.reductionDb <= e.floorReductionDb))
-            e.floorLeft = 0;
+        if (floored)
+        {
+            e.floorReleasing = e.floorReleasing || e.reductionDb > e.floorReductionDb;
+            if (--e.floorLeft <= 0 || (e.floorReleasing && e.reductionDb <= e.floorReductionDb))
+                e.floorLeft = 0;
+        }
         largestReduction = std::max (largestReduction, e.reductionDb);
         e.outGainLog = outGainTargetLog > e.outGainLog ? outGainTargetLog + gainRise * (e.outGainLog - outGainTargetLog)
                                                        : outGainTargetLog;

@@ -37,6 +37,7 @@ struct Tube1bEngine
         settles, and the samples the floors may still hold (0 = none). */
     double manFloor = 0.0, fixFloor = 0.0, floorReductionDb = 0.0;
     int floorLeft = 0;
+    bool floorReleasing = false;   // the reduction has stood deeper than the floor's point
     /** Set by the rack when the bay changes to this kind inside playing program: the
         first block starts the loop where it settles for that block's level instead of at
         rest. A plain reset leaves it alone (the unit then starts at rest, its attack

@@ -265,6 +265,7 @@ void Bt2Engine::prepare (double rate)
 
     transformerInitialised = false;
     firstBlock = true;
+    playedGain = 0.0;
     curveBeauty = curveBeast = -1.0;
     curveType = -1;
     designedPre = designedPost = 1e9;
@@ -281,6 +282,7 @@ void Bt2Engine::reset() noexcept
     std::fill (downLine.begin(), downLine.end(), 0.0);
     upPosition = downPosition = 0;
     firstBlock = true;
+    playedGain = 0.0;
     mixGlide.reset();
 }
 
@@ -428,6 +430,20 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
         const int n = std::min (subBlock, numSamples - start);
         updateDesigns (params, n);
         const double gain = outputGain / inputGain;
+        // The filters after the curve hold its past at the gain it played at: a raised gain
+        // (an output raised, or a drive lowered, which the gain undoes) leaves them there.
+        // Played at the new gain, the DC the hotter, more asymmetric curve had left in the
+        // slow second DC blocker swelled and settled over half a second under a gain
+        // raised 30 dB (7 dB above both settings).
+        if (gain > playedGain && playedGain > 0.0)
+        {
+            const double r = playedGain / gain;
+            for (auto& ch : channel)
+                for (auto* f : { &ch.dcSecond, &ch.reliefDe, &ch.postShelf })
+                    for (auto& z : f->state)
+                        z *= r;
+        }
+        playedGain = gain;
 
         for (int i = start; i < start + n; ++i)
         {

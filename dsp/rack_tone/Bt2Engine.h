@@ -109,6 +109,7 @@ struct Bt2Engine
     bool lastTransformer = false, transformerInitialised = false;
     bool firstBlock = true;
     double inputGain = 1.0, outputGain = 1.0;
+    double playedGain = 0.0;   // the output gain (outputGain / inputGain) the last sub-block played at; 0 = none
     ToneMixGlide mixGlide;
     bool zeroLatency = false;
 

@@ -361,6 +361,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     const int dryDelay = zeroForm ? 0 : latency;
     const int alignOffset = zeroForm ? 0 : factor - 1;
     const double a = std::exp (-1.0 / (0.01 * sampleRate)), k = 1.0 - a;
+    const double fadeOut = 1.0 - std::exp (-1.0 / (0.002 * sampleRate));
     mix = std::clamp (mix, 0.0f, 1.0f);
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
     mixGlide.begin (mix);
@@ -429,9 +430,14 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         else
         {
             // A new voicing or curve: fade the path out, switch from rest, fade back in.
-            now.saturation += k * (0.0 - now.saturation);
+            // The path falls in 2 ms and comes back under a catch of its own: on the 10 ms
+            // pace it came back some 100 ms after the change, long after the drives' catch,
+            // and the offset it brought pushed a pentode raised 30 dB hot through the slow
+            // coupling high-pass (10 dB over both settings).
+            now.saturation += fadeOut * (0.0 - now.saturation);
             if (now.saturation < 1e-5)
             {
+                catchSamples = (int) std::ceil (0.04 * sampleRate);
                 currentCode = targetCode;
                 now.saturation = 0.0;
                 for (auto& c : channel)

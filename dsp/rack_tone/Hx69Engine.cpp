@@ -323,8 +323,15 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
     if (designed && setting != settingKey)
         sagCatchUp = (int) std::lround (0.005 * osRate);
     // The equaliser switched in starts from rest too: its sections' memories are of
-    // whatever it last played, long ago.
-    if (setting != settingKey || (p.h_eq && ! (designed && applied.h_eq)))
+    // whatever it last played, long ago. So does one whose sections a switch has replaced
+    // (another frequency, type or shelf, or a band in or out, which moves the others to
+    // other slots): run on the old sections' memories, the network rang for some 6 ms, under
+    // a level the switch raised 12 dB at once, 6.5 dB above both settings.
+    const bool newSections = designed
+                             && (p.h_hi != applied.h_hi || p.h_midf != applied.h_midf || p.h_midtype != applied.h_midtype
+                                 || p.h_bass != applied.h_bass || (p.h_mid > 0.0f) != (applied.h_mid > 0.0f)
+                                 || (p.h_bassg > 0.0f) != (applied.h_bassg > 0.0f));
+    if (setting != settingKey || (p.h_eq && ! (designed && applied.h_eq)) || newSections)
     {
         for (auto& c : channel)
         {

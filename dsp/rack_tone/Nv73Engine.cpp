@@ -300,6 +300,9 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
     const ToneChainKernels& kernels = minimum ? minimumChain : linearChain;
     const double* classTaps = minimum ? classMinimum : classLinear;
     const int dryDelay = minimum ? 0 : latency;
+    // The model sits in the middle of the linear-phase chain: half the chain's delay and the
+    // class FIR's after it.
+    const int mixDelay = minimum ? 0 : std::min ((latency + classKernelDelay[rateClass]) / 2, mixRingLength - 1);
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     const double smooth = 1.0 - std::exp (-1.0 / (0.01 * fs));
     const double flip = 1.0 - std::exp (-1.0 / (0.002 * fs));
@@ -311,8 +314,18 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         // "Off" on the gain switch plays the dry signal as a mix of none: out of it the wet
         // path comes back with the mix's glide from none, as what it held from the settings
         // it ran under unheard plays out (taken at the old mix, 15 dB over both settings).
-        mixNow = passThrough ? 0.0 : mixNow + (mix - mixNow) * smooth;
-        const double m = std::abs (mix - mixNow) < 1.0e-9 ? (mixNow = mix) : mixNow;
+        //
+        // The mix follows the wet path's gains through the chain: a gain set in the model
+        // reaches the output only after the down-sampling half and the class FIR, so a mix
+        // raised at once over a lowered input weighed the old, hot wet still leaving the
+        // chain (6 dB over both settings). A lowered mix falls in 2 ms: on the 10 ms it
+        // still weighed, at nearly the old share, a wet path whose gains rose tens of
+        // decibels (11 dB).
+        mixRing[mixRingPos] = mix;
+        const double mixDue = mixRing[(mixRingPos - mixDelay) & (mixRingLength - 1)];
+        mixRingPos = (mixRingPos + 1) & (mixRingLength - 1);
+        mixNow = passThrough ? 0.0 : mixNow + (mixDue - mixNow) * (mixDue < mixNow ? flip : smooth);
+        const double m = std::abs (mixDue - mixNow) < 1.0e-9 ? (mixNow = mixDue) : mixNow;
         // A polarity change passes through zero in 2 ms: on the gains' 10 ms, the input
         // stood near its old, flipped value while the level and output after it rose, and
         // the old polarity's wet met the dry in phase (7 dB over both settings). A lowered
@@ -413,6 +426,7 @@ void Nv73Engine::process (float* const* channels, int numChannels, int numSample
         levelGain = levelTarget;
         outputGain = outputTarget;
         mixNow = std::clamp (mix, 0.0f, 1.0f);
+        std::fill (std::begin (mixRing), std::end (mixRing), mixNow);
         gainsSet = true;
     }
 

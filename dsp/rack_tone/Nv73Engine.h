@@ -57,6 +57,11 @@ struct Nv73Engine
     bool eqHighPassOn = false;
     int eqLayout = 0;
     double mixNow = 1.0;   // the glided mix   // which bands the equaliser's sections hold: see buildSections
+    /** The mix settings of the last samples: the mix is due at the output when the wet
+        the settings' gains shaped gets there. */
+    static constexpr int mixRingLength = 128;
+    double mixRing[mixRingLength] {};
+    int mixRingPos = 0;
     double transformerK = 0.0;
 
     // Smoothed gains, -1 while unset.

@@ -380,6 +380,10 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // rest under a 10 ms crossfade from its old memories, and a gain lowered with the
     // switch falls at once: on its 2 ms glide the microphone's input gain still drove the
     // line curve that had taken over.
+    //
+    // A stage on another curve starts its bias from rest: the bias the old curve had
+    // settled at, carried onto the new one, moved off over some 100 ms under an output
+    // raised 20 dB (7 dB above both settings, on the 610-B's mic input to the 610-A's line).
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -389,6 +393,14 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
             eqState = FoldedBankState {};
             eqFadeLength = std::max (1, (int) std::lround (0.01 * osRate));
             eqFade = eqFadeLength;
+            const bool newInCurve = nowCurves / 6 != stageCurves / 6, newOutCurve = nowCurves % 6 != stageCurves % 6;
+            for (auto& ch : channel)
+            {
+                if (newInCurve)
+                    ch.biasIn = 0.0;
+                if (newOutCurve)
+                    ch.biasOut = 0.0;
+            }
             for (int g = 0; g < 4; ++g)
                 if (gainNow[g] * gainTarget[g] > 0.0 && std::abs (gainTarget[g]) < std::abs (gainNow[g]))
                     gainNow[g] = gainTarget[g];

@@ -492,7 +492,38 @@ namespace
         - AR-4, seeds 387 and 389: "EQ In" switched off under an output raised 5 to 15 dB
           and a raised mix: both glided on while the path faded out over 20 ms, so the
           fading path played hotter than either setting (7 dB). With the path out neither
-          is heard, and both hold. */
+          is heard, and both hold.
+        - Tube 1B, seeds 566 and 552: "Fix" to "Man" at an attack of 500 to 600 ms and a
+          fast release, the threshold lowered 12 to 14 dB: the Man envelope the old, lighter
+          reduction had left high read far above the lower threshold, so the cell went some
+          14 dB past where the new loop settles; the output it detects fell, the fast
+          release took the envelope below that point, and the cell let go of nearly all its
+          reduction before the slow attack caught up (13 dB, 7 dB). The envelope floor of
+          new loop settings now holds from that side too, until the reduction has come
+          back to the new loop's point.
+        - NV-73, seeds 419 and 460: the mix lowered from 91 % to 1 % (94 % to 8 %) under a
+          mic gain raised 45 dB (50 dB): on its 10 ms glide the mix still weighed the
+          rising wet at nearly the old share (11 dB, 7 dB); a lowered mix falls in 2 ms. Seed 439: the mix raised from 5 % to 58 % over a line input lowered 30 dB:
+          the wet the old, 30 dB hotter input had made still left the chain, and the mix
+          rose over it at once (6 dB); the mix follows the gains through the chain, due
+          when the wet they shaped reaches the output.
+        - HG-2, seed 493: the pentode and triode raised some 30 dB with the saturation
+          voicing changed: the path faded out on the 10 ms pace to almost nothing and came
+          back some 100 ms after the change, long after the drives' 40 ms catch, and the
+          offset it brought pushed the stages hot through the slow coupling high-pass
+          (9 dB). The path now falls in 2 ms and comes back under a catch of its own.
+        - TP-610, seed 571: the 610-B on "Mic 2.0k" to the 610-A on the line input, the
+          output raised 20 dB: the output stage's bias, settled on the 610-B's curve, moved
+          off the 610-A's over some 100 ms (7 dB); a stage on another curve starts its bias
+          from rest.
+        - HX-69, seed 577: the mid frequency, high shelf and bass switched with a level
+          raised 12 dB at once with them: the feedback network's new sections rang for some
+          6 ms on the old sections' memories (6.5 dB); sections a switch replaces start
+          from rest.
+        - BT-2, seed 523: the sensitivity lowered 22 dB with the output raised 9 dB, so the
+          gain after the curve rose 30 dB: the DC the hotter, more asymmetric curve had left
+          in the slow second DC blocker played at the new gain for half a second (6.7 dB). A
+          raised gain leaves the filters after the curve at the gain they played at. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -668,6 +699,15 @@ namespace
         { ModuleKind::hg2, 358, "drives lowered under a raised triode: the hot bias left in place" },
         { ModuleKind::ar4, 387, "EQ In off: output and mix raised over the fading path" },
         { ModuleKind::ar4, 389, "EQ In off: output and mix raised over the fading path" },
+        { ModuleKind::tube1b, 566, "lower threshold over a high envelope: released past the new loop's point" },
+        { ModuleKind::tube1b, 552, "lower threshold over a high envelope: released past the new loop's point" },
+        { ModuleKind::nv73, 419, "mix lowered on the 10 ms glide under raised gains" },
+        { ModuleKind::nv73, 460, "mix lowered on the 10 ms glide under raised gains" },
+        { ModuleKind::nv73, 439, "mix raised over the old, hot wet still in the chain" },
+        { ModuleKind::hg2, 493, "voicing changed: the path came back after the drives' catch" },
+        { ModuleKind::tp610, 571, "model change: the output stage's bias from the old curve" },
+        { ModuleKind::hx69, 577, "equaliser switches: new sections on the old memories" },
+        { ModuleKind::bt2, 523, "drive lowered: the DC blocker's past under the raised gain" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -315,3 +315,52 @@ TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
     EXPECT_GT (db (steadyAfter / steadyBefore), 10.0);   // a lighter reduction: louder after
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }
+
+TEST (Tube1b, AModeSwitchUnderALowerThresholdStopsAtTheNewLoopsPoint)
+{
+    // Loud noise in "Fix" with a 220 Hz low cut, then "Man" at a slow attack (some 500 ms)
+    // and a fast release, the threshold lowered 14 dB, the low cut off and a higher makeup.
+    // The Man envelope, left high by the old, lighter reduction, read far above the lower
+    // threshold: the cell went 14 dB past where the new loop settles, the output it
+    // detects fell, the fast release took the envelope below that point and the cell let
+    // go of nearly all of it before the slow attack caught up: the noise swelled 13 dB above
+    // the steady level of either setting. The envelope is now held at the new loop's point
+    // until the reduction has come back to it from the deeper side.
+    auto bay = preparedBay (48000.0);
+    auto before = tubeParams (0.2871f, 0.5923f, tube1bFix);
+    before.tube1b.t_att = 0.8106f;
+    before.tube1b.t_rel = 0.1273f;
+    before.tube1b.t_gain = 0.6584f;
+    before.tube1b.t_lc = 2;
+    before.mix = 0.326f;
+    auto after = tubeParams (0.5225f, 0.8941f, tube1bMan);
+    after.tube1b.t_att = 0.7611f;
+    after.tube1b.t_rel = 0.0342f;
+    after.tube1b.t_gain = 0.8455f;
+    after.tube1b.t_lc = 0;
+    after.mix = 0.619f;
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    auto play = [&] (const RackSlotParams& p, int blocks, int from)
+    {
+        double peak = 0.0;
+        for (int k = 0; k < blocks; ++k)
+        {
+            Block b (512);
+            for (size_t i = 0; i < b.left.size(); ++i)
+            {
+                b.left[i] = noise (rng);
+                b.right[i] = noise (rng);
+            }
+            b.run (*bay, p);
+            if (k >= from)
+                peak = std::max ({ peak, peakOf (b.left), peakOf (b.right) });
+        }
+        return peak;
+    };
+    const double steadyBefore = play (before, 141, 94);
+    const double transition = play (after, 47, 0);
+    const double steadyAfter = play (after, 94, 47);
+    EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
+}

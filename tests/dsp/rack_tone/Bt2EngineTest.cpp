@@ -266,3 +266,39 @@ TEST (Bt2Engine, TransformerToggleRedesignsAtTheNextSubBlockAndClearsItsState)
     for (double s : e->channel[0].transformer.state)
         EXPECT_EQ (s, 0.0);   // silence in after the clear
 }
+
+TEST (Bt2Engine, ADriveLoweredUnderARaisedOutputStaysNearTheSettingsAroundIt)
+{
+    // Driven 12 dB into a curve of little beauty and much beast, then the sensitivity
+    // lowered 22 dB with more beauty and the output raised 9 dB: the output gain, which
+    // undoes the drive, rises some 30 dB. The DC the hotter, more asymmetric curve had
+    // left in the slow second DC blocker played at the new gain and settled over half a
+    // second, above both settings; the filters after the curve now keep their past at the
+    // gain it played at.
+    Bt2Params hot;
+    hot.bt_beauty = 0.04f;
+    hot.bt_beast = 0.725f;
+    hot.bt_type = 0;
+    hot.bt_pre = 5.6f;
+    hot.bt_post = -4.7f;
+    hot.bt_relief = 0.029f;
+    hot.bt_sens = 11.7f;
+    hot.bt_out = -15.2f;
+    hot.bt_xfmr = true;
+    Bt2Params light = hot;
+    light.bt_beauty = 0.698f;
+    light.bt_beast = 0.433f;
+    light.bt_pre = -4.3f;
+    light.bt_post = -8.3f;
+    light.bt_relief = 0.063f;
+    light.bt_sens = -10.3f;
+    light.bt_out = -6.5f;
+    light.bt_xfmr = false;
+
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    auto e = std::make_unique<Bt2Engine>();
+    e->prepare (48000.0);
+    const auto before = render (*e, hot, toneTest::noise (setting, 0.5f, 5u));
+    const auto after = render (*e, light, toneTest::noise (setting, 0.5f, 6u));
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, half), 3.0);
+}

@@ -341,11 +341,23 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         p.hg_alt = alt;
         return p;
     };
+    auto withVoicing = [] (Hg2Params p, float amount, int voicing)
+    {
+        p.hg_satin = true;
+        p.hg_sat = amount;
+        p.hg_satf = voicing;
+        return p;
+    };
     const Jump jumps[] {
         { "pentode and triode raised, saturation in", hg2Drives (3.0f, 20.0f, -37.0f, 9.0f, 68.0f),
           withSaturation (hg2Drives (78.0f, 99.0f, 66.0f, 9.2f, 99.0f), false) },
         { "pentode and input lowered under a raised triode", hg2Drives (100.0f, 44.0f, 8.0f, 8.1f, 2.0f),
           hg2Drives (33.0f, 93.0f, -81.0f, -11.7f, 85.0f) },
+        // Another voicing with the drives: the saturation path must not come back after
+        // the stages have caught the drives.
+        { "pentode and triode raised, saturation voicing changed",
+          withVoicing (hg2Drives (3.1f, 11.6f, -16.5f, 10.7f, 74.3f), 7.8f, 2),
+          withVoicing (hg2Drives (93.1f, 97.9f, 18.1f, 9.9f, 24.6f), 54.7f, 1) },
     };
     for (const auto& jump : jumps)
     {

@@ -341,6 +341,10 @@ TEST (Nv73, SwitchedJumpsStayNearTheSettingsAroundThem)
         // Another transformer row: new sections from rest, crossing over from the old.
         { "line to mic", nv73Setting (0, 5, 8, false, true, true, false, 0.53f, 0.73f),
           nv73Setting (1, 5, 8, true, true, true, false, 0.53f, 0.73f), 0.51f, 0.51f },
+        // A mix lowered from 91 % to 1 % under a mic gain raised 45 dB and an output 29 dB:
+        // the falling mix must not weigh the rising wet at the old share.
+        { "mix lowered under raised gains", nv73Setting (1, 4, 6, false, true, true, false, 0.855f, 0.0837f),
+          nv73Setting (1, 4, 12, true, false, false, true, 0.8533f, 0.8878f), 0.91f, 0.011f },
     };
     for (const auto& jump : jumps)
     {

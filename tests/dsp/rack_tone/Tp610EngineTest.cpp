@@ -264,6 +264,38 @@ TEST (Tp610Engine, ANonFiniteStateRePreparesWithoutAllocatingAndRecovers)
     EXPECT_NEAR (rmsDb (after, 12000), rmsDb (fresh (lineA(), sine (24000, 1000.0, 48000.0, 0.1f)), 12000), 0.01);
 }
 
+namespace
+{
+    /** The peak of the 200 ms after a switch under noise on both channels, against 2x the
+        larger of the settings' steady peaks (their last 200 ms): above 1, the switch plays
+        more than 6 dB louder than either setting. */
+    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix)
+    {
+        const size_t second = 94 * 512, window = 9600;   // 1 s, 200 ms
+        std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
+        auto e = std::make_unique<Tp610Engine>();
+        e->prepare (48000.0);
+        std::vector<float> ramp (512, 1.0f);
+        for (size_t start = 0; start < signal.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, signal.size() - start);
+            float* ch[] { signal.data() + start, right.data() + start };
+            float in = 0.0f, out = 0.0f;
+            const bool before = start < second;
+            e->process (ch, 2, n, before ? from : to, ramp.data(), 48000.0, in, out, before ? fromMix : toMix);
+        }
+        auto peak = [&signal] (size_t from, size_t to)
+        {
+            float m = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                m = std::max (m, std::abs (signal[i]));
+            return m;
+        };
+        const float steady = std::max (peak (second - window, second), peak (2 * second - window, 2 * second));
+        return peak (second, second + window) / (2.0f * steady);
+    }
+}
+
 TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
 {
     // The 610-B on "Mic 500" at +5 dB, its output low, then the 610-A on the line input
@@ -291,26 +323,34 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     line.z_hi = 6;
     line.trim = 0.3653f;
     line.z_out = 0.7446f;
+    EXPECT_LE (tp610SwitchOverBound (mic, line, 1.0f, 1.0f), 1.0f);
 
-    const size_t second = 94 * 512, window = 9600;   // 1 s, 200 ms
-    std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
-    auto e = std::make_unique<Tp610Engine>();
-    e->prepare (48000.0);
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < signal.size(); start += 512)
-    {
-        const int n = (int) std::min<size_t> (512, signal.size() - start);
-        float* ch[] { signal.data() + start, right.data() + start };
-        float in = 0.0f, out = 0.0f;
-        e->process (ch, 2, n, start < second ? mic : line, ramp.data(), 48000.0, in, out, 1.0f);
-    }
-    auto peak = [&signal] (size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (signal[i]));
-        return m;
-    };
-    const float steady = std::max (peak (second - window, second), peak (2 * second - window, 2 * second));
-    EXPECT_LE (peak (second, second + window), 2.0f * steady) << "steady " << steady;
+    // The 610-B on "Mic 2.0k" at +10 dB to the 610-A on the line input, the output raised
+    // 20 dB and the mix from 46 % to 98 %: the output stage's bias, settled on the 610-B's
+    // curve, moved off the 610-A's over some 100 ms.
+    Tp610Params micB;
+    micB.z_model = true;
+    micB.z_input = 1;
+    micB.gainStep = 4;
+    micB.z_phase = true;
+    micB.z_loa = 2;
+    micB.z_hia = 0;
+    micB.z_lof = 2;
+    micB.z_lo = 7;
+    micB.z_hif = 1;
+    micB.z_hi = 4;
+    micB.trim = 0.7878f;
+    micB.z_out = 0.3156f;
+    Tp610Params lineAHi = micB;
+    lineAHi.z_model = false;
+    lineAHi.z_input = 0;
+    lineAHi.gainStep = 2;
+    lineAHi.z_phase = false;
+    lineAHi.z_loa = 0;
+    lineAHi.z_hia = 1;
+    lineAHi.z_lo = 2;
+    lineAHi.z_hi = 0;
+    lineAHi.trim = 0.2456f;
+    lineAHi.z_out = 0.9245f;
+    EXPECT_LE (tp610SwitchOverBound (micB, lineAHi, 0.464f, 0.981f), 1.0f);
 }
