@@ -82,7 +82,7 @@ struct Fc670Engine
         own sections' loss. And at the lower of the two Output knobs (fadingOutputCap, the
         previous model's output gain as the last block played it, lastOutputGain): under
         an Output raised at once with the model (1.0 to 9.5, 29 dB) the old sections, which
-        give some noise 9 dB more than the new ones, played their fade at the new gain, 8 dB
+        give some noise 9 dB more than the new ones, played their fade at the new gain, 7 dB
         over both settings; at the old one, an Output lowered under a raised Input would
         play the new drive at the old, high gain. */
     double fadingGain = 1.0, fadingOutputCap = 1.0, lastOutputGain = 1.0;

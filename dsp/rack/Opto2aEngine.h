@@ -78,7 +78,7 @@ struct Opto2aEngine
         was cleared). A deeper reduction caught at once rescales the output stage as a
         lowered output gain does: Peak Reduction raised 13 to 87 under a mix raised from
         11 % to 90 %, the stage's filters and all-pass rang for a few samples with the
-        past the old, 34 dB lighter reduction had given them (8 dB). */
+        past the old, 34 dB lighter reduction had given them (7 dB). */
     float playingReductionGain = 0.0f;
 
     /** Scales the output stage's filter and all-pass memories by r. */

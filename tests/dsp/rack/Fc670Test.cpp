@@ -168,7 +168,7 @@ TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
     // fading out play at the lower of the two Output gains (under their own offset), so the
     // first 100 ms stay within 2 dB of the louder setting. At the new, raised one, "670
     // Legacy" to "670" with the Output raised from 1.0 to 9.5 played the old sections,
-    // which give noise more than the new ones, 3 dB over both settings here (8 dB in a
+    // which give noise more than the new ones, 3 dB over both settings here (7 dB in a
     // bay); at the old one, an Output lowered under a raised Input would play the new
     // drive at the old, high gain.
     struct Setting
