@@ -184,9 +184,11 @@ TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
         const char* what;
         Setting from, to;
     } jumps[] {
-        { "output raised", { legacy, 0.90f, 0.10f, 0.44f, 0.20f, 0.47f, 5, false, 0.752f },
+        { "output raised",
+          { legacy, 0.90f, 0.10f, 0.44f, 0.20f, 0.47f, 5, false, 0.752f },
           { m670, 0.79f, 0.95f, 0.05f, 0.62f, 0.37f, 4, true, 0.77f } },
-        { "output lowered under a raised input", { m660, 0.13f, 0.99f, 0.99f, 0.95f, 0.51f, 0, true, 0.919f },
+        { "output lowered under a raised input",
+          { m660, 0.13f, 0.99f, 0.99f, 0.95f, 0.51f, 0, true, 0.919f },
           { m670, 0.96f, 0.36f, 0.97f, 0.51f, 0.92f, 0, false, 0.582f } },
     };
     Stereo noise (96000);
