@@ -75,6 +75,7 @@ void ds1Reset (Ds1Engine& e) noexcept
 {
     e.inGainNow = -1.0;
     e.splitShareNow = -1.0;
+    e.wideScaleNow = e.splitScaleNow = -1.0;
     e.catchLeft = 0;
     e.settleOnStart = false;
     e.lastThreshold = e.lastRange = e.lastHighPass = e.lastLowPass = e.lastLink = NAN;
@@ -94,6 +95,7 @@ void ds1Reset (Ds1Engine& e) noexcept
         std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
         std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
         std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
+        std::fill (ch.splitScaleRing.begin(), ch.splitScaleRing.end(), 0.0);
         std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
         std::fill (ch.splitShareRing.begin(), ch.splitShareRing.end(), 0.0);
         ch.levelPos = ch.holdPos = ch.reductionPos = ch.audioPos = 0;
@@ -117,6 +119,7 @@ void ds1Prepare (Ds1Engine& e, double sampleRate)
         ch.reductionRing.assign ((size_t) e.delay + 1, 0.0);
         ch.audioRing.assign (2 * ((size_t) e.delay + 300), 0.0f);
         ch.wetScaleRing.assign ((size_t) e.delay + 300, 0.0);
+        ch.splitScaleRing.assign ((size_t) e.delay + 300, 0.0);
         ch.dryShareRing.assign ((size_t) e.delay + 300, 1.0);
         ch.splitShareRing.assign ((size_t) e.delay + 300, 0.0);
     }
@@ -300,6 +303,15 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
         if (e.splitShareNow != splitTarget)
             e.splitShareNow = splitTarget > e.splitShareNow ? std::min (e.splitShareNow + splitStep, splitTarget)
                                                             : std::max (e.splitShareNow - splitStep, splitTarget);
+        // The band shape on its way out keeps the wet scale it had when the crossover
+        // began; the one coming in, or both at rest, take the present one.
+        const double scale = gi * go * w;
+        if (! (e.wideScaleNow >= 0.0) || e.splitShareNow == splitTarget)
+            e.wideScaleNow = e.splitScaleNow = scale;
+        else if (splitTarget > 0.0)
+            e.splitScaleNow = scale;
+        else
+            e.wideScaleNow = scale;
         const bool catching = e.catchLeft > 0;
         e.catchLeft -= catching ? 1 : 0;
         const bool holding = e.holdLeft > 0;
@@ -361,7 +373,8 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             const int written = ch.audioPos;
             ch.audioRing[(size_t) written] = x;
             ch.audioRing[(size_t) (written + audioSize)] = x;
-            ch.wetScaleRing[(size_t) written] = gi * go * w;
+            ch.wetScaleRing[(size_t) written] = e.wideScaleNow;
+            ch.splitScaleRing[(size_t) written] = e.splitScaleNow;
             ch.dryShareRing[(size_t) written] = 1.0 - w;
             ch.splitShareRing[(size_t) written] = e.splitShareNow;
             ch.audioPos = written + 1 == audioSize ? 0 : written + 1;
@@ -370,7 +383,8 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
                 dryIndex += audioSize;
             const double y = A == 0 ? (double) x : (double) ch.audioRing[(size_t) dryIndex];
             const double gain = std::pow (10.0, -Gd / 20.0);
-            const double wetScale = A == 0 ? gi * go * w : ch.wetScaleRing[(size_t) dryIndex];
+            const double wetScale = A == 0 ? e.wideScaleNow : ch.wetScaleRing[(size_t) dryIndex];
+            const double splitScale = A == 0 ? e.splitScaleNow : ch.splitScaleRing[(size_t) dryIndex];
             const double dryShare = A == 0 ? 1.0 - w : ch.dryShareRing[(size_t) dryIndex];
             // Without a kernel for this rate (a rate just changed) "Split Band" plays as
             // "Wide Band".
@@ -405,7 +419,10 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
                     for (int o = 1; o < 128; ++o)
                         z += kernel->half[o] * ((double) a[-o] + (double) a[o]);
                 }
-                wet = (splitShare * (1.0 - gain) * z + gain * y) * wetScale;
+                if (splitScale == wetScale)
+                    wet = (splitShare * (1.0 - gain) * z + gain * y) * wetScale;
+                else
+                    wet = (1.0 - splitShare) * gain * y * wetScale + splitShare * ((1.0 - gain) * z + gain * y) * splitScale;
             }
             const float out = (float) (y + r * ((wet + y * dryShare) - y));
             channels[j][t] = nonFinite (out) ? 0.0f : out;
@@ -427,6 +444,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             std::fill (ch.reductionRing.begin(), ch.reductionRing.end(), 0.0);
             std::fill (ch.audioRing.begin(), ch.audioRing.end(), 0.0f);
             std::fill (ch.wetScaleRing.begin(), ch.wetScaleRing.end(), 0.0);
+            std::fill (ch.splitScaleRing.begin(), ch.splitScaleRing.end(), 0.0);
             std::fill (ch.dryShareRing.begin(), ch.dryShareRing.end(), 1.0);
             std::fill (ch.splitShareRing.begin(), ch.splitShareRing.end(), e.splitShareNow);
             for (auto& v : ch.smooth)

@@ -47,6 +47,12 @@ struct Ds1Channel
         let the low band of audio reduced as a whole under "Wide Band" pass unreduced, at
         the old, hot input's scale. */
     std::vector<double> splitShareRing;
+    /** And the wet scale of "Split Band"'s shape beside "Wide Band"'s (wetScaleRing): the
+        same but while the band switch crosses over, when the shape on its way out keeps
+        the scale it had. Crossed over under one, present scale, "Split Band" to "Wide
+        Band" with an output raised 18 dB at once played the unreduced low band of the
+        split, for the crossover's 10 ms, at the new, hot scale. */
+    std::vector<double> splitScaleRing;
     double lowBandPeak = 0.0;
 };
 
@@ -78,6 +84,9 @@ struct Ds1Engine
     /** The share of "Split Band" as it crosses over (10 ms) between the band switches;
         below 0 until the first block. */
     double splitShareNow = -1.0;
+    /** The wet scales of the two band shapes (see splitScaleRing); below 0 until the
+        first block. */
+    double wideScaleNow = -1.0, splitScaleNow = -1.0;
     int catchLeft = 0;
     /** The last block's settings that shape the reduction or the wet path's level. A
         reduction deepened (range, threshold, mode, band, link) or a louder wet (output,

@@ -208,8 +208,10 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             fadeSamples = fadeLength (fs);
             fadeTotal = fadeSamples;
             // The old sections keep their own model's offset; under the new one's they would
-            // play up to 16 dB hot (the "670 Legacy" sections cut that much more).
+            // play up to 16 dB hot (the "670 Legacy" sections cut that much more). And a
+            // raised Output knob does not reach them (see fadingOutputCap).
             fadingGain = std::pow (10.0, (fc670Models[lastModel].outputOffsetDb - M.outputOffsetDb) / 20.0);
+            fadingOutputCap = lastOutputGain;
         }
         preparedRate = fs;
         lastModel = modelIndex;
@@ -248,6 +250,8 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
     const bool sumDiff = M.hasLatVert && in.k_ms && count == 2;
     const bool linked = ! M.hasLatVert || in.k_link;
     const double outScale = outputGain * m, dryScale = 1.0 - m;
+    const double fadingOutScale = std::min (outputGain * fadingGain, fadingOutputCap) * m;
+    lastOutputGain = outputGain;
 
     // The drive into the curve: the input gain over the threshold, in dB. Raised by more than
     // a trace, or under another time constant or detection, deeper reduction is taken at
@@ -334,15 +338,16 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             double v = y[k];
             for (int t = 0; t < 6; ++t)
                 v = df1Step (toneSections[t], channel[k].tone[t], v);
+            double wet = v * outScale;
             if (fadeSamples > 0)
             {
                 double old = y[k];
                 for (int t = 0; t < 6; ++t)
                     old = df1Step (fadingSections[t], channel[k].fadingTone[t], old);
-                v += (old * fadingGain - v) * fadeOld;
+                wet += (old * fadingOutScale - wet) * fadeOld;
             }
             const double dry = channels[k][i];
-            float out = (float) (dry + rampNow * ((v * outScale + dry * dryScale) - dry));
+            float out = (float) (dry + rampNow * ((wet + dry * dryScale) - dry));
             if (! std::isfinite (out))
                 out = 0.0f;
             channels[k][i] = out;

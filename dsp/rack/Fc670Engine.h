@@ -77,9 +77,15 @@ struct Fc670Engine
     BiquadCoeffs toneSections[6];
     BiquadCoeffs fadingSections[6];   // the previous model's, for the crossfade after a change
     int fadeSamples = 0, fadeTotal = 1;
-    /** The previous model's output offset over the new one's, on the fading sections: each
-        model's offset makes up for its own sections' loss. */
-    double fadingGain = 1.0;
+    /** The fading sections play under their own model's output offset (fadingGain, the
+        previous model's offset over the new one's): each model's offset makes up for its
+        own sections' loss. And at the lower of the two Output knobs (fadingOutputCap, the
+        previous model's output gain as the last block played it, lastOutputGain): under
+        an Output raised at once with the model (1.0 to 9.5, 29 dB) the old sections, which
+        give some noise 9 dB more than the new ones, played their fade at the new gain, 7 dB
+        over both settings; at the old one, an Output lowered under a raised Input would
+        play the new drive at the old, high gain. */
+    double fadingGain = 1.0, fadingOutputCap = 1.0, lastOutputGain = 1.0;
     BiquadCoeffs sidechainHighPass;
     double preparedRate = 0.0;       // 0: not prepared
     int lastModel = -1;

@@ -119,8 +119,21 @@ float opto2aOutputGainDb (int model, float gainKnob) noexcept
     return P[i] + (P[i + 1] - P[i]) * (a - (float) i);
 }
 
+void Opto2aEngine::rescaleOutputStage (double r) noexcept
+{
+    for (auto& channel : sections)
+        for (int k = 2; k < 5; ++k)
+            channel[k].scale (r);
+    for (int c = 0; c < 2; ++c)
+    {
+        apIn[c] *= (float) r;
+        apOut[c] *= (float) r;
+    }
+}
+
 void Opto2aEngine::clearState() noexcept
 {
+    playingReductionGain = 0.0f;
     cellLevel = attackPower = attackFollow = -200.0f;
     attackLevel = 0.0;
     shaperIndex[0] = shaperIndex[1] = 0;
@@ -246,17 +259,7 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     const float w = opto2aOutputGainDb (model, gainKnob);
     const float outGain = w <= -119.0f ? 0.0f : std::pow (10.0f, w / 20.0f) * (base.hasOutputStage ? outputNorm : 1.0f);
     if (playingModel >= 0 && playingOutGain > 0.0f && outGain < playingOutGain)
-    {
-        const double r = (double) outGain / (double) playingOutGain;
-        for (auto& channel : sections)
-            for (int k = 2; k < 5; ++k)
-                channel[k].scale (r);
-        for (int c = 0; c < 2; ++c)
-        {
-            apIn[c] *= (float) r;
-            apOut[c] *= (float) r;
-        }
-    }
+        rescaleOutputStage ((double) outGain / (double) playingOutGain);
     playingOutGain = outGain;
 
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
@@ -364,7 +367,14 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         ringWrite = (ringWrite + 1) & 1023;
         minGain = std::min (minGain, g);
 
-        const float gain = std::exp (g * dbToLinear) * outGain;
+        // A reduction caught at once rescales the output stage's filters and all-pass
+        // as a lowered output gain does (see playingOutGain): their past, at the old,
+        // lighter reduction, would ring for a few samples at that level under the new mix.
+        const float reductionGain = std::exp (g * dbToLinear);
+        if (catching && playingReductionGain > 0.0f && reductionGain < playingReductionGain)
+            rescaleOutputStage ((double) reductionGain / (double) playingReductionGain);
+        playingReductionGain = reductionGain;
+        const float gain = reductionGain * outGain;
         const float wet = mix * ramp[i], dry = 1.0f - wet;
         for (int c = 0; c < count; ++c)
         {

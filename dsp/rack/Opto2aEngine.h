@@ -74,6 +74,15 @@ struct Opto2aEngine
         stage ring at the old, hot gain. (A raised one leaves them: their past, under a
         lighter reduction, would play hotter than it did.) */
     float playingOutGain = 0.0f;
+    /** The linear gain of the reduction the last sample played (0: none since the state
+        was cleared). A deeper reduction caught at once rescales the output stage as a
+        lowered output gain does: Peak Reduction raised 13 to 87 under a mix raised from
+        11 % to 90 %, the stage's filters and all-pass rang for a few samples with the
+        past the old, 34 dB lighter reduction had given them (7 dB). */
+    float playingReductionGain = 0.0f;
+
+    /** Scales the output stage's filter and all-pass memories by r. */
+    void rescaleOutputStage (double r) noexcept;
 
     /** One block in place on min (max (numChannels, 1), 2) channels; writes the bay's
         three meters and returns the output level in dB. */

@@ -117,7 +117,8 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
     const float mixBefore = s.lastDriveGain < 0.0f ? mix : s.lastMix;
 
-    const float aE = params.autoLevel ? saturationAutoLevel (shape, E) : 1.0f;
+    const bool autoBefore = s.lastDriveGain < 0.0f ? params.autoLevel : s.lastAutoLevel;
+    const float aE = autoBefore ? saturationAutoLevel (shape, E) : 1.0f;
     const float aD = params.autoLevel ? saturationAutoLevel (shape, D) : 1.0f;
     // The drive and its automatic level move across the block in decibels, together:
     // moved as plain gains a drive rising tens of dB arrived within a few samples while
@@ -186,6 +187,7 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
 
     s.lastDriveGain = D;
     s.lastMix = mix;
+    s.lastAutoLevel = params.autoLevel;
 
     for (int c = 0; c < 2; ++c)
     {

@@ -31,6 +31,11 @@ struct SaturationSlotState
         Taken at once, a mix raised from 6 to 84 % weighed the whole of a drive on its way
         up through the settings between, where the level that answers it lags the clipping. */
     float lastMix = 0.0f;
+    /** The automatic level switch of the last block: switched, the level moves from the
+        old one across the block as well. Taken at once, "Auto" off under a drive of
+        25 dB lifted the wet 12 dB in one sample while a mix falling from 95 % to 15 %
+        still weighed nearly all of it. */
+    bool lastAutoLevel = true;
     float lastDriven[2] {};
     float toneState[2] {};
     float lastShaped[2] {};

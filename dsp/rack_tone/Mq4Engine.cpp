@@ -102,13 +102,16 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     const double trim = std::isfinite (params.q_trim) ? std::clamp ((double) params.q_trim, 0.0, 1.0) : 1.0;
     const double trimTarget = std::pow (10.0, (trim * 24.0 - 24.0) / 20.0);
 
-    if (firstBlock)
+    const bool eqIn = params.q_in;
+    // Switched on, "EQ In" plays its setting at once (see lastEqIn).
+    if (firstBlock || (eqIn && ! lastEqIn))
     {
         std::copy (bandTarget, bandTarget + bandCount, bandWeight);
         airWeight = airTarget;
         trimGain = trimTarget;
         firstBlock = false;
     }
+    lastEqIn = eqIn;
 
     const int airIndex = mq4AirSection (params.q_airf);
     const double smoothing = 1.0 - std::exp (-1.0 / (0.012 * designRate));
@@ -116,7 +119,6 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const double mixStep = ToneMixGlide::stepFor (designRate);
     mixGlide.begin (m);
-    const bool eqIn = params.q_in;
 
     for (int n = 0; n < numSamples; ++n)
     {

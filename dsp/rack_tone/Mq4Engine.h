@@ -38,6 +38,11 @@ struct Mq4Engine
 
     double bandWeight[bandCount] {}, airWeight = 0.0, trimGain = 1.0;   // smoothed
     bool firstBlock = true;
+    /** "EQ In" as the last block had it. While it is off the weights and trim glide
+        unheard; switched on, they start at their targets as on a first block: gliding on
+        from the unheard setting, a trim lowered from 0 to -12 dB with the switch played the
+        first milliseconds up to 12 dB hot (6.5 dB over the input passed before). */
+    bool lastEqIn = true;
     ToneMixGlide mixGlide;
 
     /** Takes the sections for a rate (warped when it is 1 Hz or more away from the

@@ -523,7 +523,28 @@ namespace
         - BT-2, seed 523: the sensitivity lowered 22 dB with the output raised 9 dB, so the
           gain after the curve rose 30 dB: the DC the hotter, more asymmetric curve had left
           in the slow second DC blocker played at the new gain for half a second (6.7 dB). A
-          raised gain leaves the filters after the curve at the gain they played at. */
+          raised gain leaves the filters after the curve at the gain they played at.
+        - DS-1, seed 539: "Split Band" to "Wide Band" with the output raised 18 dB at once:
+          the split's low band, which passes unreduced, crossed over for 10 ms under the new,
+          hot wet scale while the whole band was already reduced 18 dB (8 dB). The band shape
+          on its way out keeps the wet scale it had when the crossover began.
+        - FC-670, seeds 555 and 499: a model change with the Output raised at once (1.0 to
+          9.5, 2.5 to 7.9): the old sections fading out, which give noise up to 9 dB more
+          than the new ones, played their 10 ms under the new, raised Output (7 dB). The
+          fading sections play at the lower of the two Outputs, under their own offset.
+        - MQ-4, seeds 541 and 419: "EQ In" switched on with the trim lowered 12 dB (and 3 dB)
+          went on from the weights and trim that had glided unheard while it was off, so
+          the first milliseconds played the old, 0 dB trim over the new knobs (over the
+          input passed before, 6.5 dB). Switched on, the equaliser starts at its setting.
+        - Opto 2A, seed 517: Peak Reduction raised from 13 to 87 under a mix raised at once from
+          11 % to 90 %: the reduction, 34 dB deeper, was caught at once, but the output
+          stage's filters and all-pass rang for a few samples with the past the old, light
+          reduction had given them (7 dB). A reduction caught at once rescales them, as a
+          lowered gain does.
+        - Saturation, seed 438: "Auto" switched off under a drive of 25 dB lifted the wet
+          12 dB at once while the mix, falling from 95 % to 15 %, moved across the block and
+          still weighed nearly all of it (6.2 dB). The level moves from the old switch's
+          across the block with the drive and the mix. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -708,6 +729,13 @@ namespace
         { ModuleKind::tp610, 571, "model change: the output stage's bias from the old curve" },
         { ModuleKind::hx69, 577, "equaliser switches: new sections on the old memories" },
         { ModuleKind::bt2, 523, "drive lowered: the DC blocker's past under the raised gain" },
+        { ModuleKind::ds1, 539, "split band crossed out under a raised output" },
+        { ModuleKind::fc670, 555, "old tone sections faded out under a raised output" },
+        { ModuleKind::fc670, 499, "old tone sections faded out under a raised output" },
+        { ModuleKind::mq4, 541, "EQ In on: the trim glided on from the unheard setting" },
+        { ModuleKind::mq4, 419, "EQ In on: the trim glided on from the unheard setting" },
+        { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
+        { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -389,6 +389,11 @@ TEST (Ds1, AJumpOfItsSettingsStaysNearTheSettingsAround)
         { "input raised into a narrow band and a steep range",
           { -33.2f, 3.6f, true, false, 9597.0f, 19031.0f, 0.46f, 9.6f, false, -8.3f, -0.1f, 0.597f },
           { -0.8f, 13.2f, true, false, 2034.0f, 2883.0f, 0.5f, 7.2f, false, 14.0f, 9.8f, 0.838f } },
+        // "Split Band"'s unreduced low band crossing over to "Wide Band" under an output
+        // raised 18 dB at once.
+        { "split to wide band under a louder wet",
+          { -7.7f, 19.3f, false, true, 18100.0f, 6400.0f, 0.22f, 14.7f, false, 15.7f, -11.4f, 0.945f },
+          { -37.9f, 18.1f, true, false, 12500.0f, 18000.0f, 0.73f, 0.9f, false, 17.8f, 6.4f, 0.736f } },
     };
     unsigned seed = 11u;
     std::vector<float> noise (96000);

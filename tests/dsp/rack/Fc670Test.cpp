@@ -161,3 +161,74 @@ TEST (Fc670Engine, ModelChangeStaysBetweenTheTwoModelsLevels)
         EXPECT_LE (20.0 * std::log10 (crossfade / steady), 4.0);
     }
 }
+
+TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
+{
+    // A model change with the Output knob and the Input moved at once: the old sections
+    // fading out play at the lower of the two Output gains (under their own offset), so the
+    // first 100 ms stay within 2 dB of the louder setting. At the new, raised one, "670
+    // Legacy" to "670" with the Output raised from 1.0 to 9.5 played the old sections,
+    // which give noise more than the new ones, 3 dB over both settings here (7 dB in a
+    // bay); at the old one, an Output lowered under a raised Input would play the new
+    // drive at the old, high gain.
+    struct Setting
+    {
+        int model;
+        float input, output, threshold, dc, balance;
+        int timeConstant;
+        bool latVert;
+        float mix;
+    };
+    const struct
+    {
+        const char* what;
+        Setting from, to;
+    } jumps[] {
+        { "output raised",
+          { legacy, 0.90f, 0.10f, 0.44f, 0.20f, 0.47f, 5, false, 0.752f },
+          { m670, 0.79f, 0.95f, 0.05f, 0.62f, 0.37f, 4, true, 0.77f } },
+        { "output lowered under a raised input",
+          { m660, 0.13f, 0.99f, 0.99f, 0.95f, 0.51f, 0, true, 0.919f },
+          { m670, 0.96f, 0.36f, 0.97f, 0.51f, 0.92f, 0, false, 0.582f } },
+    };
+    Stereo noise (96000);
+    unsigned seed = 7u;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        seed = seed * 1664525u + 1013904223u;
+        noise.right[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    for (const auto& j : jumps)
+    {
+        SCOPED_TRACE (j.what);
+        auto bay = bayAt (48000.0);
+        auto paramsOf = [] (const Setting& s)
+        {
+            auto p = fcParams (s.model);
+            p.fc670.k_in = s.input;
+            p.fc670.k_out = s.output;
+            p.fc670.k_thr = s.threshold;
+            p.fc670.k_dc = s.dc;
+            p.fc670.k_bal = s.balance;
+            p.fc670.k_tc = s.timeConstant;
+            p.fc670.k_ms = s.latVert;
+            p.fc670.k_link = true;
+            p.mix = s.mix;
+            return p;
+        };
+        Stereo first (48000), second (48000);
+        std::copy (noise.left.begin(), noise.left.begin() + 48000, first.left.begin());
+        std::copy (noise.right.begin(), noise.right.begin() + 48000, first.right.begin());
+        std::copy (noise.left.begin() + 48000, noise.left.end(), second.left.begin());
+        std::copy (noise.right.begin() + 48000, noise.right.end(), second.right.begin());
+        first.run (*bay, paramsOf (j.from));
+        second.run (*bay, paramsOf (j.to));
+        const double steady = std::max ({ peakOf (first.left, 24000, 48000), peakOf (first.right, 24000, 48000),
+                                          peakOf (second.left, 24000, 48000), peakOf (second.right, 24000, 48000) });
+        ASSERT_GT (steady, 0.0);
+        const double transition = std::max (peakOf (second.left, 0, 4800), peakOf (second.right, 0, 4800));
+        EXPECT_LE (20.0 * std::log10 (transition / steady), 2.0) << "transition " << transition << ", steady " << steady;
+    }
+}

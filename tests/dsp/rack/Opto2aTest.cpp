@@ -271,6 +271,34 @@ TEST (Opto2aEngine, AGainLoweredUnderARaisedMixLeavesNoHotPastInTheOutputStage)
     EXPECT_LE (jump.transition, 2.0 * jump.steady);
 }
 
+TEST (Opto2aEngine, AReductionCaughtUnderARaisedMixLeavesNoLightPastInTheOutputStage)
+{
+    // Silver at a high gain and a light Peak Reduction under a mix of 11 %, then Peak
+    // Reduction raised from 13 to 87 (34 dB more reduction, caught at once), the limiter
+    // on and the mix raised to 90 % at once, loud noise throughout: the output stage's
+    // filters and all-pass held their past at the old, light reduction and rang it for a
+    // few samples under the raised mix. The first tenth of a second stays within 6 dB of
+    // the larger steady peak.
+    Stereo noise (48000);
+    unsigned seed = 5;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        noise.right[noise.left.size() - 1 - i] = noise.left[i];
+    }
+    auto bay = bayAt (48000.0);
+    auto from = optoParams (silver, 13.1f, 87.0f);
+    from.opto2a.o_emph = 15.1f;
+    from.mix = 0.108f;
+    auto to = optoParams (silver, 86.5f, 56.7f);
+    to.opto2a.o_lim = true;
+    to.opto2a.o_emph = 40.1f;
+    to.mix = 0.902f;
+    const auto jump = jumpPeaks (*bay, noise, from, to);
+    EXPECT_LE (jump.transition, 2.0 * jump.steady) << "steady " << jump.steady;
+}
+
 TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
 {
     // Loud noise on "Silver" at a low gain, then "Legacy" with the gain raised 25 to 30 dB,

@@ -368,3 +368,35 @@ TEST (SaturationBay, AMixRaisedOverARisingDriveStaysNearBothSettings)
     const double transition = transitionPeak (rig.left, rig.right);
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }
+
+TEST (SaturationBay, AutoLevelSwitchedOffUnderAFallingMixStaysNearBothSettings)
+{
+    // Noise on "Bite" at a drive of 25 dB under the automatic level and a mix of 95 %,
+    // then "Auto" off with the drive lowered to 18 dB and the mix to 15 %: the level, taken
+    // at once, lifted the wet 12 dB in the first sample while the mix still weighed nearly
+    // all of it (5.8 dB over the larger steady peak here). The first tenth of a second
+    // peaks within 3 dB of it.
+    SaturationRig rig;
+    rig.params.driveDb = 24.7f;
+    rig.params.shape = 2;
+    rig.params.tone = -0.656f;
+    rig.params.outputDb = 4.0f;
+    rig.params.mix = 0.947f;
+    rig.params.autoLevel = true;
+    const auto noise = halfScaleNoise (3u);
+    rig.left = rig.right = noise;
+    rig.run();
+    const double before = steadyPeak (rig.left, rig.right);
+
+    rig.params.driveDb = 18.2f;
+    rig.params.tone = -0.533f;
+    rig.params.outputDb = 1.8f;
+    rig.params.mix = 0.153f;
+    rig.params.autoLevel = false;
+    rig.left = rig.right = noise;
+    std::reverse (rig.left.begin(), rig.left.end());
+    rig.run();
+    const double after = steadyPeak (rig.left, rig.right);
+    const double transition = transitionPeak (rig.left, rig.right);
+    EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
+}

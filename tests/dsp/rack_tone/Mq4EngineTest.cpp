@@ -148,6 +148,36 @@ TEST (Mq4, EqInOffPassesTheInputBitExactly)
     EXPECT_EQ (run.inPeak, peak);
 }
 
+TEST (Mq4, EqInSwitchedOnPlaysItsSettingFromTheFirstSample)
+{
+    // While "EQ In" is off the sections still run on the input, but the knobs, air and
+    // trim it holds are not heard: switched on, the equaliser plays its setting at once,
+    // sample for sample what an engine held at that setting all along plays. (Gliding on
+    // from the unheard weights, a trim lowered from 0 to -12 dB under it played its first
+    // milliseconds up to 12 dB hot.)
+    Mq4Run switched, held;
+    switched.params.q_in = false;
+    switched.params.q_650 = 1.0f;
+    switched.params.q_air = 1.0f;
+    switched.params.q_airf = 3;
+    switched.params.q_trim = 1.0f;
+    held.params.q_650 = 0.3f;
+    held.params.q_2k5 = 0.8f;
+    held.params.q_air = 0.6f;
+    held.params.q_airf = 3;
+    held.params.q_trim = 0.5f;
+    const auto input = noise (9600, 0.5f);
+    const std::vector<float> first (input.begin(), input.begin() + 4800), second (input.begin() + 4800, input.end());
+    switched.process (first);
+    held.process (first);
+    switched.params = held.params;
+    const auto a = switched.process (second), b = held.process (second);
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+    EXPECT_EQ (worst, 0.0);
+}
+
 TEST (Mq4, KnobsTrimAndAirMoveTheLevelAsDesigned)
 {
     // Measured tone levels against the flat unit at the same frequency.
