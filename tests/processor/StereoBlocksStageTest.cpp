@@ -326,7 +326,7 @@ namespace
 // in its silence, and the widener must go with them, playing as if its change had come in
 // that silence. Taken at once, the old hot saturation met the new widener: switched off
 // (or its cut raised), the widener's own 20 ms fade let the saturation's lift through the
-// fade-out, twice and more what either setting plays there.
+// fade-out, up to 1.8 times what the held change plays there.
 TEST (StereoBlocksStage, WidenerTakesItsChangeInAPhaseSwitchsSilence)
 {
     constexpr int block = 64;
