@@ -100,6 +100,18 @@ struct AudioBlockState
     WidenerPaths widenerPaths;       // the chain of band wideners' fade, and the hand-over to the global one
     bool globalWidenerActive = false;
     bool bandWidenersIdle = false;   // no band's widener ran in the last block that looked at them
+    // What the widener stage played in its last block, which it keeps while a phase-mode
+    // switch fades out (WidenerStage.cpp). The bands' entries hold only while bandsRead.
+    struct HeldWidener
+    {
+        bool valid = false;   // a block has played since preparation
+        bool globalWanted = false, chainWanted = false;
+        bool bandsRead = false;   // the chain ran: every band's entry was read
+        WidenerParams global;
+        std::array<WidenerParams, numBands> bands {};
+        std::array<bool, numBands> bandWanted {};
+        std::array<int, numBands> bandRegion {};   // BandRegion of the band's shape
+    } heldWidener;
 
     // Modes of the two-instance global blocks.
     int unmaskMode = 0, resonanceMode = 0;

@@ -68,6 +68,7 @@ private:
     void unmaskInPairs (float amount) noexcept;
     void saturationStage() noexcept;
     void widenerStage() noexcept;
+    WidenerParams globalWidenerParams() const noexcept;
 
     // After the rack (MonitorStage.cpp).
     void postRackAnalysis() noexcept;

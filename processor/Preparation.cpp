@@ -160,6 +160,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     const auto workLength = (size_t) juce::jmax (4096, hostBlock);
     road.bandScratch.assign (workLength * 4, 0.0f);
     road.widenerPaths.prepare (fs, (int) workLength);
+    road.heldWidener.valid = false;
     for (auto& v : road.sideBuffers)
         v.assign (workLength, 0.0f);
     road.splitInput.assign ((size_t) juce::jmax (512, hostBlock), 0.0f);

@@ -8,17 +8,67 @@
 
 using namespace chunkroad;
 
+namespace
+{
+    /** A band's widener settings as its parameters stand. */
+    WidenerParams bandWidenerParams (const ParameterCache::Band& band) noexcept
+    {
+        WidenerParams wp;
+        wp.width = juce::jlimit (0.0f, 3.0f, paramValue (band.width, 100.0f) * 0.01f);
+        wp.rotation = juce::jlimit (-1.0f, 1.0f, paramValue (band.wRot) * 0.01f);
+        wp.pan = juce::jlimit (-1.0f, 1.0f, paramValue (band.wPan) * 0.01f);
+        wp.level = gainAbove (paramValue (band.wLevel), -24.0f);
+        wp.fxOn = paramOn (band.wFx);
+        wp.fxType = paramChoice (band.wFxType, 0, 2, 0);
+        wp.fxMix = juce::jlimit (0.0f, 1.0f, paramValue (band.wMix, 100.0f) * 0.01f);
+        wp.shiftCents = paramValue (band.wShift, 10.27f);
+        wp.tightMs = paramValue (band.wTight, 1000.0f);
+        wp.delayMs = paramValue (band.wDelay, 25.95f);
+        wp.sizeMs = paramValue (band.wSize, 10.0f);
+        wp.warm = paramOn (band.wWarm, true);
+        return wp;
+    }
+}
+
+WidenerParams ChunkRoad::globalWidenerParams() const noexcept
+{
+    const auto& w = p.params.widener;
+    WidenerParams wp;
+    wp.width = juce::jlimit (0.0f, 3.0f, modulated (modtarget::widenerWidth, paramValue (w.width, 100.0f)) * 0.01f);
+    wp.fxOn = paramOn (w.fx);
+    wp.fxType = paramChoice (w.fxType, 0, 2, 0);
+    wp.fxMix = juce::jlimit (0.0f, 1.0f, modulated (modtarget::widenerMix, paramValue (w.mix, 100.0f)) * 0.01f);
+    wp.shiftCents = paramValue (w.shift, 10.27f);
+    wp.tightMs = paramValue (w.tight, 1000.0f);
+    wp.delayMs = paramValue (w.delay, 25.95f);
+    wp.sizeMs = paramValue (w.size, 10.0f);
+    wp.warm = paramOn (w.warm, true);
+    wp.rotation = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerRotate, paramValue (w.rotation)) * 0.01f);
+    wp.pan = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerPan, paramValue (w.pan)) * 0.01f);
+    wp.bassBypass = paramOn (w.bass);
+    wp.bassHz = paramValue (w.bassFreq, 150.0f);
+    wp.bassGain = gainAbove (paramValue (w.bassGain), -24.0f);
+    wp.level = gainAbove (modulated (modtarget::widenerLevel, paramValue (w.level)), -24.0f);
+    return wp;
+}
+
 void ChunkRoad::widenerStage() noexcept
 {
+    auto& held = road.heldWidener;
     if (numCh < 2)
     {
+        held.valid = false;
         globalSource (modsource::stereoWidener) = 0.0f;
         return;
     }
 
-    const auto& w = p.params.widener;
-    const bool globalOn = paramOn (w.on) && ! bypassed && active[ModuleId::processing] && active[ModuleId::widener];
-    const bool bandsMode = paramOn (w.mode);
+    // While a phase-mode switch fades out, the bands and their saturations play their old
+    // settings out and take the new ones in the switch's silence: the wideners keep what
+    // they played in the block before as well (their switch, the mode, every widener's
+    // settings), or the old bands meet the new wideners. A band chain switched off at once
+    // fades out over its own 20 ms, longer than the switch's, and lets the old hot
+    // saturations it cut through the fade-out uncut.
+    const bool hold = held.valid && road.reconfigState == ReconfigState::fadingOut;
     const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
 
     // The band wideners run as one chain that fades as a whole, side by side with
@@ -29,8 +79,25 @@ void ChunkRoad::widenerStage() noexcept
     // on; until they are here, the bands pass unwidened.
     p.bandWidenersBusy.store (true, std::memory_order_seq_cst);
     const bool linesReady = p.bandWidenersReady.load (std::memory_order_seq_cst);
-    const bool chainRuns = paths.beginChain (globalOn && bandsMode && linesReady) && scratchFits && linesReady;
-    const bool globalWanted = globalOn && ! bandsMode;
+    bool chainWanted = held.chainWanted && linesReady, globalWanted = held.globalWanted;
+    if (! hold)
+    {
+        const auto& w = p.params.widener;
+        const bool globalOn = paramOn (w.on) && ! bypassed && active[ModuleId::processing] && active[ModuleId::widener];
+        const bool bandsMode = paramOn (w.mode);
+        chainWanted = globalOn && bandsMode && linesReady;
+        globalWanted = globalOn && ! bandsMode;
+    }
+    const bool chainRuns = paths.beginChain (chainWanted) && scratchFits && linesReady;
+    // Held, the bands' entries stand for what the chain played; a chain that did not run
+    // read none, and none of its band wideners is active.
+    const bool bandsHeld = hold && held.bandsRead;
+    if (! hold)
+    {
+        held.chainWanted = chainWanted && chainRuns;
+        held.globalWanted = globalWanted;
+        held.bandsRead = chainRuns;
+    }
     if (globalWanted && ! road.globalWidenerActive)
     {
         p.widener.reset();
@@ -48,24 +115,23 @@ void ChunkRoad::widenerStage() noexcept
             bandWidener.active = false;
             continue;
         }
-        const auto& band = p.params.bands[(size_t) b];
-        const bool wanted = paramOn (band.used) && paramOn (band.on, true);
+        auto& heldWanted = held.bandWanted[(size_t) b];
+        if (! hold)
+        {
+            const auto& band = p.params.bands[(size_t) b];
+            heldWanted = paramOn (band.used) && paramOn (band.on, true);
+        }
+        const bool wanted = hold ? bandsHeld && heldWanted : heldWanted;
         if (! wanted && ! bandWidener.active)
             continue;
 
-        WidenerParams wp;
-        wp.width = juce::jlimit (0.0f, 3.0f, paramValue (band.width, 100.0f) * 0.01f);
-        wp.rotation = juce::jlimit (-1.0f, 1.0f, paramValue (band.wRot) * 0.01f);
-        wp.pan = juce::jlimit (-1.0f, 1.0f, paramValue (band.wPan) * 0.01f);
-        wp.level = gainAbove (paramValue (band.wLevel), -24.0f);
-        wp.fxOn = paramOn (band.wFx);
-        wp.fxType = paramChoice (band.wFxType, 0, 2, 0);
-        wp.fxMix = juce::jlimit (0.0f, 1.0f, paramValue (band.wMix, 100.0f) * 0.01f);
-        wp.shiftCents = paramValue (band.wShift, 10.27f);
-        wp.tightMs = paramValue (band.wTight, 1000.0f);
-        wp.delayMs = paramValue (band.wDelay, 25.95f);
-        wp.sizeMs = paramValue (band.wSize, 10.0f);
-        wp.warm = paramOn (band.wWarm, true);
+        auto& wp = held.bands[(size_t) b];
+        auto& region = held.bandRegion[(size_t) b];
+        if (! hold)
+        {
+            wp = bandWidenerParams (p.params.bands[(size_t) b]);
+            region = bandRegion (bandFilterCode (p, b));
+        }
         const bool neutral = wp.width == 1.0f && wp.rotation == 0.0f && wp.pan == 0.0f && wp.level == 1.0f
                              && (! wp.fxOn || wp.fxMix == 0.0f);
         const bool needed = wanted && ! neutral;
@@ -80,8 +146,7 @@ void ChunkRoad::widenerStage() noexcept
             continue;
         paths.bandRuns (wp);
 
-        const int shape = bandFilterCode (p, b);
-        bandWidener.setFilter (bandRegion (shape), (float) bandCurrentFrequency (p.bandStage, b),
+        bandWidener.setFilter (region, (float) bandCurrentFrequency (p.bandStage, b),
                                (float) juce::jmax (bandCurrentQ (p.bandStage, b), 0.025));
         bandWidener.process (ch[0], ch[1], n, wp, needed ? 1.0f : 0.0f, road.bandScratch.data());
         if (! needed && bandWidener.widener.tailLength() == 0)
@@ -102,27 +167,18 @@ void ChunkRoad::widenerStage() noexcept
 
     if (road.globalWidenerActive)
     {
-        WidenerParams wp;
-        wp.width = juce::jlimit (0.0f, 3.0f, modulated (modtarget::widenerWidth, paramValue (w.width, 100.0f)) * 0.01f);
-        wp.fxOn = paramOn (w.fx);
-        wp.fxType = paramChoice (w.fxType, 0, 2, 0);
-        wp.fxMix = juce::jlimit (0.0f, 1.0f, modulated (modtarget::widenerMix, paramValue (w.mix, 100.0f)) * 0.01f);
-        wp.shiftCents = paramValue (w.shift, 10.27f);
-        wp.tightMs = paramValue (w.tight, 1000.0f);
-        wp.delayMs = paramValue (w.delay, 25.95f);
-        wp.sizeMs = paramValue (w.size, 10.0f);
-        wp.warm = paramOn (w.warm, true);
-        wp.rotation = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerRotate, paramValue (w.rotation)) * 0.01f);
-        wp.pan = juce::jlimit (-1.0f, 1.0f, modulated (modtarget::widenerPan, paramValue (w.pan)) * 0.01f);
-        wp.bassBypass = paramOn (w.bass);
-        wp.bassHz = paramValue (w.bassFreq, 150.0f);
-        wp.bassGain = gainAbove (paramValue (w.bassGain), -24.0f);
-        wp.level = gainAbove (modulated (modtarget::widenerLevel, paramValue (w.level)), -24.0f);
+        // A global widener that plays while a switch fades out played in the block before
+        // as well (it was wanted then, or still sounding), so its held settings were read.
+        if (! hold)
+            held.global = globalWidenerParams();
+        const auto& wp = held.global;
         const bool globalSounds = globalWanted || paths.holdsGlobal();
         paths.runGlobal (p.widener, ch[0], ch[1], n, wp, globalSounds ? 1.0f : 0.0f);
         if (! globalSounds && p.widener.tailLength() == 0)
             road.globalWidenerActive = false;
     }
+
+    held.valid = true;
 
     if (p.widthScopeReaders.anyone())
         writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);

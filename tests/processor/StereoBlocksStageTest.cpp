@@ -2,6 +2,7 @@
 // road drives them: the render with all four on equals the engines run alone on the
 // equaliser's output, and only boosted stereo bands reach the depth bank.
 
+#include "PhaseModeDrive.h"
 #include "RenderHelpers.h"
 
 #include "dsp/eq/BandTypes.h"
@@ -299,5 +300,128 @@ TEST (StereoBlocksStage, SaturationLevelGlidesOverTheSameTimeAtAnyBlockSize)
                 crossing = start;
         EXPECT_GE (crossing, 192) << "block " << blockSize;
         EXPECT_LE (crossing, 288) << "block " << blockSize;
+    }
+}
+
+namespace
+{
+    /** Band 0: a 1 kHz bell whose saturation lifts it 24 dB (a plain gain at this drive),
+        with the band's widener taking 18 dB off again in bands mode; the global widener's
+        level is `globalDb`. */
+    void hotBandUnderItsWidener (TAVIAudioProcessor& p, bool bandsMode, float globalDb)
+    {
+        addBand (p, 0, 0, 1000.0f, 0.0f, 1.0f);
+        setBand (p, 0, "sat_on", 1.0f);
+        setBand (p, 0, "sat_drive", -20.0f);
+        setBand (p, 0, "sat_out", 24.0f);
+        setBand (p, 0, "wlevel", -18.0f);
+        set (p, "wd_level", globalDb);
+        set (p, "wd_mode", bandsMode ? 1.0f : 0.0f);
+        set (p, "wd_on", 1.0f);
+    }
+}
+
+// A block that switches the phase mode and the widener together: the bands and their
+// saturations play their old settings through the switch's fade-out and take the new ones
+// in its silence, and the widener must go with them, playing as if its change had come in
+// that silence. Taken at once, the old hot saturation met the new widener: switched off
+// (or its cut raised), the widener's own 20 ms fade let the saturation's lift through the
+// fade-out, up to 1.8 times what the held change plays there.
+TEST (StereoBlocksStage, WidenerTakesItsChangeInAPhaseSwitchsSilence)
+{
+    constexpr int block = 64;
+    constexpr int blocksPerTick = 24;   // the timer's 30 Hz in audio time
+    struct Case
+    {
+        const char* name;
+        bool bandsMode;
+        float globalDb;
+        const char* id;   // what changes with the switch
+        int band;         // -1: a global parameter
+        float value;
+    };
+    for (const auto& c : { Case { "BandsWidenerOff", true, 0.0f, "wd_on", -1, 0.0f },
+                           Case { "BandsToGlobalMode", true, 0.0f, "wd_mode", -1, 0.0f },
+                           Case { "BandsCutRaised", true, 0.0f, "wlevel", 0, 0.0f },
+                           Case { "GlobalCutRaised", false, -18.0f, "wd_level", -1, 0.0f },
+                           Case { "GlobalWidenerOff", false, -18.0f, "wd_on", -1, 0.0f } })
+    {
+        auto changed = makeProcessor (rate, block);
+        auto reference = makeProcessor (rate, block);
+        auto applyChange = [&c] (TAVIAudioProcessor& p)
+        {
+            if (c.band < 0)
+                set (p, c.id, c.value);
+            else
+                setBand (p, c.band, c.id, c.value);
+        };
+        for (auto* p : { changed.get(), reference.get() })
+        {
+            hotBandUnderItsWidener (*p, c.bandsMode, c.globalDb);
+            ASSERT_GE (phasedrive::engage (*p, block), 0) << c.name;
+        }
+
+        const auto tone = sine (2, 200 * block, 1000.0, rate, 0.1f);
+        int position = 0, blocksPlayed = 0;
+        auto play = [&] (TAVIAudioProcessor& p)
+        {
+            if (blocksPlayed % blocksPerTick == 0)
+                phasedrive::settleTimer (p);
+            Signal x (2);
+            for (int ch = 0; ch < 2; ++ch)
+                x[(size_t) ch].assign (tone[(size_t) ch].begin() + position, tone[(size_t) ch].begin() + position + block);
+            return process (p, x, block);
+        };
+        auto playBoth = [&] (float& changedPeak, float& referencePeak, float& difference)
+        {
+            const auto y = play (*changed), r = play (*reference);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    changedPeak = std::max (changedPeak, std::abs (y[(size_t) ch][(size_t) i]));
+                    referencePeak = std::max (referencePeak, std::abs (r[(size_t) ch][(size_t) i]));
+                    difference = std::max (difference, std::abs (y[(size_t) ch][(size_t) i] - r[(size_t) ch][(size_t) i]));
+                }
+            position += block;
+            ++blocksPlayed;
+        };
+
+        // The widener settles (a band chain fills its lines and fades in), then plays.
+        float leadPeak = 0.0f, oldPeak = 0.0f, unused = 0.0f, startDifference = 0.0f;
+        for (int b = 0; b < 40; ++b)
+            playBoth (leadPeak, unused, startDifference);
+        for (int b = 0; b < 8; ++b)
+            playBoth (oldPeak, unused, startDifference);
+        ASSERT_EQ (startDifference, 0.0f) << c.name;
+        ASSERT_GT (oldPeak, 0.02f) << c.name;
+
+        // The switch, and the change with it (the reference takes its change once the
+        // output has faded to silence).
+        for (auto* p : { changed.get(), reference.get() })
+            set (*p, "phase_mode", 1.0f);
+        applyChange (*changed);
+        bool referenceChanged = false;
+        float fadePeak = 0.0f, fadeReferencePeak = 0.0f, fadeDifference = 0.0f;
+        float laterPeak = 0.0f, laterReferencePeak = 0.0f, laterDifference = 0.0f;
+        while (blocksPlayed < 200)
+        {
+            if (! referenceChanged)
+                playBoth (fadePeak, fadeReferencePeak, fadeDifference);
+            else
+                playBoth (laterPeak, laterReferencePeak, laterDifference);
+            const auto& road = ProcessorTestHook::road (*reference);
+            if (! referenceChanged && (road.reconfigState != ReconfigState::fadingOut || road.reconfigLevel <= 0.0f))
+            {
+                applyChange (*reference);
+                referenceChanged = true;
+            }
+        }
+        EXPECT_TRUE (phasedrive::phaseModesSettled (*changed)) << c.name;
+        ASSERT_GT (laterReferencePeak, 0.02f) << c.name;
+        EXPECT_LE (fadeReferencePeak, oldPeak * 1.01f) << c.name;
+        EXPECT_LT (fadeDifference, 1.0e-6f) << c.name << ": through the fade-out " << fadePeak << " against " << fadeReferencePeak
+                                            << " (the old settings played " << oldPeak << ")";
+        EXPECT_LT (laterDifference, 1.0e-6f)
+            << c.name << ": after the silence " << laterPeak << " against " << laterReferencePeak;
     }
 }

@@ -517,9 +517,15 @@ namespace
           warm-up), 9 (block 113, 5.36 over 5.25 held; once 17.4: rack bay 7's Multiband
           switching the polarity of its left channel at once, under a program carried
           through the 18.6-block latency; the switch now crosses over through silence)
-          and 41 (block 130, at the output bound, 9982 held at block 129; once
+          41 (block 130, at the output bound, 9982 held at block 129; once
           block 116: band 4's Phaser Extended, 14 repeats at 73.4 % feedback lifting DC
-          and Nyquist by 63.7 dB, played on through two crossfades waiting on each other).
+          and Nyquist by 63.7 dB, played on through two crossfades waiting on each other)
+          and 17 (block 94, 0.342 over 0.280 held, +1.7 dB; once 3.59: block 93 switched
+          the phase mode and the widener in bands mode off together, and while the bands
+          and their saturations played their old settings through the switch's fade-out
+          the band wideners' chain faded out over its own 20 ms and let the old
+          saturations through uncut, which the held settings cut from 1.7 to 5.6e-5; the
+          widener stage now keeps its settings until the switch's silence too).
           A shape change meeting a running crossfade still waits for it; letting it take
           the unheard new design's place, or end the crossfade within 20 ms, brings it
           some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
@@ -528,13 +534,13 @@ namespace
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
-        a fault. Two of those kept here (17, 42) would pass against settings that a latency
+        a fault. One of those kept here (42) would pass against settings that a latency
         reported reaches but could not yet have delivered.
         Most bursts that reach the output bound at this pace are the band saturations'
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 17, 42 };
+    constexpr int seedsStillBursting[] { 12, 42 };
 
     std::vector<int> outsidePaceSeeds()
     {
