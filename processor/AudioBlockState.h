@@ -81,11 +81,12 @@ struct AudioBlockState
     bool autoGainCeilingHit = false;                      // the ceiling held the gain down in this evaluation
     float autoGainCeilingDb = 36.0f;                      // the most the gain may be, from the short-term means
     bool autoGainRampShort = false;                       // autoGainRamp runs its short length
-    // While a band fades on or off, the gain follows that band's fade: the band whose fade
-    // it follows (-1 when none), the reciprocal of the gain at the fade's other end and
-    // the gain it reaches with the fade.
+    // While a band fades on or off, or crossfades to a new design, the gain follows that
+    // band's fade: the band whose fade it follows (-1 when none), the reciprocal of the
+    // gain at the fade's other end and the gain it reaches with the fade.
     int autoGainFadeBand = -1;
-    float autoGainFadeFrom = 0.0f;   // the band's fade value the following started from
+    bool autoGainFadeIsDesign = false;   // the fade followed is the band's design crossfade
+    float autoGainFadeFrom = 0.0f;       // the band's fade value the following started from
     float autoGainFadeOtherEnd = 1.0f, autoGainFadeGain = 1.0f;
     bool autoGainRampSteps = false;   // autoGainRamp runs one sub-block's step of such a fade
     KWeightSection kWeightShelf, kWeightHighPass;

@@ -66,6 +66,12 @@ namespace
     // that band's fade, from what it was to what the prediction asks for: a broad boost
     // faded in keeps its loudness all along, a narrow one never stands over the level its
     // settings hold, and a cut fading out is met the same way.
+    //
+    // A band's crossfade from its old design to a new one is met alike. The old filter is
+    // heard alone first while the new one starts unheard (50 ms for a new shape, longer for
+    // a restarted creative model): the prediction takes the new design only once the
+    // crossfade begins, or the gain that makes up for the new design's cut or boost would
+    // stand on the old filter's sound. A gain that then comes down follows the crossfade.
     void startFollowingFade (AudioBlockState& road, const BandStageState& stage, double sampleRate, int band, float gain) noexcept
     {
         const auto& fade = stage.bandOnRamps[(size_t) band];
@@ -75,20 +81,52 @@ namespace
         // from rest: the following starts from rest too.
         const float step = (float) (AudioBlockState::subBlock / juce::jmax (1.0, bandstage::bandFadeSeconds * sampleRate));
         road.autoGainFadeBand = band;
+        road.autoGainFadeIsDesign = false;
         road.autoGainFadeFrom = std::abs (now - rest) <= 1.001f * step ? rest : now;
         road.autoGainFadeOtherEnd = 1.0f / juce::jmax (road.autoGainRamp.getCurrentValue(), 1.0e-6f);
         road.autoGainFadeGain = gain;
+    }
+
+    /** Where a band's design crossfade stands at the end of this sub-block (the band
+        filters after the evaluation): 0 while the old filter is heard alone, 1 once the
+        new one is heard alone. */
+    float designCrossfadeAfterSubBlock (const BandRecord& r) noexcept
+    {
+        return juce::jlimit (0.0f, 1.0f, r.bandXfadePos + (float) AudioBlockState::subBlock * r.bandXfadeStep);
+    }
+
+    void startFollowingCrossfade (AudioBlockState& road, const BandStageState& stage, int band, float gain) noexcept
+    {
+        road.autoGainFadeBand = band;
+        road.autoGainFadeIsDesign = true;
+        road.autoGainFadeFrom = juce::jlimit (0.0f, 1.0f, stage.records[(size_t) band].bandXfadePos);
+        road.autoGainFadeOtherEnd = 1.0f / juce::jmax (road.autoGainRamp.getCurrentValue(), 1.0e-6f);
+        road.autoGainFadeGain = gain;
+    }
+
+    /** How far the followed fade has gone, 0 to 1. */
+    float fadeDone (const AudioBlockState& road, const BandStageState& stage) noexcept
+    {
+        if (road.autoGainFadeIsDesign)
+        {
+            const auto& r = stage.records[(size_t) road.autoGainFadeBand];
+            const float span = 1.0f - road.autoGainFadeFrom;
+            return r.bandXfadePos >= 1.0f || span < 1.0e-6f
+                       ? 1.0f
+                       : juce::jlimit (0.0f, 1.0f, (designCrossfadeAfterSubBlock (r) - road.autoGainFadeFrom) / span);
+        }
+        const auto& fade = stage.bandOnRamps[(size_t) road.autoGainFadeBand];
+        const float span = fade.getTargetValue() - road.autoGainFadeFrom;
+        return ! fade.isSmoothing() || std::abs (span) < 1.0e-6f
+                   ? 1.0f
+                   : juce::jlimit (0.0f, 1.0f, (fade.getCurrentValue() - road.autoGainFadeFrom) / span);
     }
 
     /** The gain's step over this sub-block along the band's fade; the following ends with
         the fade. */
     void followFade (AudioBlockState& road, const BandStageState& stage, double sampleRate) noexcept
     {
-        const auto& fade = stage.bandOnRamps[(size_t) road.autoGainFadeBand];
-        const float span = fade.getTargetValue() - road.autoGainFadeFrom;
-        const float done = ! fade.isSmoothing() || std::abs (span) < 1.0e-6f
-                               ? 1.0f
-                               : juce::jlimit (0.0f, 1.0f, (fade.getCurrentValue() - road.autoGainFadeFrom) / span);
+        const float done = fadeDone (road, stage);
         const float reciprocal = road.autoGainFadeOtherEnd + (1.0f / road.autoGainFadeGain - road.autoGainFadeOtherEnd) * done;
         if (! road.autoGainRampSteps)
         {
@@ -196,7 +234,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     if (on)
     {
         bool needPrediction = ! road.autoGainWasOn;
-        int fadingBand = -1;   // a band that begins to fade on or off
+        int fadingBand = -1;        // a band that begins to fade on or off
+        int crossfadingBand = -1;   // a band whose new design begins to be heard
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
             const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
@@ -205,11 +244,15 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
                 needPrediction = true;
             if (fadeOn != road.bandOnSeen[(size_t) b] && fadingBand < 0 && p.bandStage.bandOnRamps[(size_t) b].isSmoothing())
                 fadingBand = b;
-            if (fadeOn && road.bandResponseDirty[(size_t) b])
+            const auto& record = p.bandStage.records[(size_t) b];
+            const bool oldDesignAlone = designCrossfadeAfterSubBlock (record) <= 0.0f;
+            if (fadeOn && road.bandResponseDirty[(size_t) b] && ! oldDesignAlone)
             {
                 sampleStaticResponseDb (p.bandStage, road, b, road.bandResponseDb[(size_t) b].data());
                 road.bandResponseDirty[(size_t) b] = false;
                 needPrediction = true;
+                if (record.bandXfadePos < 1.0f && crossfadingBand < 0)
+                    crossfadingBand = b;
             }
             road.bandOnSeen[(size_t) b] = fadeOn;
             road.bandPlacesSeen[(size_t) b] = place;
@@ -228,6 +271,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         const bool falls = gain > 0.0f && gain < road.autoGainRamp.getCurrentValue();
         if (needPrediction && fadingBand >= 0 && falls)
             startFollowingFade (road, p.bandStage, p.sampleRate, fadingBand, gain);
+        else if (needPrediction && crossfadingBand >= 0 && falls)
+            startFollowingCrossfade (road, p.bandStage, crossfadingBand, gain);
         else if (road.autoGainFadeBand >= 0)
         {
             if (falls)

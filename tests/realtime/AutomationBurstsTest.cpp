@@ -5,6 +5,8 @@
 
 #include "../processor/RenderHelpers.h"
 
+#include "dsp/eq/BandTypes.h"
+#include "dsp/eq/CreativeModels.h"
 #include "processor/TimerTables.h"
 
 #include <gtest/gtest.h>
@@ -497,4 +499,51 @@ INSTANTIATE_TEST_SUITE_P (Moves, PlacementAcrossPasses, ::testing::Values (
     PlacementCase { "StereoToMid", 2.0f, 3.0f, false },
     PlacementCase { "StereoToSideSpectral", 2.0f, 4.0f, true },
     PlacementCase { "MidToStereo", 3.0f, 2.0f, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A new shape or model is heard only after its start has rung out unheard (50 ms, longer
+// for a restarted creative model) and a crossfade, while the automatic gain took the new
+// design at once: a narrow band pass made up by some 30 dB, changed to a model that passes
+// everything, kept that make-up while its gain came down over its ramp, and the new
+// filter came in under it 7 to 14 dB above both steady levels. The gain now takes a
+// band's new design as its crossfade begins and comes down along it.
+struct AutoGainShapeCase
+{
+    const char* name;
+    int modelBefore, modelAfter;
+    float freq, q, width;
+};
+
+void PrintTo (const AutoGainShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AutoGainShapeChange : public ::testing::TestWithParam<AutoGainShapeCase>
+{
+};
+
+TEST_P (AutoGainShapeChange, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 0, BandShape::bell, c.freq, 0.0f, c.q);
+    setBand (*p, 0, "adv_width", c.width);
+    setBand (*p, 0, "adv_space", 0.25f);
+    setBand (*p, 0, "adv_slope", 5.7f);
+    setBand (*p, 0, "adv", (float) c.modelBefore);
+    set (*p, "auto_gain", 1.0f);
+
+    const auto levels = measureChange (*p, [&] { setBand (*p, 0, "adv", (float) c.modelAfter); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+constexpr int narrowPass = CreativeModel::bandPassMultiResonant, widePass = CreativeModel::highPassMultiResonant;
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes, AutoGainShapeChange,
+    ::testing::Values (AutoGainShapeCase { "NarrowBandPassToHighPass", narrowPass, widePass, 43.0f, 4.0f, 3.6f },
+                       AutoGainShapeCase { "BandPassToHighPass", narrowPass, widePass, 43.0f, 1.835f, 15.0f },
+                       AutoGainShapeCase { "WiderBandPassToHighPass", narrowPass, widePass, 80.0f, 4.0f, 15.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
