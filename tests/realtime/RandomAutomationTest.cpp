@@ -417,22 +417,6 @@ namespace
           175, 7.9e-4 at 200, 1.3e-5 at 250; band 1 switched off at block 163 leaves 4.4e-6 by block
           175. A restarted model rings out unheard before its crossfade; a switch's return gives
           none that time.
-        - Bisected: 17 (block 94, 3.73 over 0.280 held, +22.5 dB; it plays under the 5440 samples of
-          latency reported until block 92 and carries blocks 82 to 94, whose largest held is that
-          same 0.280, of those added block 88's 0.055. The 68425 samples reported from block 93 on,
-          the every-parameter block, deliver nothing of the new phase mode's for 134 blocks;
-          reaching back the most blocks compared, to block 46, they would pass it against block 49's
-          23.9; once +39 dB, 29 over 0.32 held, and once 3600, while a Multiband started at its full
-          gains for its attack time). Block 93 switches the phase mode and the Stereo Widener (in
-          Bands mode) off. The bands and their saturations play block 92's settings out over the
-          switch's 10 ms fade; the wideners take the new ones at once, so the band wideners' chain,
-          which under block 92's settings held brings the saturations' 1.7 down to 5.6e-5, fades out
-          over its 20 ms against its input uncut, the old settings' 1.22: the rack receives 0.13
-          (0.0039 with the widener's changes left out), bay 1's AR-4, switched out, carries it into
-          block 94 (0.069) and bay 4's Multiband, new at block 93 (95 times, as held), with bays 5
-          to 8 make 3.73. With the wideners' settings held over the fade as the bands' are, the
-          block is 0.569 (+6.2 dB; 0.342 while a restarted comb model waited only 50 ms): the chain
-          plays 0.0026 at block 92, where its settings held bring 5.6e-5, into the rack's new gains.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
           linear gains) while the burst was there already and louder. Measured stage by
