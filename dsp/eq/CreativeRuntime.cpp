@@ -143,6 +143,12 @@ namespace
         const double g = s.svfG, R2 = 2.0 * s.svfDamping;
         const double b = std::tanh (s.bias);
         const double mB = (1.0 - b * b) * s.drive;
+        // Where the biased tanh's argument heads back towards 0 its slope rises above 1
+        // (to 1 / (1 - b^2) at the crossing): an integrator that gains there latches away
+        // from rest, and the low-pass state then ramps until it knocks the latch over, a
+        // relaxation far above the input (some 2000 times a 20 Hz band's noise input). On
+        // that side the state passes a tanh of slope 1 at rest that runs to the same limit.
+        const double farLimit = (1.0 + std::abs (b)) / mB;
         const double solve = g / (1.0 + g * R2 + g * g);
         const double os = s.outputSaturation;
         const double c = 3.0 * os + 1.0;
@@ -154,8 +160,9 @@ namespace
             const double x = finiteSample (samples[n]);
             const double v1 = (x - (g + R2) * s1 - s2) * solve;
             const double bp = s1 + v1;
-            // The band-pass state passes a tanh whose slope at rest is 1.
-            s1 = (std::tanh (s.drive * (v1 + bp) + s.bias) - b) / mB;
+            // The band-pass state passes a tanh whose slope at rest is 1, and nowhere above 1.
+            const double u = v1 + bp;
+            s1 = u * s.bias >= 0.0 ? (std::tanh (s.drive * u + s.bias) - b) / mB : farLimit * std::tanh (u / farLimit);
             const double v2 = g * bp;
             const double lp = s2 + v2;
             s2 = lp + v2;

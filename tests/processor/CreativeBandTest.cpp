@@ -411,7 +411,19 @@ INSTANTIATE_TEST_SUITE_P (
                       25.0f,
                       1.0f,
                       { { "adv_rep", 16.0f }, { "adv_width", 100.0f }, { "adv_space", 0.05f } },
-                      50.0 }),
+                      50.0 },
+        // An asymmetric Sallen Key latched its band-pass state and ramped its low-pass
+        // state to some 118 on noise at 0.05 (20 Hz), 2.6 at 75 Hz. Its bound is its resonance
+        // peak at its output level.
+        ExtremeCase {
+            "SallenKeyAsymmetricLowBand", CreativeModel::lowPassSallenKey, 20.0f, 0.0f, 5.0f, { { "adv_sym", 100.0f } }, 14.0 },
+        ExtremeCase { "SallenKeyAsymmetricDriven",
+                      CreativeModel::lowPassSallenKey,
+                      75.0f,
+                      -23.1f,
+                      1.619f,
+                      { { "adv_drive", 76.2f }, { "adv_sym", 81.6f }, { "adv_out", -22.9f } },
+                      2.6 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

@@ -171,6 +171,52 @@ TEST (CreativeRuntimeSallenKey, SmallSignalIsAResonantTwoPoleLowPass)
     }
 }
 
+// The band-pass state's saturation must never gain: with an asymmetry, a tanh whose
+// argument crosses 0 off rest has a slope above 1 there, the integrator latches away from
+// rest and the low-pass state ramps far above the input before it lets go. Driven or not,
+// the filter's noise peak stays near that of its own linear response.
+TEST (CreativeRuntimeSallenKey, NoisePeakStaysNearTheLinearFiltersAtEveryAsymmetry)
+{
+    struct Row
+    {
+        double f0, q, drive, symmetry, output, amplitude;
+    };
+    const Row rows[] {
+        { 75, 1.619, 76.2, 81.6, -22.9, 0.05 }, { 75, 1.619, 76.2, 81.6, -22.9, 1.0 }, { 20, 5, 0, 100, 0, 0.05 },
+        { 20, 0.3, 0, -100, 0, 1.0 },           { 20, 40, 0, -50, 0, 0.05 },           { 1766, 5, 76.2, -100, 50, 0.05 }
+    };
+    const double fs = 48000;
+    auto noisePeak = [fs] (const Row& r, double drive, double symmetry, double amplitude)
+    {
+        auto s = spec (4);
+        s.drive = drive;
+        s.symmetry = symmetry;
+        s.output = r.output;
+        Band band (fs, false);
+        band.update (s, r.f0, 0, r.q);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> d (-1, 1);
+        std::vector<float> block (512);
+        double peak = 0.0;
+        for (int done = 0; done < 2 * (int) fs; done += 512)
+        {
+            for (auto& v : block)
+                v = (float) amplitude * d (rng);
+            band.process (block.data(), 512);
+            peak = std::max (peak, maxAbs (block));
+        }
+        return peak;
+    };
+    for (const auto& r : rows)
+    {
+        // The same noise, so small that the filter is linear, scaled up.
+        const double linear = noisePeak (r, 0, 0, 1e-4) / 1e-4 * r.amplitude;
+        const double driven = noisePeak (r, r.drive, r.symmetry, r.amplitude);
+        EXPECT_LT (driven, 1.5 * linear) << r.f0 << " Hz q " << r.q << " drive " << r.drive << " symmetry " << r.symmetry
+                                         << " at " << r.amplitude << ": " << driven << " against " << linear;
+    }
+}
+
 TEST (CreativeRuntimeBranches, SumOfTheDesignedBranches)
 {
     const double fs = 48000;
