@@ -417,6 +417,16 @@ namespace
           175, 7.9e-4 at 200, 1.3e-5 at 250; band 1 switched off at block 163 leaves 4.4e-6 by block
           175. A restarted model rings out unheard before its crossfade; a switch's return gives
           none that time.
+        - Bisected: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB: block
+          93 switched the phase mode and the widener in bands mode off together, and while the
+          bands and their saturations played their old settings through the switch's fade-out
+          the band wideners' chain faded out over its own 20 ms and let the old saturations
+          through uncut, which the held settings cut from 1.7 to 5.6e-5; the widener stage now
+          keeps its settings until the switch's silence too, which took the block to 0.342).
+          What is left is band 91's comb: its width and slope jumps at blocks 86 and 88 now
+          wait for its ring (up to 0.45 s, where they waited 50 ms while the ring was counted
+          in samples rather than comb periods), and its old design plays on into the rack's
+          new gains at block 93; leaving out band 91's changes gives 0.347.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
           linear gains) while the burst was there already and louder. Measured stage by
@@ -503,13 +513,7 @@ namespace
           through the 18.6-block latency; the switch now crosses over through silence)
           41 (block 130, at the output bound, 9982 held at block 129; once
           block 116: band 4's Phaser Extended, 14 repeats at 73.4 % feedback lifting DC
-          and Nyquist by 63.7 dB, played on through two crossfades waiting on each other)
-          and 17 (block 94, 0.342 over 0.280 held, +1.7 dB; once 3.59: block 93 switched
-          the phase mode and the widener in bands mode off together, and while the bands
-          and their saturations played their old settings through the switch's fade-out
-          the band wideners' chain faded out over its own 20 ms and let the old
-          saturations through uncut, which the held settings cut from 1.7 to 5.6e-5; the
-          widener stage now keeps its settings until the switch's silence too).
+          and Nyquist by 63.7 dB, played on through two crossfades waiting on each other).
           A shape change meeting a running crossfade still waits for it; letting it take
           the unheard new design's place, or end the crossfade within 20 ms, brings it
           some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
@@ -524,7 +528,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 42 };
+    constexpr int seedsStillBursting[] { 12, 17, 42 };
 
     std::vector<int> outsidePaceSeeds()
     {
