@@ -47,11 +47,15 @@ void ChunkRoad::reconfiguration() noexcept
             {
                 road.ttActive = ttWanted;
                 road.ttZeroLatency = ttZeroWanted;
-                p.transientFft.reset();
-                p.transientBank.reset();
                 road.splitCurveHash = 0;
             }
-            // The dry path starts again from silence, its split with it.
+            // The split starts again from silence with the engines it runs on, whether or
+            // not it changes engine: the frames it holds are of the old mode's signal, and
+            // played out through the switch's silence they would reach the bands, which
+            // start again from rest now, and ring on in them once the output opens. The
+            // dry path starts again from silence too, its split with it.
+            p.transientFft.reset();
+            p.transientBank.reset();
             road.drySplitFft.reset();
             road.drySplitBank.reset();
             p.linearLatch.store (road.linearActive, std::memory_order_release);

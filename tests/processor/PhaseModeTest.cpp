@@ -323,6 +323,59 @@ TEST (PhaseSwitch, ModeChangesWithTheSplitOnDoNotClick)
     }
 }
 
+TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
+{
+    // A switch clears the bands in its silence and starts the engines and the dry path
+    // again from nothing; the split between them must start again too, or the frames it
+    // still holds of the old mode's signal play into the cleared bands while the output
+    // is held silent, and a resonant band rings them out once the output opens: silence
+    // played from the switch on must come out as silence once the switch is over.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    struct Case
+    {
+        const char* name;
+        int fromMode, toMode;
+    };
+    for (const Case c : { Case { "natural to linear", PhaseMode::natural, PhaseMode::linear },
+                          Case { "linear to natural", PhaseMode::linear, PhaseMode::natural } })
+    {
+        auto p = makeProcessor (fs, block);
+        addBands (*p, { { BandShape::bell, 60.0f, 20.0f, 20.0f } });   // rings for some 0.1 s a neper
+        set (*p, "tt_on", 1.0f);
+        set (*p, "phase_mode", (float) c.fromMode);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+
+        const auto loud = noise (2, 24 * block, 7, 0.25f);
+        float before = 0.0f;
+        for (int b = 0; b < 24; ++b)
+        {
+            settleTimer (*p);
+            Signal x = silence (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (loud[(size_t) ch].begin() + b * block, block, x[(size_t) ch].begin());
+            before = std::max (before, peak (process (*p, x, block)[0], 0, block));
+        }
+
+        set (*p, "phase_mode", (float) c.toMode);
+        bool switched = false, over = false;
+        float after = 0.0f;
+        for (int b = 0; b < 94; ++b)
+        {
+            settleTimer (*p);
+            auto x = silence (2, block);
+            const auto y = process (*p, x, block);
+            if (over)
+                after = std::max ({ after, peak (y[0], 0, block), peak (y[1], 0, block) });
+            switched = switched || ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold;
+            over = over || (switched && ProcessorTestHook::road (*p).reconfigState == ReconfigState::idle);
+        }
+        ASSERT_TRUE (over) << c.name;
+        EXPECT_GT (before, 0.1f) << c.name;
+        EXPECT_LT (after, 1.0e-6f * before) << c.name << ": " << db (after / before) << " dB against the playing level";
+    }
+}
+
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
 {
     // The dry signal the bands mix against must stay aligned with the convolved one:
