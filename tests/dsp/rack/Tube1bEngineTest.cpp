@@ -268,6 +268,31 @@ TEST (Tube1b, ANewKindInsideLoudProgramStartsWhereItsLoopSettles)
     EXPECT_GT (firstAndSettled (false), 10.0);
 }
 
+namespace
+{
+    /** Plays `blocks` blocks of `blockSize` samples of noise at +-0.5 (both channels) through
+        the bay and gives the peak of the blocks from `from` on. */
+    template<typename Bay>
+    double noisePeak (Bay& bay, const RackSlotParams& p, std::mt19937& rng, int blockSize, int blocks, int from)
+    {
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        double peak = 0.0;
+        for (int k = 0; k < blocks; ++k)
+        {
+            Block b (blockSize);
+            for (size_t i = 0; i < b.left.size(); ++i)
+            {
+                b.left[i] = noise (rng);
+                b.right[i] = noise (rng);
+            }
+            b.run (bay, p);
+            if (k >= from)
+                peak = std::max ({ peak, peakOf (b.left), peakOf (b.right) });
+        }
+        return peak;
+    }
+}
+
 TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
 {
     // Man at a slow attack (over 600 ms) and a fast release, loud noise held down some
@@ -291,24 +316,7 @@ TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
     after.mix = 0.985f;
 
     std::mt19937 rng (3);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    auto play = [&] (const RackSlotParams& p, int blocks, int from)
-    {
-        double peak = 0.0;
-        for (int k = 0; k < blocks; ++k)
-        {
-            Block b (480);
-            for (size_t i = 0; i < b.left.size(); ++i)
-            {
-                b.left[i] = noise (rng);
-                b.right[i] = noise (rng);
-            }
-            b.run (*bay, p);
-            if (k >= from)
-                peak = std::max ({ peak, peakOf (b.left), peakOf (b.right) });
-        }
-        return peak;
-    };
+    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 480, blocks, from); };
     const double steadyBefore = play (before, 150, 100);
     const double transition = play (after, 50, 0);
     const double steadyAfter = play (after, 100, 50);
@@ -341,24 +349,7 @@ TEST (Tube1b, AModeSwitchUnderALowerThresholdStopsAtTheNewLoopsPoint)
     after.mix = 0.619f;
 
     std::mt19937 rng (3);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    auto play = [&] (const RackSlotParams& p, int blocks, int from)
-    {
-        double peak = 0.0;
-        for (int k = 0; k < blocks; ++k)
-        {
-            Block b (512);
-            for (size_t i = 0; i < b.left.size(); ++i)
-            {
-                b.left[i] = noise (rng);
-                b.right[i] = noise (rng);
-            }
-            b.run (*bay, p);
-            if (k >= from)
-                peak = std::max ({ peak, peakOf (b.left), peakOf (b.right) });
-        }
-        return peak;
-    };
+    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 512, blocks, from); };
     const double steadyBefore = play (before, 141, 94);
     const double transition = play (after, 47, 0);
     const double steadyAfter = play (after, 94, 47);
