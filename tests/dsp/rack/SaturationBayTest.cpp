@@ -82,6 +82,29 @@ namespace
                 p = std::max (p, (double) std::abs ((*x)[i]));
         return p;
     }
+
+    /** Plays the noise through the rig as it stands and gives the steady peak. */
+    double settledPeak (SaturationRig& rig, const std::vector<float>& noise)
+    {
+        rig.left = rig.right = noise;
+        rig.run();
+        return steadyPeak (rig.left, rig.right);
+    }
+
+    /** After a jump of the rig's settings: plays the noise again (its left channel reversed,
+        so the channels differ) and gives the transition's and the new steady peak. */
+    struct JumpPeaks
+    {
+        double transition, after;
+    };
+
+    JumpPeaks peaksAfterJump (SaturationRig& rig, const std::vector<float>& noise)
+    {
+        rig.left = rig.right = noise;
+        std::reverse (rig.left.begin(), rig.left.end());
+        rig.run();
+        return { transitionPeak (rig.left, rig.right), steadyPeak (rig.left, rig.right) };
+    }
 }
 
 TEST (SaturationBay, ShapeCurves)
@@ -323,20 +346,14 @@ TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
     rig.params.mix = 0.42f;
     rig.params.autoLevel = true;
     const auto noise = halfScaleNoise (7u);
-    rig.left = rig.right = noise;
-    rig.run();
-    const double before = steadyPeak (rig.left, rig.right);
+    const double before = settledPeak (rig, noise);
 
     rig.params.driveDb = 30.0f;
     rig.params.shape = 1;
     rig.params.tone = -0.87f;
     rig.params.outputDb = 14.0f;
     rig.params.mix = 0.585f;
-    rig.left = rig.right = noise;
-    std::reverse (rig.left.begin(), rig.left.end());
-    rig.run();
-    const double after = steadyPeak (rig.left, rig.right);
-    const double transition = transitionPeak (rig.left, rig.right);
+    const auto [transition, after] = peaksAfterJump (rig, noise);
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }
 
@@ -355,17 +372,11 @@ TEST (SaturationBay, AMixRaisedOverARisingDriveStaysNearBothSettings)
     rig.params.mix = 0.0f;
     rig.params.autoLevel = true;
     const auto noise = halfScaleNoise (5u);
-    rig.left = rig.right = noise;
-    rig.run();
-    const double before = steadyPeak (rig.left, rig.right);
+    const double before = settledPeak (rig, noise);
 
     rig.params.driveDb = 26.1f;
     rig.params.mix = 1.0f;
-    rig.left = rig.right = noise;
-    std::reverse (rig.left.begin(), rig.left.end());
-    rig.run();
-    const double after = steadyPeak (rig.left, rig.right);
-    const double transition = transitionPeak (rig.left, rig.right);
+    const auto [transition, after] = peaksAfterJump (rig, noise);
     EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
 }
 
@@ -384,19 +395,13 @@ TEST (SaturationBay, AutoLevelSwitchedOffUnderAFallingMixStaysNearBothSettings)
     rig.params.mix = 0.947f;
     rig.params.autoLevel = true;
     const auto noise = halfScaleNoise (3u);
-    rig.left = rig.right = noise;
-    rig.run();
-    const double before = steadyPeak (rig.left, rig.right);
+    const double before = settledPeak (rig, noise);
 
     rig.params.driveDb = 18.2f;
     rig.params.tone = -0.533f;
     rig.params.outputDb = 1.8f;
     rig.params.mix = 0.153f;
     rig.params.autoLevel = false;
-    rig.left = rig.right = noise;
-    std::reverse (rig.left.begin(), rig.left.end());
-    rig.run();
-    const double after = steadyPeak (rig.left, rig.right);
-    const double transition = transitionPeak (rig.left, rig.right);
+    const auto [transition, after] = peaksAfterJump (rig, noise);
     EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
 }
