@@ -460,8 +460,11 @@ namespace
                 updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gEff, qEff);
             else if (r.creative != nullptr)
                 r.creative->current.model = 0;
-            // A restarted model stays unheard until its start has rung down by some 40 dB.
-            if (fadeStarted && creativeRestarts && statefulCreative && ! oldPassesInput)
+            // A restarted model stays unheard until its start has rung down by some 40 dB,
+            // whether a new structure (model, slope, repeats) or new settings of the same
+            // one started it: either starts its sections from rest. Given only a shape's
+            // warm-up, a comb of a new slope came in ringing.
+            if (fadeStarted && warmsUp && statefulCreative && ! oldPassesInput)
             {
                 const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
                                                      4.6 * creativeRingSeconds (r.creative->current));

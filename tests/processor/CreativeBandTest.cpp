@@ -704,3 +704,73 @@ TEST (CreativeBand, AGlidingBoundedSeriesPlaysTheSameBytesEveryTime)
         EXPECT_TRUE (sweep (*first) == y) << "model " << model << " prepared again";
     }
 }
+
+namespace
+{
+    /** The loudest sample of each 512-sample block of a sine at 0.1 through p, the timer
+        ticking every block, the sine's phase counted from sample `start`. */
+    std::vector<float> sineBlockPeaks (TAVIAudioProcessor& p, int blocks, double freq, int start)
+    {
+        constexpr int block = 512;
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+        {
+            runTimerTick (p);
+            Signal part (2, std::vector<float> ((size_t) block));
+            for (auto& channel : part)
+                for (int i = 0; i < block; ++i)
+                    channel[(size_t) i] = 0.1f * (float) std::sin (twoPi * freq * (start + b * block + i) / fs);
+            const auto y = process (p, part, block);
+            peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
+        }
+        return peaks;
+    }
+}
+
+// A creative model's sections started from rest ring at their own resonances with the
+// level of the whole signal, however little of it the model passes: a Comb Tilt EQ
+// cutting 24.8 dB at 32.5 Hz, its slowest resonance falling by e in about a quarter of a
+// second, given a sine at 65 Hz that it cuts. A new width restarts the comb under the old
+// one until that start has rung down; a new slope, number of repeats or model (a new
+// structure) restarts it as well and came in after a shape's 50 ms warm-up, ringing some
+// 9 dB above the steady level on either side.
+TEST (CreativeBand, ARestartedCombRingsOutUnheardWhicheverSettingRestartsIt)
+{
+    struct Row
+    {
+        const char* name;
+        const char* id;
+        float from, to;
+    };
+    const Row rows[] {
+        { "Slope", "adv_slope", 143.8f, 96.0f },
+        { "Repeats", "adv_rep", 6.0f, 9.0f },
+        { "ModelFromCombTiltResonant", "adv", (float) CreativeModel::combTiltResonant, (float) CreativeModel::combTiltEq },
+        { "Width", "adv_width", 68.9f, 40.0f },
+    };
+    constexpr double sineHz = 65.0;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto configure = [&r] (TAVIAudioProcessor& p, float value)
+        {
+            addCreativeBand (p, 0, CreativeModel::combTiltEq, 32.5f, -24.8f, 0.036f);
+            setBand (p, 0, r.id, value);
+        };
+        auto held = makeProcessor (fs, 512);
+        configure (*held, r.to);
+        const auto after = sineBlockPeaks (*held, 300, sineHz, 0);
+        const float heldAfter = *std::max_element (after.begin() + 200, after.end());
+
+        auto p = makeProcessor (fs, 512);
+        configure (*p, r.from);
+        const auto before = sineBlockPeaks (*p, 300, sineHz, 0);
+        const float heldBefore = *std::max_element (before.begin() + 200, before.end());
+        setBand (*p, 0, r.id, r.to);
+        const auto changed = sineBlockPeaks (*p, 100, sineHz, 300 * 512);
+        const float loudest = *std::max_element (changed.begin(), changed.end());
+        EXPECT_GT (std::min (heldBefore, heldAfter), 1.0e-3f);
+        EXPECT_LT (loudest, 2.0f * std::max (heldBefore, heldAfter))
+            << "held " << heldBefore << " before, " << heldAfter << " after";
+    }
+}
