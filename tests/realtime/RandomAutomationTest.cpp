@@ -417,16 +417,6 @@ namespace
           175, 7.9e-4 at 200, 1.3e-5 at 250; band 1 switched off at block 163 leaves 4.4e-6 by block
           175. A restarted model rings out unheard before its crossfade; a switch's return gives
           none that time.
-        - Bisected: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB: block
-          93 switched the phase mode and the widener in bands mode off together, and while the
-          bands and their saturations played their old settings through the switch's fade-out
-          the band wideners' chain faded out over its own 20 ms and let the old saturations
-          through uncut, which the held settings cut from 1.7 to 5.6e-5; the widener stage now
-          keeps its settings until the switch's silence too, which took the block to 0.342).
-          What is left is band 91's comb: its width and slope jumps at blocks 86 and 88 now
-          wait for its ring (up to 0.45 s, where they waited 50 ms while the ring was counted
-          in samples rather than comb periods), and its old design plays on into the rack's
-          new gains at block 93; leaving out band 91's changes gives 0.347.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
           linear gains) while the burst was there already and louder. Measured stage by
@@ -451,7 +441,21 @@ namespace
           series at unity compensation, given loud noise after 0.4 s of near-silence, stay
           within 2.1 times of their held peak, and only over the few milliseconds their
           linear gain takes to fall.
-        - No longer bursting: 3 (block 114, 6.38 over 2.31 held, +8.8 dB): bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
+        - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
+          block 93 switched the phase mode and the widener in bands mode off together, and while
+          the bands and their saturations played their old settings through the switch's fade-out
+          the band wideners' chain faded out over its own 20 ms and let the old saturations
+          through uncut; the widener stage now keeps its settings until the switch's silence too,
+          which took the block to 0.342). Band 84 came back from a muted placement at block 40 as
+          a Comb Band Pass Multi Resonant of another structure (137 Hz, Q 11.85, its slowest
+          resonance falling by e in 6.9 s), which came in from rest after a shape's 50 ms
+          warm-up, ringing; its Q jump of block 43 waited for that crossfade and then for its own
+          ring (0.5 s from block 49), so the ringing design played on into the rack's new gains of
+          block 93, whose fourth bay (a Multiband, +23.2 dB in, +14.2 dB out) took the rack's input
+          of 0.0019 in the switch's silence to 0.30 (band 84's restart given a shape's warm-up
+          instead: 0.324). A new structure now rings out unheard as new settings of the same one
+          do: block 94 0.090, 9.8 dB under the 0.279 held at block 93. 3 (block 114, 6.38 over
+          2.31 held, +8.8 dB): bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
           input 4028 samples late, as a bay of its kind does to keep its latency, so block
           114 carries the rack's input of block 106 (16.85, after near-silence from block
           94 to 104). That sound is the settings of blocks 103 to 105: run with nothing
@@ -528,7 +532,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 17, 42 };
+    constexpr int seedsStillBursting[] { 12, 42 };
 
     std::vector<int> outsidePaceSeeds()
     {
