@@ -302,6 +302,50 @@ namespace
             r.fullyOn = first == 1.0f && last == 1.0f;
         }
 
+        /** While a change of shape or placement waits for a running crossfade, the
+            crossfade's new filter still follows the band's frequency, gain and Q glides in
+            its own shape and placement. Held where it stood, a gain lowered meanwhile kept
+            its old boost for the rest of the crossfade and then, as the old filter of the
+            change that waited, through that one's warm-up and crossfade too. It follows
+            only while every other setting it was designed from is still the band's own: a
+            filter whose model settings or slope changed meanwhile (a change that waits as
+            well) stays as it is, since at the new gain it would play a design no setting
+            asks for (a resonant series at its old repeats and Q-Up, taken from +24 dB to
+            -4 dB, boosts +58 dB below its lowest peak, where its new settings cut 7 dB).
+            Only a move whose sections follow on is taken. */
+        void followGlidesWhileWaiting (int shape, const CreativeFilterSpec& spec, std::uint64_t specHash, bool creativeRestarts,
+                                       double fEff, double gEff, double qEff) noexcept
+        {
+            const int runningShape = r.designedShape;
+            const bool creative = runningShape >= BandShape::creativeBase;
+            if (creativeRestarts || (creative && (shape != runningShape || specHash != r.designedSpecHash))
+                || (! creative && slopeKeyFor (runningShape, params, defaultCreativeSpec) != r.designedSlopeKey))
+                return;
+
+            // The gain of the running filter's own shape, whichever the waiting one takes.
+            double gain = 0.0;
+            if (! bandTypeIgnoresGain (runningShape))
+                gain = bandTypeIgnoresGain (shape)
+                           ? juce::jlimit (-25.0, 25.0, stage.gainGlides[(size_t) band].current + r.dynamics.bandDynGain)
+                           : gEff;
+            if ((float) fEff == r.designedFreq && (float) gain == r.designedGain && (float) qEff == r.designedQ)
+                return;
+
+            BiquadCascade& moved = stage.designScratch;
+            designBandFilterInto (moved, r.bellDesigns, runningShape, view.sampleRate, fEff, gain, qEff, r.designedSlopeKey,
+                                  creative ? &spec : nullptr, &stage.seriesBounds[(size_t) band]);
+            if (moved.count != r.bandCascade.count || ! sectionsFollowOn (r.bandCascade, moved))
+                return;
+            assignCascade (r.bandPrevCascade, r.bandCascade);
+            assignCascade (r.bandCascade, moved);
+            r.bandInterpolate = true;
+            if (creative && isStatefulCreativeModel (spec.model) && r.creative != nullptr)
+                updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gain, qEff);
+            r.designedFreq = (float) fEff;
+            r.designedGain = (float) gain;
+            r.designedQ = (float) qEff;
+        }
+
         /** Returns true when the fade stands still and nothing of the design changed. */
         bool filterUpdate (int shape, double f, double gBase, double q, double fEff, double gEff, double qEff, int m) noexcept
         {
@@ -409,7 +453,10 @@ namespace
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
             if ((structural || placeChanged) && r.bandXfadePos < 1.0f)
+            {
+                followGlidesWhileWaiting (shape, spec, specHash, creativeRestarts, fEff, gEff, qEff);
                 return false;
+            }
 
             // A design that passes its input as it is (a drawn filter with nothing drawn:
             // identity sections, no creative runtime, no spectral bells) has no sound to

@@ -607,3 +607,85 @@ INSTANTIATE_TEST_SUITE_P (
                        RestartCase { "stateful ladder, stopped for 0.5 s", CreativeModel::lowPassXpander, true, 188 },
                        RestartCase { "stateful phaser, stopped for 0.5 s", CreativeModel::phaserBandPassResonant, true, 188 }),
     [] (const ::testing::TestParamInfo<RestartCase>& info) { return std::string ("Case") + std::to_string (info.index); });
+
+//==============================================================================
+// A band whose gain is lowered while a change of its shape or placement waits for a
+// running crossfade: the crossfade's new filter still follows the gain's glide, so the
+// cut is heard once its glide has landed, as on a band with no change waiting. The Bell
+// at +24 dB turns into a Low shelf (50 ms unheard, then 50 ms of crossfade); 60 ms on, a
+// second change waits for that crossfade, and a block later the gain falls to -18 dB.
+// From 30 ms after the cut each 10 ms window stands no louder than the louder of the
+// two designs the band hands over between, each set at -18 dB from the start.
+namespace
+{
+    struct WaitingCase
+    {
+        const char* name;
+        const char* suffix;   // the parameter of the change that waits
+        float value;
+        int heardShape, heardPlace;   // the settings it leads to
+        int channel;                  // the channel measured
+    };
+
+    class ChangeWaitingForACrossfade : public ::testing::TestWithParam<WaitingCase>
+    {
+    };
+}
+
+TEST_P (ChangeWaitingForACrossfade, LetsALoweredGainBeHeard)
+{
+    const auto& c = GetParam();
+    auto changing = makeProcessor (fs, block), waitedFor = makeProcessor (fs, block), runningOne = makeProcessor (fs, block);
+    addBand (*changing, 0, BandShape::bell, 1000.0f, 24.0f, 0.7f);
+    addBand (*waitedFor, 0, c.heardShape, 1000.0f, -18.0f, 0.7f, c.heardPlace);
+    addBand (*runningOne, 0, BandShape::lowShelf, 1000.0f, -18.0f, 0.7f);
+    for (auto* p : { changing.get(), waitedFor.get(), runningOne.get() })
+        p->prepareToPlay (fs, block);
+
+    const int length = 48000, shapeAt = 19200, waitingAt = shapeAt + 2880, gainAt = waitingAt + block;
+    const auto input = noise (2, length, 7);
+    std::vector<float> outChanging, outWaitedFor, outRunning;
+    for (int start = 0; start < length; start += block)
+    {
+        if (start == shapeAt)
+            setBand (*changing, 0, "type", (float) BandShape::lowShelf);
+        if (start == waitingAt)
+            setBand (*changing, 0, c.suffix, c.value);
+        if (start == gainAt)
+            setBand (*changing, 0, "gain", -18.0f);
+        Signal part (2);
+        for (int ch = 0; ch < 2; ++ch)
+            part[(size_t) ch].assign (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + block);
+        const auto y = process (*changing, part, block);
+        outChanging.insert (outChanging.end(), y[(size_t) c.channel].begin(), y[(size_t) c.channel].end());
+        const auto z = process (*waitedFor, part, block);
+        outWaitedFor.insert (outWaitedFor.end(), z[(size_t) c.channel].begin(), z[(size_t) c.channel].end());
+        const auto w = process (*runningOne, part, block);
+        outRunning.insert (outRunning.end(), w[(size_t) c.channel].begin(), w[(size_t) c.channel].end());
+    }
+
+    const float held
+        = std::max (peak (outWaitedFor, (size_t) gainAt, (size_t) length), peak (outRunning, (size_t) gainAt, (size_t) length));
+    float loudest = 0.0f;
+    int loudestAt = 0;
+    constexpr int window = 480;   // 10 ms
+    for (int from = gainAt + 1440; from + window <= length; from += window)
+    {
+        const float level = peak (outChanging, (size_t) from, (size_t) (from + window));
+        if (level > loudest)
+        {
+            loudest = level;
+            loudestAt = from - gainAt;
+        }
+    }
+    EXPECT_LT (loudest, 1.5f * held) << c.name << ": " << 20.0 * std::log10 (loudest / held) << " dB over the held level, "
+                                     << loudestAt / 48 << " ms after the cut";
+}
+
+INSTANTIATE_TEST_SUITE_P (GainLowered, ChangeWaitingForACrossfade,
+                          ::testing::Values (WaitingCase { "placement to Right", "place", (float) BandPlace::right,
+                                                           BandShape::lowShelf, BandPlace::right, 1 },
+                                             WaitingCase { "shape to High shelf", "type", (float) BandShape::highShelf,
+                                                           BandShape::highShelf, BandPlace::stereo, 0 }),
+                          [] (const ::testing::TestParamInfo<WaitingCase>& info)
+                          { return std::string ("Case") + std::to_string (info.index); });
