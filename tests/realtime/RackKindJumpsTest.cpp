@@ -544,7 +544,14 @@ namespace
         - Saturation, seed 438: "Auto" switched off under a drive of 25 dB lifted the wet
           12 dB at once while the mix, falling from 95 % to 15 %, moved across the block and
           still weighed nearly all of it (6.2 dB). The level moves from the old switch's
-          across the block with the drive and the mix. */
+          across the block with the drive and the mix.
+        - SX-1, seed 690: the crossfade shortened from 15 ms to 0.1 ms shortened the delay
+          by 1,066 samples, and the delayed audio, S by the old settings at -56 dB, reached
+          frames still waiting for their two-frame window, which played as undecided on the
+          old frames' edge towards their +5 dB non-S level (24 dB). With a short crossfade
+          the delay is shorter than the window's whole frames and the hop a frame waits,
+          so the same happened held still; frames already decided (not S, or in a run that
+          reaches the window) are taken at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -736,6 +743,7 @@ namespace
         { ModuleKind::mq4, 419, "EQ In on: the trim glided on from the unheard setting" },
         { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
+        { ModuleKind::sx1, 690, "shorter crossfade: the shorter delay read frames still waiting for their window" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
