@@ -551,7 +551,11 @@ namespace
           old frames' edge towards their +5 dB non-S level (24 dB). With a short crossfade
           the delay is shorter than the window's whole frames and the hop a frame waits,
           so the same happened held still; frames already decided (not S, or in a run that
-          reaches the window) are taken at once. */
+          reaches the window) are taken at once.
+        - DS-1, seed 665: "Wide Band" to "Split Band" with the input and output lowered 38 dB
+          together: "Wide Band" on its way out kept, over the new audio and under the new,
+          lighter reduction, the wet scale the crossover began with (10.7 dB). The shape on
+          its way out keeps that scale only while the present one is not lower. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -744,6 +748,7 @@ namespace
         { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
         { ModuleKind::sx1, 690, "shorter crossfade: the shorter delay read frames still waiting for their window" },
+        { ModuleKind::ds1, 665, "wide band on its way out at the old, hotter wet scale over new audio" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
