@@ -555,7 +555,14 @@ namespace
         - DS-1, seed 665: "Wide Band" to "Split Band" with the input and output lowered 38 dB
           together: "Wide Band" on its way out kept, over the new audio and under the new,
           lighter reduction, the wet scale the crossover began with (10.7 dB). The shape on
-          its way out keeps that scale only while the present one is not lower. */
+          its way out keeps that scale only while the present one is not lower.
+        - RM-1, seeds 921, 979, 642 and 980: the input lowered (or the gain step, or both
+          raised) while the output and mix moved the other way, where the dry and the
+          polarity-flipped wet nearly cancel: the drive glided on a pace of its own, a fall
+          in 2 ms against the wet weight's 15 ms rise, so the moments between met the dry
+          with a wet far weaker than either setting's (7 to 8.5 dB). The weights' glide
+          carries the drive's gain as well, and while the wet keeps its sign the drive moves
+          on its progress. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -749,6 +756,10 @@ namespace
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
         { ModuleKind::sx1, 690, "shorter crossfade: the shorter delay read frames still waiting for their window" },
         { ModuleKind::ds1, 665, "wide band on its way out at the old, hotter wet scale over new audio" },
+        { ModuleKind::rm1, 921, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 979, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 642, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 980, "drive on a pace of its own beside the weights over a cancelling wet" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
