@@ -562,7 +562,11 @@ namespace
           in 2 ms against the wet weight's 15 ms rise, so the moments between met the dry
           with a wet far weaker than either setting's (7 to 8.5 dB). The weights' glide
           carries the drive's gain as well, and while the wet keeps its sign the drive moves
-          on its progress. */
+          on its progress.
+        - AX-102, seed 866: "Sync" under Auto Gain to "Input" without it, its levels 14 dB
+          above the tape's, with the mix lowered from 95 % to 19 %: the switch took the
+          levels at once, and the mix on its 10 ms glide weighed the hotter wet at nearly the
+          old share (8 dB). Such a switch takes a lowered mix at once too. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -760,6 +764,7 @@ namespace
         { ModuleKind::rm1, 979, "drive on a pace of its own beside the weights over a cancelling wet" },
         { ModuleKind::rm1, 642, "drive on a pace of its own beside the weights over a cancelling wet" },
         { ModuleKind::rm1, 980, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::ax102, 866, "path switch took the levels at once under a mix still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
