@@ -566,7 +566,14 @@ namespace
         - AX-102, seed 866: "Sync" under Auto Gain to "Input" without it, its levels 14 dB
           above the tape's, with the mix lowered from 95 % to 19 %: the switch took the
           levels at once, and the mix on its 10 ms glide weighed the hotter wet at nearly the
-          old share (8 dB). Such a switch takes a lowered mix at once too. */
+          old share (8 dB). Such a switch takes a lowered mix at once too.
+        - HX-69, seed 832: the gain, input and equaliser switched with the polarity, the
+          level lowered 36 dB and the mix raised from 33 % to 99.9 %, all at once: the wet
+          share, taken where the oversampled stage runs, reached the output 23.5 samples
+          before the dry share, which followed a whole latency behind the input, so for
+          those samples the old dry share, which the flipped wet had cancelled, played
+          beside the new, quiet wet (7.2 dB). The dry share meets the wet share where it
+          reaches the output. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -765,6 +772,7 @@ namespace
         { ModuleKind::rm1, 642, "drive on a pace of its own beside the weights over a cancelling wet" },
         { ModuleKind::rm1, 980, "drive on a pace of its own beside the weights over a cancelling wet" },
         { ModuleKind::ax102, 866, "path switch took the levels at once under a mix still gliding down" },
+        { ModuleKind::hx69, 832, "dry share a latency behind the input, the wet share 23.5 samples sooner" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
