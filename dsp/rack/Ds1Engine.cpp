@@ -304,14 +304,23 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
             e.splitShareNow = splitTarget > e.splitShareNow ? std::min (e.splitShareNow + splitStep, splitTarget)
                                                             : std::max (e.splitShareNow - splitStep, splitTarget);
         // The band shape on its way out keeps the wet scale it had when the crossover
-        // began; the one coming in, or both at rest, take the present one.
+        // began, or the present one when that is lower; the one coming in, or both at
+        // rest, take the present one. It plays the new audio under the new reduction:
+        // kept at a scale 38 dB hotter, "Wide Band" on its way out passed its 10 ms far
+        // above both settings.
         const double scale = gi * go * w;
         if (! (e.wideScaleNow >= 0.0) || e.splitShareNow == splitTarget)
             e.wideScaleNow = e.splitScaleNow = scale;
         else if (splitTarget > 0.0)
+        {
             e.splitScaleNow = scale;
+            e.wideScaleNow = std::min (e.wideScaleNow, scale);
+        }
         else
+        {
             e.wideScaleNow = scale;
+            e.splitScaleNow = std::min (e.splitScaleNow, scale);
+        }
         const bool catching = e.catchLeft > 0;
         e.catchLeft -= catching ? 1 : 0;
         const bool holding = e.holdLeft > 0;

@@ -49,9 +49,9 @@ struct Ds1Channel
     std::vector<double> splitShareRing;
     /** And the wet scale of "Split Band"'s shape beside "Wide Band"'s (wetScaleRing): the
         same but while the band switch crosses over, when the shape on its way out keeps
-        the scale it had. Crossed over under one, present scale, "Split Band" to "Wide
-        Band" with an output raised 18 dB at once played the unreduced low band of the
-        split, for the crossover's 10 ms, at the new, hot scale. */
+        the scale it had, or the present one when lower. Crossed over under one, present
+        scale, "Split Band" to "Wide Band" with an output raised 18 dB at once played the
+        unreduced low band of the split, for the crossover's 10 ms, at the new, hot scale. */
     std::vector<double> splitScaleRing;
     double lowBandPeak = 0.0;
 };

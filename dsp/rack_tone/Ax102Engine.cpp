@@ -361,8 +361,13 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
     const double recTargetDb = ax102RecLevelToDb (p.l_rec), calTargetDb = calDb[std::clamp (p.l_cal, 0, 3)];
     const double reproTargetDb = ax102ReproLevelToDb (p.l_repro);
     const int tapeAuto = (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
+    // A lowered mix goes with them: on its 10 ms glide, a mix lowered from 95 % to 19 %
+    // with the input path's levels 14 dB above the tape's weighed the hotter wet at nearly
+    // the old share (8 dB over both settings). A raised one glides up as before.
     if (gainsFresh || tapeAuto != gainsTapeAuto)
     {
+        if (mix < mixGlide.now)
+            mixGlide.now = mix;
         recNowDb = recTargetDb;
         calNowDb = calTargetDb;
         reproNowDb = reproTargetDb;

@@ -530,9 +530,20 @@ void Hx69Engine::run (float* const* channels, int start, int count, const float*
         toneChainDetail::dot<C> (fir, correction.window (length), length, wet);
         correction.advance();
 
-        // The dry share follows through the dry delay.
+        // The dry share follows to the output. The wet share is taken where the
+        // oversampled model runs, after the interpolator's half (23.5 samples at four times
+        // the rate, 21.5 at twice), so it reaches the output that much less than a latency
+        // after it was set: the dry share meets it there. A latency late, a mix raised at
+        // once with the wet path's shape played the old dry share, which a polarity-flipped
+        // wet had cancelled, beside the new, quiet wet for those samples (7 dB over both
+        // settings).
         mixLine[mixPos] = mixNow;
-        const double mixOut = mixLine[(mixPos - dryDelay) & 255];
+        double mixOut = mixLine[(mixPos - dryDelay) & 255];
+        if (! minimum)
+        {
+            const int twiceShareDelay = 2 * latency - (osFactor == 4 ? 47 : 43);
+            mixOut = 0.5 * (mixLine[(mixPos - twiceShareDelay / 2) & 255] + mixLine[(mixPos - (twiceShareDelay + 1) / 2) & 255]);
+        }
         mixPos = (mixPos + 1) & 255;
         for (int c = 0; c < C; ++c)
         {

@@ -111,7 +111,8 @@ struct Hx69Engine
     double levelNow = -1.0;
     double mixNow = 1.0;   // the glided mix, set with the level on the first block
     /** The mix on its way to the output with the wet signal it was set with: the dry share
-        meets the wet path's output a latency after the wet path took its settings. */
+        meets the wet share where that reaches the output, a latency less the
+        interpolator's half after the wet path took it (see run). */
     double mixLine[256] {};
     int mixPos = 0;
     /** Set by a redesign that switches the wet path's shape (gain, input, pad, equaliser

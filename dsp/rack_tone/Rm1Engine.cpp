@@ -141,6 +141,8 @@ void Rm1Engine::prepare (double sampleRate) noexcept
     designKey = -1;
     fresh = true;
     weights.reset();
+    wetWeightNow = weightFrom = weightTo = 0.0;
+    driveTied = false;
     compression = 0.0f;
 }
 
@@ -271,8 +273,26 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // gain's, the moments between weighed the dry and a polarity-flipped wet in
     // proportions neither setting has, and where the two nearly cancel they played well
     // above both.)
-    weights.begin (1.0 - mix, silenced ? 0.0 : mix * outTarget, ToneBlendGlide::Shape::decibels);
-    const double weightStep = 1.0 - (weights.wetRising() ? glide : fall);
+    //
+    // The glide carries the drive too (the pad and input gains ahead of the tube): it moves
+    // the whole wet gain, and while that keeps its sign the drive's decibels move on the
+    // glide's progress, the weight after the tube being the whole gain over the drive. With
+    // the drive on a pace of its own (a lowered input down in 2 ms while a raised output
+    // came up over 15), the moments between weighed a wet far weaker than either setting's
+    // against the dry it cancels (8 dB over both). Through zero the drive keeps its own
+    // pace and the weight after the tube moves as a plain gain, as before.
+    const double restWet = silenced ? 0.0 : mix * outTarget;
+    weights.begin (1.0 - mix, restWet * padGain * inTarget, ToneBlendGlide::Shape::decibels);
+    if (weights.progress == 0.0)   // a new glide from where the gains stand
+    {
+        padFromLog = padLog;
+        inFromLog = inLog;
+        weightFrom = wetWeightNow;
+        weightTo = restWet;
+        driveTied = weights.fromWet * weights.toWet > 0.0;
+    }
+    const bool wetRising = driveTied ? weights.wetRising() : std::abs (weightTo) > std::abs (weightFrom);
+    const double weightStep = 1.0 - (wetRising ? glide : fall);
     // The output meter shows the wet path at the output gain, whatever the mix.
     const double meterGain = mix >= 1.0e-3 ? 1.0 / mix : 0.0;
     const double quietMeterGain = mix >= 1.0e-3 ? 0.0 : shelfGain1k * std::abs (outTarget);
@@ -280,8 +300,26 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     for (int n = 0; n < numSamples; ++n)
     {
         weights.next (weightStep);
-        padNow = padLog == padTargetLog ? padGain : glideLog (padLog, padTargetLog);
-        inNow = inLog != inTargetLog ? glideLog (inLog, inTargetLog) : silenced ? inNow : inTarget;
+        const bool gliding = weights.progress < 1.0;
+        if (driveTied && gliding)
+        {
+            padLog = padFromLog + (padTargetLog - padFromLog) * weights.progress;
+            inLog = inFromLog + (inTargetLog - inFromLog) * weights.progress;
+            padNow = std::exp (padLog);
+            inNow = std::exp (inLog);
+        }
+        else if (driveTied)
+        {
+            padLog = padTargetLog;
+            inLog = inTargetLog;
+            padNow = padGain;
+            inNow = inTarget;   // tied only while not silenced
+        }
+        else
+        {
+            padNow = padLog == padTargetLog ? padGain : glideLog (padLog, padTargetLog);
+            inNow = inLog != inTargetLog ? glideLog (inLog, inTargetLog) : silenced ? inNow : inTarget;
+        }
         // The tube's bias is built by the signal it was driven with: a lowered drive keeps
         // it at the same share of the signal. Left where the old drive put it, it would
         // hold the tube far off its rest while it decays, a swing the output stage (often
@@ -294,6 +332,9 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
                 channel[c].bias *= share;
         }
         driveGainWas = driveGain;
+        wetWeightNow = ! gliding   ? restWet
+                       : driveTied ? weights.wet / driveGain
+                                   : weightFrom + (weightTo - weightFrom) * weights.progress;
         float dry[2], dryShare[2];
         for (int c = 0; c < C; ++c)
         {
@@ -321,7 +362,7 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
             outLevel = std::max (outLevel, std::abs (g));
             outPeak = std::max (outPeak, (float) (std::abs (g) * quietMeterGain));
 
-            const double wet = g * weights.wet;
+            const double wet = g * wetWeightNow;
             const double hp = hpB0 * wet + s.hp1;
             s.hp1 = hpB1 * wet - hpA1 * hp + s.hp2;
             s.hp2 = hpB2 * wet - hpA2 * hp;

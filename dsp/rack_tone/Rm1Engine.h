@@ -55,11 +55,16 @@ struct Rm1Engine
     double driveGainWas = 0.0;   // pad x input gain at the last sample
     int designKey = -1;
     bool fresh = true;
-    /** The dry share and the wet path's weight after the tube (the mix times the output
+    /** The dry share and the wet path's gain (the drive times the mix times the output
         gain with its polarity), gliding together in dB. Both are applied where the input
         sample enters (the wet weight ahead of the sections after the tube), so that a
         change meets no memory the old weight filled. */
     ToneBlendGlide weights;
+    /** The glide's wet gain includes the drive: the drive's logs and the weight after the
+        tube where the glide began, the weight it goes to, and whether the drive moves on
+        the glide's progress (while the wet gain keeps its sign); the weight now. */
+    double padFromLog = 0.0, inFromLog = 0.0, weightFrom = 0.0, weightTo = 0.0, wetWeightNow = 0.0;
+    bool driveTied = false;
     float compression = 0.0f;
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;  // from the process-wide cache

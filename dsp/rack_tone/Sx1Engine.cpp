@@ -332,6 +332,25 @@ void Sx1Engine::confirmFrames() noexcept
         }
         lastConfirmed = i;
     }
+    // The newer frames that are already decided are taken too, in order: a frame that is
+    // not S never becomes S, and one whose run already reaches the window is S whatever
+    // follows. The delay leaves room for the window's milliseconds, but the window counts
+    // in whole frames and a frame is pushed up to a hop after its audio, so with a short
+    // crossfade the delayed audio reached frames still waiting for their window: read as
+    // undecided, S audio played at the non-S level (34 dB over the S level, steadily, and
+    // at once when a shorter crossfade shortened the delay over passages already S).
+    for (std::int64_t i = std::max (lastConfirmed + 1, oldest); i <= lastPushed; ++i)
+    {
+        auto& r = record (i);
+        if (r.isS)
+        {
+            // A frame of a longer window than the present one waits for it (above).
+            if (r.windowFrames > windowFrames || runThrough (i, windowFrames) < windowFrames)
+                break;
+            r.confirmed = true;
+        }
+        lastConfirmed = i;
+    }
 }
 
 void Sx1Engine::finishFrames() noexcept

@@ -544,7 +544,36 @@ namespace
         - Saturation, seed 438: "Auto" switched off under a drive of 25 dB lifted the wet
           12 dB at once while the mix, falling from 95 % to 15 %, moved across the block and
           still weighed nearly all of it (6.2 dB). The level moves from the old switch's
-          across the block with the drive and the mix. */
+          across the block with the drive and the mix.
+        - SX-1, seed 690: the crossfade shortened from 15 ms to 0.1 ms shortened the delay
+          by 1,066 samples, and the delayed audio, S by the old settings at -56 dB, reached
+          frames still waiting for their two-frame window, which played as undecided on the
+          old frames' edge towards their +5 dB non-S level (24 dB). With a short crossfade
+          the delay is shorter than the window's whole frames and the hop a frame waits,
+          so the same happened held still; frames already decided (not S, or in a run that
+          reaches the window) are taken at once.
+        - DS-1, seed 665: "Wide Band" to "Split Band" with the input and output lowered 38 dB
+          together: "Wide Band" on its way out kept, over the new audio and under the new,
+          lighter reduction, the wet scale the crossover began with (10.7 dB). The shape on
+          its way out keeps that scale only while the present one is not lower.
+        - RM-1, seeds 921, 979, 642 and 980: the input lowered (or the gain step, or both
+          raised) while the output and mix moved the other way, where the dry and the
+          polarity-flipped wet nearly cancel: the drive glided on a pace of its own, a fall
+          in 2 ms against the wet weight's 15 ms rise, so the moments between met the dry
+          with a wet far weaker than either setting's (7 to 8.5 dB). The weights' glide
+          carries the drive's gain as well, and while the wet keeps its sign the drive moves
+          on its progress.
+        - AX-102, seed 866: "Sync" under Auto Gain to "Input" without it, its levels 14 dB
+          above the tape's, with the mix lowered from 95 % to 19 %: the switch took the
+          levels at once, and the mix on its 10 ms glide weighed the hotter wet at nearly the
+          old share (8 dB). Such a switch takes a lowered mix at once too.
+        - HX-69, seed 832: the gain, input and equaliser switched with the polarity, the
+          level lowered 36 dB and the mix raised from 33 % to 99.9 %, all at once: the wet
+          share, taken where the oversampled stage runs, reached the output 23.5 samples
+          before the dry share, which followed a whole latency behind the input, so for
+          those samples the old dry share, which the flipped wet had cancelled, played
+          beside the new, quiet wet (7.2 dB). The dry share meets the wet share where it
+          reaches the output. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -736,6 +765,14 @@ namespace
         { ModuleKind::mq4, 419, "EQ In on: the trim glided on from the unheard setting" },
         { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
+        { ModuleKind::sx1, 690, "shorter crossfade: the shorter delay read frames still waiting for their window" },
+        { ModuleKind::ds1, 665, "wide band on its way out at the old, hotter wet scale over new audio" },
+        { ModuleKind::rm1, 921, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 979, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 642, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::rm1, 980, "drive on a pace of its own beside the weights over a cancelling wet" },
+        { ModuleKind::ax102, 866, "path switch took the levels at once under a mix still gliding down" },
+        { ModuleKind::hx69, 832, "dry share a latency behind the input, the wet share 23.5 samples sooner" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

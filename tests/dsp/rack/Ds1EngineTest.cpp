@@ -394,6 +394,11 @@ TEST (Ds1, AJumpOfItsSettingsStaysNearTheSettingsAround)
         { "split to wide band under a louder wet",
           { -7.7f, 19.3f, false, true, 18100.0f, 6400.0f, 0.22f, 14.7f, false, 15.7f, -11.4f, 0.945f },
           { -37.9f, 18.1f, true, false, 12500.0f, 18000.0f, 0.73f, 0.9f, false, 17.8f, 6.4f, 0.736f } },
+        // "Wide Band" on its way out, at the old wet scale 38 dB hotter, over new audio
+        // under the new, lighter reduction.
+        { "wide to split band under a far quieter wet",
+          { -33.1f, 16.1f, true, false, 8100.0f, 12000.0f, 0.26f, 8.1f, true, 18.5f, 9.8f, 0.918f },
+          { -79.8f, 13.7f, false, true, 2000.0f, 2800.0f, 0.27f, 14.3f, true, -19.3f, -19.6f, 0.611f } },
     };
     unsigned seed = 11u;
     std::vector<float> noise (96000);

@@ -512,3 +512,49 @@ TEST (Ax102Engine, ASwitchToTheTapeUnderARaisedReproduceLevelPlaysTheTransportAt
     const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
     EXPECT_LE (peak (half, half + 960), 1.5f * settled) << "settled " << settled;
 }
+
+// From the tape under Auto Gain at a mix of 95 % to the input path with its levels 14 dB
+// above it and a mix of 19 %: the switch takes the levels at once, and the mix, on its
+// 10 ms glide, weighed the hotter wet at nearly the old share for the first milliseconds.
+TEST (Ax102Engine, ASwitchThatTakesTheLevelsAtOnceTakesALoweredMixWithThem)
+{
+    constexpr int syncPath = 0, inputPath = 2;
+    auto knobFor = [] (double (*toDb) (double), double db)
+    {
+        float lo = 0.002f, hi = 0.999f;
+        for (int i = 0; i < 40; ++i)
+            (toDb (0.5 * (lo + hi)) < db ? lo : hi) = 0.5f * (lo + hi);
+        return lo;
+    };
+    auto before = defaults();
+    before.l_hiss = false, before.l_xfmr = false;
+    before.l_path = syncPath;
+    before.l_autogain = true;
+    before.l_rec = knobFor (ax102RecLevelToDb, 1.7);
+    auto after = before;
+    after.l_path = inputPath;
+    after.l_autogain = false;
+    after.l_rec = knobFor (ax102RecLevelToDb, 8.1);
+    after.l_repro = knobFor (ax102ReproLevelToDb, 6.0);
+
+    const size_t half = 48 * 512;
+    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
+    auto e = std::make_unique<Ax102Engine>();
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        float* ch[] { left.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        const bool switched = start >= half;
+        e->process (ch, 2, 512, switched ? after : before, ramp.data(), 48000.0, in, out, switched ? 0.186f : 0.95f);
+    }
+    auto peak = [&left] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (left[i]));
+        return m;
+    };
+    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
+    EXPECT_LE (peak (half, half + 2400), 1.5f * settled) << "settled " << settled;
+}

@@ -431,3 +431,41 @@ TEST (Hx69Engine, APolaritySwitchCrossesOverThroughSilence)
     for (size_t i = switchAt + 4800; i < left.size(); ++i)
         ASSERT_NEAR (left[i], reference[i], 1e-4f) << i;
 }
+
+TEST (Hx69Engine, AMixRaisedWithTheWetPathsShapeMeetsTheDryWhereTheWetShareDoes)
+{
+    // A polarity-flipped wet cancelling much of the dry at a mix of 33 %, then another
+    // gain, input and equaliser with the level down 36 dB and the mix at 99.9 %, all at
+    // once. The wet share is taken inside the oversampled chain, 23.5 samples after the
+    // input enters it; the dry share, a latency after the input, met the new, quiet wet
+    // with the old, uncancelled dry for those samples.
+    auto before = defaults();
+    before.h_input = 1, before.h_gain = 2, before.h_pad = true, before.h_phase = true, before.h_eq = false;
+    before.h_hi = 2, before.h_midf = 2, before.h_mid = 0.0663f, before.h_midtype = true, before.h_bass = 8;
+    before.h_bassg = 0.1537f, before.h_level = 0.8733f;
+    auto after = defaults();
+    after.h_input = 0, after.h_gain = 4, after.h_pad = true, after.h_phase = false, after.h_eq = true;
+    after.h_hi = 6, after.h_midf = 5, after.h_mid = 0.2018f, after.h_midtype = false, after.h_bass = 1;
+    after.h_bassg = 0.238f, after.h_level = 0.2113f;
+
+    const size_t half = 48 * 512;
+    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
+    auto e = std::make_unique<Hx69Engine>();
+    std::vector<float> ramp (512, 1.0f);
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        float* ch[] { left.data() + start, right.data() + start };
+        float in = 0.0f, out = 0.0f;
+        const bool switched = start >= half;
+        e->process (ch, 2, 512, switched ? after : before, ramp.data(), 48000.0, in, out, switched ? 0.999f : 0.332f);
+    }
+    auto peak = [&left] (size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (left[i]));
+        return m;
+    };
+    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
+    EXPECT_LE (peak (half, half + 2400), 1.5f * settled) << "settled " << settled;
+}

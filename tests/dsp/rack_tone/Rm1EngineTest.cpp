@@ -344,5 +344,8 @@ INSTANTIATE_TEST_SUITE_P (
                        Rm1CancelJump { "OutputLoweredMixRaised", { 3.0f, 0.7f, -1.0f }, { 3.0f, 0.3f, -1.0f } },
                        // Input knob at 1.0: the wet path silenced, the dry at the mix's share.
                        Rm1CancelJump { "InputSilencedMixRaised", { 3.0f, 0.5f, -1.0f }, { 1.0f, 0.5f, 0.9f } },
-                       Rm1CancelJump { "InputBackFromSilence", { 1.0f, 0.5f, 0.9f }, { 3.0f, 0.5f, -1.0f } }),
+                       Rm1CancelJump { "InputBackFromSilence", { 1.0f, 0.5f, 0.9f }, { 3.0f, 0.5f, -1.0f } },
+                       // The drive lowered, the wet weight raised to make up for it.
+                       Rm1CancelJump { "InputLoweredOutputRaised", { 6.0f, 0.3f, -1.0f }, { 3.0f, 0.7f, -1.0f } },
+                       Rm1CancelJump { "InputRaisedOutputLowered", { 3.0f, 0.7f, -1.0f }, { 6.0f, 0.3f, -1.0f } }),
     [] (const ::testing::TestParamInfo<Rm1CancelJump>& i) { return std::string (i.param.name); });

@@ -426,3 +426,53 @@ TEST (Sx1Engine, ARunTooShortForItsOwnWindowDecidedByAShorterOneStaysAtItsNonSLe
         EXPECT_LE (weight * gain * level, nonS * 1.0000001) << i;
     }
 }
+
+TEST (Sx1Engine, ShortWindowAndCrossfadeReadOnlyDecidedFrames)
+{
+    // White noise is S throughout, 34 dB below a 0 dB non-S level. The shortest window
+    // counts two whole frames, more than its 2 ms of delay, and the shortest crossfade
+    // leaves no room over it: every sample read before its frame was decided played at the
+    // non-S level. Held still, and with the crossfade shortened from 15 ms over passages
+    // already S (the delay shrinks by 1,066 samples at once), no sample may stand over
+    // the S level.
+    Sx1Params shortest;
+    shortest.w_bright = 0.0f;
+    shortest.w_loud = 0.0f;
+    shortest.w_noise = 0.0f;
+    shortest.w_lvln = 0.7f;     // 0 dB
+    shortest.w_lvls = 0.15f;    // -34 dB
+    shortest.w_window = 0.0f;   // 2 ms: 2 frames
+    shortest.w_xfade = 0.0f;    // 0.1 ms
+    Sx1Params longFade = shortest;
+    longFade.w_xfade = 0.3843f;   // 14.9 ms
+    const double sGain = std::pow (10.0, sx1TaperValue (sx1LevelTaper, shortest.w_lvls) / 20.0);
+
+    struct Case
+    {
+        const char* name;
+        Sx1Params before, after;
+    };
+    for (const auto& c : { Case { "held still", shortest, shortest }, Case { "crossfade shortened", longFade, shortest } })
+    {
+        auto e = std::make_unique<Sx1Engine>();
+        e->prepare (fs);
+        const float amplitude = 0.5f;
+        const auto noise = whiteNoise (2 * 48000, amplitude, 5u);
+        std::vector<float> left (512), right (512), ramp (512, 1.0f);
+        float peak = 0.0f;
+        for (size_t start = 0; start + 512 <= noise.size(); start += 512)
+        {
+            std::copy (noise.begin() + (long) start, noise.begin() + (long) start + 512, left.begin());
+            right = left;
+            float* ch[] { left.data(), right.data() };
+            float inPeak = 0.0f, outPeak = 0.0f;
+            const bool switched = start >= noise.size() / 2;
+            e->process (ch, 2, 512, switched ? c.after : c.before, ramp.data(), fs, inPeak, outPeak);
+            if (start >= 9600)   // past the first delay, which plays the silence the delay held
+                for (float v : left)
+                    peak = std::max (peak, std::abs (v));
+        }
+        EXPECT_LE (peak, amplitude * sGain * 1.001) << c.name;
+        EXPECT_GT (peak, amplitude * sGain * 0.9) << c.name;
+    }
+}
