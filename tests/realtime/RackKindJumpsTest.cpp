@@ -544,7 +544,11 @@ namespace
         - Saturation, seed 438: "Auto" switched off under a drive of 25 dB lifted the wet
           12 dB at once while the mix, falling from 95 % to 15 %, moved across the block and
           still weighed nearly all of it (6.2 dB). The level moves from the old switch's
-          across the block with the drive and the mix. */
+          across the block with the drive and the mix.
+        - DL-88, seed 942: "Saturate" and "Degrade" switched off under an input at +18 dB
+          let the unbounded wet in at once, four times as loud, while the mix fell from 96 %
+          to 2 % on its 10 ms glide and still weighed it at nearly the old share (10 dB). A
+          switch takes a lowered mix at once, as it takes lowered gains. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -736,6 +740,7 @@ namespace
         { ModuleKind::mq4, 419, "EQ In on: the trim glided on from the unheard setting" },
         { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
+        { ModuleKind::dl88, 942, "stages switched off under a mix still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
