@@ -548,7 +548,11 @@ namespace
         - DL-88, seed 942: "Saturate" and "Degrade" switched off under an input at +18 dB
           let the unbounded wet in at once, four times as loud, while the mix fell from 96 %
           to 2 % on its 10 ms glide and still weighed it at nearly the old share (10 dB). A
-          switch takes a lowered mix at once, as it takes lowered gains. */
+          switch takes a lowered mix at once, as it takes lowered gains.
+        - TE-2, seed 698: "PE In" switched off with the mix raised from 1 % to 68 %: the
+          program half, whose old setting stood 19 dB above the input unheard under the
+          low mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at
+          the new share (7 dB). A mix raised while a half fades out waits until it is out. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -741,6 +745,7 @@ namespace
         { ModuleKind::opto2a, 517, "reduction caught at once under the output stage's light past" },
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
         { ModuleKind::dl88, 942, "stages switched off under a mix still gliding down" },
+        { ModuleKind::te2, 698, "mix raised over a half fading out with the old, unheard wet" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
