@@ -552,7 +552,12 @@ namespace
         - TE-2, seed 698: "PE In" switched off with the mix raised from 1 % to 68 %: the
           program half, whose old setting stood 19 dB above the input unheard under the
           low mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at
-          the new share (7 dB). A mix raised while a half fades out waits until it is out. */
+          the new share (7 dB). A mix raised while a half fades out waits until it is out.
+        - CM-5511, seed 676: the input raised 11 dB at once with the headroom raised 12 dB:
+          caught at once, the level detector still stood under its power average, some
+          5 dB low, for the first millisecond, and the headroom's glide went on past the
+          5 ms catch (6.7 dB). A raised input ramps up in decibels over 5 ms, and the
+          detectors take rises at once until it and the headroom have arrived. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -746,6 +751,7 @@ namespace
         { ModuleKind::saturation, 438, "Auto off at once under a mix falling across the block" },
         { ModuleKind::dl88, 942, "stages switched off under a mix still gliding down" },
         { ModuleKind::te2, 698, "mix raised over a half fading out with the old, unheard wet" },
+        { ModuleKind::cm5511, 676, "input raised at once under the detector's power average" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
