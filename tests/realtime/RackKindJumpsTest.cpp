@@ -557,7 +557,11 @@ namespace
           caught at once, the level detector still stood under its power average, some
           5 dB low, for the first millisecond, and the headroom's glide went on past the
           5 ms catch (6.7 dB). A raised input ramps up in decibels over 5 ms, and the
-          detectors take rises at once until it and the headroom have arrived. */
+          detectors take rises at once until it and the headroom have arrived.
+        - MQ-4, seed 1011: "EQ In" switched on, which plays its setting at once, with the
+          mix lowered from 94 % to 8 %: on its 10 ms glide the mix weighed the equalised
+          wet, 8 dB over the input passed before, at nearly the old share (6.4 dB). The
+          switch takes a lowered mix at once too. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -752,6 +756,7 @@ namespace
         { ModuleKind::dl88, 942, "stages switched off under a mix still gliding down" },
         { ModuleKind::te2, 698, "mix raised over a half fading out with the old, unheard wet" },
         { ModuleKind::cm5511, 676, "input raised at once under the detector's power average" },
+        { ModuleKind::mq4, 1011, "EQ In on at once under a mix still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
