@@ -561,7 +561,11 @@ namespace
         - MQ-4, seed 1011: "EQ In" switched on, which plays its setting at once, with the
           mix lowered from 94 % to 8 %: on its 10 ms glide the mix weighed the equalised
           wet, 8 dB over the input passed before, at nearly the old share (6.4 dB). The
-          switch takes a lowered mix at once too. */
+          switch takes a lowered mix at once too.
+        - VS-212, seed 914: Legacy's padded line to Vision's inverted, the mix lowered from
+          99 % to 79 %, where the flipped wet cancels most of the dry: the mix fell in 2 ms
+          and left the raised dry share alone while the polarity glided through zero over
+          its 15 ms (6.3 dB). While the polarity crosses over, the mix moves on its curve. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -757,6 +761,7 @@ namespace
         { ModuleKind::te2, 698, "mix raised over a half fading out with the old, unheard wet" },
         { ModuleKind::cm5511, 676, "input raised at once under the detector's power average" },
         { ModuleKind::mq4, 1011, "EQ In on at once under a mix still gliding down" },
+        { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
