@@ -565,7 +565,12 @@ namespace
         - VS-212, seed 914: Legacy's padded line to Vision's inverted, the mix lowered from
           99 % to 79 %, where the flipped wet cancels most of the dry: the mix fell in 2 ms
           and left the raised dry share alone while the polarity glided through zero over
-          its 15 ms (6.3 dB). While the polarity crosses over, the mix moves on its curve. */
+          its 15 ms (6.3 dB). While the polarity crosses over, the mix moves on its curve.
+        - NV-73, seed 966: the mid band moved from 4.8 kHz to 360 Hz (the low band and the
+          high-pass moved too) under a boost raised 20 dB: the moved bands' sections ran on
+          the memories the old frequencies had left and rang up at once (6.1 dB; up to 11 dB
+          at other programs). A band moved to another frequency starts from rest, as a band
+          switched in or out does. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -762,6 +767,7 @@ namespace
         { ModuleKind::cm5511, 676, "input raised at once under the detector's power average" },
         { ModuleKind::mq4, 1011, "EQ In on at once under a mix still gliding down" },
         { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
+        { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
