@@ -570,7 +570,11 @@ namespace
           high-pass moved too) under a boost raised 20 dB: the moved bands' sections ran on
           the memories the old frequencies had left and rang up at once (6.1 dB; up to 11 dB
           at other programs). A band moved to another frequency starts from rest, as a band
-          switched in or out does. */
+          switched in or out does.
+        - TB-252, seed 886: the bands raised up to 12 dB at once, which made the wet twice
+          as loud, while the mix fell from 90 % to 6 % on its 10 ms glide and weighed it at
+          nearly the old share (6.1 dB). A band raised more than 3 dB at once takes a
+          lowered mix with it at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -768,6 +772,7 @@ namespace
         { ModuleKind::mq4, 1011, "EQ In on at once under a mix still gliding down" },
         { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
         { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
+        { ModuleKind::tb252, 886, "bands raised at once under a mix still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
