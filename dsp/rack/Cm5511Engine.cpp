@@ -71,6 +71,12 @@ namespace
     const double clipZero = rawClip (-clipOffset);
     const double peakKnee = std::pow (2.419271578068178, 15.99928240298677);
 
+    /** A raised "Input" ramps up in decibels over this time. */
+    constexpr double inputRiseSeconds = 0.005;
+
+    /** A gliding headroom within 0.1 dB of its target has arrived. */
+    constexpr double headroomArrived = 0.9886;
+
     int clampIndex (int v, int hi) noexcept { return std::clamp (v, 0, hi); }
 
     /** The crossfade from an old fold to a new one: 10 ms. */
@@ -195,7 +201,7 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
     const auto& fitRow = ratioFits[clampIndex (p.cm_ratio, 4)];
     const double threshold = fitRow.thresholdBase - 1.029706633347352 * clampIndex (p.cm_thr, 11);
     const double P = fitRow.P, kneeTerm = std::pow (fitRow.W, P), slope = 1.0 - 1.0 / (fitRow.v + 1.0);
-    const double inputLevel = std::pow (10.0, inputLevelsDb[clampIndex (p.cm_inp, 4)] / 20.0);
+    const double inputTarget = std::pow (10.0, inputLevelsDb[clampIndex (p.cm_inp, 4)] / 20.0);
 
     e.headroomGainTarget = std::pow (10.0, (headroomValues[clampIndex (p.cm_head, 6)] - 16.0) / 20.0);
     e.outputGainTarget = std::pow (10.0, (outputLevelsDb[clampIndex (p.cm_out, 23)] + outputShiftDb) / 20.0);
@@ -235,7 +241,18 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         e.outputGain = e.outputGainTarget;
         e.trimGain = e.trimGainTarget;
         e.mixNow = std::clamp ((double) mixIn, 0.0, 1.0);
+        e.inputLevel = inputTarget;
         e.firstBlock = false;
+    }
+    if (inputTarget <= e.inputLevel)
+    {
+        e.inputLevel = inputTarget;
+        e.inputRiseTarget = 0.0;
+    }
+    else if (inputTarget != e.inputRiseTarget)
+    {
+        e.inputRiseTarget = inputTarget;
+        e.inputRiseStep = std::pow (inputTarget / e.inputLevel, 1.0 / std::max (1.0, inputRiseSeconds * rate));
     }
     {
         const int input = clampIndex (p.cm_inp, 4), thresholdIndex = clampIndex (p.cm_thr, 11);
@@ -272,8 +289,16 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             e.trimGain = std::abs (moved / e.trimGainTarget - 1.0) < 1.0e-9 ? e.trimGainTarget : moved;
         }
         e.mixNow += (mix - e.mixNow) * (mix < e.mixNow ? gFall : g);
-        const bool catching = e.catchLeft > 0;
-        e.catchLeft -= catching ? 1 : 0;
+        // A raised "Input" or "Headroom" reaches the detectors on its ramp or glide, not
+        // at once: they take rises at once until it has arrived (caught for 5 ms only,
+        // the detectors met the last 5 dB of a 12 dB headroom rise at their attack).
+        const bool headroomRising = e.headroomGain < e.headroomGainTarget * headroomArrived;
+        const bool inputRising = e.inputLevel < inputTarget;
+        if (inputRising)
+            e.inputLevel = std::min (inputTarget, e.inputLevel * e.inputRiseStep);
+        const double inputLevel = e.inputLevel;
+        const bool catching = e.catchLeft > 0 || headroomRising || inputRising;
+        e.catchLeft -= e.catchLeft > 0 ? 1 : 0;
         const double levelAttack = catching ? 1.0 : attackCoef, peakAttack = catching ? 1.0 : peakAttackCoef;
 
         double x[2], J[2], level[2], peak[2], o[2];

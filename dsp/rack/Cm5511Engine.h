@@ -77,6 +77,11 @@ struct Cm5511Engine
         their first milliseconds nearly unreduced: for 5 ms after such a change (the last
         block's choices decide it) the detectors' envelopes take rises at once. */
     int lastInput = -1, lastThreshold = -1, lastRatio = -1, lastHeadroom = -1;
+    /** "Input" as played: a lowered one at once, a raised one ramped up in decibels over
+        5 ms, while the detectors take rises at once. Taken at once, a raise of 11 dB
+        passed its first millisecond under the level detector's power average, still
+        some 5 dB low (7 dB above both settings). */
+    double inputLevel = 1.0, inputRiseTarget = 0.0, inputRiseStep = 1.0;
     int catchLeft = 0;
     bool firstBlock = true;
     float gainReduction = 0.0f;

@@ -182,6 +182,9 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     const int switches = (p.y_sat ? 1 : 0) | (p.y_dirt ? 2 : 0) | (p.y_deg ? 4 : 0) | (p.y_mono ? 8 : 0);
     const bool switched = lastSwitches >= 0 && switches != lastSwitches;
     lastSwitches = switches;
+    const double mixTarget = std::clamp ((double) mix, 0.0, 1.0);
+    if (mixNow < 0.0)
+        mixNow = mixTarget;
     if (firstBlock)
     {
         inGain = inTarget;
@@ -194,6 +197,7 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     {
         inGain = std::min (inGain, inTarget);
         outGain = std::min (outGain, outTarget);
+        mixNow = std::min (mixNow, mixTarget);
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
     const float kFall = (float) (1.0 - std::exp (-1.0 / (fs * 0.002)));
@@ -212,9 +216,6 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
 
     // How long the response remembers its input: the longer of the two loaded ones.
     const int responseMemory = std::max (convolver.slotLength (0), convolver.slotLength (1));
-    const double mixTarget = std::clamp ((double) mix, 0.0, 1.0);
-    if (mixNow < 0.0)
-        mixNow = mixTarget;
     double reduction = 0.0;
 
     for (int i = 0; i < numSamples; ++i)

@@ -63,9 +63,11 @@ struct Dl88Engine
     double limiterShare = 0.0;   // how much of its reduction the limiter applies, 0..1
     int limiterHold = 0;         // samples the limiter switched off still holds on, in full
     /** The switched stages of the last block (saturate, dirt, degrade, mono), as bits:
-        a switch changes the wet path's level at once, so the gains and the mix come with
-        it at once (gliding, a lowered output still stood tens of dB hot for milliseconds
-        over the louder path a switch had let in). -1 until the first block. */
+        a switch changes the wet path's level at once, so lowered gains and a lowered mix
+        come with it at once (gliding, a lowered output still stood tens of dB hot for
+        milliseconds over the louder path a switch had let in, and a mix falling from 96 %
+        to 2 % on its 10 ms weighed the unbounded path that saturate and degrade switched
+        off let in). -1 until the first block. */
     int lastSwitches = -1;
 
     /** The response library and the noise loops played; prepare points them at the

@@ -103,8 +103,9 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     const double trimTarget = std::pow (10.0, (trim * 24.0 - 24.0) / 20.0);
 
     const bool eqIn = params.q_in;
+    const bool switchedOn = eqIn && ! lastEqIn;
     // Switched on, "EQ In" plays its setting at once (see lastEqIn).
-    if (firstBlock || (eqIn && ! lastEqIn))
+    if (firstBlock || switchedOn)
     {
         std::copy (bandTarget, bandTarget + bandCount, bandWeight);
         airWeight = airTarget;
@@ -119,6 +120,8 @@ void Mq4Engine::process (float* const* channels, int numChannels, int numSamples
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const double mixStep = ToneMixGlide::stepFor (designRate);
     mixGlide.begin (m);
+    if (switchedOn)
+        mixGlide.now = std::min (mixGlide.now, m);
 
     for (int n = 0; n < numSamples; ++n)
     {

@@ -41,7 +41,10 @@ struct Mq4Engine
     /** "EQ In" as the last block had it. While it is off the weights and trim glide
         unheard; switched on, they start at their targets as on a first block: gliding on
         from the unheard setting, a trim lowered from 0 to -12 dB with the switch played the
-        first milliseconds up to 12 dB hot (6.5 dB over the input passed before). */
+        first milliseconds up to 12 dB hot (6.5 dB over the input passed before). A lowered
+        mix comes with the switch at once, as the equaliser does: on its 10 ms glide a mix
+        lowered from 94 % to 8 % weighed the equalised wet, 8 dB over the input passed
+        before, at nearly the old share. */
     bool lastEqIn = true;
     ToneMixGlide mixGlide;
 

@@ -148,6 +148,7 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
     eqCount = 0;
     eqSplit = 0;
     eqGainTarget = 1.0;
+    int mfSlot = -1, lfSlot = -1, hpfSlot = -1;   // where the switched bands' sections start
     if (p.a_eql)
     {
         auto addFitted = [this, f] (const double* row) {
@@ -164,18 +165,23 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
         addFitted (row);
         if (p.a_mff > 0)
         {
+            mfSlot = eqCount;
             const double db = nv73GainTaperMf (p.a_mf);
             nv73InterpolateFit (std::min (p.a_mff, 6), (db + 19.0) / 38.4, row);
             addFitted (row);
         }
         if (p.a_lff > 0)
         {
+            lfSlot = eqCount;
             const double db = nv73GainTaperLf (p.a_lf);
             nv73InterpolateFit (std::min (p.a_lff, 4) + 6, (db + 16.7) / 31.5, row);
             addFitted (row);
         }
         if (p.a_hpf > 0)
+        {
+            hpfSlot = eqCount;
             addFitted (nv73HpfRows[std::min (p.a_hpf, 4) - 1]);
+        }
     }
 
     // The equaliser's sections sit in slots by which bands are in: a band switched in or
@@ -199,6 +205,19 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
         // The sections' own scale comes in with them, not glided under them.
         if (gainsSet)
             eqGain = eqGainTarget;
+    }
+    else if (gainsSet)
+    {
+        // A band moved to another frequency starts its sections from rest too: run on the
+        // memories of the old frequency's sections, the mid band moved from 4.8 kHz to
+        // 360 Hz rang up at once to 6 dB over both settings.
+        const int moved[3] { p.a_mff != lastBuilt.mfFreq ? mfSlot : -1, p.a_lff != lastBuilt.lfFreq ? lfSlot : -1,
+                             p.a_hpf != lastBuilt.hpf ? hpfSlot : -1 };
+        for (const int slot : moved)
+            if (slot >= 0)
+                for (auto& ch : channel)
+                    for (int i = slot; i < slot + 3; ++i)
+                        ch.eq[i] = Df1State<double> {};
     }
 
     lastBuilt.input = p.a_input;

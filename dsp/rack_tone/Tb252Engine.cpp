@@ -16,6 +16,12 @@ namespace
     constexpr int downCentre = downTaps / 2;
     constexpr float positiveLimit = 1.567105532f;
 
+    /** storedGain before a band's first design. */
+    constexpr float unsetGain = 99.0f;
+
+    /** A band raised by more than this at once is a jump, not a knob's glide. */
+    constexpr float bandJumpDb = 3.0f;
+
     /** Clamped and rounded to 0.1 dB, half away from zero; a gain that is not a number
         counts as 0. */
     float roundedGain (float g) noexcept
@@ -121,11 +127,15 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
         for (int i = 0; i < 13; ++i)
             downPair[i] = tb252DownKernel[2 * i];
         reset();
-        std::fill (std::begin (storedGain), std::end (storedGain), 99.0f);
+        std::fill (std::begin (storedGain), std::end (storedGain), unsetGain);
     }
 
     float gains[bandCount];
     tb252Gains (params, gains);
+    float largestRise = 0.0f;   // dB, of a band's rounded gain since the last block
+    for (int i = 0; i < bandCount; ++i)
+        if (storedGain[i] < unsetGain)
+            largestRise = std::max (largestRise, roundedGain (gains[i]) - storedGain[i]);
     designBands (gains);
 
     const bool minimum = zeroLatency && minimumUp != nullptr && minimumDown != nullptr;
@@ -133,6 +143,12 @@ void Tb252Engine::process (float* const* channels, int numChannels, int numSampl
     const double m = std::clamp ((double) mix, 0.0, 1.0);
     const double mixStep = ToneMixGlide::stepFor (designRate);
     mixGlide.begin (m);
+    // The bands take a new gain at once: a band raised at once by more than a glide's step
+    // takes a lowered mix with it at once. On its 10 ms glide a mix lowered from 90 % to
+    // 6 % weighed, at nearly the old share, a wet that bands raised 12 dB had made twice
+    // as loud (6 dB above both settings).
+    if (largestRise > bandJumpDb)
+        mixGlide.now = std::min (mixGlide.now, m);
     // The channels run one after the other: each glides its mix from where the block began.
     const ToneMixGlide mixAtStart = mixGlide;
 

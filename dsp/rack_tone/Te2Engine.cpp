@@ -451,7 +451,13 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
             midRamp = std::clamp (midRamp + (p.te_min ? fadeStep : -fadeStep), 0.0, 1.0);
             programGain = toneGlideGain (programGain, programTarget, 1.0 - a);
             midGain = toneGlideGain (midGain, midTarget, 1.0 - a);
-            const double mixNow = mixGlide.next (mix, mixStep);
+            // A half on its way out still plays what its old setting gave it, which a
+            // low mix may have left unheard: a mix raised over it waits until it is out
+            // (raised as the program half faded out, from 1 % to 68 %, the mix weighed
+            // the old setting's wet, 19 dB above the input, at the new share: 7 dB above
+            // both settings).
+            const bool halfLeaving = (! p.te_pin && programRamp > 0.0) || (! p.te_min && midRamp > 0.0);
+            const double mixNow = mixGlide.next (halfLeaving ? std::min (mix, mixGlide.now) : mix, mixStep);
             programScale = gainP[rateIndex] * programGain * banks[0].gain;
             midScale = gainM[rateIndex] * midGain * banks[1].gain;
             outputScale = gainO[rateIndex] * banks[2].gain;

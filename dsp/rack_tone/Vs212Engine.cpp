@@ -36,6 +36,9 @@ namespace
     constexpr double couplingCorner = 29.795214826223464;   // times the sample period
     constexpr double couplingOut = 0.022177350800451908;
 
+    // A polarity this near its target has crossed over.
+    constexpr double polarityArrived = 0.999;
+
     // The soft knee ahead of the clipping curve.
     constexpr double kneeScale = 0.010426502295210319, kneeDepth = 0.0001071969362014428;
     constexpr double kneePower = 19.99999319638098, kneeRoot = 0.10000003401810667;
@@ -440,8 +443,12 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
         gainNow[0] = polarityNow * std::exp (logGainNow[0]);
         gainNow[1] = std::exp (logGainNow[1]);
         // A lowered mix falls in 2 ms, as the lowered gains do: on the 15 ms it still weighed
-        // the wet path while a raised mic gain drove it into the curve (6 dB).
-        mixNow += (mix - mixNow) * (mix < mixNow ? fallGlide : sampleGlide);
+        // the wet path while a raised mic gain drove it into the curve (6 dB). While the
+        // polarity crosses over, the mix moves on the polarity's own curve instead: where a
+        // flipped wet cancels most of the dry, a mix fallen in 2 ms left the raised dry
+        // share alone while the wet passed through zero (6 dB above both settings).
+        const bool crossing = polarityNow * polarityTarget < polarityArrived;
+        mixNow += (mix - mixNow) * (mix < mixNow && ! crossing ? fallGlide : sampleGlide);
 
         double x[2] {};
         float dry[2] {};

@@ -573,7 +573,37 @@ namespace
           before the dry share, which followed a whole latency behind the input, so for
           those samples the old dry share, which the flipped wet had cancelled, played
           beside the new, quiet wet (7.2 dB). The dry share meets the wet share where it
-          reaches the output. */
+          reaches the output.
+        - DL-88, seed 942: "Saturate" and "Degrade" switched off under an input at +18 dB
+          let the unbounded wet in at once, four times as loud, while the mix fell from 96 %
+          to 2 % on its 10 ms glide and still weighed it at nearly the old share (10 dB). A
+          switch takes a lowered mix at once, as it takes lowered gains.
+        - TE-2, seed 698: "PE In" switched off with the mix raised from 1 % to 68 %: the
+          program half, whose old setting stood 19 dB above the input unheard under the
+          low mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at
+          the new share (7 dB). A mix raised while a half fades out waits until it is out.
+        - CM-5511, seed 676: the input raised 11 dB at once with the headroom raised 12 dB:
+          caught at once, the level detector still stood under its power average, some
+          5 dB low, for the first millisecond, and the headroom's glide went on past the
+          5 ms catch (6.7 dB). A raised input ramps up in decibels over 5 ms, and the
+          detectors take rises at once until it and the headroom have arrived.
+        - MQ-4, seed 1011: "EQ In" switched on, which plays its setting at once, with the
+          mix lowered from 94 % to 8 %: on its 10 ms glide the mix weighed the equalised
+          wet, 8 dB over the input passed before, at nearly the old share (6.4 dB). The
+          switch takes a lowered mix at once too.
+        - VS-212, seed 914: Legacy's padded line to Vision's inverted, the mix lowered from
+          99 % to 79 %, where the flipped wet cancels most of the dry: the mix fell in 2 ms
+          and left the raised dry share alone while the polarity glided through zero over
+          its 15 ms (6.3 dB). While the polarity crosses over, the mix moves on its curve.
+        - NV-73, seed 966: the mid band moved from 4.8 kHz to 360 Hz (the low band and the
+          high-pass moved too) under a boost raised 20 dB: the moved bands' sections ran on
+          the memories the old frequencies had left and rang up at once (6.1 dB; up to 11 dB
+          at other programs). A band moved to another frequency starts from rest, as a band
+          switched in or out does.
+        - TB-252, seed 886: the bands raised up to 12 dB at once, which made the wet twice
+          as loud, while the mix fell from 90 % to 6 % on its 10 ms glide and weighed it at
+          nearly the old share (6.1 dB). A band raised more than 3 dB at once takes a
+          lowered mix with it at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -773,6 +803,13 @@ namespace
         { ModuleKind::rm1, 980, "drive on a pace of its own beside the weights over a cancelling wet" },
         { ModuleKind::ax102, 866, "path switch took the levels at once under a mix still gliding down" },
         { ModuleKind::hx69, 832, "dry share a latency behind the input, the wet share 23.5 samples sooner" },
+        { ModuleKind::dl88, 942, "stages switched off under a mix still gliding down" },
+        { ModuleKind::te2, 698, "mix raised over a half fading out with the old, unheard wet" },
+        { ModuleKind::cm5511, 676, "input raised at once under the detector's power average" },
+        { ModuleKind::mq4, 1011, "EQ In on at once under a mix still gliding down" },
+        { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
+        { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
+        { ModuleKind::tb252, 886, "bands raised at once under a mix still gliding down" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -289,7 +289,12 @@ class Cm5511Jumps : public ::testing::TestWithParam<Cm5511Jump>
 // and the mix, on its 10 ms glide, still weighed the old share of the wet the raised
 // input drove into the clipper. The first 10 ms stayed 7 to 9 dB above both settings.
 // The mono fold moved from 150 to 32 Hz: the new corner's sections, run on the old
-// corner's memories, rang at the new, low corner.
+// corner's memories, rang at the new, low corner. An input raised 11 dB at once with the
+// headroom raised 12 dB: the first millisecond passed under the level detector's power
+// average, still some 5 dB low, and the last decibels of the headroom's glide met the
+// detectors at their attack after the 5 ms catch (6 dB). A raised input ramps up over
+// 5 ms now, and the detectors take rises at once until it and the headroom have arrived:
+// every jump here stays within 3 dB of the settings around it.
 TEST_P (Cm5511Jumps, TheFirstMillisecondsStayNearTheSettingsAround)
 {
     Cm5511Rig rig;
@@ -314,7 +319,7 @@ TEST_P (Cm5511Jumps, TheFirstMillisecondsStayNearTheSettingsAround)
     apply (rig, GetParam().to);
     const float transition = play (4800, 0);
     const float after = play (72000, 48000);
-    EXPECT_LE (transition, 2.0f * std::max (before, after)) << "before " << before << ", after " << after;
+    EXPECT_LE (transition, 1.41f * std::max (before, after)) << "before " << before << ", after " << after;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -324,4 +329,6 @@ INSTANTIATE_TEST_SUITE_P (
                        Cm5511Jump { { 0, 8, 2, 3, 1, 5, 2, true, true, 85.6f, 10.7f, false, 60.1f, 3, 0.910f },
                                     { 4, 6, 3, 0, 2, 6, 1, false, false, 128.2f, 6.0f, true, 18.5f, 0, 0.177f } },
                        Cm5511Jump { { 0, 10, 3, 2, 3, 21, 1, true, true, 150.7f, -2.8f, true, 52.6f, 4, 0.881f },
-                                    { 1, 6, 1, 1, 1, 6, 1, false, true, 32.0f, 7.9f, false, 4.5f, 6, 0.960f } }));
+                                    { 1, 6, 1, 1, 1, 6, 1, false, true, 32.0f, 7.9f, false, 4.5f, 6, 0.960f } },
+                       Cm5511Jump { { 1, 10, 1, 2, 1, 7, 1, false, true, 108.6f, 8.4f, false, 63.6f, 2, 0.839f },
+                                    { 4, 5, 2, 0, 2, 2, 0, false, true, 184.3f, 7.3f, true, 0.9f, 5, 0.808f } }));

@@ -418,3 +418,23 @@ TEST (Dl88Engine, TheLimiterSwitchedOffHoldsWhileTheResponseStillPlaysTheAudioIt
     EXPECT_LE (transition, 1.41f * std::max (steadyBefore, steadyAfter))
         << "steady before " << steadyBefore << ", after " << steadyAfter;
 }
+
+TEST (Dl88Engine, ASwitchedStageTakesALoweredMixAtOnce)
+{
+    // Saturate and degrade hold a hot input's wet near full scale; switched off, the wet
+    // path passes the input's full 18 dB at once. A mix lowered from 96 % to 2 % with that
+    // switch comes with it at once: on its 10 ms glide it weighed the louder wet at nearly
+    // the old share for milliseconds.
+    Unit u (48000.0);
+    auto held = plainParams();
+    held.y_in = 18.0f;
+    held.y_sat = held.y_deg = true;
+    auto open = held;
+    open.y_sat = open.y_deg = false;
+
+    auto before = noise (24000, 0.5f), beforeRight = before;
+    u.run (before, beforeRight, held, 2, 0.96f);
+    auto after = noise (24000, 0.5f, 99u), afterRight = after;
+    u.run (after, afterRight, open, 2, 0.02f);
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.0);
+}

@@ -300,3 +300,27 @@ TEST (Mq4, ANonFiniteBlockIsForgottenAfterIt)
     const auto tone = sine (2048, 300.0, 48000.0, 0.3f);
     EXPECT_EQ (run.process (tone), fresh.process (tone));
 }
+
+TEST (Mq4, EqInSwitchedOnTakesALoweredMixWithIt)
+{
+    // "EQ In" switched on brings the equalised wet in at once; a mix lowered with it comes
+    // at once too, so the switched engine plays, sample for sample, what one held at the
+    // new setting and mix all along plays. (On its 10 ms glide, a mix lowered from 94 % to
+    // 8 % weighed a wet boosted 8 dB and more at nearly the old share.)
+    Mq4Run switched, held;
+    switched.params.q_in = false;
+    switched.params.q_airf = 3;   // only the selected air section runs
+    held.params.q_sub = held.params.q_160 = 1.0f;
+    held.params.q_air = 1.0f;
+    held.params.q_airf = 3;
+    const auto input = noise (9600, 0.5f);
+    const std::vector<float> first (input.begin(), input.begin() + 4800), second (input.begin() + 4800, input.end());
+    switched.process (first, 48000.0, 0.94f);
+    held.process (first, 48000.0, 0.08f);
+    switched.params = held.params;
+    const auto a = switched.process (second, 48000.0, 0.08f), b = held.process (second, 48000.0, 0.08f);
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+    EXPECT_EQ (worst, 0.0);
+}

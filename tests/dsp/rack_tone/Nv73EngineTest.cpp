@@ -306,19 +306,31 @@ namespace
         return p;
     }
 
+    /** A setting with the equaliser's knobs (positions 0..1) and frequency switches. */
+    Nv73Params withEq (Nv73Params p, float hf, int mfFreq, float mf, int lfFreq, float lf, int hpf)
+    {
+        p.a_hf = hf;
+        p.a_mff = mfFreq;
+        p.a_mf = mf;
+        p.a_lff = lfFreq;
+        p.a_lf = lf;
+        p.a_hpf = hpf;
+        return p;
+    }
+
     /** The peak of a half second after the jump, against the larger of the two settings'
         steady peaks (the last half second of each), in dB. */
-    double nv73JumpOvershootDb (const Nv73Jump& jump)
+    double nv73JumpOvershootDb (const Nv73Jump& jump, unsigned noiseSeed = 7u)
     {
         constexpr double fs = 48000.0;
         constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s
         Nv73Run r;
         r.params = jump.from;
         r.mix = jump.fromMix;
-        const auto before = r.process (toneTest::noise (setting, 0.5f, 7u));
+        const auto before = r.process (toneTest::noise (setting, 0.5f, noiseSeed));
         r.params = jump.to;
         r.mix = jump.toMix;
-        const auto after = r.process (toneTest::noise (setting, 0.5f, 8u));
+        const auto after = r.process (toneTest::noise (setting, 0.5f, noiseSeed + 1u));
         return toneTest::jumpOvershootDb (before, after, half);
     }
 }
@@ -350,4 +362,22 @@ TEST (Nv73, SwitchedJumpsStayNearTheSettingsAroundThem)
     {
         EXPECT_LT (nv73JumpOvershootDb (jump), 3.0) << jump.name;
     }
+}
+
+// The mid band moved from 4.8 kHz to 360 Hz under a boost raised 20 dB (the low band and
+// the high-pass moved too): run on the memories the old frequencies' sections left, the
+// moved bands rang up at once, by how much depending on where the program stood at the
+// switch (up to 3.4 dB at these programs, 11 dB at others). The moved bands start from
+// rest: at every one of these programs the jump stays within 1.5 dB of the settings around
+// it.
+TEST (Nv73, BandsMovedToOtherFrequenciesStartFromRest)
+{
+    const Nv73Jump moved {
+        "equaliser bands moved to other frequencies",
+        withEq (nv73Setting (1, 6, 4, true, false, false, true, 0.4681f, 0.8788f), 0.2017f, 5, 0.2353f, 4, 0.4064f, 2),
+        withEq (nv73Setting (0, 2, 6, false, false, false, true, 0.7966f, 0.3788f), 0.578f, 1, 0.7467f, 3, 0.9874f, 1), 0.889f,
+        0.849f
+    };
+    for (unsigned program = 1; program <= 15; program += 2)
+        EXPECT_LT (nv73JumpOvershootDb (moved, program), 1.5) << "program " << program;
 }

@@ -244,3 +244,34 @@ TEST (Tb252, TheDryPathIsDelayedByExactlyTheLatency)
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ (out[i], i >= 31 ? input[i - 31] : 0.0f) << i;
 }
+
+TEST (Tb252, AMixLoweredAsTheBandsJumpUpComesWithThemAtOnce)
+{
+    // The bands take their new gains at once: raised up to 12 dB they make the wet twice
+    // as loud, while a mix lowered from 90 % to 6 % on its 10 ms glide still weighed it at
+    // nearly the old share (5 to 6 dB above both settings at these programs).
+    Tb252Run run;
+    const float cut[7] { 1.9f, -0.7f, -7.0f, -4.0f, 1.4f, -0.3f, -6.0f };
+    const float lift[7] { -2.2f, 3.6f, 3.1f, -6.5f, 3.8f, 3.6f, 6.4f };
+    auto set = [&run] (const float (&g)[7])
+    {
+        auto& p = run.params;
+        p.tb_50 = g[0];
+        p.tb_130 = g[1];
+        p.tb_320 = g[2];
+        p.tb_800 = g[3];
+        p.tb_2k = g[4];
+        p.tb_5k = g[5];
+        p.tb_12k = g[6];
+    };
+    for (unsigned program = 1; program <= 7; program += 2)
+    {
+        set (cut);
+        run.mix = 0.9f;
+        const auto before = run.process (toneTest::noise (24000, 0.5f, program));
+        set (lift);
+        run.mix = 0.06f;
+        const auto after = run.process (toneTest::noise (24000, 0.5f, program + 1u));
+        EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.5) << "program " << program;
+    }
+}

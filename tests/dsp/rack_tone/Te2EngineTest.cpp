@@ -99,14 +99,14 @@ namespace
         std::unique_ptr<Te2Engine> engine = std::make_unique<Te2Engine>();
         explicit EngineRun (double fs) { engine->prepare (fs); }
 
-        void operator() (const Te2Params& p, std::vector<float>& signal, int block = 16)
+        void operator() (const Te2Params& p, std::vector<float>& signal, int block = 16, float mix = 1.0f)
         {
             std::vector<float> right = signal, ramp ((size_t) block, 1.0f);
             for (size_t start = 0; start < signal.size(); start += (size_t) block)
             {
                 const int n = (int) std::min<size_t> ((size_t) block, signal.size() - start);
                 float* ch[] { signal.data() + start, right.data() + start };
-                engine->process (ch, 2, n, p, ramp.data(), 1.0f);
+                engine->process (ch, 2, n, p, ramp.data(), mix);
             }
         }
     };
@@ -433,4 +433,24 @@ TEST (Te2Engine, InSwitchesFadeTheirHalvesOver20ms)
         }
         EXPECT_NEAR (10.0 * std::log10 (a / b), 0.0, 0.01) << half;
     }
+}
+
+TEST (Te2Engine, AMixRaisedAsAHalfSwitchesOutWaitsUntilItIsOut)
+{
+    // The program half at full low and high boost and +10 dB stands far above its input,
+    // unheard under a mix of 1 %. Switched out with the mix raised to 70 %, the half
+    // fades out over 20 ms still playing that loud wet: a mix risen over it on its own
+    // 10 ms weighed it at the new share, far above both settings.
+    EngineRun run (48000.0);
+    Te2Params loud;
+    loud.te_lfb = loud.te_hfb = loud.te_pout = 1.0f;
+    loud.te_pin = true;
+    loud.te_min = false;
+    auto out = loud;
+    out.te_pin = false;
+
+    auto before = toneTest::noise (24000, 0.5f, 7u), after = toneTest::noise (24000, 0.5f, 8u);
+    run (loud, before, 512, 0.01f);
+    run (out, after, 512, 0.7f);
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.0);
 }

@@ -487,3 +487,27 @@ TEST (Vs212Engine, AHotVisionMicTurnedToAQuietLegacyUnderARaisedOutputStaysNearB
             << "knob " << c.hotKnob << " -> " << c.quietKnob << ": steady before " << steadyBefore << ", after " << steadyAfter;
     }
 }
+
+TEST (Vs212Engine, AnInvertWithALoweredMixCrossesOverOnOneCurve)
+{
+    // The Legacy model's padded line, quiet under a mix of 99 %, to the Vision model's line
+    // inverted under a mix of 79 %, where the flipped wet cancels most of the dry. The
+    // polarity glides through zero over some 15 ms; a mix fallen in 2 ms left the raised
+    // dry share alone while the wet passed through zero, 6 dB above both settings.
+    Vs212Params quiet;
+    quiet.p_model = true;
+    quiet.p_mic = 0.7713f;
+    quiet.p_line = 0.2641f;
+    quiet.p_pad = quiet.p_cut = true;
+    quiet.p_out = -23.82f;
+    Vs212Params inverted;
+    inverted.p_line = 0.408f;
+    inverted.p_phase = inverted.p_cut = true;
+    inverted.p_out = -16.25f;
+
+    EngineRun run (48000.0);
+    const auto loud = toneTest::noise (72000, 0.5f, 5u);
+    const auto before = run (quiet, std::vector<float> (loud.begin(), loud.begin() + 36000), 0.992f);
+    const auto after = run (inverted, std::vector<float> (loud.begin() + 36000, loud.end()), 0.794f);
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 3.0);
+}
