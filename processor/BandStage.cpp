@@ -253,7 +253,11 @@ void designResetAllBands (const BandStageView& view) noexcept
         clearStates (r.oldCascadeStates);
         resetCreativeStates (view, r, b);
         designReset (r, view.road, b);
+        // The stages after the filters hold the same past: left with it, the solo filter
+        // and the rotators would ring on what came before into the silence and out of it.
+        view.phaseRotators[(size_t) b].clearStates();
     }
+    view.stage.solo.clearMemories();
 }
 
 void bandsFollowPhaseSwitch (const BandStageView& view) noexcept
