@@ -395,13 +395,14 @@ TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
     }
 }
 
-TEST (PhaseSwitch, TheSoloAndTheRotationsCarryNothingOfTheOldModeOutOfItsSilence)
+TEST (PhaseSwitch, ThePartsAfterTheBandFiltersCarryNothingOfTheOldModeOutOfItsSilence)
 {
-    // The band solo's filter and the bands' phase rotators run after the band filters and
-    // hold the same past. A switch that clears the bands must clear them too: left with
-    // the old mode's signal, a steep low solo or a narrow low rotation rings it out
-    // through the silence and past it, and every band saturation after them lifts what
-    // should be nothing (in random automation some 46 dB over the settings' own level).
+    // The band solo's filter, the bands' phase rotators and the stereo depth's reflections
+    // run after the band filters and hold the same past. A switch that clears the bands
+    // must clear them too: left with the old mode's signal, a steep low solo, a narrow low
+    // rotation or the depth's reflections play it out through the silence and past it,
+    // and every band saturation after them lifts what should be nothing (in random
+    // automation some 46 dB over the settings' own level).
     constexpr double fs = 48000.0;
     constexpr int block = 512;
     struct Part
@@ -422,6 +423,12 @@ TEST (PhaseSwitch, TheSoloAndTheRotationsCarryNothingOfTheOldModeOutOfItsSilence
               addBands (p, { { BandShape::bell, 40.0f, 0.0f, 10.0f } });
               setBand (p, 0, "prot", 90.0f);
               set (p, "ph_mode", 1.0f);
+          } },
+        { "full stereo depth of a 12 dB bell at 1 kHz",
+          [] (TAVIAudioProcessor& p)
+          {
+              addBands (p, { { BandShape::bell, 1000.0f, 12.0f, 1.0f } });
+              setBand (p, 0, "sdepth", 100.0f);
           } },
     };
     for (const Part& part : parts)
