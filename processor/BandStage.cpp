@@ -26,9 +26,8 @@ using namespace bandstage;
 
 BandStageView bandStageView (TAVIAudioProcessor& p) noexcept
 {
-    return { p.bandStage, p.params, p.moduleActive, p.bandModActive, p.linkSet, p.modulation.matrix,
-             p.analysis.bands, p.road, p.creativeDelays, p.phaseRotators, p.lfoRandom, p.customFilters,
-             p.sampleRate };
+    return { p.bandStage, p.params,         p.moduleActive,  p.bandModActive, p.linkSet,   p.modulation.matrix, p.analysis.bands,
+             p.road,      p.creativeDelays, p.phaseRotators, p.depthBank,     p.lfoRandom, p.customFilters,     p.sampleRate };
 }
 
 void resetBandCreativeStates (const BandStageView& view) noexcept
@@ -253,7 +252,13 @@ void designResetAllBands (const BandStageView& view) noexcept
         clearStates (r.oldCascadeStates);
         resetCreativeStates (view, r, b);
         designReset (r, view.road, b);
+        // The stages after the filters hold the same past: left with it, the solo filter,
+        // the rotators and the depth's reflections would play what came before into the
+        // silence and out of it.
+        view.phaseRotators[(size_t) b].clearStates();
     }
+    view.stage.solo.clearMemories();
+    view.depthBank.clearMemories();
 }
 
 void bandsFollowPhaseSwitch (const BandStageView& view) noexcept

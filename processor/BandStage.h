@@ -247,6 +247,7 @@ struct BandStageView
     AudioBlockState& road;                                       // phase-mode state, response flags, split curves
     std::array<CreativeDelayBufferHolder, numBands>& creativeDelays;
     std::array<PhaseRotator, numBands>& phaseRotators;
+    StereoDepthBank& depthBank;                                  // the boosted bands' stereo depth
     juce::Random& lfoRandom;                                     // the random LFO shape's draws
     const CustomFilterStore& customFilters;                      // the drawn filters
     double sampleRate;

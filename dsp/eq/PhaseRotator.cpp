@@ -56,11 +56,16 @@ void PhaseRotator::prepare (double sampleRate) noexcept
 
 void PhaseRotator::reset() noexcept
 {
-    for (auto& channel : state)
-        channel[0] = channel[1] = 0.0;
+    clearStates();
     sign = 0;
     mix = 0.0f;
     mixTarget = 0.0f;
+}
+
+void PhaseRotator::clearStates() noexcept
+{
+    for (auto& channel : state)
+        channel[0] = channel[1] = 0.0;
 }
 
 void PhaseRotator::process (float* const* channels, int numChannels, int numSamples, const PhaseRotatorDesign& design,

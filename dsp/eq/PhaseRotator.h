@@ -36,6 +36,9 @@ struct PhaseRotator
     /** Clears states, sign and mix. */
     void reset() noexcept;
 
+    /** Clears the integrator states alone: the rotation and its fade stand. */
+    void clearStates() noexcept;
+
     /** In place on one or two channels; on = the band asks for a rotation this block. */
     void process (float* const* channels, int numChannels, int numSamples, const PhaseRotatorDesign& design,
                   bool on) noexcept;

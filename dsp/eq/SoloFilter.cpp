@@ -29,6 +29,13 @@ void SoloFilter::prepare (double sampleRate) noexcept
     primed = false;
 }
 
+void SoloFilter::clearMemories() noexcept
+{
+    current.clear();
+    previous.clear();
+    fadeLeft = 0;
+}
+
 void SoloFilter::design (bool on, const BiquadCoeffs* sections, int count, bool restart) noexcept
 {
     count = on ? std::clamp (count, 0, maxSections) : 0;

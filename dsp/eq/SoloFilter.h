@@ -33,6 +33,12 @@ public:
         sub-block, so that it knows when audio runs. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    /** Both filters' memories back to rest and any crossfade over, the designs kept: the
+        signal they heard is gone (a phase-mode switch's silence), and from rest the two
+        filters of a fade would both start on the same audio, so the new one alone is
+        what the fade would end on. */
+    void clearMemories() noexcept;
+
     /** Nothing heard alone and no fade running: process would pass the signal. */
     bool idle() const noexcept { return ! current.on && fadeLeft == 0; }
 

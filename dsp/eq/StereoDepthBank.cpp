@@ -187,7 +187,7 @@ void StereoDepthBank::prepare (double newSampleRate, int maximumBlockSize)
     reset();
 }
 
-void StereoDepthBank::reset() noexcept
+void StereoDepthBank::clearMemories() noexcept
 {
     std::fill (mainLine.begin(), mainLine.end(), 0.0f);
     for (auto& line : sideLine)
@@ -196,12 +196,18 @@ void StereoDepthBank::reset() noexcept
     tailLeft = 0;
     for (auto& s : highPassState)
         s = 0.0;
+    for (auto& sec : section)
+        for (auto& s : sec.state)
+            s = 0.0;
+}
+
+void StereoDepthBank::reset() noexcept
+{
+    clearMemories();
     activeCount = 0;
     lastItemCount = -1;
     for (auto& sec : section)
     {
-        for (auto& s : sec.state)
-            s = 0.0;
         sec.targetGain = sec.currentGain = 0.0;
         sec.active = false;
         sec.shapeMemo = -1;

@@ -102,6 +102,9 @@ struct StereoDepthBank
     /** Silence in every line and memory; no section active. */
     void reset() noexcept;
 
+    /** Silence in every line and memory, the sections and their gains kept as they run. */
+    void clearMemories() noexcept;
+
     /** Adds the depth of the items' bands to the two channels, in place. */
     void process (float* left, float* right, int numSamples, const DepthItem* items) noexcept;
 

@@ -323,6 +323,54 @@ TEST (PhaseSwitch, ModeChangesWithTheSplitOnDoNotClick)
     }
 }
 
+namespace
+{
+    /** The loudest output of 24 blocks of loud noise, and of the silence played from a
+        switch to `toMode` on, counted once the switch is over (`over` false when it never
+        was within 94 blocks). */
+    struct SwitchIntoSilence
+    {
+        float before = 0.0f, after = 0.0f;
+        bool over = false;
+    };
+
+    SwitchIntoSilence playThenSwitchIntoSilence (TAVIAudioProcessor& p, int toMode, int block)
+    {
+        SwitchIntoSilence r;
+        const auto loud = noise (2, 24 * block, 7, 0.25f);
+        for (int b = 0; b < 24; ++b)
+        {
+            settleTimer (p);
+            Signal x = silence (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (loud[(size_t) ch].begin() + b * block, block, x[(size_t) ch].begin());
+            r.before = std::max (r.before, peak (process (p, x, block)[0], 0, block));
+        }
+
+        set (p, "phase_mode", (float) toMode);
+        bool switched = false;
+        for (int b = 0; b < 94; ++b)
+        {
+            settleTimer (p);
+            auto x = silence (2, block);
+            const auto y = process (p, x, block);
+            if (r.over)
+                r.after = std::max ({ r.after, peak (y[0], 0, block), peak (y[1], 0, block) });
+            switched = switched || ProcessorTestHook::road (p).reconfigState == ReconfigState::silentHold;
+            r.over = r.over || (switched && ProcessorTestHook::road (p).reconfigState == ReconfigState::idle);
+        }
+        return r;
+    }
+
+    struct ModeChange
+    {
+        const char* name;
+        int fromMode, toMode;
+    };
+    constexpr ModeChange modeChanges[] { { "natural to linear", PhaseMode::natural, PhaseMode::linear },
+                                         { "linear to natural", PhaseMode::linear, PhaseMode::natural } };
+}
+
 TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
 {
     // A switch clears the bands in its silence and starts the engines and the dry path
@@ -332,13 +380,7 @@ TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
     // played from the switch on must come out as silence once the switch is over.
     constexpr double fs = 48000.0;
     constexpr int block = 512;
-    struct Case
-    {
-        const char* name;
-        int fromMode, toMode;
-    };
-    for (const Case c : { Case { "natural to linear", PhaseMode::natural, PhaseMode::linear },
-                          Case { "linear to natural", PhaseMode::linear, PhaseMode::natural } })
+    for (const ModeChange c : modeChanges)
     {
         auto p = makeProcessor (fs, block);
         addBands (*p, { { BandShape::bell, 60.0f, 20.0f, 20.0f } });   // rings for some 0.1 s a neper
@@ -346,34 +388,63 @@ TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
         set (*p, "phase_mode", (float) c.fromMode);
         ASSERT_GE (engage (*p, block), 0) << c.name;
 
-        const auto loud = noise (2, 24 * block, 7, 0.25f);
-        float before = 0.0f;
-        for (int b = 0; b < 24; ++b)
-        {
-            settleTimer (*p);
-            Signal x = silence (2, block);
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy_n (loud[(size_t) ch].begin() + b * block, block, x[(size_t) ch].begin());
-            before = std::max (before, peak (process (*p, x, block)[0], 0, block));
-        }
-
-        set (*p, "phase_mode", (float) c.toMode);
-        bool switched = false, over = false;
-        float after = 0.0f;
-        for (int b = 0; b < 94; ++b)
-        {
-            settleTimer (*p);
-            auto x = silence (2, block);
-            const auto y = process (*p, x, block);
-            if (over)
-                after = std::max ({ after, peak (y[0], 0, block), peak (y[1], 0, block) });
-            switched = switched || ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold;
-            over = over || (switched && ProcessorTestHook::road (*p).reconfigState == ReconfigState::idle);
-        }
-        ASSERT_TRUE (over) << c.name;
-        EXPECT_GT (before, 0.1f) << c.name;
-        EXPECT_LT (after, 1.0e-6f * before) << c.name << ": " << db (after / before) << " dB against the playing level";
+        const auto r = playThenSwitchIntoSilence (*p, c.toMode, block);
+        ASSERT_TRUE (r.over) << c.name;
+        EXPECT_GT (r.before, 0.1f) << c.name;
+        EXPECT_LT (r.after, 1.0e-6f * r.before) << c.name << ": " << db (r.after / r.before) << " dB against the playing level";
     }
+}
+
+TEST (PhaseSwitch, ThePartsAfterTheBandFiltersCarryNothingOfTheOldModeOutOfItsSilence)
+{
+    // The band solo's filter, the bands' phase rotators and the stereo depth's reflections
+    // run after the band filters and hold the same past. A switch that clears the bands
+    // must clear them too: left with the old mode's signal, a steep low solo, a narrow low
+    // rotation or the depth's reflections play it out through the silence and past it,
+    // and every band saturation after them lifts what should be nothing (in random
+    // automation some 46 dB over the settings' own level).
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    struct Part
+    {
+        const char* name;
+        void (*setUp) (TAVIAudioProcessor&);
+    };
+    const Part parts[] {
+        { "solo of a 48 dB/oct low cut at 20 Hz",
+          [] (TAVIAudioProcessor& p)
+          {
+              addBands (p, { { BandShape::lowCut, 20.0f, 0.0f, 1.0f, BandPlace::stereo, 5 } });
+              setBand (p, 0, "solo", 1.0f);
+          } },
+        { "90 degree rotation of a Q 10 band at 40 Hz",
+          [] (TAVIAudioProcessor& p)
+          {
+              addBands (p, { { BandShape::bell, 40.0f, 0.0f, 10.0f } });
+              setBand (p, 0, "prot", 90.0f);
+              set (p, "ph_mode", 1.0f);
+          } },
+        { "full stereo depth of a 12 dB bell at 1 kHz",
+          [] (TAVIAudioProcessor& p)
+          {
+              addBands (p, { { BandShape::bell, 1000.0f, 12.0f, 1.0f } });
+              setBand (p, 0, "sdepth", 100.0f);
+          } },
+    };
+    for (const Part& part : parts)
+        for (const ModeChange c : modeChanges)
+        {
+            auto p = makeProcessor (fs, block);
+            part.setUp (*p);
+            set (*p, "phase_mode", (float) c.fromMode);
+            ASSERT_GE (engage (*p, block), 0) << part.name << ", " << c.name;
+
+            const auto r = playThenSwitchIntoSilence (*p, c.toMode, block);
+            ASSERT_TRUE (r.over) << part.name << ", " << c.name;
+            EXPECT_GT (r.before, 1.0e-4f) << part.name << ", " << c.name;
+            EXPECT_LT (r.after, 1.0e-6f * r.before)
+                << part.name << ", " << c.name << ": " << db (r.after / r.before) << " dB against the playing level";
+        }
 }
 
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
