@@ -60,6 +60,13 @@ namespace
                               harmonicOut != nullptr ? harmonicRest : nullptr, energy);
         r.satPrevParams = r.satTarget;
     }
+
+    /** Whether each band's on/off fade still moves as the block ends (satFadeMoved). */
+    void noteBandFades (BandStageState& stage) noexcept
+    {
+        for (int b = 0; b < BandStageState::numBands; ++b)
+            stage.satFadeMoved[(size_t) b] = stage.bandOnRamps[(size_t) b].isSmoothing();
+    }
 }
 
 //==============================================================================
@@ -257,6 +264,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
             stage.satMeters[(size_t) b] = 0.0f;
             view.modulation.source (b, modsource::saturation) = 0.0f;
         }
+        noteBandFades (stage);
         return;
     }
 
@@ -282,7 +290,9 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // A saturation that starts or stops fades its mix in or out over the block: its
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
-        const bool wanted = ! processingOff && modulesOn && paramOn (params.satOn) && bandIsOn (params);
+        const bool bandOn = bandIsOn (params);
+        const bool satWanted = ! processingOff && modulesOn && paramOn (params.satOn);
+        const bool wanted = satWanted && bandOn;
         auto& satActive = stage.satActive[(size_t) b];
         if (! wanted && ! satActive)
         {
@@ -290,19 +300,39 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
             continue;
         }
 
-        const int shape = bandFilterCode (params);
-        const int region = bandRegion (shape);
-        const int model = paramChoice (params.satModel, 0, 9, 2);
-        const double q = stage.qGlides[(size_t) b].current;
-        r.saturation.prepare (model, view.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
-                              (float) (q > 0.025 ? q : 0.025));
-
         SaturationBandParams sp;
-        sp.model = model;
+        sp.model = paramChoice (params.satModel, 0, 9, 2);
         sp.driveDb = view.modulated (b, modtarget::saturationDrive, paramValue (params.satDrive, 10.0f));
         sp.mix = view.modulated (b, modtarget::saturationMix, paramValue (params.satMix, 100.0f)) * 0.01f;
         sp.outputDb = view.modulated (b, modtarget::saturationOutput, paramValue (params.satOut));
-        if (! wanted)
+
+        // A band switched on or off fades its filter over bandFadeSeconds, and its
+        // saturation works on what the filter leaves: whichever of the two lowers the level
+        // goes first and the one that raises it follows, or for the fade's time the one
+        // that raises it meets the other only partly there. A saturation that raises the
+        // level starts once its band's filter has come in; one that lowers it stays until
+        // the filter has left. In step with the filter's linear fade instead, a plain
+        // 23 dB gain over a region the band takes away gives (1 - f) (1 + 13.8 f) of the
+        // band-off level at fade f: four times it (12 dB) halfway.
+        const auto& fade = stage.bandOnRamps[(size_t) b];
+        const bool fadeMoving = fade.isSmoothing() || stage.satFadeMoved[(size_t) b];
+        if (wanted && ! satActive && sp.outputDb > 0.0f && fadeMoving && fade.getTargetValue() > 0.5f)
+        {
+            stage.satMeters[(size_t) b] = 0.0f;
+            view.modulation.source (b, modsource::saturation) = 0.0f;
+            continue;
+        }
+        const bool heldForFilter
+            = satActive && satWanted && ! bandOn && sp.outputDb < 0.0f && fadeMoving && fade.getTargetValue() < 0.5f;
+        const bool running = wanted || heldForFilter;
+
+        const int shape = bandFilterCode (params);
+        const int region = bandRegion (shape);
+        const int model = sp.model;
+        const double q = stage.qGlides[(size_t) b].current;
+        r.saturation.prepare (model, view.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
+                              (float) (q > 0.025 ? q : 0.025));
+        if (! running)
             sp.mix = 0.0f;
         const int glideLength = juce::jmax (1, juce::roundToInt (BandRecord::satGlideSeconds * view.sampleRate));
         if (! satActive)
@@ -321,14 +351,14 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
 
         double energy[2] {};
         runSaturationGlide (r, channels, juce::jlimit (1, 2, numChannels), numSamples, harmonicOut, energy);
-        if (! wanted && r.satGlideLeft > 0)
+        if (! running && r.satGlideLeft > 0)
         {
             // Still fading out: it stops once its mix is down.
             stage.satMeters[(size_t) b] = 0.0f;
             view.modulation.source (b, modsource::saturation) = 0.0f;
             continue;
         }
-        if (! wanted)
+        if (! running)
         {
             satActive = false;
             stage.satMeters[(size_t) b] = 0.0f;
@@ -344,6 +374,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         meter += (float) ((1.0 - std::exp (-numSamples / (0.03 * view.sampleRate))) * (raw - meter));
         view.modulation.source (b, modsource::saturation) = meter;
     }
+    noteBandFades (stage);
 }
 
 void updateSplitGainCurves (const BandStageView& view) noexcept

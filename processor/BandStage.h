@@ -215,6 +215,10 @@ struct BandStageState
     // Per band: its saturation runs (or fades out this block). Kept beside the other
     // bands' and not in the band's record: the driver looks at every band each block.
     std::array<bool, numBands> satActive {};
+    // Per band: its on/off fade was still moving when the driver last ran. A saturation
+    // that waits for its band's filter to arrive or leave goes on waiting for one more
+    // block after the fade stops, as the fade may have stopped anywhere in the block.
+    std::array<bool, numBands> satFadeMoved {};
 
     // Target module.
     int targetBand = -1;

@@ -1,0 +1,126 @@
+// A band's saturation that starts or stops because its band is switched on or off, heard
+// through the whole plug-in on loud noise: the saturation's level belongs with the band's
+// filter, so while the band fades in or out no stretch of the output may stand far above
+// the steady levels of the settings on either side.
+
+#include "PhaseModeDrive.h"
+
+#include "dsp/eq/BandTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace phasedrive;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int window = 240;   // 5 ms
+
+    struct SaturatedBand
+    {
+        int type;
+        float freq, gain, q;
+        int slope;
+        int model;
+        float driveDb, mixPercent, outputDb;
+    };
+
+    void placeBand (TAVIAudioProcessor& p, const SaturatedBand& s, bool on)
+    {
+        addBand (p, 0, s.type, s.freq, s.gain, s.q, BandPlace::stereo, s.slope);
+        setBand (p, 0, "sat_on", 1.0f);
+        setBand (p, 0, "sat_model", (float) s.model);
+        setBand (p, 0, "sat_drive", s.driveDb);
+        setBand (p, 0, "sat_mix", s.mixPercent);
+        setBand (p, 0, "sat_out", s.outputDb);
+        setBand (p, 0, "used", on ? 1.0f : 0.0f);
+    }
+
+    /** Plays `blocks` blocks of the noise from `position` on, the timer ticking every block,
+        and appends each 5 ms window's peak. */
+    void playNoise (TAVIAudioProcessor& p, const Signal& noise, int& position, int blocks, std::vector<float>& peaks)
+    {
+        for (int k = 0; k < blocks; ++k, position += block)
+        {
+            settleTimer (p);
+            Signal x (2);
+            for (int c = 0; c < 2; ++c)
+                x[(size_t) c].assign (noise[(size_t) c].begin() + position, noise[(size_t) c].begin() + position + block);
+            const auto y = process (p, x, block);
+            for (int w = 0; w < block; w += window)
+            {
+                const int n = std::min (window, block - w);
+                peaks.push_back (std::max (peak (y[0], (size_t) w, (size_t) (w + n)), peak (y[1], (size_t) w, (size_t) (w + n))));
+            }
+        }
+    }
+
+    float loudest (const std::vector<float>& peaks, size_t from, size_t to)
+    {
+        return *std::max_element (peaks.begin() + (std::ptrdiff_t) from, peaks.begin() + (std::ptrdiff_t) to);
+    }
+}
+
+// Switched on, a band with a deep cut and a hot saturation brings its saturation in as its
+// cut arrives; switched off, a band whose saturation holds its boost down keeps the
+// saturation until the boost has left. Out of step, the saturation's full level met the
+// band's filter only partly there.
+TEST (BandSaturationFade, ASaturationComesAndGoesWithItsBandsFilter)
+{
+    struct Case
+    {
+        const char* name;
+        SaturatedBand band;
+        bool switchesOn;
+    };
+    // Band: shape, frequency, gain, Q, slope; saturation: model, drive, mix, output.
+    const Case cases[] {
+        // A low-pass taking the noise 20 dB down, its saturation plain gain 23 dB up.
+        { "DeepCutCleanBoostComesOn", { BandShape::highCut, 66.0f, 0.0f, 0.7f, 3, 5, -20.0f, 100.0f, 23.4f }, true },
+        // The same saturation driven hard.
+        { "DeepCutDrivenBoostComesOn", { BandShape::highCut, 66.0f, 0.0f, 0.7f, 3, 5, 20.0f, 100.0f, 23.4f }, true },
+        // A shelf 23 dB up over the whole spectrum, its saturation taking it 24 dB down.
+        { "BoostHeldDownGoesOff", { BandShape::tiltShelf, 481.0f, 23.0f, 0.7f, 3, 6, -20.0f, 100.0f, -24.0f }, false },
+        { "BoostHeldPartlyDownGoesOff", { BandShape::tiltShelf, 481.0f, 23.0f, 0.7f, 3, 6, 8.2f, 67.6f, -19.6f }, false },
+    };
+    constexpr int heldBlocks = 40, changedBlocks = 40;
+    const auto input = noise (2, (heldBlocks + changedBlocks) * block, 7, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        // The steady level of the settings after the change, held still from the start.
+        auto held = makeProcessor (rate, block);
+        placeBand (*held, c.band, c.switchesOn);
+        ASSERT_GE (engage (*held, block), 0) << c.name;
+        std::vector<float> afterPeaks;
+        int position = 0;
+        playNoise (*held, input, position, heldBlocks + changedBlocks, afterPeaks);
+
+        auto p = makeProcessor (rate, block);
+        placeBand (*p, c.band, ! c.switchesOn);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+        std::vector<float> peaks;
+        position = 0;
+        playNoise (*p, input, position, heldBlocks, peaks);
+        const size_t change = peaks.size();
+        placeBand (*p, c.band, c.switchesOn);
+        playNoise (*p, input, position, changedBlocks, peaks);
+
+        // Steady: the loudest window of the last 100 ms before the change, and of the
+        // held run's last 100 ms.
+        const size_t steadyWindows = (size_t) (0.1 * rate / window);
+        const float before = loudest (peaks, change - steadyWindows, change);
+        const float after = loudest (afterPeaks, afterPeaks.size() - steadyWindows, afterPeaks.size());
+        const float during = loudest (peaks, change, peaks.size());
+        ASSERT_GT (std::min (before, after), 1.0e-3f) << c.name;
+        EXPECT_LT (during, 2.0f * std::max (before, after))
+            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels ("
+            << before << " before, " << after << " after)";
+
+        // And once the fade is over the band plays as the held settings do: the saturation
+        // neither waits nor stays on for good.
+        for (size_t w = peaks.size() - steadyWindows; w < peaks.size(); ++w)
+            EXPECT_NEAR (20.0 * std::log10 (peaks[w] / afterPeaks[w]), 0.0, 0.5) << c.name << " window " << w;
+    }
+}
