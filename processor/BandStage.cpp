@@ -74,6 +74,7 @@ void prepareBandStage (const BandStageView& view)
             resetLevelFollower (follower);
         spectral.clearBellStates();
         stage.satActive[(size_t) b] = false;
+        stage.satFadeMoved[(size_t) b] = false;
         r.bandLinearPending = false;
         r.bandLinearHoldoff = 0;
         stage.bandInLinearPath[(size_t) b].store (false);
