@@ -89,8 +89,17 @@ struct AudioBlockState
     float autoGainFadeFrom = 0.0f;       // the band's fade value the following started from
     float autoGainFadeOtherEnd = 1.0f, autoGainFadeGain = 1.0f;
     bool autoGainRampSteps = false;   // autoGainRamp runs one sub-block's step of such a fade
+    // While a band is heard alone the measurement also follows the whole curve, the bands'
+    // output before the solo filter: its energy, means and trim, which the gain takes over
+    // (falling in 2 ms) when the solo ends. Equal to the others without a solo.
+    bool autoGainSoloSeen = false;
+    double autoGainCurveEnergy = 0.0, autoGainCurveOutMean = 0.0, autoGainCurveFastOut = 0.0;
+    float autoGainCurveTrimDb = 0.0f;
+    int autoGainSoloEndLeft = 0;        // samples left of the quick fall after a solo's end
+    bool autoGainRampSoloEnd = false;   // autoGainRamp runs that fall's length
     KWeightSection kWeightShelf, kWeightHighPass;
     Df1State<double> kWeightStates[2][2][2] {};   // [channel][dry, processed][stage]
+    Df1State<double> kWeightCurveStates[2][2] {};   // [channel][stage] of the whole curve under a solo
     std::array<float, numLoudnessPoints> loudnessWeights {};
     std::array<std::complex<double>, numLoudnessPoints> loudnessZ {}, loudnessZ2 {};   // e^-jw and its square
     std::array<int, numBands> bandPlacesSeen {};

@@ -35,6 +35,9 @@ namespace
     // a +18 dB lift on a suddenly uncovered signal is itself a burst.
     constexpr double rampSeconds = 0.15;
     constexpr double ceilingRampSeconds = 0.02;
+    // A gain that a solo's end lowers falls ahead of the solo filter's 20 ms crossfade,
+    // which brings the whole signal back in under it.
+    constexpr double soloEndRampSeconds = 0.002;
     constexpr float maxGainDb = 36.0f;
 
     /** Sets the gain's ramp to `seconds` from where it stands, without a jump. */
@@ -45,14 +48,21 @@ namespace
         ramp.setCurrentAndTargetValue (now);
     }
 
-    /** The ramp's target, over the short ramp while the ceiling holds the gain down. */
+    /** The ramp's target, over the short ramp while the ceiling holds the gain down, and
+        over the shortest when a solo has just ended. */
     void rampTowards (AudioBlockState& road, double sampleRate, float target, bool ceiling) noexcept
     {
-        const bool shortRamp = ceiling && target < road.autoGainRamp.getCurrentValue();
-        if (shortRamp != road.autoGainRampShort || road.autoGainRampSteps)
+        const bool falls = target < road.autoGainRamp.getCurrentValue();
+        const bool soloEnd = road.autoGainSoloEndLeft > 0 && falls;
+        const bool shortRamp = ceiling && falls && ! soloEnd;
+        if (shortRamp != road.autoGainRampShort || soloEnd != road.autoGainRampSoloEnd || road.autoGainRampSteps)
         {
-            setRampLength (road.autoGainRamp, sampleRate, shortRamp ? ceilingRampSeconds : rampSeconds);
+            setRampLength (road.autoGainRamp, sampleRate,
+                           soloEnd     ? soloEndRampSeconds
+                           : shortRamp ? ceilingRampSeconds
+                                       : rampSeconds);
             road.autoGainRampShort = shortRamp;
+            road.autoGainRampSoloEnd = soloEnd;
             road.autoGainRampSteps = false;
         }
         road.autoGainRamp.setTargetValue (target);
@@ -177,7 +187,7 @@ namespace
         for (double a : accumulators)
             total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
         road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
-        road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
+        road.autoGainInMean = road.autoGainOutMean = road.autoGainCurveOutMean = road.autoGainTime = 0.0;
         road.autoGainHold = (int) (sampleRate * 0.25);
     }
 
@@ -191,9 +201,18 @@ namespace
         const double fast = 1.0 - std::exp (-s / (shortTermSeconds * fs));
         road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
+        road.autoGainCurveFastOut += fast * (road.autoGainCurveEnergy / s - road.autoGainCurveFastOut);
         road.autoGainCeilingHit = false;
         road.autoGainCeilingDb = maxGainDb;
         const bool afterPrediction = road.autoGainHold >= 1 || road.autoGainTime < ceilingAfterPredictionSeconds * fs;
+        // The whole curve's trim under a solo, by the same rules as the trim heard.
+        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainCurveFastOut > 1.0e-12
+            && road.autoGainCurveTrimDb > 0.0f)
+        {
+            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainCurveFastOut) + riseAboveInputDb;
+            if (road.autoGainStaticDb + road.autoGainCurveTrimDb > ceiling)
+                road.autoGainCurveTrimDb = (float) juce::jmax (0.0, ceiling - road.autoGainStaticDb);
+        }
         if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
         {
             const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) + riseAboveInputDb;
@@ -212,19 +231,47 @@ namespace
             const double c = t < 1.5 * fs ? s / t : 1.0 - std::exp (-s / (1.5 * fs));
             road.autoGainInMean += c * (road.autoGainInEnergy / s - road.autoGainInMean);
             road.autoGainOutMean += c * (road.autoGainOutEnergy / s - road.autoGainOutMean);
-            if (t >= 0.3 * fs && road.autoGainInMean > 1.0e-7 && road.autoGainOutMean > 1.0e-12)
+            road.autoGainCurveOutMean += c * (road.autoGainCurveEnergy / s - road.autoGainCurveOutMean);
+            const auto trimStep = [&] (double outMean, float trim)
             {
-                const double wanted = juce::jlimit (-18.0, 18.0, 10.0 * std::log10 (road.autoGainInMean / road.autoGainOutMean)
-                                                                     - road.autoGainStaticDb);
-                road.autoGainTrimDb += (float) ((1.0 - std::exp (-s / (0.7 * fs))) * (wanted - road.autoGainTrimDb));
-            }
+                if (! (t >= 0.3 * fs && road.autoGainInMean > 1.0e-7 && outMean > 1.0e-12))
+                    return trim;
+                const double wanted
+                    = juce::jlimit (-18.0, 18.0, 10.0 * std::log10 (road.autoGainInMean / outMean) - road.autoGainStaticDb);
+                return trim + (float) ((1.0 - std::exp (-s / (0.7 * fs))) * (wanted - trim));
+            };
+            road.autoGainTrimDb = trimStep (road.autoGainOutMean, road.autoGainTrimDb);
+            road.autoGainCurveTrimDb = trimStep (road.autoGainCurveOutMean, road.autoGainCurveTrimDb);
         }
         else
         {
             road.autoGainHold -= road.autoGainSamples;
         }
-        road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
+        road.autoGainInEnergy = road.autoGainOutEnergy = road.autoGainCurveEnergy = 0.0;
         road.autoGainSamples = 0;
+    }
+}
+
+namespace
+{
+    // The measurement hears what the equaliser puts out, a band heard alone included, so
+    // a solo held on a narrow band lifts the trim towards its +18 dB bound: that is how a
+    // soloed band sounds. But when the solo ended the whole signal came back under that
+    // trim, 12 dB above where it settles, for the second the slow mean takes. So beside it
+    // the whole curve is measured too (the bands' output before the solo filter); when the
+    // solo ends the gain takes that trim and its means over, and a gain that comes down
+    // with it falls in 2 ms, ahead of the solo filter's 20 ms crossfade.
+    void followSolo (AudioBlockState& road, const BandStageState& stage) noexcept
+    {
+        const bool soloed = stage.soloBand >= 0;
+        if (! soloed && road.autoGainSoloSeen)
+        {
+            road.autoGainTrimDb = road.autoGainCurveTrimDb;
+            road.autoGainOutMean = road.autoGainCurveOutMean;
+            road.autoGainFastOut = road.autoGainCurveFastOut;
+            road.autoGainSoloEndLeft = AudioBlockState::subBlock + stage.solo.fadeSamples();
+        }
+        road.autoGainSoloSeen = soloed;
     }
 }
 
@@ -233,6 +280,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     auto& road = p.road;
     if (on)
     {
+        followSolo (road, p.bandStage);
         bool needPrediction = ! road.autoGainWasOn;
         int fadingBand = -1;        // a band that begins to fade on or off
         int crossfadingBand = -1;   // a band whose new design begins to be heard
@@ -261,6 +309,12 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         if (needPrediction)
             predict (road, p.sampleRate);
         measure (road, p.sampleRate);
+        if (! road.autoGainSoloSeen)
+        {
+            road.autoGainCurveTrimDb = road.autoGainTrimDb;
+            road.autoGainCurveOutMean = road.autoGainOutMean;
+            road.autoGainCurveFastOut = road.autoGainFastOut;
+        }
 
         const float total = juce::jmin (road.autoGainCeilingDb,
                                         juce::jlimit (-maxGainDb, maxGainDb, road.autoGainStaticDb + road.autoGainTrimDb));
@@ -284,16 +338,21 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             followFade (road, p.bandStage, p.sampleRate);
         else
             rampTowards (road, p.sampleRate, gain, road.autoGainCeilingHit);
+        road.autoGainSoloEndLeft = juce::jmax (0, road.autoGainSoloEndLeft - AudioBlockState::subBlock);
         p.autoGainDb.exchange (total);
     }
     else if (road.autoGainWasOn)
     {
         road.autoGainFadeBand = -1;
+        road.autoGainSoloSeen = false;
+        road.autoGainSoloEndLeft = 0;
         rampTowards (road, p.sampleRate, 1.0f, false);
         p.autoGainDb.exchange (0.0f);
         road.autoGainTrimDb = 0.0f;
         road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
         road.autoGainFastIn = road.autoGainFastOut = 0.0;
+        road.autoGainCurveTrimDb = 0.0f;
+        road.autoGainCurveOutMean = road.autoGainCurveFastOut = road.autoGainCurveEnergy = 0.0;
         road.autoGainCeilingHit = false;
         road.autoGainCeilingDb = maxGainDb;
         road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
@@ -302,17 +361,23 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             for (auto& signal : channel)
                 for (auto& stage : signal)
                     stage = {};
+        for (auto& channel : road.kWeightCurveStates)
+            for (auto& stage : channel)
+                stage = {};
     }
     road.autoGainWasOn = on;
 }
 
-void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, int numChannels, int numSamples) noexcept
+void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, const float* const* curve, int numChannels,
+                      int numSamples) noexcept
 {
     auto& road = p.road;
+    const double outBefore = road.autoGainOutEnergy;
     for (int c = 0; c < numChannels; ++c)
     {
         auto* dryState = road.kWeightStates[c][0];
         auto* wetState = road.kWeightStates[c][1];
+        auto* curveState = road.kWeightCurveStates[c];
         for (int i = 0; i < numSamples; ++i)
         {
             const double dry
@@ -322,11 +387,23 @@ void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, int numCha
             road.autoGainInEnergy += dry * dry;
             road.autoGainOutEnergy += wet * wet;
         }
+        if (curve != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double y
+                    = df1Step (road.kWeightHighPass, curveState[1], df1Step (road.kWeightShelf, curveState[0], curve[c][i]));
+                road.autoGainCurveEnergy += y * y;
+            }
+        else
+            for (int k = 0; k < 2; ++k)
+                curveState[k] = wetState[k];
         // A state that ran away is cleared rather than left to poison the measurement.
-        for (auto* state : { dryState, wetState })
+        for (auto* state : { dryState, wetState, curveState })
             for (int k = 0; k < 2; ++k)
                 if (! std::isfinite (state[k].y1) || ! std::isfinite (state[k].y2))
                     state[k] = {};
     }
+    if (curve == nullptr)
+        road.autoGainCurveEnergy += road.autoGainOutEnergy - outBefore;
     road.autoGainSamples += numSamples;
 }

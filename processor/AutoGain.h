@@ -7,5 +7,8 @@ class TAVIAudioProcessor;
     and the processed signal. Runs once per 16-sample sub-block. */
 void evaluateAutoGain (TAVIAudioProcessor&, bool on) noexcept;
 
-/** Adds the sub-block's K-weighted energies of the dry copy and the processed channels. */
-void measureAutoGain (TAVIAudioProcessor&, float* const* processed, int numChannels, int numSamples) noexcept;
+/** Adds the sub-block's K-weighted energies of the dry copy and the processed channels,
+    and of the whole curve (the bands' output before the solo filter; nullptr when no band
+    is heard alone, the processed channels then). */
+void measureAutoGain (TAVIAudioProcessor&, float* const* processed, const float* const* curve, int numChannels,
+                      int numSamples) noexcept;

@@ -116,6 +116,8 @@ void ChunkRoad::equaliser() noexcept
         evaluateAutoGain (p, autoGainOn);
 
         // 7. Filtering, or silence of every band state while the equaliser is off.
+        float curve[2][subBlockSize];   // the bands' output before the solo filter
+        bool soloHeard = false;
         if (off)
         {
             bandStageSilence (bands);
@@ -147,8 +149,14 @@ void ChunkRoad::equaliser() noexcept
             if (numCh == 2 && (p.bandStage.depthRequested || p.depthBank.isRendering()))
                 p.depthBank.process (part[0], part[1], m, bandDepthItems (p.bandStage));
 
-            // 8. Solo and band phase rotation.
+            // 8. Solo and band phase rotation. While a band is heard alone the automatic
+            // gain also measures the whole curve, what the bands put out before the solo.
+            soloHeard = ! p.bandStage.solo.idle();
+            if (autoGainOn)
+                for (int c = 0; c < numCh; ++c)
+                    std::copy (part[c], part[c] + m, curve[c]);
             bandSoloAndRotation (bands, part, context);
+            soloHeard = autoGainOn && (soloHeard || ! p.bandStage.solo.idle());
         }
 
         // 9. Polarity of the equaliser output.
@@ -174,11 +182,18 @@ void ChunkRoad::equaliser() noexcept
             for (int c = 0; c < numCh; ++c)
                 for (int i = 0; i < m; ++i)
                     part[c][i] = (part[c][i] - road.dryScratch[c][i]) * f[i] + road.dryScratch[c][i];
+            if (soloHeard)
+                for (int c = 0; c < numCh; ++c)
+                    for (int i = 0; i < m; ++i)
+                        curve[c][i] = (curve[c][i] - road.dryScratch[c][i]) * f[i] + road.dryScratch[c][i];
         }
 
         // 11. Loudness measurement of the automatic gain.
         if (autoGainOn && ! off)
-            measureAutoGain (p, part, numCh, m);
+        {
+            const float* curveParts[2] { curve[0], curve[1] };
+            measureAutoGain (p, part, soloHeard ? curveParts : nullptr, numCh, m);
+        }
 
         // 12. Output gain, automatic gain and the reconfiguration fade; while none of
         // them moves the gain is one constant (and nothing at all when it is 1).

@@ -222,6 +222,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         for (auto& signal : channel)
             for (auto& stage : signal)
                 stage = {};
+    for (auto& channel : road.kWeightCurveStates)
+        for (auto& stage : channel)
+            stage = {};
     double weightSum = 0.0;
     for (int m = 0; m < AudioBlockState::numLoudnessPoints; ++m)
     {
@@ -253,6 +256,10 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainCeilingDb = 36.0f;
     road.autoGainFadeBand = -1;
     road.autoGainRampSteps = false;
+    road.autoGainSoloSeen = road.autoGainRampSoloEnd = false;
+    road.autoGainSoloEndLeft = 0;
+    road.autoGainCurveTrimDb = 0.0f;
+    road.autoGainCurveEnergy = road.autoGainCurveOutMean = road.autoGainCurveFastOut = 0.0;
     road.bandResponseDirty.fill (true);
     road.bandOnSeen.fill (false);
     road.bandPlacesSeen.fill (-1);

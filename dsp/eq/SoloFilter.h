@@ -42,6 +42,9 @@ public:
     /** Nothing heard alone and no fade running: process would pass the signal. */
     bool idle() const noexcept { return ! current.on && fadeLeft == 0; }
 
+    /** The length of a crossfade, in samples. */
+    int fadeSamples() const noexcept { return fadeLength; }
+
 private:
     struct Filter
     {

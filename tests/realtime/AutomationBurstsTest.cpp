@@ -547,3 +547,41 @@ INSTANTIATE_TEST_SUITE_P (
                        AutoGainShapeCase { "BandPassToHighPass", narrowPass, widePass, 43.0f, 1.835f, 15.0f },
                        AutoGainShapeCase { "WiderBandPassToHighPass", narrowPass, widePass, 80.0f, 4.0f, 15.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The automatic gain measures what the equaliser puts out, solo included: held on a narrow
+// soloed band, its trim rises to its +18 dB bound. When the solo ended (the band deleted,
+// switched off or no longer soloed) the whole signal came back under that trim, 11-13 dB
+// above the steady level after. The whole curve is now measured beside the solo and its
+// trim taken over when the solo ends, the gain falling in 2 ms.
+struct SoloEndCase
+{
+    const char* name;
+    const char* suffix;   // the soloed band's setting that ends its solo
+};
+
+void PrintTo (const SoloEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoloEndUnderAutomaticGain : public ::testing::TestWithParam<SoloEndCase>
+{
+};
+
+TEST_P (SoloEndUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 16, BandShape::bandPass, 46.2f, 0.0f, 6.5f, BandPlace::side);
+    setBand (*p, 16, "solo", 1.0f);
+    addBand (*p, 40, BandShape::bell, 2000.0f, -10.0f, 0.5f);
+    set (*p, "auto_gain", 1.0f);
+    const auto levels = measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, SoloEndUnderAutomaticGain,
+                          ::testing::Values (SoloEndCase { "BandDeleted", "used" }, SoloEndCase { "BandSwitchedOff", "on" },
+                                             SoloEndCase { "SoloOff", "solo" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
