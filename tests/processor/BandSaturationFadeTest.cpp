@@ -115,8 +115,8 @@ TEST (BandSaturationFade, ASaturationComesAndGoesWithItsBandsFilter)
         const float during = loudest (peaks, change, peaks.size());
         ASSERT_GT (std::min (before, after), 1.0e-3f) << c.name;
         EXPECT_LT (during, 2.0f * std::max (before, after))
-            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels ("
-            << before << " before, " << after << " after)";
+            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels (" << before
+            << " before, " << after << " after)";
 
         // And once the fade is over the band plays as the held settings do: the saturation
         // neither waits nor stays on for good.
