@@ -445,26 +445,11 @@ TEST (Ax102Engine, ASwitchBetweenTapeAndInputPathsPlaysNeitherPathsLevelHot)
         for (int i = 0; i < 40; ++i)
             (ax102RecLevelToDb (0.5 * (lo + hi)) < c.recDb ? lo : hi) = 0.5f * (lo + hi);
         p.l_rec = lo;
-        const size_t half = 48 * 512;
-        auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
-        auto e = std::make_unique<Ax102Engine>();
-        std::vector<float> ramp (512, 1.0f);
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            p.l_path = start < half ? c.from : c.to;
-            float* ch[] { left.data() + start, right.data() + start };
-            float in = 0.0f, out = 0.0f;
-            e->process (ch, 2, 512, p, ramp.data(), 48000.0, in, out, 1.0f);
-        }
-        auto peak = [&left] (size_t from, size_t to)
-        {
-            float m = 0.0f;
-            for (size_t i = from; i < to; ++i)
-                m = std::max (m, std::abs (left[i]));
-            return m;
-        };
-        const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
-        EXPECT_LE (peak (half, half + 960), 1.5f * settled) << c.from << " -> " << c.to << " at " << c.recDb << " dB";
+        auto after = p;
+        p.l_path = c.from;
+        after.l_path = c.to;
+        const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (p, after, 960);
+        EXPECT_LE (jump.transition, 1.5 * jump.settled) << c.from << " -> " << c.to << " at " << c.recDb << " dB";
     }
 }
 
@@ -492,25 +477,8 @@ TEST (Ax102Engine, ASwitchToTheTapeUnderARaisedReproduceLevelPlaysTheTransportAt
     after.l_rec = knobFor (ax102RecLevelToDb, -24.0);
     after.l_repro = knobFor (ax102ReproLevelToDb, 7.0);
 
-    const size_t half = 48 * 512;
-    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
-    auto e = std::make_unique<Ax102Engine>();
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < left.size(); start += 512)
-    {
-        float* ch[] { left.data() + start, right.data() + start };
-        float in = 0.0f, out = 0.0f;
-        e->process (ch, 2, 512, start < half ? before : after, ramp.data(), 48000.0, in, out, 1.0f);
-    }
-    auto peak = [&left] (size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (left[i]));
-        return m;
-    };
-    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
-    EXPECT_LE (peak (half, half + 960), 1.5f * settled) << "settled " << settled;
+    const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (before, after, 960);
+    EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
 }
 
 // From the tape under Auto Gain at a mix of 95 % to the input path with its levels 14 dB
@@ -537,24 +505,6 @@ TEST (Ax102Engine, ASwitchThatTakesTheLevelsAtOnceTakesALoweredMixWithThem)
     after.l_rec = knobFor (ax102RecLevelToDb, 8.1);
     after.l_repro = knobFor (ax102ReproLevelToDb, 6.0);
 
-    const size_t half = 48 * 512;
-    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
-    auto e = std::make_unique<Ax102Engine>();
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < left.size(); start += 512)
-    {
-        float* ch[] { left.data() + start, right.data() + start };
-        float in = 0.0f, out = 0.0f;
-        const bool switched = start >= half;
-        e->process (ch, 2, 512, switched ? after : before, ramp.data(), 48000.0, in, out, switched ? 0.186f : 0.95f);
-    }
-    auto peak = [&left] (size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (left[i]));
-        return m;
-    };
-    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
-    EXPECT_LE (peak (half, half + 2400), 1.5f * settled) << "settled " << settled;
+    const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (before, after, 2400, 0.95f, 0.186f);
+    EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
 }

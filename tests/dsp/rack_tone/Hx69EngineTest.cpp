@@ -448,24 +448,6 @@ TEST (Hx69Engine, AMixRaisedWithTheWetPathsShapeMeetsTheDryWhereTheWetShareDoes)
     after.h_hi = 6, after.h_midf = 5, after.h_mid = 0.2018f, after.h_midtype = false, after.h_bass = 1;
     after.h_bassg = 0.238f, after.h_level = 0.2113f;
 
-    const size_t half = 48 * 512;
-    auto left = toneTest::noise (2 * half, 0.5f, 11u), right = toneTest::noise (2 * half, 0.5f, 12u);
-    auto e = std::make_unique<Hx69Engine>();
-    std::vector<float> ramp (512, 1.0f);
-    for (size_t start = 0; start < left.size(); start += 512)
-    {
-        float* ch[] { left.data() + start, right.data() + start };
-        float in = 0.0f, out = 0.0f;
-        const bool switched = start >= half;
-        e->process (ch, 2, 512, switched ? after : before, ramp.data(), 48000.0, in, out, switched ? 0.999f : 0.332f);
-    }
-    auto peak = [&left] (size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (left[i]));
-        return m;
-    };
-    const float settled = std::max (peak (half - 9600, half), peak (2 * half - 9600, 2 * half));
-    EXPECT_LE (peak (half, half + 2400), 1.5f * settled) << "settled " << settled;
+    const auto jump = toneTest::noiseJumpPeaks<Hx69Engine> (before, after, 2400, 0.332f, 0.999f);
+    EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
 }

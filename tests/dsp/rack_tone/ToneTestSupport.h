@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace toneTest
@@ -77,6 +78,35 @@ namespace toneTest
             if (std::abs (v[i]) > std::abs (v[peak]))
                 peak = i;
         return peak;
+    }
+
+    /** The peaks of a settings jump on stereo noise at 0.5 through a fresh engine: `before`
+        at mixBefore for 48 blocks, then `after` at mixAfter for 48 more. The left output's
+        peak over the jump's first `window` samples, and the larger of the two settings'
+        steady peaks (each half's last 200 ms at 48 kHz). */
+    struct JumpPeaks
+    {
+        double transition = 0.0, settled = 0.0;
+    };
+
+    template<typename Engine, typename Params>
+    JumpPeaks noiseJumpPeaks (const Params& before, const Params& after, size_t window, float mixBefore = 1.0f,
+                              float mixAfter = 1.0f)
+    {
+        constexpr size_t block = 512, half = 48 * block, steadySpan = 9600;
+        auto left = noise (2 * half, 0.5f, 11u), right = noise (2 * half, 0.5f, 12u);
+        auto engine = std::make_unique<Engine>();
+        std::vector<float> ramp (block, 1.0f);
+        for (size_t start = 0; start < left.size(); start += block)
+        {
+            float* ch[] { left.data() + start, right.data() + start };
+            float in = 0.0f, out = 0.0f;
+            const bool jumped = start >= half;
+            engine->process (ch, 2, (int) block, jumped ? after : before, ramp.data(), 48000.0, in, out,
+                             jumped ? mixAfter : mixBefore);
+        }
+        return { peak (left, half, half + window),
+                 std::max (peak (left, half - steadySpan, half), peak (left, 2 * half - steadySpan, 2 * half)) };
     }
 
     /** The meter peaks an engine reported for the last block it ran. */
