@@ -58,6 +58,15 @@ namespace
             sum += (double) v[i] * std::exp (std::complex<double> (0.0, -2.0 * M_PI * hz * (double) i / fs));
         return 2.0 * sum / (double) length;
     }
+
+    /** The knob (0.002 .. 0.999) whose level toDb maps to db, by bisection. */
+    float knobFor (double (*toDb) (double), double db)
+    {
+        float lo = 0.002f, hi = 0.999f;
+        for (int i = 0; i < 40; ++i)
+            (toDb (0.5 * (lo + hi)) < db ? lo : hi) = 0.5f * (lo + hi);
+        return lo;
+    }
 }
 
 TEST (Ax102Tables, GeneratedShapesKeepTheirAnchors)
@@ -441,10 +450,7 @@ TEST (Ax102Engine, ASwitchBetweenTapeAndInputPathsPlaysNeitherPathsLevelHot)
     {
         auto p = defaults();
         p.l_autogain = false, p.l_wf = false, p.l_hiss = false, p.l_xfmr = false;
-        float lo = 0.002f, hi = 0.999f;   // the knob of the record level
-        for (int i = 0; i < 40; ++i)
-            (ax102RecLevelToDb (0.5 * (lo + hi)) < c.recDb ? lo : hi) = 0.5f * (lo + hi);
-        p.l_rec = lo;
+        p.l_rec = knobFor (ax102RecLevelToDb, c.recDb);
         auto after = p;
         p.l_path = c.from;
         after.l_path = c.to;
@@ -460,13 +466,6 @@ TEST (Ax102Engine, ASwitchBetweenTapeAndInputPathsPlaysNeitherPathsLevelHot)
 TEST (Ax102Engine, ASwitchToTheTapeUnderARaisedReproduceLevelPlaysTheTransportAtItsOwnLevel)
 {
     constexpr int reproPath = 1, inputPath = 2;
-    auto knobFor = [] (double (*toDb) (double), double db)
-    {
-        float lo = 0.002f, hi = 0.999f;
-        for (int i = 0; i < 40; ++i)
-            (toDb (0.5 * (lo + hi)) < db ? lo : hi) = 0.5f * (lo + hi);
-        return lo;
-    };
     auto before = defaults();
     before.l_autogain = false, before.l_hiss = false, before.l_xfmr = false, before.l_wf = true;
     before.l_path = inputPath;
@@ -487,13 +486,6 @@ TEST (Ax102Engine, ASwitchToTheTapeUnderARaisedReproduceLevelPlaysTheTransportAt
 TEST (Ax102Engine, ASwitchThatTakesTheLevelsAtOnceTakesALoweredMixWithThem)
 {
     constexpr int syncPath = 0, inputPath = 2;
-    auto knobFor = [] (double (*toDb) (double), double db)
-    {
-        float lo = 0.002f, hi = 0.999f;
-        for (int i = 0; i < 40; ++i)
-            (toDb (0.5 * (lo + hi)) < db ? lo : hi) = 0.5f * (lo + hi);
-        return lo;
-    };
     auto before = defaults();
     before.l_hiss = false, before.l_xfmr = false;
     before.l_path = syncPath;

@@ -131,6 +131,19 @@ namespace
     }
 
     float knobForDb (double db, double low, double span) { return (float) ((db - low) / span); }
+
+    /** Settings under which white noise is S throughout (loud, bright and noisy enough for
+        any threshold), the non-S level at 0 dB and the S level 34 dB below it. */
+    Sx1Params noiseIsS()
+    {
+        Sx1Params p;
+        p.w_bright = 0.0f;
+        p.w_loud = 0.0f;
+        p.w_noise = 0.0f;
+        p.w_lvln = 0.7f;    // 0 dB
+        p.w_lvls = 0.15f;   // -34 dB
+        return p;
+    }
 }
 
 TEST (Sx1Latency, DecimationHopAndLatencyFollowTheRateAndSettings)
@@ -348,15 +361,9 @@ TEST (Sx1Engine, SilenceStaysSilentAndNonFiniteInputNeverSticks)
 
 TEST (Sx1Engine, AudioTheOldSettingsDecidedKeepsTheirLevelsWhenTheRangeLengthensTheDelay)
 {
-    // White noise is S throughout: loud, bright and noisy enough for any threshold. The
-    // non-S level stands 34 dB above the S level, so audio read before its frames are
-    // decided would play 34 dB above every setting's level.
-    Sx1Params a;
-    a.w_bright = 0.0f;
-    a.w_loud = 0.0f;
-    a.w_noise = 0.0f;
-    a.w_lvln = 0.7f;    // 0 dB
-    a.w_lvls = 0.15f;   // -34 dB
+    // White noise is S throughout; the non-S level stands 34 dB above the S level, so
+    // audio read before its frames are decided would play 34 dB above every setting's level.
+    const Sx1Params a = noiseIsS();
     Sx1Params b = a;
     b.w_srange = true;   // 100 ms more to wait before a passage is decided ...
     b.w_xfade = 0.0f;    // ... and 0.1 ms of crossfade, so the delay grows less than that
@@ -435,12 +442,7 @@ TEST (Sx1Engine, ShortWindowAndCrossfadeReadOnlyDecidedFrames)
     // non-S level. Held still, and with the crossfade shortened from 15 ms over passages
     // already S (the delay shrinks by 1,066 samples at once), no sample may stand over
     // the S level.
-    Sx1Params shortest;
-    shortest.w_bright = 0.0f;
-    shortest.w_loud = 0.0f;
-    shortest.w_noise = 0.0f;
-    shortest.w_lvln = 0.7f;     // 0 dB
-    shortest.w_lvls = 0.15f;    // -34 dB
+    Sx1Params shortest = noiseIsS();
     shortest.w_window = 0.0f;   // 2 ms: 2 frames
     shortest.w_xfade = 0.0f;    // 0.1 ms
     Sx1Params longFade = shortest;
