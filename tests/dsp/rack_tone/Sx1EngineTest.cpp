@@ -144,6 +144,32 @@ namespace
         p.w_lvls = 0.15f;   // -34 dB
         return p;
     }
+
+    constexpr float noiseSwitchAmplitude = 0.5f;
+
+    /** Stereo white noise (seed 5) through a fresh engine in 512-sample blocks, `before`
+        for the first half of `samples` and `after` from then on; the left output's peak
+        from sample `from` on. */
+    float noiseSwitchPeak (const Sx1Params& before, const Sx1Params& after, size_t samples, size_t from)
+    {
+        auto e = std::make_unique<Sx1Engine>();
+        e->prepare (fs);
+        const auto noise = whiteNoise (samples, noiseSwitchAmplitude, 5u);
+        std::vector<float> left (512), right (512), ramp (512, 1.0f);
+        float peak = 0.0f;
+        for (size_t start = 0; start + 512 <= noise.size(); start += 512)
+        {
+            std::copy (noise.begin() + (long) start, noise.begin() + (long) start + 512, left.begin());
+            right = left;
+            float* ch[] { left.data(), right.data() };
+            float inPeak = 0.0f, outPeak = 0.0f;
+            e->process (ch, 2, 512, start >= noise.size() / 2 ? after : before, ramp.data(), fs, inPeak, outPeak);
+            if (start >= from)
+                for (float v : left)
+                    peak = std::max (peak, std::abs (v));
+        }
+        return peak;
+    }
 }
 
 TEST (Sx1Latency, DecimationHopAndLatencyFollowTheRateAndSettings)
@@ -372,24 +398,8 @@ TEST (Sx1Engine, AudioTheOldSettingsDecidedKeepsTheirLevelsWhenTheRangeLengthens
     b.w_lvln = a.w_lvls;
     const double sGain = std::pow (10.0, sx1TaperValue (sx1LevelTaper, a.w_lvls) / 20.0);
 
-    auto e = std::make_unique<Sx1Engine>();
-    e->prepare (fs);
-    const float amplitude = 0.5f;
-    const auto noise = whiteNoise (4 * 48000, amplitude, 5u);
-    std::vector<float> left (512), right (512), ramp (512, 1.0f);
-    float peakAfterSwitch = 0.0f;
-    for (size_t start = 0; start + 512 <= noise.size(); start += 512)
-    {
-        std::copy (noise.begin() + (long) start, noise.begin() + (long) start + 512, left.begin());
-        right = left;
-        float* ch[] { left.data(), right.data() };
-        float inPeak = 0.0f, outPeak = 0.0f;
-        const bool switched = start >= noise.size() / 2;
-        e->process (ch, 2, 512, switched ? b : a, ramp.data(), fs, inPeak, outPeak);
-        if (switched)
-            for (float v : left)
-                peakAfterSwitch = std::max (peakAfterSwitch, std::abs (v));
-    }
+    const float amplitude = noiseSwitchAmplitude;
+    const float peakAfterSwitch = noiseSwitchPeak (a, b, 4 * 48000, 2 * 48000);
     EXPECT_LE (peakAfterSwitch, amplitude * sGain * 1.001);
     EXPECT_GT (peakAfterSwitch, amplitude * sGain * 0.9);
 }
@@ -456,24 +466,9 @@ TEST (Sx1Engine, ShortWindowAndCrossfadeReadOnlyDecidedFrames)
     };
     for (const auto& c : { Case { "held still", shortest, shortest }, Case { "crossfade shortened", longFade, shortest } })
     {
-        auto e = std::make_unique<Sx1Engine>();
-        e->prepare (fs);
-        const float amplitude = 0.5f;
-        const auto noise = whiteNoise (2 * 48000, amplitude, 5u);
-        std::vector<float> left (512), right (512), ramp (512, 1.0f);
-        float peak = 0.0f;
-        for (size_t start = 0; start + 512 <= noise.size(); start += 512)
-        {
-            std::copy (noise.begin() + (long) start, noise.begin() + (long) start + 512, left.begin());
-            right = left;
-            float* ch[] { left.data(), right.data() };
-            float inPeak = 0.0f, outPeak = 0.0f;
-            const bool switched = start >= noise.size() / 2;
-            e->process (ch, 2, 512, switched ? c.after : c.before, ramp.data(), fs, inPeak, outPeak);
-            if (start >= 9600)   // past the first delay, which plays the silence the delay held
-                for (float v : left)
-                    peak = std::max (peak, std::abs (v));
-        }
+        const float amplitude = noiseSwitchAmplitude;
+        // From past the first delay on, which plays the silence the delay held.
+        const float peak = noiseSwitchPeak (c.before, c.after, 2 * 48000, 9600);
         EXPECT_LE (peak, amplitude * sGain * 1.001) << c.name;
         EXPECT_GT (peak, amplitude * sGain * 0.9) << c.name;
     }
