@@ -290,9 +290,8 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // A saturation that starts or stops fades its mix in or out over the block: its
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
-        const bool bandOn = bandIsOn (params);
         const bool satWanted = ! processingOff && modulesOn && paramOn (params.satOn);
-        const bool wanted = satWanted && bandOn;
+        const bool wanted = satWanted && bandIsOn (params);
         auto& satActive = stage.satActive[(size_t) b];
         if (! wanted && ! satActive)
         {
@@ -323,7 +322,7 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
             continue;
         }
         const bool heldForFilter
-            = satActive && satWanted && ! bandOn && sp.outputDb < 0.0f && fadeMoving && fade.getTargetValue() < 0.5f;
+            = satActive && satWanted && ! wanted && sp.outputDb < 0.0f && fadeMoving && fade.getTargetValue() < 0.5f;
         const bool running = wanted || heldForFilter;
 
         const int shape = bandFilterCode (params);
