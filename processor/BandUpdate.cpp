@@ -452,6 +452,13 @@ namespace
 
             // A second shape or placement change while a crossfade runs waits for it to
             // finish: swapping the fade's target under way would jump the signal.
+            // With every state at rest (a phase-mode switch's silence) neither of its filters
+            // has heard anything, and there is no signal to jump: the fade ends here and the
+            // change takes its hand-over now. Waiting, it would start only once the fade
+            // ends, after the signal's return, and keep the superseded design heard for its
+            // warm-up (up to half a second) under the later settings of the other stages.
+            if ((structural || placeChanged) && r.bandXfadePos < 1.0f && stage.statesAtRest)
+                r.bandXfadePos = 1.0f;
             if ((structural || placeChanged) && r.bandXfadePos < 1.0f)
             {
                 followGlidesWhileWaiting (shape, spec, specHash, creativeRestarts, fEff, gEff, qEff);

@@ -399,24 +399,6 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - Bisected: 42 (block 173, 0.131 over 0.0086 held, +23.7 dB; against the blocks it carries,
-          154 to 173 through the 8930 and 8934 samples of latency reported over blocks 153 to 164,
-          0.0218 held at block 158, +15.6 dB. The largest latency of those blocks, 9298 samples over
-          blocks 168 to 170, would reach block 153, whose settings held bring 0.86, but, reported
-          from block 168 on, it cannot deliver block 173 the input of block 154 or 155, which it
-          reaches; once block 172, +57 dB, then +30 dB while a band's move from a design that passed
-          its input still waited 50 ms and crossfaded for 50 ms). Bay 5's MM-1, switched out, plays
-          its input 4028 samples late (as a bay of its kind keeps its latency), and bay 8's DS-1,
-          switched out, a block late: block 173 carries the rack's input of blocks 163 and 164
-          (0.0034, 0.0047) through bay 6's CL-13 (28 times, 0.131 at block 172). That input is the
-          wideners' output, whose settings of blocks 163 and 164 held bring 2.6e-6 and 6.7e-7: the
-          equaliser plays 0.42 and 0.53 there (1.5e-4 and 4.2e-5 held). The phase-mode switch's
-          silence of blocks 149 to 157 left every band at rest, and band 1's Comb Tilt EQ (32.5 Hz,
-          +24.8 dB, 143.8 dB/oct, its slowest resonance falling by e in 0.23 s) rings at the
-          signal's return at the level of the whole signal: held from block 163 on, 0.024 at block
-          175, 7.9e-4 at 200, 1.3e-5 at 250; band 1 switched off at block 163 leaves 4.4e-6 by block
-          175. A restarted model rings out unheard before its crossfade; a switch's return gives
-          none that time.
         - Heard since the band saturations put their linear part back undelayed, which took
           these settings' own level down (before, hot saturations in series were a chain of
           linear gains) while the burst was there already and louder. Measured stage by
@@ -454,8 +436,23 @@ namespace
           block 93, whose fourth bay (a Multiband, +23.2 dB in, +14.2 dB out) took the rack's input
           of 0.0019 in the switch's silence to 0.30 (band 84's restart given a shape's warm-up
           instead: 0.324). A new structure now rings out unheard as new settings of the same one
-          do: block 94 0.090, 9.8 dB under the 0.279 held at block 93. 3 (block 114, 6.38 over
-          2.31 held, +8.8 dB): bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
+          do: block 94 0.090, 9.8 dB under the 0.279 held at block 93.
+          42 (block 173, 0.104 over 0.0086 held, +21.6 dB; against the blocks it carries, 154 to
+          173, 0.0237 held at block 158, +12.8 dB; once 0.131, once block 172, +57 dB): bay 5's
+          MM-1 and bay 8's DS-1, switched out, carry the rack's input of blocks 163 to 165 into
+          block 173 through bay 6's CL-13, and the equaliser played 0.53 to 0.61 there (0.005 its
+          settings held). The phase-mode switch's silence of blocks 149 to 158 left the bands at
+          rest; band 74 took a Phaser Tilt Resonant at block 152, whose hand-over ran on through
+          the silence to block 162, and a Phaser Band Pass Multi Resonant at block 155 (its
+          deep cut, ringing for 59 s, kept unheard for half a second), which waited for that
+          hand-over: the superseded phaser tilt played on from the signal's return at block 159
+          for some half a second, leaving band 1's Comb Tilt EQ (32.5 Hz, +24.8 dB, started from rest
+          with the signal and from the first sound no louder than it is held: 0.2 alone) uncut.
+          A change that meets a running crossfade with every state at rest now takes its
+          hand-over at once, since neither filter of the fade has heard anything: the
+          equaliser plays 1e-6 at blocks 160 to 165, and the loudest block, 153, is 0.0236
+          under 0.874 held (-31.4 dB).
+          3 (block 114, 6.38 over 2.31 held, +8.8 dB): bay 0's MM-1 is switched out (its IN fade at 0 from block 73 on) and plays its
           input 4028 samples late, as a bay of its kind does to keep its latency, so block
           114 carries the rack's input of block 106 (16.85, after near-silence from block
           94 to 104). That sound is the settings of blocks 103 to 105: run with nothing
@@ -526,13 +523,12 @@ namespace
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
-        a fault. One of those kept here (42) would pass against settings that a latency
-        reported reaches but could not yet have delivered.
+        a fault.
         Most bursts that reach the output bound at this pace are the band saturations'
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 42 };
+    constexpr int seedsStillBursting[] { 12 };
 
     std::vector<int> outsidePaceSeeds()
     {
