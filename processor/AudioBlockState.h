@@ -91,8 +91,9 @@ struct AudioBlockState
     bool autoGainRampSteps = false;   // autoGainRamp runs one sub-block's step of such a fade
     // While a band is heard alone the measurement also follows the whole curve, the bands'
     // output before the solo filter: its energy, means and trim, which the gain takes over
-    // (falling in 2 ms) when the solo ends. Equal to the others without a solo.
+    // (falling in 2 ms) when the solo ends or moves. Equal to the others without a solo.
     bool autoGainSoloSeen = false;
+    int autoGainSoloBand = -1, autoGainSoloType = -1, autoGainSoloSlope = -1;   // the solo heard then
     double autoGainCurveEnergy = 0.0, autoGainCurveOutMean = 0.0, autoGainCurveFastOut = 0.0;
     float autoGainCurveTrimDb = 0.0f;
     int autoGainSoloEndLeft = 0;        // samples left of the quick fall after a solo's end

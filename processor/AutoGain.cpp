@@ -149,6 +149,14 @@ namespace
             road.autoGainFadeBand = -1;
     }
 
+    /** The slow means start again, after a hold, and the short-term ceiling watches for a
+        while: after a new prediction, or a solo that moved. */
+    void restartMeasurement (AudioBlockState& road, double sampleRate) noexcept
+    {
+        road.autoGainInMean = road.autoGainOutMean = road.autoGainCurveOutMean = road.autoGainTime = 0.0;
+        road.autoGainHold = (int) (sampleRate * 0.25);
+    }
+
     void predict (AudioBlockState& road, double sampleRate) noexcept
     {
         bool hasLeftRight = false;
@@ -187,8 +195,7 @@ namespace
         for (double a : accumulators)
             total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
         road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
-        road.autoGainInMean = road.autoGainOutMean = road.autoGainCurveOutMean = road.autoGainTime = 0.0;
-        road.autoGainHold = (int) (sampleRate * 0.25);
+        restartMeasurement (road, sampleRate);
     }
 
     void measure (AudioBlockState& road, double sampleRate) noexcept
@@ -261,16 +268,32 @@ namespace
     // the whole curve is measured too (the bands' output before the solo filter); when the
     // solo ends the gain takes that trim and its means over, and a gain that comes down
     // with it falls in 2 ms, ahead of the solo filter's 20 ms crossfade.
-    void followSolo (AudioBlockState& road, const BandStageState& stage) noexcept
+    //
+    // A solo that moves to another band, shape or slope opens onto another region under
+    // the gain the old one was heard with: a trim learnt on a quiet band, or a short-term
+    // ceiling that a quiet band left open, lifted the new region by up to 36 dB for the
+    // second the measurement takes. It is met like an end: the new region is part of the
+    // whole curve, so the curve's trim and short-term mean are the most it can call for;
+    // the slow means then start again as after a new prediction, the ceiling watching the
+    // new region meanwhile, and the trim learns it from there.
+    void followSolo (AudioBlockState& road, const BandStageState& stage, double sampleRate) noexcept
     {
         const bool soloed = stage.soloBand >= 0;
-        if (! soloed && road.autoGainSoloSeen)
+        const bool moved = soloed && road.autoGainSoloSeen
+                           && (stage.soloBand != road.autoGainSoloBand || stage.soloType != road.autoGainSoloType
+                               || stage.soloSlope != road.autoGainSoloSlope);
+        road.autoGainSoloBand = stage.soloBand;
+        road.autoGainSoloType = stage.soloType;
+        road.autoGainSoloSlope = stage.soloSlope;
+        if ((! soloed && road.autoGainSoloSeen) || moved)
         {
             road.autoGainTrimDb = road.autoGainCurveTrimDb;
             road.autoGainOutMean = road.autoGainCurveOutMean;
             road.autoGainFastOut = road.autoGainCurveFastOut;
             road.autoGainSoloEndLeft = AudioBlockState::subBlock + stage.solo.fadeSamples();
         }
+        if (moved)
+            restartMeasurement (road, sampleRate);
         road.autoGainSoloSeen = soloed;
     }
 }
@@ -280,7 +303,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     auto& road = p.road;
     if (on)
     {
-        followSolo (road, p.bandStage);
+        followSolo (road, p.bandStage, p.sampleRate);
         bool needPrediction = ! road.autoGainWasOn;
         int fadingBand = -1;        // a band that begins to fade on or off
         int crossfadingBand = -1;   // a band whose new design begins to be heard

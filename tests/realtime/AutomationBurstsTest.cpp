@@ -585,3 +585,34 @@ INSTANTIATE_TEST_SUITE_P (Ends, SoloEndUnderAutomaticGain,
                           ::testing::Values (SoloEndCase { "BandDeleted", "used" }, SoloEndCase { "BandSwitchedOff", "on" },
                                              SoloEndCase { "SoloOff", "solo" }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A solo that moves to another band (the first soloed one deleted, switched off or no
+// longer soloed) opens onto another region under the gain the old one was heard with.
+// Held on a narrow band where the program is quiet, that gain stood at the prediction's
+// bound, its trim learnt and its short-term ceiling measured on the quiet band alone: the
+// new band's region came in 12 to 24 dB above where it settles, falling over seconds. A
+// solo that moves is met like one that ends: the gain takes over the whole curve's trim
+// and short-term mean, the most the new region can call for, and learns it from there.
+class SoloMoveUnderAutomaticGain : public ::testing::TestWithParam<SoloEndCase>
+{
+};
+
+TEST_P (SoloMoveUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 16, BandShape::bandPass, 46.2f, 0.0f, 6.5f, BandPlace::side);
+    setBand (*p, 16, "solo", 1.0f);
+    addBand (*p, 40, BandShape::bell, 2000.0f, -10.0f, 0.5f);
+    addBand (*p, 51, BandShape::bell, 1732.0f, 0.0f, 0.2f);
+    setBand (*p, 51, "solo", 1.0f);
+    set (*p, "auto_gain", 1.0f);
+    const auto levels = measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (Moves, SoloMoveUnderAutomaticGain,
+                          ::testing::Values (SoloEndCase { "BandDeleted", "used" }, SoloEndCase { "BandSwitchedOff", "on" },
+                                             SoloEndCase { "SoloOff", "solo" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
