@@ -290,6 +290,29 @@ void Tp610Engine::processSamples (double* u) noexcept
     runFolded<C> (colourFolded, colourState, u);
 }
 
+double Tp610Engine::stageDrive (Stage stage) const noexcept
+{
+    return stage == inputStage ? std::abs (gainNow[inputGainSlot]) : std::abs (gainNow[stepGainSlot] * gainNow[levelGainSlot]);
+}
+
+void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexcept
+{
+    // A stage's bias settles with the drive it runs at: under a hot drive it stands far
+    // off rest, and it decays back over some 100 ms. A drive lowered tens of dB left it
+    // there, so the stage went on giving the offset the hot drive had set, under an output
+    // raised with the change (the level lowered 76 dB with the output raised 29 dB played
+    // 12 dB above both settings). A lowered drive takes the stage's bias down with it.
+    const double inAfter = stageDrive (inputStage), outAfter = stageDrive (outputStage);
+    const double inScale = inAfter < inBefore && inBefore > 0.0 ? inAfter / inBefore : 1.0;
+    const double outScale = outAfter < outBefore && outBefore > 0.0 ? outAfter / outBefore : 1.0;
+    if (inScale < 1.0 || outScale < 1.0)
+        for (auto& ch : channel)
+        {
+            ch.biasIn *= inScale;
+            ch.biasOut *= outScale;
+        }
+}
+
 template <int C>
 void Tp610Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
 {
@@ -325,6 +348,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     {
         if ((n & 31) == 0)
             glideBankWeights (eqBank, eqFolded, weightGlide);
+        const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
         for (int g = 0; g < 4; ++g)
             if (onLogScale[g])
             {
@@ -333,6 +357,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
             }
             else   // through zero with a polarity change: the old sign's part falls in 2 ms
                 gainNow[g] += (gainTarget[g] - gainNow[g]) * (gainNow[g] * gainTarget[g] < 0.0 ? fall : glide);
+        followLoweredDrives (inBefore, outBefore);
         const double mixNow = mixGlide.next (switchedOff ? 0.0 : mix, mixStep);
 
         double x[2] {};
@@ -401,9 +426,11 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
                 if (newOutCurve)
                     ch.biasOut = 0.0;
             }
+            const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
             for (int g = 0; g < 4; ++g)
                 if (gainNow[g] * gainTarget[g] > 0.0 && std::abs (gainTarget[g]) < std::abs (gainNow[g]))
                     gainNow[g] = gainTarget[g];
+            followLoweredDrives (inBefore, outBefore);
         }
         stageCurves = nowCurves;
     }

@@ -88,6 +88,24 @@ struct Tp610Engine
     void processSamples (double* u) noexcept;
 
 private:
+    enum Gain
+    {
+        inputGainSlot,
+        stepGainSlot,
+        levelGainSlot,
+        outputGainSlot
+    };
+    enum Stage
+    {
+        inputStage,
+        outputStage
+    };
+    /** The size of the gain into a stage: the input gain, or the step and level ahead of
+        the output stage. */
+    double stageDrive (Stage stage) const noexcept;
+    /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
+    void followLoweredDrives (double inBefore, double outBefore) noexcept;
+
     template <int C>
     void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept;
 };
