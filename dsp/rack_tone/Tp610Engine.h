@@ -53,6 +53,7 @@ struct Tp610Engine
     double linearReversed[192] {}, minimumReversed[192] {};
 
     double gainNow[4] {}, gainTarget[4] {};   // input, step, level, output (signed)
+    double outputSign = 1.0, outputSize = 1.0;   // the output gain now: sign (-1..1) and size
     bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
     ToneMixGlide mixGlide;
     int eqKey = -1;
