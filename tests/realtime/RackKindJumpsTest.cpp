@@ -616,7 +616,11 @@ namespace
         - AR-4, seed 1188: "EQ In" switched on glided the pots, the output and the mix on
           from the setting the path had run under unheard, so a high band boosted 13 dB came
           in under an output still falling 21 dB from +12 dB (7.4 dB). While the path is out
-          they stand at their settings, and it comes back in at them. */
+          they stand at their settings, and it comes back in at them.
+        - DL-88, seed 1096: the input lowered 31 dB at once (saturate and degrade switched in)
+          with the output raised 25 dB: the response still held the hot input and played
+          it out for tens of milliseconds under the raised output (6.1 dB). A lowered input
+          scales the shelves' and the response's history down with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -827,6 +831,7 @@ namespace
         { ModuleKind::tp610, 1204, "polarity through zero as a plain gain under a raised output" },
         { ModuleKind::tp610, 1249, "polarity through zero as a plain gain under a raised output" },
         { ModuleKind::ar4, 1188, "EQ In on: the pots and output glided on from the unheard setting" },
+        { ModuleKind::dl88, 1096, "input lowered under a raised output: the response's hot history" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
