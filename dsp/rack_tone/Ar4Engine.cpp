@@ -259,7 +259,16 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
     {
         const int n = std::min (16, numSamples - start);
 
-        if (! firstBlock)
+        // With the path faded out nothing of it is heard: the pots and switches stand at
+        // their settings, so that "EQ In" switched on brings the path in at them. Gliding
+        // on from the setting it had run under unheard, a high band boosted 13 dB came in
+        // under an output still falling 21 dB from +12 dB (7 dB over both settings).
+        const bool unheard = eqInMix <= 0.0;
+        if (unheard)
+            crossfade = 1.0;
+        if (firstBlock || unheard)
+            std::copy (std::begin (target), std::end (target), std::begin (position));
+        else
         {
             const double step = 1.0 - std::pow (potPole, (double) n);
             for (int k = 0; k < 4; ++k)
@@ -297,7 +306,7 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
                         z[0] = z[1] = 0.0;
             }
             active = next;
-            crossfade = 0.0;
+            crossfade = unheard ? 1.0 : 0.0;
             crossfadeStep = 1.0 / (0.025 * oversampledRate);
             std::copy (std::begin (position), std::end (position), std::begin (designedPosition));
         }
@@ -315,6 +324,11 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
 
         for (int i = start; i < start + n; ++i)
         {
+            if (eqInMix <= 0.0)   // out and unheard: at their settings (see below)
+            {
+                outputGain = gainTarget;
+                mixGlide.now = m;
+            }
             if (eqInMix != eqInTarget)
                 eqInMix = std::clamp (eqInMix + (eqInTarget > eqInMix ? eqInStep : -eqInStep), 0.0, 1.0);
             // In decibels, as the output steps. While "EQ In" fades the path out, a raised

@@ -77,6 +77,24 @@ void Dl88Convolver::reset()
     fade = 1.0f;
 }
 
+void Dl88Convolver::scaleHistory (float factor) noexcept
+{
+    auto scale = [factor] (std::vector<float>& v)
+    {
+        for (auto& x : v)
+            x *= factor;
+    };
+    for (int c = 0; c < 2; ++c)
+    {
+        scale (fdlRe[c]);
+        scale (fdlIm[c]);
+        scale (inputBlock[c]);
+        scale (ring[c]);
+        scale (tail[0][c]);
+        scale (tail[1][c]);
+    }
+}
+
 void Dl88Convolver::transform (std::complex<float>* data, bool inverse) const noexcept
 {
     for (int i = 0; i < fftSize; ++i)

@@ -39,6 +39,10 @@ public:
         the playing one at once. A response longer than the prepared size is cut. */
     void load (int length, bool stereo, int crossfadeSamples);
 
+    /** Scales the signal history (the input it holds and the tail worked out from it) by
+        factor, as if that input had come in at factor times its level. */
+    void scaleHistory (float factor) noexcept;
+
     /** Feeds one input sample of a channel (0 or 1) and returns its output sample. Call it
         for each channel of a frame, then advance once for the frame. */
     float processSample (int channel, float x) noexcept;

@@ -188,6 +188,7 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     if (firstBlock)
     {
         inGain = inTarget;
+        historyGain = inTarget;
         outGain = outTarget;
         blend = blendTarget;
         limiterShare = p.y_lim ? 1.0 : 0.0;
@@ -201,6 +202,7 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
     const float kFall = (float) (1.0 - std::exp (-1.0 / (fs * 0.002)));
+    constexpr float historyStep = 0.8912509f;   // -1 dB
 
     const double drive = std::clamp ((double) p.y_dirtlv, 0.0001, 0.99);
     const double tanhDrive = std::tanh (drive);
@@ -226,6 +228,16 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         // a raised one rises in 10: the limiter switched off lets go over 10 ms, and an
         // input lowered 25 dB on the same pace still stood hot when it had let go.
         inGain = (float) toneGlideGain (inGain, inTarget, inTarget < inGain ? kFall : k);
+        if (inGain >= historyGain)
+            historyGain = inGain;
+        else if (inGain < historyGain * historyStep)
+        {
+            const float factor = inGain / historyGain;
+            lfShelf.scale (factor);
+            hfShelf.scale (factor);
+            convolver.scaleHistory (factor);
+            historyGain = inGain;
+        }
         outGain = (float) toneGlideGain (outGain, outTarget, outTarget < outGain ? kFall : k);
         blend += k * (blendTarget - blend);
         mixNow += k * (mixTarget - mixNow);

@@ -22,6 +22,15 @@ struct Dl88Shelf
     {
         z1[0] = z1[1] = z2[0] = z2[1] = 0.0f;
     }
+    /** Scales the state, as if the past input had come in at factor times its level. */
+    void scale (float factor) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            z1[c] *= factor;
+            z2[c] *= factor;
+        }
+    }
 };
 
 /** Designs a low or high shelf of gainDb at frequency (not below 2 Hz) for the rate, in
@@ -59,6 +68,11 @@ struct Dl88Engine
     float gainReductionDb = 0.0f;
     bool firstBlock = true;
     float inGain = 1.0f, outGain = 1.0f, blend = 0.0f;
+    /** The input gain the shelves' and the response's history came in at: a lowered input
+        scales that history down with it (in steps of a decibel at most). Left at the old,
+        hot level, the response played out an input lowered 31 dB for tens of milliseconds
+        under an output raised 25 dB (6 dB above both settings). A raised input leaves it. */
+    float historyGain = 1.0f;
     double mixNow = -1.0;        // the glided mix, -1 until the first block
     double limiterShare = 0.0;   // how much of its reduction the limiter applies, 0..1
     int limiterHold = 0;         // samples the limiter switched off still holds on, in full

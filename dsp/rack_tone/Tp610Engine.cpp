@@ -290,6 +290,29 @@ void Tp610Engine::processSamples (double* u) noexcept
     runFolded<C> (colourFolded, colourState, u);
 }
 
+double Tp610Engine::stageDrive (Stage stage) const noexcept
+{
+    return stage == inputStage ? std::abs (gainNow[inputGainSlot]) : std::abs (gainNow[stepGainSlot] * gainNow[levelGainSlot]);
+}
+
+void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexcept
+{
+    // A stage's bias settles with the drive it runs at: under a hot drive it stands far
+    // off rest, and it decays back over some 100 ms. A drive lowered tens of dB left it
+    // there, so the stage went on giving the offset the hot drive had set, under an output
+    // raised with the change (the level lowered 76 dB with the output raised 29 dB played
+    // 12 dB above both settings). A lowered drive takes the stage's bias down with it.
+    const double inAfter = stageDrive (inputStage), outAfter = stageDrive (outputStage);
+    const double inScale = inAfter < inBefore && inBefore > 0.0 ? inAfter / inBefore : 1.0;
+    const double outScale = outAfter < outBefore && outBefore > 0.0 ? outAfter / outBefore : 1.0;
+    if (inScale < 1.0 || outScale < 1.0)
+        for (auto& ch : channel)
+        {
+            ch.biasIn *= inScale;
+            ch.biasOut *= outScale;
+        }
+}
+
 template <int C>
 void Tp610Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
 {
@@ -310,29 +333,46 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     // one is far up. At one pace, a drive into a saturating stage falling while the gain
     // after it rose gave back less than the rise (the stage still held near its ceiling),
     // and a change of model played 8 dB above both settings.
+    //
+    // The output's sign and size glide apart: its sign passes through zero in 2 ms while
+    // its size keeps to the log scale. Glided as one plain gain through zero towards an
+    // output raised 29 dB, it was past the zero within a few samples and then rose as a
+    // plain gain, at half its new size within 10 ms, while the stages ahead of it still
+    // played what the old settings had given them (9 dB over both settings).
+    double* now[4] { &gainNow[0], &gainNow[1], &gainNow[2], &outputSize };
+    const double target[4] { gainTarget[0], gainTarget[1], gainTarget[2], std::abs (gainTarget[outputGainSlot]) };
+    const double signTarget = gainTarget[outputGainSlot] < 0.0 ? -1.0 : 1.0;
     bool onLogScale[4] {};
-    double logNow[4] {}, logTarget[4] {}, sign[4] {};
+    double logNow[4] {}, logTarget[4] {};
     for (int g = 0; g < 4; ++g)
-        if (gainNow[g] != gainTarget[g] && gainNow[g] * gainTarget[g] > 0.0)
+        if (*now[g] != target[g] && *now[g] * target[g] > 0.0)
         {
             onLogScale[g] = true;
-            sign[g] = gainTarget[g] > 0.0 ? 1.0 : -1.0;
-            logNow[g] = std::log (std::abs (gainNow[g]));
-            logTarget[g] = std::log (std::abs (gainTarget[g]));
+            logNow[g] = std::log (*now[g]);
+            logTarget[g] = std::log (target[g]);
         }
 
     for (int n = 0; n < numSamples; ++n)
     {
         if ((n & 31) == 0)
             glideBankWeights (eqBank, eqFolded, weightGlide);
+        const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
         for (int g = 0; g < 4; ++g)
             if (onLogScale[g])
             {
                 logNow[g] += (logTarget[g] - logNow[g]) * (logTarget[g] < logNow[g] ? fall : glide);
-                gainNow[g] = sign[g] * std::exp (logNow[g]);
+                *now[g] = std::exp (logNow[g]);
             }
-            else   // through zero with a polarity change: the old sign's part falls in 2 ms
-                gainNow[g] += (gainTarget[g] - gainNow[g]) * (gainNow[g] * gainTarget[g] < 0.0 ? fall : glide);
+            else   // from or to zero
+                *now[g] += (target[g] - *now[g]) * (target[g] < *now[g] ? fall : glide);
+        if (outputSign != signTarget)
+        {
+            outputSign += (signTarget - outputSign) * fall;
+            if (std::abs (signTarget - outputSign) < 1.0e-9)
+                outputSign = signTarget;
+        }
+        gainNow[outputGainSlot] = outputSign * outputSize;
+        followLoweredDrives (inBefore, outBefore);
         const double mixNow = mixGlide.next (switchedOff ? 0.0 : mix, mixStep);
 
         double x[2] {};
@@ -356,7 +396,8 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     // Within a millionth of a decibel of its target, a gain has arrived.
     for (int g = 0; g < 4; ++g)
         if (onLogScale[g] && std::abs (logTarget[g] - logNow[g]) < 1.0e-7)
-            gainNow[g] = gainTarget[g];
+            *now[g] = target[g];
+    gainNow[outputGainSlot] = outputSign * outputSize;
 }
 
 void Tp610Engine::process (float* const* channels, int numChannels, int numSamples, const Tp610Params& params,
@@ -370,6 +411,8 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         eqBank.weights = eqBank.targetWeights;   // same size: no allocation
         eqFolded.fold (eqBank);
         std::copy (gainTarget, gainTarget + 4, gainNow);
+        outputSign = gainTarget[outputGainSlot] < 0.0 ? -1.0 : 1.0;
+        outputSize = std::abs (gainTarget[outputGainSlot]);
         fresh = false;
     }
 
@@ -401,9 +444,13 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
                 if (newOutCurve)
                     ch.biasOut = 0.0;
             }
-            for (int g = 0; g < 4; ++g)
-                if (gainNow[g] * gainTarget[g] > 0.0 && std::abs (gainTarget[g]) < std::abs (gainNow[g]))
+            const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
+            for (int g = 0; g < outputGainSlot; ++g)
+                if (gainNow[g] * gainTarget[g] > 0.0 && gainTarget[g] < gainNow[g])
                     gainNow[g] = gainTarget[g];
+            outputSize = std::min (outputSize, std::abs (gainTarget[outputGainSlot]));
+            gainNow[outputGainSlot] = outputSign * outputSize;
+            followLoweredDrives (inBefore, outBefore);
         }
         stageCurves = nowCurves;
     }

@@ -53,6 +53,7 @@ struct Tp610Engine
     double linearReversed[192] {}, minimumReversed[192] {};
 
     double gainNow[4] {}, gainTarget[4] {};   // input, step, level, output (signed)
+    double outputSign = 1.0, outputSize = 1.0;   // the output gain now: sign (-1..1) and size
     bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
     ToneMixGlide mixGlide;
     int eqKey = -1;
@@ -88,6 +89,24 @@ struct Tp610Engine
     void processSamples (double* u) noexcept;
 
 private:
+    enum Gain
+    {
+        inputGainSlot,
+        stepGainSlot,
+        levelGainSlot,
+        outputGainSlot
+    };
+    enum Stage
+    {
+        inputStage,
+        outputStage
+    };
+    /** The size of the gain into a stage: the input gain, or the step and level ahead of
+        the output stage. */
+    double stageDrive (Stage stage) const noexcept;
+    /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
+    void followLoweredDrives (double inBefore, double outBefore) noexcept;
+
     template <int C>
     void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept;
 };

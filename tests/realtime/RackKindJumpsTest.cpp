@@ -603,7 +603,24 @@ namespace
         - TB-252, seed 886: the bands raised up to 12 dB at once, which made the wet twice
           as loud, while the mix fell from 90 % to 6 % on its 10 ms glide and weighed it at
           nearly the old share (6.1 dB). A band raised more than 3 dB at once takes a
-          lowered mix with it at once. */
+          lowered mix with it at once.
+        - TP-610, seed 1139: the 610-A's "Mic 2.0k" to its line input with the level lowered
+          76 dB and the output raised 29 dB: the output stage's bias, settled far off rest
+          under the hot drive, was left in place and decayed over some 100 ms, and the
+          offset it gave played under the raised output (11.7 dB). A lowered drive takes its
+          stage's bias down with it. Seeds 1204 and 1249: a polarity flip with the output
+          raised 29 dB glided the output through zero as one plain gain, past the zero within
+          samples and at half its new size within 10 ms, while the stages ahead still played
+          what the old settings had given them (9 and 6.5 dB); the sign crosses in 2 ms and
+          the size keeps to the log scale.
+        - AR-4, seed 1188: "EQ In" switched on glided the pots, the output and the mix on
+          from the setting the path had run under unheard, so a high band boosted 13 dB came
+          in under an output still falling 21 dB from +12 dB (7.4 dB). While the path is out
+          they stand at their settings, and it comes back in at them.
+        - DL-88, seed 1096: the input lowered 31 dB at once (saturate and degrade switched in)
+          with the output raised 25 dB: the response still held the hot input and played
+          it out for tens of milliseconds under the raised output (6.1 dB). A lowered input
+          scales the shelves' and the response's history down with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -810,6 +827,11 @@ namespace
         { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
         { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
         { ModuleKind::tb252, 886, "bands raised at once under a mix still gliding down" },
+        { ModuleKind::tp610, 1139, "level lowered: the output stage's bias left where the hot drive put it" },
+        { ModuleKind::tp610, 1204, "polarity through zero as a plain gain under a raised output" },
+        { ModuleKind::tp610, 1249, "polarity through zero as a plain gain under a raised output" },
+        { ModuleKind::ar4, 1188, "EQ In on: the pots and output glided on from the unheard setting" },
+        { ModuleKind::dl88, 1096, "input lowered under a raised output: the response's hot history" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -166,6 +166,37 @@ TEST (Dl88Convolver, SilenceInGivesSilenceOutAndResetClearsHistoryOnly)
     }
 }
 
+TEST (Dl88Convolver, AScaledHistoryPlaysAsIfItsInputHadComeInScaled)
+{
+    // Two convolvers: one fed an input and its history scaled mid-block, the other fed that
+    // input already scaled up to the same sample. From there both get the same input and
+    // give the same output, tail partitions included.
+    const auto h = decayingResponse (4096, 5u);
+    Dl88Convolver scaled, reference;
+    for (auto* c : { &scaled, &reference })
+    {
+        c->prepare (4096);
+        stage (*c, h, nullptr);
+        c->load (4096, false, 0);
+    }
+    const float factor = 0.03f;
+    const int changeAt = 3000 + 37;   // not on a block edge
+    std::mt19937 rng (17u);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    for (int i = 0; i < changeAt + 6000; ++i)
+    {
+        if (i == changeAt)
+            scaled.scaleHistory (factor);
+        const float x = uniform (rng);
+        const float y = scaled.processSample (0, x);
+        const float r = reference.processSample (0, i < changeAt ? factor * x : x);
+        scaled.advance (1);
+        reference.advance (1);
+        if (i >= changeAt)
+            ASSERT_NEAR (y, r, 1e-5f) << i;
+    }
+}
+
 TEST (Dl88Convolver, CrossfadeIsLinearOverItsLength)
 {
     Dl88Convolver c;

@@ -353,4 +353,50 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     lineAHi.trim = 0.2456f;
     lineAHi.z_out = 0.9245f;
     EXPECT_LE (tp610SwitchOverBound (micB, lineAHi, 0.464f, 0.981f), 1.0f);
+
+    // The 610-A's "Mic 2.0k" at full level to its line input with the level lowered 76 dB
+    // and the output raised 29 dB: the output stage's bias, settled far off rest under the
+    // hot drive, decayed over some 100 ms and its offset played under the raised output.
+    Tp610Params micA;
+    micA.z_input = 1;
+    micA.gainStep = 2;
+    micA.z_loa = 2;
+    micA.z_hia = 2;
+    micA.trim = 0.9935f;
+    micA.z_out = 0.456f;
+    Tp610Params quietLine = micA;
+    quietLine.z_input = 0;
+    quietLine.z_pad = true;
+    quietLine.gainStep = 0;
+    quietLine.z_phase = true;
+    quietLine.z_hia = 1;
+    quietLine.trim = 0.0256f;
+    quietLine.z_out = 0.9895f;
+    EXPECT_LE (tp610SwitchOverBound (micA, quietLine, 0.831f, 0.80f), 1.0f);
+
+    // The 610-B's "Mic 2.0k" inverted to its line input upright, the output raised 29 dB:
+    // glided through zero as one plain gain, the output was past the zero within samples
+    // and at half its new size within 10 ms, over the stages' old signal.
+    Tp610Params micInverted;
+    micInverted.z_model = true;
+    micInverted.z_input = 1;
+    micInverted.gainStep = 3;
+    micInverted.z_phase = true;
+    micInverted.z_hia = 2;
+    micInverted.z_lo = 4;
+    micInverted.z_hi = 4;
+    micInverted.trim = 0.2795f;
+    micInverted.z_out = 0.3849f;
+    Tp610Params lineUpright = micInverted;
+    lineUpright.z_input = 0;
+    lineUpright.z_pad = true;
+    lineUpright.gainStep = 1;
+    lineUpright.z_phase = false;
+    lineUpright.z_lof = 1;
+    lineUpright.z_lo = 2;
+    lineUpright.z_hif = 1;
+    lineUpright.z_hi = 0;
+    lineUpright.trim = 0.0138f;
+    lineUpright.z_out = 0.8104f;
+    EXPECT_LE (tp610SwitchOverBound (micInverted, lineUpright, 0.941f, 0.944f), 1.0f);
 }
