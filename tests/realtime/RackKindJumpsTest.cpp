@@ -603,7 +603,24 @@ namespace
         - TB-252, seed 886: the bands raised up to 12 dB at once, which made the wet twice
           as loud, while the mix fell from 90 % to 6 % on its 10 ms glide and weighed it at
           nearly the old share (6.1 dB). A band raised more than 3 dB at once takes a
-          lowered mix with it at once. */
+          lowered mix with it at once.
+        - FC-670, seeds 1256, 1187 and 1404: the Input lowered 12 to 64 dB while the Output
+          rose 25 to 37 dB and the mix opened, all at once: the tone sections after the curve
+          held the hot past and rang it out under the raised Output (19.5 dB at 1256, 6 dB
+          at the others). A lowered Input rescales their memories, as if that past had come
+          in at it.
+        - VS-212, seed 1030: the padded line inverted, the mix lowered from 99 % to 43 %
+          under an output raised 31 dB: the mix fell in 2 ms while the output rose over
+          15 ms, so the raised dry share played against a flipped wet still far too quiet to
+          cancel it (9.9 dB). The dry share and the wet weight glide on one curve, the wet
+          weight in dB.
+        - HG-2, seed 1288: the pentode lowered 25 dB under a mix raised from 3 % to 82 %: on
+          the 10 ms pace the pentode still stood some 9 dB hot after 10 ms, when the mix had
+          nearly arrived over it (6.5 dB). A lowered drive falls in 2 ms.
+        - STARDRIFT, seed 1104: "Detector Emphasis" switched in with the drive raised 25 dB:
+          its shelves came back on memories of seconds ago, and one channel's first sample
+          read so low that the catch took 1 dB of reduction where the other took 18 (6 dB).
+          The detector's filters follow the program whether switched in or not. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -810,6 +827,12 @@ namespace
         { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
         { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
         { ModuleKind::tb252, 886, "bands raised at once under a mix still gliding down" },
+        { ModuleKind::fc670, 1256, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::fc670, 1187, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::fc670, 1404, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::vs212, 1030, "mix lowered in 2 ms under a rising output over a flipped wet" },
+        { ModuleKind::hg2, 1288, "pentode falling on 10 ms under a raised mix" },
+        { ModuleKind::stardrift, 1104, "detector emphasis switched in on memories of seconds ago" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
