@@ -413,7 +413,7 @@ void Vs212Engine::processSamples (double* u) noexcept
         u[c] = couplingStage (u[c], channel[c].hpState, hpCoeff);
 }
 
-template <int C>
+template<int C>
 void Vs212Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept
 {
     const bool minimum = zeroLatency && minimum87 != nullptr && (kernels.length == 0 || (minimumA != nullptr && minimumB != nullptr));

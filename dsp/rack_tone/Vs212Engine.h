@@ -108,7 +108,7 @@ struct Vs212Engine
     void processSamples (double* u) noexcept;
 
 private:
-    template <int C>
+    template<int C>
     void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept;
 };
 
