@@ -620,7 +620,12 @@ namespace
         - STARDRIFT, seed 1104: "Detector Emphasis" switched in with the drive raised 25 dB:
           its shelves came back on memories of seconds ago, and one channel's first sample
           read so low that the catch took 1 dB of reduction where the other took 18 (6 dB).
-          The detector's filters follow the program whether switched in or not. */
+          The detector's filters follow the program whether switched in or not.
+        - HX-69, seeds 1400 and 1418: the gain lowered 40 dB (70 to 30 dB, 60 to 20 dB) and
+          padded under a level raised 51 to 56 dB, both at once with the switch: the stage's
+          new sections and coupling high-passes ran on the hot old setting's memories for a
+          millisecond under the raised level (7.6 dB, 6.3 dB). Another gain setting starts
+          them from rest. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -833,6 +838,8 @@ namespace
         { ModuleKind::vs212, 1030, "mix lowered in 2 ms under a rising output over a flipped wet" },
         { ModuleKind::hg2, 1288, "pentode falling on 10 ms under a raised mix" },
         { ModuleKind::stardrift, 1104, "detector emphasis switched in on memories of seconds ago" },
+        { ModuleKind::hx69, 1400, "gain lowered at once: new stage sections on the hot setting's memories" },
+        { ModuleKind::hx69, 1418, "gain lowered at once: new stage sections on the hot setting's memories" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
