@@ -625,7 +625,12 @@ namespace
           padded under a level raised 51 to 56 dB, both at once with the switch: the stage's
           new sections and coupling high-passes ran on the hot old setting's memories for a
           millisecond under the raised level (7.6 dB, 6.3 dB). Another gain setting starts
-          them from rest. */
+          them from rest.
+        - Saturation, seed 1283: "Velvet" to "Glow" with the tone from -6 % to +86 %, both at
+          once, made the wet three times as loud while the mix fell from 80 % to 5 % across
+          the block, so the first samples weighed it at nearly the old share (7.4 dB). The
+          tone moves across the block in dB with the mix, and a new character takes a
+          lowered mix at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -840,6 +845,7 @@ namespace
         { ModuleKind::stardrift, 1104, "detector emphasis switched in on memories of seconds ago" },
         { ModuleKind::hx69, 1400, "gain lowered at once: new stage sections on the hot setting's memories" },
         { ModuleKind::hx69, 1418, "gain lowered at once: new stage sections on the hot setting's memories" },
+        { ModuleKind::saturation, 1283, "character and tone at once under a mix falling across the block" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
