@@ -630,7 +630,11 @@ namespace
           once, made the wet three times as loud while the mix fell from 80 % to 5 % across
           the block, so the first samples weighed it at nearly the old share (7.4 dB). The
           tone moves across the block in dB with the mix, and a new character takes a
-          lowered mix at once. */
+          lowered mix at once.
+        - XC-8, seed 1358: the ratio from 1:1 to 6:1 under an output raised 14 dB: the deep
+          reduction was caught at once, but the type high-pass after it rang for a few
+          samples with the unreduced past under the raised output (6.4 dB). Reduction caught
+          at once, or a lowered input, rescales it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -846,6 +850,7 @@ namespace
         { ModuleKind::hx69, 1400, "gain lowered at once: new stage sections on the hot setting's memories" },
         { ModuleKind::hx69, 1418, "gain lowered at once: new stage sections on the hot setting's memories" },
         { ModuleKind::saturation, 1283, "character and tone at once under a mix falling across the block" },
+        { ModuleKind::xc8, 1358, "harder ratio caught at once over the type high-pass's unreduced past" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
