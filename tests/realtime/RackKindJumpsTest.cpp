@@ -634,7 +634,11 @@ namespace
         - XC-8, seed 1358: the ratio from 1:1 to 6:1 under an output raised 14 dB: the deep
           reduction was caught at once, but the type high-pass after it rang for a few
           samples with the unreduced past under the raised output (6.4 dB). Reduction caught
-          at once, or a lowered input, rescales it. */
+          at once, or a lowered input, rescales it.
+        - TE-2, seed 1414: "PE In" and "ME In" switched out with their outputs raised 13 and
+          8 dB: both gains glided up while the halves faded out over 20 ms, so the fading
+          halves played hotter than either setting (6.2 dB). A half switched out holds its
+          gain, and switched back in from out starts at its setting. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -851,6 +855,7 @@ namespace
         { ModuleKind::hx69, 1418, "gain lowered at once: new stage sections on the hot setting's memories" },
         { ModuleKind::saturation, 1283, "character and tone at once under a mix falling across the block" },
         { ModuleKind::xc8, 1358, "harder ratio caught at once over the type high-pass's unreduced past" },
+        { ModuleKind::te2, 1414, "halves switched out while their raised outputs glided up" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
