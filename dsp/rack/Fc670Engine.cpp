@@ -172,6 +172,7 @@ void Fc670Engine::reset() noexcept
     catchSamples = 0;
     lastTimeConstant = -1;
     fadeSamples = 0;
+    lastInputGain = 0.0;
 }
 
 float Fc670Engine::process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,
@@ -252,6 +253,20 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
     const double outScale = outputGain * m, dryScale = 1.0 - m;
     const double fadingOutScale = std::min (outputGain * fadingGain, fadingOutputCap) * m;
     lastOutputGain = outputGain;
+
+    // The tone sections after the curve hold their past at the old input gain: a lowered
+    // one rescales them, as if that past had come in at it. Left as they were, an Input
+    // lowered 64 dB under an Output raised 37 dB and a mix raised from 2 % to 75 % (all at
+    // once) let the sections' memory of the hot past ring out under the new output gain
+    // (19.5 dB over both settings). (A raised one leaves them: they ring at the lower level.)
+    if (lastInputGain > 0.0 && inputGain < lastInputGain)
+        for (auto& ch : channel)
+            for (int t = 0; t < 6; ++t)
+            {
+                ch.tone[t].scale (inputGain / lastInputGain);
+                ch.fadingTone[t].scale (inputGain / lastInputGain);
+            }
+    lastInputGain = inputGain;
 
     // The drive into the curve: the input gain over the threshold, in dB. Raised by more than
     // a trace, or under another time constant or detection, deeper reduction is taken at

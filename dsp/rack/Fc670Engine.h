@@ -98,6 +98,9 @@ struct Fc670Engine
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;
+    /** The input gain the last block ran with (0: none yet). A lowered one rescales the
+        tone sections' memories, which sit after the curve and hold the hotter past. */
+    double lastInputGain = 0.0;
 
     /** One block in place; writes the bay's three meters and returns the output level in dB. */
     float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,

@@ -107,15 +107,20 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     const float E = s.lastDriveGain < 0.0f ? D : s.lastDriveGain;
 
     const float tone = std::clamp (params.tone, -1.0f, 1.0f);
+    const float toneBefore = s.lastDriveGain < 0.0f ? tone : s.lastTone;
     const float hi = std::pow (10.0f, toneTiltPerUnit * tone);
     const float lo = std::pow (10.0f, -toneTiltPerUnit * tone);
+    const float toneTiltStep = toneTiltPerUnit * (tone - toneBefore) * 2.302585093f;   // ln 10
+    const float hiBefore = std::pow (10.0f, toneTiltPerUnit * toneBefore);
+    const float loBefore = std::pow (10.0f, -toneTiltPerUnit * toneBefore);
     const float outputDb = std::isfinite (params.outputDb) ? params.outputDb : 0.0f;
     if (s.lastDriveGain < 0.0f)
         s.outputDbNow = outputDb;
     float K = std::pow (10.0f, s.outputDbNow / 20.0f);
     const float outputRise = (float) (1.0 - std::exp (-1.0 / (0.015 * s.sampleRate)));
     const float mix = std::clamp (params.mix, 0.0f, 1.0f);
-    const float mixBefore = s.lastDriveGain < 0.0f ? mix : s.lastMix;
+    const bool newShape = s.lastDriveGain >= 0.0f && shape != s.lastShape;
+    const float mixBefore = s.lastDriveGain < 0.0f || (newShape && mix < s.lastMix) ? mix : s.lastMix;
 
     const bool autoBefore = s.lastDriveGain < 0.0f ? params.autoLevel : s.lastAutoLevel;
     const float aE = autoBefore ? saturationAutoLevel (shape, E) : 1.0f;
@@ -150,6 +155,8 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
         }
         const float P = (last ? aD : aE * std::exp (levelLogRatio * t)) * K;
         const float wet = (last ? mix : mixBefore + (mix - mixBefore) * t) * ramp[i];
+        const float hiNow = last ? hi : hiBefore * std::exp (toneTiltStep * t);
+        const float loNow = last ? lo : loBefore * std::exp (-toneTiltStep * t);
 
         for (int c = 0; c < count; ++c)
         {
@@ -173,7 +180,7 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
 
             const float z = w + s.toneCoef * (s.toneState[c] - w);
             s.toneState[c] = z;
-            const float y = ((w - z) * hi + z * lo) * P;
+            const float y = ((w - z) * hiNow + z * loNow) * P;
 
             float out = S + (y - S) * wet;
             if (! finite (out))
@@ -188,6 +195,8 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
     s.lastDriveGain = D;
     s.lastMix = mix;
     s.lastAutoLevel = params.autoLevel;
+    s.lastTone = tone;
+    s.lastShape = shape;
 
     for (int c = 0; c < 2; ++c)
     {

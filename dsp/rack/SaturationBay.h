@@ -36,6 +36,13 @@ struct SaturationSlotState
         25 dB lifted the wet 12 dB in one sample while a mix falling from 95 % to 15 %
         still weighed nearly all of it. */
     bool lastAutoLevel = true;
+    /** The tone and character of the last block. The tone moves across the block in dB with
+        the drive and the mix; a new character, which cannot, takes a lowered mix at once.
+        Both taken at once ("Velvet" to "Glow", the tone from -6 % to +86 %, which made the
+        wet three times as loud) under a mix falling from 80 % to 5 % across the block, the
+        first samples weighed the new, hot wet at nearly the old share (7.4 dB). */
+    float lastTone = 0.0f;
+    int lastShape = -1;
     float lastDriven[2] {};
     float toneState[2] {};
     float lastShaped[2] {};

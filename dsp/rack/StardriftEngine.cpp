@@ -167,12 +167,16 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             const float in = channels[k][n];
             inputPeak = std::max (inputPeak, (double) std::abs (in));
             u[k] = (double) in * audioGain;
-            double v = u[k];
-            if (p.e_dethp)
-                v = run (e.detectorHighPass, c.detectorHighPass, v);
-            if (p.e_emp)
-                v = run (e.emphasis[1], c.emphasis[1], run (e.emphasis[0], c.emphasis[0], v));
-            det[k] = std::abs (v);
+            // The detector's filters follow the program whether switched in or not, so that
+            // switched in they play on the present program. Left holding the past they last
+            // heard, "Detector Emphasis" switched in with the drive raised 25 dB came back on
+            // memories of seconds ago, and one channel's first sample read so low that the
+            // catch took 1 dB of reduction where the other took 18: that sample passed
+            // nearly unreduced at the raised drive (6 dB over both settings).
+            const double highPassed = run (e.detectorHighPass, c.detectorHighPass, u[k]);
+            const double v = p.e_dethp ? highPassed : u[k];
+            const double emphasised = run (e.emphasis[1], c.emphasis[1], run (e.emphasis[0], c.emphasis[0], v));
+            det[k] = std::abs (p.e_emp ? emphasised : v);
         }
         if (link)
             det[0] = det[1] = (det[0] + det[1]) * 0.5;

@@ -110,6 +110,7 @@ void Xc8Engine::reset() noexcept
     switchKey = -1;
     lastLaw = -1;
     catchSamples = 0;
+    lastInputGain = 0.0;
 }
 
 float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* const* channels, int numChannels, int numSamples,
@@ -275,7 +276,17 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
                 }
             }
 
-            double v = gainOf (-g) * x[k];
+            const double reduction = gainOf (-g);
+            // The type high-pass holds its past at the gain it was driven with. Reduction
+            // caught at once, or a lowered input, rescales it, as if that past had come in
+            // at the new gain: left as it was, a ratio from 1:1 to 6:1 caught its deep
+            // reduction at once while the high-pass rang with the unreduced past under an
+            // output raised 14 dB (6.4 dB over both settings).
+            const double driven = reduction * inputGain;
+            if ((catching || (n == 0 && inputGain < e.lastInputGain)) && driven < c.drivenGain)
+                c.typeHighPass.scale (driven / c.drivenGain);
+            c.drivenGain = driven;
+            double v = reduction * x[k];
             if (p.x_thp)
                 v = run (e.typeHighPass, c.typeHighPass, v);
 
@@ -335,6 +346,8 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
             outputPeak = std::max (outputPeak, (double) std::abs (out));
         }
     }
+
+    e.lastInputGain = inputGain;
 
     // A channel driven non-finite starts over; tiny values are cleared before they turn
     // into denormals.

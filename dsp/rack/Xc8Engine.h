@@ -18,6 +18,7 @@ struct Xc8Channel
     double envelope1 = 0.0, envelope2 = 0.0;
     double warmthLow = 0.0;      // low-pass state of the warmth split
     double warmthLevel = 0.0;    // level of the warmth stage's high part
+    double drivenGain = 0.0;     // the reduction's gain times the input gain at the last sample; 0: none yet
 };
 
 /** The XC-8 multi-ratio compressor of a rack bay (two bays wide): eight fitted ratios with
@@ -37,6 +38,7 @@ struct Xc8Engine
         5 ms after one their rises are taken at once. The last block's settings decide it. */
     double lastDetectorDb = 0.0;   // the input and detector gains in dB
     int lastLaw = -1;              // ratio, knee, "Brit" and "Algo" of the last block; -1: none since the reset
+    double lastInputGain = 0.0;    // the input gain of the last block; 0: none since the reset
     int catchSamples = 0;
 
     /** Clears both channels and marks the filters for a new design. */

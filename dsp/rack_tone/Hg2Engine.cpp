@@ -375,10 +375,15 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         // In decibels: the output is set against the stages' drives, and glided as plain
         // gains it rose within milliseconds while a drive falling tens of decibels still
         // stood near its old value.
+        // A lowered drive falls in 2 ms: on the 10 ms pace a pentode lowered 25 dB still stood
+        // some 9 dB hot after 10 ms, while a mix raised from 3 % to 82 % had nearly arrived
+        // over it (6.5 dB over both settings). (The output set against it rises on the 10 ms
+        // pace, so the moments between play quieter, never louder.)
         const double inputBefore = now.input, pentodeBefore = now.pentode, triodeBefore = now.triode;
-        now.input = toneGlideGain (now.input, target.input, k);
-        now.pentode = toneGlideGain (now.pentode, target.pentode, k);
-        now.triode = toneGlideGain (now.triode, target.triode, k);
+        auto driveStep = [k, fadeOut] (double from, double to) { return to < from ? fadeOut : k; };
+        now.input = toneGlideGain (now.input, target.input, driveStep (now.input, target.input));
+        now.pentode = toneGlideGain (now.pentode, target.pentode, driveStep (now.pentode, target.pentode));
+        now.triode = toneGlideGain (now.triode, target.triode, driveStep (now.triode, target.triode));
         // A lowered drive rescales what the stages after it hold from the hotter past: the
         // input's high-pass, the pentode's bias and everything up to the triode (for the
         // input and the pentode), the triode's bias (for the triode). Left as they were, the

@@ -339,8 +339,23 @@ void Hx69Engine::design (const Hx69Params& p) noexcept
                 e = Section4State {};
             c.feedback = Section4State {};
         }
-        settingKey = setting;
     }
+    // Another gain setting designs the stage's own sections anew (its sections, coupling
+    // high-passes and the equaliser's pre-sections after them): they start from rest too.
+    // Left on the old setting's memories, a gain lowered from 70 to 30 dB (and padded) rang
+    // with the hot stage's past for a millisecond under a level the switch raised 56 dB at
+    // once (7.6 dB over both settings).
+    if (designed && setting != settingKey)
+        for (auto& c : channel)
+        {
+            c.a = c.b = Section2State {};
+            for (auto& h : c.hp)
+                h = Section2State {};
+            for (auto& q : c.pre)
+                q = Section2State {};
+        }
+    if (setting != settingKey)
+        settingKey = setting;
     switched = designed && switchesShape (p, applied);
     // A wet path whose shape switches at once takes its polarity at once with it: crossing
     // over, the new shape played at the old sign, a state neither setting has, and where a

@@ -447,10 +447,20 @@ void Te2Engine::processBlock (float* const* channels, int numSamples, const Te2P
 
         for (int i = start; i < start + n; ++i)
         {
+            // A half switched out holds its output gain: on its way out it is heard at the
+            // gain it had, and once out at none. Glided on as the half faded, an output
+            // raised 13 dB (and the other half's 8 dB) with both halves switched out played
+            // the fading halves hotter than either setting (6.2 dB). Switched in from out,
+            // a half starts at its setting.
+            auto followGain = [&a] (double& gain, double gainTarget, bool in, double rampWas)
+            {
+                if (in)
+                    gain = rampWas <= 0.0 ? gainTarget : toneGlideGain (gain, gainTarget, 1.0 - a);
+            };
+            followGain (programGain, programTarget, p.te_pin, programRamp);
+            followGain (midGain, midTarget, p.te_min, midRamp);
             programRamp = std::clamp (programRamp + (p.te_pin ? fadeStep : -fadeStep), 0.0, 1.0);
             midRamp = std::clamp (midRamp + (p.te_min ? fadeStep : -fadeStep), 0.0, 1.0);
-            programGain = toneGlideGain (programGain, programTarget, 1.0 - a);
-            midGain = toneGlideGain (midGain, midTarget, 1.0 - a);
             // A half on its way out still plays what its old setting gave it, which a
             // low mix may have left unheard: a mix raised over it waits until it is out
             // (raised as the program half faded out, from 1 % to 68 %, the mix weighed

@@ -413,8 +413,8 @@ void Vs212Engine::processSamples (double* u) noexcept
         u[c] = couplingStage (u[c], channel[c].hpState, hpCoeff);
 }
 
-template <int C>
-void Vs212Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
+template<int C>
+void Vs212Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept
 {
     const bool minimum = zeroLatency && minimum87 != nullptr && (kernels.length == 0 || (minimumA != nullptr && minimumB != nullptr));
     const ToneChainKernels& chainKernels = minimum ? minimumChain : linearChain;
@@ -442,13 +442,16 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
         polarityNow += (polarityTarget - polarityNow) * sampleGlide;
         gainNow[0] = polarityNow * std::exp (logGainNow[0]);
         gainNow[1] = std::exp (logGainNow[1]);
-        // A lowered mix falls in 2 ms, as the lowered gains do: on the 15 ms it still weighed
-        // the wet path while a raised mic gain drove it into the curve (6 dB). While the
-        // polarity crosses over, the mix moves on the polarity's own curve instead: where a
-        // flipped wet cancels most of the dry, a mix fallen in 2 ms left the raised dry
-        // share alone while the wet passed through zero (6 dB above both settings).
+        // A lowered wet weight falls in 2 ms, as the lowered gains do: a lowered mix on the
+        // 15 ms still weighed the wet path while a raised mic gain drove it into the curve
+        // (6 dB). While the polarity crosses over, the weights move on the polarity's own
+        // curve instead: where a flipped wet cancels most of the dry, a mix fallen in 2 ms
+        // left the raised dry share alone while the wet passed through zero (6 dB above
+        // both settings). And the dry share moves with the wet weight: a mix lowered from
+        // 99 % to 43 % in 2 ms under an output raised 31 dB over 15 ms played the raised dry
+        // share against a flipped wet still far too quiet to cancel it (10 dB).
         const bool crossing = polarityNow * polarityTarget < polarityArrived;
-        mixNow += (mix - mixNow) * (mix < mixNow && ! crossing ? fallGlide : sampleGlide);
+        weights.next (weights.wetRising() || crossing ? sampleGlide : fallGlide);
 
         double x[2] {};
         float dry[2] {};
@@ -467,7 +470,12 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
             for (int c = 0; c < C; ++c)
                 wet[c] = ring.d[ring.pos + 256 - wetDelay][c];
         ring.advance();
-        toneGiveOutput<C> (channels, n, dry, wet, gainNow[1], mixNow, inRamp[n], false, outPeak);
+        for (int c = 0; c < C; ++c)
+        {
+            // The output meter shows the wet path at the output gain, whatever the mix.
+            outPeak = std::max (outPeak, (float) std::abs (wet[c] * gainNow[1]));
+            channels[c][n] = toneBlendSample (dry[c], wet[c], weights.dry, weights.wet, inRamp[n]);
+        }
     }
 }
 
@@ -490,14 +498,15 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
         logGainNow[0] = std::log (std::abs (gainTarget[0]));
         logGainNow[1] = std::log (gainTarget[1]);
         polarityNow = gainTarget[0] < 0.0 ? -1.0 : 1.0;
-        mixNow = m;
+        weights.jumpTo (1.0 - m, m * gainTarget[1]);
         fresh = false;
     }
 
+    weights.begin (1.0 - m, m * gainTarget[1], ToneBlendGlide::Shape::decibels);
     if (std::clamp (numChannels, 1, 2) == 2)
-        run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
+        run<2> (channels, numSamples, inRamp, inPeak, outPeak);
     else
-        run<1> (channels, numSamples, inRamp, inPeak, outPeak, m);
+        run<1> (channels, numSamples, inRamp, inPeak, outPeak);
 
     bool finite = true;
     for (const auto& c : channel)

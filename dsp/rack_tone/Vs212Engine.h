@@ -50,8 +50,12 @@ struct Vs212Engine
         already risen, a loud burst of the clipped wet). The polarity glides apart, through
         zero. */
     double logGainNow[2] {}, polarityNow = 1.0;
-    double mixNow = 1.0;   // glides with the gains: a mix that jumped while the output gain
-                           // still glided would play the old gain at the new mix
+    /** The dry share and the wet weight (the mix times the output gain) glide on one curve,
+        the wet weight in dB: a mix that jumped while the output gain still glided would
+        play the old gain at the new mix, and a mix on a curve of its own beside the output
+        gain's weighed the dry and a polarity-flipped wet in proportions neither setting
+        has, far above both where the two nearly cancel. */
+    ToneBlendGlide weights;
     /** The input gain is applied where the oversampled signal meets the soft knee, not
         where it enters: the resonator banks and fitted filters ahead of the knee are
         linear, so the steady result is the same, but a lowered gain then finds no memory
@@ -104,8 +108,8 @@ struct Vs212Engine
     void processSamples (double* u) noexcept;
 
 private:
-    template <int C>
-    void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept;
+    template<int C>
+    void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept;
 };
 
 /** A clipping curve (122 knots with a value and a slope each): between knots the slope

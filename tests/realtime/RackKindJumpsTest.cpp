@@ -620,7 +620,42 @@ namespace
         - DL-88, seed 1096: the input lowered 31 dB at once (saturate and degrade switched in)
           with the output raised 25 dB: the response still held the hot input and played
           it out for tens of milliseconds under the raised output (6.1 dB). A lowered input
-          scales the shelves' and the response's history down with it. */
+          scales the shelves' and the response's history down with it.
+        - FC-670, seeds 1256, 1187 and 1404: the Input lowered 12 to 64 dB while the Output
+          rose 25 to 37 dB and the mix opened, all at once: the tone sections after the curve
+          held the hot past and rang it out under the raised Output (19.5 dB at 1256, 6 dB
+          at the others). A lowered Input rescales their memories, as if that past had come
+          in at it.
+        - VS-212, seed 1030: the padded line inverted, the mix lowered from 99 % to 43 %
+          under an output raised 31 dB: the mix fell in 2 ms while the output rose over
+          15 ms, so the raised dry share played against a flipped wet still far too quiet to
+          cancel it (9.9 dB). The dry share and the wet weight glide on one curve, the wet
+          weight in dB.
+        - HG-2, seed 1288: the pentode lowered 25 dB under a mix raised from 3 % to 82 %: on
+          the 10 ms pace the pentode still stood some 9 dB hot after 10 ms, when the mix had
+          nearly arrived over it (6.5 dB). A lowered drive falls in 2 ms.
+        - STARDRIFT, seed 1104: "Detector Emphasis" switched in with the drive raised 25 dB:
+          its shelves came back on memories of seconds ago, and one channel's first sample
+          read so low that the catch took 1 dB of reduction where the other took 18 (6 dB).
+          The detector's filters follow the program whether switched in or not.
+        - HX-69, seeds 1400 and 1418: the gain lowered 40 dB (70 to 30 dB, 60 to 20 dB) and
+          padded under a level raised 51 to 56 dB, both at once with the switch: the stage's
+          new sections and coupling high-passes ran on the hot old setting's memories for a
+          millisecond under the raised level (7.6 dB, 6.3 dB). Another gain setting starts
+          them from rest.
+        - Saturation, seed 1283: "Velvet" to "Glow" with the tone from -6 % to +86 %, both at
+          once, made the wet three times as loud while the mix fell from 80 % to 5 % across
+          the block, so the first samples weighed it at nearly the old share (7.4 dB). The
+          tone moves across the block in dB with the mix, and a new character takes a
+          lowered mix at once.
+        - XC-8, seed 1358: the ratio from 1:1 to 6:1 under an output raised 14 dB: the deep
+          reduction was caught at once, but the type high-pass after it rang for a few
+          samples with the unreduced past under the raised output (6.4 dB). Reduction caught
+          at once, or a lowered input, rescales it.
+        - TE-2, seed 1414: "PE In" and "ME In" switched out with their outputs raised 13 and
+          8 dB: both gains glided up while the halves faded out over 20 ms, so the fading
+          halves played hotter than either setting (6.2 dB). A half switched out holds its
+          gain, and switched back in from out starts at its setting. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -832,6 +867,17 @@ namespace
         { ModuleKind::tp610, 1249, "polarity through zero as a plain gain under a raised output" },
         { ModuleKind::ar4, 1188, "EQ In on: the pots and output glided on from the unheard setting" },
         { ModuleKind::dl88, 1096, "input lowered under a raised output: the response's hot history" },
+        { ModuleKind::fc670, 1256, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::fc670, 1187, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::fc670, 1404, "lowered input: the tone sections' hot past under a raised output" },
+        { ModuleKind::vs212, 1030, "mix lowered in 2 ms under a rising output over a flipped wet" },
+        { ModuleKind::hg2, 1288, "pentode falling on 10 ms under a raised mix" },
+        { ModuleKind::stardrift, 1104, "detector emphasis switched in on memories of seconds ago" },
+        { ModuleKind::hx69, 1400, "gain lowered at once: new stage sections on the hot setting's memories" },
+        { ModuleKind::hx69, 1418, "gain lowered at once: new stage sections on the hot setting's memories" },
+        { ModuleKind::saturation, 1283, "character and tone at once under a mix falling across the block" },
+        { ModuleKind::xc8, 1358, "harder ratio caught at once over the type high-pass's unreduced past" },
+        { ModuleKind::te2, 1414, "halves switched out while their raised outputs glided up" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

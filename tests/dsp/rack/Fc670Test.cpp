@@ -232,3 +232,55 @@ TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
         EXPECT_LE (20.0 * std::log10 (transition / steady), 2.0) << "transition " << transition << ", steady " << steady;
     }
 }
+
+TEST (Fc670Engine, AnInputLoweredUnderARaisedOutputLeavesNoHotPastInTheToneSections)
+{
+    // The "660" with its Input lowered from 10.0 to 0.8 (64 dB) while the Output rises from
+    // 0.3 to 9.4 (37 dB) and the mix from 2 % to 75 %, all at once. The tone sections after
+    // the curve held the hot past and rang it out under the raised Output, 14 dB over both
+    // settings here (19.5 dB in a bay); rescaled with the Input they stay within 2 dB of
+    // the louder one.
+    Stereo noise (96000);
+    unsigned seed = 11u;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        seed = seed * 1664525u + 1013904223u;
+        noise.right[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    auto hot = fcParams (m660);
+    hot.fc670.k_in = 0.9976f;
+    hot.fc670.k_out = 0.0314f;
+    hot.fc670.k_thr = 0.2071f;
+    hot.fc670.k_dc = 0.7411f;
+    hot.fc670.k_bal = 0.6736f;
+    hot.fc670.k_tc = 4;
+    hot.fc670.k_scf = 0.3807f;
+    hot.fc670.k_ms = true;
+    hot.fc670.k_link = false;
+    hot.mix = 0.015f;
+    auto quiet = hot;
+    quiet.fc670.k_in = 0.0818f;
+    quiet.fc670.k_out = 0.9449f;
+    quiet.fc670.k_thr = 0.4094f;
+    quiet.fc670.k_dc = 0.6002f;
+    quiet.fc670.k_bal = 0.7148f;
+    quiet.fc670.k_scf = 0.6968f;
+    quiet.fc670.k_ms = false;
+    quiet.mix = 0.754f;
+
+    auto bay = bayAt (48000.0);
+    Stereo first (48000), second (48000);
+    std::copy (noise.left.begin(), noise.left.begin() + 48000, first.left.begin());
+    std::copy (noise.right.begin(), noise.right.begin() + 48000, first.right.begin());
+    std::copy (noise.left.begin() + 48000, noise.left.end(), second.left.begin());
+    std::copy (noise.right.begin() + 48000, noise.right.end(), second.right.begin());
+    first.run (*bay, hot);
+    second.run (*bay, quiet);
+    const double steady = std::max ({ peakOf (first.left, 24000, 48000), peakOf (first.right, 24000, 48000),
+                                      peakOf (second.left, 24000, 48000), peakOf (second.right, 24000, 48000) });
+    ASSERT_GT (steady, 0.0);
+    const double transition = std::max (peakOf (second.left, 0, 4800), peakOf (second.right, 0, 4800));
+    EXPECT_LE (20.0 * std::log10 (transition / steady), 2.0) << "transition " << transition << ", steady " << steady;
+}

@@ -405,3 +405,30 @@ TEST (SaturationBay, AutoLevelSwitchedOffUnderAFallingMixStaysNearBothSettings)
     const auto [transition, after] = peaksAfterJump (rig, noise);
     EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
 }
+
+TEST (SaturationBay, ANewCharacterAndToneUnderAFallingMixStayNearBothSettings)
+{
+    // Noise on "Velvet" at a drive of 22 dB and a mix of 80 %, then "Glow" with the tone
+    // from -6 % to +86 %, which makes the wet some three times as loud, under a mix lowered
+    // to 5 %: the character and tone taken at once met the mix at the start of its way
+    // down across the block, so the first samples weighed the new, hot wet at nearly the
+    // old share. The first tenth of a second peaks within 3 dB of the louder setting.
+    SaturationRig rig;
+    rig.params.driveDb = 22.0f;
+    rig.params.shape = 3;
+    rig.params.tone = -0.06f;
+    rig.params.outputDb = -1.9f;
+    rig.params.mix = 0.804f;
+    rig.params.autoLevel = false;
+    const auto noise = halfScaleNoise (5u);
+    const double before = settledPeak (rig, noise);
+
+    rig.params.driveDb = 10.7f;
+    rig.params.shape = 1;
+    rig.params.tone = 0.858f;
+    rig.params.outputDb = 7.4f;
+    rig.params.mix = 0.05f;
+    rig.params.autoLevel = true;
+    const auto [transition, after] = peaksAfterJump (rig, noise);
+    EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
+}

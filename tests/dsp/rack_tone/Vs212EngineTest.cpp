@@ -511,3 +511,25 @@ TEST (Vs212Engine, AnInvertWithALoweredMixCrossesOverOnOneCurve)
     const auto after = run (inverted, std::vector<float> (loud.begin() + 36000, loud.end()), 0.794f);
     EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 3.0);
 }
+
+TEST (Vs212Engine, AMixLoweredUnderARaisedOutputMovesWithItOverAFlippedWet)
+{
+    // The Vision model's padded line, inverted: the mix lowered from 99 % to 43 % while the
+    // output rises 31 dB, where the flipped wet cancels much of the dry. A mix fallen in
+    // 2 ms under an output rising over 15 ms played the raised dry share against a wet
+    // still far too quiet to cancel it, 10 dB over both settings; the dry share and the
+    // wet weight now move on one curve.
+    Vs212Params quiet;
+    quiet.p_line = 0.5203f;
+    quiet.p_pad = quiet.p_phase = true;
+    quiet.p_out = -22.48f;
+    auto raised = quiet;
+    raised.p_line = 0.048f;
+    raised.p_out = 8.39f;
+
+    EngineRun run (48000.0);
+    const auto loud = toneTest::noise (72000, 0.5f, 9u);
+    const auto before = run (quiet, std::vector<float> (loud.begin(), loud.begin() + 36000), 0.991f);
+    const auto after = run (raised, std::vector<float> (loud.begin() + 36000, loud.end()), 0.432f);
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 3.0);
+}
