@@ -55,8 +55,8 @@ struct Cx3Engine
     // frames over the sample, window for window as their wet, then the extra delay.
     // Where the dry and a wet of the other sign nearly cancel, a glide of its own met the
     // frames' crossfade at other weights, and the moments between cancelled far less.
-    float frameMix[4] {};           // newest first
-    std::vector<float> mixLine;     // the extra delay, stepped with the wet line
+    float frameMix[4] {};         // newest first
+    std::vector<float> mixLine;   // the extra delay, stepped with the wet line
 
     // Until a channel's first frame builds its kernel, both its kernels are the unit
     // impulse of the start, scaled by the frames' wet factor as a built kernel would be.

@@ -603,7 +603,13 @@ namespace
         - TB-252, seed 886: the bands raised up to 12 dB at once, which made the wet twice
           as loud, while the mix fell from 90 % to 6 % on its 10 ms glide and weighed it at
           nearly the old share (6.1 dB). A band raised more than 3 dB at once takes a
-          lowered mix with it at once. */
+          lowered mix with it at once.
+        - CX-3, seed 1350: the ambience from a quiet solo to "Diff" raised 9 dB, with the
+          output raised 24 dB and the mix lowered from 98 % to 21 %, where the flipped wet
+          cancels most of the dry: the dry share glided in a straight line over half a
+          frame while the wet came in over the frames' overlap-add, so the moments between
+          cancelled far less than either setting (6.5 dB). Each frame carries the mix it
+          was analysed under, and the dry share is their overlap-add, as the wet is. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -810,6 +816,7 @@ namespace
         { ModuleKind::vs212, 914, "mix lowered in 2 ms while the polarity glided through zero" },
         { ModuleKind::nv73, 966, "equaliser bands moved on the old frequencies' memories" },
         { ModuleKind::tb252, 886, "bands raised at once under a mix still gliding down" },
+        { ModuleKind::cx3, 1350, "mix lowered over a cancelling wet: dry share off the frames' crossfade" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
