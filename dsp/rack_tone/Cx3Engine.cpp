@@ -127,6 +127,7 @@ void Cx3Engine::prepare (double rate)
     resetGains();
     readout = 0.0f;
     heldMix.assign ((size_t) latency + 1, 0.0f);
+    mixLine.assign ((size_t) extraDelay + 1, 0.0f);
     heldIndex = 0;
     heldPrimed = false;
     analysedStereo = false;
@@ -154,18 +155,16 @@ void Cx3Engine::reset() noexcept
     tailPosition = tailLeft = 0;
 }
 
-int Cx3Engine::settingDelay (bool zeroLatencyPath) const noexcept
+int Cx3Engine::settingDelay() const noexcept
 {
-    // A frame's gains reach the output over the N samples of its overlap-add, after the
-    // extra delay; the FIR takes them up a hop after the change, crossfaded.
+    // The FIR takes a frame's gains up a hop after the change, crossfaded.
     const int hop = frameSize / 4;
-    const int delay = zeroLatencyPath ? hop / 2 : extraDelay + frameSize / 4;
-    return std::clamp (delay, 0, (int) heldMix.size() - 1);
+    return std::clamp (hop / 2, 0, (int) heldMix.size() - 1);
 }
 
-int Cx3Engine::settingGlide (bool zeroLatencyPath) const noexcept
+int Cx3Engine::settingGlide() const noexcept
 {
-    return std::max (1, zeroLatencyPath ? frameSize / 4 : frameSize / 2);
+    return std::max (1, frameSize / 4);
 }
 
 void Cx3Engine::advanceMix (float mix, int delay, int glide) noexcept
@@ -185,6 +184,22 @@ void Cx3Engine::advanceMix (float mix, int delay, int glide) noexcept
     }
     if (glideLeft > 0)
         mixNow = --glideLeft == 0 ? mixAim : mixNow + mixStep;
+}
+
+float Cx3Engine::framesMix (const Cx3Analyser& a) const noexcept
+{
+    if (frameMix[0] == frameMix[1] && frameMix[0] == frameMix[2] && frameMix[0] == frameMix[3])
+        return frameMix[0];
+    // The newest frame is at the start of its window, each older one a hop further on;
+    // the squared windows, halved, sum to one at this overlap.
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const size_t i = (size_t) (a.framePosition + k * a.hop);
+        const double w = i < a.window.size() ? a.window[i] : 0.0;
+        sum += 0.5 * w * w * (double) frameMix[k];
+    }
+    return (float) std::clamp (sum, 0.0, 1.0);
 }
 
 void Cx3Engine::resetAnalysis (Cx3Analyser& a) noexcept
@@ -245,11 +260,13 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
     {
         // Nothing analysed yet under another mix: this one holds from the start.
         std::fill (heldMix.begin(), heldMix.end(), mix);
+        std::fill (std::begin (frameMix), std::end (frameMix), mix);
+        std::fill (mixLine.begin(), mixLine.end(), mix);
         mixNow = mixAim = mix;
         glideLeft = 0;
         heldPrimed = true;
     }
-    const int delay = settingDelay (ZeroLatency), glide = settingGlide (ZeroLatency);
+    const int delay = settingDelay(), glide = settingGlide();
     if (stereo && ! analysedStereo)
     {
         tailLeft = 0;
@@ -267,7 +284,21 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
 
     for (int n = 0; n < numSamples; ++n)
     {
-        advanceMix (mix, delay, glide);
+        float mixPlayed = 0.0f;
+        if constexpr (ZeroLatency)
+        {
+            advanceMix (mix, delay, glide);
+            mixPlayed = mixNow;
+        }
+        else
+        {
+            mixPlayed = framesMix (analyser[0]);
+            if (extraDelay > 0)
+            {
+                float& slot = mixLine[(size_t) wetIndex];
+                std::swap (slot, mixPlayed);
+            }
+        }
         const float x[2] { channels[0][n], numChannels == 2 ? channels[1][n] : channels[0][n] };
         const float in[2] { stereo ? x[0] : (numChannels == 2 ? 0.5f * (x[0] + x[1]) : x[0]), x[1] };
         float wet[2] {};
@@ -299,6 +330,12 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
                 wet[c] = y;
             }
         }
+        if (analyser[0].framePosition == 0)   // a frame analysed under this block's mix
+        {
+            for (int k = 3; k > 0; --k)
+                frameMix[k] = frameMix[k - 1];
+            frameMix[0] = mix;
+        }
         if (! stereo)
         {
             wet[1] = wet[0];
@@ -313,7 +350,7 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
                 wetIndex = wetIndex + 1 == extraDelay ? 0 : wetIndex + 1;
 
         const float ramp = inRamp != nullptr ? inRamp[n] : 1.0f;
-        const float dryShare = 1.0f - ramp * mixNow;
+        const float dryShare = 1.0f - ramp * mixPlayed;
         for (int c = 0; c < numChannels; ++c)
         {
             // The dry line runs undelayed too: a switch of "Stereo" reads both sides'
@@ -452,6 +489,7 @@ void Cx3Engine::clearNonFinite() noexcept
     for (auto& a : analyser)
         if (! analyserFinite (a))
             resetAnalysis (a);
+    scrub (mixLine);
     for (int c = 0; c < 2; ++c)
     {
         scrub (wetLine[c]);

@@ -43,13 +43,21 @@ struct Cx3Engine
 
     // The output gain and the mix scale each frame's resynthesis (and each FIR kernel), so
     // a new setting comes in with the frames analysed under it, crossfaded by their
-    // overlap. The dry share is held on this line until those frames reach the output and
-    // glides in over their overlap, one mix a sample.
+    // overlap. On the undelayed path the dry share is held on this line until the new
+    // kernel plays and glides in over its crossfade, one mix a sample.
     std::vector<float> heldMix;
     int heldIndex = 0;
     bool heldPrimed = false;
     float mixNow = 0.0f, mixAim = 0.0f, mixStep = 0.0f;
     int glideLeft = 0;
+    // The delayed path's dry share follows the frames' own crossfade: each frame carries
+    // the mix it was analysed under, and the mix played is the overlap-add of the four
+    // frames over the sample, window for window as their wet, then the extra delay.
+    // Where the dry and a wet of the other sign nearly cancel, a glide of its own met the
+    // frames' crossfade at other weights, and the moments between cancelled far less.
+    float frameMix[4] {};         // newest first
+    std::vector<float> mixLine;   // the extra delay, stepped with the wet line
+
     // Until a channel's first frame builds its kernel, both its kernels are the unit
     // impulse of the start, scaled by the frames' wet factor as a built kernel would be.
     bool kernelBuilt[2] {};
@@ -84,11 +92,15 @@ private:
     template<bool ZeroLatency>
     void run (float* const* channels, int numChannels, int numSamples, const Cx3Params& params, const Cx3Levels& levels,
               const float* inRamp, float mix) noexcept;
-    /** Samples from a setting's change to the middle of its glide, and the glide's length. */
-    int settingDelay (bool zeroLatencyPath) const noexcept;
-    int settingGlide (bool zeroLatencyPath) const noexcept;
+    /** Samples from a setting's change to the middle of the undelayed path's mix glide,
+        and the glide's length. */
+    int settingDelay() const noexcept;
+    int settingGlide() const noexcept;
     /** One sample of the held mix: the newest setting in, the dry share due out. */
     void advanceMix (float mix, int delay, int glide) noexcept;
+    /** The mix of the frames the analyser's output sample at this frame position is
+        overlap-added from (before the extra delay). */
+    float framesMix (const Cx3Analyser& a) const noexcept;
     float firSample (int channel, float x) noexcept;
     void clearNonFinite() noexcept;
     /** Mono to stereo: the right channel's analysis, delay lines and FIR made a copy of

@@ -655,7 +655,13 @@ namespace
         - TE-2, seed 1414: "PE In" and "ME In" switched out with their outputs raised 13 and
           8 dB: both gains glided up while the halves faded out over 20 ms, so the fading
           halves played hotter than either setting (6.2 dB). A half switched out holds its
-          gain, and switched back in from out starts at its setting. */
+          gain, and switched back in from out starts at its setting.
+        - CX-3, seed 1350: the ambience from a quiet solo to "Diff" raised 9 dB, with the
+          output raised 24 dB and the mix lowered from 98 % to 21 %, where the flipped wet
+          cancels most of the dry: the dry share glided in a straight line over half a
+          frame while the wet came in over the frames' overlap-add, so the moments between
+          cancelled far less than either setting (6.5 dB). Each frame carries the mix it
+          was analysed under, and the dry share is their overlap-add, as the wet is. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -878,6 +884,7 @@ namespace
         { ModuleKind::saturation, 1283, "character and tone at once under a mix falling across the block" },
         { ModuleKind::xc8, 1358, "harder ratio caught at once over the type high-pass's unreduced past" },
         { ModuleKind::te2, 1414, "halves switched out while their raised outputs glided up" },
+        { ModuleKind::cx3, 1350, "mix lowered over a cancelling wet: dry share off the frames' crossfade" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -334,3 +334,55 @@ TEST (Cx3Engine, AStereoSwitchPlaysAsAnEngineThatWasAlwaysSoSet)
                     << (zeroLatency ? ", undelayed" : ", delayed") << ": switched " << transition << ", always so " << steady;
             }
 }
+
+TEST (Cx3Engine, AMixMovedOverACancellingWetMovesTheDryShareWithTheFrames)
+{
+    // Noise is all ambience: "Diff" on a raised ambience turns the wet over, and at a mix
+    // of a fifth it cancels most of the dry. From a nearly wet, quiet setting to that one
+    // the dry share glided on a curve of its own, linear over half a frame, while the
+    // frames' wet came in over their overlap-add, so the moments between cancelled far
+    // less than either setting (up to 8 dB over the louder). Switched at each phase of the
+    // hop, the first half second after the switch stays within 6 dB of the louder
+    // setting's steady peak.
+    const double fs = 48000.0;
+    const int block = 64;
+    const size_t half = 72000, length = 2 * half;
+    std::vector<float> noise (length);
+    unsigned seed = 3u;
+    for (float& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * (float) ((double) (seed >> 8) / 8388608.0 - 1.0);
+    }
+    Cx3Params quiet;
+    quiet.cx_out = -18.7f;
+    Cx3Params cancelling = withModes (diff, normal, normal);
+    cancelling.cx_amb = 0.868f;
+    cancelling.cx_out = 5.0f;
+    auto peak = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (x[i]));
+        return p;
+    };
+    for (int phase = 0; phase < 256; phase += block)
+    {
+        auto engine = std::make_unique<Cx3Engine>();
+        engine->prepare (fs);
+        std::vector<float> ramp ((size_t) block, 1.0f);
+        Stereo out { noise, noise };
+        const size_t switchAt = half + (size_t) phase;
+        for (size_t start = 0; start < length; start += (size_t) block)
+        {
+            float* ch[] { out.left.data() + start, out.right.data() + start };
+            const bool after = start >= switchAt;
+            engine->process (ch, 2, block, after ? cancelling : quiet, ramp.data(), after ? 0.213f : 0.98f);
+        }
+        const size_t third = length / 6;
+        const float before = peak (out.left, half - third, half), steady = peak (out.left, length - third, length);
+        const float transition = peak (out.left, switchAt, switchAt + third);
+        EXPECT_LE (transition, 2.0f * std::max (before, steady))
+            << "phase " << phase << ": before " << before << ", after " << steady;
+    }
+}
