@@ -234,15 +234,19 @@ TEST (Xc8Engine, EveryStageOnStaysFiniteAndCompresses)
 TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMilliseconds)
 {
     // Loud noise at one setting, then a jump to another whose input (which the detector
-    // reads) is raised with its output, "Brit" and "Algo" on; the first tenth of a second
+    // reads) is raised with its output, "Algo" on; the first tenth of a second
     // after it peaks within 6 dB of the larger steady peak of the two. Taken at the
     // detector's attack and the envelopes' rise, the hotter setting passed its first
-    // milliseconds nearly unreduced (10 to 17 dB over).
+    // milliseconds nearly unreduced (10 to 17 dB over). With the type high-pass on, the
+    // reduction caught at once still left the high-pass's past, at the old, lighter
+    // reduction, ringing out under the raised output.
     struct Setting
     {
         float input, output;
         int ratio;
         float attack, compMix;
+        bool typeHighPass = false, brit = true, scLink = false;
+        int type = 0;
     };
     struct Case
     {
@@ -252,6 +256,9 @@ TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMillisecon
     const Case cases[] {
         { "input and output raised", { 0.21f, 0.15f, 3, 0.92f, 0.71f }, { 0.945f, 0.71f, 1, 0.71f, 0.99f } },
         { "input and output raised, 4:1", { 0.21f, 0.15f, 3, 0.92f, 1.0f }, { 0.945f, 0.71f, 3, 0.92f, 1.0f } },
+        { "1:1 to 6:1 with the output raised, type high-pass on",
+          { 0.87f, 0.1f, 0, 0.32f, 0.81f, true, false, false, 1 },
+          { 0.71f, 0.79f, 4, 0.2f, 0.89f, true, true, true, 1 } },
     };
     const auto noise = jumpNoise (3);
     for (const auto& c : cases)
@@ -265,8 +272,12 @@ TEST (Xc8Engine, ASettingThatAsksForMoreReductionIsReducedFromItsFirstMillisecon
             x.x_ratio = s.ratio;
             x.x_att = s.attack;
             x.x_cmix = s.compMix;
+            x.x_thp = s.typeHighPass;
             x.x_glink = false;
-            x.x_brit = x.x_algo = true;
+            x.x_type = s.type;
+            x.x_brit = s.brit;
+            x.x_sclink = s.scLink;
+            x.x_algo = true;
         };
         const auto jump = jumpPeaks (bay, noise, c.from, c.to, apply);
         EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))

@@ -454,3 +454,35 @@ TEST (Te2Engine, AMixRaisedAsAHalfSwitchesOutWaitsUntilItIsOut)
     run (out, after, 512, 0.7f);
     EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.0);
 }
+
+TEST (Te2Engine, AHalfSwitchedOutWithItsGainAndBoostsRaisedPlaysOutItsOldSetting)
+{
+    // A half at a low output and light boosts, switched out with its output and boosts
+    // raised at once: unheard once out, the new setting never sounds, but on their glides
+    // the gain and knobs rose while the half faded out over 20 ms, so it played far
+    // hotter than either setting (program half 5 dB, mid half 2 dB over the larger steady
+    // peak). It plays out the setting it had.
+    struct Case
+    {
+        const char* what;
+        bool programHalf;
+    };
+    for (const Case c : { Case { "program half", true }, Case { "mid half", false } })
+    {
+        EngineRun run (48000.0);
+        Te2Params on;
+        on.te_pin = c.programHalf;
+        on.te_min = ! c.programHalf;
+        on.te_pout = on.te_mout = 0.1f;
+        on.te_lfb = on.te_hfb = on.te_mlp = on.te_mhp = 0.2f;
+        auto out = on;
+        out.te_pin = out.te_min = false;
+        out.te_pout = out.te_mout = 1.0f;
+        out.te_lfb = out.te_hfb = out.te_mlp = out.te_mhp = 1.0f;
+
+        auto before = toneTest::noise (24000, 0.5f, 7u), after = toneTest::noise (24000, 0.5f, 8u);
+        run (on, before, 512);
+        run (out, after, 512);
+        EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.0) << c.what;
+    }
+}
