@@ -96,4 +96,65 @@ namespace phasedrive
     {
         return std::abs (std::arg (a / b)) * 180.0 / juce::MathConstants<double>::pi;
     }
+
+    /** Two processors fed the same noise block by block: one changed in a phase-mode
+        switch's silence, one given the change before it. */
+    struct SwitchTwins
+    {
+        TAVIAudioProcessor& changed;
+        TAVIAudioProcessor& reference;
+        Signal input;
+        int block = 512;
+        int position = 0;
+
+        Signal play (TAVIAudioProcessor& p, int at)
+        {
+            Signal x (2);
+            for (int c = 0; c < 2; ++c)
+                x[(size_t) c].assign (input[(size_t) c].begin() + at, input[(size_t) c].begin() + at + block);
+            settleTimer (p);
+            return process (p, x, block);
+        }
+
+        void playBoth (int blocks = 1)
+        {
+            for (int b = 0; b < blocks; ++b, position += block)
+                for (auto* p : { &changed, &reference })
+                    play (*p, position);
+        }
+
+        /** Both switch "Linear Phase Resolution" to "Low" together and play on until the
+            switch has reached its silence and the new engines fill. */
+        bool switchToLowResolution()
+        {
+            for (auto* p : { &changed, &reference })
+                set (*p, "lin_res", 0.0f);
+            for (int waited = 0; ProcessorTestHook::road (changed).linearFftSize != 4096 && waited < 40; ++waited)
+                playBoth();
+            return ProcessorTestHook::road (changed).linearFftSize == 4096
+                   && ProcessorTestHook::road (reference).linearFftSize == 4096;
+        }
+
+        struct Difference
+        {
+            float referencePeak = 0.0f, largest = 0.0f;
+        };
+
+        /** The largest difference between the two over the next blocks, and the reference's peak. */
+        Difference compare (int blocks)
+        {
+            Difference d;
+            for (int b = 0; b < blocks; ++b, position += block)
+            {
+                const auto y = play (changed, position);
+                const auto r = play (reference, position);
+                for (int i = 0; i < block; ++i)
+                {
+                    d.referencePeak = std::max (d.referencePeak, std::abs (r[0][(size_t) i]));
+                    d.largest = std::max (d.largest, std::abs (y[0][(size_t) i] - r[0][(size_t) i]));
+                }
+            }
+            return d;
+        }
+    };
 }

@@ -38,51 +38,19 @@ TEST (PhaseSwitch, ABandChangedTwiceWhileTheEnginesFillPlaysItsLastSettingFromTh
     for (auto* p : { changed.get(), reference.get() })
         ASSERT_GE (engage (*p), 0);
 
-    const auto input = noise (2, 120 * block, 7, 0.1f);
-    int position = 0;
-    auto play = [&input] (TAVIAudioProcessor& p, int at)
-    {
-        Signal x (2);
-        for (int c = 0; c < 2; ++c)
-            x[(size_t) c].assign (input[(size_t) c].begin() + at, input[(size_t) c].begin() + at + block);
-        settleTimer (p);
-        return process (p, x, block);
-    };
-    auto playBoth = [&]
-    {
-        for (auto* p : { changed.get(), reference.get() })
-            play (*p, position);
-        position += block;
-    };
-    for (int b = 0; b < 40; ++b)
-        playBoth();
+    SwitchTwins twins { *changed, *reference, noise (2, 120 * block, 7, 0.1f), block };
+    twins.playBoth (40);
 
     // "Low": both switch through silence together and refill for 3072 samples.
-    for (auto* p : { changed.get(), reference.get() })
-        set (*p, "lin_res", 0.0f);
-    int waited = 0;
-    while (ProcessorTestHook::road (*changed).linearFftSize != 4096 && waited++ < 40)
-        playBoth();
-    ASSERT_EQ (ProcessorTestHook::road (*changed).linearFftSize, 4096);
-    ASSERT_EQ (ProcessorTestHook::road (*reference).linearFftSize, 4096);
+    ASSERT_TRUE (twins.switchToLowResolution());
 
     setBand (*changed, 1, "adv", (float) CreativeModel::phaserTiltResonant);
-    playBoth();
+    twins.playBoth();
     ASSERT_LT (ProcessorTestHook::bandStage (*changed).records[1].bandXfadePos, 1.0f) << "the first change's crossfade runs";
     setBand (*changed, 1, "adv", (float) CreativeModel::phaserBandPassMultiResonant);
 
-    float referencePeak = 0.0f, difference = 0.0f;
-    for (int b = 0; b < 40; ++b, position += block)
-    {
-        const auto y = play (*changed, position);
-        const auto r = play (*reference, position);
-        for (int i = 0; i < block; ++i)
-        {
-            referencePeak = std::max (referencePeak, std::abs (r[0][(size_t) i]));
-            difference = std::max (difference, std::abs (y[0][(size_t) i] - r[0][(size_t) i]));
-        }
-    }
+    const auto d = twins.compare (40);
     EXPECT_TRUE (phaseModesSettled (*changed));
-    ASSERT_GT (referencePeak, 0.01f);
-    EXPECT_LT (difference, 1.0e-3f * referencePeak) << "reference " << referencePeak;
+    ASSERT_GT (d.referencePeak, 0.01f);
+    EXPECT_LT (d.largest, 1.0e-3f * d.referencePeak) << "reference " << d.referencePeak;
 }
