@@ -331,104 +331,75 @@ TEST (SaturationBay, LongSilenceLeavesNoDenormals)
             EXPECT_NE (std::fpclassify (v), FP_SUBNORMAL);
 }
 
-TEST (SaturationBay, ADriveAndOutputRaisedTogetherStayNearBothSettings)
+TEST (SaturationBay, AJumpOfSeveralSettingsAtOnceStaysNearBothSettings)
 {
-    // Noise at a light drive and a low output, then the drive raised 30 dB with the
-    // output raised 38 dB under the automatic level: the first tenth of a second peaks
-    // within 6 dB of the larger steady peak. The output taken at once lifted the first
-    // samples, whose drive and automatic level still moved as plain gains (the drive near
-    // its new value, its level near its old one), 9 dB over.
-    SaturationRig rig;
-    rig.params.driveDb = 0.1f;
-    rig.params.shape = 0;
-    rig.params.tone = -0.03f;
-    rig.params.outputDb = -24.0f;
-    rig.params.mix = 0.42f;
-    rig.params.autoLevel = true;
-    const auto noise = halfScaleNoise (7u);
-    const double before = settledPeak (rig, noise);
-
-    rig.params.driveDb = 30.0f;
-    rig.params.shape = 1;
-    rig.params.tone = -0.87f;
-    rig.params.outputDb = 14.0f;
-    rig.params.mix = 0.585f;
-    const auto [transition, after] = peaksAfterJump (rig, noise);
-    EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
-}
-
-TEST (SaturationBay, AMixRaisedOverARisingDriveStaysNearBothSettings)
-{
-    // Noise on "Bite" at no drive under a mix of none, then the drive raised 26 dB under
-    // the automatic level with the mix raised to all: the drive crosses its first block
-    // through the drives between, where the clipper has begun and its level has not yet
-    // answered, and the mix taken at once weighed all of it. The first tenth of a second
-    // peaks within 6 dB of the larger steady peak.
-    SaturationRig rig;
-    rig.params.driveDb = 0.3f;
-    rig.params.shape = 2;
-    rig.params.tone = 0.0f;
-    rig.params.outputDb = 6.0f;
-    rig.params.mix = 0.0f;
-    rig.params.autoLevel = true;
-    const auto noise = halfScaleNoise (5u);
-    const double before = settledPeak (rig, noise);
-
-    rig.params.driveDb = 26.1f;
-    rig.params.mix = 1.0f;
-    const auto [transition, after] = peaksAfterJump (rig, noise);
-    EXPECT_LE (transition, 2.0 * std::max (before, after)) << "before " << before << ", after " << after;
-}
-
-TEST (SaturationBay, AutoLevelSwitchedOffUnderAFallingMixStaysNearBothSettings)
-{
-    // Noise on "Bite" at a drive of 25 dB under the automatic level and a mix of 95 %,
-    // then "Auto" off with the drive lowered to 18 dB and the mix to 15 %: the level, taken
-    // at once, lifted the wet 12 dB in the first sample while the mix still weighed nearly
-    // all of it (5.8 dB over the larger steady peak here). The first tenth of a second
-    // peaks within 3 dB of it.
-    SaturationRig rig;
-    rig.params.driveDb = 24.7f;
-    rig.params.shape = 2;
-    rig.params.tone = -0.656f;
-    rig.params.outputDb = 4.0f;
-    rig.params.mix = 0.947f;
-    rig.params.autoLevel = true;
-    const auto noise = halfScaleNoise (3u);
-    const double before = settledPeak (rig, noise);
-
-    rig.params.driveDb = 18.2f;
-    rig.params.tone = -0.533f;
-    rig.params.outputDb = 1.8f;
-    rig.params.mix = 0.153f;
-    rig.params.autoLevel = false;
-    const auto [transition, after] = peaksAfterJump (rig, noise);
-    EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
-}
-
-TEST (SaturationBay, ANewCharacterAndToneUnderAFallingMixStayNearBothSettings)
-{
-    // Noise on "Velvet" at a drive of 22 dB and a mix of 80 %, then "Glow" with the tone
-    // from -6 % to +86 %, which makes the wet some three times as loud, under a mix lowered
-    // to 5 %: the character and tone taken at once met the mix at the start of its way
-    // down across the block, so the first samples weighed the new, hot wet at nearly the
-    // old share. The first tenth of a second peaks within 3 dB of the louder setting.
-    SaturationRig rig;
-    rig.params.driveDb = 22.0f;
-    rig.params.shape = 3;
-    rig.params.tone = -0.06f;
-    rig.params.outputDb = -1.9f;
-    rig.params.mix = 0.804f;
-    rig.params.autoLevel = false;
-    const auto noise = halfScaleNoise (5u);
-    const double before = settledPeak (rig, noise);
-
-    rig.params.driveDb = 10.7f;
-    rig.params.shape = 1;
-    rig.params.tone = 0.858f;
-    rig.params.outputDb = 7.4f;
-    rig.params.mix = 0.05f;
-    rig.params.autoLevel = true;
-    const auto [transition, after] = peaksAfterJump (rig, noise);
-    EXPECT_LE (transition, std::sqrt (2.0) * std::max (before, after)) << "before " << before << ", after " << after;
+    // Noise at one setting, then a jump of several settings at once: the first tenth of a
+    // second peaks within the allowance of the larger steady peak of the two.
+    struct Setting
+    {
+        float driveDb;
+        int shape;
+        float tone, outputDb, mix;
+        bool autoLevel;
+    };
+    struct Case
+    {
+        const char* what;
+        Setting from, to;
+        unsigned noiseSeed;
+        double allowance;   // of the larger steady peak
+    };
+    const Case cases[] {
+        // The output taken at once lifted the first samples, whose drive and automatic
+        // level still moved as plain gains (the drive near its new value, its level near
+        // its old one), 9 dB over.
+        { "drive raised 30 dB with the output raised 38 dB under the automatic level",
+          { 0.1f, 0, -0.03f, -24.0f, 0.42f, true },
+          { 30.0f, 1, -0.87f, 14.0f, 0.585f, true },
+          7u,
+          2.0 },
+        // The drive crosses its first block through the drives between, where the clipper
+        // has begun and its level has not yet answered, and the mix taken at once weighed
+        // all of it.
+        { "\"Bite\": the mix raised from none to all over a drive raised 26 dB",
+          { 0.3f, 2, 0.0f, 6.0f, 0.0f, true },
+          { 26.1f, 2, 0.0f, 6.0f, 1.0f, true },
+          5u,
+          2.0 },
+        // The level, taken at once, lifted the wet 12 dB in the first sample while the mix
+        // still weighed nearly all of it (5.8 dB over the larger steady peak).
+        { "\"Bite\": \"Auto\" off with the drive lowered to 18 dB and the mix to 15 %",
+          { 24.7f, 2, -0.656f, 4.0f, 0.947f, true },
+          { 18.2f, 2, -0.533f, 1.8f, 0.153f, false },
+          3u,
+          std::sqrt (2.0) },
+        // "Glow" with the tone from -6 % to +86 % makes the wet some three times as loud:
+        // the character and tone taken at once met the mix at the start of its way down
+        // across the block, so the first samples weighed the new, hot wet at nearly the old
+        // share (7.1 dB over).
+        { "\"Velvet\" to \"Glow\" with the tone raised under a mix lowered from 80 % to 5 %",
+          { 22.0f, 3, -0.06f, -1.9f, 0.804f, false },
+          { 10.7f, 1, 0.858f, 7.4f, 0.05f, true },
+          5u,
+          std::sqrt (2.0) },
+    };
+    for (const auto& c : cases)
+    {
+        SaturationRig rig;
+        auto apply = [&rig] (const Setting& s)
+        {
+            rig.params.driveDb = s.driveDb;
+            rig.params.shape = s.shape;
+            rig.params.tone = s.tone;
+            rig.params.outputDb = s.outputDb;
+            rig.params.mix = s.mix;
+            rig.params.autoLevel = s.autoLevel;
+        };
+        apply (c.from);
+        const auto noise = halfScaleNoise (c.noiseSeed);
+        const double before = settledPeak (rig, noise);
+        apply (c.to);
+        const auto [transition, after] = peaksAfterJump (rig, noise);
+        EXPECT_LE (transition, c.allowance * std::max (before, after)) << c.what << ": before " << before << ", after " << after;
+    }
 }
