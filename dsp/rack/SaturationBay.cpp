@@ -155,8 +155,9 @@ void processSaturationChoice (SaturationSlotState& s, float* const* channels, in
         }
         const float P = (last ? aD : aE * std::exp (levelLogRatio * t)) * K;
         const float wet = (last ? mix : mixBefore + (mix - mixBefore) * t) * ramp[i];
-        const float hiNow = last ? hi : hiBefore * std::exp (toneTiltStep * t);
-        const float loNow = last ? lo : loBefore * std::exp (-toneTiltStep * t);
+        const bool toneAtRest = last || toneTiltStep == 0.0f;
+        const float hiNow = toneAtRest ? hi : hiBefore * std::exp (toneTiltStep * t);
+        const float loNow = toneAtRest ? lo : loBefore * std::exp (-toneTiltStep * t);
 
         for (int c = 0; c < count; ++c)
         {
