@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace limitertest;
 
 namespace
@@ -38,6 +40,41 @@ namespace
         std::vector<float> both = s.left;
         both.insert (both.end(), s.right.begin(), s.right.end());
         return both;
+    }
+
+    /** Two seconds of independent noise on each channel at half scale. */
+    Stereo jumpNoise (unsigned seed)
+    {
+        Stereo noise (96000);
+        for (size_t i = 0; i < noise.left.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+            seed = seed * 1664525u + 1013904223u;
+            noise.right[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        return noise;
+    }
+
+    /** One bay plays the noise's first second at one setting and its second at another: how
+        far the first tenth of a second after the jump peaks over the larger steady peak (the
+        last half second of either setting), in decibels; not a number where both are silent. */
+    double jumpOvershootDb (const Stereo& noise, const RackSlotParams& from, const RackSlotParams& to)
+    {
+        auto bay = bayAt (48000.0);
+        Stereo first (48000), second (48000);
+        std::copy (noise.left.begin(), noise.left.begin() + 48000, first.left.begin());
+        std::copy (noise.right.begin(), noise.right.begin() + 48000, first.right.begin());
+        std::copy (noise.left.begin() + 48000, noise.left.end(), second.left.begin());
+        std::copy (noise.right.begin() + 48000, noise.right.end(), second.right.begin());
+        first.run (*bay, from);
+        second.run (*bay, to);
+        const double steady = std::max ({ peakOf (first.left, 24000, 48000), peakOf (first.right, 24000, 48000),
+                                          peakOf (second.left, 24000, 48000), peakOf (second.right, 24000, 48000) });
+        const double transition = std::max (peakOf (second.left, 0, 4800), peakOf (second.right, 0, 4800));
+        if (! (steady > 0.0))
+            return std::numeric_limits<double>::quiet_NaN();   // silent at both: no comparison passes
+        return 20.0 * std::log10 (std::max (transition, 1.0e-30) / steady);
     }
 }
 
@@ -191,19 +228,10 @@ TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
           { m660, 0.13f, 0.99f, 0.99f, 0.95f, 0.51f, 0, true, 0.919f },
           { m670, 0.96f, 0.36f, 0.97f, 0.51f, 0.92f, 0, false, 0.582f } },
     };
-    Stereo noise (96000);
-    unsigned seed = 7u;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        seed = seed * 1664525u + 1013904223u;
-        noise.right[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const auto noise = jumpNoise (7u);
     for (const auto& j : jumps)
     {
         SCOPED_TRACE (j.what);
-        auto bay = bayAt (48000.0);
         auto paramsOf = [] (const Setting& s)
         {
             auto p = fcParams (s.model);
@@ -218,18 +246,7 @@ TEST (Fc670Engine, ModelChangeWithTheOutputMovedStaysNearTheTwoSettings)
             p.mix = s.mix;
             return p;
         };
-        Stereo first (48000), second (48000);
-        std::copy (noise.left.begin(), noise.left.begin() + 48000, first.left.begin());
-        std::copy (noise.right.begin(), noise.right.begin() + 48000, first.right.begin());
-        std::copy (noise.left.begin() + 48000, noise.left.end(), second.left.begin());
-        std::copy (noise.right.begin() + 48000, noise.right.end(), second.right.begin());
-        first.run (*bay, paramsOf (j.from));
-        second.run (*bay, paramsOf (j.to));
-        const double steady = std::max ({ peakOf (first.left, 24000, 48000), peakOf (first.right, 24000, 48000),
-                                          peakOf (second.left, 24000, 48000), peakOf (second.right, 24000, 48000) });
-        ASSERT_GT (steady, 0.0);
-        const double transition = std::max (peakOf (second.left, 0, 4800), peakOf (second.right, 0, 4800));
-        EXPECT_LE (20.0 * std::log10 (transition / steady), 2.0) << "transition " << transition << ", steady " << steady;
+        EXPECT_LE (jumpOvershootDb (noise, paramsOf (j.from), paramsOf (j.to)), 2.0);
     }
 }
 
@@ -240,15 +257,6 @@ TEST (Fc670Engine, AnInputLoweredUnderARaisedOutputLeavesNoHotPastInTheToneSecti
     // the curve held the hot past and rang it out under the raised Output, 14 dB over both
     // settings here (19.5 dB in a bay); rescaled with the Input they stay within 2 dB of
     // the louder one.
-    Stereo noise (96000);
-    unsigned seed = 11u;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        seed = seed * 1664525u + 1013904223u;
-        noise.right[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
     auto hot = fcParams (m660);
     hot.fc670.k_in = 0.9976f;
     hot.fc670.k_out = 0.0314f;
@@ -270,17 +278,5 @@ TEST (Fc670Engine, AnInputLoweredUnderARaisedOutputLeavesNoHotPastInTheToneSecti
     quiet.fc670.k_ms = false;
     quiet.mix = 0.754f;
 
-    auto bay = bayAt (48000.0);
-    Stereo first (48000), second (48000);
-    std::copy (noise.left.begin(), noise.left.begin() + 48000, first.left.begin());
-    std::copy (noise.right.begin(), noise.right.begin() + 48000, first.right.begin());
-    std::copy (noise.left.begin() + 48000, noise.left.end(), second.left.begin());
-    std::copy (noise.right.begin() + 48000, noise.right.end(), second.right.begin());
-    first.run (*bay, hot);
-    second.run (*bay, quiet);
-    const double steady = std::max ({ peakOf (first.left, 24000, 48000), peakOf (first.right, 24000, 48000),
-                                      peakOf (second.left, 24000, 48000), peakOf (second.right, 24000, 48000) });
-    ASSERT_GT (steady, 0.0);
-    const double transition = std::max (peakOf (second.left, 0, 4800), peakOf (second.right, 0, 4800));
-    EXPECT_LE (20.0 * std::log10 (transition / steady), 2.0) << "transition " << transition << ", steady " << steady;
+    EXPECT_LE (jumpOvershootDb (jumpNoise (11u), hot, quiet), 2.0);
 }
