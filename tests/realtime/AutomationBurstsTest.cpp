@@ -569,15 +569,29 @@ class SoloEndUnderAutomaticGain : public ::testing::TestWithParam<SoloEndCase>
 {
 };
 
+namespace
+{
+    /** A narrow band on the side soloed under the automatic gain (and, where the solo is to
+        move, a wide bell soloed after it), then the setting that ends that band's solo. */
+    ChangeLevels levelsAfterTheNarrowSoloEnds (const SoloEndCase& c, bool anotherSoloWaits)
+    {
+        auto p = makeProcessor (fs, block);
+        addBand (*p, 16, BandShape::bandPass, 46.2f, 0.0f, 6.5f, BandPlace::side);
+        setBand (*p, 16, "solo", 1.0f);
+        addBand (*p, 40, BandShape::bell, 2000.0f, -10.0f, 0.5f);
+        if (anotherSoloWaits)
+        {
+            addBand (*p, 51, BandShape::bell, 1732.0f, 0.0f, 0.2f);
+            setBand (*p, 51, "solo", 1.0f);
+        }
+        set (*p, "auto_gain", 1.0f);
+        return measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+    }
+}
+
 TEST_P (SoloEndUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
 {
-    const auto& c = GetParam();
-    auto p = makeProcessor (fs, block);
-    addBand (*p, 16, BandShape::bandPass, 46.2f, 0.0f, 6.5f, BandPlace::side);
-    setBand (*p, 16, "solo", 1.0f);
-    addBand (*p, 40, BandShape::bell, 2000.0f, -10.0f, 0.5f);
-    set (*p, "auto_gain", 1.0f);
-    const auto levels = measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+    const auto levels = levelsAfterTheNarrowSoloEnds (GetParam(), false);
     EXPECT_LE (levels.during, levels.bound()) << levels;
 }
 
@@ -600,15 +614,7 @@ class SoloMoveUnderAutomaticGain : public ::testing::TestWithParam<SoloEndCase>
 
 TEST_P (SoloMoveUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
 {
-    const auto& c = GetParam();
-    auto p = makeProcessor (fs, block);
-    addBand (*p, 16, BandShape::bandPass, 46.2f, 0.0f, 6.5f, BandPlace::side);
-    setBand (*p, 16, "solo", 1.0f);
-    addBand (*p, 40, BandShape::bell, 2000.0f, -10.0f, 0.5f);
-    addBand (*p, 51, BandShape::bell, 1732.0f, 0.0f, 0.2f);
-    setBand (*p, 51, "solo", 1.0f);
-    set (*p, "auto_gain", 1.0f);
-    const auto levels = measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+    const auto levels = levelsAfterTheNarrowSoloEnds (GetParam(), true);
     EXPECT_LE (levels.during, levels.bound()) << levels;
 }
 
