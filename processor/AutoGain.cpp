@@ -198,6 +198,30 @@ namespace
         restartMeasurement (road, sampleRate);
     }
 
+    // A positive trim says the program loses more under the curve than the prediction
+    // sees: it lives where the curve cuts. When bands that were heard fade off or leave
+    // their side (a side's bypass drops all of its bands at once), the program they cut
+    // comes back, and the trim learnt under their cut is stale: a high cut on each side,
+    // one of them dropped, met the uncovered side with a trim of +16 dB while the new
+    // setting settles near +3 dB in all, and the ceiling's 20 ms means saw it only once
+    // the band's 20 ms fade was half done (2 dB over twice the levels either side). The
+    // prediction knows at once how much lift the curve lost with them, and the trim's
+    // lift gives up as much again, never more than it has: where the trim stands near the
+    // prediction (the program lost about twice what was predicted, as there) that is the
+    // share of it the dropped cut took. The gain the band's fade leads to is then nearer
+    // the new setting's, and the ceiling and the slow mean take the rest. A trim that cuts
+    // is left alone: a stale lift never returns, a stale cut only keeps the output quieter
+    // until the slow mean has measured the new curve.
+    void limitStaleLift (AudioBlockState& road, float staticBefore) noexcept
+    {
+        const float lost = staticBefore - road.autoGainStaticDb;
+        if (! (lost > 0.0f))
+            return;
+        for (float* trim : { &road.autoGainTrimDb, &road.autoGainCurveTrimDb })
+            if (*trim > 0.0f)
+                *trim = juce::jmax (0.0f, *trim - lost);
+    }
+
     void measure (AudioBlockState& road, double sampleRate) noexcept
     {
         if (road.autoGainSamples <= 0)
@@ -307,12 +331,15 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         bool needPrediction = ! road.autoGainWasOn;
         int fadingBand = -1;        // a band that begins to fade on or off
         int crossfadingBand = -1;   // a band whose new design begins to be heard
+        bool bandLeft = false;      // a band that was heard fades off or leaves its side
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
             const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
             const int place = bandPlacement (p.params.bands[(size_t) b]);
             if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
                 needPrediction = true;
+            if (road.bandOnSeen[(size_t) b] && (! fadeOn || place != road.bandPlacesSeen[(size_t) b]))
+                bandLeft = true;
             if (fadeOn != road.bandOnSeen[(size_t) b] && fadingBand < 0 && p.bandStage.bandOnRamps[(size_t) b].isSmoothing())
                 fadingBand = b;
             const auto& record = p.bandStage.records[(size_t) b];
@@ -330,7 +357,12 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         }
 
         if (needPrediction)
+        {
+            const float staticBefore = road.autoGainStaticDb;
             predict (road, p.sampleRate);
+            if (bandLeft && road.autoGainWasOn)
+                limitStaleLift (road, staticBefore);
+        }
         measure (road, p.sampleRate);
         if (! road.autoGainSoloSeen)
         {

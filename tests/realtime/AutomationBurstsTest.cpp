@@ -622,3 +622,65 @@ INSTANTIATE_TEST_SUITE_P (Moves, SoloMoveUnderAutomaticGain,
                           ::testing::Values (SoloEndCase { "BandDeleted", "used" }, SoloEndCase { "BandSwitchedOff", "on" },
                                              SoloEndCase { "SoloOff", "solo" }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A side's bypass switches off the bands placed on it, and the program they cut comes
+// back on that side. Under the automatic gain the trim learnt while those bands cut it
+// met the uncovered side at once, for as long as the short-term ceiling took to see it
+// and its ramp to bring the gain down: some 3 dB over the bound with a high cut at 60 Hz
+// on each side. A band switched off on one side uncovers it the same way. Switched back
+// on, the cut comes back while the gain climbs again.
+struct OneSideSwitchCase
+{
+    const char* name;
+    const char* id;   // a side's bypass, or the setting of band 3 (the one on that side)
+    int band;         // -1 for a side's bypass
+    int placeUncovered, placeOther;
+    float before, after;
+};
+
+void PrintTo (const OneSideSwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OneSideSwitchUnderAutomaticGain : public ::testing::TestWithParam<OneSideSwitchCase>
+{
+};
+
+TEST_P (OneSideSwitchUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    // A high cut far down on each of the two sides: the gain makes up for most of it.
+    addBand (*p, 3, BandShape::highCut, 60.0f, 0.0f, 0.5f, c.placeUncovered);
+    addBand (*p, 4, BandShape::highCut, 60.0f, 0.0f, 0.5f, c.placeOther);
+    set (*p, "auto_gain", 1.0f);
+    const auto switchTo = [&] (float value)
+    {
+        if (c.band >= 0)
+            setBand (*p, c.band, c.id, value);
+        else
+            set (*p, c.id, value);
+    };
+    switchTo (c.before);
+    const auto levels = measureChange (*p, [&] { switchTo (c.after); });
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+constexpr int sideBypass = -1;
+
+INSTANTIATE_TEST_SUITE_P (
+    Switches, OneSideSwitchUnderAutomaticGain,
+    ::testing::Values (
+        OneSideSwitchCase { "LeftOff", "lr_left_off", sideBypass, BandPlace::left, BandPlace::right, 0.0f, 1.0f },
+        OneSideSwitchCase { "RightOff", "lr_right_off", sideBypass, BandPlace::right, BandPlace::left, 0.0f, 1.0f },
+        OneSideSwitchCase { "MidOff", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f, 1.0f },
+        OneSideSwitchCase { "SideOff", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 0.0f, 1.0f },
+        OneSideSwitchCase { "LeftBandOff", "on", 3, BandPlace::left, BandPlace::right, 1.0f, 0.0f },
+        OneSideSwitchCase { "LeftBackOn", "lr_left_off", sideBypass, BandPlace::left, BandPlace::right, 1.0f, 0.0f },
+        OneSideSwitchCase { "RightBackOn", "lr_right_off", sideBypass, BandPlace::right, BandPlace::left, 1.0f, 0.0f },
+        OneSideSwitchCase { "MidBackOn", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 1.0f, 0.0f },
+        OneSideSwitchCase { "SideBackOn", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 1.0f, 0.0f },
+        OneSideSwitchCase { "LeftBandOn", "on", 3, BandPlace::left, BandPlace::right, 0.0f, 1.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
