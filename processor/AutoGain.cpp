@@ -202,13 +202,14 @@ namespace
     // sees: it lives where the curve cuts. When bands that were heard fade off or leave
     // their side (a side's bypass drops all of its bands at once), the program they cut
     // comes back, and the trim learnt under their cut is stale: a high cut on each side,
-    // one of them dropped, met the uncovered side with a trim of +16 dB while the new
-    // setting settles near +3 dB in all, and the ceiling's 20 ms means saw it only once
-    // the band's 20 ms fade was half done (2 dB over twice the levels either side). The
-    // prediction knows at once how much lift the curve lost with them, and the trim's
-    // lift gives up as much again, never more than it has: where the trim stands near the
-    // prediction (the program lost about twice what was predicted, as there) that is the
-    // share of it the dropped cut took. The gain the band's fade leads to is then nearer
+    // one of them dropped, met the uncovered side with a trim of some +16 dB while the
+    // new setting settles near +3 dB in all, and the ceiling's 20 ms means saw it only
+    // once the band's 20 ms fade was half done (2 to 4 dB over twice the levels either
+    // side, the gain's fall following that fade to the stale total). The prediction
+    // knows at once how much lift the curve lost with them, and the trim's lift gives up
+    // as much again, never more than it has: where the trim stands near the prediction
+    // (the program lost about twice what was predicted, as there) that is the share of
+    // it the dropped cut took. The gain the band's fade leads to is then nearer
     // the new setting's, and the ceiling and the slow mean take the rest. A trim that cuts
     // is left alone: a stale lift never returns, a stale cut only keeps the output quieter
     // until the slow mean has measured the new curve.

@@ -627,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P (Moves, SoloMoveUnderAutomaticGain,
 // A side's bypass switches off the bands placed on it, and the program they cut comes
 // back on that side. Under the automatic gain the trim learnt while those bands cut it
 // met the uncovered side at once, for as long as the short-term ceiling took to see it
-// and its ramp to bring the gain down: some 3 dB over the bound with a high cut at 60 Hz
+// and its ramp to bring the gain down: 3 to 4 dB over the bound with a high cut at 60 Hz
 // on each side. A band switched off on one side uncovers it the same way. Switched back
 // on, the cut comes back while the gain climbs again.
 struct OneSideSwitchCase
