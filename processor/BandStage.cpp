@@ -254,9 +254,11 @@ void designResetAllBands (const BandStageView& view) noexcept
         resetCreativeStates (view, r, b);
         designReset (r, view.road, b);
         // The stages after the filters hold the same past: left with it, the solo filter,
-        // the rotators and the depth's reflections would play what came before into the
-        // silence and out of it.
+        // the rotators, the depth's reflections and the band saturations (whose DC blocks
+        // hold the offset a hard-driven asymmetric model puts into its distortion) would
+        // play what came before into the silence and out of it.
         view.phaseRotators[(size_t) b].clearStates();
+        r.saturation.reset();
     }
     view.stage.solo.clearMemories();
     view.depthBank.clearMemories();

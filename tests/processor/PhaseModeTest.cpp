@@ -10,12 +10,14 @@
 #include "dsp/eq/BandTypes.h"
 #include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/SaturationBand.h"
 #include "tests/processor/ProcessorTestHook.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <random>
+#include <string_view>
 
 using namespace phasedrive;
 
@@ -362,6 +364,16 @@ namespace
         return r;
     }
 
+    /** The index of the saturation model of that name in the model choice. */
+    int saturationModelNamed (const char* name)
+    {
+        for (int m = 0; m < numSaturationModels; ++m)
+            if (std::string_view (saturationModel (m).name) == name)
+                return m;
+        ADD_FAILURE() << "no saturation model " << name;
+        return 0;
+    }
+
     struct ModeChange
     {
         const char* name;
@@ -397,12 +409,13 @@ TEST (PhaseSwitch, TheSplitCarriesNothingOfTheOldModeIntoTheBands)
 
 TEST (PhaseSwitch, ThePartsAfterTheBandFiltersCarryNothingOfTheOldModeOutOfItsSilence)
 {
-    // The band solo's filter, the bands' phase rotators and the stereo depth's reflections
-    // run after the band filters and hold the same past. A switch that clears the bands
-    // must clear them too: left with the old mode's signal, a steep low solo, a narrow low
-    // rotation or the depth's reflections play it out through the silence and past it,
-    // and every band saturation after them lifts what should be nothing (in random
-    // automation some 46 dB over the settings' own level).
+    // The band solo's filter, the bands' phase rotators, the stereo depth's reflections
+    // and the band saturations run after the band filters and hold the same past. A switch
+    // that clears the bands must clear them too: left with the old mode's signal, a steep
+    // low solo, a narrow low rotation, the depth's reflections or a saturation's DC block
+    // play it out through the silence and past it, and every band saturation after them
+    // lifts what should be nothing (in random automation some 46 dB over the settings' own
+    // level; a saturation's swell in the silence, lifted by the bays, some 14 dB).
     constexpr double fs = 48000.0;
     constexpr int block = 512;
     struct Part
@@ -429,6 +442,17 @@ TEST (PhaseSwitch, ThePartsAfterTheBandFiltersCarryNothingOfTheOldModeOutOfItsSi
           {
               addBands (p, { { BandShape::bell, 1000.0f, 12.0f, 1.0f } });
               setBand (p, 0, "sdepth", 100.0f);
+          } },
+        // Driven hard, the Vintage model's even part is mostly a constant: its DC block
+        // holds that offset, and the old mode's fade-out let it go as a 5 Hz swell.
+        { "Vintage saturation driven 20 dB into a 0 dB bell at 1 kHz",
+          [] (TAVIAudioProcessor& p)
+          {
+              addBands (p, { { BandShape::bell, 1000.0f, 0.0f, 1.0f } });
+              setBand (p, 0, "sat_on", 1.0f);
+              setBand (p, 0, "sat_model", (float) saturationModelNamed ("Vintage"));
+              setBand (p, 0, "sat_drive", 20.0f);
+              setBand (p, 0, "sat_mix", 100.0f);
           } },
     };
     for (const Part& part : parts)
