@@ -677,7 +677,11 @@ namespace
         - HG-2, seed 1491: the mix lowered from 62 % to 3 % with the triode, input and
           output raised and the saturation switched in: on its 10 ms glide the mix still
           weighed the far hotter wet path at nearly the old share (6.1 dB); a lowered mix
-          falls in 2 ms. */
+          falls in 2 ms.
+        - SK-1, seed 1764: "Keep Low" from Saturation 9.8 to nearly none: the grid-current
+          bias the drive, 58 dB hotter, had built held the tube on its negative rail for
+          some 8 ms, an offset the inverse shelf lifted 12 dB, under a make-up rising 39 dB
+          (6.4 dB). A falling drive takes the bias down with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -904,6 +908,7 @@ namespace
         { ModuleKind::fet76, 1480, "model change: the catch read through the cleared reduction went far too deep" },
         { ModuleKind::ar4, 1506, "polarity through zero as a plain gain under a lowered output and raised mix" },
         { ModuleKind::hg2, 1491, "mix lowered on the 10 ms glide under raised drives and output" },
+        { ModuleKind::sk1, 1764, "drive lowered: the hot drive's grid-current bias under a rising make-up" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
