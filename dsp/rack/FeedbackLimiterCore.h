@@ -14,11 +14,15 @@ namespace feedbacklimiter
 
     /** Solves the static curve for the loop: for the level the detector sees once the loop
         has settled (x + a d(x)), the reduction d that goes with it. `reduction` is the
-        open-loop curve (gain reduction in dB by input level). */
-    template <typename Curve>
-    void buildInverseCurve (float (&inverse)[curvePoints], float feedback, Curve&& reduction) noexcept
+        open-loop curve (gain reduction in dB by input level), which is kept on the
+        detector's grid in `settled`: the reduction at which the loop settles for a level
+        held. */
+    template<typename Curve>
+    void buildInverseCurve (float (&inverse)[curvePoints], float feedback, Curve&& reduction,
+                            float (&settled)[curvePoints]) noexcept
     {
-        float d[curvePoints], y[curvePoints];
+        float (&d)[curvePoints] = settled;
+        float y[curvePoints];
         for (int i = 0; i < curvePoints; ++i)
         {
             const float x = -120.0f + 0.25f * (float) i;
@@ -43,6 +47,14 @@ namespace feedbacklimiter
                 inverse[j] = d[i] + (d[i + 1] - d[i]) * u;
             }
         }
+    }
+
+    /** The same without the open-loop curve kept. */
+    template<typename Curve>
+    void buildInverseCurve (float (&inverse)[curvePoints], float feedback, Curve&& reduction) noexcept
+    {
+        float d[curvePoints];
+        buildInverseCurve (inverse, feedback, reduction, d);
     }
 
     /** A 41-point row 2 dB apart from `start`: flat below, extended past the top but never
@@ -81,7 +93,23 @@ namespace feedbacklimiter
             moment after a change of the unit's curve, whose new reduction the states would
             otherwise reach only at the attack (and the slow state's fall). */
         bool catchAtOnce;
+        /** The open-loop curve on the detector's grid, or none. With it a catch goes no
+            deeper than where the loop settles for the level: read through a lighter
+            reduction than it will hold, the detector asks for far more where the loop's
+            curve is steep. */
+        const float* settled = nullptr;
     };
+
+    /** A curve on the detector's grid at a grid position (clamped at its ends). */
+    inline float onGrid (const float* curve, float position) noexcept
+    {
+        if (! (position > 0.0f))
+            return curve[0];
+        if (position >= (float) (curvePoints - 1))
+            return curve[curvePoints - 1];
+        const int i = (int) position;
+        return curve[i] + (curve[i + 1] - curve[i]) * (position - (float) i);
+    }
 
     /** One detector step on a rectified level; returns the gain change e in dB.
 
@@ -91,7 +119,8 @@ namespace feedbacklimiter
         can never divide by 0 or flip the sign. */
     inline float detect (GrState& s, const float (&inverse)[curvePoints], float rectified, const Dynamics& d) noexcept
     {
-        const float K = (20.0f * std::log10 (rectified + 1.0e-12f) + d.feedback * s.lastGr + 120.0f) * 4.0f;
+        const float levelDb = 20.0f * std::log10 (rectified + 1.0e-12f);
+        const float K = (levelDb + d.feedback * s.lastGr + 120.0f) * 4.0f;
         float g, slope = 0.0f;
         if (! (K > 0.0f))
             g = inverse[0];
@@ -105,10 +134,11 @@ namespace feedbacklimiter
             slope = std::min (step * 4.0f * d.feedback * (1.0f - d.blend), 0.0f);
         }
 
-        if (s.fastGr > g && d.catchAtOnce)
+        const float caught = d.settled == nullptr ? g : std::max (g, onGrid (d.settled, (levelDb + 120.0f) * 4.0f));
+        if (s.fastGr > caught && d.catchAtOnce)
         {
-            s.fastGr = g;
-            s.slowGr = std::min (s.slowGr, g);
+            s.fastGr = caught;
+            s.slowGr = std::min (s.slowGr, caught);
         }
         else if (s.fastGr > g)   // more reduction wanted
             s.fastGr += (g - s.fastGr) * d.attackCoeff / (1.0f - slope * d.attackCoeff);

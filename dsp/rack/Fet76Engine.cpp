@@ -67,8 +67,8 @@ void Fet76Engine::prepare (double fs, int model, int ratio) noexcept
     preparedRate = fs;
     const auto& m = fet76Models[model];
 
-    buildInverseCurve (inverseCurve, m.feedback[ratio],
-                       [&] (float x) { return fet76GainReductionCurve (m, ratio, x); });
+    buildInverseCurve (
+        inverseCurve, m.feedback[ratio], [&] (float x) { return fet76GainReductionCurve (m, ratio, x); }, settledCurve);
 
     if (m.filterMode == 1)
     {
@@ -162,6 +162,7 @@ float Fet76Engine::process (const RackBayContext& bay, float* const* channels, i
     dyn.slowRiseCoeff = slowRiseCoeff;
     dyn.holdFallCoeff = holdFallCoeff;
     dyn.holdRiseCoeff = holdRiseCoeff;
+    dyn.settled = settledCurve;
 
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
     const int count = channels == nullptr ? 0 : std::clamp (numChannels, 1, 2);

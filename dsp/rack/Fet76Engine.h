@@ -52,6 +52,7 @@ struct Fet76Engine
     double preparedRate = 0.0;
 
     float inverseCurve[feedbacklimiter::curvePoints] {};
+    float settledCurve[feedbacklimiter::curvePoints] {};
     feedbacklimiter::GrState gr;
     float slowFallCoeff = 0, slowRiseCoeff = 0, holdFallCoeff = 0, holdRiseCoeff = 0;
     float scGain = 1.0f;

@@ -242,7 +242,21 @@ float Sk1Engine::process (Sk1Engine& e, const RackBayContext& bay, float* const*
         {
             leadLog += (driveTargetLog - leadLog) * glide;
             if (driveTargetLog < driveLog)
-                leadLog = driveLog += (driveTargetLog - driveLog) * driveFall;
+            {
+                // A falling drive takes the grid-current bias down with it, as if the past
+                // that built it had come in at the lower drive. Left where a drive 58 dB
+                // hotter had pushed it, the bias held the tube on its negative rail for some
+                // 8 ms, an offset the inverse "Keep Low" shelf lifted 12 dB, under a make-up
+                // rising 39 dB (6 dB over both settings).
+                const double fallen = (driveTargetLog - driveLog) * driveFall;
+                leadLog = driveLog += fallen;
+                const double r = std::exp (fallen);
+                for (auto& ch : e.channel)
+                {
+                    ch.biasA *= r;
+                    ch.biasB *= r;
+                }
+            }
             else
                 driveLog += (leadLog - driveLog) * glide;
             makeupLog += (makeupTargetLog - makeupLog) * glide;

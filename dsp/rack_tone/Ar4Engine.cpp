@@ -234,19 +234,22 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
     const int mid = index (params.ar_hmff) + 4 * index (params.ar_lmff);
     const int highPass = 4 * (int) params.ar_hp25 + 2 * (int) params.ar_hp50 + (int) params.ar_hp100;
     const int lowPass = 4 * (int) params.ar_lp15 + 2 * (int) params.ar_lp12 + (int) params.ar_lp9;
-    const double gainTarget = ar4OutputGain (params.ar_out) * (params.ar_phase ? -1.0 : 1.0);
+    const double sizeTarget = ar4OutputGain (params.ar_out);
+    const double signTarget = params.ar_phase ? -1.0 : 1.0;
     const double eqInTarget = params.ar_in ? 1.0 : 0.0;
 
     if (firstBlock)
     {
         std::copy (std::begin (target), std::end (target), std::begin (position));
-        outputGain = gainTarget;
+        outputSize = sizeTarget;
+        outputSign = signTarget;
         eqInMix = eqInTarget;
     }
 
     const double fs = sampleRate;
     const double potPole = std::exp (-1.0 / (0.012 * fs));
     const double gainPole = std::exp (-1.0 / (0.01 * fs));
+    const double signPole = std::exp (-1.0 / (0.002 * fs));
     const double eqInStep = 1.0 / (0.02 * fs);
     const bool useMinimum = zeroLatency && minimumKernel != nullptr;
     const bool delayDry = rateClass >= 0 && ! useMinimum;
@@ -326,7 +329,8 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
         {
             if (eqInMix <= 0.0)   // out and unheard: at their settings (see below)
             {
-                outputGain = gainTarget;
+                outputSize = sizeTarget;
+                outputSign = signTarget;
                 mixGlide.now = m;
             }
             if (eqInMix != eqInTarget)
@@ -336,16 +340,30 @@ void Ar4Engine::process (float* const* channels, int numChannels, int numSamples
             // played the fading path up to 15 dB hotter than either setting (7 dB). Once the
             // path is out, neither is heard and both stand at their settings, so that the
             // path comes back in at them.
+            //
+            // The output's sign and size glide apart: the sign passes through zero in 2 ms
+            // while the size keeps to decibels. Glided as one plain gain through zero, an
+            // output lowered 30 dB with the polarity flipped stood at the old sign and
+            // nearly the old size for some 30 ms, while the mix and the raised bands rose
+            // over it (6 dB over both settings).
             double mixNow = mixGlide.now;
-            if (eqInTarget > 0.0 || std::abs (gainTarget) <= std::abs (outputGain))
-                outputGain = toneGlideGain (outputGain, gainTarget, 1.0 - gainPole);
+            if (eqInTarget > 0.0 || sizeTarget <= outputSize)
+                outputSize = toneGlideGain (outputSize, sizeTarget, 1.0 - gainPole);
+            if (outputSign != signTarget)
+            {
+                outputSign = signTarget + (outputSign - signTarget) * signPole;
+                if (std::abs (outputSign - signTarget) < 1.0e-9)
+                    outputSign = signTarget;
+            }
             if (eqInTarget > 0.0 || m <= mixNow)
                 mixNow = mixGlide.next (m, mixStep);
             if (eqInTarget <= 0.0 && eqInMix <= 0.0)
             {
-                outputGain = gainTarget;
+                outputSize = sizeTarget;
+                outputSign = signTarget;
                 mixNow = mixGlide.now = m;
             }
+            const double outputGain = outputSign * outputSize;
             const double ramp = inRamp != nullptr ? (double) inRamp[i] : 1.0;
 
             // Both channels' interpolated phases first, then the model ticks of the two

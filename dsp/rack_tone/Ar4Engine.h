@@ -74,7 +74,7 @@ struct Ar4Engine
 
     double position[4] {};            // smoothed LF, HF, LMF, HMF pot positions
     double designedPosition[4] { -1.0, -1.0, -1.0, -1.0 };
-    double outputGain = 1.0;
+    double outputSize = 1.0, outputSign = 1.0;   // the output gain is their product
     double crossfade = 1.0, crossfadeStep = 0.0;
     double eqInMix = 1.0;
     bool firstBlock = true;

@@ -465,7 +465,11 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         const int airIndex = std::min ((int) position, 9);
         const double airFraction = position - airIndex;
         const float blend = inRamp != nullptr ? inRamp[n] : 1.0f;
-        const double mixNow = mixGlide.next (mix, mixStep);
+        // A lowered mix falls in 2 ms, as a lowered drive does: on the 10 ms pace a mix
+        // lowered from 62 % to 3 % still weighed, for its first 10 ms, nearly the old share
+        // of a wet path whose triode, input and output had risen at once (6 dB over both
+        // settings).
+        const double mixNow = mixGlide.next (mix, (double) mix < mixGlide.now ? fadeOut : mixStep);
 
         for (int ch = 0; ch < used; ++ch)
         {

@@ -661,7 +661,27 @@ namespace
           cancels most of the dry: the dry share glided in a straight line over half a
           frame while the wet came in over the frames' overlap-add, so the moments between
           cancelled far less than either setting (6.5 dB). Each frame carries the mix it
-          was analysed under, and the dry share is their overlap-add, as the wet is. */
+          was analysed under, and the dry share is their overlap-add, as the wet is.
+        - FET 76, seed 1480: "Rev E" to "LN Legacy" with the output raised 10 dB: the new
+          model's states started from rest, and the catch took what the detector read
+          through that light reduction, which on the steep loop of LN Legacy's fourth ratio
+          is some ten times the reduction the loop holds. The unit sat 40 dB and more below
+          its own level for seconds, so the setting's steady half second was its dry share
+          alone, and the first samples, quiet enough to need no reduction, stood over it
+          (7.3 dB). A catch goes no deeper than where the loop settles for the level.
+        - AR-4, seed 1506: the output lowered 30 dB with the polarity flipped, the mix raised
+          from 22 % to 77 % and the mid bands raised 13 and 23 dB: glided as one plain gain
+          through zero, the output kept the old sign and most of its old size for some
+          30 ms under the rising mix and bands (6.3 dB). The sign crosses in 2 ms, and the
+          size glides in decibels.
+        - HG-2, seed 1491: the mix lowered from 62 % to 3 % with the triode, input and
+          output raised and the saturation switched in: on its 10 ms glide the mix still
+          weighed the far hotter wet path at nearly the old share (6.1 dB); a lowered mix
+          falls in 2 ms.
+        - SK-1, seed 1764: "Keep Low" from Saturation 9.8 to nearly none: the grid-current
+          bias the drive, 58 dB hotter, had built held the tube on its negative rail for
+          some 8 ms, an offset the inverse shelf lifted 12 dB, under a make-up rising 39 dB
+          (6.4 dB). A falling drive takes the bias down with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -885,6 +905,10 @@ namespace
         { ModuleKind::xc8, 1358, "harder ratio caught at once over the type high-pass's unreduced past" },
         { ModuleKind::te2, 1414, "halves switched out while their raised outputs glided up" },
         { ModuleKind::cx3, 1350, "mix lowered over a cancelling wet: dry share off the frames' crossfade" },
+        { ModuleKind::fet76, 1480, "model change: the catch read through the cleared reduction went far too deep" },
+        { ModuleKind::ar4, 1506, "polarity through zero as a plain gain under a lowered output and raised mix" },
+        { ModuleKind::hg2, 1491, "mix lowered on the 10 ms glide under raised drives and output" },
+        { ModuleKind::sk1, 1764, "drive lowered: the hot drive's grid-current bias under a rising make-up" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -287,3 +287,41 @@ TEST (Fet76Engine, JumpsUnderLoudNoiseStayNearTheSettingsEitherSide)
         EXPECT_LE (peak (after, 0, early), 2.0f * steady) << j.what;
     }
 }
+
+TEST (Fet76Engine, ReductionCaughtAfterAModelChangeSettlesWhereTheModelDoes)
+{
+    // A catch takes deeper reduction at once, but no deeper than where the loop settles
+    // for the level: the second after a model change plays as the new model does from
+    // rest. Read through the cleared, lighter reduction, the detector of a loop whose
+    // curve is steep (LN Legacy's fourth ratio settles at 0.1 dB of detector level per dB
+    // of input) asked for some ten times the reduction the loop holds, and the slow
+    // release kept the unit 41 dB below its own level for seconds.
+    auto setting = [] (int model, float input)
+    {
+        auto p = fetParams (model);
+        p.fet76.f_in = input;
+        p.fet76.f_out = 0.6f;
+        p.fet76.f_att = 4.75f;
+        p.fet76.f_rel = 3.4f;
+        p.fet76.f_ratio = 3;
+        p.fet76.f_head = 20.0f;
+        return p;
+    };
+    constexpr size_t second = 48000, half = 24000;
+    std::mt19937 noise (9);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    auto play = [&] (RackSlotState& bay, const RackSlotParams& p)
+    {
+        Stereo s (second);
+        for (size_t i = 0; i < second; ++i)
+            s.left[i] = s.right[i] = uniform (noise);
+        return s.run (bay, p).left;
+    };
+    const auto to = setting (lnLegacy, 0.5411f);
+    auto rest = bayAt (48000.0);
+    const double own = peakOf (play (*rest, to), half, second);
+    auto bay = bayAt (48000.0);
+    play (*bay, setting (revE, 0.479f));
+    const double after = peakOf (play (*bay, to), half, second);
+    EXPECT_NEAR (20.0 * std::log10 (after / own), 0.0, 1.5);
+}

@@ -299,7 +299,9 @@ class Sk1SaturationJumps : public ::testing::TestWithParam<Sk1Jump>
 // to almost none: a drive falling no faster than the make-up rises kept the tube saturated
 // under a make-up already risen tens of dB. Almost none to strong: a drive rising as fast
 // as the make-up falls saturated the tube while the make-up was still high. The drive
-// falls ahead of the make-up's rise and rises behind its fall.
+// falls ahead of the make-up's rise and rises behind its fall. Strong saturation on "Keep
+// Low" to almost none: the grid-current bias the hot drive had built held the tube on its
+// negative rail for some 8 ms under the rising make-up (6.3 dB); it falls with the drive.
 TEST_P (Sk1SaturationJumps, TheGlideStaysWithinSixDecibelsOfTheSettingsAround)
 {
     const auto peaks = playJump (GetParam());
@@ -308,4 +310,5 @@ TEST_P (Sk1SaturationJumps, TheGlideStaysWithinSixDecibelsOfTheSettingsAround)
 }
 
 INSTANTIATE_TEST_SUITE_P (Jumps, Sk1SaturationJumps,
-                          ::testing::Values (Sk1Jump { 0.8855f, 2, 0.0436f, 2 }, Sk1Jump { 0.0273f, 0, 0.9067f, 2 }));
+                          ::testing::Values (Sk1Jump { 0.8855f, 2, 0.0436f, 2 }, Sk1Jump { 0.0273f, 0, 0.9067f, 2 },
+                                             Sk1Jump { 0.9799f, 0, 0.0002f, 0 }));

@@ -144,13 +144,14 @@ namespace
     }
 
     /** Runs the engine over a stereo buffer in blocks. */
-    void run (Ar4Engine& e, std::vector<float>& left, std::vector<float>& right, const Ar4Params& p, int block = 256)
+    void run (Ar4Engine& e, std::vector<float>& left, std::vector<float>& right, const Ar4Params& p, int block = 256,
+              float mix = 1.0f)
     {
         for (size_t at = 0; at < left.size(); at += (size_t) block)
         {
             const int n = (int) std::min ((size_t) block, left.size() - at);
             float* ch[] { left.data() + at, right.data() + at };
-            e.process (ch, 2, n, p, nullptr, 1.0f);
+            e.process (ch, 2, n, p, nullptr, mix);
         }
     }
 
@@ -391,7 +392,7 @@ TEST (Ar4Engine, OutputLevelAndPolarityGlideToTheirGains)
         ASSERT_NEAR (b[i], (float) (4.0 / ar4OutputGain (0.0f)) * a[i], 1e-5f) << i;
         ASSERT_NEAR (second[i - 24000], -a[i], 1e-6f) << i;
     }
-    // No jump where the polarity starts to turn: the 10 ms glide passes through zero.
+    // No jump where the polarity starts to turn: its sign glides through zero.
     float maxStep = 0.0f, steady = 0.0f;
     for (size_t i = 1; i < 2000; ++i)
         maxStep = std::max (maxStep, std::abs (second[i] - second[i - 1]));
@@ -560,4 +561,41 @@ TEST (Ar4Engine, EqInSwitchedOffUnderARaisedOutputStaysNearBothSettings)
     const double steady
         = std::max (toneTest::peak (before, setting - half, setting), toneTest::peak (after, setting - half, setting));
     EXPECT_LT (20.0 * std::log10 (toneTest::peak (after, 0, half) / steady), 3.0);
+}
+
+TEST (Ar4Engine, PolarityFlippedUnderALoweredOutputStaysNearBothSettings)
+{
+    // The output lowered 30 dB with the polarity flipped, the mix raised from 22 % to 77 %,
+    // the mid bands raised 13 to 23 dB and the switches moved, all at once: the old sign's
+    // part falls in 2 ms, and the jump's first half second stays within 1 dB of the larger
+    // steady peak. Glided as one plain gain through zero, the output stood at the old sign and
+    // nearly its old size for some 30 ms under the rising mix and bands (3.9 dB over).
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    auto e = prepared (48000.0);
+    Ar4Params from;
+    from.ar_lf = 6.7f;
+    from.ar_lmf = -11.1f;
+    from.ar_hmf = 1.8f;
+    from.ar_hf = 8.1f;
+    from.ar_hmff = 0;   // 9 kHz
+    from.ar_hp25 = from.ar_hp50 = from.ar_hp100 = true;
+    from.ar_lp15 = from.ar_lp9 = true;
+    from.ar_out = 5.8f;
+    Ar4Params to = from;
+    to.ar_lf = 6.1f;
+    to.ar_lmf = 11.8f;
+    to.ar_hmf = 14.5f;
+    to.ar_hf = 13.1f;
+    to.ar_lff = 0;    // 150 Hz
+    to.ar_lmff = 3;   // 250 Hz
+    to.ar_hmff = 1;   // 7 kHz
+    to.ar_hp25 = to.ar_hp50 = to.ar_lp15 = false;
+    to.ar_out = -23.7f;
+    to.ar_phase = true;
+
+    auto before = toneTest::noise (setting, 0.5f, 3u), beforeRight = before;
+    run (*e, before, beforeRight, from, 512, 0.224f);
+    auto after = toneTest::noise (setting, 0.5f, 4u), afterRight = after;
+    run (*e, after, afterRight, to, 512, 0.77f);
+    EXPECT_LT (toneTest::jumpOvershootDb (before, after, half), 1.0);
 }

@@ -40,14 +40,14 @@ namespace
         return 20.0 * std::log10 (std::abs (h));
     }
 
-    std::vector<float> render (Hg2Engine& e, const Hg2Params& p, std::vector<float> signal, int block = 512)
+    std::vector<float> render (Hg2Engine& e, const Hg2Params& p, std::vector<float> signal, int block = 512, float mix = 1.0f)
     {
         std::vector<float> right = signal, ramp ((size_t) block, 1.0f);
         for (size_t start = 0; start < signal.size(); start += (size_t) block)
         {
             const int n = (int) std::min<size_t> ((size_t) block, signal.size() - start);
             float* ch[] { signal.data() + start, right.data() + start };
-            e.process (ch, 2, n, p, ramp.data(), 1.0f);
+            e.process (ch, 2, n, p, ramp.data(), mix);
         }
         return signal;
     }
@@ -313,13 +313,13 @@ namespace
 
     /** The peak of a half second after a jump under noise, against the larger of the two
         settings' steady peaks (the last half second of each), in dB. */
-    double hg2JumpOvershootDb (const Hg2Params& from, const Hg2Params& to)
+    double hg2JumpOvershootDb (const Hg2Params& from, const Hg2Params& to, float fromMix = 1.0f, float toMix = 1.0f)
     {
         constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
         auto e = std::make_unique<Hg2Engine>();
         e->prepare (48000.0);
-        const auto before = render (*e, from, toneTest::noise (setting, 0.5f, 5u));
-        const auto after = render (*e, to, toneTest::noise (setting, 0.5f, 6u));
+        const auto before = render (*e, from, toneTest::noise (setting, 0.5f, 5u), 512, fromMix);
+        const auto after = render (*e, to, toneTest::noise (setting, 0.5f, 6u), 512, toMix);
         return toneTest::jumpOvershootDb (before, after, half);
     }
 }
@@ -333,6 +333,7 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
     {
         const char* name;
         Hg2Params from, to;
+        float fromMix = 1.0f, toMix = 1.0f;
     };
     auto withSaturation = [] (Hg2Params p, bool alt)
     {
@@ -358,9 +359,14 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         { "pentode and triode raised, saturation voicing changed",
           withVoicing (hg2Drives (3.1f, 11.6f, -16.5f, 10.7f, 74.3f), 7.8f, 2),
           withVoicing (hg2Drives (93.1f, 97.9f, 18.1f, 9.9f, 24.6f), 54.7f, 1) },
+        // The mix lowered from 62 % to 3 % under a triode, input and output raised at once
+        // and the saturation switched in: the lowered mix must not weigh the hotter wet
+        // path at nearly its old share (on the 10 ms pace, 5 dB over).
+        { "mix lowered under a raised triode and output", hg2Drives (83.0f, 10.0f, -84.0f, 3.3f, 37.0f),
+          withVoicing (hg2Drives (98.0f, 62.0f, -23.0f, 6.2f, 92.0f), 69.0f, 2), 0.62f, 0.034f },
     };
     for (const auto& jump : jumps)
     {
-        EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to), 3.0) << jump.name;
+        EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to, jump.fromMix, jump.toMix), 3.0) << jump.name;
     }
 }
