@@ -51,8 +51,8 @@ void Tl17Engine::prepare (double fs, int model, int position) noexcept
     preparedRate = fs;
     const auto& m = tl17Models[model];
 
-    buildInverseCurve (inverseCurve, m.feedback[position],
-                       [&] (float x) { return tl17GainReductionCurve (m, position, x); });
+    buildInverseCurve (
+        inverseCurve, m.feedback[position], [&] (float x) { return tl17GainReductionCurve (m, position, x); }, settledCurve);
 
     outputFilters[0] = m.hp1Q >= 5.9f ? couplingHighPass1 (m.hp1Hz, fs) : couplingHighPass2 (m.hp1Hz, m.hp1Q, fs);
     outputFilters[1] = m.hp2Q >= 5.9f ? couplingHighPass1 (m.hp2Hz, fs) : couplingHighPass2 (m.hp2Hz, m.hp2Q, fs);
@@ -134,6 +134,7 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
     dyn.slowRiseCoeff = slowRiseCoeff;
     dyn.holdFallCoeff = holdFallCoeff;
     dyn.holdRiseCoeff = holdRiseCoeff;
+    dyn.settled = settledCurve;
 
     const float balanceGain = (finiteOr (in.u_bal, defaults.u_bal) / 10.0f - m.balanceCentre) * m.balanceScale;
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);

@@ -46,6 +46,7 @@ struct Tl17Engine
     double preparedRate = 0.0;
 
     float inverseCurve[feedbacklimiter::curvePoints] {};
+    float settledCurve[feedbacklimiter::curvePoints] {};
     feedbacklimiter::GrState gr[2];
     float slowFallCoeff = 0, slowRiseCoeff = 0, holdFallCoeff = 0, holdRiseCoeff = 0;
     BiquadCoeffs outputFilters[3];

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace limitertest;
 
 namespace
@@ -218,5 +220,56 @@ TEST (Tl17Engine, ANewModelPositionOrRaisedDriveIsReducedFromItsFirstMillisecond
                 steady = std::max (steady, std::abs (after.left[i]));
         }
         EXPECT_LE (transition, 2.0f * steady) << c.what;
+    }
+}
+
+TEST (Tl17Engine, ReductionCaughtAtAJumpSettlesWhereTheNewSettingDoes)
+{
+    // A raised drive, a new position or another model is caught at once, but no deeper
+    // than where the loop settles for the level: half a second to a second after the jump
+    // the unit plays as the new setting does from rest. Read through the lighter reduction
+    // it held before, the detector of a steep loop asked for far more than the loop holds,
+    // and the slow release kept the unit 8 to 14 dB below its own level for seconds.
+    struct Case
+    {
+        const char* what;
+        int modelBefore, positionBefore;
+        float inBefore;
+        int modelAfter, positionAfter;
+        float inAfter;
+    };
+    const Case cases[] {
+        { "175-B, input raised", b175, 0, 0.3f, b175, 0, 0.9f },
+        { "176 to 175-B, input raised", m176, 0, 0.6f, b175, 0, 0.9f },
+        { "175-B to 176, HI / 8:1", b175, 0, 0.3f, m176, 2, 0.6f },
+        { "176, HI / 12:1 to HI / 8:1, input raised", m176, 3, 0.6f, m176, 2, 1.0f },
+    };
+    constexpr size_t second = 48000, half = 24000;
+    auto play = [] (RackSlotState& bay, const RackSlotParams& p, unsigned seed)
+    {
+        std::mt19937 noise (seed);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        Stereo s (second);
+        for (size_t i = 0; i < second; ++i)
+            s.left[i] = s.right[i] = uniform (noise);
+        return s.run (bay, p).left;
+    };
+    auto setting = [] (int model, int position, float input)
+    {
+        auto p = tlParams (model, position);
+        p.tl17.u_in = input;
+        p.tl17.u_rel = 3.0f;   // a slow release, which holds a reduction caught too deep
+        return p;
+    };
+    for (const auto& c : cases)
+    {
+        const auto to = setting (c.modelAfter, c.positionAfter, c.inAfter);
+        auto rest = bayAt (48000.0);
+        play (*rest, to, 1);
+        const double own = peakOf (play (*rest, to, 2), half, second);
+        auto bay = bayAt (48000.0);
+        play (*bay, setting (c.modelBefore, c.positionBefore, c.inBefore), 1);
+        const double after = peakOf (play (*bay, to, 2), half, second);
+        EXPECT_NEAR (20.0 * std::log10 (after / own), 0.0, 1.5) << c.what;
     }
 }
