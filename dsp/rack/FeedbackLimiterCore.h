@@ -134,8 +134,10 @@ namespace feedbacklimiter
             slope = std::min (step * 4.0f * d.feedback * (1.0f - d.blend), 0.0f);
         }
 
-        const float caught = d.settled == nullptr ? g : std::max (g, onGrid (d.settled, (levelDb + 120.0f) * 4.0f));
-        if (s.fastGr > caught && d.catchAtOnce)
+        // Only a catch reads the settled curve, so the detector's other samples pay nothing for it.
+        const bool catching = d.catchAtOnce && s.fastGr > g;
+        const float caught = catching && d.settled != nullptr ? std::max (g, onGrid (d.settled, (levelDb + 120.0f) * 4.0f)) : g;
+        if (catching && s.fastGr > caught)
         {
             s.fastGr = caught;
             s.slowGr = std::min (s.slowGr, caught);
