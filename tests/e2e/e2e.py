@@ -287,6 +287,15 @@ class Program:
         return self.proc.returncode
 
     def cleanup(self):
+        # Asked to quit, the program takes down its windows and with them the shared-memory
+        # images of the X server's drawing; killed, it leaves them to the system until the
+        # machine restarts (some 2.5 MB a window, and the system's count of segments is
+        # finite: once it is used up, every program's X drawing falls back to the slow path).
+        if self.alive():
+            try:
+                self.quit(timeout=5.0)
+            except (Failure, OSError, ValueError):
+                pass
         if self.alive():
             self.proc.kill()
             self.proc.wait()
