@@ -112,9 +112,16 @@ void BandSpectralParts::runOldBells (int channel, double* samples, int numSample
 
 void BandSpectralParts::handBellStatesToOld() noexcept
 {
+    // The new filter's bells start from rest, as its sections do: they hear a new input
+    // (a band moved to another channel hears another signal, a new shape another output),
+    // and left with the old one's memories they rang it out on that input. A band moved
+    // from Stereo to Side behind a deep cut lifted its near-silent input by some 64 dB.
     for (int c = 0; c < 2; ++c)
         for (int part = 0; part < maxParts; ++part)
+        {
             oldPartStates[c][part] = specPartStates[c][part];
+            specPartStates[c][part] = {};
+        }
     oldParts = specParts;
     oldFirstFrequency = specPartFreq[0];
     oldPartQ = specPartQ;

@@ -36,7 +36,7 @@ struct BandSpectralParts
     /** The same on the old filter's memories, while the layout it was taken over with stands. */
     void runOldBells (int channel, double* samples, int numSamples) noexcept;
     /** A crossfade starts: the old filter's bells go on from the running memories, the
-        new filter's keep theirs. */
+        new filter's start from rest. */
     void handBellStatesToOld() noexcept;
     void clearBellStates() noexcept;
 };

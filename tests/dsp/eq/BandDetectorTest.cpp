@@ -356,3 +356,41 @@ TEST (BandDetector, DetectionAndGainStepsWorkedOutAheadAreTheSubBlocksOwnBitForB
     EXPECT_FALSE (takeDetectionStep (f, steps, 32, m, level));
     EXPECT_EQ (f.meanSquare, 0.0);
 }
+
+TEST (BandSpectralParts, ACrossfadeHandsTheBellsMemoriesToTheOldFilterAndStartsTheNewOnesFromRest)
+{
+    // The old filter plays out what its bells hold; the new filter hears a new input (a
+    // band moved to another channel, another shape's output), so its bells start from rest
+    // as its sections do. Left with the old memories, a resonant bell rang the loud past
+    // out on a near-silent input.
+    BandSpectralParts parts;
+    parts.specParts = 1;
+    parts.specPartFreq[0] = 1000.0f;
+    parts.specPartQ = 8.0f;
+    {
+        // A cut of 12 dB at 1 kHz, Q 8.
+        const double w = 2.0 * 3.14159265358979323846 * 1000.0 / fs, alpha = std::sin (w) / (2.0 * 8.0);
+        const double a = std::pow (10.0, -12.0 / 40.0), a0 = 1.0 + alpha / a;
+        parts.specPartBells[0] = { (1.0 + alpha * a) / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha * a) / a0,
+                                   -2.0 * std::cos (w) / a0, (1.0 - alpha / a) / a0 };
+    }
+    std::vector<double> loud (4800);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = std::sin (2.0 * 3.14159265358979323846 * 1000.0 * (double) i / fs);
+    for (int c = 0; c < 2; ++c)
+        parts.runBells (c, loud.data(), (int) loud.size());
+
+    parts.handBellStatesToOld();
+    std::vector<double> fresh (480, 0.0), old (480, 0.0);
+    parts.runBells (0, fresh.data(), (int) fresh.size());
+    parts.runOldBells (0, old.data(), (int) old.size());
+    const auto peak = [] (const std::vector<double>& v)
+    {
+        double p = 0.0;
+        for (double x : v)
+            p = std::max (p, std::abs (x));
+        return p;
+    };
+    EXPECT_EQ (peak (fresh), 0.0);
+    EXPECT_GT (peak (old), 0.01);   // the old filter's ring, carried on
+}
