@@ -269,6 +269,8 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * designRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * designRate));
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    const double hostRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    const double mixFall = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
     // The input and output gains glide in dB, falls in 2 ms and rises in 15 ms: an input
     // lowered tens of dB while the output is raised is down before the output is far up,
     // where glided as amplitudes the output rose within milliseconds while the input still
@@ -294,7 +296,10 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
                 now[i] += (target[i] - now[i]) * glide;
         now[inGain] = inLog == inTargetLog ? target[inGain] : glideLog (inLog, inTargetLog);
         now[outGain] = outLog == outTargetLog ? target[outGain] : glideLog (outLog, outTargetLog);
-        const double mixNow = mixGlide.next (mix, mixStep);
+        // A lowered mix falls in 2 ms, as a lowered input does: on the 10 ms pace a mix
+        // lowered from 97 % to nearly none still weighed, for its first 20 ms, much of the
+        // wet path under an output rising 26 dB with it (6.3 dB over both settings).
+        const double mixNow = mixGlide.next (mix, mix < mixGlide.now ? mixFall : mixStep);
 
         double x[2] {};
         float dry[2] {};

@@ -302,6 +302,12 @@ void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexce
     // there, so the stage went on giving the offset the hot drive had set, under an output
     // raised with the change (the level lowered 76 dB with the output raised 29 dB played
     // 12 dB above both settings). A lowered drive takes the stage's bias down with it.
+    //
+    // The colour bank after the output stage holds what the stage gave it, the offset of
+    // a hot drive in its lowest resonators, for well over 100 ms: with the level turned
+    // down from 8.4 to 1.2 and the output raised 18 dB (a microphone input to the line),
+    // those memories played under the raised output 6.7 dB above both settings. They fall
+    // with the output stage's drive.
     const double inAfter = stageDrive (inputStage), outAfter = stageDrive (outputStage);
     const double inScale = inAfter < inBefore && inBefore > 0.0 ? inAfter / inBefore : 1.0;
     const double outScale = outAfter < outBefore && outBefore > 0.0 ? outAfter / outBefore : 1.0;
@@ -311,6 +317,13 @@ void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexce
             ch.biasIn *= inScale;
             ch.biasOut *= outScale;
         }
+    if (outScale < 1.0)
+        for (int i = 0; i < colourFolded.count; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                colourState.s1[i][c] *= outScale;
+                colourState.s2[i][c] *= outScale;
+            }
 }
 
 template <int C>

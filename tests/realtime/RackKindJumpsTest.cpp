@@ -681,7 +681,15 @@ namespace
         - SK-1, seed 1764: "Keep Low" from Saturation 9.8 to nearly none: the grid-current
           bias the drive, 58 dB hotter, had built held the tube on its negative rail for
           some 8 ms, an offset the inverse shelf lifted 12 dB, under a make-up rising 39 dB
-          (6.4 dB). A falling drive takes the bias down with it. */
+          (6.4 dB). A falling drive takes the bias down with it.
+        - TP-610, seed 2043: the 610-B's "Mic 500" to its line input with the level turned
+          down from 8.4 to 1.2 and the output raised 18 dB: the colour bank after the output
+          stage held the hot drive's offset in its lowest resonators for well over 100 ms
+          and played it under the raised output (6.7 dB). Its memories fall with the output
+          stage's drive.
+        - MG-4, seed 2101: the mix lowered from 97 % to nearly none with the output raised
+          26 dB: on its 10 ms glide the mix still weighed much of the wet path for some
+          20 ms while the output rose over it (6.3 dB). A lowered mix falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -909,6 +917,8 @@ namespace
         { ModuleKind::ar4, 1506, "polarity through zero as a plain gain under a lowered output and raised mix" },
         { ModuleKind::hg2, 1491, "mix lowered on the 10 ms glide under raised drives and output" },
         { ModuleKind::sk1, 1764, "drive lowered: the hot drive's grid-current bias under a rising make-up" },
+        { ModuleKind::tp610, 2043, "level lowered: the colour bank's hot memories under a raised output" },
+        { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
