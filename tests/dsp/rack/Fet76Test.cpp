@@ -307,21 +307,5 @@ TEST (Fet76Engine, ReductionCaughtAfterAModelChangeSettlesWhereTheModelDoes)
         p.fet76.f_head = 20.0f;
         return p;
     };
-    constexpr size_t second = 48000, half = 24000;
-    std::mt19937 noise (9);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    auto play = [&] (RackSlotState& bay, const RackSlotParams& p)
-    {
-        Stereo s (second);
-        for (size_t i = 0; i < second; ++i)
-            s.left[i] = s.right[i] = uniform (noise);
-        return s.run (bay, p).left;
-    };
-    const auto to = setting (lnLegacy, 0.5411f);
-    auto rest = bayAt (48000.0);
-    const double own = peakOf (play (*rest, to), half, second);
-    auto bay = bayAt (48000.0);
-    play (*bay, setting (revE, 0.479f));
-    const double after = peakOf (play (*bay, to), half, second);
-    EXPECT_NEAR (20.0 * std::log10 (after / own), 0.0, 1.5);
+    EXPECT_NEAR (levelAfterJumpAgainstHeldDb (setting (revE, 0.479f), setting (lnLegacy, 0.5411f)), 0.0, 1.5);
 }

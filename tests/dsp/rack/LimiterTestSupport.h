@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace limitertest
@@ -73,6 +74,32 @@ namespace limitertest
         for (size_t i = from; i < to; ++i)
             p = std::max (p, (double) std::abs (v[i]));
         return p;
+    }
+
+    /** A second of noise (both channels alike, from `seed`) through the bay at a setting:
+        the left channel out. */
+    inline std::vector<float> noiseSecond (RackSlotState& bay, const RackSlotParams& p, unsigned seed)
+    {
+        std::mt19937 noise (seed);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        Stereo s (48000);
+        for (size_t i = 0; i < s.left.size(); ++i)
+            s.left[i] = s.right[i] = uniform (noise);
+        return s.run (bay, p).left;
+    }
+
+    /** How far (dB) the second half of a second at `to` stands from the same second played
+        by a bay that has held `to` since a second before, when `from` played that second
+        before it: a reduction caught at the jump settles where the new setting does. */
+    inline double levelAfterJumpAgainstHeldDb (const RackSlotParams& from, const RackSlotParams& to)
+    {
+        auto held = bayAt (48000.0);
+        noiseSecond (*held, to, 1);
+        const double own = peakOf (noiseSecond (*held, to, 2), 24000, 48000);
+        auto bay = bayAt (48000.0);
+        noiseSecond (*bay, from, 1);
+        const double after = peakOf (noiseSecond (*bay, to, 2), 24000, 48000);
+        return 20.0 * std::log10 (after / own);
     }
 
     /** The larger steady peak (the last quarter second) of two settings played one after

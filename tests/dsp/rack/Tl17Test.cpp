@@ -244,16 +244,6 @@ TEST (Tl17Engine, ReductionCaughtAtAJumpSettlesWhereTheNewSettingDoes)
         { "175-B to 176, HI / 8:1", b175, 0, 0.3f, m176, 2, 0.6f },
         { "176, HI / 12:1 to HI / 8:1, input raised", m176, 3, 0.6f, m176, 2, 1.0f },
     };
-    constexpr size_t second = 48000, half = 24000;
-    auto play = [] (RackSlotState& bay, const RackSlotParams& p, unsigned seed)
-    {
-        std::mt19937 noise (seed);
-        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-        Stereo s (second);
-        for (size_t i = 0; i < second; ++i)
-            s.left[i] = s.right[i] = uniform (noise);
-        return s.run (bay, p).left;
-    };
     auto setting = [] (int model, int position, float input)
     {
         auto p = tlParams (model, position);
@@ -262,14 +252,8 @@ TEST (Tl17Engine, ReductionCaughtAtAJumpSettlesWhereTheNewSettingDoes)
         return p;
     };
     for (const auto& c : cases)
-    {
-        const auto to = setting (c.modelAfter, c.positionAfter, c.inAfter);
-        auto rest = bayAt (48000.0);
-        play (*rest, to, 1);
-        const double own = peakOf (play (*rest, to, 2), half, second);
-        auto bay = bayAt (48000.0);
-        play (*bay, setting (c.modelBefore, c.positionBefore, c.inBefore), 1);
-        const double after = peakOf (play (*bay, to, 2), half, second);
-        EXPECT_NEAR (20.0 * std::log10 (after / own), 0.0, 1.5) << c.what;
-    }
+        EXPECT_NEAR (levelAfterJumpAgainstHeldDb (setting (c.modelBefore, c.positionBefore, c.inBefore),
+                                                  setting (c.modelAfter, c.positionAfter, c.inAfter)),
+                     0.0, 1.5)
+            << c.what;
 }
