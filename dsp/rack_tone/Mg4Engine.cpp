@@ -269,8 +269,7 @@ void Mg4Engine::run (float* const* channels, int numSamples, const float* inRamp
     const double glide = 1.0 - std::exp (-1.0 / (0.015 * designRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * designRate));
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
-    const double hostRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
-    const double mixFall = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
+    const double mixFall = ToneMixGlide::fallStepFor (sampleRate);
     // The input and output gains glide in dB, falls in 2 ms and rises in 15 ms: an input
     // lowered tens of dB while the output is raised is down before the output is far up,
     // where glided as amplitudes the output rose within milliseconds while the input still

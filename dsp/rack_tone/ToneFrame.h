@@ -175,10 +175,13 @@ struct ToneMixGlide
 {
     double now = -1.0;   // below 0: no block since the reset
 
-    static double stepFor (double hostRate) noexcept
+    static double stepFor (double hostRate) noexcept { return stepOver (hostRate, 0.01); }
+    /** The faster step of a lowered mix that must not weigh a hotter path for long: 2 ms. */
+    static double fallStepFor (double hostRate) noexcept { return stepOver (hostRate, 0.002); }
+    static double stepOver (double hostRate, double seconds) noexcept
     {
         const double fs = std::isfinite (hostRate) && hostRate > 0.0 ? hostRate : 48000.0;
-        return 1.0 - std::exp (-1.0 / (0.01 * fs));
+        return 1.0 - std::exp (-1.0 / (seconds * fs));
     }
     /** Called once a block with the block's mix, before the first next(). */
     void begin (double mix) noexcept
