@@ -20,6 +20,7 @@ namespace
     };
     constexpr double gainStepDbB[5] { -9.31, -4.84, 0.0, 5.33, 10.19 };
     constexpr double levelReference[2] { 0.380585, 0.604889 };
+    constexpr int correctionKernelCentre = 39;   // the correction kernels' main tap
 
     /** Segment lookup for the stage curves: a uniform grid over the knot range gives the
         segment at each grid point, so a search is one multiply and a short step forward. */
@@ -152,6 +153,7 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     colourRow = nullptr;
     fresh = true;
     mixGlide.reset();
+    mixHalvesToCut = -1;
     eqKey = -1;
     stageCurves = -1;
     eqFade = 0;
@@ -290,6 +292,14 @@ void Tp610Engine::processSamples (double* u) noexcept
     runFolded<C> (colourFolded, colourState, u);
 }
 
+int Tp610Engine::stagesToOutputHalves() const noexcept
+{
+    // The decimation's centres: the 17-tap stage's (8 taps) at four times the rate and the
+    // 87-tap stage's (43) at twice it; then the correction kernel's at the host rate.
+    const int decimation = osFactor == 4 ? 4 + 43 : (osFactor == 2 ? 43 : 0);
+    return decimation + 2 * correctionKernelCentre;
+}
+
 double Tp610Engine::stageDrive (Stage stage) const noexcept
 {
     return stage == inputStage ? std::abs (gainNow[inputGainSlot]) : std::abs (gainNow[stepGainSlot] * gainNow[levelGainSlot]);
@@ -386,7 +396,23 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         }
         gainNow[outputGainSlot] = outputSign * outputSize;
         followLoweredDrives (inBefore, outBefore);
-        const double mixNow = mixGlide.next (switchedOff ? 0.0 : mix, mixStep);
+        const double mixTarget = switchedOff ? 0.0 : mix;
+        double mixNow;
+        if (mixHalvesToCut < 0)
+            mixNow = mixGlide.next (mixTarget, mixStep);
+        else if (mixHalvesToCut >= 2)
+        {
+            mixNow = mixGlide.now;   // the old curves' wet still plays: under the mix it had
+            mixHalvesToCut -= 2;
+        }
+        else
+        {
+            // The new curves' wet reaches the output in this sample (half way into it for
+            // an odd count): the mix takes its setting with it.
+            mixNow = mixHalvesToCut == 1 ? 0.5 * (mixGlide.now + mixTarget) : mixTarget;
+            mixGlide.now = mixTarget;
+            mixHalvesToCut = -1;
+        }
 
         double x[2] {};
         float dry[2] {};
@@ -440,6 +466,15 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // A stage on another curve starts its bias from rest: the bias the old curve had
     // settled at, carried onto the new one, moved off over some 100 ms under an output
     // raised 20 dB (7 dB above both settings, on the 610-B's mic input to the 610-A's line).
+    //
+    // The wet of the new curves reaches the output after the decimation and the correction
+    // kernel, 62.5 samples at 48 kHz, and it changes there at once. On its 10 ms glide the
+    // mix still weighed the dry at its old share after the wet that had cancelled most of it
+    // was gone: an inverted "Mic 500" whose wet cancelled nearly all of its 13 % dry share,
+    // switched to the line input with the level turned down and the mix raised to 97 %,
+    // played that share uncancelled for some 10 ms (9.6 dB above both settings). The mix
+    // holds until the new curves' wet arrives and takes its setting with it, so the dry and
+    // the wet of each sample come from one setting.
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -464,6 +499,7 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
             outputSize = std::min (outputSize, std::abs (gainTarget[outputGainSlot]));
             gainNow[outputGainSlot] = outputSign * outputSize;
             followLoweredDrives (inBefore, outBefore);
+            mixHalvesToCut = zeroLatency ? 0 : stagesToOutputHalves();
         }
         stageCurves = nowCurves;
     }
@@ -502,7 +538,7 @@ double Tp610Engine::gainDbAt (double f) const noexcept
         h *= (shB0 + shB1 * z) / (1.0 + shA1 * z);
     std::complex<double> k = 0.0;
     for (int i = 0; i < kernelLength; ++i)
-        k += kernel[i] * std::polar (1.0, -2.0 * M_PI * f * (i - 39) / hostRate);
+        k += kernel[i] * std::polar (1.0, -2.0 * M_PI * f * (i - correctionKernelCentre) / hostRate);
     h *= k;
     const double g = std::abs (h) * std::abs (gainTarget[0]) * gainTarget[1] * gainTarget[2] * std::abs (gainTarget[3]);
     return 20.0 * std::log10 (std::max (g, 1e-9));

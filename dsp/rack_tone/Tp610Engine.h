@@ -56,6 +56,9 @@ struct Tp610Engine
     double outputSign = 1.0, outputSize = 1.0;   // the output gain now: sign (-1..1) and size
     bool switchedOff = false, modelOnB = false, micOn = false, zeroLatency = false;
     ToneMixGlide mixGlide;
+    /** Half host samples until the wet of curves switched in this block reaches the
+        output, when the mix takes its setting at once; -1 with no switch under way. */
+    int mixHalvesToCut = -1;
     int eqKey = -1;
     /** The stages' curves of the last block (input x 6 + output), -1 fresh. Another model
         or input starts the equaliser from rest, under a crossfade from its old memories
@@ -104,6 +107,8 @@ private:
     /** The size of the gain into a stage: the input gain, or the step and level ahead of
         the output stage. */
     double stageDrive (Stage stage) const noexcept;
+    /** The delay from the stages to the output in half host samples (linear phase). */
+    int stagesToOutputHalves() const noexcept;
     /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
     void followLoweredDrives (double inBefore, double outBefore) noexcept;
 

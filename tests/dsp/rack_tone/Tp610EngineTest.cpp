@@ -269,12 +269,12 @@ namespace
     /** The peak of the 200 ms after a switch under noise on both channels, against 2x the
         larger of the settings' steady peaks (their last 200 ms): above 1, the switch plays
         more than 6 dB louder than either setting. */
-    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix)
+    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix, double rate = 48000.0)
     {
-        const size_t second = 94 * 512, window = 9600;   // 1 s, 200 ms
+        const size_t second = (size_t) std::lround (rate / 512.0) * 512, window = (size_t) (0.2 * rate);   // 1 s, 200 ms
         std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
         auto e = std::make_unique<Tp610Engine>();
-        e->prepare (48000.0);
+        e->prepare (rate);
         std::vector<float> ramp (512, 1.0f);
         for (size_t start = 0; start < signal.size(); start += 512)
         {
@@ -282,7 +282,7 @@ namespace
             float* ch[] { signal.data() + start, right.data() + start };
             float in = 0.0f, out = 0.0f;
             const bool before = start < second;
-            e->process (ch, 2, n, before ? from : to, ramp.data(), 48000.0, in, out, before ? fromMix : toMix);
+            e->process (ch, 2, n, before ? from : to, ramp.data(), rate, in, out, before ? fromMix : toMix);
         }
         auto peak = [&signal] (size_t from, size_t to)
         {
@@ -399,4 +399,37 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     lineUpright.trim = 0.0138f;
     lineUpright.z_out = 0.8104f;
     EXPECT_LE (tp610SwitchOverBound (micInverted, lineUpright, 0.941f, 0.944f), 1.0f);
+
+    // The 610-B's "Mic 500" inverted, its wet cancelling most of its 13 % dry share, to the
+    // 610-A's line input with the level turned down to 0.02 and the mix raised to 97 %: the
+    // wet's cut reached the output with the path's delay while the dry share fell on the
+    // mix's 10 ms glide, so the old share played uncancelled.
+    Tp610Params micCancelling;
+    micCancelling.z_model = true;
+    micCancelling.z_input = 2;
+    micCancelling.z_pad = true;
+    micCancelling.z_phase = true;
+    micCancelling.gainStep = 1;
+    micCancelling.z_loa = 2;
+    micCancelling.z_hia = 1;
+    micCancelling.z_lof = 0;
+    micCancelling.z_lo = 0;
+    micCancelling.z_hif = 0;
+    micCancelling.z_hi = 6;
+    micCancelling.trim = 0.3438f;
+    micCancelling.z_out = 0.836f;
+    Tp610Params lineNearlyShut = micCancelling;
+    lineNearlyShut.z_model = false;
+    lineNearlyShut.z_input = 0;
+    lineNearlyShut.z_pad = false;
+    lineNearlyShut.gainStep = 2;
+    lineNearlyShut.z_loa = 0;
+    lineNearlyShut.z_hia = 0;
+    lineNearlyShut.z_lo = 2;
+    lineNearlyShut.z_hif = 1;
+    lineNearlyShut.z_hi = 4;
+    lineNearlyShut.trim = 0.0217f;
+    lineNearlyShut.z_out = 0.4007f;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        EXPECT_LE (tp610SwitchOverBound (micCancelling, lineNearlyShut, 0.869f, 0.971f, rate), 1.0f) << rate;
 }
