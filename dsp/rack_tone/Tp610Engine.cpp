@@ -472,7 +472,7 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // mix still weighed the dry at its old share after the wet that had cancelled most of it
     // was gone: an inverted "Mic 500" whose wet cancelled nearly all of its 13 % dry share,
     // switched to the line input with the level turned down and the mix raised to 97 %,
-    // played that share uncancelled for some 10 ms (9.6 dB above both settings). The mix
+    // played that share uncancelled for some 10 ms (9.5 dB above both settings). The mix
     // holds until the new curves' wet arrives and takes its setting with it, so the dry and
     // the wet of each sample come from one setting.
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;

@@ -689,7 +689,13 @@ namespace
           stage's drive.
         - MG-4, seed 2101: the mix lowered from 97 % to nearly none with the output raised
           26 dB: on its 10 ms glide the mix still weighed much of the wet path for some
-          20 ms while the output rose over it (6.3 dB). A lowered mix falls in 2 ms. */
+          20 ms while the output rose over it (6.3 dB). A lowered mix falls in 2 ms.
+        - TP-610, seed 2149: the 610-B's "Mic 500" inverted, its wet cancelling nearly all
+          of a 13 % dry share, to the 610-A's line input with the level turned down and the
+          mix raised to 97 %: the new curves' wet reached the output 62.5 samples later,
+          at once, while the dry share fell on the mix's 10 ms glide, so the old share played
+          uncancelled (9.5 dB). The mix holds until the new curves' wet arrives and takes
+          its setting with it. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -919,6 +925,7 @@ namespace
         { ModuleKind::sk1, 1764, "drive lowered: the hot drive's grid-current bias under a rising make-up" },
         { ModuleKind::tp610, 2043, "level lowered: the colour bank's hot memories under a raised output" },
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
+        { ModuleKind::tp610, 2149, "switch of curves: the dry share on its glide after the cancelling wet was gone" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
