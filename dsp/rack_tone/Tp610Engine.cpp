@@ -499,7 +499,7 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
             outputSize = std::min (outputSize, std::abs (gainTarget[outputGainSlot]));
             gainNow[outputGainSlot] = outputSign * outputSize;
             followLoweredDrives (inBefore, outBefore);
-            mixHalvesToCut = zeroLatency ? 0 : stagesToOutputHalves();
+            mixHalvesToCut = zeroLatency ? 0 : stagesToOutputHalves();   // minimum phase: at once
         }
         stageCurves = nowCurves;
     }
