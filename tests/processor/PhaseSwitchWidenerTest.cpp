@@ -95,7 +95,8 @@ TEST (PhaseSwitch, TheWidenersFallSilentWithTheSwitch)
     for (const WidenerCase& c : widenerCases)
         for (int toMode : { (int) PhaseMode::linear, (int) PhaseMode::zeroLatency })
         {
-            SCOPED_TRACE (std::string (c.name) + (toMode == PhaseMode::linear ? ", natural to linear" : ", natural to zero latency"));
+            SCOPED_TRACE (std::string (c.name)
+                          + (toMode == PhaseMode::linear ? ", natural to linear" : ", natural to zero latency"));
             auto p = makeProcessor (fs, block);
             c.setUp (*p);
             set (*p, "phase_mode", (float) PhaseMode::natural);
