@@ -111,6 +111,14 @@ struct AudioBlockState
     WidenerPaths widenerPaths;       // the chain of band wideners' fade, and the hand-over to the global one
     bool globalWidenerActive = false;
     bool bandWidenersIdle = false;   // no band's widener ran in the last block that looked at them
+    // The phase-mode switch's fade of each sample of the block, as the equaliser applied it
+    // (switchFaded: some sample of the block stands below unity). The wideners' lines play
+    // on after the point where the switch fades the road, so the widener stage applies the
+    // fade to its output as well; and they start again from silence once the switch has
+    // changed the engines (wideners-restart set then), as the bands do.
+    std::vector<float> switchGains;
+    bool switchFaded = false;
+    bool widenersRestart = false;
     // What the widener stage played in its last block, which it keeps while a phase-mode
     // switch fades out (WidenerStage.cpp). The bands' entries hold only while bandsRead.
     struct HeldWidener

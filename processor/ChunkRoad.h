@@ -68,6 +68,10 @@ private:
     void unmaskInPairs (float amount) noexcept;
     void saturationStage() noexcept;
     void widenerStage() noexcept;
+    /** The wideners' lines and the chain's fade from silence, after a phase-mode switch. */
+    void restartWideners (bool linesReady) noexcept;
+    /** The switch's fade of this block on the widener stage's output, when a widener ran. */
+    void followSwitchFade (bool widenersRan) noexcept;
     WidenerParams globalWidenerParams() const noexcept;
 
     // After the rack (MonitorStage.cpp).

@@ -2,6 +2,7 @@
 
 #include "processor/AutoGain.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The equaliser in sub-blocks of 16 samples: link sums, band control and update, the
@@ -49,6 +50,7 @@ void ChunkRoad::equaliser() noexcept
     // its sub-blocks, while all that follows them in a sub-block is a constant gain
     // (idleTrailMayWait); when that stops the trail runs over the sub-blocks so far.
     bool trailHeld = false;
+    road.switchFaded = false;
     bandClearFilteredAhead (p.bandStage);
     // The bands' states stay at rest (after a phase-mode switch cleared them) until a
     // chunk brings them a sample above silence.
@@ -205,16 +207,24 @@ void ChunkRoad::equaliser() noexcept
             || fading || road.reconfigState != ReconfigState::idle || road.reconfigLevel < 1.0f)
         {
             float gains[subBlockSize];
+            const bool keepsSwitchGains = (int) road.switchGains.size() >= start + m;
             for (int i = 0; i < m; ++i)
             {
                 const float out = road.outGainRamp.getNextValue() * road.autoGainRamp.getNextValue();
                 road.processGainFade.getNextValue();
-                gains[i] = processedGain (out, fading ? f[i] : road.processFade.getTargetValue()) * nextReconfigGain();
+                const float switchGain = nextReconfigGain();
+                gains[i] = processedGain (out, fading ? f[i] : road.processFade.getTargetValue()) * switchGain;
+                if (keepsSwitchGains)
+                    road.switchGains[(size_t) (start + i)] = switchGain;
+                road.switchFaded = road.switchFaded || switchGain < 1.0f;
             }
             scaleChannels (part, numCh, m, gains);
         }
         else
         {
+            // The switch's fade ended earlier in the chunk: the rest of it stands at unity.
+            if (road.switchFaded && (int) road.switchGains.size() >= start + m)
+                std::fill_n (road.switchGains.begin() + start, m, 1.0f);
             const float out = road.outGainRamp.getTargetValue() * road.autoGainRamp.getTargetValue();
             const float g = (out - 1.0f) * road.processGainFade.getTargetValue() + 1.0f;
             if (g != 1.0f)

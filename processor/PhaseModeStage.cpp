@@ -65,6 +65,7 @@ void ChunkRoad::reconfiguration() noexcept
             for (auto& line : road.dryDelayLines)
                 line.zero();
             designResetAllBands (bands);
+            road.widenersRestart = true;
         }
     }
     else if (road.reconfigState == ReconfigState::fadingOut)

@@ -113,8 +113,10 @@ struct RackStage
         output: a bay that raised the program hands over at unity, as its input. */
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> handOvers;
     /** The quietest a hand-over starts: a bay that cut the program to nothing hands over
-        60 dB down. */
-    static constexpr float minHandOverGain = 1.0e-3f;
+        120 dB down. (A limiter may hold a program that the stages before it lifted far
+        over full scale 80 dB and more down: a floor at 60 dB let such a program through
+        30 dB over the old kind's level while the new kind's engines were prepared.) */
+    static constexpr float minHandOverGain = 1.0e-6f;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
     std::vector<float> handOverBuffer;             // the output gains of a bay handing over
     bool lastAllOut = false;                       // the global bypass seen by the last piece

@@ -30,6 +30,32 @@ namespace
     }
 }
 
+void ChunkRoad::restartWideners (bool linesReady) noexcept
+{
+    // The band wideners' lines are the audio thread's only while they are ready (and it
+    // holds them busy); without them no band widener runs.
+    if (linesReady)
+        for (auto& bandWidener : p.widenerBands)
+            if (bandWidener.active)
+            {
+                bandWidener.reset();
+                bandWidener.active = false;
+            }
+    road.widenerPaths.reset();
+    road.bandWidenersIdle = true;
+    if (road.globalWidenerActive)
+        p.widener.reset();
+}
+
+void ChunkRoad::followSwitchFade (bool widenersRan) noexcept
+{
+    if (! widenersRan || ! road.switchFaded || (int) road.switchGains.size() < n)
+        return;
+    for (int c = 0; c < numCh; ++c)
+        for (int i = 0; i < n; ++i)
+            ch[c][i] *= road.switchGains[(size_t) i];
+}
+
 WidenerParams ChunkRoad::globalWidenerParams() const noexcept
 {
     const auto& w = p.params.widener;
@@ -57,6 +83,7 @@ void ChunkRoad::widenerStage() noexcept
     auto& held = road.heldWidener;
     if (numCh < 2)
     {
+        road.widenersRestart = false;
         held.valid = false;
         globalSource (modsource::stereoWidener) = 0.0f;
         return;
@@ -79,6 +106,16 @@ void ChunkRoad::widenerStage() noexcept
     // on; until they are here, the bands pass unwidened.
     p.bandWidenersBusy.store (true, std::memory_order_seq_cst);
     const bool linesReady = p.bandWidenersReady.load (std::memory_order_seq_cst);
+    // A phase-mode switch has just changed the engines in its silence: what the wideners'
+    // lines hold is the old mode's signal, which they would play into the switch's silence
+    // and on into its fade-in (a chain the switch's fade no longer covers there, into a
+    // rack that takes its new settings at once). They start again from silence, as the
+    // bands do; the switch's fade has taken their output to nothing before.
+    if (road.widenersRestart)
+    {
+        road.widenersRestart = false;
+        restartWideners (linesReady);
+    }
     bool chainWanted = held.chainWanted && linesReady, globalWanted = held.globalWanted;
     if (! hold)
     {
@@ -165,7 +202,8 @@ void ChunkRoad::widenerStage() noexcept
         road.bandWidenersIdle = ! anyBandWidener;
     p.bandWidenersBusy.store (false, std::memory_order_release);
 
-    if (road.globalWidenerActive)
+    const bool globalRuns = road.globalWidenerActive;
+    if (globalRuns)
     {
         // A global widener that plays while a switch fades out played in the block before
         // as well (it was wanted then, or still sounding), so its held settings were read.
@@ -179,6 +217,10 @@ void ChunkRoad::widenerStage() noexcept
     }
 
     held.valid = true;
+    // The wideners run after the point where the switch fades the road: their effects'
+    // lines play on as the road fades out. Their output follows the switch's fade too, so
+    // that they fall silent with it (the direct part then fades with its square).
+    followSwitchFade (chainRuns || globalRuns);
 
     if (p.widthScopeReaders.anyone())
         writeWidthScope (p.widthScopeRing, p.widthScopeWritePos, ch[0], ch[1], n);

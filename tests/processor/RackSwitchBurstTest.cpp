@@ -34,14 +34,14 @@ namespace
     /** Runs noise through the processor one block at a time and returns each block's peak;
         the timer runs between blocks as a host's message thread would, and what it has
         made in the background is there by the next block (the same run every time). */
-    std::vector<float> runBlocks (TAVIAudioProcessor& p, int blocks, int& seed)
+    std::vector<float> runBlocks (TAVIAudioProcessor& p, int blocks, int& seed, float level = 0.25f)
     {
         std::vector<float> peaks;
         for (int b = 0; b < blocks; ++b)
         {
             runTimerTick (p);
             tapeResponses::waitUntilMade();
-            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
+            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, level), blockSize)));
         }
         return peaks;
     }
@@ -166,11 +166,11 @@ namespace
 
     /** Noise blocks without the timer in between, as a host's audio runs ahead of its
         30 Hz message thread. */
-    std::vector<float> runBlocksWithoutTimer (TAVIAudioProcessor& p, int blocks, int& seed)
+    std::vector<float> runBlocksWithoutTimer (TAVIAudioProcessor& p, int blocks, int& seed, float level = 0.25f)
     {
         std::vector<float> peaks;
         for (int b = 0; b < blocks; ++b)
-            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, 0.25f), blockSize)));
+            peaks.push_back (blockPeak (process (p, noise (2, blockSize, ++seed, level), blockSize)));
         return peaks;
     }
 }
@@ -199,6 +199,28 @@ TEST (RackSwitchBurst, KindExchangedWhileHoldingLoudProgramDownWaitsAtTheOldLeve
         after.insert (after.begin(), waiting.begin(), waiting.end());
         EXPECT_LE (overshootDb (before, after), 6.0);
     }
+}
+
+// The same wait under a program that the stages before the rack lifted far over full
+// scale (noise peaking at +66 dBFS), which the Compressor holds some 80 dB down: the
+// hand-over's floor stood at 60 dB, and the bay passed the program some 20 dB over the old
+// kind's level while the new kind's engines were prepared. Exchanged for the VS-212, a
+// preamp that holds nothing down, so that only the wait is measured.
+TEST (RackSwitchBurst, KindExchangedWhileHoldingProgramFarOverFullScaleDownWaitsAtTheOldLevel)
+{
+    constexpr float level = 2000.0f;
+    auto p = makeProcessor (48000.0, blockSize);
+    set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+    holdDownHard (*p);
+    p->prepareToPlay (48000.0, blockSize);
+    int seed = 3500;
+    const auto before = runBlocks (*p, settleBlocks, seed, level);
+    ASSERT_LT (db (before.back() / level), -70.0) << "the fixture holds the program down past the old floor";
+    set (*p, bayParamId (bay, "type"), (float) ModuleKind::vs212);
+    const auto waiting = runBlocksWithoutTimer (*p, 2, seed, level);
+    EXPECT_FALSE (p->rack.bayEnginesReady (bay));
+    const double overDb = db (*std::max_element (waiting.begin(), waiting.end()) / before.back());
+    EXPECT_LE (overDb, 6.0) << overDb << " dB over the old kind's level";
 }
 
 // The FC-670 at its full input and threshold, holding loud noise down, while "Rack Zero
