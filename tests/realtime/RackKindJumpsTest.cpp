@@ -689,7 +689,11 @@ namespace
           stage's drive.
         - MG-4, seed 2101: the mix lowered from 97 % to nearly none with the output raised
           26 dB: on its 10 ms glide the mix still weighed much of the wet path for some
-          20 ms while the output rose over it (6.3 dB). A lowered mix falls in 2 ms. */
+          20 ms while the output rose over it (6.3 dB). A lowered mix falls in 2 ms.
+        - DL-88, seed 2479: the HF tilt raised from -0.6 to +10.9 dB while the output fell
+          15.7 dB: designed at once, the shelf played the top octave of the noise at the old,
+          hot output for its 2 ms fall (6.5 dB). The tilts glide in decibels as the gains
+          do, rising in 10 ms and falling in 2. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -919,6 +923,7 @@ namespace
         { ModuleKind::sk1, 1764, "drive lowered: the hot drive's grid-current bias under a rising make-up" },
         { ModuleKind::tp610, 2043, "level lowered: the colour bank's hot memories under a raised output" },
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
+        { ModuleKind::dl88, 2479, "HF tilt raised at once under an output still falling" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
