@@ -202,9 +202,6 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
             ch.eqHighPass = ToneFirstOrderState {};
         }
         eqLayout = layout;
-        // The sections' own scale comes in with them, not glided under them.
-        if (gainsSet)
-            eqGain = eqGainTarget;
     }
     else if (gainsSet)
     {
@@ -219,6 +216,14 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
                     for (int i = slot; i < slot + 3; ++i)
                         ch.eq[i] = Df1State<double> {};
     }
+
+    // The sections' own scale comes in with them, not glided under them: the equaliser
+    // switched in played its new sections under the old scale of none, and a knob's glide
+    // step that took the HF band from its boost to its cut fit (the scale 10.7 dB down)
+    // played the new sections under the old scale for milliseconds (8 dB over both
+    // settings).
+    if (gainsSet)
+        eqGain = eqGainTarget;
 
     lastBuilt.input = p.a_input;
     lastBuilt.line = p.a_line;
@@ -371,7 +376,6 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         if (std::abs (inputGain) < std::abs (inputBefore))
             for (int c = 0; c < C; ++c)
                 scaleInputPast (channel[c], inputGain / inputBefore);
-        eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
         eqBlend = std::min (eqBlend + blendStep, 1.0);
         inputCross = std::min (inputCross + blendStep, 1.0);
         levelGain = toneGlideGain (levelGain, levelTarget, std::abs (levelTarget) < std::abs (levelGain) ? flip : smooth);

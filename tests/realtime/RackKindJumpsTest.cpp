@@ -693,7 +693,12 @@ namespace
         - DL-88, seed 2479: the HF tilt raised from -0.6 to +10.9 dB while the output fell
           15.7 dB: designed at once, the shelf played the top octave of the noise at the old,
           hot output for its 2 ms fall (6.5 dB). The tilts glide in decibels as the gains
-          do, rising in 10 ms and falling in 2. */
+          do, rising in 10 ms and falling in 2.
+        - NV-73, seed 2553: the HF knob turned from a boost to a cut under a mic gain raised
+          50 dB and an output 28 dB: the knob's first glide step moved the band from its
+          boost fit to its cut fit, whose sections carry a scale 10.7 dB lower, and that
+          scale glided on 10 ms under the new sections (8.1 dB). The sections' scale comes
+          in with them at every rebuild. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -924,6 +929,7 @@ namespace
         { ModuleKind::tp610, 2043, "level lowered: the colour bank's hot memories under a raised output" },
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
         { ModuleKind::dl88, 2479, "HF tilt raised at once under an output still falling" },
+        { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

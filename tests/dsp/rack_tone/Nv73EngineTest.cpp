@@ -381,3 +381,18 @@ TEST (Nv73, BandsMovedToOtherFrequenciesStartFromRest)
     for (unsigned program = 1; program <= 15; program += 2)
         EXPECT_LT (nv73JumpOvershootDb (moved, program), 1.5) << "program " << program;
 }
+
+// The HF knob turned from a boost to a cut: the per-block glide's first step takes the band
+// from its boost fit to its cut fit, whose sections carry a scale about 11 dB lower. Glided
+// under the new sections, the old scale played them hot for milliseconds (1.3 to 4.1 dB
+// over both settings at these programs, 8 dB in a bay); it comes in with them.
+TEST (Nv73, AKnobStepAcrossTheBandsFitsTakesTheSectionsScaleWithThem)
+{
+    const auto boost
+        = withEq (nv73Setting (1, 0, 11, false, true, true, true, 0.7033f, 0.0048f), 0.6446f, 6, 0.262f, 2, 0.1798f, 1);
+    auto cut = boost;
+    cut.a_hf = 0.1644f;
+    const Nv73Jump jump { "HF from boost to cut", boost, cut, 0.91f, 0.91f };
+    for (unsigned program = 1; program <= 5; program += 2)
+        EXPECT_LT (nv73JumpOvershootDb (jump, program), 1.0) << "program " << program;
+}
