@@ -698,7 +698,11 @@ namespace
           50 dB and an output 28 dB: the knob's first glide step moved the band from its
           boost fit to its cut fit, whose sections carry a scale 10.7 dB lower, and that
           scale glided on 10 ms under the new sections (8.1 dB). The sections' scale comes
-          in with them at every rebuild. */
+          in with them at every rebuild.
+        - PQ-1A, seed 2636: the HF boost turned down from 9.8 to 1.4 with Low Freq moved and
+          the mix raised from 16 % to 100 %: the switch move faded the old design out over
+          25 ms at the knobs it was moved under, so the old boost played at the rising mix
+          (6.0 dB). The design fading out follows the knobs, under its own switches. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -930,6 +934,7 @@ namespace
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
         { ModuleKind::dl88, 2479, "HF tilt raised at once under an output still falling" },
         { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
+        { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
