@@ -202,6 +202,9 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
             ch.eqHighPass = ToneFirstOrderState {};
         }
         eqLayout = layout;
+        // The sections' own scale comes in with them, not glided under them.
+        if (gainsSet)
+            eqGain = eqGainTarget;
     }
     else if (gainsSet)
     {
@@ -217,12 +220,13 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
                         ch.eq[i] = Df1State<double> {};
     }
 
-    // The sections' own scale comes in with them, not glided under them: the equaliser
-    // switched in played its new sections under the old scale of none, and a knob's glide
-    // step that took the HF band from its boost to its cut fit (the scale 10.7 dB down)
-    // played the new sections under the old scale for milliseconds (8 dB over both
-    // settings).
-    if (gainsSet)
+    // A knob's glide step changes the sections at once: a scale lowered with them comes in
+    // with them. Glided, a step that took the HF band from its boost to its cut fit (the
+    // scale 10.7 dB down) played the new sections under the old scale for milliseconds
+    // (8 dB over both settings). A raised scale still glides up: under it the new sections
+    // play below their setting, never above, while taken at once it brought a 40 dB HF
+    // boost in over a line gain still falling 30 dB (7 dB over both settings).
+    if (gainsSet && std::abs (eqGainTarget) < std::abs (eqGain))
         eqGain = eqGainTarget;
 
     lastBuilt.input = p.a_input;
@@ -376,6 +380,7 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         if (std::abs (inputGain) < std::abs (inputBefore))
             for (int c = 0; c < C; ++c)
                 scaleInputPast (channel[c], inputGain / inputBefore);
+        eqGain = toneGlideGain (eqGain, eqGainTarget, smooth);
         eqBlend = std::min (eqBlend + blendStep, 1.0);
         inputCross = std::min (inputCross + blendStep, 1.0);
         levelGain = toneGlideGain (levelGain, levelTarget, std::abs (levelTarget) < std::abs (levelGain) ? flip : smooth);

@@ -697,8 +697,9 @@ namespace
         - NV-73, seed 2553: the HF knob turned from a boost to a cut under a mic gain raised
           50 dB and an output 28 dB: the knob's first glide step moved the band from its
           boost fit to its cut fit, whose sections carry a scale 10.7 dB lower, and that
-          scale glided on 10 ms under the new sections (8.1 dB). The sections' scale comes
-          in with them at every rebuild.
+          scale glided on 10 ms under the new sections (8.1 dB). A lowered scale comes in
+          with the sections at every rebuild; a raised one still glides up (taken at once,
+          seed 985 brought a 40 dB HF boost in over a line gain still falling 30 dB, 7 dB).
         - PQ-1A, seed 2636: the HF boost turned down from 9.8 to 1.4 with Low Freq moved and
           the mix raised from 16 % to 100 %: the switch move faded the old design out over
           25 ms at the knobs it was moved under, so the old boost played at the rising mix
