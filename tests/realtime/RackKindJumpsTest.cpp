@@ -935,6 +935,7 @@ namespace
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
         { ModuleKind::dl88, 2479, "HF tilt raised at once under an output still falling" },
         { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
+        { ModuleKind::nv73, 985, "HF knob across its fits: a raised scale must not come in over a falling line gain" },
         { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
     };
 
