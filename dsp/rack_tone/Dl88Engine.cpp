@@ -28,6 +28,17 @@ namespace
     constexpr double lfShelfHz = 100.0, hfShelfHz = 8065.5;
 
     bool isFiniteState (double v) noexcept { return std::isfinite (v); }
+
+    // The tilt before the first design: any tilt differs from it.
+    constexpr float unsetTilt = 1.0e9f;
+
+    /** One sample of a tilt's glide in decibels; within a thousandth of a decibel it lands
+        on the target, so a held tilt is exactly its setting's shelf. */
+    float glideTilt (float now, float target, float smooth) noexcept
+    {
+        const float moved = now + smooth * (target - now);
+        return std::abs (target - moved) < 1.0e-3f ? target : moved;
+    }
 }
 
 void dl88DesignShelf (Dl88Shelf& filter, bool low, double frequency, double gainDb, double fs) noexcept
@@ -108,7 +119,7 @@ void Dl88Engine::prepare (double sampleRate, const DlirIndex& responses, const D
     library = &responses;
     noise = &loops;
     convolver.prepare (dlirMaxIrLength (*library, fs));
-    lastLf = lastHf = 1.0e9f;
+    lastLf = lastHf = unsetTilt;
     loadedIr = -1;
     reset();
 }
@@ -161,15 +172,19 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
     const int used = std::clamp (numChannels, 1, 2);
     const double fs = rate;
 
-    if (p.y_lf != lastLf)
+    const bool tiltsAtOnce = firstBlock || lastLf == unsetTilt || lastHf == unsetTilt;
+    if (tiltsAtOnce)
     {
-        lastLf = p.y_lf;
-        dl88DesignShelf (lfShelf, true, lfShelfHz, lastLf, fs);
-    }
-    if (p.y_hf != lastHf)
-    {
-        lastHf = p.y_hf;
-        dl88DesignShelf (hfShelf, false, hfShelfHz, lastHf, fs);
+        if (p.y_lf != lastLf)
+        {
+            lastLf = p.y_lf;
+            dl88DesignShelf (lfShelf, true, lfShelfHz, lastLf, fs);
+        }
+        if (p.y_hf != lastHf)
+        {
+            lastHf = p.y_hf;
+            dl88DesignShelf (hfShelf, false, hfShelfHz, lastHf, fs);
+        }
     }
 
     const int n = std::clamp (p.y_ir, 1, dlirMaxResponses);
@@ -199,6 +214,16 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
         inGain = std::min (inGain, inTarget);
         outGain = std::min (outGain, outTarget);
         mixNow = std::min (mixNow, mixTarget);
+        if (p.y_lf < lastLf)
+        {
+            lastLf = p.y_lf;
+            dl88DesignShelf (lfShelf, true, lfShelfHz, lastLf, fs);
+        }
+        if (p.y_hf < lastHf)
+        {
+            lastHf = p.y_hf;
+            dl88DesignShelf (hfShelf, false, hfShelfHz, lastHf, fs);
+        }
     }
     const float k = (float) (1.0 - std::exp (-1.0 / (fs * 0.01)));
     const float kFall = (float) (1.0 - std::exp (-1.0 / (fs * 0.002)));
@@ -239,6 +264,16 @@ void Dl88Engine::process (float* const* channels, int numChannels, int numSample
             historyGain = inGain;
         }
         outGain = (float) toneGlideGain (outGain, outTarget, outTarget < outGain ? kFall : k);
+        if (lastLf != p.y_lf)
+        {
+            lastLf = glideTilt (lastLf, p.y_lf, p.y_lf < lastLf ? kFall : k);
+            dl88DesignShelf (lfShelf, true, lfShelfHz, lastLf, fs);
+        }
+        if (lastHf != p.y_hf)
+        {
+            lastHf = glideTilt (lastHf, p.y_hf, p.y_hf < lastHf ? kFall : k);
+            dl88DesignShelf (hfShelf, false, hfShelfHz, lastHf, fs);
+        }
         blend += k * (blendTarget - blend);
         mixNow += k * (mixTarget - mixNow);
         const double m = mixNow;

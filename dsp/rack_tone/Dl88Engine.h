@@ -61,6 +61,11 @@ struct Dl88Engine
     double limiterRelease = 0.0, limiterAttack = 0.0, limiterThreshold = 0.0;
     double irGain = 1.0;
     Dl88Shelf lfShelf, hfShelf;
+    /** The tilts the shelves are designed for now: a new tilt glides there in decibels
+        (rising in 10 ms, falling in 2 ms, as the gains do) and the shelf is designed anew
+        each sample on the way. Taken at once, an HF tilt raised 11.5 dB played the top
+        octave at the old, 15.7 dB hotter output while that fell (6.5 dB above both
+        settings). The first block after prepare or reset takes them at once. */
     float lastLf = 1.0e9f, lastHf = 1.0e9f;
     Dl88Convolver convolver;
     int loadedIr = -1;

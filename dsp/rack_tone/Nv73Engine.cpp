@@ -220,6 +220,15 @@ void Nv73Engine::buildSections (const Nv73Params& p) noexcept
                         ch.eq[i] = Df1State<double> {};
     }
 
+    // A knob's glide step changes the sections at once: a scale lowered with them comes in
+    // with them. Glided, a step that took the HF band from its boost to its cut fit (the
+    // scale 10.7 dB down) played the new sections under the old scale for milliseconds
+    // (8 dB over both settings). A raised scale still glides up: under it the new sections
+    // play below their setting, never above, while taken at once it brought a 40 dB HF
+    // boost in over a line gain still falling 30 dB (7 dB over both settings).
+    if (gainsSet && std::abs (eqGainTarget) < std::abs (eqGain))
+        eqGain = eqGainTarget;
+
     lastBuilt.input = p.a_input;
     lastBuilt.line = p.a_line;
     lastBuilt.mic = p.a_mic;

@@ -217,6 +217,7 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
         else if (switchMoved && crossfade >= 1.0)
         {
             const int next = 1 - active;
+            std::copy (std::begin (designedSwitches), std::end (designedSwitches), std::begin (fadingSwitches));
             designSlot (next, switches);
             for (int c = 0; c < 2; ++c)
                 circuit[c][next] = circuit[c][active];
@@ -229,7 +230,14 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
         else if (knobMoved)
         {
             if (crossfade < 1.0)
+            {
                 designSlot (active, designedSwitches);   // the new switches wait for the crossfade
+                // The design fading out follows the knobs too, under its own switches: left
+                // at the knobs of the switch move, a 9.8 HF boost turned down to 1.4 still
+                // played from it for its 25 ms while the mix rose from 16 % to 100 % (6 dB
+                // over both settings).
+                designSlot (1 - active, fadingSwitches);
+            }
             else
             {
                 designSlot (active, switches);

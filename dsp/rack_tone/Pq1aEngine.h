@@ -165,6 +165,7 @@ struct Pq1aEngine
     double smoothed[5] {};            // lfBoost, lfAtten, hfBoost, bandwidth, hfAtten (0..1)
     double designedKnobs[5] { -1.0, -1.0, -1.0, -1.0, -1.0 };
     int designedSwitches[3] { -1, -1, -1 };   // lowFreq, highFreq, attenSel
+    int fadingSwitches[3] { -1, -1, -1 };     // those of the design a switch move fades out
     double crossfade = 1.0, crossfadeStep = 0.0;
     double eqInMix = 1.0;
     bool firstBlock = true;

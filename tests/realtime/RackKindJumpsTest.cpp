@@ -695,7 +695,21 @@ namespace
           mix raised to 97 %: the new curves' wet reached the output 62.5 samples later,
           at once, while the dry share fell on the mix's 10 ms glide, so the old share played
           uncancelled (9.5 dB). The mix holds until the new curves' wet arrives and takes
-          its setting with it. */
+          its setting with it.
+        - DL-88, seed 2479: the HF tilt raised from -0.6 to +10.9 dB while the output fell
+          15.7 dB: designed at once, the shelf played the top octave of the noise at the old,
+          hot output for its 2 ms fall (6.5 dB). The tilts glide in decibels as the gains
+          do, rising in 10 ms and falling in 2.
+        - NV-73, seed 2553: the HF knob turned from a boost to a cut under a mic gain raised
+          50 dB and an output 28 dB: the knob's first glide step moved the band from its
+          boost fit to its cut fit, whose sections carry a scale 10.7 dB lower, and that
+          scale glided on 10 ms under the new sections (8.1 dB). A lowered scale comes in
+          with the sections at every rebuild; a raised one still glides up (taken at once,
+          seed 985 brought a 40 dB HF boost in over a line gain still falling 30 dB, 7 dB).
+        - PQ-1A, seed 2636: the HF boost turned down from 9.8 to 1.4 with Low Freq moved and
+          the mix raised from 16 % to 100 %: the switch move faded the old design out over
+          25 ms at the knobs it was moved under, so the old boost played at the rising mix
+          (6.0 dB). The design fading out follows the knobs, under its own switches. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -926,6 +940,10 @@ namespace
         { ModuleKind::tp610, 2043, "level lowered: the colour bank's hot memories under a raised output" },
         { ModuleKind::mg4, 2101, "mix lowered on the 10 ms glide under a raised output" },
         { ModuleKind::tp610, 2149, "switch of curves: the dry share on its glide after the cancelling wet was gone" },
+        { ModuleKind::dl88, 2479, "HF tilt raised at once under an output still falling" },
+        { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
+        { ModuleKind::nv73, 985, "HF knob across its fits: a raised scale must not come in over a falling line gain" },
+        { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

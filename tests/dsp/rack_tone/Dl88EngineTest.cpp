@@ -438,3 +438,23 @@ TEST (Dl88Engine, ASwitchedStageTakesALoweredMixAtOnce)
     u.run (after, afterRight, open, 2, 0.02f);
     EXPECT_LT (toneTest::jumpOvershootDb (before, after, 4800), 1.0);
 }
+
+TEST (Dl88Engine, ARaisedTiltRisesWithTheGainsUnderALoweredOutput)
+{
+    // The HF tilt raised 24 dB while the output falls as far: white noise holds most of its
+    // peak above the shelf, so a tilt taken at once played the top octave at both changes'
+    // sum over the old output for milliseconds. A raised tilt rises in 10 ms as a raised
+    // gain does.
+    Unit u (48000.0);
+    auto before = plainParams();
+    before.y_hf = -12.0f;
+    before.y_out = 12.0f;
+    auto after = before;
+    after.y_hf = 12.0f;
+    after.y_out = -12.0f;
+    auto first = noise (24000, 0.25f), firstRight = first;
+    u.run (first, firstRight, before);
+    auto second = noise (24000, 0.25f, 99u), secondRight = second;
+    u.run (second, secondRight, after);
+    EXPECT_LT (toneTest::jumpOvershootDb (first, second, 4800), 1.0);
+}

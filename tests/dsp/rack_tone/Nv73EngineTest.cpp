@@ -381,3 +381,28 @@ TEST (Nv73, BandsMovedToOtherFrequenciesStartFromRest)
     for (unsigned program = 1; program <= 15; program += 2)
         EXPECT_LT (nv73JumpOvershootDb (moved, program), 1.5) << "program " << program;
 }
+
+// The HF knob turned from a boost to a cut: the per-block glide's first step takes the band
+// from its boost fit to its cut fit, whose sections carry a scale about 11 dB lower. Glided
+// under the new sections, the old scale played them hot for milliseconds (1.3 to 4.1 dB
+// over both settings at these programs, 8 dB in a bay); a lowered scale comes in with them.
+// Turned from a cut to a boost (40 dB) as the line gain falls 30 dB, the raised scale still
+// glides up: taken at once, the boost came in over the input still falling (2.5 dB at
+// program 1; 7 dB in a bay), while under the glide it stands 4.5 dB or more below.
+TEST (Nv73, AKnobStepAcrossTheBandsFitsTakesALoweredScaleWithTheSections)
+{
+    const auto boost
+        = withEq (nv73Setting (1, 0, 11, false, true, true, true, 0.7033f, 0.0048f), 0.6446f, 6, 0.262f, 2, 0.1798f, 1);
+    auto cut = boost;
+    cut.a_hf = 0.1644f;
+    const Nv73Jump jumps[] {
+        { "HF from boost to cut", boost, cut, 0.91f, 0.91f },
+        { "HF from cut to boost under a lowered line gain",
+          withEq (nv73Setting (0, 6, 8, true, false, true, true, 0.5598f, 0.9459f), 0.0044f, 3, 0.9259f, 3, 0.8781f, 2),
+          withEq (nv73Setting (0, 0, 8, false, true, false, true, 0.7398f, 0.7932f), 0.9745f, 3, 0.4253f, 3, 0.5465f, 3), 0.642f,
+          0.367f },
+    };
+    for (const auto& jump : jumps)
+        for (unsigned program = 1; program <= 5; program += 2)
+            EXPECT_LT (nv73JumpOvershootDb (jump, program), 1.0) << jump.name << ", program " << program;
+}

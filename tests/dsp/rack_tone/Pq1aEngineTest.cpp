@@ -416,3 +416,39 @@ TEST (Pq1aEngine, MonoLeavesTheSecondChannelAlone)
         ASSERT_EQ (v, 0.25f);
     EXPECT_EQ (run.e->circuit[1][0].yPrev, 0.0);
 }
+
+TEST (Pq1aEngine, TheDesignFadingOutOfASwitchMoveFollowsTheKnobs)
+{
+    // The HF boost turned down from 9.8 to 1.4 and the mix raised from 16 % to 100 %, with
+    // Low Freq moved (100 to 60 CPS) or left: the switch move fades the old design out over
+    // 25 ms. Held at the knobs of the move, it played the old boost all that while under
+    // the rising mix. It follows the knobs as the active design does, so the move adds
+    // nothing to what the knobs' own glide plays.
+    auto noise = [] (unsigned seed)
+    {
+        std::vector<float> v (512);
+        juce::Random r ((juce::int64) seed);
+        for (auto& x : v)
+            x = 0.5f * (2.0f * r.nextFloat() - 1.0f);
+        return v;
+    };
+    auto transitionPeak = [&] (int lowFreqAfter)
+    {
+        Pq1aRun run (48000.0);
+        run.p.pq_hfb = 9.8f;
+        run.p.pq_hfq = 6.5f;
+        run.p.pq_hff = 4;                   // 10 KCS
+        run.p.pq_lff = 3;                   // 100 CPS
+        for (unsigned b = 0; b < 47; ++b)   // half a second
+            run.block (noise (b), 0.155f);
+        run.p.pq_hfb = 1.4f;
+        run.p.pq_lff = lowFreqAfter;
+        double peak = 0.0;
+        for (unsigned b = 0; b < 5; ++b)   // 53 ms
+            for (float v : run.block (noise (1000u + b), 0.997f))
+                peak = std::max (peak, (double) std::abs (v));
+        return peak;
+    };
+    const double moved = transitionPeak (2), left = transitionPeak (3);
+    EXPECT_LT (20.0 * std::log10 (moved / left), 0.5) << "moved " << moved << ", left " << left;
+}
