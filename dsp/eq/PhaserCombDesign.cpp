@@ -1,7 +1,7 @@
 #include "dsp/eq/PhaserCombDesign.h"
 
-#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/DesignConstants.h"
 
 #include <algorithm>
@@ -21,6 +21,10 @@ namespace
     constexpr double seriesPeakProbeLowestHz = 10.0;
     constexpr double seriesPeakProbeTopShare = 0.47;
     const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
+    // How many of the probe grid's loudest local maxima are refined, and the golden-section
+    // steps of each (the span a grid step either side shrinks to 0.1 % of an octave).
+    constexpr int seriesPeakRefinedMaxima = 4;
+    constexpr int seriesPeakRefineSteps = 12;
 
     // The series notches' bound: how far past it a series may go before its resonances
     // are taken back, and how many designs the search for the resonance may try.
@@ -125,6 +129,91 @@ namespace
                                int probeCount) noexcept
     {
         return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
+    }
+
+    /** Where a search for a series' bound ended: the scale the series was taken back to,
+        and whether a search took it back at all (false: the series at its own scale is
+        within the bound, and that is the design the builder holds). */
+    struct BoundSearchResult
+    {
+        double scale = 0.0;
+        bool searched = false;
+    };
+
+    /** The search for the scale (between low, whose design lies excess lowExcess under the
+        bound, and high, the series' own scale) that takes a series back to its bound.
+        design (x) builds the series at scale x in the builder; excess() measures the built
+        series' excess over its bound in dB. A known highExcess (with highKnown) spares the
+        design at high. The remembered scale, where it lies between the ends, is tried
+        first: where the series still lies just under the bound with it, that is the
+        design; otherwise it is one end of the search. The series' excess grows about in
+        proportion to the scale, so a false position search (its stale end's excess halved,
+        so that both ends move) finds the bound in a few designs. The builder is left
+        holding the design at the scale returned. */
+    template<typename Design, typename Excess>
+    BoundSearchResult searchSeriesBound (double low, double lowExcess, double high, double highExcess, bool highKnown,
+                                         double remembered, double toleranceDb, Design&& design, Excess&& excess) noexcept
+    {
+        if (remembered > low && remembered < high)
+        {
+            design (remembered);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = remembered;
+                highExcess = e;
+                highKnown = true;
+            }
+            else if (e > -seriesNotchSearchCloseDb)
+                return { remembered, true };
+            else
+            {
+                low = remembered;
+                lowExcess = e;
+            }
+        }
+        if (! highKnown)
+        {
+            design (high);
+            const double e = excess();
+            if (! (e > toleranceDb))
+                return { high, false };
+            highExcess = e;
+        }
+
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        bool holdsLow = false;
+        for (int step = 0; step < seriesNotchSearchSteps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -seriesNotchSearchCloseDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return { low, true };
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the
@@ -346,85 +435,19 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     const double bound = seriesPeakStackLimit * singleDb;
 
     // The series' boost in decibels grows about in proportion to the logarithm of the
-    // resonance (or to the ripple in decibels), so a false position search on it (its stale
-    // end's excess halved, so that both ends move) finds the bound in a few designs. With no
-    // raised resonance (or the least ripple) the series boosts next to nothing, which the
-    // low end takes without a design.
+    // resonance (or to the ripple in decibels), so the search runs on that. With no raised
+    // resonance (or the least ripple) the series boosts next to nothing, which the low end
+    // takes without a design.
     auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
-    double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
-    double lowExcess = -bound, highExcess = 0.0;
-    bool highKnown = false;
-
-    // The last design's scale first: where the series still lies just under the bound
-    // with it, that is the design; otherwise it is one end of the search.
+    const double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
     const double remembered = held.model == model ? held.scale : low;
-    if (remembered > low && remembered < high)
-    {
-        appendSeries (searched (remembered));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = remembered;
-            highExcess = excess;
-            highKnown = true;
-        }
-        else if (excess > -seriesNotchSearchCloseDb)
-        {
-            memory->model = model;
-            memory->scale = remembered;
-            return;
-        }
-        else
-        {
-            low = remembered;
-            lowExcess = excess;
-        }
-    }
-    if (! highKnown)
-    {
-        appendSeries (full);
-        const double fullExcess = largestBoostDb (start, all) - bound;
-        if (! (fullExcess > seriesNotchBoundToleranceDb))
-            return;
-        highExcess = fullExcess;
-    }
-
-    int lastMoved = 0;   // -1 the low end, +1 the high end
-    bool holdsLow = false;
-    for (int step = 0; step < seriesNotchSearchSteps; ++step)
-    {
-        double x = high - highExcess * (high - low) / (highExcess - lowExcess);
-        if (! (x > low && x < high))
-            x = 0.5 * (low + high);
-        appendSeries (searched (x));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = x;
-            highExcess = excess;
-            if (lastMoved > 0)
-                lowExcess *= 0.5;
-            lastMoved = 1;
-            holdsLow = false;
-        }
-        else
-        {
-            low = x;
-            lowExcess = excess;
-            if (lastMoved < 0)
-                highExcess *= 0.5;
-            lastMoved = -1;
-            holdsLow = true;
-            if (excess > -seriesNotchSearchCloseDb)
-                break;
-        }
-    }
-    if (! holdsLow)
-        appendSeries (searched (low));
-    if (memory != nullptr)
+    const auto result = searchSeriesBound (
+        low, -bound, high, 0.0, false, remembered, seriesNotchBoundToleranceDb,
+        [&] (double x) { appendSeries (x == high ? full : searched (x)); }, [&] { return largestBoostDb (start, all) - bound; });
+    if (result.searched && memory != nullptr)
     {
         memory->model = model;
-        memory->scale = low;
+        memory->scale = result.scale;
     }
 }
 
@@ -446,10 +469,12 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // controls, so that a glide through the bound redesigns without a step).
     const int start = b.cascade.count;
     // Each peak's search for its shelves starts where the last design's search of it
-    // ended, in the design at the band's gain (0) or in the one scaled back (1).
+    // ended, in the design at the band's gain (0) or in the one scaled back once (1); a
+    // design index below 0 starts them afresh.
     if (memory != nullptr && memory->model != model)
     {
         memory->shelfRatios.fill (0.0);
+        memory->scale = 0.0;
         memory->model = model;
     }
     auto appendSeries = [&] (double peakGainDb, int design)
@@ -457,46 +482,191 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         b.cascade.count = start;
         for (int i = 0; i < freqs.count; ++i)
             appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
-                                 memory != nullptr ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
-                                                   : nullptr);
+                                 memory != nullptr && design >= 0
+                                     ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
+                                     : nullptr);
     };
     // The largest level of the series, boost or cut, at its centres and on a grid across
-    // the audio band (a resonant peak's largest level can lie far out on its skirt).
+    // the audio band (a resonant peak's largest level can lie far out on its skirt). A
+    // narrow resonance between two grid probes shows on the grid only as a raised probe,
+    // so the grid's few loudest local maxima are each refined by a golden-section search
+    // on the level across the probe's neighbourhood. The probes' cosines are made once.
+    struct GridProbes
+    {
+        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {}, hz {};
+        int count = 0, centres = 0;
+    };
+    GridProbes probes;
+    auto addProbe = [&] (double f)
+    {
+        if (probes.count >= seriesNotchMaxProbes)
+            return;
+        const double c = std::cos (2.0 * pi * f / b.sampleRate);
+        probes.c1[(size_t) probes.count] = c;
+        probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
+        probes.hz[(size_t) probes.count] = f;
+        ++probes.count;
+    };
+    for (int i = 0; i < freqs.count; ++i)
+        addProbe (freqs.hz[(size_t) i]);
+    probes.centres = probes.count;
+    const double top = seriesPeakProbeTopShare * b.sampleRate;
+    for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+        addProbe (f);
+    auto levelDbOf = [] (double power) { return power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
+    auto levelDbAt = [&] (double f)
+    {
+        const double c = std::cos (2.0 * pi * std::min (f, top) / b.sampleRate), c2 = 2.0 * c * c - 1.0;
+        const double power = largestSeriesPower (b.cascade, start, &c, &c2, 1);
+        return levelDbOf (power);
+    };
+    const int fixedProbes = probes.count;
+    // A resonance stands at the angle of its poles (a boost) or of its zeros (a cut), so
+    // each design is probed there too: a pair 1 + c1 z^-1 + c2 z^-2 with complex roots
+    // has them at cos w = -c1 / (2 sqrt c2).
+    auto addRootProbe = [&] (double c1, double c2)
+    {
+        if (! (c2 > 0.0) || ! (c1 * c1 < 4.0 * c2) || probes.count >= seriesNotchMaxProbes)
+            return;
+        const double c = std::clamp (-c1 / (2.0 * std::sqrt (c2)), -1.0, 1.0);
+        const double f = std::acos (c) * b.sampleRate / (2.0 * pi);
+        if (! (f >= seriesPeakProbeLowestHz && f <= top))
+            return;   // the series is measured where the grid runs
+        probes.c1[(size_t) probes.count] = c;
+        probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
+        probes.hz[(size_t) probes.count] = f;
+        ++probes.count;
+    };
     auto largestLevelDb = [&]
     {
-        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
-        int count = 0;
-        auto addProbe = [&] (double f)
+        probes.count = fixedProbes;
+        for (int i = start; i < b.cascade.count; ++i)
         {
-            if (count >= seriesNotchMaxProbes)
-                return;
-            const double c = std::cos (2.0 * pi * f / b.sampleRate);
-            c1[(size_t) count] = c;
-            c2[(size_t) count] = 2.0 * c * c - 1.0;
-            ++count;
-        };
-        for (int i = 0; i < freqs.count; ++i)
-            addProbe (freqs.hz[(size_t) i]);
-        const double top = seriesPeakProbeTopShare * b.sampleRate;
-        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
-            addProbe (f);
-        const auto range = seriesPowerRange (b.cascade, start, c1.data(), c2.data(), count);
+            const auto& q = b.cascade.sections[(size_t) i];
+            addRootProbe (q.a1, q.a2);
+            if (q.b0 != 0.0)
+                addRootProbe (q.b1 / q.b0, q.b2 / q.b0);
+        }
+        const auto range = seriesPowerRange (b.cascade, start, probes.c1.data(), probes.c2.data(), probes.count);
         double largest = 0.0;
         if (range.largest > 0.0)
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
         if (std::isfinite (range.smallest))
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
+
+        // The grid's levels, and its loudest local maxima (grid probes run up in frequency).
+        std::array<double, seriesNotchMaxProbes> level {};
+        for (int j = probes.centres; j < fixedProbes; ++j)
+            level[(size_t) j] = levelDbAt (probes.hz[(size_t) j]);
+        std::array<int, seriesPeakRefinedMaxima> maxima {};
+        maxima.fill (-1);
+        for (int j = probes.centres; j < fixedProbes; ++j)
+        {
+            const double x = level[(size_t) j];
+            const bool aboveLower = j == probes.centres || x >= level[(size_t) (j - 1)];
+            const bool aboveUpper = j == fixedProbes - 1 || x >= level[(size_t) (j + 1)];
+            if (! (aboveLower && aboveUpper))
+                continue;
+            for (int m = 0; m < seriesPeakRefinedMaxima; ++m)
+            {
+                const int held = maxima[(size_t) m];
+                if (held < 0 || x > level[(size_t) held])
+                {
+                    for (int n = seriesPeakRefinedMaxima - 1; n > m; --n)
+                        maxima[(size_t) n] = maxima[(size_t) (n - 1)];
+                    maxima[(size_t) m] = j;
+                    break;
+                }
+            }
+        }
+        // Golden section on the level over the logarithm of frequency, a grid step either
+        // side of each maximum: the span shrinks to 0.618^steps of its width.
+        const double goldenShare = 0.5 * (std::sqrt (5.0) - 1.0);
+        const double stepLog = std::log (seriesPeakProbeStep);
+        for (int j : maxima)
+        {
+            if (j < 0)
+                continue;
+            const double centreLog = std::log (probes.hz[(size_t) j]);
+            double lo = centreLog - stepLog, hi = centreLog + stepLog;
+            double x1 = hi - goldenShare * (hi - lo), x2 = lo + goldenShare * (hi - lo);
+            double l1 = levelDbAt (std::exp (x1)), l2 = levelDbAt (std::exp (x2));
+            largest = std::max ({ largest, l1, l2 });
+            for (int step = 0; step < seriesPeakRefineSteps; ++step)
+            {
+                if (l1 >= l2)
+                {
+                    hi = x2;
+                    x2 = x1;
+                    l2 = l1;
+                    x1 = hi - goldenShare * (hi - lo);
+                    l1 = levelDbAt (std::exp (x1));
+                    largest = std::max (largest, l1);
+                }
+                else
+                {
+                    lo = x1;
+                    x1 = x2;
+                    l1 = l2;
+                    x2 = lo + goldenShare * (hi - lo);
+                    l2 = levelDbAt (std::exp (x2));
+                    largest = std::max (largest, l2);
+                }
+            }
+        }
         return largest;
     };
 
     appendSeries (gainDb, 0);
-    const double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (freqs.count < 2 || gainDb == 0.0)
         return;
     const double largest = largestLevelDb();
+    double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
-    appendSeries (gainDb * bound / largest, 1);
+    // A resonant peak whose poles are raised further than its zeros rings on its edges
+    // at a level of its own, which does not fall with its gain (one alone at +0.5 dB can
+    // stand at +30 dB): a full peak is then louder than its gain, and two of them on top
+    // of each other are the bound. What one peak reaches is measured as the notches' is:
+    // the lowest, middle and highest alone, in the series' place (the series built at
+    // the band's gain is kept aside meanwhile, so that it is handed on as built).
+    if (resonant)
+    {
+        BiquadCascade series = b.cascade;
+        double singleDb = std::abs (gainDb);
+        const int last = freqs.count - 1;
+        for (int i : { 0, last / 2, last })
+        {
+            b.cascade.count = start;
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+            singleDb = std::max (singleDb, largestLevelDb());
+        }
+        b.cascade = series;
+        bound = seriesPeakStackLimit * singleDb;
+        if (! (largest > bound * seriesPeakBoundTolerance))
+            return;
+    }
+    // The series' largest level is about in proportion to its peaks' gain, so one rescale
+    // by the excess mostly meets the bound. Where it does not (a resonant peak's skirt
+    // that does not follow its gain), a search on the peaks' gain takes the series back
+    // between no gain at all (a flat series) and that rescale, starting where the last
+    // design's search ended.
+    const double rescaled = bound / largest;
+    appendSeries (gainDb * rescaled, 1);
+    const double toleranceDb = bound * (seriesPeakBoundTolerance - 1.0);
+    const double rescaledExcess = largestLevelDb() - bound;
+    if (! (rescaledExcess > toleranceDb))
+        return;
+    // The search's designs start each peak's shelf search afresh, so that a scale gives
+    // the same design whenever it is tried (a resonant peak's centre level hardly follows
+    // its shelves' level at a small gain, where a search started elsewhere ends elsewhere).
+    constexpr int searchedDesign = -1;
+    const double remembered = memory != nullptr && memory->model == model ? memory->scale : 0.0;
+    const auto result = searchSeriesBound (
+        0.0, -bound, rescaled, rescaledExcess, true, remembered, toleranceDb,
+        [&] (double x) { appendSeries (gainDb * x, searchedDesign); }, [&] { return largestLevelDb() - bound; });
+    if (memory != nullptr)
+        memory->scale = result.scale;
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept
@@ -521,8 +691,8 @@ void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noex
         const auto D = multiply (poles.factors[(size_t) (2 * i)], poles.factors[(size_t) (2 * i + 1)]);
         if (std::abs (D[0]) < 1e-15)
             return;   // a degenerate pairing: the band stays flat
-        temp.append ({ (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(),
-                       (D[1] / D[0]).real(), (D[2] / D[0]).real() });
+        temp.append (
+            { (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(), (D[1] / D[0]).real(), (D[2] / D[0]).real() });
     }
 
     // The level at DC is H (1) = (dry + c) / (1 - fb), since A (1) = 1.
@@ -732,10 +902,18 @@ BiquadCascade designCombFilter (const CreativeFilterSpec& specIn, double gainDb,
     using namespace CreativeModel;
     switch ((int) spec.model)
     {
-        case combNotchResonant:         appendLowHighPass (b, true, fc, butterworth()); break;
-        case combBandPassResonant:      appendLowHighPass (b, false, fc, butterworth()); break;
-        case combNotchMultiResonant:    appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
-        case combBandPassMultiResonant: appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
+        case combNotchResonant:
+            appendLowHighPass (b, true, fc, butterworth());
+            break;
+        case combBandPassResonant:
+            appendLowHighPass (b, false, fc, butterworth());
+            break;
+        case combNotchMultiResonant:
+            appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
+        case combBandPassMultiResonant:
+            appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
         case combTiltResonant:
             appendButterworthShelf (b, false, fc, gainDb, std::min (nearestInt (sC / 6.0), 6), v.poleFactor, v.zeroFactor);
             break;
