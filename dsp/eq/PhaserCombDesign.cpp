@@ -25,6 +25,15 @@ namespace
     // steps of each (the span a grid step either side shrinks to 0.1 % of an octave).
     constexpr int seriesPeakRefinedMaxima = 4;
     constexpr int seriesPeakRefineSteps = 12;
+    // The series peaks' searches end once the series lies this close under its bound (so
+    // that neighbouring settings end at neighbouring levels), after at most this many
+    // designs past the remembered one.
+    constexpr double seriesPeakSearchCloseDb = 0.02;
+    constexpr int seriesPeakSearchSteps = 12;
+    // The steps from a resonant series' full share down to none before its search.
+    constexpr int seriesPeakShareSteps = 8;
+    // The least shelf level of a resonant peak taken back: a shelf of less is not built.
+    constexpr double seriesPeakLeastShelfDb = 1e-3;
 
     // The series notches' bound: how far past it a series may go before its resonances
     // are taken back, and how many designs the search for the resonance may try.
@@ -214,6 +223,84 @@ namespace
         if (! holdsLow)
             design (low);
         return { low, true };
+    }
+
+    /** The search of the series peaks for where their level meets the bound: x between
+        low, whose design lies lowExcess (0 or less) under it, and high, whose design lies
+        highExcess over it (infinite for a design that is not usable). The remembered x,
+        where it lies between the ends, is tried first. A false position search (its stale
+        end's excess halved, so that both ends move) runs until a design lies within
+        seriesPeakSearchCloseDb under the bound; the builder is left holding the design at
+        the x returned, the largest tried that holds. The excess is taken to the bound
+        itself, not to a band under it, so that the x found moves on with the settings. */
+    template<typename Design, typename Excess>
+    double searchSeriesPeakBound (double low, double lowExcess, double high, double highExcess, double remembered,
+                                  Design&& design, Excess&& excess) noexcept
+    {
+        bool holdsLow = false;
+        if (remembered > low && remembered < high)
+        {
+            design (remembered);
+            const double e = excess();
+            if (e > 0.0)
+            {
+                high = remembered;
+                highExcess = e;
+            }
+            else
+            {
+                low = remembered;
+                lowExcess = e;
+                holdsLow = true;
+                if (e > -seriesPeakSearchCloseDb)
+                    return low;
+            }
+        }
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        for (int step = 0; step < seriesPeakSearchSteps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > 0.0)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -seriesPeakSearchCloseDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return low;
+    }
+
+    /** True when sections from.. of a cascade are finite with poles inside the unit circle. */
+    bool sectionsUsable (const BiquadCascade& c, int from) noexcept
+    {
+        for (int i = std::max (from, 0); i < c.count; ++i)
+        {
+            const auto& q = c.sections[(size_t) i];
+            if (! std::isfinite (q.b0) || ! std::isfinite (q.b1) || ! std::isfinite (q.b2) || ! std::isfinite (q.a1)
+                || ! std::isfinite (q.a2) || ! (std::abs (q.a2) < 1.0) || ! (std::abs (q.a1) < 1.0 + q.a2))
+                return false;
+        }
+        return true;
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the
@@ -464,9 +551,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // Each peak is matched to gainDb at its own centre; neighbours add where they overlap,
     // but the series as a whole should boost or cut no further than two full peaks on top
     // of each other. Sixteen wide peaks a fraction of an octave apart would otherwise stack
-    // to some +400 dB at a band gain of +25 dB. Where the sum goes beyond that, every
-    // peak's gain is scaled down once by the excess (which moves on smoothly with the
-    // controls, so that a glide through the bound redesigns without a step).
+    // to some +400 dB at a band gain of +25 dB, and eight resonant ones some +280 dB. Where
+    // the sum goes beyond that the series is taken back to the bound, along a path that
+    // moves on smoothly with the controls, so that a glide through the bound redesigns
+    // without a step.
     const int start = b.cascade.count;
     // Each peak's search for its shelves starts where the last design's search of it
     // ended, in the design at the band's gain (0) or in the one scaled back once (1); a
@@ -477,14 +565,62 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         memory->scale = 0.0;
         memory->model = model;
     }
-    auto appendSeries = [&] (double peakGainDb, int design)
+    // The series at the band's gain or scaled back once, each peak's shelf search starting
+    // from ratios (where one of each peak is kept, or none: afresh) and left there.
+    auto appendSeriesFrom = [&] (double peakGainDb, double* ratios)
     {
         b.cascade.count = start;
         for (int i = 0; i < freqs.count; ++i)
+        {
+            double* ratio = ratios != nullptr ? ratios + i : nullptr;
+            const int before = b.cascade.count;
             appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
-                                 memory != nullptr && design >= 0
-                                     ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
-                                     : nullptr);
+                                 ratio);
+            // A resonant peak's shelf search started from the last design's ratio can run
+            // its shelves' level down to nothing where one started afresh finds the peak:
+            // such a peak is searched again afresh, so that the memory never empties it.
+            if (ratio != nullptr && *ratio > 0.0 && b.cascade.count == before)
+            {
+                *ratio = 0.0;
+                appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
+                                     ratio);
+            }
+        }
+    };
+    std::array<double, FrequencyList::capacity> fullRatios {};
+    double* const ratiosAtGain = memory != nullptr ? memory->shelfRatios.data() : fullRatios.data();
+    double* const ratiosScaled = memory != nullptr ? memory->shelfRatios.data() + FrequencyList::capacity : nullptr;
+    // A resonant series taken back keeps each peak's shelves at the level the design at
+    // the band's gain found for them (no search: a peak whose resonances are partly taken
+    // back may not reach its gain at all, and its search then ends at one end of its range
+    // or the other from one setting to the next), with a share r of their resonances (each
+    // factor to the power r: 1 keeps them, 0 leaves plain shelves) and a share x of that
+    // level. Both move the series on smoothly.
+    auto appendTakenBack = [&] (double x, double r)
+    {
+        b.cascade.count = start;
+        const double zeroFactor = r >= 1.0 ? v.zeroFactor : std::pow (v.zeroFactor, r);
+        const double poleFactor = r >= 1.0 ? v.poleFactor : std::pow (v.poleFactor, r);
+        for (int i = 0; i < freqs.count; ++i)
+        {
+            // Each peak's shelves as appendShelfPairPeak builds them: half the free sections each.
+            const int h = b.freeSections() / 2;
+            // A peak whose search ran its shelves' level down to next to nothing (one that
+            // only rings) keeps the least level at which its shelves are still built.
+            const double found = fullRatios[(size_t) i] * gainDb;
+            const double level
+                = x * (std::abs (found) < seriesPeakLeastShelfDb ? std::copysign (seriesPeakLeastShelfDb, gainDb) : found);
+            if (h == 0 || ! std::isfinite (level))
+                continue;
+            const double F = freqs.hz[(size_t) i];
+            const int peakOrder = nearestInt (std::min (12.0 * h, slope) / 6.0);
+            SectionBuilder pair (b.sampleRate, h);
+            appendButterworthShelf (pair, true, F * std::pow (2.0, -v.widthOct / 2.0), level, peakOrder, poleFactor, zeroFactor);
+            pair.limit = std::min (h + pair.cascade.count, BiquadCascade::maxSections);
+            appendButterworthShelf (pair, true, F * std::pow (2.0, v.widthOct / 2.0), -level, peakOrder, poleFactor, zeroFactor);
+            for (int n = 0; n < pair.cascade.count; ++n)
+                b.append (pair.cascade.sections[(size_t) n]);
+        }
     };
     // The largest level of the series, boost or cut, at its centres and on a grid across
     // the audio band (a resonant peak's largest level can lie far out on its skirt). A
@@ -516,7 +652,9 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     auto levelDbOf = [] (double power) { return power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
     auto levelDbAt = [&] (double f)
     {
-        const double c = std::cos (2.0 * pi * std::min (f, top) / b.sampleRate), c2 = 2.0 * c * c - 1.0;
+        // Held to where the grid runs: refinements about its end probes reach past it.
+        const double c = std::cos (2.0 * pi * std::clamp (f, seriesPeakProbeLowestHz, top) / b.sampleRate),
+                     c2 = 2.0 * c * c - 1.0;
         const double power = largestSeriesPower (b.cascade, start, &c, &c2, 1);
         return levelDbOf (power);
     };
@@ -617,20 +755,28 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         return largest;
     };
 
-    appendSeries (gainDb, 0);
+    appendSeriesFrom (gainDb, ratiosAtGain);
     if (freqs.count < 2 || gainDb == 0.0)
         return;
-    const double largest = largestLevelDb();
+    for (int i = 0; i < freqs.count; ++i)
+        fullRatios[(size_t) i] = ratiosAtGain[i];
+    // A design that is not usable (a resonant peak's shelves past their stability) is
+    // over any bound.
+    auto excessOver = [&] (double boundDb)
+    { return sectionsUsable (b.cascade, start) ? largestLevelDb() - boundDb : std::numeric_limits<double>::infinity(); };
+    const double largest = excessOver (0.0);
     double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
-    // A resonant peak whose poles are raised further than its zeros rings on its edges
-    // at a level of its own, which does not fall with its gain (one alone at +0.5 dB can
-    // stand at +30 dB): a full peak is then louder than its gain, and two of them on top
-    // of each other are the bound. What one peak reaches is measured as the notches' is:
-    // the lowest, middle and highest alone, in the series' place (the series built at
-    // the band's gain is kept aside meanwhile, so that it is handed on as built).
-    if (resonant)
+    // A resonant peak whose zeros' and poles' quality differ rings on its edges at a
+    // level of its own, which does not fall with its gain (one alone at +0.5 dB can stand
+    // at +30 dB): a full peak is then louder than its gain, and two of them on top of each
+    // other are the bound. What one peak reaches is measured as the notches' is: the
+    // lowest, middle and highest alone, in the series' place (the series built at the
+    // band's gain is kept aside meanwhile, so that it is handed on as built).
+    // (A first-order shelf has no pole pair to raise.)
+    const bool hasResonance = resonant && (v.zeroFactor > 1.0 || v.poleFactor > 1.0) && nearestInt (slope / 6.0) >= 2;
+    if (hasResonance)
     {
         BiquadCascade series = b.cascade;
         double singleDb = std::abs (gainDb);
@@ -639,34 +785,70 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         {
             b.cascade.count = start;
             appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
-            singleDb = std::max (singleDb, largestLevelDb());
+            const double alone = excessOver (0.0);
+            if (std::isfinite (alone))
+                singleDb = std::max (singleDb, alone);
         }
         b.cascade = series;
         bound = seriesPeakStackLimit * singleDb;
         if (! (largest > bound * seriesPeakBoundTolerance))
             return;
     }
-    // The series' largest level is about in proportion to its peaks' gain, so one rescale
-    // by the excess mostly meets the bound. Where it does not (a resonant peak's skirt
-    // that does not follow its gain), a search on the peaks' gain takes the series back
-    // between no gain at all (a flat series) and that rescale, starting where the last
-    // design's search ended.
-    const double rescaled = bound / largest;
-    appendSeries (gainDb * rescaled, 1);
-    const double toleranceDb = bound * (seriesPeakBoundTolerance - 1.0);
-    const double rescaledExcess = largestLevelDb() - bound;
-    if (! (rescaledExcess > toleranceDb))
-        return;
-    // The search's designs start each peak's shelf search afresh, so that a scale gives
-    // the same design whenever it is tried (a resonant peak's centre level hardly follows
-    // its shelves' level at a small gain, where a search started elsewhere ends elsewhere).
-    constexpr int searchedDesign = -1;
-    const double remembered = memory != nullptr && memory->model == model ? memory->scale : 0.0;
-    const auto result = searchSeriesBound (
-        0.0, -bound, rescaled, rescaledExcess, true, remembered, toleranceDb,
-        [&] (double x) { appendSeries (gainDb * x, searchedDesign); }, [&] { return largestLevelDb() - bound; });
+    // Past its bound (with its tolerance) the series is taken back to it, each search
+    // meeting the bound itself where the design before it left off (a series just past it
+    // is taken back just as far), so that nowhere along the settings does the design step.
+    const double target = bound * seriesPeakBoundTolerance;
+    const SeriesBoundMemory held = memory != nullptr ? *memory : SeriesBoundMemory {};
     if (memory != nullptr)
-        memory->scale = result.scale;
+        memory->scale = 0.0;
+    if (hasResonance)
+    {
+        // The resonances and the level together, by one share of both: their ringing
+        // stacks where the peaks overlap whatever their gain, plain peaks may stack louder
+        // than resonant ones, and a flat series (no share) always holds. The series'
+        // level need not fall with the share all the way, so the share is stepped down
+        // from the full series to the first that holds, and the bound searched between
+        // that and the step before: the search so ends on the crossing nearest the full
+        // series, which moves on with the settings, and meets the full series where that
+        // comes within the bound. The memory's share is not used: it may lie on another
+        // crossing.
+        appendTakenBack (1.0, 1.0);
+        double over = 1.0, overExcess = std::max (excessOver (target), seriesPeakSearchCloseDb);
+        double holds = 0.0, holdsExcess = -target;
+        for (int step = 1; step < seriesPeakShareSteps; ++step)
+        {
+            const double x = 1.0 - (double) step / seriesPeakShareSteps;
+            appendTakenBack (x, x);
+            const double e = excessOver (target);
+            if (! (e > 0.0))
+            {
+                holds = x;
+                holdsExcess = e;
+                break;
+            }
+            over = x;
+            overExcess = e;
+        }
+        searchSeriesPeakBound (
+            holds, holdsExcess, over, overExcess, 0.0, [&] (double x) { appendTakenBack (x, x); },
+            [&] { return excessOver (target); });
+        return;
+    }
+    // Plain peaks' largest level is about in proportion to their gain, so one rescale by
+    // the excess mostly meets the bound. Where it does not, a search on the peaks' gain
+    // takes the series back between no gain at all (a flat series) and that rescale, its
+    // designs starting each peak's shelf search afresh, so that a scale gives the same
+    // design whenever it is tried.
+    const double rescaled = std::isfinite (largest) ? bound / largest : 0.0;
+    appendSeriesFrom (gainDb * rescaled, ratiosScaled);
+    const double rescaledExcess = excessOver (target);
+    if (! (rescaledExcess > 0.0))
+        return;
+    const double scale = searchSeriesPeakBound (
+        0.0, -target, rescaled, rescaledExcess, held.scale, [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); },
+        [&] { return excessOver (target); });
+    if (memory != nullptr)
+        memory->scale = scale;
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept

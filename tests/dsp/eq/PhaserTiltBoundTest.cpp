@@ -1,6 +1,7 @@
 #include "CreativeTestUtils.h"
 
 #include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,45 @@ namespace
     Loudest loudestOnDenseGrid (const BiquadCascade& c)
     {
         Loudest l;
+        int at = 0;
         for (int i = 0; i <= densePoints; ++i)
         {
             const double level = std::abs (responseDb (c, denseHz (i), fs));
             if (! std::isfinite (level) || level > l.db)
+            {
                 l = { level, denseHz (i) };
+                at = i;
+            }
+        }
+        // A resonance narrower than the grid's step: a finer sweep between the loudest
+        // point's neighbours.
+        constexpr int fine = 400;
+        const double lo = denseHz (std::max (at - 1, 0)), hi = denseHz (std::min (at + 1, densePoints));
+        for (int i = 0; i <= fine && std::isfinite (l.db); ++i)
+        {
+            const double hz = lo * std::pow (hi / lo, (double) i / fine);
+            const double level = std::abs (responseDb (c, hz, fs));
+            if (! std::isfinite (level) || level > l.db)
+                l = { level, hz };
+        }
+        // A notch or a resonance narrower than even that stands at the angle of its
+        // section's zeros or poles.
+        for (int i = 0; i < c.count; ++i)
+        {
+            const auto& q = c.sections[(size_t) i];
+            for (const auto& [c0, c1, c2] :
+                 { std::array<double, 3> { q.b0, q.b1, q.b2 }, std::array<double, 3> { 1.0, q.a1, q.a2 } })
+            {
+                if (c0 == 0.0 || ! (c1 * c1 < 4.0 * c0 * c2))
+                    continue;   // real roots: no resonance on the unit circle
+                const Complex root = (-c1 + std::sqrt (Complex (c1 * c1 - 4.0 * c0 * c2))) / (2.0 * c0);
+                const double hz = std::abs (std::arg (root)) * fs / (2.0 * pi);
+                if (! (hz >= 10.0 && hz <= 0.47 * fs))
+                    continue;
+                const double level = std::abs (responseDb (c, hz, fs));
+                if (! std::isfinite (level) || level > l.db)
+                    l = { level, hz };
+            }
         }
         return l;
     }
@@ -154,4 +189,106 @@ TEST (PhaserTiltBound, AGainGlideThroughTheBoundMovesSmoothly)
                 << "model " << r.model << ", " << r.repeats << " peaks " << r.space << " oct apart, q-up " << r.qUp << ", q-down "
                 << r.qDown << (withMemory ? ", with memory" : "") << ": a step at " << worstAtDb << " dB";
         }
+}
+
+namespace
+{
+    /** The series with no bound: each peak as the band's one peak at its gain, built
+        straight from the peak prototype at every spaced frequency. */
+    BiquadCascade unboundedSeries (const CreativeFilterSpec& spec, double f0, double gainDb)
+    {
+        const auto v = creativeDesignValues (spec, fs, f0, 1);
+        const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, fs);
+        SectionBuilder b (fs, BiquadCascade::maxSections);
+        for (int i = 0; i < freqs.count; ++i)
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, true, v.slope, v.zeroFactor, v.poleFactor);
+        return b.cascade;
+    }
+
+    constexpr int glidePoints = 1000;
+    std::vector<double> glideCurve (const BiquadCascade& c)
+    {
+        std::vector<double> db ((size_t) glidePoints + 1);
+        for (int i = 0; i <= glidePoints; ++i)
+            db[(size_t) i] = responseDb (c, 10.0 * std::pow (0.47 * fs / 10.0, (double) i / glidePoints), fs);
+        return db;
+    }
+    double largestChange (const std::vector<double>& a, const std::vector<double>& b)
+    {
+        double m = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            m = std::max (m, std::abs (a[i] - b[i]));
+        return m;
+    }
+    double loudest (const std::vector<double>& a)
+    {
+        double m = 0.0;
+        for (double x : a)
+            m = std::max (m, std::abs (x));
+        return m;
+    }
+}
+
+TEST (PhaserTiltBound, AGainGlideOfStackedResonancesStepsNoFurtherThanTheSeriesItself)
+{
+    // Resonant peaks a twentieth of an octave apart (or an octave, wide) stack their
+    // ringing far past the bound at every gain (+100 dB and more). A glide of the band's
+    // gain from -24 to +24 dB in steps of 0.1 dB, designed afresh and from the band's
+    // memory: between neighbouring gains the bounded response may move, anywhere, by no
+    // more than the series with no bound moves between the same gains, or than two full
+    // peaks' own change (twice two gain steps), whichever is more. A bound searched on the
+    // gain alone left these series flat at low gains and then stepped them up by 15 to 60
+    // dB; with no bound at all they stood at +130 dB. And the series is taken back no
+    // further than its bound asks: it keeps at least the lesser of its own level and two
+    // peaks' gain (one setting here came out flat at every gain).
+    struct Row
+    {
+        int repeats;
+        double space, width, qUp, qDown, f0;
+    };
+    const Row rows[] {
+        { 8, 0.05, 100, 0.6, 100, 2000 }, { 8, 0.05, 100, 100, 0, 2000 }, { 8, 0.05, 100, 100, 0, 67 },
+        { 8, 0.05, 100, 0.6, 100, 67 },   { 8, 1.0, 100, 100, 0, 2000 },
+    };
+    constexpr double gainStep = 0.1;
+    constexpr int steps = 480;
+    for (const auto& r : rows)
+    {
+        auto spec = tiltSpec (22, r.repeats, r.space, r.width, r.qUp, r.qDown);
+        spec.slope = std::min (spec.slope, 6.0 * (std::max (2, 32 / r.repeats) / 2));
+        const auto label = ::testing::Message() << r.repeats << " peaks " << r.space << " oct apart, width " << r.width
+                                                << ", q-up " << r.qUp << ", q-down " << r.qDown << ", at " << r.f0 << " Hz";
+        SeriesBoundMemory memory;
+        std::vector<double> lastAfresh, lastRemembered, lastUnbounded;
+        double worstExcessDb = 0.0, worstAtDb = 0.0, worstShortfallDb = 0.0, shortAtDb = 0.0;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const double g = -24.0 + gainStep * i;
+            const auto afresh = designCreativeFilter (spec, fs, r.f0, g, 1);
+            const auto remembered = designCreativeFilter (spec, fs, r.f0, g, 1, &memory);
+            ASSERT_TRUE (allFinite (afresh) && allFinite (remembered)) << label;
+            const auto a = glideCurve (afresh), m = glideCurve (remembered), u = glideCurve (unboundedSeries (spec, r.f0, g));
+            const double kept = std::min (loudest (u), 2.0 * std::abs (g)) - loudest (a);
+            if (kept > worstShortfallDb)
+            {
+                worstShortfallDb = kept;
+                shortAtDb = g;
+            }
+            if (i > 0)
+            {
+                const double allowed = std::max (largestChange (u, lastUnbounded), 2.0 * seriesStackOfTwo * gainStep);
+                const double excess = std::max (largestChange (a, lastAfresh), largestChange (m, lastRemembered)) - allowed;
+                if (excess > worstExcessDb)
+                {
+                    worstExcessDb = excess;
+                    worstAtDb = g;
+                }
+            }
+            lastAfresh = a;
+            lastRemembered = m;
+            lastUnbounded = u;
+        }
+        EXPECT_LE (worstExcessDb, 0.05) << label << ": a step at " << worstAtDb << " dB";
+        EXPECT_LE (worstShortfallDb, 0.5) << label << ": taken back too far at " << shortAtDb << " dB";
+    }
 }
