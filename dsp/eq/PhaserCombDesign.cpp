@@ -1,26 +1,20 @@
 #include "dsp/eq/PhaserCombDesign.h"
 
-#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/DesignConstants.h"
+#include "dsp/eq/SeriesBoundProbes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 using designconst::pi;
+using namespace seriesbound;
 
 namespace
 {
     using Complex = std::complex<double>;
-
-    // The series peaks' bound: the largest level of the whole series as a multiple of the
-    // band's gain (two full peaks), and where that level is probed.
-    constexpr double seriesPeakStackLimit = 2.0;
-    constexpr double seriesPeakBoundTolerance = 1.01;
-    constexpr double seriesPeakProbeLowestHz = 10.0;
-    constexpr double seriesPeakProbeTopShare = 0.47;
-    const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
 
     // The series notches' bound: how far past it a series may go before its resonances
     // are taken back, and how many designs the search for the resonance may try.
@@ -28,17 +22,8 @@ namespace
     constexpr int seriesNotchSearchSteps = 8;
     // The search stops once a series lies this close under the bound.
     constexpr double seriesNotchSearchCloseDb = 0.5;
-    // Ten probes at each notch's edges, and the grid across the audio band (some 90 at
-    // 384 kHz) with the last few hundred hertz under the Nyquist frequency.
-    constexpr int seriesNotchMaxProbes = 10 * FrequencyList::capacity + 128;
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
-
-    /** The largest and the smallest power response of a series at its probes. */
-    struct PowerRange
-    {
-        double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
-    };
 
     /** The largest finite power response of sections from.. of a cascade at probes given
         as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
@@ -112,19 +97,107 @@ namespace
     {
         return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
     }
+}
 
-    PowerRange seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                                 int probeCount) noexcept
-    {
-        static const bool wide = __builtin_cpu_supports ("avx2") != 0;
-        return wide ? seriesPowerRangeWide (cascade, from, c1, c2, probeCount)
-                    : seriesPowerRangePlain (cascade, from, c1, c2, probeCount);
-    }
+PowerRange seriesbound::seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                          int probeCount) noexcept
+{
+    static const bool wide = __builtin_cpu_supports ("avx2") != 0;
+    return wide ? seriesPowerRangeWide (cascade, from, c1, c2, probeCount)
+                : seriesPowerRangePlain (cascade, from, c1, c2, probeCount);
+}
 
-    double largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                               int probeCount) noexcept
+double seriesbound::largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                        int probeCount) noexcept
+{
+    return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
+}
+
+namespace
+{
+    /** Where a search for a series' bound ended: the scale the series was taken back to,
+        and whether a search took it back at all (false: the series at its own scale is
+        within the bound, and that is the design the builder holds). */
+    struct BoundSearchResult
     {
-        return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
+        double scale = 0.0;
+        bool searched = false;
+    };
+
+    /** The search for the scale (between low, whose design lies excess lowExcess under the
+        bound, and high, the series' own scale) that takes a series back to its bound.
+        design (x) builds the series at scale x in the builder; excess() measures the built
+        series' excess over its bound in dB. A known highExcess (with highKnown) spares the
+        design at high. The remembered scale, where it lies between the ends, is tried
+        first: where the series still lies just under the bound with it, that is the
+        design; otherwise it is one end of the search. The series' excess grows about in
+        proportion to the scale, so a false position search (its stale end's excess halved,
+        so that both ends move) finds the bound in a few designs. The builder is left
+        holding the design at the scale returned. */
+    template<typename Design, typename Excess>
+    BoundSearchResult searchSeriesBound (double low, double lowExcess, double high, double highExcess, bool highKnown,
+                                         double remembered, double toleranceDb, Design&& design, Excess&& excess) noexcept
+    {
+        if (remembered > low && remembered < high)
+        {
+            design (remembered);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = remembered;
+                highExcess = e;
+                highKnown = true;
+            }
+            else if (e > -seriesNotchSearchCloseDb)
+                return { remembered, true };
+            else
+            {
+                low = remembered;
+                lowExcess = e;
+            }
+        }
+        if (! highKnown)
+        {
+            design (high);
+            const double e = excess();
+            if (! (e > toleranceDb))
+                return { high, false };
+            highExcess = e;
+        }
+
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        bool holdsLow = false;
+        for (int step = 0; step < seriesNotchSearchSteps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -seriesNotchSearchCloseDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return { low, true };
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the
@@ -346,157 +419,20 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     const double bound = seriesPeakStackLimit * singleDb;
 
     // The series' boost in decibels grows about in proportion to the logarithm of the
-    // resonance (or to the ripple in decibels), so a false position search on it (its stale
-    // end's excess halved, so that both ends move) finds the bound in a few designs. With no
-    // raised resonance (or the least ripple) the series boosts next to nothing, which the
-    // low end takes without a design.
+    // resonance (or to the ripple in decibels), so the search runs on that. With no raised
+    // resonance (or the least ripple) the series boosts next to nothing, which the low end
+    // takes without a design.
     auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
-    double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
-    double lowExcess = -bound, highExcess = 0.0;
-    bool highKnown = false;
-
-    // The last design's scale first: where the series still lies just under the bound
-    // with it, that is the design; otherwise it is one end of the search.
+    const double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
     const double remembered = held.model == model ? held.scale : low;
-    if (remembered > low && remembered < high)
-    {
-        appendSeries (searched (remembered));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = remembered;
-            highExcess = excess;
-            highKnown = true;
-        }
-        else if (excess > -seriesNotchSearchCloseDb)
-        {
-            memory->model = model;
-            memory->scale = remembered;
-            return;
-        }
-        else
-        {
-            low = remembered;
-            lowExcess = excess;
-        }
-    }
-    if (! highKnown)
-    {
-        appendSeries (full);
-        const double fullExcess = largestBoostDb (start, all) - bound;
-        if (! (fullExcess > seriesNotchBoundToleranceDb))
-            return;
-        highExcess = fullExcess;
-    }
-
-    int lastMoved = 0;   // -1 the low end, +1 the high end
-    bool holdsLow = false;
-    for (int step = 0; step < seriesNotchSearchSteps; ++step)
-    {
-        double x = high - highExcess * (high - low) / (highExcess - lowExcess);
-        if (! (x > low && x < high))
-            x = 0.5 * (low + high);
-        appendSeries (searched (x));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = x;
-            highExcess = excess;
-            if (lastMoved > 0)
-                lowExcess *= 0.5;
-            lastMoved = 1;
-            holdsLow = false;
-        }
-        else
-        {
-            low = x;
-            lowExcess = excess;
-            if (lastMoved < 0)
-                highExcess *= 0.5;
-            lastMoved = -1;
-            holdsLow = true;
-            if (excess > -seriesNotchSearchCloseDb)
-                break;
-        }
-    }
-    if (! holdsLow)
-        appendSeries (searched (low));
-    if (memory != nullptr)
+    const auto result = searchSeriesBound (
+        low, -bound, high, 0.0, false, remembered, seriesNotchBoundToleranceDb,
+        [&] (double x) { appendSeries (x == high ? full : searched (x)); }, [&] { return largestBoostDb (start, all) - bound; });
+    if (result.searched && memory != nullptr)
     {
         memory->model = model;
-        memory->scale = low;
+        memory->scale = result.scale;
     }
-}
-
-void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
-                        double gainDb, SeriesBoundMemory* memory) noexcept
-{
-    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
-    const int k = std::max (1, freqs.count);
-    const int per2 = std::max (2, BiquadCascade::maxSections / k);
-    const double cap = 6.0 * (per2 / 2);
-    const bool resonant = model == CreativeModel::phaserTiltResonant;
-    const double slope = (resonant || v.slope >= 6.0) ? std::min (v.slope, cap) : v.slope;
-
-    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap,
-    // but the series as a whole should boost or cut no further than two full peaks on top
-    // of each other. Sixteen wide peaks a fraction of an octave apart would otherwise stack
-    // to some +400 dB at a band gain of +25 dB. Where the sum goes beyond that, every
-    // peak's gain is scaled down once by the excess (which moves on smoothly with the
-    // controls, so that a glide through the bound redesigns without a step).
-    const int start = b.cascade.count;
-    // Each peak's search for its shelves starts where the last design's search of it
-    // ended, in the design at the band's gain (0) or in the one scaled back (1).
-    if (memory != nullptr && memory->model != model)
-    {
-        memory->shelfRatios.fill (0.0);
-        memory->model = model;
-    }
-    auto appendSeries = [&] (double peakGainDb, int design)
-    {
-        b.cascade.count = start;
-        for (int i = 0; i < freqs.count; ++i)
-            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
-                                 memory != nullptr ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
-                                                   : nullptr);
-    };
-    // The largest level of the series, boost or cut, at its centres and on a grid across
-    // the audio band (a resonant peak's largest level can lie far out on its skirt).
-    auto largestLevelDb = [&]
-    {
-        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
-        int count = 0;
-        auto addProbe = [&] (double f)
-        {
-            if (count >= seriesNotchMaxProbes)
-                return;
-            const double c = std::cos (2.0 * pi * f / b.sampleRate);
-            c1[(size_t) count] = c;
-            c2[(size_t) count] = 2.0 * c * c - 1.0;
-            ++count;
-        };
-        for (int i = 0; i < freqs.count; ++i)
-            addProbe (freqs.hz[(size_t) i]);
-        const double top = seriesPeakProbeTopShare * b.sampleRate;
-        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
-            addProbe (f);
-        const auto range = seriesPowerRange (b.cascade, start, c1.data(), c2.data(), count);
-        double largest = 0.0;
-        if (range.largest > 0.0)
-            largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
-        if (std::isfinite (range.smallest))
-            largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
-        return largest;
-    };
-
-    appendSeries (gainDb, 0);
-    const double bound = seriesPeakStackLimit * std::abs (gainDb);
-    if (freqs.count < 2 || gainDb == 0.0)
-        return;
-    const double largest = largestLevelDb();
-    if (! (largest > bound * seriesPeakBoundTolerance))
-        return;
-    appendSeries (gainDb * bound / largest, 1);
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept
@@ -521,8 +457,8 @@ void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noex
         const auto D = multiply (poles.factors[(size_t) (2 * i)], poles.factors[(size_t) (2 * i + 1)]);
         if (std::abs (D[0]) < 1e-15)
             return;   // a degenerate pairing: the band stays flat
-        temp.append ({ (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(),
-                       (D[1] / D[0]).real(), (D[2] / D[0]).real() });
+        temp.append (
+            { (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(), (D[1] / D[0]).real(), (D[2] / D[0]).real() });
     }
 
     // The level at DC is H (1) = (dry + c) / (1 - fb), since A (1) = 1.
@@ -732,10 +668,18 @@ BiquadCascade designCombFilter (const CreativeFilterSpec& specIn, double gainDb,
     using namespace CreativeModel;
     switch ((int) spec.model)
     {
-        case combNotchResonant:         appendLowHighPass (b, true, fc, butterworth()); break;
-        case combBandPassResonant:      appendLowHighPass (b, false, fc, butterworth()); break;
-        case combNotchMultiResonant:    appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
-        case combBandPassMultiResonant: appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
+        case combNotchResonant:
+            appendLowHighPass (b, true, fc, butterworth());
+            break;
+        case combBandPassResonant:
+            appendLowHighPass (b, false, fc, butterworth());
+            break;
+        case combNotchMultiResonant:
+            appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
+        case combBandPassMultiResonant:
+            appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
         case combTiltResonant:
             appendButterworthShelf (b, false, fc, gainDb, std::min (nearestInt (sC / 6.0), 6), v.poleFactor, v.zeroFactor);
             break;

@@ -1,0 +1,421 @@
+#include "dsp/eq/PhaserCombDesign.h"
+
+#include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativePrototypes.h"
+#include "dsp/eq/DesignConstants.h"
+#include "dsp/eq/SeriesBoundProbes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using designconst::pi;
+using namespace seriesbound;
+
+namespace
+{
+    // How many of the probe grid's loudest local maxima are refined, and the golden-section
+    // steps of each (the span a grid step either side shrinks to 0.1 % of an octave).
+    constexpr int seriesPeakRefinedMaxima = 4;
+    constexpr int seriesPeakRefineSteps = 12;
+    // The series peaks' searches end once the series lies this close under its bound (so
+    // that neighbouring settings end at neighbouring levels), after at most this many
+    // designs past the remembered one.
+    constexpr double seriesPeakSearchCloseDb = 0.02;
+    constexpr int seriesPeakSearchSteps = 12;
+    // The steps from a resonant series' full share down to none before its search.
+    constexpr int seriesPeakShareSteps = 8;
+    // The least shelf level of a resonant peak taken back: a shelf of less is not built.
+    constexpr double seriesPeakLeastShelfDb = 1e-3;
+
+    /** The search of the series peaks for where their level meets the bound: x between
+        low, whose design lies lowExcess (0 or less) under it, and high, whose design lies
+        highExcess over it (infinite for a design that is not usable). The remembered x,
+        where it lies between the ends, is tried first. A false position search (its stale
+        end's excess halved, so that both ends move) runs until a design lies within
+        seriesPeakSearchCloseDb under the bound; the builder is left holding the design at
+        the x returned, the largest tried that holds. The excess is taken to the bound
+        itself, not to a band under it, so that the x found moves on with the settings. */
+    template<typename Design, typename Excess>
+    double searchSeriesPeakBound (double low, double lowExcess, double high, double highExcess, double remembered,
+                                  Design&& design, Excess&& excess) noexcept
+    {
+        bool holdsLow = false;
+        if (remembered > low && remembered < high)
+        {
+            design (remembered);
+            const double e = excess();
+            if (e > 0.0)
+            {
+                high = remembered;
+                highExcess = e;
+            }
+            else
+            {
+                low = remembered;
+                lowExcess = e;
+                holdsLow = true;
+                if (e > -seriesPeakSearchCloseDb)
+                    return low;
+            }
+        }
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        for (int step = 0; step < seriesPeakSearchSteps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > 0.0)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -seriesPeakSearchCloseDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return low;
+    }
+
+    /** True when sections from.. of a cascade are finite with poles inside the unit circle. */
+    bool sectionsUsable (const BiquadCascade& c, int from) noexcept
+    {
+        for (int i = std::max (from, 0); i < c.count; ++i)
+        {
+            const auto& q = c.sections[(size_t) i];
+            if (! std::isfinite (q.b0) || ! std::isfinite (q.b1) || ! std::isfinite (q.b2) || ! std::isfinite (q.a1)
+                || ! std::isfinite (q.a2) || ! (std::abs (q.a2) < 1.0) || ! (std::abs (q.a1) < 1.0 + q.a2))
+                return false;
+        }
+        return true;
+    }
+}
+
+void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
+                        double gainDb, SeriesBoundMemory* memory) noexcept
+{
+    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
+    const int k = std::max (1, freqs.count);
+    const int per2 = std::max (2, BiquadCascade::maxSections / k);
+    const double cap = 6.0 * (per2 / 2);
+    const bool resonant = model == CreativeModel::phaserTiltResonant;
+    const double slope = (resonant || v.slope >= 6.0) ? std::min (v.slope, cap) : v.slope;
+
+    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap,
+    // but the series as a whole should boost or cut no further than two full peaks on top
+    // of each other. Sixteen wide peaks a fraction of an octave apart would otherwise stack
+    // to some +400 dB at a band gain of +25 dB, and eight resonant ones some +280 dB. Where
+    // the sum goes beyond that the series is taken back to the bound, along a path that
+    // moves on smoothly with the controls, so that a glide through the bound redesigns
+    // without a step.
+    const int start = b.cascade.count;
+    // Each peak's search for its shelves starts where the last design's search of it
+    // ended, in the design at the band's gain (0) or in the one scaled back once (1); a
+    // design index below 0 starts them afresh.
+    if (memory != nullptr && memory->model != model)
+    {
+        memory->shelfRatios.fill (0.0);
+        memory->scale = 0.0;
+        memory->model = model;
+    }
+    // The series at the band's gain or scaled back once, each peak's shelf search starting
+    // from ratios (where one of each peak is kept, or none: afresh) and left there.
+    auto appendSeriesFrom = [&] (double peakGainDb, double* ratios)
+    {
+        b.cascade.count = start;
+        for (int i = 0; i < freqs.count; ++i)
+        {
+            double* ratio = ratios != nullptr ? ratios + i : nullptr;
+            const int before = b.cascade.count;
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
+                                 ratio);
+            // A resonant peak's shelf search started from the last design's ratio can run
+            // its shelves' level down to nothing where one started afresh finds the peak:
+            // such a peak is searched again afresh, so that the memory never empties it.
+            if (ratio != nullptr && *ratio > 0.0 && b.cascade.count == before)
+            {
+                *ratio = 0.0;
+                appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
+                                     ratio);
+            }
+        }
+    };
+    std::array<double, FrequencyList::capacity> fullRatios {};
+    double* const ratiosAtGain = memory != nullptr ? memory->shelfRatios.data() : fullRatios.data();
+    double* const ratiosScaled = memory != nullptr ? memory->shelfRatios.data() + FrequencyList::capacity : nullptr;
+    // A resonant series taken back keeps each peak's shelves at the level the design at
+    // the band's gain found for them (no search: a peak whose resonances are partly taken
+    // back may not reach its gain at all, and its search then ends at one end of its range
+    // or the other from one setting to the next), with a share r of their resonances (each
+    // factor to the power r: 1 keeps them, 0 leaves plain shelves) and a share x of that
+    // level. Both move the series on smoothly.
+    auto appendTakenBack = [&] (double x, double r)
+    {
+        b.cascade.count = start;
+        const double zeroFactor = r >= 1.0 ? v.zeroFactor : std::pow (v.zeroFactor, r);
+        const double poleFactor = r >= 1.0 ? v.poleFactor : std::pow (v.poleFactor, r);
+        for (int i = 0; i < freqs.count; ++i)
+        {
+            // Each peak's shelves as appendShelfPairPeak builds them: half the free sections each.
+            const int h = b.freeSections() / 2;
+            // A peak whose search ran its shelves' level down to next to nothing (one that
+            // only rings) keeps the least level at which its shelves are still built.
+            const double found = fullRatios[(size_t) i] * gainDb;
+            const double level
+                = x * (std::abs (found) < seriesPeakLeastShelfDb ? std::copysign (seriesPeakLeastShelfDb, gainDb) : found);
+            if (h == 0 || ! std::isfinite (level))
+                continue;
+            const double F = freqs.hz[(size_t) i];
+            const int peakOrder = nearestInt (std::min (12.0 * h, slope) / 6.0);
+            SectionBuilder pair (b.sampleRate, h);
+            appendButterworthShelf (pair, true, F * std::pow (2.0, -v.widthOct / 2.0), level, peakOrder, poleFactor, zeroFactor);
+            pair.limit = std::min (h + pair.cascade.count, BiquadCascade::maxSections);
+            appendButterworthShelf (pair, true, F * std::pow (2.0, v.widthOct / 2.0), -level, peakOrder, poleFactor, zeroFactor);
+            for (int n = 0; n < pair.cascade.count; ++n)
+                b.append (pair.cascade.sections[(size_t) n]);
+        }
+    };
+    // The largest level of the series, boost or cut, at its centres and on a grid across
+    // the audio band (a resonant peak's largest level can lie far out on its skirt). A
+    // narrow resonance between two grid probes shows on the grid only as a raised probe,
+    // so the grid's few loudest local maxima are each refined by a golden-section search
+    // on the level across the probe's neighbourhood. The probes' cosines are made once.
+    struct GridProbes
+    {
+        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {}, hz {};
+        int count = 0, centres = 0;
+    };
+    GridProbes probes;
+    auto addProbe = [&] (double f)
+    {
+        if (probes.count >= seriesNotchMaxProbes)
+            return;
+        const double c = std::cos (2.0 * pi * f / b.sampleRate);
+        probes.c1[(size_t) probes.count] = c;
+        probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
+        probes.hz[(size_t) probes.count] = f;
+        ++probes.count;
+    };
+    for (int i = 0; i < freqs.count; ++i)
+        addProbe (freqs.hz[(size_t) i]);
+    probes.centres = probes.count;
+    const double top = seriesPeakProbeTopShare * b.sampleRate;
+    for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
+        addProbe (f);
+    auto levelDbOf = [] (double power) { return power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
+    auto levelDbAt = [&] (double f)
+    {
+        // Held to where the grid runs: refinements about its end probes reach past it.
+        const double c = std::cos (2.0 * pi * std::clamp (f, seriesPeakProbeLowestHz, top) / b.sampleRate),
+                     c2 = 2.0 * c * c - 1.0;
+        const double power = largestSeriesPower (b.cascade, start, &c, &c2, 1);
+        return levelDbOf (power);
+    };
+    const int fixedProbes = probes.count;
+    // A resonance stands at the angle of its poles (a boost) or of its zeros (a cut), so
+    // each design is probed there too: a pair 1 + c1 z^-1 + c2 z^-2 with complex roots
+    // has them at cos w = -c1 / (2 sqrt c2).
+    auto addRootProbe = [&] (double c1, double c2)
+    {
+        if (! (c2 > 0.0) || ! (c1 * c1 < 4.0 * c2) || probes.count >= seriesNotchMaxProbes)
+            return;
+        const double c = std::clamp (-c1 / (2.0 * std::sqrt (c2)), -1.0, 1.0);
+        const double f = std::acos (c) * b.sampleRate / (2.0 * pi);
+        if (! (f >= seriesPeakProbeLowestHz && f <= top))
+            return;   // the series is measured where the grid runs
+        probes.c1[(size_t) probes.count] = c;
+        probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
+        probes.hz[(size_t) probes.count] = f;
+        ++probes.count;
+    };
+    auto largestLevelDb = [&]
+    {
+        probes.count = fixedProbes;
+        for (int i = start; i < b.cascade.count; ++i)
+        {
+            const auto& q = b.cascade.sections[(size_t) i];
+            addRootProbe (q.a1, q.a2);
+            if (q.b0 != 0.0)
+                addRootProbe (q.b1 / q.b0, q.b2 / q.b0);
+        }
+        const auto range = seriesPowerRange (b.cascade, start, probes.c1.data(), probes.c2.data(), probes.count);
+        double largest = 0.0;
+        if (range.largest > 0.0)
+            largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
+        if (std::isfinite (range.smallest))
+            largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
+
+        // The grid's levels, and its loudest local maxima (grid probes run up in frequency).
+        std::array<double, seriesNotchMaxProbes> level {};
+        for (int j = probes.centres; j < fixedProbes; ++j)
+            level[(size_t) j] = levelDbAt (probes.hz[(size_t) j]);
+        std::array<int, seriesPeakRefinedMaxima> maxima {};
+        maxima.fill (-1);
+        for (int j = probes.centres; j < fixedProbes; ++j)
+        {
+            const double x = level[(size_t) j];
+            const bool aboveLower = j == probes.centres || x >= level[(size_t) (j - 1)];
+            const bool aboveUpper = j == fixedProbes - 1 || x >= level[(size_t) (j + 1)];
+            if (! (aboveLower && aboveUpper))
+                continue;
+            for (int m = 0; m < seriesPeakRefinedMaxima; ++m)
+            {
+                const int held = maxima[(size_t) m];
+                if (held < 0 || x > level[(size_t) held])
+                {
+                    for (int n = seriesPeakRefinedMaxima - 1; n > m; --n)
+                        maxima[(size_t) n] = maxima[(size_t) (n - 1)];
+                    maxima[(size_t) m] = j;
+                    break;
+                }
+            }
+        }
+        // Golden section on the level over the logarithm of frequency, a grid step either
+        // side of each maximum: the span shrinks to 0.618^steps of its width.
+        const double goldenShare = 0.5 * (std::sqrt (5.0) - 1.0);
+        const double stepLog = std::log (seriesPeakProbeStep);
+        for (int j : maxima)
+        {
+            if (j < 0)
+                continue;
+            const double centreLog = std::log (probes.hz[(size_t) j]);
+            double lo = centreLog - stepLog, hi = centreLog + stepLog;
+            double x1 = hi - goldenShare * (hi - lo), x2 = lo + goldenShare * (hi - lo);
+            double l1 = levelDbAt (std::exp (x1)), l2 = levelDbAt (std::exp (x2));
+            largest = std::max ({ largest, l1, l2 });
+            for (int step = 0; step < seriesPeakRefineSteps; ++step)
+            {
+                if (l1 >= l2)
+                {
+                    hi = x2;
+                    x2 = x1;
+                    l2 = l1;
+                    x1 = hi - goldenShare * (hi - lo);
+                    l1 = levelDbAt (std::exp (x1));
+                    largest = std::max (largest, l1);
+                }
+                else
+                {
+                    lo = x1;
+                    x1 = x2;
+                    l1 = l2;
+                    x2 = lo + goldenShare * (hi - lo);
+                    l2 = levelDbAt (std::exp (x2));
+                    largest = std::max (largest, l2);
+                }
+            }
+        }
+        return largest;
+    };
+
+    appendSeriesFrom (gainDb, ratiosAtGain);
+    if (freqs.count < 2 || gainDb == 0.0)
+        return;
+    for (int i = 0; i < freqs.count; ++i)
+        fullRatios[(size_t) i] = ratiosAtGain[i];
+    // A design that is not usable (a resonant peak's shelves past their stability) is
+    // over any bound.
+    auto excessOver = [&] (double boundDb)
+    { return sectionsUsable (b.cascade, start) ? largestLevelDb() - boundDb : std::numeric_limits<double>::infinity(); };
+    const double largest = excessOver (0.0);
+    double bound = seriesPeakStackLimit * std::abs (gainDb);
+    if (! (largest > bound * seriesPeakBoundTolerance))
+        return;
+    // A resonant peak whose zeros' and poles' quality differ rings on its edges at a
+    // level of its own, which does not fall with its gain (one alone at +0.5 dB can stand
+    // at +30 dB): a full peak is then louder than its gain, and two of them on top of each
+    // other are the bound. What one peak reaches is measured as the notches' is: the
+    // lowest, middle and highest alone, in the series' place (the series built at the
+    // band's gain is kept aside meanwhile, so that it is handed on as built).
+    // (A first-order shelf has no pole pair to raise.)
+    const bool hasResonance = resonant && (v.zeroFactor > 1.0 || v.poleFactor > 1.0) && nearestInt (slope / 6.0) >= 2;
+    if (hasResonance)
+    {
+        BiquadCascade series = b.cascade;
+        double singleDb = std::abs (gainDb);
+        const int last = freqs.count - 1;
+        for (int i : { 0, last / 2, last })
+        {
+            b.cascade.count = start;
+            appendShelfPairPeak (b, freqs.hz[(size_t) i], gainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor);
+            const double alone = excessOver (0.0);
+            if (std::isfinite (alone))
+                singleDb = std::max (singleDb, alone);
+        }
+        b.cascade = series;
+        bound = seriesPeakStackLimit * singleDb;
+        if (! (largest > bound * seriesPeakBoundTolerance))
+            return;
+    }
+    // Past its bound (with its tolerance) the series is taken back to it, each search
+    // meeting the bound itself where the design before it left off (a series just past it
+    // is taken back just as far), so that nowhere along the settings does the design step.
+    const double target = bound * seriesPeakBoundTolerance;
+    const double heldScale = memory != nullptr ? memory->scale : 0.0;
+    if (memory != nullptr)
+        memory->scale = 0.0;
+    if (hasResonance)
+    {
+        // The resonances and the level together, by one share of both: their ringing
+        // stacks where the peaks overlap whatever their gain, plain peaks may stack louder
+        // than resonant ones, and a flat series (no share) always holds. The series'
+        // level need not fall with the share all the way, so the share is stepped down
+        // from the full series to the first that holds, and the bound searched between
+        // that and the step before: the search so ends on the crossing nearest the full
+        // series, which moves on with the settings, and meets the full series where that
+        // comes within the bound. The memory's share is not used: it may lie on another
+        // crossing.
+        appendTakenBack (1.0, 1.0);
+        double over = 1.0, overExcess = std::max (excessOver (target), seriesPeakSearchCloseDb);
+        double holds = 0.0, holdsExcess = -target;
+        for (int step = 1; step < seriesPeakShareSteps; ++step)
+        {
+            const double x = 1.0 - (double) step / seriesPeakShareSteps;
+            appendTakenBack (x, x);
+            const double e = excessOver (target);
+            if (! (e > 0.0))
+            {
+                holds = x;
+                holdsExcess = e;
+                break;
+            }
+            over = x;
+            overExcess = e;
+        }
+        searchSeriesPeakBound (
+            holds, holdsExcess, over, overExcess, 0.0, [&] (double x) { appendTakenBack (x, x); },
+            [&] { return excessOver (target); });
+        return;
+    }
+    // Plain peaks' largest level is about in proportion to their gain, so one rescale by
+    // the excess mostly meets the bound. Where it does not, a search on the peaks' gain
+    // takes the series back between no gain at all (a flat series) and that rescale, its
+    // designs starting each peak's shelf search afresh, so that a scale gives the same
+    // design whenever it is tried.
+    const double rescaled = std::isfinite (largest) ? bound / largest : 0.0;
+    appendSeriesFrom (gainDb * rescaled, ratiosScaled);
+    const double rescaledExcess = excessOver (target);
+    if (! (rescaledExcess > 0.0))
+        return;
+    const double scale = searchSeriesPeakBound (
+        0.0, -target, rescaled, rescaledExcess, heldScale, [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); },
+        [&] { return excessOver (target); });
+    if (memory != nullptr)
+        memory->scale = scale;
+}
