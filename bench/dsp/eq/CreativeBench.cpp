@@ -1,4 +1,5 @@
 #include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
@@ -105,7 +106,7 @@ void CreativeDesignStacked (benchmark::State& state)
 void PhaserTiltResonantBound (benchmark::State& state)
 {
     CreativeFilterSpec spec;
-    spec.model = 22;
+    spec.model = CreativeModel::phaserTiltResonant;
     spec.repeats = 8;
     spec.space = 0.05;
     spec.width = 100.0;

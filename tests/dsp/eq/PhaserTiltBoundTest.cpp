@@ -1,6 +1,7 @@
 #include "CreativeTestUtils.h"
 
 #include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
@@ -97,7 +98,7 @@ TEST (PhaserTiltBound, EverySeriesStaysWithinTwoFullPeaks)
     // held to what its sections allow each peak, so that the lone peak is the series' own).
     int over = 0;
     double worstExcessDb = 0.0;
-    for (int model : { 22, 23 })
+    for (int model : { CreativeModel::phaserTiltResonant, CreativeModel::phaserTiltEq })
         for (int repeats : { 2, 8, 16 })
             for (double space : { 0.05, 1.0, 4.0 })
                 for (double width : { 0.0, 100.0 })
@@ -120,7 +121,7 @@ TEST (PhaserTiltBound, EverySeriesStaysWithinTwoFullPeaks)
                                     auto lone = spec;
                                     lone.repeats = 1;
                                     const auto freqs = spacedFrequencies (std::min (f0, 0.4975 * fs), repeats, space, fs);
-                                    for (int i = 0; i < freqs.count && model == 22; ++i)
+                                    for (int i = 0; i < freqs.count && model == CreativeModel::phaserTiltResonant; ++i)
                                         fullPeakDb = std::max (
                                             fullPeakDb,
                                             loudestOnDenseGrid (designCreativeFilter (lone, fs, freqs.hz[(size_t) i], gainDb, 1))
@@ -153,10 +154,10 @@ TEST (PhaserTiltBound, AGainGlideThroughTheBoundMovesSmoothly)
         double space, width, qUp, qDown, f0;
     };
     const Row rows[] {
-        { 23, 16, 0.05, 100, 0, 0, 1000 },
-        { 22, 16, 0.05, 100, 0.6, 0, 1000 },
-        { 22, 16, 0.1, 100, 50, 0, 1000 },
-        { 22, 2, 0.05, 100, 0.6, 100, 67 },
+        { CreativeModel::phaserTiltEq, 16, 0.05, 100, 0, 0, 1000 },
+        { CreativeModel::phaserTiltResonant, 16, 0.05, 100, 0.6, 0, 1000 },
+        { CreativeModel::phaserTiltResonant, 16, 0.1, 100, 50, 0, 1000 },
+        { CreativeModel::phaserTiltResonant, 2, 0.05, 100, 0.6, 100, 67 },
     };
     constexpr int steps = 240;
     const double gainStep = 23.0 / steps;
@@ -254,7 +255,7 @@ TEST (PhaserTiltBound, AGainGlideOfStackedResonancesStepsNoFurtherThanTheSeriesI
     constexpr int steps = 480;
     for (const auto& r : rows)
     {
-        auto spec = tiltSpec (22, r.repeats, r.space, r.width, r.qUp, r.qDown);
+        auto spec = tiltSpec (CreativeModel::phaserTiltResonant, r.repeats, r.space, r.width, r.qUp, r.qDown);
         spec.slope = std::min (spec.slope, 6.0 * (std::max (2, 32 / r.repeats) / 2));
         const auto label = ::testing::Message() << r.repeats << " peaks " << r.space << " oct apart, width " << r.width
                                                 << ", q-up " << r.qUp << ", q-down " << r.qDown << ", at " << r.f0 << " Hz";
