@@ -25,16 +25,16 @@ namespace
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
-    /** The largest finite power response of sections from.. of a cascade at probes given
-        as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
-        one above 0 (infinity with none). Each section's power is
+    /** The power response of sections from.. of a cascade at probes given as cos w and
+        cos 2w (at most seriesNotchMaxProbes), into power. Each section's power is
         (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
         numerators and denominators are multiplied before one division, section group by
         group across every probe, which the compiler takes a few probes at once (without
-        fused multiply-adds in either version, so both give the same bits). The body is laid
-        into each version below. */
-    inline __attribute__ ((always_inline)) PowerRange
-    seriesPowerRangeIn (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
+        fused multiply-adds in either version, so both give the same bits, and a probe's
+        power does not depend on the probes beside it). The body is laid into each version
+        below. */
+    inline __attribute__ ((always_inline)) void seriesPowersIn (const BiquadCascade& cascade, int from, const double* c1,
+                                                                const double* c2, int count, double* power) noexcept
     {
         constexpr int group = 4;
         constexpr int padded = BiquadCascade::maxSections + group;
@@ -54,9 +54,7 @@ namespace
         for (; m % group != 0; ++m)
             n0[(size_t) m] = d0[(size_t) m] = 1.0;
 
-        const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
-        std::array<double, seriesNotchMaxProbes> power;
-        std::fill (power.begin(), power.begin() + count, 1.0);
+        std::fill (power, power + count, 1.0);
         for (int i = 0; i < m; i += group)
         {
             const auto u = (size_t) i;
@@ -67,44 +65,60 @@ namespace
                                    * (n0[u + 2] + n1[u + 2] * x + n2[u + 2] * y) * (n0[u + 3] + n1[u + 3] * x + n2[u + 3] * y);
                 const double den = (d0[u] + d1[u] * x + d2[u] * y) * (d0[u + 1] + d1[u + 1] * x + d2[u + 1] * y)
                                    * (d0[u + 2] + d1[u + 2] * x + d2[u + 2] * y) * (d0[u + 3] + d1[u + 3] * x + d2[u + 3] * y);
-                power[(size_t) j] *= num / den;
+                power[j] *= num / den;
             }
         }
-        PowerRange range;
-        for (int j = 0; j < count; ++j)
-        {
-            const double x = power[(size_t) j];
-            if (std::isfinite (x))
-            {
-                range.largest = std::max (range.largest, x);
-                if (x > 0.0)
-                    range.smallest = std::min (range.smallest, x);
-            }
-        }
-        return range;
     }
 
     // The wide version is chosen at run time, as the other wide kernels are (a resolver run
     // by the loader, as target clones use, runs before a sanitizer's runtime is up).
-    __attribute__ ((target ("avx2"))) PowerRange seriesPowerRangeWide (const BiquadCascade& cascade, int from, const double* c1,
-                                                                       const double* c2, int probeCount) noexcept
+    __attribute__ ((target ("avx2"))) void seriesPowersWide (const BiquadCascade& cascade, int from, const double* c1,
+                                                             const double* c2, int count, double* power) noexcept
     {
-        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+        seriesPowersIn (cascade, from, c1, c2, count, power);
     }
 
-    PowerRange seriesPowerRangePlain (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                                      int probeCount) noexcept
+    void seriesPowersPlain (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int count,
+                            double* power) noexcept
     {
-        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+        seriesPowersIn (cascade, from, c1, c2, count, power);
     }
+}
+
+void seriesbound::seriesPowers (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount,
+                                double* power) noexcept
+{
+    static const bool wide = __builtin_cpu_supports ("avx2") != 0;
+    const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
+    if (wide)
+        seriesPowersWide (cascade, from, c1, c2, count, power);
+    else
+        seriesPowersPlain (cascade, from, c1, c2, count, power);
+}
+
+PowerRange seriesbound::powerRangeOf (const double* power, int probeCount) noexcept
+{
+    PowerRange range;
+    for (int j = 0; j < probeCount; ++j)
+    {
+        const double x = power[j];
+        if (std::isfinite (x))
+        {
+            range.largest = std::max (range.largest, x);
+            if (x > 0.0)
+                range.smallest = std::min (range.smallest, x);
+        }
+    }
+    return range;
 }
 
 PowerRange seriesbound::seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
                                           int probeCount) noexcept
 {
-    static const bool wide = __builtin_cpu_supports ("avx2") != 0;
-    return wide ? seriesPowerRangeWide (cascade, from, c1, c2, probeCount)
-                : seriesPowerRangePlain (cascade, from, c1, c2, probeCount);
+    const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
+    std::array<double, seriesNotchMaxProbes> power;
+    seriesPowers (cascade, from, c1, c2, count, power.data());
+    return powerRangeOf (power.data(), count);
 }
 
 double seriesbound::largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,

@@ -218,15 +218,9 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     const double top = seriesPeakProbeTopShare * b.sampleRate;
     for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
         addProbe (f);
-    auto levelDbOf = [] (double power) { return power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
-    auto levelDbAt = [&] (double f)
-    {
-        // Held to where the grid runs: refinements about its end probes reach past it.
-        const double c = std::cos (2.0 * pi * std::clamp (f, seriesPeakProbeLowestHz, top) / b.sampleRate),
-                     c2 = 2.0 * c * c - 1.0;
-        const double power = largestSeriesPower (b.cascade, start, &c, &c2, 1);
-        return levelDbOf (power);
-    };
+    // A probe's level in dB, boost or cut (0 where its power is not finite or not above 0).
+    auto levelDbOf = [] (double power)
+    { return std::isfinite (power) && power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
     const int fixedProbes = probes.count;
     // A resonance stands at the angle of its poles (a boost) or of its zeros (a cut), so
     // each design is probed there too: a pair 1 + c1 z^-1 + c2 z^-2 with complex roots
@@ -254,7 +248,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             if (q.b0 != 0.0)
                 addRootProbe (q.b1 / q.b0, q.b2 / q.b0);
         }
-        const auto range = seriesPowerRange (b.cascade, start, probes.c1.data(), probes.c2.data(), probes.count);
+        // Every probe's power in one pass: the grid's levels come from it too.
+        std::array<double, seriesNotchMaxProbes> power;
+        seriesPowers (b.cascade, start, probes.c1.data(), probes.c2.data(), probes.count, power.data());
+        const auto range = powerRangeOf (power.data(), probes.count);
         double largest = 0.0;
         if (range.largest > 0.0)
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
@@ -264,7 +261,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         // The grid's levels, and its loudest local maxima (grid probes run up in frequency).
         std::array<double, seriesNotchMaxProbes> level {};
         for (int j = probes.centres; j < fixedProbes; ++j)
-            level[(size_t) j] = levelDbAt (probes.hz[(size_t) j]);
+            level[(size_t) j] = levelDbOf (power[(size_t) j]);
         std::array<int, seriesPeakRefinedMaxima> maxima {};
         maxima.fill (-1);
         for (int j = probes.centres; j < fixedProbes; ++j)
@@ -287,38 +284,86 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             }
         }
         // Golden section on the level over the logarithm of frequency, a grid step either
-        // side of each maximum: the span shrinks to 0.618^steps of its width.
+        // side of each maximum: the span shrinks to 0.618^steps of its width. The maxima's
+        // searches run side by side, each step's probes of all of them measured in one pass.
         const double goldenShare = 0.5 * (std::sqrt (5.0) - 1.0);
         const double stepLog = std::log (seriesPeakProbeStep);
+        struct Golden
+        {
+            double lo = 0.0, hi = 0.0, x1 = 0.0, x2 = 0.0, l1 = 0.0, l2 = 0.0;
+            bool narrowedDown = false;   // the last step kept the lower part (a new x1)
+        };
+        std::array<Golden, seriesPeakRefinedMaxima> golden {};
+        int searches = 0;
         for (int j : maxima)
         {
             if (j < 0)
                 continue;
+            auto& g = golden[(size_t) searches++];
             const double centreLog = std::log (probes.hz[(size_t) j]);
-            double lo = centreLog - stepLog, hi = centreLog + stepLog;
-            double x1 = hi - goldenShare * (hi - lo), x2 = lo + goldenShare * (hi - lo);
-            double l1 = levelDbAt (std::exp (x1)), l2 = levelDbAt (std::exp (x2));
-            largest = std::max ({ largest, l1, l2 });
-            for (int step = 0; step < seriesPeakRefineSteps; ++step)
+            g.lo = centreLog - stepLog;
+            g.hi = centreLog + stepLog;
+            g.x1 = g.hi - goldenShare * (g.hi - g.lo);
+            g.x2 = g.lo + goldenShare * (g.hi - g.lo);
+        }
+        // The probes at the logarithms of frequency given, held to where the grid runs
+        // (refinements about its end probes reach past it), and their levels.
+        std::array<double, 2 * seriesPeakRefinedMaxima> refineC1 {}, refineC2 {}, refinePower {}, refineLevel {};
+        auto measure = [&] (const double* logHz, int count)
+        {
+            for (int n = 0; n < count; ++n)
             {
-                if (l1 >= l2)
+                const double c = std::cos (2.0 * pi * std::clamp (std::exp (logHz[n]), seriesPeakProbeLowestHz, top) / b.sampleRate);
+                refineC1[(size_t) n] = c;
+                refineC2[(size_t) n] = 2.0 * c * c - 1.0;
+            }
+            seriesPowers (b.cascade, start, refineC1.data(), refineC2.data(), count, refinePower.data());
+            for (int n = 0; n < count; ++n)
+            {
+                refineLevel[(size_t) n] = levelDbOf (refinePower[(size_t) n]);
+                largest = std::max (largest, refineLevel[(size_t) n]);
+            }
+        };
+        std::array<double, 2 * seriesPeakRefinedMaxima> at {};
+        for (int m = 0; m < searches; ++m)
+        {
+            at[(size_t) (2 * m)] = golden[(size_t) m].x1;
+            at[(size_t) (2 * m + 1)] = golden[(size_t) m].x2;
+        }
+        measure (at.data(), 2 * searches);
+        for (int m = 0; m < searches; ++m)
+        {
+            golden[(size_t) m].l1 = refineLevel[(size_t) (2 * m)];
+            golden[(size_t) m].l2 = refineLevel[(size_t) (2 * m + 1)];
+        }
+        for (int step = 0; step < seriesPeakRefineSteps && searches > 0; ++step)
+        {
+            for (int m = 0; m < searches; ++m)
+            {
+                auto& g = golden[(size_t) m];
+                g.narrowedDown = g.l1 >= g.l2;
+                if (g.narrowedDown)
                 {
-                    hi = x2;
-                    x2 = x1;
-                    l2 = l1;
-                    x1 = hi - goldenShare * (hi - lo);
-                    l1 = levelDbAt (std::exp (x1));
-                    largest = std::max (largest, l1);
+                    g.hi = g.x2;
+                    g.x2 = g.x1;
+                    g.l2 = g.l1;
+                    g.x1 = g.hi - goldenShare * (g.hi - g.lo);
+                    at[(size_t) m] = g.x1;
                 }
                 else
                 {
-                    lo = x1;
-                    x1 = x2;
-                    l1 = l2;
-                    x2 = lo + goldenShare * (hi - lo);
-                    l2 = levelDbAt (std::exp (x2));
-                    largest = std::max (largest, l2);
+                    g.lo = g.x1;
+                    g.x1 = g.x2;
+                    g.l1 = g.l2;
+                    g.x2 = g.lo + goldenShare * (g.hi - g.lo);
+                    at[(size_t) m] = g.x2;
                 }
+            }
+            measure (at.data(), searches);
+            for (int m = 0; m < searches; ++m)
+            {
+                auto& g = golden[(size_t) m];
+                (g.narrowedDown ? g.l1 : g.l2) = refineLevel[(size_t) m];
             }
         }
         return largest;
