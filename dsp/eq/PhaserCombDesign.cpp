@@ -25,37 +25,19 @@ namespace
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
-    /** The power response of sections from.. of a cascade at probes given as cos w and
-        cos 2w (at most seriesNotchMaxProbes), into power. Each section's power is
-        (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
-        numerators and denominators are multiplied before one division, section group by
-        group across every probe, which the compiler takes a few probes at once (without
-        fused multiply-adds in either version, so both give the same bits, and a probe's
-        power does not depend on the probes beside it). The body is laid into each version
-        below. */
-    inline __attribute__ ((always_inline)) void seriesPowersIn (const BiquadCascade& cascade, int from, const double* c1,
-                                                                const double* c2, int count, double* power) noexcept
+    /** The power response of prepared sections at probes given as cos w and cos 2w, into
+        power: four sections' numerators and denominators are multiplied before one
+        division, section group by group across every probe, which the compiler takes a few
+        probes at once (without fused multiply-adds in either version, so both give the
+        same bits, and a probe's power does not depend on the probes beside it). The body
+        is laid into each version below. */
+    inline __attribute__ ((always_inline)) void seriesPowersIn (const SeriesPowerSections& s, const double* c1, const double* c2,
+                                                                int count, double* power) noexcept
     {
-        constexpr int group = 4;
-        constexpr int padded = BiquadCascade::maxSections + group;
-        std::array<double, padded> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
-        int m = 0;
-        for (int i = std::max (from, 0); i < cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
-        {
-            const auto& q = cascade.sections[(size_t) i];
-            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
-            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
-            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
-            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
-            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
-            d2[(size_t) m] = 2.0 * q.a2;
-        }
-        // The last group filled up with sections of unit power.
-        for (; m % group != 0; ++m)
-            n0[(size_t) m] = d0[(size_t) m] = 1.0;
-
+        constexpr int group = SeriesPowerSections::group;
         std::fill (power, power + count, 1.0);
-        for (int i = 0; i < m; i += group)
+        const auto &n0 = s.n0, &n1 = s.n1, &n2 = s.n2, &d0 = s.d0, &d1 = s.d1, &d2 = s.d2;
+        for (int i = 0; i < s.count; i += group)
         {
             const auto u = (size_t) i;
             for (int j = 0; j < count; ++j)
@@ -72,28 +54,57 @@ namespace
 
     // The wide version is chosen at run time, as the other wide kernels are (a resolver run
     // by the loader, as target clones use, runs before a sanitizer's runtime is up).
-    __attribute__ ((target ("avx2"))) void seriesPowersWide (const BiquadCascade& cascade, int from, const double* c1,
-                                                             const double* c2, int count, double* power) noexcept
+    __attribute__ ((target ("avx2"))) void seriesPowersWide (const SeriesPowerSections& s, const double* c1, const double* c2,
+                                                             int count, double* power) noexcept
     {
-        seriesPowersIn (cascade, from, c1, c2, count, power);
+        seriesPowersIn (s, c1, c2, count, power);
     }
 
-    void seriesPowersPlain (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int count,
-                            double* power) noexcept
+    void seriesPowersPlain (const SeriesPowerSections& s, const double* c1, const double* c2, int count, double* power) noexcept
     {
-        seriesPowersIn (cascade, from, c1, c2, count, power);
+        seriesPowersIn (s, c1, c2, count, power);
     }
 }
 
-void seriesbound::seriesPowers (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount,
+void seriesbound::SeriesPowerSections::prepare (const BiquadCascade& cascade, int from) noexcept
+{
+    int m = 0;
+    for (int i = std::max (from, 0); i < cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
+    {
+        const auto& q = cascade.sections[(size_t) i];
+        n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
+        n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
+        n2[(size_t) m] = 2.0 * q.b0 * q.b2;
+        d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
+        d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
+        d2[(size_t) m] = 2.0 * q.a2;
+    }
+    // The last group filled up with sections of unit power.
+    for (; m % group != 0; ++m)
+    {
+        n0[(size_t) m] = d0[(size_t) m] = 1.0;
+        n1[(size_t) m] = n2[(size_t) m] = d1[(size_t) m] = d2[(size_t) m] = 0.0;
+    }
+    count = m;
+}
+
+void seriesbound::seriesPowers (const SeriesPowerSections& sections, const double* c1, const double* c2, int probeCount,
                                 double* power) noexcept
 {
     static const bool wide = __builtin_cpu_supports ("avx2") != 0;
     const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
     if (wide)
-        seriesPowersWide (cascade, from, c1, c2, count, power);
+        seriesPowersWide (sections, c1, c2, count, power);
     else
-        seriesPowersPlain (cascade, from, c1, c2, count, power);
+        seriesPowersPlain (sections, c1, c2, count, power);
+}
+
+void seriesbound::seriesPowers (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount,
+                                double* power) noexcept
+{
+    SeriesPowerSections sections;
+    sections.prepare (cascade, from);
+    seriesPowers (sections, c1, c2, probeCount, power);
 }
 
 PowerRange seriesbound::powerRangeOf (const double* power, int probeCount) noexcept

@@ -3,6 +3,7 @@
 #include "dsp/eq/BiquadTypes.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,24 @@ namespace seriesbound
     {
         double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
     };
+
+    /** Sections from.. of a cascade as the power kernel takes them: each section's power is
+        (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w), count a whole number of
+        groups (the last filled up with sections of unit power). Prepared once, a series
+        can be measured at several sets of probes. */
+    struct SeriesPowerSections
+    {
+        static constexpr int group = 4;
+        std::array<double, BiquadCascade::maxSections + group> n0, n1, n2, d0, d1, d2;
+        int count = 0;
+
+        void prepare (const BiquadCascade&, int from) noexcept;
+    };
+
+    /** The power response of prepared sections at probes given as cos w and cos 2w (at
+        most seriesNotchMaxProbes of them), into power; each probe's is the same whichever
+        probes are measured with it. */
+    void seriesPowers (const SeriesPowerSections&, const double* c1, const double* c2, int probeCount, double* power) noexcept;
 
     /** The power response of sections from.. of a cascade at probes given as cos w and
         cos 2w (at most seriesNotchMaxProbes of them), into power; each probe's is the same

@@ -23,6 +23,9 @@ namespace
     // designs past the remembered one.
     constexpr double seriesPeakSearchCloseDb = 0.02;
     constexpr int seriesPeakSearchSteps = 12;
+    // How near (in cos w) a root must lie to either end of the probe grid for its frequency
+    // to be worked out to tell which side it lies on: far more than that frequency's error.
+    constexpr double seriesPeakRootCosMargin = 1e-9;
     // The steps from a resonant series' full share down to none before its search.
     constexpr int seriesPeakShareSteps = 8;
     // The least shelf level of a resonant peak taken back: a shelf of less is not built.
@@ -107,6 +110,7 @@ namespace
     }
 }
 
+int tiltCountDesigns = 0, tiltCountMeasures = 0, tiltCountCalls = 0, tiltCountOver = 0, tiltCountRescaledOver = 0;
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
                         double gainDb, SeriesBoundMemory* memory) noexcept
 {
@@ -136,8 +140,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     }
     // The series at the band's gain or scaled back once, each peak's shelf search starting
     // from ratios (where one of each peak is kept, or none: afresh) and left there.
+    ++tiltCountCalls;
     auto appendSeriesFrom = [&] (double peakGainDb, double* ratios)
     {
+        ++tiltCountDesigns;
         b.cascade.count = start;
         for (int i = 0; i < freqs.count; ++i)
         {
@@ -225,21 +231,30 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // A resonance stands at the angle of its poles (a boost) or of its zeros (a cut), so
     // each design is probed there too: a pair 1 + c1 z^-1 + c2 z^-2 with complex roots
     // has them at cos w = -c1 / (2 sqrt c2).
+    // Whether a root lies where the grid runs is told from its cosine, the frequency worked
+    // out only for one within a hair of either end of the grid.
+    const double cosLowest = std::cos (2.0 * pi * seriesPeakProbeLowestHz / b.sampleRate);
+    const double cosTop = std::cos (2.0 * pi * top / b.sampleRate);
     auto addRootProbe = [&] (double c1, double c2)
     {
         if (! (c2 > 0.0) || ! (c1 * c1 < 4.0 * c2) || probes.count >= seriesNotchMaxProbes)
             return;
         const double c = std::clamp (-c1 / (2.0 * std::sqrt (c2)), -1.0, 1.0);
-        const double f = std::acos (c) * b.sampleRate / (2.0 * pi);
-        if (! (f >= seriesPeakProbeLowestHz && f <= top))
-            return;   // the series is measured where the grid runs
+        if (! (c < cosLowest - seriesPeakRootCosMargin && c > cosTop + seriesPeakRootCosMargin))
+        {
+            if (c > cosLowest + seriesPeakRootCosMargin || c < cosTop - seriesPeakRootCosMargin)
+                return;   // the series is measured where the grid runs
+            const double f = std::acos (c) * b.sampleRate / (2.0 * pi);
+            if (! (f >= seriesPeakProbeLowestHz && f <= top))
+                return;
+        }
         probes.c1[(size_t) probes.count] = c;
         probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
-        probes.hz[(size_t) probes.count] = f;
         ++probes.count;
     };
     auto largestLevelDb = [&]
     {
+        ++tiltCountMeasures;
         probes.count = fixedProbes;
         for (int i = start; i < b.cascade.count; ++i)
         {
@@ -249,8 +264,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
                 addRootProbe (q.b1 / q.b0, q.b2 / q.b0);
         }
         // Every probe's power in one pass: the grid's levels come from it too.
+        SeriesPowerSections sections;
+        sections.prepare (b.cascade, start);
         std::array<double, seriesNotchMaxProbes> power;
-        seriesPowers (b.cascade, start, probes.c1.data(), probes.c2.data(), probes.count, power.data());
+        seriesPowers (sections, probes.c1.data(), probes.c2.data(), probes.count, power.data());
         const auto range = powerRangeOf (power.data(), probes.count);
         double largest = 0.0;
         if (range.largest > 0.0)
@@ -317,7 +334,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
                 refineC1[(size_t) n] = c;
                 refineC2[(size_t) n] = 2.0 * c * c - 1.0;
             }
-            seriesPowers (b.cascade, start, refineC1.data(), refineC2.data(), count, refinePower.data());
+            seriesPowers (sections, refineC1.data(), refineC2.data(), count, refinePower.data());
             for (int n = 0; n < count; ++n)
             {
                 refineLevel[(size_t) n] = levelDbOf (refinePower[(size_t) n]);
@@ -382,6 +399,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
+    ++tiltCountOver;
     // A resonant peak whose zeros' and poles' quality differ rings on its edges at a
     // level of its own, which does not fall with its gain (one alone at +0.5 dB can stand
     // at +30 dB): a full peak is then louder than its gain, and two of them on top of each
@@ -458,6 +476,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     const double rescaledExcess = excessOver (target);
     if (! (rescaledExcess > 0.0))
         return;
+    ++tiltCountRescaledOver;
     const double scale = searchSeriesPeakBound (
         0.0, -target, rescaled, rescaledExcess, heldScale, [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); },
         [&] { return excessOver (target); });
