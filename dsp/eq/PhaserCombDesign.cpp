@@ -31,6 +31,7 @@ namespace
         probes at once (without fused multiply-adds in either version, so both give the
         same bits, and a probe's power does not depend on the probes beside it). The body
         is laid into each version below. */
+    template<bool firstOrder>
     inline __attribute__ ((always_inline)) void seriesPowersIn (const SeriesPowerSections& s, const double* c1, const double* c2,
                                                                 int count, double* power) noexcept
     {
@@ -43,10 +44,14 @@ namespace
             for (int j = 0; j < count; ++j)
             {
                 const double x = c1[j], y = c2[j];
-                const double num = (n0[u] + n1[u] * x + n2[u] * y) * (n0[u + 1] + n1[u + 1] * x + n2[u + 1] * y)
-                                   * (n0[u + 2] + n1[u + 2] * x + n2[u + 2] * y) * (n0[u + 3] + n1[u + 3] * x + n2[u + 3] * y);
-                const double den = (d0[u] + d1[u] * x + d2[u] * y) * (d0[u + 1] + d1[u + 1] * x + d2[u + 1] * y)
-                                   * (d0[u + 2] + d1[u + 2] * x + d2[u + 2] * y) * (d0[u + 3] + d1[u + 3] * x + d2[u + 3] * y);
+                // First-order sections' cos 2w terms are 0 and add nothing (their n0 and d0
+                // are not -0), so leaving them out gives the same bits.
+                auto term = [x, y] (double a0, double a1, double a2)
+                { return firstOrder ? a0 + a1 * x : a0 + a1 * x + a2 * y; };
+                const double num = term (n0[u], n1[u], n2[u]) * term (n0[u + 1], n1[u + 1], n2[u + 1])
+                                   * term (n0[u + 2], n1[u + 2], n2[u + 2]) * term (n0[u + 3], n1[u + 3], n2[u + 3]);
+                const double den = term (d0[u], d1[u], d2[u]) * term (d0[u + 1], d1[u + 1], d2[u + 1])
+                                   * term (d0[u + 2], d1[u + 2], d2[u + 2]) * term (d0[u + 3], d1[u + 3], d2[u + 3]);
                 power[j] *= num / den;
             }
         }
@@ -57,12 +62,18 @@ namespace
     __attribute__ ((target ("avx2"))) void seriesPowersWide (const SeriesPowerSections& s, const double* c1, const double* c2,
                                                              int count, double* power) noexcept
     {
-        seriesPowersIn (s, c1, c2, count, power);
+        if (s.firstOrder)
+            seriesPowersIn<true> (s, c1, c2, count, power);
+        else
+            seriesPowersIn<false> (s, c1, c2, count, power);
     }
 
     void seriesPowersPlain (const SeriesPowerSections& s, const double* c1, const double* c2, int count, double* power) noexcept
     {
-        seriesPowersIn (s, c1, c2, count, power);
+        if (s.firstOrder)
+            seriesPowersIn<true> (s, c1, c2, count, power);
+        else
+            seriesPowersIn<false> (s, c1, c2, count, power);
     }
 }
 
@@ -86,6 +97,9 @@ void seriesbound::SeriesPowerSections::prepare (const BiquadCascade& cascade, in
         n1[(size_t) m] = n2[(size_t) m] = d1[(size_t) m] = d2[(size_t) m] = 0.0;
     }
     count = m;
+    firstOrder = true;
+    for (int i = 0; i < m; ++i)
+        firstOrder = firstOrder && n2[(size_t) i] == 0.0 && d2[(size_t) i] == 0.0;
 }
 
 void seriesbound::seriesPowers (const SeriesPowerSections& sections, const double* c1, const double* c2, int probeCount,

@@ -32,12 +32,14 @@ namespace seriesbound
     /** Sections from.. of a cascade as the power kernel takes them: each section's power is
         (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w), count a whole number of
         groups (the last filled up with sections of unit power). Prepared once, a series
-        can be measured at several sets of probes. */
+        can be measured at several sets of probes. firstOrder: every section's cos 2w terms
+        are 0. */
     struct SeriesPowerSections
     {
         static constexpr int group = 4;
         std::array<double, BiquadCascade::maxSections + group> n0, n1, n2, d0, d1, d2;
         int count = 0;
+        bool firstOrder = false;
 
         void prepare (const BiquadCascade&, int from) noexcept;
     };

@@ -204,7 +204,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // on the level across the probe's neighbourhood. The probes' cosines are made once.
     struct GridProbes
     {
-        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {}, hz {};
+        std::array<double, seriesNotchMaxProbes> c1, c2, hz;
         int count = 0, centres = 0;
     };
     GridProbes probes;
@@ -276,7 +276,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
 
         // The grid's levels, and its loudest local maxima (grid probes run up in frequency).
-        std::array<double, seriesNotchMaxProbes> level {};
+        std::array<double, seriesNotchMaxProbes> level;
         for (int j = probes.centres; j < fixedProbes; ++j)
             level[(size_t) j] = levelDbOf (power[(size_t) j]);
         std::array<int, seriesPeakRefinedMaxima> maxima {};
