@@ -22,6 +22,10 @@ namespace seriesbound
     // Ten probes at each notch's edges, and the grid across the audio band (some 90 at
     // 384 kHz) with the last few hundred hertz under the Nyquist frequency.
     constexpr int seriesNotchMaxProbes = 10 * FrequencyList::capacity + 128;
+    // The power kernel measures this many probes at once (four doubles in a wide vector);
+    // a count of them that is a whole number of vectors leaves no probe to measure alone.
+    constexpr int seriesPowerProbeVector = 4;
+    static_assert (seriesNotchMaxProbes % seriesPowerProbeVector == 0);
 
     /** The largest and the smallest power response of a series at its probes. */
     struct PowerRange

@@ -23,6 +23,9 @@ namespace
     // designs past the remembered one.
     constexpr double seriesPeakSearchCloseDb = 0.02;
     constexpr int seriesPeakSearchSteps = 12;
+    // Two probes' powers folded onto boosts closer than this share are ordered by their
+    // levels in dB themselves: far wider than the logarithm's rounding.
+    constexpr double seriesPeakFoldTie = 1.0 + 1e-9;
     // How near (in cos w) a root must lie to either end of the probe grid for its frequency
     // to be worked out to tell which side it lies on: far more than that frequency's error.
     constexpr double seriesPeakRootCosMargin = 1e-9;
@@ -96,6 +99,12 @@ namespace
         return low;
     }
 
+    /** A probe count rounded up to whole vectors of the power kernel. */
+    constexpr int roundUpToVector (int count) noexcept
+    {
+        return (count + seriesPowerProbeVector - 1) / seriesPowerProbeVector * seriesPowerProbeVector;
+    }
+
     /** True when sections from.. of a cascade are finite with poles inside the unit circle. */
     bool sectionsUsable (const BiquadCascade& c, int from) noexcept
     {
@@ -110,7 +119,6 @@ namespace
     }
 }
 
-int tiltCountDesigns = 0, tiltCountMeasures = 0, tiltCountCalls = 0, tiltCountOver = 0, tiltCountRescaledOver = 0;
 void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
                         double gainDb, SeriesBoundMemory* memory) noexcept
 {
@@ -140,10 +148,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     }
     // The series at the band's gain or scaled back once, each peak's shelf search starting
     // from ratios (where one of each peak is kept, or none: afresh) and left there.
-    ++tiltCountCalls;
     auto appendSeriesFrom = [&] (double peakGainDb, double* ratios)
     {
-        ++tiltCountDesigns;
         b.cascade.count = start;
         for (int i = 0; i < freqs.count; ++i)
         {
@@ -227,6 +233,19 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // A probe's level in dB, boost or cut (0 where its power is not finite or not above 0).
     auto levelDbOf = [] (double power)
     { return std::isfinite (power) && power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
+    // Probes are ordered by level without a logarithm each: by their power folded onto
+    // boosts (the power or its inverse, whichever is larger; 1 for a level of 0), and by
+    // the levels themselves where two folds lie within seriesPeakFoldTie of each other, so
+    // that the order is the levels' own.
+    auto foldOf = [] (double power) { return std::isfinite (power) && power > 0.0 ? std::max (power, 1.0 / power) : 1.0; };
+    auto levelAtLeast = [&] (double foldA, double powerA, double foldB, double powerB)
+    {
+        if (foldA > foldB * seriesPeakFoldTie)
+            return true;
+        if (foldB > foldA * seriesPeakFoldTie)
+            return false;
+        return levelDbOf (powerA) >= levelDbOf (powerB);
+    };
     const int fixedProbes = probes.count;
     // A resonance stands at the angle of its poles (a boost) or of its zeros (a cut), so
     // each design is probed there too: a pair 1 + c1 z^-1 + c2 z^-2 with complex roots
@@ -254,44 +273,54 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     };
     auto largestLevelDb = [&]
     {
-        ++tiltCountMeasures;
         probes.count = fixedProbes;
         for (int i = start; i < b.cascade.count; ++i)
         {
             const auto& q = b.cascade.sections[(size_t) i];
-            addRootProbe (q.a1, q.a2);
-            if (q.b0 != 0.0)
+            // (A first-order section has no root pair.)
+            if (q.a2 != 0.0)
+                addRootProbe (q.a1, q.a2);
+            if (q.b0 != 0.0 && q.b2 != 0.0)
                 addRootProbe (q.b1 / q.b0, q.b2 / q.b0);
         }
-        // Every probe's power in one pass: the grid's levels come from it too.
+        // Every probe's power in one pass: the grid's levels come from it too. The kernel
+        // takes probes a vector at a time, so the last probe is repeated to fill its last
+        // vector (a probe measured twice changes neither end of the range).
         SeriesPowerSections sections;
         sections.prepare (b.cascade, start);
+        const int measured = probes.count > 0 ? std::min (roundUpToVector (probes.count), seriesNotchMaxProbes) : 0;
+        for (int j = probes.count; j < measured; ++j)
+        {
+            probes.c1[(size_t) j] = probes.c1[(size_t) (probes.count - 1)];
+            probes.c2[(size_t) j] = probes.c2[(size_t) (probes.count - 1)];
+        }
         std::array<double, seriesNotchMaxProbes> power;
-        seriesPowers (sections, probes.c1.data(), probes.c2.data(), probes.count, power.data());
-        const auto range = powerRangeOf (power.data(), probes.count);
+        seriesPowers (sections, probes.c1.data(), probes.c2.data(), measured, power.data());
+        const auto range = powerRangeOf (power.data(), measured);
         double largest = 0.0;
         if (range.largest > 0.0)
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
         if (std::isfinite (range.smallest))
             largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
 
-        // The grid's levels, and its loudest local maxima (grid probes run up in frequency).
-        std::array<double, seriesNotchMaxProbes> level;
+        // The grid's loudest local maxima (grid probes run up in frequency).
+        std::array<double, seriesNotchMaxProbes> fold;
         for (int j = probes.centres; j < fixedProbes; ++j)
-            level[(size_t) j] = levelDbOf (power[(size_t) j]);
+            fold[(size_t) j] = foldOf (power[(size_t) j]);
+        auto gridAtLeast = [&] (int j, int n)
+        { return levelAtLeast (fold[(size_t) j], power[(size_t) j], fold[(size_t) n], power[(size_t) n]); };
         std::array<int, seriesPeakRefinedMaxima> maxima {};
         maxima.fill (-1);
         for (int j = probes.centres; j < fixedProbes; ++j)
         {
-            const double x = level[(size_t) j];
-            const bool aboveLower = j == probes.centres || x >= level[(size_t) (j - 1)];
-            const bool aboveUpper = j == fixedProbes - 1 || x >= level[(size_t) (j + 1)];
+            const bool aboveLower = j == probes.centres || gridAtLeast (j, j - 1);
+            const bool aboveUpper = j == fixedProbes - 1 || gridAtLeast (j, j + 1);
             if (! (aboveLower && aboveUpper))
                 continue;
             for (int m = 0; m < seriesPeakRefinedMaxima; ++m)
             {
                 const int held = maxima[(size_t) m];
-                if (held < 0 || x > level[(size_t) held])
+                if (held < 0 || ! gridAtLeast (held, j))
                 {
                     for (int n = seriesPeakRefinedMaxima - 1; n > m; --n)
                         maxima[(size_t) n] = maxima[(size_t) (n - 1)];
@@ -307,7 +336,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         const double stepLog = std::log (seriesPeakProbeStep);
         struct Golden
         {
-            double lo = 0.0, hi = 0.0, x1 = 0.0, x2 = 0.0, l1 = 0.0, l2 = 0.0;
+            double lo = 0.0, hi = 0.0, x1 = 0.0, x2 = 0.0;
+            double fold1 = 1.0, power1 = 1.0, fold2 = 1.0, power2 = 1.0;   // at x1 and x2
             bool narrowedDown = false;   // the last step kept the lower part (a new x1)
         };
         std::array<Golden, seriesPeakRefinedMaxima> golden {};
@@ -324,8 +354,13 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             g.x2 = g.lo + goldenShare * (g.hi - g.lo);
         }
         // The probes at the logarithms of frequency given, held to where the grid runs
-        // (refinements about its end probes reach past it), and their levels.
-        std::array<double, 2 * seriesPeakRefinedMaxima> refineC1 {}, refineC2 {}, refinePower {}, refineLevel {};
+        // (refinements about its end probes reach past it), and their powers and folds;
+        // every refinement's power is kept, to find the loudest at the end.
+        std::array<double, 2 * seriesPeakRefinedMaxima> refineC1 {}, refineC2 {}, measuredPower {};
+        constexpr int refineProbes = seriesPeakRefinedMaxima * (2 + seriesPeakRefineSteps);
+        std::array<double, refineProbes> refinePower {}, refineFold {};
+        int refined = 0;
+        double loudestFold = 1.0;
         auto measure = [&] (const double* logHz, int count)
         {
             for (int n = 0; n < count; ++n)
@@ -334,12 +369,20 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
                 refineC1[(size_t) n] = c;
                 refineC2[(size_t) n] = 2.0 * c * c - 1.0;
             }
-            seriesPowers (sections, refineC1.data(), refineC2.data(), count, refinePower.data());
+            const int filled = roundUpToVector (count);   // the last probe repeated, as above
+            for (int n = count; n < filled; ++n)
+            {
+                refineC1[(size_t) n] = refineC1[(size_t) (count - 1)];
+                refineC2[(size_t) n] = refineC2[(size_t) (count - 1)];
+            }
+            seriesPowers (sections, refineC1.data(), refineC2.data(), filled, measuredPower.data());
             for (int n = 0; n < count; ++n)
             {
-                refineLevel[(size_t) n] = levelDbOf (refinePower[(size_t) n]);
-                largest = std::max (largest, refineLevel[(size_t) n]);
+                refinePower[(size_t) (refined + n)] = measuredPower[(size_t) n];
+                refineFold[(size_t) (refined + n)] = foldOf (measuredPower[(size_t) n]);
+                loudestFold = std::max (loudestFold, refineFold[(size_t) (refined + n)]);
             }
+            refined += count;
         };
         std::array<double, 2 * seriesPeakRefinedMaxima> at {};
         for (int m = 0; m < searches; ++m)
@@ -350,20 +393,24 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         measure (at.data(), 2 * searches);
         for (int m = 0; m < searches; ++m)
         {
-            golden[(size_t) m].l1 = refineLevel[(size_t) (2 * m)];
-            golden[(size_t) m].l2 = refineLevel[(size_t) (2 * m + 1)];
+            auto& g = golden[(size_t) m];
+            g.fold1 = refineFold[(size_t) (2 * m)];
+            g.power1 = refinePower[(size_t) (2 * m)];
+            g.fold2 = refineFold[(size_t) (2 * m + 1)];
+            g.power2 = refinePower[(size_t) (2 * m + 1)];
         }
         for (int step = 0; step < seriesPeakRefineSteps && searches > 0; ++step)
         {
             for (int m = 0; m < searches; ++m)
             {
                 auto& g = golden[(size_t) m];
-                g.narrowedDown = g.l1 >= g.l2;
+                g.narrowedDown = levelAtLeast (g.fold1, g.power1, g.fold2, g.power2);
                 if (g.narrowedDown)
                 {
                     g.hi = g.x2;
                     g.x2 = g.x1;
-                    g.l2 = g.l1;
+                    g.fold2 = g.fold1;
+                    g.power2 = g.power1;
                     g.x1 = g.hi - goldenShare * (g.hi - g.lo);
                     at[(size_t) m] = g.x1;
                 }
@@ -371,18 +418,25 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
                 {
                     g.lo = g.x1;
                     g.x1 = g.x2;
-                    g.l1 = g.l2;
+                    g.fold1 = g.fold2;
+                    g.power1 = g.power2;
                     g.x2 = g.lo + goldenShare * (g.hi - g.lo);
                     at[(size_t) m] = g.x2;
                 }
             }
+            const int first = refined;
             measure (at.data(), searches);
             for (int m = 0; m < searches; ++m)
             {
                 auto& g = golden[(size_t) m];
-                (g.narrowedDown ? g.l1 : g.l2) = refineLevel[(size_t) m];
+                (g.narrowedDown ? g.fold1 : g.fold2) = refineFold[(size_t) (first + m)];
+                (g.narrowedDown ? g.power1 : g.power2) = refinePower[(size_t) (first + m)];
             }
         }
+        // The loudest refinement: only those whose fold ties with the largest can be it.
+        for (int n = 0; n < refined; ++n)
+            if (refineFold[(size_t) n] * seriesPeakFoldTie >= loudestFold)
+                largest = std::max (largest, levelDbOf (refinePower[(size_t) n]));
         return largest;
     };
 
@@ -399,7 +453,6 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
-    ++tiltCountOver;
     // A resonant peak whose zeros' and poles' quality differ rings on its edges at a
     // level of its own, which does not fall with its gain (one alone at +0.5 dB can stand
     // at +30 dB): a full peak is then louder than its gain, and two of them on top of each
@@ -476,7 +529,6 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     const double rescaledExcess = excessOver (target);
     if (! (rescaledExcess > 0.0))
         return;
-    ++tiltCountRescaledOver;
     const double scale = searchSeriesPeakBound (
         0.0, -target, rescaled, rescaledExcess, heldScale, [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); },
         [&] { return excessOver (target); });
