@@ -26,6 +26,10 @@ namespace
     // Two probes' powers folded onto boosts closer than this share are ordered by their
     // levels in dB themselves: far wider than the logarithm's rounding.
     constexpr double seriesPeakFoldTie = 1.0 + 1e-9;
+    // How far a refinement's span is widened (in log frequency) and how far under the
+    // level it is to hold its bound must lie (as a share of power) for the span to show
+    // that the series holds it: far wider than the bound's rounding.
+    constexpr double seriesPeakSpanMargin = 1e-9;
     // How near (in cos w) a root must lie to either end of the probe grid for its frequency
     // to be worked out to tell which side it lies on: far more than that frequency's error.
     constexpr double seriesPeakRootCosMargin = 1e-9;
@@ -271,7 +275,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         probes.c2[(size_t) probes.count] = 2.0 * c * c - 1.0;
         ++probes.count;
     };
-    auto largestLevelDb = [&]
+    // holdDb (0 or more): the caller asks only whether the series holds that level; where
+    // the probes and their refinements' brackets show that it does (see below), the
+    // largest level at the probes is handed back without the refinements.
+    auto largestLevelDb = [&] (double holdDb)
     {
         probes.count = fixedProbes;
         for (int i = start; i < b.cascade.count; ++i)
@@ -353,6 +360,44 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             g.x1 = g.hi - goldenShare * (g.hi - g.lo);
             g.x2 = g.lo + goldenShare * (g.hi - g.lo);
         }
+        // A first-order section's power (n0 + n1 cos w) / (d0 + d1 cos w) runs one way
+        // between any two frequencies (where its denominator stays above 0), so across a
+        // refinement's span it lies between its powers at the span's ends, and the series'
+        // between the products of their larger and of their smaller ones. Where those stay
+        // within holdDb (with a margin far wider than their rounding) and the probes do,
+        // every refinement would, and the series holds holdDb as the refinements would show.
+        auto spansHold = [&]
+        {
+            if (! sections.firstOrder || ! (largest <= holdDb))
+                return false;
+            const double limit = std::pow (10.0, holdDb / 10.0) / (1.0 + seriesPeakSpanMargin);
+            for (int m = 0; m < searches; ++m)
+            {
+                const auto& g = golden[(size_t) m];
+                double cosEnd[2];
+                int e = 0;
+                for (double logHz : { g.lo - seriesPeakSpanMargin, g.hi + seriesPeakSpanMargin })
+                    cosEnd[e++] = std::cos (2.0 * pi * std::clamp (std::exp (logHz), seriesPeakProbeLowestHz, top) / b.sampleRate);
+                double larger = 1.0, smaller = 1.0;
+                for (int i = 0; i < sections.count; ++i)
+                {
+                    const auto u = (size_t) i;
+                    const double denA = sections.d0[u] + sections.d1[u] * cosEnd[0];
+                    const double denB = sections.d0[u] + sections.d1[u] * cosEnd[1];
+                    if (! (denA > 0.0 && denB > 0.0))
+                        return false;
+                    const double a = (sections.n0[u] + sections.n1[u] * cosEnd[0]) / denA;
+                    const double c = (sections.n0[u] + sections.n1[u] * cosEnd[1]) / denB;
+                    larger *= std::max (a, c);
+                    smaller *= std::min (a, c);
+                }
+                if (! (larger <= limit && smaller * limit >= 1.0))
+                    return false;
+            }
+            return true;
+        };
+        if (holdDb >= 0.0 && spansHold())
+            return largest;
         // The probes at the logarithms of frequency given, held to where the grid runs
         // (refinements about its end probes reach past it), and their powers and folds;
         // every refinement's power is kept, to find the loudest at the end.
@@ -447,9 +492,11 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         fullRatios[(size_t) i] = ratiosAtGain[i];
     // A design that is not usable (a resonant peak's shelves past their stability) is
     // over any bound.
-    auto excessOver = [&] (double boundDb)
-    { return sectionsUsable (b.cascade, start) ? largestLevelDb() - boundDb : std::numeric_limits<double>::infinity(); };
-    const double largest = excessOver (0.0);
+    // With holdDb (0 or more) the excess is exact only where it lies past holdDb: within
+    // it, no more than holdDb is shown (see largestLevelDb).
+    auto excessOver = [&] (double boundDb, double holdDb = -1.0)
+    { return sectionsUsable (b.cascade, start) ? largestLevelDb (holdDb) - boundDb : std::numeric_limits<double>::infinity(); };
+    const double largest = excessOver (0.0, seriesPeakStackLimit * std::abs (gainDb) * seriesPeakBoundTolerance);
     double bound = seriesPeakStackLimit * std::abs (gainDb);
     if (! (largest > bound * seriesPeakBoundTolerance))
         return;
@@ -526,7 +573,7 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     // design whenever it is tried.
     const double rescaled = std::isfinite (largest) ? bound / largest : 0.0;
     appendSeriesFrom (gainDb * rescaled, ratiosScaled);
-    const double rescaledExcess = excessOver (target);
+    const double rescaledExcess = excessOver (target, target);
     if (! (rescaledExcess > 0.0))
         return;
     const double scale = searchSeriesPeakBound (
