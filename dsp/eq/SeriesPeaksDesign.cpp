@@ -576,9 +576,41 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     const double rescaledExcess = excessOver (target, target);
     if (! (rescaledExcess > 0.0))
         return;
-    const double scale = searchSeriesPeakBound (
-        0.0, -target, rescaled, rescaledExcess, heldScale, [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); },
-        [&] { return excessOver (target); });
+    // The search runs between the flat series and the rescaled one. Without a remembered
+    // scale to try first, the secant through the series at the band's gain and the
+    // rescaled one (both over) is tried: the level bends away from the gain's share only
+    // slowly there, so that it mostly lands within the search's end or next to it, where
+    // the false position from the flat series would step towards it a little at a time.
+    auto designScaled = [&] (double x) { appendSeriesFrom (gainDb * x, nullptr); };
+    double low = 0.0, lowExcess = -target, high = rescaled, highExcess = rescaledExcess;
+    const double fullExcess = largest - target;
+    if (! (heldScale > low && heldScale < high) && std::isfinite (fullExcess) && fullExcess > rescaledExcess && rescaled < 1.0)
+    {
+        const double x = rescaled - rescaledExcess * (1.0 - rescaled) / (fullExcess - rescaledExcess);
+        if (x > low && x < high)
+        {
+            designScaled (x);
+            const double e = excessOver (target);
+            if (e > 0.0)
+            {
+                high = x;
+                highExcess = e;
+            }
+            else if (e > -seriesPeakSearchCloseDb)
+            {
+                if (memory != nullptr)
+                    memory->scale = x;
+                return;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+            }
+        }
+    }
+    const double scale = searchSeriesPeakBound (low, lowExcess, high, highExcess, heldScale, designScaled,
+                                                [&] { return excessOver (target); });
     if (memory != nullptr)
         memory->scale = scale;
 }
