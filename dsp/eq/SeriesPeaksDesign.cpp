@@ -29,7 +29,7 @@ namespace
     // How far a refinement's span is widened (in log frequency) and how far under the
     // level it is to hold its bound must lie (as a share of power) for the span to show
     // that the series holds it: far wider than the bound's rounding.
-    constexpr double seriesPeakSpanMargin = 1e-9;
+    constexpr double seriesPeakSpanMargin = 1e-6;
     // How near (in cos w) a root must lie to either end of the probe grid for its frequency
     // to be worked out to tell which side it lies on: far more than that frequency's error.
     constexpr double seriesPeakRootCosMargin = 1e-9;
@@ -360,36 +360,71 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             g.x1 = g.hi - goldenShare * (g.hi - g.lo);
             g.x2 = g.lo + goldenShare * (g.hi - g.lo);
         }
-        // A first-order section's power (n0 + n1 cos w) / (d0 + d1 cos w) runs one way
-        // between any two frequencies (where its denominator stays above 0), so across a
-        // refinement's span it lies between its powers at the span's ends, and the series'
-        // between the products of their larger and of their smaller ones. Where those stay
-        // within holdDb (with a margin far wider than their rounding) and the probes do,
-        // every refinement would, and the series holds holdDb as the refinements would show.
+        // A section's power is N (c) / D (c), c = cos w, with N and D quadratics in c (a
+        // first-order section's linear): across a refinement's span it lies between its
+        // powers at the span's ends and where its slope N'D - ND' (a quadratic: the cubes
+        // cancel) is 0 inside the span, and the series' between the products of those
+        // largest and of those smallest. Where the products stay within holdDb (with a
+        // margin far wider than their rounding) and the probes do, every refinement
+        // would, and the series holds holdDb as the refinements would show.
         auto spansHold = [&]
         {
-            if (! sections.firstOrder || ! (largest <= holdDb))
+            if (! (largest <= holdDb))
                 return false;
             const double limit = std::pow (10.0, holdDb / 10.0) / (1.0 + seriesPeakSpanMargin);
             for (int m = 0; m < searches; ++m)
             {
                 const auto& g = golden[(size_t) m];
-                double cosEnd[2];
-                int e = 0;
-                for (double logHz : { g.lo - seriesPeakSpanMargin, g.hi + seriesPeakSpanMargin })
-                    cosEnd[e++] = std::cos (2.0 * pi * std::clamp (std::exp (logHz), seriesPeakProbeLowestHz, top) / b.sampleRate);
+                // The span's ends in c (cos w falls as the frequency rises).
+                const double cLow = std::cos (2.0 * pi * std::clamp (std::exp (g.hi + seriesPeakSpanMargin), seriesPeakProbeLowestHz, top)
+                                              / b.sampleRate);
+                const double cHigh = std::cos (2.0 * pi * std::clamp (std::exp (g.lo - seriesPeakSpanMargin), seriesPeakProbeLowestHz, top)
+                                               / b.sampleRate);
                 double larger = 1.0, smaller = 1.0;
                 for (int i = 0; i < sections.count; ++i)
                 {
                     const auto u = (size_t) i;
-                    const double denA = sections.d0[u] + sections.d1[u] * cosEnd[0];
-                    const double denB = sections.d0[u] + sections.d1[u] * cosEnd[1];
-                    if (! (denA > 0.0 && denB > 0.0))
+                    // N (c) = a0 + a1 c + a2 c^2 and D (c) = e0 + e1 c + e2 c^2 (cos 2w = 2c^2 - 1).
+                    const double a0 = sections.n0[u] - sections.n2[u], a1 = sections.n1[u], a2 = 2.0 * sections.n2[u];
+                    const double e0 = sections.d0[u] - sections.d2[u], e1 = sections.d1[u], e2 = 2.0 * sections.d2[u];
+                    double most = 0.0, least = std::numeric_limits<double>::infinity();
+                    bool usable = true;
+                    auto take = [&] (double c)
+                    {
+                        const double den = e0 + c * (e1 + c * e2);
+                        const double p = (a0 + c * (a1 + c * a2)) / den;
+                        usable = usable && den > 0.0 && std::isfinite (p);
+                        most = std::max (most, p);
+                        least = std::min (least, p);
+                    };
+                    take (cLow);
+                    take (cHigh);
+                    const double qa = a2 * e1 - a1 * e2, qb = 2.0 * (a2 * e0 - a0 * e2), qc = a1 * e0 - a0 * e1;
+                    auto takeInside = [&] (double c)
+                    {
+                        if (c > cLow && c < cHigh)
+                            take (c);
+                    };
+                    if (qa == 0.0)
+                    {
+                        if (qb != 0.0)
+                            takeInside (-qc / qb);
+                    }
+                    else
+                    {
+                        const double disc = qb * qb - 4.0 * qa * qc;
+                        if (disc >= 0.0)
+                        {
+                            const double q = -0.5 * (qb + std::copysign (std::sqrt (disc), qb));
+                            takeInside (q / qa);
+                            if (q != 0.0)
+                                takeInside (qc / q);
+                        }
+                    }
+                    if (! usable)
                         return false;
-                    const double a = (sections.n0[u] + sections.n1[u] * cosEnd[0]) / denA;
-                    const double c = (sections.n0[u] + sections.n1[u] * cosEnd[1]) / denB;
-                    larger *= std::max (a, c);
-                    smaller *= std::min (a, c);
+                    larger *= most;
+                    smaller *= least;
                 }
                 if (! (larger <= limit && smaller * limit >= 1.0))
                     return false;
