@@ -4,6 +4,7 @@
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/PhaserCombDesign.h"
+#include "dsp/eq/SeriesBoundProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -291,5 +292,58 @@ TEST (PhaserTiltBound, AGainGlideOfStackedResonancesStepsNoFurtherThanTheSeriesI
         }
         EXPECT_LE (worstExcessDb, 0.05) << label << ": a step at " << worstAtDb << " dB";
         EXPECT_LE (worstShortfallDb, 0.5) << label << ": taken back too far at " << shortAtDb << " dB";
+    }
+}
+
+TEST (PhaserTiltBound, TheSeriesPowerOfAProbeIsItsOwnWhateverIsMeasuredWithIt)
+{
+    // The series' measures take the power kernel's probes in any grouping (the grid with
+    // its roots in one pass, the refinements a few at a time, a last probe repeated to
+    // fill a vector), and hand each probe's power on as its level: a probe's power must be
+    // the same bits however many probes are measured with it, for first-order series and
+    // second-order ones alike, and match the cascade's own response.
+    struct Case
+    {
+        int model, repeats;
+        double slope, qUp, qDown;
+    };
+    const Case cases[] = {
+        { CreativeModel::phaserTiltEq, 16, 24, 0, 0 },         // first-order shelves
+        { CreativeModel::phaserTiltEq, 4, 24, 0, 0 },          // second-order shelves
+        { CreativeModel::phaserTiltResonant, 8, 12, 0.6, 100 },   // resonant second-order
+        { CreativeModel::phaserTiltResonant, 3, 48, 100, 0 },
+    };
+    constexpr int probeCount = 37;   // not a whole number of vectors
+    std::array<double, probeCount> c1 {}, c2 {}, hz {};
+    for (int j = 0; j < probeCount; ++j)
+    {
+        hz[(size_t) j] = 10.0 * std::pow (0.47 * fs / 10.0, (j + 0.37) / probeCount);
+        c1[(size_t) j] = std::cos (2.0 * pi * hz[(size_t) j] / fs);
+        c2[(size_t) j] = 2.0 * c1[(size_t) j] * c1[(size_t) j] - 1.0;
+    }
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "model " << k.model << ", " << k.repeats << " repeats");
+        auto spec = tiltSpec (k.model, k.repeats, 0.3, 40, k.qUp, k.qDown);
+        spec.slope = k.slope;
+        const auto c = designCreativeFilter (spec, fs, 1000.0, 9.0, 1.0);
+        ASSERT_GT (c.count, 4);
+        std::array<double, probeCount> together {};
+        seriesbound::seriesPowers (c, 0, c1.data(), c2.data(), probeCount, together.data());
+        const auto range = seriesbound::seriesPowerRange (c, 0, c1.data(), c2.data(), probeCount);
+        EXPECT_EQ (range.largest, seriesbound::powerRangeOf (together.data(), probeCount).largest);
+        EXPECT_EQ (range.smallest, seriesbound::powerRangeOf (together.data(), probeCount).smallest);
+        for (int j = 0; j < probeCount; ++j)
+        {
+            double alone = 0.0;
+            seriesbound::seriesPowers (c, 0, &c1[(size_t) j], &c2[(size_t) j], 1, &alone);
+            EXPECT_EQ (alone, together[(size_t) j]) << "probe " << j;
+            // Among the next few probes, from where it starts a vector of its own.
+            const int n = std::min (5, probeCount - j);
+            std::array<double, 5> among {};
+            seriesbound::seriesPowers (c, 0, &c1[(size_t) j], &c2[(size_t) j], n, among.data());
+            EXPECT_EQ (among[0], together[(size_t) j]) << "probe " << j;
+            EXPECT_NEAR (10.0 * std::log10 (together[(size_t) j]), responseDb (c, hz[(size_t) j], fs), 1e-6) << "probe " << j;
+        }
     }
 }
