@@ -46,8 +46,7 @@ namespace
                 const double x = c1[j], y = c2[j];
                 // First-order sections' cos 2w terms are 0 and add nothing (their n0 and d0
                 // are not -0), so leaving them out gives the same bits.
-                auto term = [x, y] (double a0, double a1, double a2)
-                { return firstOrder ? a0 + a1 * x : a0 + a1 * x + a2 * y; };
+                auto term = [x, y] (double a0, double a1, double a2) { return firstOrder ? a0 + a1 * x : a0 + a1 * x + a2 * y; };
                 const double num = term (n0[u], n1[u], n2[u]) * term (n0[u + 1], n1[u + 1], n2[u + 1])
                                    * term (n0[u + 2], n1[u + 2], n2[u + 2]) * term (n0[u + 3], n1[u + 3], n2[u + 3]);
                 const double den = term (d0[u], d1[u], d2[u]) * term (d0[u + 1], d1[u + 1], d2[u + 1])

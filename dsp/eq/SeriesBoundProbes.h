@@ -56,7 +56,8 @@ namespace seriesbound
     /** The power response of sections from.. of a cascade at probes given as cos w and
         cos 2w (at most seriesNotchMaxProbes of them), into power; each probe's is the same
         whichever probes are measured with it. */
-    void seriesPowers (const BiquadCascade&, int from, const double* c1, const double* c2, int probeCount, double* power) noexcept;
+    void seriesPowers (const BiquadCascade&, int from, const double* c1, const double* c2, int probeCount,
+                       double* power) noexcept;
 
     /** The largest finite of probeCount powers (0 with none) and the smallest above 0
         (infinity with none). */

@@ -235,8 +235,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
     for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
         addProbe (f);
     // A probe's level in dB, boost or cut (0 where its power is not finite or not above 0).
-    auto levelDbOf = [] (double power)
-    { return std::isfinite (power) && power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
+    auto levelDbOf
+        = [] (double power) { return std::isfinite (power) && power > 0.0 ? std::abs (10.0 * std::log10 (power)) : 0.0; };
     // Probes are ordered by level without a logarithm each: by their power folded onto
     // boosts (the power or its inverse, whichever is larger; 1 for a level of 0), and by
     // the levels themselves where two folds lie within seriesPeakFoldTie of each other, so
@@ -345,7 +345,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         {
             double lo = 0.0, hi = 0.0, x1 = 0.0, x2 = 0.0;
             double fold1 = 1.0, power1 = 1.0, fold2 = 1.0, power2 = 1.0;   // at x1 and x2
-            bool narrowedDown = false;   // the last step kept the lower part (a new x1)
+            // The last step kept the lower part (a new x1).
+            bool narrowedDown = false;
         };
         std::array<Golden, seriesPeakRefinedMaxima> golden {};
         int searches = 0;
@@ -376,10 +377,10 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             {
                 const auto& g = golden[(size_t) m];
                 // The span's ends in c (cos w falls as the frequency rises).
-                const double cLow = std::cos (2.0 * pi * std::clamp (std::exp (g.hi + seriesPeakSpanMargin), seriesPeakProbeLowestHz, top)
-                                              / b.sampleRate);
-                const double cHigh = std::cos (2.0 * pi * std::clamp (std::exp (g.lo - seriesPeakSpanMargin), seriesPeakProbeLowestHz, top)
-                                               / b.sampleRate);
+                const double cLow = std::cos (
+                    2.0 * pi * std::clamp (std::exp (g.hi + seriesPeakSpanMargin), seriesPeakProbeLowestHz, top) / b.sampleRate);
+                const double cHigh = std::cos (
+                    2.0 * pi * std::clamp (std::exp (g.lo - seriesPeakSpanMargin), seriesPeakProbeLowestHz, top) / b.sampleRate);
                 double larger = 1.0, smaller = 1.0;
                 for (int i = 0; i < sections.count; ++i)
                 {
@@ -445,7 +446,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
         {
             for (int n = 0; n < count; ++n)
             {
-                const double c = std::cos (2.0 * pi * std::clamp (std::exp (logHz[n]), seriesPeakProbeLowestHz, top) / b.sampleRate);
+                const double c
+                    = std::cos (2.0 * pi * std::clamp (std::exp (logHz[n]), seriesPeakProbeLowestHz, top) / b.sampleRate);
                 refineC1[(size_t) n] = c;
                 refineC2[(size_t) n] = 2.0 * c * c - 1.0;
             }
@@ -644,8 +646,8 @@ void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& 
             }
         }
     }
-    const double scale = searchSeriesPeakBound (low, lowExcess, high, highExcess, heldScale, designScaled,
-                                                [&] { return excessOver (target); });
+    const double scale
+        = searchSeriesPeakBound (low, lowExcess, high, highExcess, heldScale, designScaled, [&] { return excessOver (target); });
     if (memory != nullptr)
         memory->scale = scale;
 }

@@ -308,8 +308,8 @@ TEST (PhaserTiltBound, TheSeriesPowerOfAProbeIsItsOwnWhateverIsMeasuredWithIt)
         double slope, qUp, qDown;
     };
     const Case cases[] = {
-        { CreativeModel::phaserTiltEq, 16, 24, 0, 0 },         // first-order shelves
-        { CreativeModel::phaserTiltEq, 4, 24, 0, 0 },          // second-order shelves
+        { CreativeModel::phaserTiltEq, 16, 24, 0, 0 },            // first-order shelves
+        { CreativeModel::phaserTiltEq, 4, 24, 0, 0 },             // second-order shelves
         { CreativeModel::phaserTiltResonant, 8, 12, 0.6, 100 },   // resonant second-order
         { CreativeModel::phaserTiltResonant, 3, 48, 100, 0 },
     };
