@@ -1,26 +1,20 @@
 #include "dsp/eq/PhaserCombDesign.h"
 
-#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/CreativeModels.h"
+#include "dsp/eq/CreativePrototypes.h"
 #include "dsp/eq/DesignConstants.h"
+#include "dsp/eq/SeriesBoundProbes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 using designconst::pi;
+using namespace seriesbound;
 
 namespace
 {
     using Complex = std::complex<double>;
-
-    // The series peaks' bound: the largest level of the whole series as a multiple of the
-    // band's gain (two full peaks), and where that level is probed.
-    constexpr double seriesPeakStackLimit = 2.0;
-    constexpr double seriesPeakBoundTolerance = 1.01;
-    constexpr double seriesPeakProbeLowestHz = 10.0;
-    constexpr double seriesPeakProbeTopShare = 0.47;
-    const double seriesPeakProbeStep = std::pow (2.0, 1.0 / 6.0);   // six a octave
 
     // The series notches' bound: how far past it a series may go before its resonances
     // are taken back, and how many designs the search for the resonance may try.
@@ -28,103 +22,220 @@ namespace
     constexpr int seriesNotchSearchSteps = 8;
     // The search stops once a series lies this close under the bound.
     constexpr double seriesNotchSearchCloseDb = 0.5;
-    // Ten probes at each notch's edges, and the grid across the audio band (some 90 at
-    // 384 kHz) with the last few hundred hertz under the Nyquist frequency.
-    constexpr int seriesNotchMaxProbes = 10 * FrequencyList::capacity + 128;
     // A wide notch's upper edge may lie past the top repeat, up to the Nyquist frequency.
     constexpr double seriesNotchProbeTopShare = 0.4995;
 
-    /** The largest and the smallest power response of a series at its probes. */
-    struct PowerRange
+    /** The power response of prepared sections at probes given as cos w and cos 2w, into
+        power: four sections' numerators and denominators are multiplied before one
+        division, section group by group across every probe, which the compiler takes a few
+        probes at once (without fused multiply-adds in either version, so both give the
+        same bits, and a probe's power does not depend on the probes beside it). The body
+        is laid into each version below. */
+    template<bool firstOrder>
+    inline __attribute__ ((always_inline)) void seriesPowersIn (const SeriesPowerSections& s, const double* c1, const double* c2,
+                                                                int count, double* power) noexcept
     {
-        double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
-    };
-
-    /** The largest finite power response of sections from.. of a cascade at probes given
-        as cos w and cos 2w (at most seriesNotchMaxProbes), 0 with none, and the smallest
-        one above 0 (infinity with none). Each section's power is
-        (n0 + n1 cos w + n2 cos 2w) / (d0 + d1 cos w + d2 cos 2w); four sections'
-        numerators and denominators are multiplied before one division, section group by
-        group across every probe, which the compiler takes a few probes at once (without
-        fused multiply-adds in either version, so both give the same bits). The body is laid
-        into each version below. */
-    inline __attribute__ ((always_inline)) PowerRange
-    seriesPowerRangeIn (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount) noexcept
-    {
-        constexpr int group = 4;
-        constexpr int padded = BiquadCascade::maxSections + group;
-        std::array<double, padded> n0 {}, n1 {}, n2 {}, d0 {}, d1 {}, d2 {};
-        int m = 0;
-        for (int i = std::max (from, 0); i < cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
-        {
-            const auto& q = cascade.sections[(size_t) i];
-            n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
-            n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
-            n2[(size_t) m] = 2.0 * q.b0 * q.b2;
-            d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
-            d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
-            d2[(size_t) m] = 2.0 * q.a2;
-        }
-        // The last group filled up with sections of unit power.
-        for (; m % group != 0; ++m)
-            n0[(size_t) m] = d0[(size_t) m] = 1.0;
-
-        const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
-        std::array<double, seriesNotchMaxProbes> power;
-        std::fill (power.begin(), power.begin() + count, 1.0);
-        for (int i = 0; i < m; i += group)
+        constexpr int group = SeriesPowerSections::group;
+        std::fill (power, power + count, 1.0);
+        const auto &n0 = s.n0, &n1 = s.n1, &n2 = s.n2, &d0 = s.d0, &d1 = s.d1, &d2 = s.d2;
+        for (int i = 0; i < s.count; i += group)
         {
             const auto u = (size_t) i;
             for (int j = 0; j < count; ++j)
             {
                 const double x = c1[j], y = c2[j];
-                const double num = (n0[u] + n1[u] * x + n2[u] * y) * (n0[u + 1] + n1[u + 1] * x + n2[u + 1] * y)
-                                   * (n0[u + 2] + n1[u + 2] * x + n2[u + 2] * y) * (n0[u + 3] + n1[u + 3] * x + n2[u + 3] * y);
-                const double den = (d0[u] + d1[u] * x + d2[u] * y) * (d0[u + 1] + d1[u + 1] * x + d2[u + 1] * y)
-                                   * (d0[u + 2] + d1[u + 2] * x + d2[u + 2] * y) * (d0[u + 3] + d1[u + 3] * x + d2[u + 3] * y);
-                power[(size_t) j] *= num / den;
+                // First-order sections' cos 2w terms are 0 and add nothing (their n0 and d0
+                // are not -0), so leaving them out gives the same bits.
+                auto term = [x, y] (double a0, double a1, double a2) { return firstOrder ? a0 + a1 * x : a0 + a1 * x + a2 * y; };
+                const double num = term (n0[u], n1[u], n2[u]) * term (n0[u + 1], n1[u + 1], n2[u + 1])
+                                   * term (n0[u + 2], n1[u + 2], n2[u + 2]) * term (n0[u + 3], n1[u + 3], n2[u + 3]);
+                const double den = term (d0[u], d1[u], d2[u]) * term (d0[u + 1], d1[u + 1], d2[u + 1])
+                                   * term (d0[u + 2], d1[u + 2], d2[u + 2]) * term (d0[u + 3], d1[u + 3], d2[u + 3]);
+                power[j] *= num / den;
             }
         }
-        PowerRange range;
-        for (int j = 0; j < count; ++j)
-        {
-            const double x = power[(size_t) j];
-            if (std::isfinite (x))
-            {
-                range.largest = std::max (range.largest, x);
-                if (x > 0.0)
-                    range.smallest = std::min (range.smallest, x);
-            }
-        }
-        return range;
     }
 
     // The wide version is chosen at run time, as the other wide kernels are (a resolver run
     // by the loader, as target clones use, runs before a sanitizer's runtime is up).
-    __attribute__ ((target ("avx2"))) PowerRange seriesPowerRangeWide (const BiquadCascade& cascade, int from, const double* c1,
-                                                                       const double* c2, int probeCount) noexcept
+    __attribute__ ((target ("avx2"))) void seriesPowersWide (const SeriesPowerSections& s, const double* c1, const double* c2,
+                                                             int count, double* power) noexcept
     {
-        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+        if (s.firstOrder)
+            seriesPowersIn<true> (s, c1, c2, count, power);
+        else
+            seriesPowersIn<false> (s, c1, c2, count, power);
     }
 
-    PowerRange seriesPowerRangePlain (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                                      int probeCount) noexcept
+    void seriesPowersPlain (const SeriesPowerSections& s, const double* c1, const double* c2, int count, double* power) noexcept
     {
-        return seriesPowerRangeIn (cascade, from, c1, c2, probeCount);
+        if (s.firstOrder)
+            seriesPowersIn<true> (s, c1, c2, count, power);
+        else
+            seriesPowersIn<false> (s, c1, c2, count, power);
     }
+}
 
-    PowerRange seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                                 int probeCount) noexcept
+void seriesbound::SeriesPowerSections::prepare (const BiquadCascade& cascade, int from) noexcept
+{
+    int m = 0;
+    for (int i = std::max (from, 0); i < cascade.count && m < BiquadCascade::maxSections; ++i, ++m)
     {
-        static const bool wide = __builtin_cpu_supports ("avx2") != 0;
-        return wide ? seriesPowerRangeWide (cascade, from, c1, c2, probeCount)
-                    : seriesPowerRangePlain (cascade, from, c1, c2, probeCount);
+        const auto& q = cascade.sections[(size_t) i];
+        n0[(size_t) m] = q.b0 * q.b0 + q.b1 * q.b1 + q.b2 * q.b2;
+        n1[(size_t) m] = 2.0 * (q.b0 * q.b1 + q.b1 * q.b2);
+        n2[(size_t) m] = 2.0 * q.b0 * q.b2;
+        d0[(size_t) m] = 1.0 + q.a1 * q.a1 + q.a2 * q.a2;
+        d1[(size_t) m] = 2.0 * (q.a1 + q.a1 * q.a2);
+        d2[(size_t) m] = 2.0 * q.a2;
     }
-
-    double largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
-                               int probeCount) noexcept
+    // The last group filled up with sections of unit power.
+    for (; m % group != 0; ++m)
     {
-        return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
+        n0[(size_t) m] = d0[(size_t) m] = 1.0;
+        n1[(size_t) m] = n2[(size_t) m] = d1[(size_t) m] = d2[(size_t) m] = 0.0;
+    }
+    count = m;
+    firstOrder = true;
+    for (int i = 0; i < m; ++i)
+        firstOrder = firstOrder && n2[(size_t) i] == 0.0 && d2[(size_t) i] == 0.0;
+}
+
+void seriesbound::seriesPowers (const SeriesPowerSections& sections, const double* c1, const double* c2, int probeCount,
+                                double* power) noexcept
+{
+    static const bool wide = __builtin_cpu_supports ("avx2") != 0;
+    const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
+    if (wide)
+        seriesPowersWide (sections, c1, c2, count, power);
+    else
+        seriesPowersPlain (sections, c1, c2, count, power);
+}
+
+void seriesbound::seriesPowers (const BiquadCascade& cascade, int from, const double* c1, const double* c2, int probeCount,
+                                double* power) noexcept
+{
+    SeriesPowerSections sections;
+    sections.prepare (cascade, from);
+    seriesPowers (sections, c1, c2, probeCount, power);
+}
+
+PowerRange seriesbound::powerRangeOf (const double* power, int probeCount) noexcept
+{
+    PowerRange range;
+    for (int j = 0; j < probeCount; ++j)
+    {
+        const double x = power[j];
+        if (std::isfinite (x))
+        {
+            range.largest = std::max (range.largest, x);
+            if (x > 0.0)
+                range.smallest = std::min (range.smallest, x);
+        }
+    }
+    return range;
+}
+
+PowerRange seriesbound::seriesPowerRange (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                          int probeCount) noexcept
+{
+    const int count = std::min (std::max (probeCount, 0), seriesNotchMaxProbes);
+    std::array<double, seriesNotchMaxProbes> power;
+    seriesPowers (cascade, from, c1, c2, count, power.data());
+    return powerRangeOf (power.data(), count);
+}
+
+double seriesbound::largestSeriesPower (const BiquadCascade& cascade, int from, const double* c1, const double* c2,
+                                        int probeCount) noexcept
+{
+    return seriesPowerRange (cascade, from, c1, c2, probeCount).largest;
+}
+
+namespace
+{
+    /** Where a search for a series' bound ended: the scale the series was taken back to,
+        and whether a search took it back at all (false: the series at its own scale is
+        within the bound, and that is the design the builder holds). */
+    struct BoundSearchResult
+    {
+        double scale = 0.0;
+        bool searched = false;
+    };
+
+    /** The search for the scale (between low, whose design lies excess lowExcess under the
+        bound, and high, the series' own scale) that takes a series back to its bound.
+        design (x) builds the series at scale x in the builder; excess() measures the built
+        series' excess over its bound in dB. A known highExcess (with highKnown) spares the
+        design at high. The remembered scale, where it lies between the ends, is tried
+        first: where the series still lies just under the bound with it, that is the
+        design; otherwise it is one end of the search. The series' excess grows about in
+        proportion to the scale, so a false position search (its stale end's excess halved,
+        so that both ends move) finds the bound in a few designs. The builder is left
+        holding the design at the scale returned. */
+    template<typename Design, typename Excess>
+    BoundSearchResult searchSeriesBound (double low, double lowExcess, double high, double highExcess, bool highKnown,
+                                         double remembered, double toleranceDb, Design&& design, Excess&& excess) noexcept
+    {
+        if (remembered > low && remembered < high)
+        {
+            design (remembered);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = remembered;
+                highExcess = e;
+                highKnown = true;
+            }
+            else if (e > -seriesNotchSearchCloseDb)
+                return { remembered, true };
+            else
+            {
+                low = remembered;
+                lowExcess = e;
+            }
+        }
+        if (! highKnown)
+        {
+            design (high);
+            const double e = excess();
+            if (! (e > toleranceDb))
+                return { high, false };
+            highExcess = e;
+        }
+
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        bool holdsLow = false;
+        for (int step = 0; step < seriesNotchSearchSteps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > toleranceDb)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -seriesNotchSearchCloseDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return { low, true };
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the
@@ -346,157 +457,20 @@ void appendSeriesNotches (SectionBuilder& b, int model, const CreativeFilterSpec
     const double bound = seriesPeakStackLimit * singleDb;
 
     // The series' boost in decibels grows about in proportion to the logarithm of the
-    // resonance (or to the ripple in decibels), so a false position search on it (its stale
-    // end's excess halved, so that both ends move) finds the bound in a few designs. With no
-    // raised resonance (or the least ripple) the series boosts next to nothing, which the
-    // low end takes without a design.
+    // resonance (or to the ripple in decibels), so the search runs on that. With no raised
+    // resonance (or the least ripple) the series boosts next to nothing, which the low end
+    // takes without a design.
     auto searched = [resonant] (double x) { return resonant ? std::exp (x) : x; };
-    double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
-    double lowExcess = -bound, highExcess = 0.0;
-    bool highKnown = false;
-
-    // The last design's scale first: where the series still lies just under the bound
-    // with it, that is the design; otherwise it is one end of the search.
+    const double low = resonant ? std::log (least) : least, high = resonant ? std::log (full) : full;
     const double remembered = held.model == model ? held.scale : low;
-    if (remembered > low && remembered < high)
-    {
-        appendSeries (searched (remembered));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = remembered;
-            highExcess = excess;
-            highKnown = true;
-        }
-        else if (excess > -seriesNotchSearchCloseDb)
-        {
-            memory->model = model;
-            memory->scale = remembered;
-            return;
-        }
-        else
-        {
-            low = remembered;
-            lowExcess = excess;
-        }
-    }
-    if (! highKnown)
-    {
-        appendSeries (full);
-        const double fullExcess = largestBoostDb (start, all) - bound;
-        if (! (fullExcess > seriesNotchBoundToleranceDb))
-            return;
-        highExcess = fullExcess;
-    }
-
-    int lastMoved = 0;   // -1 the low end, +1 the high end
-    bool holdsLow = false;
-    for (int step = 0; step < seriesNotchSearchSteps; ++step)
-    {
-        double x = high - highExcess * (high - low) / (highExcess - lowExcess);
-        if (! (x > low && x < high))
-            x = 0.5 * (low + high);
-        appendSeries (searched (x));
-        const double excess = largestBoostDb (start, all) - bound;
-        if (excess > seriesNotchBoundToleranceDb)
-        {
-            high = x;
-            highExcess = excess;
-            if (lastMoved > 0)
-                lowExcess *= 0.5;
-            lastMoved = 1;
-            holdsLow = false;
-        }
-        else
-        {
-            low = x;
-            lowExcess = excess;
-            if (lastMoved < 0)
-                highExcess *= 0.5;
-            lastMoved = -1;
-            holdsLow = true;
-            if (excess > -seriesNotchSearchCloseDb)
-                break;
-        }
-    }
-    if (! holdsLow)
-        appendSeries (searched (low));
-    if (memory != nullptr)
+    const auto result = searchSeriesBound (
+        low, -bound, high, 0.0, false, remembered, seriesNotchBoundToleranceDb,
+        [&] (double x) { appendSeries (x == high ? full : searched (x)); }, [&] { return largestBoostDb (start, all) - bound; });
+    if (result.searched && memory != nullptr)
     {
         memory->model = model;
-        memory->scale = low;
+        memory->scale = result.scale;
     }
-}
-
-void appendSeriesPeaks (SectionBuilder& b, int model, const CreativeFilterSpec& spec, const CreativeDesignValues& v,
-                        double gainDb, SeriesBoundMemory* memory) noexcept
-{
-    const auto freqs = spacedFrequencies (v.f0, v.repeats, spec.space, b.sampleRate);
-    const int k = std::max (1, freqs.count);
-    const int per2 = std::max (2, BiquadCascade::maxSections / k);
-    const double cap = 6.0 * (per2 / 2);
-    const bool resonant = model == CreativeModel::phaserTiltResonant;
-    const double slope = (resonant || v.slope >= 6.0) ? std::min (v.slope, cap) : v.slope;
-
-    // Each peak is matched to gainDb at its own centre; neighbours add where they overlap,
-    // but the series as a whole should boost or cut no further than two full peaks on top
-    // of each other. Sixteen wide peaks a fraction of an octave apart would otherwise stack
-    // to some +400 dB at a band gain of +25 dB. Where the sum goes beyond that, every
-    // peak's gain is scaled down once by the excess (which moves on smoothly with the
-    // controls, so that a glide through the bound redesigns without a step).
-    const int start = b.cascade.count;
-    // Each peak's search for its shelves starts where the last design's search of it
-    // ended, in the design at the band's gain (0) or in the one scaled back (1).
-    if (memory != nullptr && memory->model != model)
-    {
-        memory->shelfRatios.fill (0.0);
-        memory->model = model;
-    }
-    auto appendSeries = [&] (double peakGainDb, int design)
-    {
-        b.cascade.count = start;
-        for (int i = 0; i < freqs.count; ++i)
-            appendShelfPairPeak (b, freqs.hz[(size_t) i], peakGainDb, v.widthOct, resonant, slope, v.zeroFactor, v.poleFactor,
-                                 memory != nullptr ? &memory->shelfRatios[(size_t) (design * FrequencyList::capacity + i)]
-                                                   : nullptr);
-    };
-    // The largest level of the series, boost or cut, at its centres and on a grid across
-    // the audio band (a resonant peak's largest level can lie far out on its skirt).
-    auto largestLevelDb = [&]
-    {
-        std::array<double, seriesNotchMaxProbes> c1 {}, c2 {};
-        int count = 0;
-        auto addProbe = [&] (double f)
-        {
-            if (count >= seriesNotchMaxProbes)
-                return;
-            const double c = std::cos (2.0 * pi * f / b.sampleRate);
-            c1[(size_t) count] = c;
-            c2[(size_t) count] = 2.0 * c * c - 1.0;
-            ++count;
-        };
-        for (int i = 0; i < freqs.count; ++i)
-            addProbe (freqs.hz[(size_t) i]);
-        const double top = seriesPeakProbeTopShare * b.sampleRate;
-        for (double f = seriesPeakProbeLowestHz; f < top; f *= seriesPeakProbeStep)
-            addProbe (f);
-        const auto range = seriesPowerRange (b.cascade, start, c1.data(), c2.data(), count);
-        double largest = 0.0;
-        if (range.largest > 0.0)
-            largest = std::max (largest, std::abs (10.0 * std::log10 (range.largest)));
-        if (std::isfinite (range.smallest))
-            largest = std::max (largest, std::abs (10.0 * std::log10 (range.smallest)));
-        return largest;
-    };
-
-    appendSeries (gainDb, 0);
-    const double bound = seriesPeakStackLimit * std::abs (gainDb);
-    if (freqs.count < 2 || gainDb == 0.0)
-        return;
-    const double largest = largestLevelDb();
-    if (! (largest > bound * seriesPeakBoundTolerance))
-        return;
-    appendSeries (gainDb * bound / largest, 1);
 }
 
 void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noexcept
@@ -521,8 +495,8 @@ void appendPhaserClassic (SectionBuilder& b, const CreativeDesignValues& v) noex
         const auto D = multiply (poles.factors[(size_t) (2 * i)], poles.factors[(size_t) (2 * i + 1)]);
         if (std::abs (D[0]) < 1e-15)
             return;   // a degenerate pairing: the band stays flat
-        temp.append ({ (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(),
-                       (D[1] / D[0]).real(), (D[2] / D[0]).real() });
+        temp.append (
+            { (N[0] / D[0]).real(), (N[1] / D[0]).real(), (N[2] / D[0]).real(), (D[1] / D[0]).real(), (D[2] / D[0]).real() });
     }
 
     // The level at DC is H (1) = (dry + c) / (1 - fb), since A (1) = 1.
@@ -732,10 +706,18 @@ BiquadCascade designCombFilter (const CreativeFilterSpec& specIn, double gainDb,
     using namespace CreativeModel;
     switch ((int) spec.model)
     {
-        case combNotchResonant:         appendLowHighPass (b, true, fc, butterworth()); break;
-        case combBandPassResonant:      appendLowHighPass (b, false, fc, butterworth()); break;
-        case combNotchMultiResonant:    appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
-        case combBandPassMultiResonant: appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb)); break;
+        case combNotchResonant:
+            appendLowHighPass (b, true, fc, butterworth());
+            break;
+        case combBandPassResonant:
+            appendLowHighPass (b, false, fc, butterworth());
+            break;
+        case combNotchMultiResonant:
+            appendLowHighPass (b, true, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
+        case combBandPassMultiResonant:
+            appendLowHighPass (b, false, fc, chebyshevPoles (nCheby, v.rippleDb));
+            break;
         case combTiltResonant:
             appendButterworthShelf (b, false, fc, gainDb, std::min (nearestInt (sC / 6.0), 6), v.poleFactor, v.zeroFactor);
             break;

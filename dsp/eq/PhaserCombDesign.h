@@ -50,7 +50,10 @@ AllPassFactorList allPassFactors (double a, int n, const AllPassRootList& roots)
 
 /** What a band keeps from one design of a bounded series to the next: the scale its last
     design took the series back to (the notches' resonance as its logarithm or their
-    ripple in dB, Phaser Extended's negative feedback), and for the series peaks where
+    ripple in dB, Phaser Extended's negative feedback, the plain series peaks' gain as a
+    share of the band's where one rescale left them over their bound; a resonant series
+    taken back keeps none, as its share may lie on another crossing of the bound), and
+    for the series peaks where
     each peak's search for its shelves' level ended, in the design at the band's gain and
     in the one scaled back. Along a glide these hardly move, so the next design tries them
     first and searches only when they no longer hold. Only where searches start: a design
@@ -98,7 +101,8 @@ struct BranchCascade
     BranchCascade() noexcept = default;
 
     /** A branch from a cascade designed with at most maxBranchSections sections. */
-    explicit BranchCascade (const BiquadCascade& c) noexcept : count (std::clamp (c.count, 0, maxBranchSections))
+    explicit BranchCascade (const BiquadCascade& c) noexcept
+        : count (std::clamp (c.count, 0, maxBranchSections))
     {
         for (int i = 0; i < count; ++i)
             sections[(size_t) i] = c.sections[(size_t) i];

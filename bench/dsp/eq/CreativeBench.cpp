@@ -1,4 +1,5 @@
 #include "dsp/eq/CreativeDesign.h"
+#include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
@@ -98,6 +99,31 @@ void CreativeDesignStacked (benchmark::State& state)
     }
 }
 
+/** Time of one Phaser Tilt Resonant design whose resonances stack past the bound at
+    every gain, so that the series is taken back: eight wide peaks a twentieth of an octave
+    apart; range (0) 0 for raised zeros and poles (q-up 0.6 %, q-down 100 %) at +17 dB,
+    1 for raised zeros alone (q-up 100 %) at -19 dB. */
+void PhaserTiltResonantBound (benchmark::State& state)
+{
+    CreativeFilterSpec spec;
+    spec.model = CreativeModel::phaserTiltResonant;
+    spec.repeats = 8;
+    spec.space = 0.05;
+    spec.width = 100.0;
+    spec.slope = 12.0;
+    const bool zerosAlone = state.range (0) != 0;
+    spec.qUp = zerosAlone ? 100.0 : 0.6;
+    spec.qDown = zerosAlone ? 0.0 : 100.0;
+    const double gainDb = zerosAlone ? -19.0 : 17.0;
+    double f = 2000.0;
+    for (auto _ : state)
+    {
+        auto c = designCreativeFilter (spec, 48000.0, f, gainDb, 1.0);
+        benchmark::DoNotOptimize (c);
+        f = f == 2000.0 ? 2001.0 : 2000.0;
+    }
+}
+
 /** The runtime update of a stateful model (what a glide costs per sub-block). */
 void CreativeUpdate (benchmark::State& state)
 {
@@ -151,5 +177,6 @@ void CreativeRuntime (benchmark::State& state)
 BENCHMARK (CreativeDesign)->Apply (designArgs);
 BENCHMARK (CreativeDesignStacked)->Arg (18)->Arg (19)->Arg (22)->Arg (23);
 BENCHMARK (PhaserExtendedBound)->Arg (0)->Arg (1);
+BENCHMARK (PhaserTiltResonantBound)->Arg (0)->Arg (1);
 BENCHMARK (CreativeUpdate)->Apply (statefulArgs);
 BENCHMARK (CreativeRuntime)->Apply (statefulArgs);
