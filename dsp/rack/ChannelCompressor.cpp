@@ -20,6 +20,7 @@ namespace
     constexpr double optoSmoothingSeconds = 0.005;
     constexpr double variMuSmoothingSeconds = 0.003;
     constexpr double controlGlideSeconds = 0.01;
+    constexpr double loweredGlideSeconds = 0.002;   // a lowered makeup or mix
     constexpr float meanSquareFloor = 1.0e-18f;
     constexpr float meanSquareLevelOffsetDb = 3.0f;   // an RMS reading of a sine lines up with its peak
     constexpr float variMuSoftFloorWidthDb = 3.0f;
@@ -93,6 +94,7 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     const float mix = params.mix > 0.0f ? std::min (params.mix, 1.0f) : 0.0f;   // NaN reads 0: it would stay in the glide
     const float makeup = std::isfinite (params.makeup) ? params.makeup : 0.0f;
     const float glideCoef = onePole (fs, controlGlideSeconds);
+    const float fallCoef = onePole (fs, loweredGlideSeconds);
     if (! s.glidesPrimed)
     {
         s.makeupNow = makeup;
@@ -208,8 +210,11 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
         }
 
         minEnvelope = std::min (minEnvelope, e);
-        s.makeupNow = makeup + (s.makeupNow - makeup) * glideCoef;
-        s.mixNow = mix + (s.mixNow - mix) * glideCoef;
+        // The makeup glides in dB and the mix as a share, so glided on one pace a mix
+        // raised over a makeup lowered tens of dB weighed the old, hot makeup (or a raised
+        // makeup a mix still falling): what is lowered falls in 2 ms.
+        s.makeupNow = makeup + (s.makeupNow - makeup) * (makeup < s.makeupNow ? fallCoef : glideCoef);
+        s.mixNow = mix + (s.mixNow - mix) * (mix < s.mixNow ? fallCoef : glideCoef);
         const float gain = std::pow (10.0f, (e + s.makeupNow) / 20.0f);
         const float w = s.mixNow * ramp[i];
 

@@ -19,7 +19,8 @@ struct ChannelCompState
     float dcOutput[2] {};          // previous DC-blocker output per channel
     /** Makeup (dB) and mix as played: they glide, so that a jump to more makeup does not
         play it on the old, smaller gain reduction before the envelope has reached the new
-        one. Taken as they are on the first block after a reset. */
+        one (a raise takes 10 ms, a fall 2 ms). Taken as they are on the first block
+        after a reset. */
     float makeupNow = 0.0f, mixNow = 0.0f;
     bool glidesPrimed = false;
     /** Set by the rack when the bay changes to one of these kinds inside playing program:

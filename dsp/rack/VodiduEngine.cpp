@@ -191,17 +191,6 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             c.meanSquare *= ratio * ratio;
         }
     }
-    // The same for the emphasis ahead of the saturator: its memory at the old gain would
-    // drive the saturator as hard as the old setting did, under the new gains after it.
-    const double colourDb = 20.0 * std::log10 (audioGain * colourGain);
-    if (playing && colourDb != e.lastColourDb && std::isfinite (colourDb - e.lastColourDb))
-    {
-        const double ratio = std::pow (10.0, (colourDb - e.lastColourDb) / 20.0);
-        for (auto& c : e.channel)
-            for (auto& section : c.emphasis)
-                section.scale (ratio);
-    }
-    e.lastColourDb = colourDb;
     if (modeChanged || (playing && driveDb > e.lastDriveDb + 0.5))
         e.catchSamples = (int) (0.005 * fs);
     const bool catchStarts = e.catchSamples == (int) (0.005 * fs);
@@ -235,6 +224,21 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
         envA = std::max (envA, target);
         envB = std::max (envB, target);
     }
+
+    // The emphasis ahead of the saturator is rescaled as the detector is: its memory at the
+    // old gain would drive the saturator as hard as the old setting did, under the new
+    // gains after it. The gain into it is taken less the reduction, so a reduction caught
+    // at once above lowers the memory with it.
+    const double gainDb = 20.0 * std::log10 (audioGain * colourGain);
+    const double colourDb = gainDb - (compressing ? (1.0 - blend) * envA + blend * envB : 0.0);
+    if (playing && colourDb != e.lastColourDb && std::isfinite (colourDb - e.lastColourDb))
+    {
+        const double ratio = std::pow (10.0, (colourDb - e.lastColourDb) / 20.0);
+        for (auto& c : e.channel)
+            for (auto& section : c.emphasis)
+                section.scale (ratio);
+    }
+    double lastH = colourDb - gainDb;   // minus the reduction the last sample ran under
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -276,6 +280,7 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             h = (1.0 - blend) * envA + blend * envB;
             largestReduction = std::max (largestReduction, h);
         }
+        lastH = -h;
         const double gain = gainOf (-h) * colourGain;
         e.catchSamples -= e.catchSamples > 0 ? 1 : 0;
 
@@ -308,6 +313,7 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
 
     e.envelopeA = envA;
     e.envelopeB = envB;
+    e.lastColourDb = gainDb + lastH;
     if (numSamples > 0)
         e.recentLevel = std::isfinite (levelPeak) ? levelPeak / audioGain : 0.0;
 

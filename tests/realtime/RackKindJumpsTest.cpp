@@ -709,7 +709,16 @@ namespace
         - PQ-1A, seed 2636: the HF boost turned down from 9.8 to 1.4 with Low Freq moved and
           the mix raised from 16 % to 100 %: the switch move faded the old design out over
           25 ms at the knobs it was moved under, so the old boost played at the rising mix
-          (6.0 dB). The design fading out follows the knobs, under its own switches. */
+          (6.0 dB). The design fading out follows the knobs, under its own switches.
+        - VODIDU, seed 3037: the main input raised 32 dB in "M": the 38 dB of reduction was
+          caught at once, but the emphasis ahead of the saturator was rescaled by the gain
+          into it without the reduction, so its memory, 38 dB too hot, rang through the
+          saturator and the de-emphasis for a tenth of a second (7.8 dB). The gain it is
+          rescaled by is taken less the reduction.
+        - Compressor, seed 3334: the mix raised from 0.4 % to 99 % while the makeup fell
+          29 dB: the mix glided as a share and the makeup in decibels on one 10 ms pace, so
+          the raised mix weighed the makeup near its old, hot value (6.8 dB). A lowered
+          makeup or mix falls in 2 ms. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -944,6 +953,8 @@ namespace
         { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
         { ModuleKind::nv73, 985, "HF knob across its fits: a raised scale must not come in over a falling line gain" },
         { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
+        { ModuleKind::vodidu, 3037, "reduction caught at once: the emphasis rescaled without it" },
+        { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

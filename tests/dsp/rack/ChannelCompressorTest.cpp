@@ -382,3 +382,38 @@ TEST (ChannelCompressor, ANewKindInsideLoudProgramStartsAtTheReductionItCallsFor
         EXPECT_GT (firstOverSettled (false), 6.0);
     }
 }
+
+TEST (ChannelCompressor, AMixRaisedOverALoweredMakeupDoesNotWeighTheOldMakeup)
+{
+    // Below the threshold, so nothing is reduced: the mix raised from nearly none to
+    // nearly all while the makeup falls 29 dB. Glided on one pace, the raised mix met the
+    // makeup still near its old, hot value (7 dB over both settings); the other way round
+    // (the mix lowered under a raised makeup) likewise. The first tenth of a second stays
+    // within 6 dB of the larger steady peak.
+    struct Case
+    {
+        float mixBefore, makeupBefore, mixAfter, makeupAfter;
+    };
+    for (const Case& c : { Case { 0.004f, 23.4f, 0.988f, -5.7f }, Case { 0.988f, -5.7f, 0.004f, 23.4f } })
+        for (int mode : { (int) channelCompVca, (int) channelCompFet, (int) channelCompOpto, (int) channelCompVariMu })
+        {
+            CompressorRig rig;
+            rig.mode = mode;
+            rig.params.threshold = 0.0f;
+            rig.params.ratio = 12.0f;
+            rig.params.attack = 8.0f;
+            rig.params.release = 60.0f;
+            rig.params.knee = 2.0f;
+            rig.params.mix = c.mixBefore;
+            rig.params.makeup = c.makeupBefore;
+            const double steadyBefore = peakOf (rig.square (-12.0, 24000), 12000);
+
+            rig.params.mix = c.mixAfter;
+            rig.params.makeup = c.makeupAfter;
+            const auto after = rig.square (-12.0, 24000);
+            const double transition = peakOf (after, 0, 4800), steadyAfter = peakOf (after, 12000);
+            EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter))
+                << "mode " << mode << ", mix " << c.mixBefore << " to " << c.mixAfter << ": steady before " << steadyBefore
+                << ", after " << steadyAfter << ", transition " << transition;
+        }
+}

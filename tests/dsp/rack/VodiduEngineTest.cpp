@@ -186,3 +186,35 @@ TEST (VodiduEngine, ExtremeSettingsUnderLoudNoiseStayBounded)
             EXPECT_LT (peak, 10.0f) << "mode " << mode << " drive " << drive;
         }
 }
+
+TEST (VodiduEngine, AReductionCaughtAtOnceLowersTheEmphasisMemoryWithIt)
+{
+    // "V" and "M+V" under loud noise, then the main input raised 48 dB with the output
+    // after it: some 40 dB of reduction is caught at once, and the emphasis ahead of the
+    // saturator, rescaled by the gain into it without that reduction, rang through the
+    // saturator and the de-emphasis 40 dB too hot (9.6 and 9.2 dB over both settings).
+    struct Setting
+    {
+        float input, output, recovery, thd, mainIn, mainOut, mix;
+    };
+    const Setting from { 3.0f, 9.8f, 1.4f, -23.8f, -24.0f, -17.8f, 0.813f };
+    const Setting to { 19.5f, 17.8f, 3.9f, -17.4f, 24.0f, 10.4f, 0.86f };
+    for (int mode : { 2, 3 })
+    {
+        auto bay = vodiduBay (mode);
+        auto apply = [&bay] (const Setting& s)
+        {
+            auto& v = bay.params.vodidu;
+            v.v_in = s.input;
+            v.v_out = s.output;
+            v.v_rec = s.recovery;
+            v.v_thd = s.thd;
+            v.v_min = s.mainIn;
+            v.v_mout = s.mainOut;
+            bay.params.mix = s.mix;
+        };
+        const auto jump = jumpPeaks (bay, jumpNoise (3037), from, to, apply);
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
+            << "mode " << mode << ": before " << jump.before << ", after " << jump.after << ", transition " << jump.transition;
+    }
+}
