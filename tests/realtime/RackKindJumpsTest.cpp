@@ -709,7 +709,14 @@ namespace
         - PQ-1A, seed 2636: the HF boost turned down from 9.8 to 1.4 with Low Freq moved and
           the mix raised from 16 % to 100 %: the switch move faded the old design out over
           25 ms at the knobs it was moved under, so the old boost played at the rising mix
-          (6.0 dB). The design fading out follows the knobs, under its own switches. */
+          (6.0 dB). The design fading out follows the knobs, under its own switches.
+        - RM-1, seed 3364: a polarity-flipped wet cancelling most of a 68 % dry share,
+          switched unflipped with the input turned down to just above its silence and the
+          mix raised to all wet: the drive fell on its own 2 ms pace and took the cancelling
+          wet away at once, while the dry share glided down on the 15 ms pace of the weight
+          after the tube, raised through zero (10.9 dB). Where the whole wet gain falls
+          through zero over a tube that plays as a plain gain, the drive moves on the
+          weights' progress, and the wet leaves with the dry it cancelled. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -944,6 +951,7 @@ namespace
         { ModuleKind::nv73, 2553, "HF knob across its fits: the new sections under the old, gliding scale" },
         { ModuleKind::nv73, 985, "HF knob across its fits: a raised scale must not come in over a falling line gain" },
         { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
+        { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
