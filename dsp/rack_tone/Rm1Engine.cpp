@@ -280,7 +280,15 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // the drive on a pace of its own (a lowered input down in 2 ms while a raised output
     // came up over 15), the moments between weighed a wet far weaker than either setting's
     // against the dry it cancels (8 dB over both). Through zero the drive keeps its own
-    // pace and the weight after the tube moves as a plain gain, as before.
+    // pace and the weight after the tube moves as a plain gain, as before, with one
+    // exception: where the whole wet gain falls through zero while the tube plays as a
+    // plain gain (its compression under a decibel), the drive moves on the glide's progress
+    // too, so that the wet falls with the dry share it cancels. (On its own pace a drive
+    // lowered tens of decibels took the cancelling wet away in a few milliseconds, while
+    // the dry share, on the 15 ms pace of a weight after the tube raised through zero,
+    // stood near its old value: 12 dB over both settings.) Where the tube compresses, the
+    // whole gain is not what is heard, and the drive keeps its own pace.
+    constexpr float linearTube = 1.0f;   // dB: the tube's compression below which it plays as a plain gain
     const double restWet = silenced ? 0.0 : mix * outTarget;
     weights.begin (1.0 - mix, restWet * padGain * inTarget, ToneBlendGlide::Shape::decibels);
     if (weights.progress == 0.0)   // a new glide from where the gains stand
@@ -289,7 +297,8 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         inFromLog = inLog;
         weightFrom = wetWeightNow;
         weightTo = restWet;
-        driveTied = weights.fromWet * weights.toWet > 0.0;
+        driveTied = weights.fromWet * weights.toWet > 0.0
+                    || (weights.fromWet * weights.toWet < 0.0 && ! weights.wetRising() && compression < linearTube);
     }
     const bool wetRising = driveTied ? weights.wetRising() : std::abs (weightTo) > std::abs (weightFrom);
     const double weightStep = 1.0 - (wetRising ? glide : fall);

@@ -62,7 +62,8 @@ struct Rm1Engine
     ToneBlendGlide weights;
     /** The glide's wet gain includes the drive: the drive's logs and the weight after the
         tube where the glide began, the weight it goes to, and whether the drive moves on
-        the glide's progress (while the wet gain keeps its sign); the weight now. */
+        the glide's progress (while the wet gain keeps its sign, or falls through zero over
+        a tube that plays as a plain gain); the weight now. */
     double padFromLog = 0.0, inFromLog = 0.0, weightFrom = 0.0, weightTo = 0.0, wetWeightNow = 0.0;
     bool driveTied = false;
     float compression = 0.0f;

@@ -718,7 +718,14 @@ namespace
         - Compressor, seed 3334: the mix raised from 0.4 % to 99 % while the makeup fell
           29 dB: the mix glided as a share and the makeup in decibels on one 10 ms pace, so
           the raised mix weighed the makeup near its old, hot value (6.8 dB). A lowered
-          makeup or mix falls in 2 ms. */
+          makeup or mix falls in 2 ms.
+        - RM-1, seed 3364: a polarity-flipped wet cancelling most of a 68 % dry share,
+          switched unflipped with the input turned down to just above its silence and the
+          mix raised to all wet: the drive fell on its own 2 ms pace and took the cancelling
+          wet away at once, while the dry share glided down on the 15 ms pace of the weight
+          after the tube, raised through zero (10.9 dB). Where the whole wet gain falls
+          through zero over a tube that plays as a plain gain, the drive moves on the
+          weights' progress, and the wet leaves with the dry it cancelled. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -955,6 +962,7 @@ namespace
         { ModuleKind::pq1a, 2636, "switch move faded the old design out at the old knobs under a raised mix" },
         { ModuleKind::vodidu, 3037, "reduction caught at once: the emphasis rescaled without it" },
         { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
+        { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

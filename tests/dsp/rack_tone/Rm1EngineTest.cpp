@@ -268,6 +268,39 @@ TEST (Rm1Engine, ADriveLoweredWhileTheOutputRisesStaysBetweenTheSettings)
     EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
 }
 
+TEST (Rm1Engine, AWetFallingThroughZeroLeavesWithTheDryItCancelled)
+{
+    // A polarity-flipped wet cancelling most of the dry, switched to an unflipped one a
+    // drive lowered tens of decibels leaves nearly silent, with the mix raised to all wet:
+    // the drive on its own pace took the cancelling wet away within milliseconds, while
+    // the dry share, on the pace of the weight after the tube (raised through zero), stood
+    // near its old value for tens of milliseconds (12 dB over both settings). The 50 ms
+    // after the change stay within 6 dB of the louder setting.
+    auto cancelling = defaults(), quiet = defaults();
+    cancelling.rm_src = 1;
+    cancelling.rm_phase = true;
+    cancelling.rm_pad = true;
+    cancelling.rm_in = 7.82f;
+    cancelling.rm_out = 0.466f;
+    quiet.rm_lc = 1;
+    quiet.rm_in = 1.55f;
+    quiet.rm_gain = 4;
+    quiet.rm_out = 0.407f;
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+    Rm1Engine engine;
+    const auto before = toneTest::renderLeft (engine, cancelling, toneTest::noise (72000, 0.5f, 1), 48000.0, 0.316f);
+    const auto after = toneTest::renderLeft (engine, quiet, toneTest::noise (72000, 0.5f, 2), 48000.0, 0.999f);
+    const float steady = std::max (peak (before, 48000, 72000), peak (after, 48000, 72000));
+    ASSERT_LT (steady, 0.5f * 0.3f);   // the settings are quiet against the input
+    EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
+}
+
 namespace
 {
     /** One side of a jump: the knobs, and the mix (below 0: the mix at which the dry and
