@@ -203,39 +203,9 @@ namespace
             highExcess = e;
         }
 
-        int lastMoved = 0;   // -1 the low end, +1 the high end
-        bool holdsLow = false;
-        for (int step = 0; step < seriesNotchSearchSteps; ++step)
-        {
-            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
-            if (! (x > low && x < high))
-                x = 0.5 * (low + high);
-            design (x);
-            const double e = excess();
-            if (e > toleranceDb)
-            {
-                high = x;
-                highExcess = e;
-                if (lastMoved > 0)
-                    lowExcess *= 0.5;
-                lastMoved = 1;
-                holdsLow = false;
-            }
-            else
-            {
-                low = x;
-                lowExcess = e;
-                if (lastMoved < 0)
-                    highExcess *= 0.5;
-                lastMoved = -1;
-                holdsLow = true;
-                if (e > -seriesNotchSearchCloseDb)
-                    break;
-            }
-        }
-        if (! holdsLow)
-            design (low);
-        return { low, true };
+        return { seriesbound::falsePositionSearch (low, lowExcess, high, highExcess, false, seriesNotchSearchSteps,
+                                                   toleranceDb, seriesNotchSearchCloseDb, design, excess),
+                 true };
     }
 
     // Halvings of the search for a phaser series' feedback: the last step moves the

@@ -70,4 +70,46 @@ namespace seriesbound
 
     /** The largest of seriesPowerRange. */
     double largestSeriesPower (const BiquadCascade&, int from, const double* c1, const double* c2, int probeCount) noexcept;
+    /** The false-position search (with the Illinois halving of the end that stays) between
+        a low share whose design holds (excess at most `tolerance`) and a high one over it,
+        for at most `steps` designs; it stops at a share that holds within `closeDb` under
+        the bound. The series is left designed at the share returned, the low end: holdsLow
+        tells whether the last design was already that one. */
+    template <typename Design, typename Excess>
+    double falsePositionSearch (double low, double lowExcess, double high, double highExcess, bool holdsLow, int steps,
+                                double tolerance, double closeDb, Design& design, Excess& excess) noexcept
+    {
+        int lastMoved = 0;   // -1 the low end, +1 the high end
+        for (int step = 0; step < steps; ++step)
+        {
+            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
+            if (! (x > low && x < high))
+                x = 0.5 * (low + high);
+            design (x);
+            const double e = excess();
+            if (e > tolerance)
+            {
+                high = x;
+                highExcess = e;
+                if (lastMoved > 0)
+                    lowExcess *= 0.5;
+                lastMoved = 1;
+                holdsLow = false;
+            }
+            else
+            {
+                low = x;
+                lowExcess = e;
+                if (lastMoved < 0)
+                    highExcess *= 0.5;
+                lastMoved = -1;
+                holdsLow = true;
+                if (e > -closeDb)
+                    break;
+            }
+        }
+        if (! holdsLow)
+            design (low);
+        return low;
+    }
 }

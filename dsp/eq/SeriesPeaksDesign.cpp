@@ -69,38 +69,8 @@ namespace
                     return low;
             }
         }
-        int lastMoved = 0;   // -1 the low end, +1 the high end
-        for (int step = 0; step < seriesPeakSearchSteps; ++step)
-        {
-            double x = high - highExcess * (high - low) / (highExcess - lowExcess);
-            if (! (x > low && x < high))
-                x = 0.5 * (low + high);
-            design (x);
-            const double e = excess();
-            if (e > 0.0)
-            {
-                high = x;
-                highExcess = e;
-                if (lastMoved > 0)
-                    lowExcess *= 0.5;
-                lastMoved = 1;
-                holdsLow = false;
-            }
-            else
-            {
-                low = x;
-                lowExcess = e;
-                if (lastMoved < 0)
-                    highExcess *= 0.5;
-                lastMoved = -1;
-                holdsLow = true;
-                if (e > -seriesPeakSearchCloseDb)
-                    break;
-            }
-        }
-        if (! holdsLow)
-            design (low);
-        return low;
+        return seriesbound::falsePositionSearch (low, lowExcess, high, highExcess, holdsLow, seriesPeakSearchSteps, 0.0,
+                                                 seriesPeakSearchCloseDb, design, excess);
     }
 
     /** A probe count rounded up to whole vectors of the power kernel. */
