@@ -203,8 +203,8 @@ namespace
             highExcess = e;
         }
 
-        return { seriesbound::falsePositionSearch (low, lowExcess, high, highExcess, false, seriesNotchSearchSteps,
-                                                   toleranceDb, seriesNotchSearchCloseDb, design, excess),
+        return { seriesbound::falsePositionSearch (low, lowExcess, high, highExcess, false, seriesNotchSearchSteps, toleranceDb,
+                                                   seriesNotchSearchCloseDb, design, excess),
                  true };
     }
 

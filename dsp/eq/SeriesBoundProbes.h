@@ -75,7 +75,7 @@ namespace seriesbound
         for at most `steps` designs; it stops at a share that holds within `closeDb` under
         the bound. The series is left designed at the share returned, the low end: holdsLow
         tells whether the last design was already that one. */
-    template <typename Design, typename Excess>
+    template<typename Design, typename Excess>
     double falsePositionSearch (double low, double lowExcess, double high, double highExcess, bool holdsLow, int steps,
                                 double tolerance, double closeDb, Design& design, Excess& excess) noexcept
     {
