@@ -254,17 +254,11 @@ TEST (Rm1Engine, ADriveLoweredWhileTheOutputRisesStaysBetweenTheSettings)
     quiet.rm_gain = 1;
     quiet.rm_lc = 1;
     quiet.rm_out = 0.9f;
-    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (v[i]));
-        return m;
-    };
+    using toneTest::peak;
     Rm1Engine engine;
     const auto before = toneTest::renderLeft (engine, hot, toneTest::noise (48000, 0.5f, 1), 48000.0);
     const auto after = toneTest::renderLeft (engine, quiet, toneTest::noise (48000, 0.5f, 2), 48000.0);
-    const float steady = std::max (peak (before, 36000, 48000), peak (after, 36000, 48000));
+    const double steady = std::max (peak (before, 36000, 48000), peak (after, 36000, 48000));
     EXPECT_LE (peak (after, 0, 4800), 2.0f * steady);
 }
 
@@ -286,17 +280,11 @@ TEST (Rm1Engine, AWetFallingThroughZeroLeavesWithTheDryItCancelled)
     quiet.rm_in = 1.55f;
     quiet.rm_gain = 4;
     quiet.rm_out = 0.407f;
-    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (v[i]));
-        return m;
-    };
+    using toneTest::peak;
     Rm1Engine engine;
     const auto before = toneTest::renderLeft (engine, cancelling, toneTest::noise (72000, 0.5f, 1), 48000.0, 0.316f);
     const auto after = toneTest::renderLeft (engine, quiet, toneTest::noise (72000, 0.5f, 2), 48000.0, 0.999f);
-    const float steady = std::max (peak (before, 48000, 72000), peak (after, 48000, 72000));
+    const double steady = std::max (peak (before, 48000, 72000), peak (after, 48000, 72000));
     ASSERT_LT (steady, 0.5f * 0.3f);   // the settings are quiet against the input
     EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
 }
@@ -354,19 +342,13 @@ TEST_P (Rm1CancellingJumps, StayNearTheSettingsOnEitherSide)
     const auto& c = GetParam();
     const float mixBefore = cancellingMix (c.before), mixAfter = cancellingMix (c.after);
     constexpr size_t half = 24000;
-    auto peak = [] (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (v[i]));
-        return m;
-    };
+    using toneTest::peak;
     Rm1Engine engine;
     const auto before
         = toneTest::renderLeft (engine, flipped (c.before), sine (half, 1000.0, 48000.0, 0.02f), 48000.0, mixBefore);
     const auto after
         = toneTest::renderLeft (engine, flipped (c.after), sine (half, 1000.0, 48000.0, 0.02f, half), 48000.0, mixAfter);
-    const float steady = std::max (peak (before, half - 4800, half), peak (after, half - 4800, half));
+    const double steady = std::max (peak (before, half - 4800, half), peak (after, half - 4800, half));
     ASSERT_LT (steady, 0.02f * 0.3f);   // the settings do cancel
     EXPECT_LE (peak (after, 0, 2400), 2.0f * steady) << "steady " << steady;
 }
