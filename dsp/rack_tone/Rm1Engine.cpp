@@ -75,6 +75,21 @@ namespace
     const CubicSegments<15> coreMic (rm1CoreKnots, rm1CoreCurveMic, 0.0);
     const CubicSegments<39> tubeCurve (rm1TubeKnots, rm1TubeValues, rm1TubeFirstTangent);
 
+    /** The tube's gain in natural log (0 where it plays as a plain gain, below 0 as it
+        compresses) for an input swinging to +-peak about its rest: the output peak over the
+        input peak, as the compression readout measures it. */
+    double tubeGainLog (double peak) noexcept
+    {
+        if (! (peak > 1.0e-6))
+            return 0.0;
+        // From 16 out both sides stand within 0.2 % of their limits: the output peak is
+        // taken at the limits from there (the first segment's bend below -30 left out).
+        constexpr double saturated = 16.0;
+        const double a = std::min (peak, saturated);
+        const double out = std::max (std::abs (tubeCurve.at (a).value), std::abs (tubeCurve.at (-a).value));
+        return out > 0.0 ? std::min (0.0, std::log (out / peak)) : 0.0;
+    }
+
     double inputTaperAt (double knob) noexcept
     {
         const double k = std::isfinite (knob) ? std::clamp (knob, 0.0, 10.0) : 0.0;
@@ -143,6 +158,7 @@ void Rm1Engine::prepare (double sampleRate) noexcept
     weights.reset();
     wetWeightNow = weightFrom = weightTo = 0.0;
     driveTied = false;
+    driveLevel = tubeLevelFrom = tubeGainFrom = tubeGainTo = 0.0;
     compression = 0.0f;
 }
 
@@ -288,6 +304,17 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // the dry share, on the 15 ms pace of a weight after the tube raised through zero,
     // stood near its old value: 12 dB over both settings.) Where the tube compresses, the
     // whole gain is not what is heard, and the drive keeps its own pace.
+    //
+    // While the drive is tied, the weight after the tube also makes up for the tube's
+    // compression on the way: the tube's gain at the drive now (from the last block's peak
+    // into it, scaled by the drive's move) against its gain on an even path in dB between
+    // its gains at the two drives, so that what is heard moves in dB at the whole gain's
+    // pace. (Without it, a drive raised 33 dB into the tube's curve under a weight lowered
+    // 17.5 dB raised the whole gain 15.7 dB at an even pace while the compression, some
+    // 17 dB at the new drive, came only with the drive's last decibels: the moments between
+    // played the wet nearly uncompressed, 6.5 dB over both settings; a drive lowered out of
+    // the curve under a raised weight let the compression go with its first decibels, the
+    // mirror of it.) The two ends are the settings' own weights.
     constexpr float linearTube = 1.0f;   // dB: the tube's compression below which it plays as a plain gain
     const double restWet = silenced ? 0.0 : mix * outTarget;
     weights.begin (1.0 - mix, restWet * padGain * inTarget, ToneBlendGlide::Shape::decibels);
@@ -299,6 +326,9 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         weightTo = restWet;
         driveTied = weights.fromWet * weights.toWet > 0.0
                     || (weights.fromWet * weights.toWet < 0.0 && ! weights.wetRising() && compression < linearTube);
+        tubeLevelFrom = driveLevel;
+        tubeGainFrom = tubeGainLog (driveLevel);
+        tubeGainTo = tubeGainLog (driveLevel * std::exp (padTargetLog + inTargetLog - padFromLog - inFromLog));
     }
     const bool wetRising = driveTied ? weights.wetRising() : std::abs (weightTo) > std::abs (weightFrom);
     const double weightStep = 1.0 - (wetRising ? glide : fall);
@@ -341,8 +371,15 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
                 channel[c].bias *= share;
         }
         driveGainWas = driveGain;
+        double tubeMakeUp = 1.0;
+        if (driveTied && gliding && tubeGainFrom + tubeGainTo < 0.0)
+        {
+            const double level = tubeLevelFrom * std::exp (padLog + inLog - padFromLog - inFromLog);
+            const double evenGain = tubeGainFrom + (tubeGainTo - tubeGainFrom) * weights.progress;
+            tubeMakeUp = std::exp (evenGain - tubeGainLog (level));
+        }
         wetWeightNow = ! gliding   ? restWet
-                       : driveTied ? weights.wet / driveGain
+                       : driveTied ? weights.wet / driveGain * tubeMakeUp
                                    : weightFrom + (weightTo - weightFrom) * weights.progress;
         float dry[2], dryShare[2];
         for (int c = 0; c < C; ++c)
@@ -393,6 +430,7 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         }
     }
 
+    driveLevel = inLevel;
     compression = inLevel > 1e-6 && outLevel > 0.0 ? (float) std::clamp (20.0 * std::log10 (inLevel / outLevel), 0.0, 24.0) : 0.0f;
 }
 

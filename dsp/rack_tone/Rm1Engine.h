@@ -66,6 +66,10 @@ struct Rm1Engine
         a tube that plays as a plain gain); the weight now. */
     double padFromLog = 0.0, inFromLog = 0.0, weightFrom = 0.0, weightTo = 0.0, wetWeightNow = 0.0;
     bool driveTied = false;
+    /** The tube's input peak over the last block (its bias aside); that peak where the
+        glide began, and the tube's gains (natural logs) at the drives the glide goes from
+        and to, for the weight's make-up on the way (run). */
+    double driveLevel = 0.0, tubeLevelFrom = 0.0, tubeGainFrom = 0.0, tubeGainTo = 0.0;
     float compression = 0.0f;
     bool zeroLatency = false;
     const double* minimumKernel = nullptr;  // from the process-wide cache

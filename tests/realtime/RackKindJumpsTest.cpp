@@ -725,7 +725,15 @@ namespace
           wet away at once, while the dry share glided down on the 15 ms pace of the weight
           after the tube, raised through zero (10.9 dB). Where the whole wet gain falls
           through zero over a tube that plays as a plain gain, the drive moves on the
-          weights' progress, and the wet leaves with the dry it cancelled. */
+          weights' progress, and the wet leaves with the dry it cancelled.
+        - RM-1, seed 3272: the input and gain step raised 33 dB into the tube's curve while
+          the output and mix lowered the weight after it 17.5 dB: on the weights' progress
+          the whole wet gain rose 15.7 dB at an even pace in dB, while the 17 dB of
+          compression came only with the drive's last decibels, so the moments between
+          played the wet nearly uncompressed (6.5 dB). The weight after the tube makes up
+          for the tube's gain on the way (its curve at the drive now, against an even path
+          in dB between its gains at the two drives), and what is heard moves at the whole
+          gain's pace. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -963,6 +971,7 @@ namespace
         { ModuleKind::vodidu, 3037, "reduction caught at once: the emphasis rescaled without it" },
         { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
         { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
+        { ModuleKind::rm1, 3272, "drive raised into the tube's curve: the compression came with its last decibels" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

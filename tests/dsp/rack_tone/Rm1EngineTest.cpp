@@ -364,3 +364,56 @@ INSTANTIATE_TEST_SUITE_P (
                        Rm1CancelJump { "InputLoweredOutputRaised", { 6.0f, 0.3f, -1.0f }, { 3.0f, 0.7f, -1.0f } },
                        Rm1CancelJump { "InputRaisedOutputLowered", { 3.0f, 0.7f, -1.0f }, { 6.0f, 0.3f, -1.0f } }),
     [] (const ::testing::TestParamInfo<Rm1CancelJump>& i) { return std::string (i.param.name); });
+
+namespace
+{
+    /** A jump that moves the drive into or out of the tube's curve while the output and mix
+        move the weight after it the other way. */
+    struct Rm1TubeJump
+    {
+        const char* name;
+        float inputBefore, outputBefore, mixBefore;
+        int gainBefore;
+        float inputAfter, outputAfter, mixAfter;
+        int gainAfter;
+    };
+
+    void PrintTo (const Rm1TubeJump& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+}
+
+class Rm1TubeCurveJumps : public ::testing::TestWithParam<Rm1TubeJump>
+{
+};
+
+TEST_P (Rm1TubeCurveJumps, StayNearTheSettingsOnEitherSide)
+{
+    // A polarity-flipped wet, its drive moved some 40 dB into (or out of) the tube's curve,
+    // where it compresses 15 dB and more, while the weight after the tube moves 23 to 26 dB
+    // the other way: on the weights' progress the whole gain moves at an even pace in dB,
+    // but the compression does not; it comes with the drive's last decibels into the curve
+    // and leaves with its first decibels out of it. Played so, the moments between stood
+    // 8.3 and 6.9 dB over both settings. The 50 ms after the change stay within 6 dB of
+    // the louder setting.
+    const auto& c = GetParam();
+    auto before = defaults();
+    before.rm_lc = 1;
+    before.rm_phase = true;
+    before.rm_in = c.inputBefore;
+    before.rm_out = c.outputBefore;
+    before.rm_gain = c.gainBefore;
+    auto after = before;
+    after.rm_in = c.inputAfter;
+    after.rm_out = c.outputAfter;
+    after.rm_gain = c.gainAfter;
+    const auto jump = toneTest::noiseJumpPeaks<Rm1Engine> (before, after, 2400, c.mixBefore, c.mixAfter);
+    EXPECT_LE (jump.transition, 2.0 * jump.settled) << 20.0 * std::log10 (jump.transition / jump.settled) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Jumps, Rm1TubeCurveJumps,
+    ::testing::Values (Rm1TubeJump { "DriveRaisedIntoTheCurveOutputLowered", 2.5f, 0.95f, 0.6f, 2, 8.0f, 0.6f, 0.1f, 4 },
+                       Rm1TubeJump { "DriveLoweredOutOfTheCurveOutputRaised", 9.3f, 0.4f, 0.1f, 4, 2.5f, 0.95f, 0.45f, 2 }),
+    [] (const ::testing::TestParamInfo<Rm1TubeJump>& i) { return std::string (i.param.name); });
