@@ -82,6 +82,7 @@ namespace
     {
         if (! (peak > 1.0e-6))
             return 0.0;
+        peak = std::min (peak, 1.0e12);   // a non-finite peak too: the gain stays finite
         // From 16 out both sides stand within 0.2 % of their limits: the output peak is
         // taken at the limits from there (the first segment's bend below -30 left out).
         constexpr double saturated = 16.0;
