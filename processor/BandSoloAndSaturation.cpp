@@ -44,6 +44,10 @@ namespace
                 end.driveDb = from.driveDb + (r.satTarget.driveDb - from.driveDb) * t;
                 end.mix = from.mix + (r.satTarget.mix - from.mix) * t;
                 end.outputDb = from.outputDb + (r.satTarget.outputDb - from.outputDb) * t;
+                // The shares glide on their own laws (the falling one ahead), along which the
+                // rest of the glide carries on.
+                end.wetShare = (float) saturationShareAlong (saturationWetShare (from), saturationWetShare (r.satTarget), t);
+                end.dryShare = (float) saturationShareAlong (saturationDryShare (from), saturationDryShare (r.satTarget), t);
             }
             r.saturation.process (channels, numChannels, steps, r.satPrevParams, end, harmonicOut, energy);
             r.satPrevParams = end;

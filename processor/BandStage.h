@@ -100,7 +100,8 @@ struct BandRecord
 
     // Saturation. Its drive, mix and output glide from where they stand to the settings
     // over satGlideSeconds whatever the host's block size (the decibels of drive and output
-    // in equal steps, the mix linearly): the time a 512-sample block at 48 kHz has always
+    // in equal steps; of the mix's dry and wet shares the falling one in equal decibel steps,
+    // the rising one linearly): the time a 512-sample block at 48 kHz has always
     // given them. Glided over one block instead, a host's 16-sample blocks stepped a
     // saturation's output by its whole change in a third of a millisecond.
     static constexpr double satGlideSeconds = 512.0 / 48000.0;

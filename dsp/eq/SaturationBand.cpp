@@ -291,6 +291,16 @@ const double* softClipCurve (int model) noexcept
     return tables.data.data() + (size_t) clampModel (model) * 2 * softClipCurveCount;
 }
 
+double saturationShareAlong (double from, double to, double t) noexcept
+{
+    if (t >= 1.0)
+        return to;
+    if (t <= 0.0 || to >= from)
+        return from + (to - from) * std::max (t, 0.0);
+    const double end = std::max (to, 1.0e-3 * from);
+    return end > 0.0 ? from * std::pow (end / from, t) : from + (to - from) * t;
+}
+
 const double* tanhCurve() noexcept
 {
     static const TanhTable table;
@@ -525,7 +535,7 @@ void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
     const int length = declickLength();
     for (int c = 0; c < chans; ++c)
         offset[c] = (declickDone < length ? declickOffset[c] * declickWeight (declickDone, length) : 0.0)
-                    + (double) at.mix * lastWet[c];
+                    + saturationWetShare (at) * lastWet[c];
     constexpr int wrap = historyLength - 1;
     const int oldest = (historyWrite - n) & wrap;
     double mean[2] {};
@@ -547,6 +557,7 @@ void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
     // tone's share as DC and rang it out once the program went quiet.
     SaturationBandParams p = at;
     p.mix = 0.0f;   // the replay leaves the remembered signal as it is
+    p.wetShare = p.dryShare = -1.0f;
     auto replayFrom = [&] (const double* cross, const double* power, bool quick)
     {
         for (int c = 0; c < 2; ++c)
@@ -597,7 +608,7 @@ void SaturationBand::settleOnHistory (const SaturationBandParams& at) noexcept
     // signals there differ by what the output would step.
     for (int c = 0; c < chans; ++c)
     {
-        const double step = offset[c] - (double) at.mix * lastWet[c];
+        const double step = offset[c] - saturationWetShare (at) * lastWet[c];
         declickOffset[c] = std::abs (step) < 1.0e30 ? step : 0.0;
     }
     declickDone = 0;
@@ -637,6 +648,40 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
     const double mixStart = previous.mix;
     const double mixDelta = (double) current.mix - previous.mix;
     const double mixScale = numSamples > 1 ? 1.0 / (numSamples - 1) : 0.0;
+    // While the mix glides the shares go their own ways (SaturationBandParams::wetShare):
+    // the falling one in equal decibel steps, the rising one linearly.
+    const bool shared = previous.mix != current.mix || previous.wetShare >= 0.0f || current.wetShare >= 0.0f;
+    struct ShareRun
+    {
+        double value, from, to, step, ratio;
+        bool geometric;
+        ShareRun (double a, double b, int n) noexcept
+            : value (a),
+              from (a),
+              to (b),
+              step (0.0),
+              ratio (1.0),
+              geometric (false)
+        {
+            const double end = std::max (b, 1.0e-3 * a);
+            geometric = b < a && end > 0.0 && n > 1;
+            if (geometric)
+                ratio = std::pow (end / a, 1.0 / (n - 1));
+            else
+                step = n > 1 ? (b - a) / (n - 1) : 0.0;
+            if (n <= 1)
+                value = b;
+        }
+        /** The share at sample i (called for i = 0, 1, .. in turn). */
+        double at (int i, int n) noexcept
+        {
+            if (i > 0)
+                value = geometric ? value * ratio : from + step * i;
+            return i == n - 1 ? to : value;
+        }
+    };
+    ShareRun wetRun (saturationWetShare (previous), saturationWetShare (current), numSamples);
+    ShareRun dryRun (saturationDryShare (previous), saturationDryShare (current), numSamples);
     const double evenAmount = row.evenAmount;
     // A quick replay after a model change follows the linear gain four times faster.
     const double gainFollow = 1.0 - std::exp (-2.0 * pi * (quickGain ? 4.0 : 1.0) * linearGainHz / sampleRate);
@@ -747,7 +792,8 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
+            const double wetShare = shared ? wetRun.at (i, numSamples) : 0.0, dryShare = shared ? dryRun.at (i, numSamples) : 0.0;
+            const double mix = shared ? wetShare : (numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix);
             const __m128d mixV = _mm_set1_pd (mix), gv = _mm_set1_pd (g), invGV = _mm_set1_pd (invG), kv = _mm_set1_pd (k);
             const __m128d x = _mm_set_pd ((double) io[1][i], (double) io[0][i]);
             const __m128d xr = regionOn ? regionF.run (x) : x;
@@ -809,7 +855,11 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
 
             alignas (16) double out[2], harm[2];
             wetV = _mm_mul_pd (y, kv);
-            _mm_store_pd (out, _mm_add_pd (x, _mm_mul_pd (mixV, _mm_sub_pd (wetV, xr))));
+            if (shared)
+                _mm_store_pd (
+                    out, _mm_add_pd (_mm_add_pd (x, _mm_mul_pd (mixV, wetV)), _mm_mul_pd (_mm_set1_pd (dryShare - 1.0), xr)));
+            else
+                _mm_store_pd (out, _mm_add_pd (x, _mm_mul_pd (mixV, _mm_sub_pd (wetV, xr))));
             _mm_store_pd (harm, _mm_mul_pd (_mm_mul_pd (h, mixV), kv));
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -852,7 +902,8 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
 #endif
     for (int i = 0; i < numSamples; ++i)
     {
-        const double mix = numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix;
+        const double wetShare = shared ? wetRun.at (i, numSamples) : 0.0, dryShare = shared ? dryRun.at (i, numSamples) : 0.0;
+        const double mix = shared ? wetShare : (numSamples > 1 ? mixStart + mixDelta * (i * mixScale) : (double) current.mix);
         // One channel, or two where register pairs are not available.
         for (int c = 0; c < chans; ++c)
         {
@@ -923,7 +974,7 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
 
             const double wet = y * k;
             lastWet[c] = wet;
-            const double out = x + mix * (wet - xr);
+            const double out = shared ? x + mix * wet + (dryShare - 1.0) * xr : x + mix * (wet - xr);
             if (std::isfinite (out))
             {
                 samples[i] = (float) out;

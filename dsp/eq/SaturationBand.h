@@ -10,7 +10,28 @@ struct SaturationBandParams
     float driveDb = 10.0f;
     float mix = 1.0f;        // 0 .. 1
     float outputDb = 0.0f;
+    /** While the mix glides, the region signal's dry share and the wet signal's share stand
+        apart from it: the share that falls goes ahead in decibels and the one that rises
+        follows linearly, so that saturations in series whose changes meet (one giving way
+        while the next takes over) pass no more of either than both ends do. Below 0 they
+        follow the mix (wet = mix, dry = 1 - mix). */
+    float wetShare = -1.0f, dryShare = -1.0f;
 };
+
+/** The wet signal's and the region signal's shares of a saturation's output. */
+inline double saturationWetShare (const SaturationBandParams& p) noexcept
+{
+    return p.wetShare >= 0.0f ? p.wetShare : p.mix;
+}
+inline double saturationDryShare (const SaturationBandParams& p) noexcept
+{
+    return p.dryShare >= 0.0f ? p.dryShare : 1.0 - (double) p.mix;
+}
+
+/** A share a fraction t (0 .. 1) along its glide from `from` to `to`: linearly while it
+    rises, in equal decibel steps while it falls (down to -60 dB of where it started, then
+    at the end straight to `to`). */
+double saturationShareAlong (double from, double to, double t) noexcept;
 
 /** One row of the saturation model table. */
 struct SaturationModel

@@ -124,3 +124,106 @@ TEST (BandSaturationFade, ASaturationComesAndGoesWithItsBandsFilter)
             EXPECT_NEAR (20.0 * std::log10 (peaks[w] / afterPeaks[w]), 0.0, 0.5) << c.name << " window " << w;
     }
 }
+
+namespace
+{
+    struct WholeSaturation
+    {
+        int model;
+        float driveDb, mixPercent, outputDb;
+        bool on;
+    };
+
+    /** A flat tilt shelf (the whole spectrum, no change of its own) carrying a saturation. */
+    void placeWholeSaturation (TAVIAudioProcessor& p, int band, const WholeSaturation& s)
+    {
+        addBand (p, band, BandShape::tiltShelf, 1000.0f, 0.0f, 0.7f, BandPlace::stereo, 3);
+        setBand (p, band, "sat_on", s.on ? 1.0f : 0.0f);
+        setBand (p, band, "sat_model", (float) s.model);
+        setBand (p, band, "sat_drive", s.driveDb);
+        setBand (p, band, "sat_mix", s.mixPercent);
+        setBand (p, band, "sat_out", s.outputDb);
+    }
+}
+
+// Saturations in series that change at the same moment, one taking the level up and
+// another taking it down, meet only at their ends: while both glide, no stretch stands far
+// above the steady levels on either side. Glided in step by their mixes, halfway through
+// each passed half of its dry and half of its wet signal: a hard saturation that held the
+// level down and gave way while a second one further on started let half the dry signal
+// through both, with the gain between them on it; a boost handing over to another one
+// played both at half their boost at once.
+TEST (BandSaturationFade, SaturationsInSeriesCrossingOverMeetAtTheirEnds)
+{
+    struct Case
+    {
+        const char* name;
+        WholeSaturation lead, first, gain, second;   // before the change
+        float firstMixAfter;
+        bool secondOnAfter;
+    };
+    // Saturation: model, drive, mix, output, on.
+    const WholeSaturation boost { 5, -20.0f, 100.0f, 24.0f, true }, level { 5, -20.0f, 100.0f, 0.0f, true };
+    const Case cases[] {
+        { "HeldDownGivesWayAsTheNextStarts",
+          boost,
+          { 2, 25.0f, 94.0f, -12.3f, true },
+          { 5, -20.0f, 100.0f, 15.0f, true },
+          { 2, 30.0f, 99.0f, 12.7f, false },
+          2.0f,
+          true },
+        { "BoostHandsOverToTheNext",
+          level,
+          { 5, -20.0f, 100.0f, 20.0f, true },
+          level,
+          { 5, -20.0f, 100.0f, 20.0f, false },
+          0.0f,
+          true },
+    };
+    constexpr int heldBlocks = 40, changedBlocks = 40;
+    const auto input = noise (2, (heldBlocks + changedBlocks) * block, 11, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        auto place = [&] (TAVIAudioProcessor& p, bool after)
+        {
+            placeWholeSaturation (p, 0, c.lead);
+            auto first = c.first;
+            auto second = c.second;
+            if (after)
+            {
+                first.mixPercent = c.firstMixAfter;
+                second.on = c.secondOnAfter;
+            }
+            placeWholeSaturation (p, 1, first);
+            placeWholeSaturation (p, 2, c.gain);
+            placeWholeSaturation (p, 3, second);
+        };
+
+        auto held = makeProcessor (rate, block);
+        place (*held, true);
+        ASSERT_GE (engage (*held, block), 0) << c.name;
+        std::vector<float> afterPeaks;
+        int position = 0;
+        playNoise (*held, input, position, heldBlocks + changedBlocks, afterPeaks);
+
+        auto p = makeProcessor (rate, block);
+        place (*p, false);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+        std::vector<float> peaks;
+        position = 0;
+        playNoise (*p, input, position, heldBlocks, peaks);
+        const size_t change = peaks.size();
+        place (*p, true);
+        playNoise (*p, input, position, changedBlocks, peaks);
+
+        const size_t steadyWindows = (size_t) (0.1 * rate / window);
+        const float before = loudest (peaks, change - steadyWindows, change);
+        const float after = loudest (afterPeaks, afterPeaks.size() - steadyWindows, afterPeaks.size());
+        const float during = loudest (peaks, change, peaks.size());
+        ASSERT_GT (std::min (before, after), 1.0e-3f) << c.name;
+        EXPECT_LT (during, 2.0f * std::max (before, after))
+            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels (" << before
+            << " before, " << after << " after)";
+    }
+}
