@@ -125,6 +125,15 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     state.hold.onlyGainMoves = false;
     state.ahead.forget();
 
+    // A band switched off (itself, or its placement's channel) fades out as it played: its
+    // dynamic gain and spectral parts stay where they stood until the fade is over (the
+    // band then stops, and starts again from rest). Dropped at once, a gain its dynamics
+    // held far from the set one, or the spectral bells, stepped under the fade, and the
+    // filter rang the step out far above the level on either side of the switch.
+    const auto& onFade = view.stage.bandOnRamps[(size_t) band];
+    if (! ok && (onFade.isSmoothing() || onFade.getCurrentValue() != 0.0f))
+        return true;
+
     // 3.-5. What stops.
     if (! dynOn)
     {

@@ -324,3 +324,108 @@ TEST (BandDynamics, SpectralCutStaysOnThroughAModelCrossfade)
         play (between);
     }
 }
+
+TEST (BandDynamics, ABandSwitchedOffFadesOutAsItPlayed)
+{
+    // Over its 20 ms switch-off fade a band's part of the output (output less input) goes
+    // from what the band played down to nothing: in each 5 ms it stands at the fade's level
+    // times the part the same band still plays when left on. Its dynamic gain and spectral
+    // parts stay where they stood meanwhile; dropped at once, the band's part stepped away
+    // under the fade (that of a tilt held 20 dB above its set gain by its dynamics stood up
+    // to 17 dB off the fade's level, a bell's spectral cut 4 dB), a step whose ringing stood
+    // far out where later stages left little else.
+    constexpr int bell = 0, flatTilt = 8, placeLeft = 0, placeSide = 4;
+    struct Case
+    {
+        const char* name;
+        bool spectral;   // a bell's spectral parts on a standing tone, else a dynamic tilt
+        int place;
+        const char* id;   // a band parameter's suffix, or a global's id
+        bool global;
+    };
+    const Case cases[] {
+        { "dynamic tilt, band switched off", false, placeSide, "on", false },
+        { "dynamic tilt, band deleted", false, placeSide, "used", false },
+        { "dynamic tilt, Side channel switched off", false, placeSide, "ms_side_off", true },
+        { "dynamic tilt, Left channel switched off", false, placeLeft, "lr_left_off", true },
+        { "spectral parts, band switched off", true, placeSide, "on", false },
+        { "spectral parts, Left channel switched off", true, placeLeft, "lr_left_off", true },
+    };
+    constexpr int settle = 48128, window = 240;   // the switch at a block's start; 5 ms windows
+
+    for (const auto& c : cases)
+    {
+        auto x = silence (2, settle + 4 * window);
+        x[0] = noise (1, (int) x[0].size(), 11, c.spectral ? 0.02f : 0.25f)[0];
+        x[1] = noise (1, (int) x[0].size(), 12, c.spectral ? 0.02f : 0.25f)[0];
+        if (c.spectral)   // a tone on the left: on the side too
+            for (size_t i = 0; i < x[0].size(); ++i)
+                x[0][i] += 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) i / fs);
+
+        Signal y[2];   // [0] switched off at `settle`, [1] left on
+        for (int run = 0; run < 2; ++run)
+        {
+            auto p = makeProcessor (fs, 512);
+            if (c.spectral)
+            {
+                addBand (*p, 0, bell, 1000.0f, 3.0f, 0.3f, c.place);
+                setBand (*p, 0, "spec", 1.0f);
+                setBand (*p, 0, "spec_amt", 12.0f);
+            }
+            else
+            {
+                addBand (*p, 0, flatTilt, 345.0f, -5.0f, 0.9f, c.place);
+                setBand (*p, 0, "dyn", 1.0f);
+                setBand (*p, 0, "dyn_range", 20.0f);
+                setBand (*p, 0, "dyn_thr", -80.0f);   // held at the whole range
+                setBand (*p, 0, "dyn_att", 0.5f);
+                setBand (*p, 0, "dyn_rel", 1000.0f);
+            }
+            p->prepareToPlay (fs, 512);
+            Signal first (2), second (2);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                first[(size_t) ch].assign (x[(size_t) ch].begin(), x[(size_t) ch].begin() + settle);
+                second[(size_t) ch].assign (x[(size_t) ch].begin() + settle, x[(size_t) ch].end());
+            }
+            y[run] = process (*p, first, 512);
+            if (c.spectral)
+            {
+                const auto& parts = ProcessorTestHook::bandStage (*p).records[0].dynamics.spectral;
+                float deepest = 0.0f;
+                for (int i = 0; i < parts.specParts; ++i)
+                    deepest = std::min (deepest, parts.specPartReduction[(size_t) i]);
+                ASSERT_LT (deepest, -3.0f) << c.name;
+            }
+            else
+                ASSERT_NEAR (p->analysis.bands[0].dynGainDb.load(), 20.0f, 0.1f) << c.name;
+            if (run == 0 && c.global)
+                set (*p, c.id, 1.0f);
+            else if (run == 0)
+                setBand (*p, 0, c.id, 0.0f);
+            const auto rest = process (*p, second, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                y[run][(size_t) ch].insert (y[run][(size_t) ch].end(), rest[(size_t) ch].begin(), rest[(size_t) ch].end());
+        }
+
+        // The band's part, windows of its energy over the channel it works on.
+        const int ch = c.place == placeLeft ? 0 : 1;
+        auto partEnergy = [&] (const Signal& out, int w)
+        {
+            double e = 0.0;
+            for (int i = settle + w * window; i < settle + (w + 1) * window; ++i)
+            {
+                const double d = (double) out[(size_t) ch][(size_t) i] - (double) x[(size_t) ch][(size_t) i];
+                e += d * d;
+            }
+            return e;
+        };
+        for (int w = 0; w < 4; ++w)
+        {
+            const double a = 1.0 - w / 4.0, b = 1.0 - (w + 1) / 4.0;   // the fade's level over the window
+            const double fadeRms = std::sqrt ((a * a + a * b + b * b) / 3.0);
+            const double ratio = std::sqrt (partEnergy (y[0], w) / partEnergy (y[1], w));
+            EXPECT_NEAR (db (ratio), db (fadeRms), 1.5) << c.name << ", window " << w;
+        }
+    }
+}
