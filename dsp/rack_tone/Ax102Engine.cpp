@@ -217,6 +217,7 @@ void Ax102Engine::reset() noexcept
     configured = false;
     gainsFresh = true;
     mixGlide.reset();
+    thruWetDueIn = 0;
 }
 
 void Ax102Engine::configure (const Ax102Params& p) noexcept
@@ -425,7 +426,11 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
             glideDb (reproNowDb, reproTargetDb, gainStep);
             setGains();
         }
-        const double mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
+        double mixNow = mixGlide.now;
+        if (thruWetDueIn > 0)
+            --thruWetDueIn;
+        else
+            mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
         double wowDelay = 0.0;
         if (tape)
         {
@@ -507,6 +512,7 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
     if (! (sampleRate == rate))
         prepare (sampleRate);
 
+    const bool wasThru = configured && cachedPath == thru;
     if (! configured || std::clamp (params.l_path, 0, 3) != cachedPath || std::clamp (params.l_ips, 0, 3) != cachedSpeed
         || std::clamp (params.l_tape, 0, 3) != cachedTape || std::clamp (params.l_width, 0, 2) != cachedWidth
         || params.l_emph != cachedCcir)
@@ -517,6 +523,14 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
     // "Thru" plays the dry signal at once, as a mix of none; out of it the tape comes back
     // in with the mix's glide from none, as what the transport still holds from the
     // settings it ran under unheard plays out.
+    //
+    // The glide from none alone met, for the latency, the wet the old settings had put on
+    // the way under "Thru": "Thru" at record and reproduce levels of +9 dB to "Sync" under
+    // Auto Gain with the mix at 99 % played that wet, some 18 dB above the new path's, at
+    // the glide's first tenth of the mix (6.4 dB above both settings). The mix holds at
+    // none until the new path's wet reaches the output, then glides up.
+    if (wasThru && cachedPath != thru)
+        thruWetDueIn = zeroLatency ? 0 : latency;
     if (cachedPath == thru)
         mixGlide.now = 0.0;
     else

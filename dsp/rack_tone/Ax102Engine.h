@@ -71,6 +71,9 @@ struct Ax102Engine
     bool gainsFresh = true;
     int gainsTapeAuto = -1;
     ToneMixGlide mixGlide;
+    /** Host samples until the first wet of a path switched in from "Thru" reaches the
+        output; the mix holds at none until then. */
+    int thruWetDueIn = 0;
 
     int cachedPath = -1, cachedSpeed = -1, cachedTape = -1, cachedWidth = -1;
     bool cachedCcir = false, configured = false;

@@ -725,7 +725,17 @@ namespace
           wet away at once, while the dry share glided down on the 15 ms pace of the weight
           after the tube, raised through zero (10.9 dB). Where the whole wet gain falls
           through zero over a tube that plays as a plain gain, the drive moves on the
-          weights' progress, and the wet leaves with the dry it cancelled. */
+          weights' progress, and the wet leaves with the dry it cancelled.
+        - TP-610, seed 3618: the 610-B's line input inverted, its hot wet cancelling most of
+          an 80 % dry share, to "Mic 2.0k" upright with the level turned down and the mix
+          raised to 96 %: the output gain, lowered at once at the switch and crossing to its
+          new sign, took with it the old curves' wet still on its way while the mix held the
+          dry share for that wet, so the share played uncancelled for 62.5 samples (8 dB).
+          The output gain holds with the mix until the new curves' wet arrives.
+        - AX-102, seed 3455: "Thru" at record and reproduce levels of +9 dB to "Sync" under
+          Auto Gain, the mix raised to 99 %: the wet the tape had put on the way unheard,
+          some 18 dB above the new path's, left it for the latency while the mix glided up
+          from none (7.3 dB). The mix holds at none until the new path's wet arrives. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -963,6 +973,8 @@ namespace
         { ModuleKind::vodidu, 3037, "reduction caught at once: the emphasis rescaled without it" },
         { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
         { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
+        { ModuleKind::tp610, 3618, "switch of curves: the output gain moved on the old curves' wet under the held mix" },
+        { ModuleKind::ax102, 3455, "out of Thru: the unheard wet on its way met the mix's glide from none" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

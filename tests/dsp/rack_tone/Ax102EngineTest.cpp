@@ -500,3 +500,27 @@ TEST (Ax102Engine, ASwitchThatTakesTheLevelsAtOnceTakesALoweredMixWithThem)
     const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (before, after, 2400, 0.95f, 0.186f);
     EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
 }
+
+// From "Thru" at record and reproduce levels of +9 dB to "Sync" under Auto Gain at lower
+// levels, the mix raised to 99 %: the tape ran unheard under "Thru" at its hot levels, and
+// the wet it had put on the way, some 18 dB above the new path's, still left the path for
+// the latency while the mix glided up from none.
+TEST (Ax102Engine, ASwitchOutOfThruPlaysNoneOfTheWetThatRanUnheard)
+{
+    constexpr int syncPath = 0, thruPath = 3;
+    auto before = defaults();
+    before.l_hiss = false, before.l_wf = false, before.l_xfmr = false, before.l_autogain = false;
+    before.l_path = thruPath;
+    before.l_ips = 1, before.l_tape = 3, before.l_cal = 3, before.l_width = 1, before.l_emph = false;
+    before.l_rec = 0.9887f;     // +9.3 dB
+    before.l_repro = 0.9967f;   // +9.1 dB
+    auto after = before;
+    after.l_path = syncPath;
+    after.l_ips = 3, after.l_tape = 0, after.l_cal = 2;
+    after.l_autogain = true, after.l_xfmr = true;
+    after.l_rec = 0.3153f;
+    after.l_repro = 0.5998f;
+
+    const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (before, after, 2400, 0.712f, 0.987f);
+    EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
+}
