@@ -735,7 +735,13 @@ namespace
         - AX-102, seed 3455: "Thru" at record and reproduce levels of +9 dB to "Sync" under
           Auto Gain, the mix raised to 99 %: the wet the tape had put on the way unheard,
           some 18 dB above the new path's, left it for the latency while the mix glided up
-          from none (7.3 dB). The mix holds at none until the new path's wet arrives. */
+          from none (7.3 dB). The mix holds at none until the new path's wet arrives.
+        - DS-1, seed 3548: the detector moved from a band its old corners left empty to a
+          narrow one at 16 kHz, with no lookahead, the threshold raised 39 dB and the wet 25 dB
+          louder: the band's filters rang up from that quiet past, so the detector read the
+          first samples of the new audio below the threshold and they passed unreduced
+          (7.2 dB). Another band or input gain runs the detector again over the input's
+          recent past. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -975,6 +981,7 @@ namespace
         { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
         { ModuleKind::tp610, 3618, "switch of curves: the output gain moved on the old curves' wet under the held mix" },
         { ModuleKind::ax102, 3455, "out of Thru: the unheard wet on its way met the mix's glide from none" },
+        { ModuleKind::ds1, 3548, "detector band moved: its filters rang up from the old band's quiet past" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
