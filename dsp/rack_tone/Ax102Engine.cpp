@@ -359,9 +359,13 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
     // the input path under Auto Gain) follows its knob at once, and a switch of the path
     // between tape and input or of Auto Gain, which sets the levels' parts anew at once,
     // takes them at once: glided from where they stood unheard, they came in 20 dB hot.
+    // Under "Thru" none of them plays a part, so a switch out of it takes them at once too:
+    // "Thru" at record and reproduce levels of +7.5 and +9.3 dB to the input path at -0.4
+    // and -7.4 dB glided them down over 15 ms under a mix rising from none in 10 ms (6.5 dB
+    // above both settings).
     const double recTargetDb = ax102RecLevelToDb (p.l_rec), calTargetDb = calDb[std::clamp (p.l_cal, 0, 3)];
     const double reproTargetDb = ax102ReproLevelToDb (p.l_repro);
-    const int tapeAuto = (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
+    const int tapeAuto = (path == thru ? 4 : 0) + (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
     // A lowered mix goes with them: on its 10 ms glide, a mix lowered from 95 % to 19 %
     // with the input path's levels 14 dB above the tape's weighed the hotter wet at nearly
     // the old share (8 dB over both settings). A raised one glides up as before.

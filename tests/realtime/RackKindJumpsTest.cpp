@@ -741,7 +741,11 @@ namespace
           louder: the band's filters rang up from that quiet past, so the detector read the
           first samples of the new audio below the threshold and they passed unreduced
           (7.2 dB). Another band or input gain runs the detector again over the input's
-          recent past. */
+          recent past.
+        - AX-102, seed 3862: "Thru" at record and reproduce levels of +7.5 and +9.3 dB to the
+          input path with both lowered 8 and 17 dB and the mix raised from 9 % to 99 %: the
+          levels, which play no part under "Thru", glided down over 15 ms under the mix rising
+          from none in 10 ms (6.5 dB). A switch out of "Thru" takes the levels at once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -982,6 +986,7 @@ namespace
         { ModuleKind::tp610, 3618, "switch of curves: the output gain moved on the old curves' wet under the held mix" },
         { ModuleKind::ax102, 3455, "out of Thru: the unheard wet on its way met the mix's glide from none" },
         { ModuleKind::ds1, 3548, "detector band moved: its filters rang up from the old band's quiet past" },
+        { ModuleKind::ax102, 3862, "out of Thru: the unheard levels glided down under the mix's glide from none" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
