@@ -745,7 +745,13 @@ namespace
         - AX-102, seed 3862: "Thru" at record and reproduce levels of +7.5 and +9.3 dB to the
           input path with both lowered 8 and 17 dB and the mix raised from 9 % to 99 %: the
           levels, which play no part under "Thru", glided down over 15 ms under the mix rising
-          from none in 10 ms (6.5 dB). A switch out of "Thru" takes the levels at once. */
+          from none in 10 ms (6.5 dB). A switch out of "Thru" takes the levels at once.
+        - Dual Comp, seed 3954: the mid path from "Out" at a low input to "Limit" at one
+          raised 14 dB, the mix raised at once from 22 % to 73 %: the raised drive's ramp
+          walked the limiter through the drives between, below its threshold and so
+          unreduced, at trims that answered the drive as played, still near the old, low
+          one's (8.4 dB). Under a raised drive's ramp the trim that answers it is down at
+          once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -987,6 +993,7 @@ namespace
         { ModuleKind::ax102, 3455, "out of Thru: the unheard wet on its way met the mix's glide from none" },
         { ModuleKind::ds1, 3548, "detector band moved: its filters rang up from the old band's quiet past" },
         { ModuleKind::ax102, 3862, "out of Thru: the unheard levels glided down under the mix's glide from none" },
+        { ModuleKind::dualComp, 3954, "raised drive's ramp: the drives between unreduced at trims near the old one's" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
