@@ -60,6 +60,34 @@ namespace
     }
 }
 
+namespace
+{
+    /** The detector's band filters from rest over the last samples of the input in the
+        audio ring, at `inGain`, and its level window filled with the levels they give. */
+    void rehearDetectorBand (const Ds1Engine& e, Ds1Channel& ch, double inGain, double bandComp) noexcept
+    {
+        const int audioSize = e.delay + 300;
+        const int settle = (int) std::lround (0.002 * e.sampleRate);   // the band's ring-up
+        const int n = std::min (e.levelLength + settle, audioSize);
+        int start = ch.audioPos - n;
+        if (start < 0)
+            start += audioSize;
+        const float* past = ch.audioRing.data() + start;   // oldest first, mirrored past the end
+        for (int s = 0; s < 2; ++s)
+            ch.highPass[s].s1 = ch.highPass[s].s2 = ch.lowPass[s].s1 = ch.lowPass[s].s2 = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = past[i] * inGain;
+            const double band = ch.lowPass[1].run (ch.lowPass[0].run (ch.highPass[1].run (ch.highPass[0].run (v))));
+            if (i >= n - e.levelLength)
+            {
+                ch.levelWindow[(size_t) ch.levelPos] = std::abs (band) * bandComp;
+                ch.levelPos = ch.levelPos + 1 == e.levelLength ? 0 : ch.levelPos + 1;
+            }
+        }
+    }
+}
+
 double ds1BandCompDb (double ratio) noexcept
 {
     static constexpr double rs[] { 1.2, 1.33, 1.5, 1.8, 2.0, 2.17, 2.5, 3.0, 3.5, 4.5, 6.0 };
@@ -203,6 +231,7 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
     const int m = std::clamp (numChannels, 1, 2);
 
     const int hpCorner = (int) p.ds_hp, lpCorner = (int) p.ds_lp;
+    const bool bandMoved = e.cachedHighPass >= 0 && (hpCorner != e.cachedHighPass || lpCorner != e.cachedLowPass);
     if (hpCorner != e.cachedHighPass || lpCorner != e.cachedLowPass)
     {
         for (auto& ch : e.channel)
@@ -222,6 +251,15 @@ void ds1Process (Ds1Engine& e, float* const* channels, int numChannels, int numS
 
     const double B = std::pow (10.0, ds1BandCompDb ((double) p.ds_lp / std::max ((double) p.ds_hp, 200.0)) / 20.0);
     const double inTarget = std::pow (10.0, p.ds_in / 20.0);
+    // The detector's band filters hold what the input gave them under the old corners and
+    // input gain, and the level window the levels they read: moved to a narrow band the
+    // old one had left empty, the new filters rang up from that quiet past over their
+    // first samples, so with no lookahead the first new audio passed unreduced under a
+    // wet raised 25 dB (7 dB above both settings). Another band or input gain runs the
+    // detector again over the input's recent past, as if it had always heard it so.
+    if (bandMoved || (std::isfinite (e.lastInput) && p.ds_in != e.lastInput))
+        for (int j = 0; j < std::clamp (numChannels, 1, 2); ++j)
+            rehearDetectorBand (e, e.channel[j], inTarget, B);
     if (! (e.inGainNow >= 0.0))
         e.inGainNow = inTarget;
     const double rise = 1.0 - std::exp (-1.0 / (0.015 * fs));

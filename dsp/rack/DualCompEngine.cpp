@@ -140,16 +140,26 @@ namespace
         return 2.0 * taper (dualcomp::inputTaper, 21, knob) + offsetDb;
     }
 
-    /** The path's drive, offset and trim for the channel's input knob and offset as
-        played. The trim answers the drive and goes with it (as does the automatic gain,
-        which answers the net level). */
+    /** The trim after the loop for an input knob (0..20): it answers the drive (as does
+        the automatic gain, which answers the net level), falling as the knob rises. */
+    double trimDbOf (const PathSettings& ps, double knob) noexcept
+    {
+        const double inDb = taper (dualcomp::inputTaper, 21, knob);
+        const double netDb = ps.mode >= 1 ? inDb : taper (dualcomp::outModeInputTaper, 21, knob);
+        return (double) dualcomp::modeTrim[ps.mode] + netDb - 2.0 * inDb - (ps.autoGain ? netDb : 0.0);
+    }
+
+    /** The path's drive and offset for the channel's input knob and offset as played, and
+        its trim for the knob's target. A lowered knob is taken at once; under a raised
+        one ramping up, the trim that answers it is down at once: following the ramp, the
+        path walked through the drives between, which a loop reducing nothing below its
+        threshold played unreduced at trims still near the old one ("Out" at a low input to
+        "Limit" at a high one played 8 dB above both settings). */
     void setDrive (PathSettings& ps, const DualCompChannel& ch) noexcept
     {
-        const double inDb = taper (dualcomp::inputTaper, 21, ch.knob);
-        const double netDb = ps.mode >= 1 ? inDb : taper (dualcomp::outModeInputTaper, 21, ch.knob);
-        ps.drive = gainOf (2.0 * inDb);
+        ps.drive = gainOf (2.0 * taper (dualcomp::inputTaper, 21, ch.knob));
         ps.offset = gainOf (ch.offsetDb);
-        ps.trim = gainOf ((double) dualcomp::modeTrim[ps.mode] + netDb - 2.0 * inDb - (ps.autoGain ? netDb : 0.0));
+        ps.trim = gainOf (trimDbOf (ps, ch.knobTarget));
     }
 
     template <typename Fn>

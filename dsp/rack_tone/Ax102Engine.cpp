@@ -217,6 +217,7 @@ void Ax102Engine::reset() noexcept
     configured = false;
     gainsFresh = true;
     mixGlide.reset();
+    thruWetDueIn = 0;
 }
 
 void Ax102Engine::configure (const Ax102Params& p) noexcept
@@ -358,9 +359,13 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
     // the input path under Auto Gain) follows its knob at once, and a switch of the path
     // between tape and input or of Auto Gain, which sets the levels' parts anew at once,
     // takes them at once: glided from where they stood unheard, they came in 20 dB hot.
+    // Under "Thru" none of them plays a part, so a switch out of it takes them at once too:
+    // "Thru" at record and reproduce levels of +7.5 and +9.3 dB to the input path at -0.4
+    // and -7.4 dB glided them down over 15 ms under a mix rising from none in 10 ms (6.5 dB
+    // above both settings).
     const double recTargetDb = ax102RecLevelToDb (p.l_rec), calTargetDb = calDb[std::clamp (p.l_cal, 0, 3)];
     const double reproTargetDb = ax102ReproLevelToDb (p.l_repro);
-    const int tapeAuto = (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
+    const int tapeAuto = (path == thru ? 4 : 0) + (tape ? 2 : 0) + (p.l_autogain ? 1 : 0);
     // A lowered mix goes with them: on its 10 ms glide, a mix lowered from 95 % to 19 %
     // with the input path's levels 14 dB above the tape's weighed the hotter wet at nearly
     // the old share (8 dB over both settings). A raised one glides up as before.
@@ -425,7 +430,11 @@ void Ax102Engine::run (float* const* channels, int numSamples, const Ax102Params
             glideDb (reproNowDb, reproTargetDb, gainStep);
             setGains();
         }
-        const double mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
+        double mixNow = mixGlide.now;
+        if (thruWetDueIn > 0)
+            --thruWetDueIn;
+        else
+            mixNow = mixGlide.next (path == thru ? 0.0 : mix, mixStep);
         double wowDelay = 0.0;
         if (tape)
         {
@@ -507,6 +516,7 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
     if (! (sampleRate == rate))
         prepare (sampleRate);
 
+    const bool wasThru = configured && cachedPath == thru;
     if (! configured || std::clamp (params.l_path, 0, 3) != cachedPath || std::clamp (params.l_ips, 0, 3) != cachedSpeed
         || std::clamp (params.l_tape, 0, 3) != cachedTape || std::clamp (params.l_width, 0, 2) != cachedWidth
         || params.l_emph != cachedCcir)
@@ -517,6 +527,14 @@ void Ax102Engine::process (float* const* channels, int numChannels, int numSampl
     // "Thru" plays the dry signal at once, as a mix of none; out of it the tape comes back
     // in with the mix's glide from none, as what the transport still holds from the
     // settings it ran under unheard plays out.
+    //
+    // The glide from none alone met, for the latency, the wet the old settings had put on
+    // the way under "Thru": "Thru" at record and reproduce levels of +9 dB to "Sync" under
+    // Auto Gain with the mix at 99 % played that wet, some 18 dB above the new path's, at
+    // the glide's first tenth of the mix (6.4 dB above both settings). The mix holds at
+    // none until the new path's wet reaches the output, then glides up.
+    if (wasThru && cachedPath != thru)
+        thruWetDueIn = zeroLatency ? 0 : latency;
     if (cachedPath == thru)
         mixGlide.now = 0.0;
     else

@@ -65,12 +65,15 @@ struct Ax102Engine
     double clock = 0.0;
     double reproGain = 1.0, hissScale = 0.0;   // this sample's and this block's, for the tape model
     /** The record, calibration and reproduce levels as they glide (dB); gainsFresh until
-        the first block after a reset takes them as they are. gainsTapeAuto: the tape path
-        and Auto Gain of the last block (tape x 2 + Auto Gain). */
+        the first block after a reset takes them as they are. gainsTapeAuto: "Thru", the
+        tape path and Auto Gain of the last block (Thru x 4 + tape x 2 + Auto Gain). */
     double recNowDb = 0.0, calNowDb = 0.0, reproNowDb = 0.0;
     bool gainsFresh = true;
     int gainsTapeAuto = -1;
     ToneMixGlide mixGlide;
+    /** Host samples until the first wet of a path switched in from "Thru" reaches the
+        output; the mix holds at none until then. */
+    int thruWetDueIn = 0;
 
     int cachedPath = -1, cachedSpeed = -1, cachedTape = -1, cachedWidth = -1;
     bool cachedCcir = false, configured = false;

@@ -380,7 +380,15 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         if ((n & 31) == 0)
             glideBankWeights (eqBank, eqFolded, weightGlide);
         const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
-        for (int g = 0; g < 4; ++g)
+        // The output gain acts at the output, on the old curves' wet until the new curves'
+        // wet arrives: it holds with the mix, and takes a lowered size at once with it.
+        const bool outputHeld = mixHalvesToCut >= 2;
+        if (mixHalvesToCut >= 0 && ! outputHeld && outputSize > target[outputGainSlot])
+        {
+            outputSize = target[outputGainSlot];
+            logNow[outputGainSlot] = std::log (outputSize);
+        }
+        for (int g = 0; g < (outputHeld ? outputGainSlot : 4); ++g)
             if (onLogScale[g])
             {
                 logNow[g] += (logTarget[g] - logNow[g]) * (logTarget[g] < logNow[g] ? fall : glide);
@@ -388,7 +396,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
             }
             else   // from or to zero
                 *now[g] += (target[g] - *now[g]) * (target[g] < *now[g] ? fall : glide);
-        if (outputSign != signTarget)
+        if (outputSign != signTarget && ! outputHeld)
         {
             outputSign += (signTarget - outputSign) * fall;
             if (std::abs (signTarget - outputSign) < 1.0e-9)
@@ -475,6 +483,14 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // played that share uncancelled for some 10 ms (9.5 dB above both settings). The mix
     // holds until the new curves' wet arrives and takes its setting with it, so the dry and
     // the wet of each sample come from one setting.
+    //
+    // The output gain, which acts at the output too, holds with the mix. Lowered at once at
+    // the switch (and crossing to its new sign on its 2 ms), it took the old curves' wet
+    // still on its way with it while the mix held the dry share that wet cancelled: the
+    // 610-B's line input inverted, its wet cancelling most of an 80 % dry share, to "Mic
+    // 2.0k" upright with the level turned down and the mix raised to 96 % played that share
+    // uncancelled for 62.5 samples (7.7 dB above both settings). It takes a lowered size
+    // at once when the new curves' wet arrives.
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -496,8 +512,6 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
             for (int g = 0; g < outputGainSlot; ++g)
                 if (gainNow[g] * gainTarget[g] > 0.0 && gainTarget[g] < gainNow[g])
                     gainNow[g] = gainTarget[g];
-            outputSize = std::min (outputSize, std::abs (gainTarget[outputGainSlot]));
-            gainNow[outputGainSlot] = outputSign * outputSize;
             followLoweredDrives (inBefore, outBefore);
             mixHalvesToCut = zeroLatency ? 0 : stagesToOutputHalves();   // minimum phase: at once
         }

@@ -733,7 +733,33 @@ namespace
           played the wet nearly uncompressed (6.5 dB). The weight after the tube makes up
           for the tube's gain on the way (its curve at the drive now, against an even path
           in dB between its gains at the two drives), and what is heard moves at the whole
-          gain's pace. */
+          gain's pace.
+        - TP-610, seed 3618: the 610-B's line input inverted, its hot wet cancelling most of
+          an 80 % dry share, to "Mic 2.0k" upright with the level turned down and the mix
+          raised to 96 %: the output gain, lowered at once at the switch and crossing to its
+          new sign, took with it the old curves' wet still on its way while the mix held the
+          dry share for that wet, so the share played uncancelled for 62.5 samples (8 dB).
+          The output gain holds with the mix until the new curves' wet arrives.
+        - AX-102, seed 3455: "Thru" at record and reproduce levels of +9 dB to "Sync" under
+          Auto Gain, the mix raised to 99 %: the wet the tape had put on the way unheard,
+          some 18 dB above the new path's, left it for the latency while the mix glided up
+          from none (7.3 dB). The mix holds at none until the new path's wet arrives.
+        - DS-1, seed 3548: the detector moved from a band its old corners left empty to a
+          narrow one at 16 kHz, with no lookahead, the threshold raised 39 dB and the wet 25 dB
+          louder: the band's filters rang up from that quiet past, so the detector read the
+          first samples of the new audio below the threshold and they passed unreduced
+          (7.2 dB). Another band or input gain runs the detector again over the input's
+          recent past.
+        - AX-102, seed 3862: "Thru" at record and reproduce levels of +7.5 and +9.3 dB to the
+          input path with both lowered 8 and 17 dB and the mix raised from 9 % to 99 %: the
+          levels, which play no part under "Thru", glided down over 15 ms under the mix rising
+          from none in 10 ms (6.5 dB). A switch out of "Thru" takes the levels at once.
+        - Dual Comp, seed 3954: the mid path from "Out" at a low input to "Limit" at one
+          raised 14 dB, the mix raised at once from 22 % to 73 %: the raised drive's ramp
+          walked the limiter through the drives between, below its threshold and so
+          unreduced, at trims that answered the drive as played, still near the old, low
+          one's (8.4 dB). Under a raised drive's ramp the trim that answers it is down at
+          once. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -972,6 +998,11 @@ namespace
         { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
         { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
         { ModuleKind::rm1, 3272, "drive raised into the tube's curve: the compression came with its last decibels" },
+        { ModuleKind::tp610, 3618, "switch of curves: the output gain moved on the old curves' wet under the held mix" },
+        { ModuleKind::ax102, 3455, "out of Thru: the unheard wet on its way met the mix's glide from none" },
+        { ModuleKind::ds1, 3548, "detector band moved: its filters rang up from the old band's quiet past" },
+        { ModuleKind::ax102, 3862, "out of Thru: the unheard levels glided down under the mix's glide from none" },
+        { ModuleKind::dualComp, 3954, "raised drive's ramp: the drives between unreduced at trims near the old one's" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

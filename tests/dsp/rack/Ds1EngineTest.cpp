@@ -399,6 +399,12 @@ TEST (Ds1, AJumpOfItsSettingsStaysNearTheSettingsAround)
         { "wide to split band under a far quieter wet",
           { -33.1f, 16.1f, true, false, 8100.0f, 12000.0f, 0.26f, 8.1f, true, 18.5f, 9.8f, 0.918f },
           { -79.8f, 13.7f, false, true, 2000.0f, 2800.0f, 0.27f, 14.3f, true, -19.3f, -19.6f, 0.611f } },
+        // The detector moved from a band the old corners left empty to a narrow one at
+        // 16 kHz with no lookahead: its filters rang up from that quiet past while the first
+        // new audio passed under a wet raised 25 dB.
+        { "detector band moved under a louder wet, no lookahead",
+          { -47.3f, 4.0f, false, false, 8995.0f, 2277.0f, 0.96f, 5.4f, false, 10.5f, -9.4f, 0.848f },
+          { -8.4f, 18.0f, true, false, 16341.0f, 15367.0f, 0.06f, 9.4f, false, 16.0f, 9.1f, 0.8f } },
     };
     unsigned seed = 11u;
     std::vector<float> noise (96000);

@@ -304,6 +304,11 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
           { 3, 0.37f, 0.9f, 10.0f, 9.9f, false },
           { 3, 0.88f, 0.9f, 10.0f, 9.9f, false } },
         { "drive lowered under automatic gain", { 0, 1.0f, 0.5f, 9.0f, 7.3f, true }, { 1, 0.45f, 0.5f, 6.0f, 6.0f, true } },
+        // The raised drive's ramp walked the limiter through the drives between, below
+        // its threshold and so unreduced, at trims still near the old, low drive's.
+        { "Out at a low drive to Limit at a high one",
+          { 0, 0.17f, 0.99f, 6.0f, 5.6f, false },
+          { 3, 0.75f, 1.0f, 2.0f, 5.8f, false } },
     };
     const auto noise = jumpNoise (11);
     for (const auto& c : cases)

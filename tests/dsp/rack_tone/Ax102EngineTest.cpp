@@ -500,3 +500,51 @@ TEST (Ax102Engine, ASwitchThatTakesTheLevelsAtOnceTakesALoweredMixWithThem)
     const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (before, after, 2400, 0.95f, 0.186f);
     EXPECT_LE (jump.transition, 1.5 * jump.settled) << "settled " << jump.settled;
 }
+
+// Out of "Thru", whose levels play no part, with the mix raised from a few percent to
+// nearly all wet: the tape had run unheard at its hot levels, so its wet, some 18 dB above
+// the new path's, still left the path for the latency while the mix glided up from none
+// ("Sync" under Auto Gain); and to the input path the levels, lowered 8 and 17 dB, glided
+// down over 15 ms under a mix rising in 10 ms.
+TEST (Ax102Engine, ASwitchOutOfThruPlaysNoneOfTheLevelsThatRanUnheard)
+{
+    constexpr int syncPath = 0, inputPath = 2, thruPath = 3;
+    struct Case
+    {
+        const char* what;
+        Ax102Params before, after;
+        float mixBefore, mixAfter;
+    };
+    auto thru = defaults();
+    thru.l_hiss = false, thru.l_wf = false, thru.l_xfmr = false, thru.l_autogain = false;
+    thru.l_path = thruPath;
+    thru.l_ips = 1, thru.l_tape = 3, thru.l_cal = 3, thru.l_width = 1, thru.l_emph = false;
+    thru.l_rec = 0.9887f;     // +9.3 dB
+    thru.l_repro = 0.9967f;   // +9.1 dB
+    auto sync = thru;
+    sync.l_path = syncPath;
+    sync.l_ips = 3, sync.l_tape = 0, sync.l_cal = 2;
+    sync.l_autogain = true, sync.l_xfmr = true;
+    sync.l_rec = 0.3153f;
+    sync.l_repro = 0.5998f;
+
+    auto thruCcir = thru;
+    thruCcir.l_tape = 0, thruCcir.l_cal = 2, thruCcir.l_emph = true, thruCcir.l_xfmr = true;
+    thruCcir.l_rec = 0.913f;      // +7.5 dB
+    thruCcir.l_repro = 0.9993f;   // +9.3 dB
+    auto input = thruCcir;
+    input.l_path = inputPath;
+    input.l_ips = 2, input.l_tape = 2, input.l_cal = 1, input.l_width = 0, input.l_xfmr = false, input.l_xtalk = true;
+    input.l_rec = 0.6184f;     // -0.4 dB
+    input.l_repro = 0.5997f;   // -7.4 dB
+
+    const Case cases[] {
+        { "to Sync under Auto Gain", thru, sync, 0.712f, 0.987f },
+        { "to the input path, the levels lowered", thruCcir, input, 0.091f, 0.985f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto jump = toneTest::noiseJumpPeaks<Ax102Engine> (c.before, c.after, 2400, c.mixBefore, c.mixAfter);
+        EXPECT_LE (jump.transition, 1.5 * jump.settled) << c.what << ": settled " << jump.settled;
+    }
+}

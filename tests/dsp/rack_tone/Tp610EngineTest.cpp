@@ -432,4 +432,31 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     lineNearlyShut.z_out = 0.4007f;
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         EXPECT_LE (tp610SwitchOverBound (micCancelling, lineNearlyShut, 0.869f, 0.971f, rate), 1.0f) << rate;
+
+    // The 610-B's line input inverted, its hot wet cancelling most of an 80 % dry share, to
+    // "Mic 2.0k" upright with the level turned down from 7.0 to 2.1 and the mix raised to
+    // 96 %: the output gain, which acts at the output, fell and crossed towards its new sign
+    // at once on the old curves' wet still on its way, while the mix held the old dry share
+    // for it, so that share played uncancelled.
+    Tp610Params lineCancelling;
+    lineCancelling.z_model = true;
+    lineCancelling.gainStep = 1;
+    lineCancelling.z_phase = true;
+    lineCancelling.z_lof = 2;
+    lineCancelling.z_lo = 6;
+    lineCancelling.z_hif = 2;
+    lineCancelling.z_hi = 6;
+    lineCancelling.trim = 0.7047f;
+    lineCancelling.z_out = 0.7871f;
+    Tp610Params micTurnedDown = lineCancelling;
+    micTurnedDown.z_input = 1;
+    micTurnedDown.z_phase = false;
+    micTurnedDown.z_loa = 0;
+    micTurnedDown.z_hia = 3;
+    micTurnedDown.z_lo = 5;
+    micTurnedDown.z_hi = 1;
+    micTurnedDown.trim = 0.2093f;
+    micTurnedDown.z_out = 0.8531f;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        EXPECT_LE (tp610SwitchOverBound (lineCancelling, micTurnedDown, 0.2f, 0.963f, rate), 1.0f) << rate;
 }
