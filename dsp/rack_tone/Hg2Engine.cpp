@@ -435,14 +435,19 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         else
         {
             // A new voicing or curve: fade the path out, switch from rest, fade back in.
-            // The path falls in 2 ms and comes back under a catch of its own: on the 10 ms
-            // pace it came back some 100 ms after the change, long after the drives' catch,
-            // and the offset it brought pushed a pentode raised 30 dB hot through the slow
-            // coupling high-pass (10 dB over both settings).
+            // The path falls in 2 ms: on the 10 ms pace it came back some 100 ms after the
+            // change, long after the drives' catch, and the offset it brought pushed a
+            // pentode raised 30 dB hot through the slow coupling high-pass (10 dB over both
+            // settings). From its largest amount it now switches within 23 ms, inside the
+            // catch the change itself set off, and comes back under that catch. A second
+            // catch armed at the switch held the stages at the catch's pace for some 60 ms
+            // in all, long after an output raised with the change had arrived: at hot drives
+            // the stages at that pace push the triode's input peaks further out on the steep
+            // end of its curve, which steepens tenfold just past them (7 dB over both
+            // settings).
             now.saturation += fadeOut * (0.0 - now.saturation);
             if (now.saturation < 1e-5)
             {
-                catchSamples = (int) std::ceil (0.04 * sampleRate);
                 currentCode = targetCode;
                 now.saturation = 0.0;
                 for (auto& c : channel)

@@ -725,7 +725,14 @@ namespace
           wet away at once, while the dry share glided down on the 15 ms pace of the weight
           after the tube, raised through zero (10.9 dB). Where the whole wet gain falls
           through zero over a tube that plays as a plain gain, the drive moves on the
-          weights' progress, and the wet leaves with the dry it cancelled. */
+          weights' progress, and the wet leaves with the dry it cancelled.
+        - HG-2, seed 3197: "Flat" to "Low" with the triode raised from 12 to 99, the input
+          7 dB and the output from 4 to 96: the path, which falls in 2 ms since seed 493,
+          switched inside the change's own catch, and a second catch armed there held the
+          stages at the catch's pace for some 60 ms in all, long after the raised output
+          had arrived; at those drives that pace pushes the triode's input further out on
+          the steep end of its curve (7.3 dB). The path comes back under the change's
+          catch alone. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -963,6 +970,7 @@ namespace
         { ModuleKind::vodidu, 3037, "reduction caught at once: the emphasis rescaled without it" },
         { ModuleKind::compressor, 3334, "mix raised on the makeup's glide while the makeup fell" },
         { ModuleKind::rm1, 3364, "wet falling through zero: the drive's own pace left the dry it cancelled" },
+        { ModuleKind::hg2, 3197, "voicing switch armed a second catch: the stages at its pace under the raised output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
