@@ -378,3 +378,49 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to, jump.fromMix, jump.toMix, jump.afterNoise), 3.0) << jump.name;
     }
 }
+
+// At hot drives the triode's input peaks stand near 30, where its curve steepens tenfold,
+// so whatever pushes them further out for a moment is loud: the stages caught at their fast
+// pace after a move that brings no new offset (9 to 10 dB over), or a new voicing back on
+// the 10 ms pace before the triode's bias has moved to its point (7 to 9 dB). One parameter
+// moved at such a setting, over several noises: no move stands more than 6 dB over the
+// louder of the settings around it.
+TEST (Hg2Engine, SingleMovesAtHotDrivesStayNearTheSettingsAroundThem)
+{
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    constexpr float mix = 0.337f;
+    Hg2Params hot = hg2Drives (96.6f, 99.0f, 74.3f, 9.8f, 95.6f);
+    hot.hg_satin = true;
+    hot.hg_sat = 76.6f;
+    hot.hg_satf = 0;
+    auto settled = std::make_unique<Hg2Engine>();
+    settled->prepare (48000.0);
+    const auto before = render (*settled, hot, toneTest::noise (setting, 0.5f, 5u), 512, mix);
+
+    struct Move
+    {
+        const char* name;
+        void (*apply) (Hg2Params&);
+    };
+    const Move moves[] {
+        { "saturation 76.6 to 40", [] (Hg2Params& p) { p.hg_sat = 40.0f; } },
+        { "voicing Low to Flat", [] (Hg2Params& p) { p.hg_satf = 1; } },
+        { "alternative curve on", [] (Hg2Params& p) { p.hg_alt = true; } },
+        { "saturation out", [] (Hg2Params& p) { p.hg_satin = false; } },
+        { "pentode 96.6 to 80", [] (Hg2Params& p) { p.hg_pent = 80.0f; } },
+        { "input lowered 4.8 dB", [] (Hg2Params& p) { p.hg_in = 5.0f; } },
+    };
+    for (const auto& move : moves)
+    {
+        Hg2Params to = hot;
+        move.apply (to);
+        double worst = -100.0;
+        for (unsigned noiseSeed : { 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u })
+        {
+            auto e = std::make_unique<Hg2Engine> (*settled);
+            const auto after = render (*e, to, toneTest::noise (setting, 0.5f, noiseSeed), 512, mix);
+            worst = std::max (worst, toneTest::jumpOvershootDb (before, after, half));
+        }
+        EXPECT_LT (worst, 6.0) << move.name;
+    }
+}
