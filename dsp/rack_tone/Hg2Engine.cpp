@@ -15,6 +15,8 @@ namespace
     // While the stages catch a new drive: the coupling high-pass's and the biases' pace.
     constexpr double catchCoupling = 30.0, catchBias = 20.0;
     constexpr double catchStep = 0.34538776394910684;   // 3 dB, as a natural log of gain
+    // A voicing switched with no catch under way comes back on this pace (s), for this long.
+    constexpr double returnPace = 0.05, returnSpan = 0.2;
 
     double taper (const double* table, int entries, double v) noexcept
     {
@@ -247,6 +249,7 @@ void Hg2Engine::clear() noexcept
     currentCode = -1;
     firstBlock = true;
     catchSamples = 0;
+    returnSamples = 0;
     mixGlide.reset();
     compression = 0.0f;
 }
@@ -327,21 +330,26 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     if (! (sampleRate > 0.0))
         prepare (48000.0);
     const Values before = target;
-    const int codeBefore = targetCode;
     hg2UpdateTargets (params);
     // The stages' operating points move slowly: the pentode's offset, which grows with its
     // drive, leaves through the 1.3 Hz coupling high-pass, and both biases settle over
     // hundreds of milliseconds. Drives jumped tens of decibels met them where the old
     // drives had left them, and the triode ran pushed by the new drive's offset for some
-    // 300 ms (15 dB over both settings). For 40 ms after a drive moved more than 3 dB (or
-    // the saturation changed) they move toward the same resting points 20 to 30 times as
-    // fast.
-    auto movedFar = [] (double from, double to)
-    { return (from > 0.0) != (to > 0.0) || (from > 0.0 && std::abs (std::log (to / from)) > catchStep); };
+    // 300 ms (15 dB over both settings). For 40 ms after a drive or the saturation rose
+    // more than 3 dB (or the saturation came in) they move toward the same resting points
+    // 20 to 30 times as fast. Only a rise: a lowered drive rescales what the stages after
+    // it hold (below), and a voicing brings no offset of its own (its sections pass no
+    // DC). At hot drives the catch is loud in itself: the triode's input peaks stand near
+    // 30, where its curve steepens tenfold, and the coupling high-pass at the catch's pace
+    // lets the pentode's clipped swing through with less of its mean taken out, so they
+    // reach past 32. Armed by a saturation lowered from 76.6 to 40 there, or by the "Alt"
+    // curve, it stood 9 to 10 dB over both settings, where without it they stay within
+    // 2 dB.
+    auto rose
+        = [] (double from, double to) { return (from <= 0.0 && to > 0.0) || (from > 0.0 && std::log (to / from) > catchStep); };
     if (! firstBlock
-        && (movedFar (before.input, target.input) || movedFar (before.pentode, target.pentode)
-            || movedFar (before.triode, target.triode) || movedFar (before.saturation, target.saturation)
-            || codeBefore != targetCode))
+        && (rose (before.input, target.input) || rose (before.pentode, target.pentode) || rose (before.triode, target.triode)
+            || rose (before.saturation, target.saturation)))
         catchSamples = (int) std::ceil (0.04 * sampleRate);
     if (firstBlock)
     {
@@ -362,6 +370,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     const int alignOffset = zeroForm ? 0 : factor - 1;
     const double a = std::exp (-1.0 / (0.01 * sampleRate)), k = 1.0 - a;
     const double fadeOut = 1.0 - std::exp (-1.0 / (0.002 * sampleRate));
+    const double returnStep = 1.0 - std::exp (-1.0 / (returnPace * sampleRate));
     mix = std::clamp (mix, 0.0f, 1.0f);
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
     mixGlide.begin (mix);
@@ -430,21 +439,32 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         }
         if (targetCode == currentCode)
         {
-            now.saturation += k * (target.saturation - now.saturation);
+            now.saturation += (returnSamples > 0 ? returnStep : k) * (target.saturation - now.saturation);
+            if (returnSamples > 0)
+                --returnSamples;
         }
         else
         {
             // A new voicing or curve: fade the path out, switch from rest, fade back in.
-            // The path falls in 2 ms and comes back under a catch of its own: on the 10 ms
-            // pace it came back some 100 ms after the change, long after the drives' catch,
-            // and the offset it brought pushed a pentode raised 30 dB hot through the slow
-            // coupling high-pass (10 dB over both settings).
+            // The path falls in 2 ms: on the 10 ms pace it came back some 100 ms after the
+            // change, long after the drives' catch, and the offset it brought pushed a
+            // pentode raised 30 dB hot through the slow coupling high-pass (10 dB over both
+            // settings). From its largest amount it now switches within 23 ms, inside the
+            // catch drives raised with it set off, and comes back under that catch. A second
+            // catch armed at the switch held the stages at the catch's pace for some 60 ms
+            // in all, long after an output raised with the change had arrived: at hot drives
+            // the stages at that pace push the triode's input peaks further out on the steep
+            // end of its curve, which steepens tenfold just past them (7 dB over both
+            // settings). Without a catch the path comes back on a 50 ms pace: the voicing's
+            // spectrum moves where the triode's bias settles (from -1.7 to -2.15 for "Low"
+            // to "Flat" at hot drives), and on the 10 ms pace the path met the bias some
+            // tens of milliseconds from the new point (7 dB over both settings).
             now.saturation += fadeOut * (0.0 - now.saturation);
             if (now.saturation < 1e-5)
             {
-                catchSamples = (int) std::ceil (0.04 * sampleRate);
                 currentCode = targetCode;
                 now.saturation = 0.0;
+                returnSamples = catchSamples > 0 ? 0 : (int) std::ceil (returnSpan * sampleRate);
                 for (auto& c : channel)
                 {
                     for (auto& z : c.saturation)

@@ -75,6 +75,7 @@ struct Hg2Engine
     double hp1b0 = 1, hp1a1 = 0, hp2b0 = 1, hp2a1 = 0;
     double hp2CatchB0 = 1, hp2CatchA1 = 0;   // the coupling high-pass while the stages catch a new drive
     int catchSamples = 0;                    // host-rate samples left of that catch
+    int returnSamples = 0;                   // host-rate samples left of a voicing's slow return
     double pkB0 = 1, pkB1 = 0, pkB2 = 0, pkA1 = 0, pkA2 = 0;
     double pentodeDown = 0, pentodeUp = 0, pentodeDecay = 0;
     double triodeDown = 0, triodeUp = 0, triodeDecay = 0;

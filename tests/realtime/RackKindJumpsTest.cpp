@@ -759,7 +759,14 @@ namespace
           walked the limiter through the drives between, below its threshold and so
           unreduced, at trims that answered the drive as played, still near the old, low
           one's (8.4 dB). Under a raised drive's ramp the trim that answers it is down at
-          once. */
+          once.
+        - HG-2, seed 3197: "Flat" to "Low" with the triode raised from 12 to 99, the input
+          7 dB and the output from 4 to 96: the path, which falls in 2 ms since seed 493,
+          switched inside the change's own catch, and a second catch armed there held the
+          stages at the catch's pace for some 60 ms in all, long after the raised output
+          had arrived; at those drives that pace pushes the triode's input further out on
+          the steep end of its curve (7.3 dB). The path comes back under the change's
+          catch alone. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1003,6 +1010,7 @@ namespace
         { ModuleKind::ds1, 3548, "detector band moved: its filters rang up from the old band's quiet past" },
         { ModuleKind::ax102, 3862, "out of Thru: the unheard levels glided down under the mix's glide from none" },
         { ModuleKind::dualComp, 3954, "raised drive's ramp: the drives between unreduced at trims near the old one's" },
+        { ModuleKind::hg2, 3197, "voicing switch armed a second catch: the stages at its pace under the raised output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -313,13 +313,14 @@ namespace
 
     /** The peak of a half second after a jump under noise, against the larger of the two
         settings' steady peaks (the last half second of each), in dB. */
-    double hg2JumpOvershootDb (const Hg2Params& from, const Hg2Params& to, float fromMix = 1.0f, float toMix = 1.0f)
+    double hg2JumpOvershootDb (const Hg2Params& from, const Hg2Params& to, float fromMix = 1.0f, float toMix = 1.0f,
+                               unsigned afterNoise = 6u)
     {
         constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
         auto e = std::make_unique<Hg2Engine>();
         e->prepare (48000.0);
         const auto before = render (*e, from, toneTest::noise (setting, 0.5f, 5u), 512, fromMix);
-        const auto after = render (*e, to, toneTest::noise (setting, 0.5f, 6u), 512, toMix);
+        const auto after = render (*e, to, toneTest::noise (setting, 0.5f, afterNoise), 512, toMix);
         return toneTest::jumpOvershootDb (before, after, half);
     }
 }
@@ -334,6 +335,7 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         const char* name;
         Hg2Params from, to;
         float fromMix = 1.0f, toMix = 1.0f;
+        unsigned afterNoise = 6u;   // the noise after the jump, where its peaks meet the fault
     };
     auto withSaturation = [] (Hg2Params p, bool alt)
     {
@@ -364,9 +366,61 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         // path at nearly its old share (on the 10 ms pace, 5 dB over).
         { "mix lowered under a raised triode and output", hg2Drives (83.0f, 10.0f, -84.0f, 3.3f, 37.0f),
           withVoicing (hg2Drives (98.0f, 62.0f, -23.0f, 6.2f, 92.0f), 69.0f, 2), 0.62f, 0.034f },
+        // Another voicing with the triode, input and output raised: the stages must not
+        // still run at the catch's pace once the raised output has arrived (6.6 dB over,
+        // with a second catch armed where the path switched).
+        { "triode, input and output raised, saturation voicing changed",
+          withVoicing (hg2Drives (84.0f, 11.7f, 88.3f, 2.5f, 3.9f), 37.9f, 1),
+          withVoicing (hg2Drives (96.6f, 99.0f, 74.3f, 9.8f, 95.6f), 76.6f, 0), 0.775f, 0.337f, 12u },
     };
     for (const auto& jump : jumps)
     {
-        EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to, jump.fromMix, jump.toMix), 3.0) << jump.name;
+        EXPECT_LT (hg2JumpOvershootDb (jump.from, jump.to, jump.fromMix, jump.toMix, jump.afterNoise), 3.0) << jump.name;
+    }
+}
+
+// At hot drives the triode's input peaks stand near 30, where its curve steepens tenfold,
+// so whatever pushes them further out for a moment is loud: the stages caught at their fast
+// pace after a move that brings no new offset (9 to 10 dB over), or a new voicing back on
+// the 10 ms pace before the triode's bias has moved to its point (7 to 9 dB). One parameter
+// moved at such a setting, over several noises: no move stands more than 6 dB over the
+// louder of the settings around it.
+TEST (Hg2Engine, SingleMovesAtHotDrivesStayNearTheSettingsAroundThem)
+{
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    constexpr float mix = 0.337f;
+    Hg2Params hot = hg2Drives (96.6f, 99.0f, 74.3f, 9.8f, 95.6f);
+    hot.hg_satin = true;
+    hot.hg_sat = 76.6f;
+    hot.hg_satf = 0;
+    auto settled = std::make_unique<Hg2Engine>();
+    settled->prepare (48000.0);
+    const auto before = render (*settled, hot, toneTest::noise (setting, 0.5f, 5u), 512, mix);
+
+    struct Move
+    {
+        const char* name;
+        void (*apply) (Hg2Params&);
+    };
+    const Move moves[] {
+        { "saturation 76.6 to 40", [] (Hg2Params& p) { p.hg_sat = 40.0f; } },
+        { "voicing Low to Flat", [] (Hg2Params& p) { p.hg_satf = 1; } },
+        { "alternative curve on", [] (Hg2Params& p) { p.hg_alt = true; } },
+        { "saturation out", [] (Hg2Params& p) { p.hg_satin = false; } },
+        { "pentode 96.6 to 80", [] (Hg2Params& p) { p.hg_pent = 80.0f; } },
+        { "input lowered 4.8 dB", [] (Hg2Params& p) { p.hg_in = 5.0f; } },
+    };
+    for (const auto& move : moves)
+    {
+        Hg2Params to = hot;
+        move.apply (to);
+        double worst = -100.0;
+        for (unsigned noiseSeed : { 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u })
+        {
+            auto e = std::make_unique<Hg2Engine> (*settled);
+            const auto after = render (*e, to, toneTest::noise (setting, 0.5f, noiseSeed), 512, mix);
+            worst = std::max (worst, toneTest::jumpOvershootDb (before, after, half));
+        }
+        EXPECT_LT (worst, 6.0) << move.name;
     }
 }
