@@ -21,6 +21,7 @@ namespace
     constexpr double variMuSmoothingSeconds = 0.003;
     constexpr double controlGlideSeconds = 0.01;
     constexpr double loweredGlideSeconds = 0.002;   // a lowered makeup or mix
+    constexpr float catchMarginDb = 1.0f;           // deeper reduction a new law must call for to be caught up
     constexpr float meanSquareFloor = 1.0e-18f;
     constexpr float meanSquareLevelOffsetDb = 3.0f;   // an RMS reading of a sine lines up with its peak
     constexpr float variMuSoftFloorWidthDb = 3.0f;
@@ -95,33 +96,54 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     const float makeup = std::isfinite (params.makeup) ? params.makeup : 0.0f;
     const float glideCoef = onePole (fs, controlGlideSeconds);
     const float fallCoef = onePole (fs, loweredGlideSeconds);
+    const float t0 = std::tanh (variMuBias);
+    const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
+
+    // The reduction (dB, at most 0) a detector level calls for under a law: the soft-knee
+    // curve for the peak detectors and the opto, the vari-mu's own rising slope (it has no
+    // ratio or knee) for the vari-mu.
+    const bool peakDetector = mode == channelCompVca || mode == channelCompFet;
+    const auto reductionUnder = [&] (float level, float lawThreshold, float lawRatio, float lawKnee) noexcept
+    {
+        if (peakDetector || opto)
+            return std::min (softKneeGainComputer (level, lawThreshold, lawRatio, lawKnee) - level, 0.0f);
+        float over = level - lawThreshold;
+        if (! (over > variMuSoftFloorLimitDb))
+            over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
+        const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
+        return -over * (1.0f - 1.0f / slope);
+    };
+    const auto reductionFor = [&] (float level) noexcept { return reductionUnder (level, threshold, ratio, knee); };
+
     if (! s.glidesPrimed)
     {
         s.makeupNow = makeup;
         s.mixNow = mix;
         s.glidesPrimed = true;
     }
-    else if (threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee)
-        s.catchLeft = (int) (0.005 * fs);
+    else if ((threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee) && channels != nullptr)
+    {
+        // Only a law that asks for deeper reduction at the detector's present level (the
+        // block's peak for the peak detectors, the mean square for the others) is caught
+        // up at once: taken at once, a law that asks for the same (another knee far below
+        // the level, a vari-mu ratio) only set the gain following every ripple of the
+        // detector for 5 ms, a click.
+        float level = 10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb;
+        if (peakDetector)
+        {
+            float blockPeak = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+                for (int c = 0; c < count; ++c)
+                    if (isFinite (channels[c][i]))
+                        blockPeak = std::max (blockPeak, std::abs (channels[c][i]));
+            level = 20.0f * std::log10 (std::max (blockPeak, 1.0e-9f));
+        }
+        if (reductionFor (level) < reductionUnder (level, s.lastThreshold, s.lastRatio, s.lastKnee) - catchMarginDb)
+            s.catchLeft = (int) (0.005 * fs);
+    }
     s.lastThreshold = threshold;
     s.lastRatio = ratio;
     s.lastKnee = knee;
-    const float t0 = std::tanh (variMuBias);
-    const float variMuNorm = 1.0f / ((1.0f - t0 * t0) * variMuGain);
-
-    // The reduction (dB, at most 0) a detector level calls for: the soft-knee curve for the
-    // peak detectors and the opto, the vari-mu's own rising slope for the vari-mu.
-    const bool peakDetector = mode == channelCompVca || mode == channelCompFet;
-    const auto reductionFor = [&] (float level) noexcept
-    {
-        if (peakDetector || opto)
-            return std::min (softKneeGainComputer (level, threshold, ratio, knee) - level, 0.0f);
-        float over = level - threshold;
-        if (! (over > variMuSoftFloorLimitDb))
-            over = variMuSoftFloorWidthDb * std::log (1.0f + std::exp (over / variMuSoftFloorWidthDb));
-        const float slope = std::min (variMuSlopePerDb * over + variMuSlopeStart, variMuSlopeMax);
-        return -over * (1.0f - 1.0f / slope);
-    };
 
     // A compressor that a kind change starts at rest inside loud program would pass it at
     // full makeup until its attack caught up: its detector starts at the reduction the

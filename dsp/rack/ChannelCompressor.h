@@ -30,7 +30,8 @@ struct ChannelCompState
     /** A setting that asks for more reduction at once (a lower threshold, a harder ratio,
         another knee) met the envelope at its attack, so the new setting (and a makeup
         raised with it) played its first tens of milliseconds nearly unreduced: for 5 ms
-        after one, deeper reduction is taken at once. The last block's law decides it. */
+        after one, deeper reduction is taken at once. The last block's law decides it: only
+        a law that calls for deeper reduction at the detector's present level. */
     float lastThreshold = 0.0f, lastRatio = 0.0f, lastKnee = 0.0f;
     int catchLeft = 0;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -416,4 +417,65 @@ TEST (ChannelCompressor, AMixRaisedOverALoweredMakeupDoesNotWeighTheOldMakeup)
                 << "mode " << mode << ", mix " << c.mixBefore << " to " << c.mixAfter << ": steady before " << steadyBefore
                 << ", after " << steadyAfter << ", transition " << transition;
         }
+}
+
+TEST (ChannelCompressor, AnotherKneeFarBelowTheLevelLeavesTheGainAlone)
+{
+    // Noise held 40 dB over the threshold, far above either knee, at a slow attack: the
+    // knee moved from 18 to 10 dB calls for no other reduction, yet it was taken as a
+    // call for deeper reduction at once, so for 5 ms the gain followed every ripple of the
+    // detector, a click (2 to 42 dB under the program). Each mode, and the vari-mu's ratio
+    // (its curve has none): over the first tenth of a second, the run changed differs from
+    // the same run held by at most 40 dB under the held run's RMS.
+    struct Case
+    {
+        int mode;
+        float kneeAfter, ratioAfter;
+    };
+    for (const Case& c : { Case { channelCompOpto, 10.3f, 2.7f }, Case { channelCompVca, 10.3f, 2.7f },
+                           Case { channelCompFet, 10.3f, 2.7f }, Case { channelCompVariMu, 18.1f, 6.0f } })
+    {
+        auto run = [&c] (bool change)
+        {
+            CompressorRig rig;
+            rig.mode = c.mode;
+            rig.params.threshold = -47.5f;
+            rig.params.ratio = 2.7f;
+            rig.params.attack = 222.0f;
+            rig.params.release = 78.9f;
+            rig.params.knee = 18.1f;
+            rig.params.makeup = 21.8f;
+            rig.params.mix = 0.471f;
+            std::minstd_rand random (24);
+            std::vector<float> noise (96000);
+            // Dark noise (one pole at about 300 Hz), near 0.3 RMS, so the detector's level moves.
+            float low = 0.0f;
+            for (float& v : noise)
+            {
+                const float white = 2.0f * (float) (random() - random.min()) / (float) (random.max() - random.min()) - 1.0f;
+                low += 0.04f * (white - low);
+                v = 3.7f * low;
+            }
+            rig.left.assign (noise.begin(), noise.begin() + 48000);
+            rig.right = rig.left;
+            rig.run();
+            if (change)
+            {
+                rig.params.knee = c.kneeAfter;
+                rig.params.ratio = c.ratioAfter;
+            }
+            rig.left.assign (noise.begin() + 48000, noise.end());
+            rig.right = rig.left;
+            return rig.run();
+        };
+        const auto held = run (false), changed = run (true);
+        double worstStep = 0.0, sumSquares = 0.0;
+        for (size_t i = 0; i < 4800; ++i)
+        {
+            worstStep = std::max (worstStep, (double) std::abs (changed[i] - held[i]));
+            sumSquares += (double) held[i] * held[i];
+        }
+        const double stepDb = 20.0 * std::log10 (std::max (worstStep, 1.0e-12) / std::sqrt (sumSquares / 4800.0));
+        EXPECT_LT (stepDb, -40.0) << "mode " << c.mode;
+    }
 }
