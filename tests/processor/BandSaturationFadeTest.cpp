@@ -60,6 +60,53 @@ namespace
     {
         return *std::max_element (peaks.begin() + (std::ptrdiff_t) from, peaks.begin() + (std::ptrdiff_t) to);
     }
+
+    /** A change heard on the noise: the 5 ms peaks of a run that plays the settings before
+        it for `heldBlocks` blocks and then changes (the change at window `change`), and of
+        the settings after it held still from the start. */
+    struct ChangeRun
+    {
+        std::vector<float> peaks, held;
+        size_t change = 0;
+        bool engaged = false;
+    };
+
+    /** `place (processor, after)` sets the settings before (false) or after (true) the change. */
+    template <typename Place>
+    ChangeRun playChange (const Place& place, const Signal& input, int heldBlocks, int changedBlocks)
+    {
+        ChangeRun run;
+        auto held = makeProcessor (rate, block);
+        place (*held, true);
+        auto p = makeProcessor (rate, block);
+        place (*p, false);
+        if (engage (*held, block) < 0 || engage (*p, block) < 0)
+            return run;
+        run.engaged = true;
+        int position = 0;
+        playNoise (*held, input, position, heldBlocks + changedBlocks, run.held);
+        position = 0;
+        playNoise (*p, input, position, heldBlocks, run.peaks);
+        run.change = run.peaks.size();
+        place (*p, true);
+        playNoise (*p, input, position, changedBlocks, run.peaks);
+        return run;
+    }
+
+    constexpr size_t steadyWindows = (size_t) (0.1 * rate / window);   // 100 ms
+
+    /** No stretch after the change stands more than 6 dB over the steady levels: the loudest
+        window of the last 100 ms before the change, and of the held run's last 100 ms. */
+    void expectNoStretchFarOver (const ChangeRun& run, const char* name)
+    {
+        const float before = loudest (run.peaks, run.change - steadyWindows, run.change);
+        const float after = loudest (run.held, run.held.size() - steadyWindows, run.held.size());
+        const float during = loudest (run.peaks, run.change, run.peaks.size());
+        ASSERT_GT (std::min (before, after), 1.0e-3f) << name;
+        EXPECT_LT (during, 2.0f * std::max (before, after))
+            << name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels (" << before
+            << " before, " << after << " after)";
+    }
 }
 
 // Switched on, a band with a deep cut and a hot saturation brings its saturation in as its
@@ -89,39 +136,15 @@ TEST (BandSaturationFade, ASaturationComesAndGoesWithItsBandsFilter)
 
     for (const auto& c : cases)
     {
-        // The steady level of the settings after the change, held still from the start.
-        auto held = makeProcessor (rate, block);
-        placeBand (*held, c.band, c.switchesOn);
-        ASSERT_GE (engage (*held, block), 0) << c.name;
-        std::vector<float> afterPeaks;
-        int position = 0;
-        playNoise (*held, input, position, heldBlocks + changedBlocks, afterPeaks);
-
-        auto p = makeProcessor (rate, block);
-        placeBand (*p, c.band, ! c.switchesOn);
-        ASSERT_GE (engage (*p, block), 0) << c.name;
-        std::vector<float> peaks;
-        position = 0;
-        playNoise (*p, input, position, heldBlocks, peaks);
-        const size_t change = peaks.size();
-        placeBand (*p, c.band, c.switchesOn);
-        playNoise (*p, input, position, changedBlocks, peaks);
-
-        // Steady: the loudest window of the last 100 ms before the change, and of the
-        // held run's last 100 ms.
-        const size_t steadyWindows = (size_t) (0.1 * rate / window);
-        const float before = loudest (peaks, change - steadyWindows, change);
-        const float after = loudest (afterPeaks, afterPeaks.size() - steadyWindows, afterPeaks.size());
-        const float during = loudest (peaks, change, peaks.size());
-        ASSERT_GT (std::min (before, after), 1.0e-3f) << c.name;
-        EXPECT_LT (during, 2.0f * std::max (before, after))
-            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels (" << before
-            << " before, " << after << " after)";
+        const auto run = playChange ([&] (TAVIAudioProcessor& p, bool after) { placeBand (p, c.band, after == c.switchesOn); },
+                                     input, heldBlocks, changedBlocks);
+        ASSERT_TRUE (run.engaged) << c.name;
+        expectNoStretchFarOver (run, c.name);
 
         // And once the fade is over the band plays as the held settings do: the saturation
         // neither waits nor stays on for good.
-        for (size_t w = peaks.size() - steadyWindows; w < peaks.size(); ++w)
-            EXPECT_NEAR (20.0 * std::log10 (peaks[w] / afterPeaks[w]), 0.0, 0.5) << c.name << " window " << w;
+        for (size_t w = run.peaks.size() - steadyWindows; w < run.peaks.size(); ++w)
+            EXPECT_NEAR (20.0 * std::log10 (run.peaks[w] / run.held[w]), 0.0, 0.5) << c.name << " window " << w;
     }
 }
 
@@ -200,30 +223,8 @@ TEST (BandSaturationFade, SaturationsInSeriesCrossingOverMeetAtTheirEnds)
             placeWholeSaturation (p, 3, second);
         };
 
-        auto held = makeProcessor (rate, block);
-        place (*held, true);
-        ASSERT_GE (engage (*held, block), 0) << c.name;
-        std::vector<float> afterPeaks;
-        int position = 0;
-        playNoise (*held, input, position, heldBlocks + changedBlocks, afterPeaks);
-
-        auto p = makeProcessor (rate, block);
-        place (*p, false);
-        ASSERT_GE (engage (*p, block), 0) << c.name;
-        std::vector<float> peaks;
-        position = 0;
-        playNoise (*p, input, position, heldBlocks, peaks);
-        const size_t change = peaks.size();
-        place (*p, true);
-        playNoise (*p, input, position, changedBlocks, peaks);
-
-        const size_t steadyWindows = (size_t) (0.1 * rate / window);
-        const float before = loudest (peaks, change - steadyWindows, change);
-        const float after = loudest (afterPeaks, afterPeaks.size() - steadyWindows, afterPeaks.size());
-        const float during = loudest (peaks, change, peaks.size());
-        ASSERT_GT (std::min (before, after), 1.0e-3f) << c.name;
-        EXPECT_LT (during, 2.0f * std::max (before, after))
-            << c.name << ": " << 20.0 * std::log10 (during / std::max (before, after)) << " dB over the steady levels (" << before
-            << " before, " << after << " after)";
+        const auto run = playChange (place, input, heldBlocks, changedBlocks);
+        ASSERT_TRUE (run.engaged) << c.name;
+        expectNoStretchFarOver (run, c.name);
     }
 }
