@@ -72,7 +72,7 @@ namespace
     };
 
     /** `place (processor, after)` sets the settings before (false) or after (true) the change. */
-    template <typename Place>
+    template<typename Place>
     ChangeRun playChange (const Place& place, const Signal& input, int heldBlocks, int changedBlocks)
     {
         ChangeRun run;
