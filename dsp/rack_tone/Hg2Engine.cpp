@@ -15,6 +15,9 @@ namespace
     // While the stages catch a new drive: the coupling high-pass's and the biases' pace.
     constexpr double catchCoupling = 30.0, catchBias = 20.0;
     constexpr double catchStep = 0.34538776394910684;   // 3 dB, as a natural log of gain
+    // A rise below this (12 dB, as a natural log) is caught gently: the drive rises on the
+    // slower pace and the pentode's mean on this pace is taken out behind the coupling.
+    constexpr double gentleRise = 1.3815510557964273, gentleRisePace = 0.03, pentodeMeanPace = 0.03;
     // A voicing switched with no catch under way comes back on this pace (s), for this long.
     constexpr double returnPace = 0.05, returnSpan = 0.2;
 
@@ -209,6 +212,7 @@ void Hg2Engine::prepare (double rate)
     highPass (0.8420789893265687, hp1b0, hp1a1);
     highPass (8.26879408827788, hp2b0, hp2a1);
     highPass (8.26879408827788 * catchCoupling, hp2CatchB0, hp2CatchA1);
+    pentodeMeanStep = 1.0 - std::exp (-1.0 / (pentodeMeanPace * internalRate));
 
     const double w0 = 35552.60956500041 / internalRate, A = std::pow (10.0, 0.02403616407496569);
     const double alpha = std::sin (w0) / 1.0133534619179363, norm = 1.0 + alpha / A;
@@ -249,6 +253,8 @@ void Hg2Engine::clear() noexcept
     currentCode = -1;
     firstBlock = true;
     catchSamples = 0;
+    gentleCatch = false;
+    biasCatchSamples = 0;
     returnSamples = 0;
     mixGlide.reset();
     compression = 0.0f;
@@ -298,13 +304,18 @@ double Hg2Engine::hg2TubeStage (Hg2ChannelState& c, double x, bool saturationAct
     c.hp1x = x;
     c.hp1y = h1;
     const bool catching = catchSamples > 0;
-    const double biasPace = catching ? catchBias : 1.0;
+    const double biasPace = catching || biasCatchSamples > 0 ? catchBias : 1.0;
     const double e = h1 * now.pentode + c.pentodeBias;
     const double g = pentodeCurve->at (e);
     const double err = g - pentodeSlope * e;
     c.pentodeBias += biasPace * ((err < 0.0 ? pentodeDown : pentodeUp) * err - c.pentodeBias * pentodeDecay);
 
-    const double h2 = (catching ? hp2CatchB0 : hp2b0) * (g - c.hp2x) - (catching ? hp2CatchA1 : hp2a1) * c.hp2y;
+    const bool fastCoupling = catching && ! gentleCatch;
+    double h2 = (fastCoupling ? hp2CatchB0 : hp2b0) * (g - c.hp2x) - (fastCoupling ? hp2CatchA1 : hp2a1) * c.hp2y;
+    const double mean = c.pentodeMean + pentodeMeanStep * (g - c.pentodeMean);
+    if (catching && gentleCatch)
+        h2 -= mean - c.pentodeMean;
+    c.pentodeMean = mean;
     c.hp2x = g;
     c.hp2y = h2;
     const double pk = pkB0 * h2 + c.peak[0];
@@ -344,13 +355,29 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     // lets the pentode's clipped swing through with less of its mean taken out, so they
     // reach past 32. Armed by a saturation lowered from 76.6 to 40 there, or by the "Alt"
     // curve, it stood 9 to 10 dB over both settings, where without it they stay within
-    // 2 dB.
+    // 2 dB. A raised saturation (or the saturation switched in) catches the biases alone:
+    // at that setting the coupling high-pass at the catch's pace stood a saturation raised
+    // from 40 to 76.6 9.7 dB over both settings and one switched in 8.2 dB (2.5 and 1.2 dB
+    // with the biases caught alone). A drive raised less than 12 dB at such a setting
+    // brings the pentode's clipped output little new swing but a new mean: the catch's
+    // coupling high-pass tilted that swing up to the steep end (a pentode raised from 80 to
+    // 96.6 stood 8.6 dB over both settings, an input raised 4.8 dB 9.2 dB), and without a
+    // catch the new mean pushed the triode there for some 100 ms (9.2 and 10.5 dB). Such a
+    // rise keeps the coupling high-pass at rest and takes out, while it catches, what the
+    // pentode's mean (followed on a 30 ms pace) has moved since the rise; the drive rises
+    // on a 30 ms pace, so that mean follows it.
     auto rose
         = [] (double from, double to) { return (from <= 0.0 && to > 0.0) || (from > 0.0 && std::log (to / from) > catchStep); };
     if (! firstBlock
-        && (rose (before.input, target.input) || rose (before.pentode, target.pentode) || rose (before.triode, target.triode)
-            || rose (before.saturation, target.saturation)))
+        && (rose (before.input, target.input) || rose (before.pentode, target.pentode) || rose (before.triode, target.triode)))
+    {
         catchSamples = (int) std::ceil (0.04 * sampleRate);
+        const double inputRise = std::log (target.input / before.input), triodeRise = std::log (target.triode / before.triode);
+        const double pentodeRise = inputRise + std::log (target.pentode / before.pentode);
+        gentleCatch = std::max ({ inputRise, pentodeRise, triodeRise }) < gentleRise;
+    }
+    if (! firstBlock && rose (before.saturation, target.saturation))
+        biasCatchSamples = (int) std::ceil (0.04 * sampleRate);
     if (firstBlock)
     {
         now = target;
@@ -371,6 +398,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     const double a = std::exp (-1.0 / (0.01 * sampleRate)), k = 1.0 - a;
     const double fadeOut = 1.0 - std::exp (-1.0 / (0.002 * sampleRate));
     const double returnStep = 1.0 - std::exp (-1.0 / (returnPace * sampleRate));
+    const double gentleStep = 1.0 - std::exp (-1.0 / (gentleRisePace * sampleRate));
     mix = std::clamp (mix, 0.0f, 1.0f);
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
     mixGlide.begin (mix);
@@ -389,7 +417,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         // over it (6.5 dB over both settings). (The output set against it rises on the 10 ms
         // pace, so the moments between play quieter, never louder.)
         const double inputBefore = now.input, pentodeBefore = now.pentode, triodeBefore = now.triode;
-        auto driveStep = [k, fadeOut] (double from, double to) { return to < from ? fadeOut : k; };
+        const double rise = gentleCatch ? gentleStep : k;
+        auto driveStep = [rise, fadeOut] (double from, double to) { return to < from ? fadeOut : rise; };
         now.input = toneGlideGain (now.input, target.input, driveStep (now.input, target.input));
         now.pentode = toneGlideGain (now.pentode, target.pentode, driveStep (now.pentode, target.pentode));
         now.triode = toneGlideGain (now.triode, target.triode, driveStep (now.triode, target.triode));
@@ -411,6 +440,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
                 c.pentodeBias *= rp;
                 c.hp2x *= rp;
                 c.hp2y *= rp;
+                c.pentodeMean *= rp;
                 c.peak[0] *= rp;
                 c.peak[1] *= rp;
                 c.triodeBias *= rp * rt;
@@ -480,6 +510,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         const bool saturationActive = now.saturation > 1e-7;
         if (catchSamples > 0)
             --catchSamples;
+        if (biasCatchSamples > 0)
+            --biasCatchSamples;
 
         const double position = std::clamp (now.airPosition, 0.0, 10.0);
         const int airIndex = std::min ((int) position, 9);

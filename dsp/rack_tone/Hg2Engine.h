@@ -39,6 +39,7 @@ struct Hg2ChannelState
     double hp1x = 0, hp1y = 0, hp2x = 0, hp2y = 0;
     double peak[2] {};
     double pentodeBias = 0, triodeBias = 0, saturationBias = 0;
+    double pentodeMean = 0;   // the pentode's output, low-passed: what a gentle catch takes out
     double saturation[6][2] {};
     double output[3][2] {};
     double calibration[6][2] {};
@@ -75,6 +76,9 @@ struct Hg2Engine
     double hp1b0 = 1, hp1a1 = 0, hp2b0 = 1, hp2a1 = 0;
     double hp2CatchB0 = 1, hp2CatchA1 = 0;   // the coupling high-pass while the stages catch a new drive
     int catchSamples = 0;                    // host-rate samples left of that catch
+    bool gentleCatch = false;                // a small rise: the coupling high-pass kept, the mean taken out
+    double pentodeMeanStep = 0;
+    int biasCatchSamples = 0;                // host-rate samples left of a catch of the biases alone
     int returnSamples = 0;                   // host-rate samples left of a voicing's slow return
     double pkB0 = 1, pkB1 = 0, pkB2 = 0, pkA1 = 0, pkA2 = 0;
     double pentodeDown = 0, pentodeUp = 0, pentodeDecay = 0;

@@ -382,9 +382,10 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
 // At hot drives the triode's input peaks stand near 30, where its curve steepens tenfold,
 // so whatever pushes them further out for a moment is loud: the stages caught at their fast
 // pace after a move that brings no new offset (9 to 10 dB over), or a new voicing back on
-// the 10 ms pace before the triode's bias has moved to its point (7 to 9 dB). One parameter
-// moved at such a setting, over several noises: no move stands more than 6 dB over the
-// louder of the settings around it.
+// the 10 ms pace before the triode's bias has moved to its point (7 to 9 dB), or a drive
+// raised a few decibels whose new mean meets the triode (8 to 10 dB). One parameter
+// moved away from such a setting, or back into it, over several noises: no move stands more
+// than 6 dB over the louder of the settings around it.
 TEST (Hg2Engine, SingleMovesAtHotDrivesStayNearTheSettingsAroundThem)
 {
     constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
@@ -393,27 +394,37 @@ TEST (Hg2Engine, SingleMovesAtHotDrivesStayNearTheSettingsAroundThem)
     hot.hg_satin = true;
     hot.hg_sat = 76.6f;
     hot.hg_satf = 0;
-    auto settled = std::make_unique<Hg2Engine>();
-    settled->prepare (48000.0);
-    const auto before = render (*settled, hot, toneTest::noise (setting, 0.5f, 5u), 512, mix);
 
     struct Move
     {
         const char* name;
         void (*apply) (Hg2Params&);
+        bool intoHot;   // from the moved setting into the hot one rather than away from it
     };
     const Move moves[] {
-        { "saturation 76.6 to 40", [] (Hg2Params& p) { p.hg_sat = 40.0f; } },
-        { "voicing Low to Flat", [] (Hg2Params& p) { p.hg_satf = 1; } },
-        { "alternative curve on", [] (Hg2Params& p) { p.hg_alt = true; } },
-        { "saturation out", [] (Hg2Params& p) { p.hg_satin = false; } },
-        { "pentode 96.6 to 80", [] (Hg2Params& p) { p.hg_pent = 80.0f; } },
-        { "input lowered 4.8 dB", [] (Hg2Params& p) { p.hg_in = 5.0f; } },
+        { "saturation 76.6 to 40", [] (Hg2Params& p) { p.hg_sat = 40.0f; }, false },
+        { "voicing Low to Flat", [] (Hg2Params& p) { p.hg_satf = 1; }, false },
+        { "alternative curve on", [] (Hg2Params& p) { p.hg_alt = true; }, false },
+        { "saturation out", [] (Hg2Params& p) { p.hg_satin = false; }, false },
+        { "pentode 96.6 to 80", [] (Hg2Params& p) { p.hg_pent = 80.0f; }, false },
+        { "input lowered 4.8 dB", [] (Hg2Params& p) { p.hg_in = 5.0f; }, false },
+        { "saturation 40 to 76.6", [] (Hg2Params& p) { p.hg_sat = 40.0f; }, true },
+        { "voicing Flat to Low", [] (Hg2Params& p) { p.hg_satf = 1; }, true },
+        { "alternative curve off", [] (Hg2Params& p) { p.hg_alt = true; }, true },
+        { "saturation in", [] (Hg2Params& p) { p.hg_satin = false; }, true },
+        { "pentode 80 to 96.6", [] (Hg2Params& p) { p.hg_pent = 80.0f; }, true },
+        { "triode 80 to 99", [] (Hg2Params& p) { p.hg_tri = 80.0f; }, true },
+        { "input raised 4.8 dB", [] (Hg2Params& p) { p.hg_in = 5.0f; }, true },
     };
     for (const auto& move : moves)
     {
-        Hg2Params to = hot;
-        move.apply (to);
+        Hg2Params moved = hot;
+        move.apply (moved);
+        const Hg2Params& from = move.intoHot ? moved : hot;
+        const Hg2Params& to = move.intoHot ? hot : moved;
+        auto settled = std::make_unique<Hg2Engine>();
+        settled->prepare (48000.0);
+        const auto before = render (*settled, from, toneTest::noise (setting, 0.5f, 5u), 512, mix);
         double worst = -100.0;
         for (unsigned noiseSeed : { 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u })
         {
