@@ -77,7 +77,7 @@ struct Hg2Engine
     double hp2CatchB0 = 1, hp2CatchA1 = 0;   // the coupling high-pass while the stages catch a new drive
     int catchSamples = 0;                    // host-rate samples left of that catch
     bool gentleCatch = false;                // a small rise: the coupling high-pass kept, the mean taken out
-    double pentodeMeanStep = 0;
+    double pentodeMeanStep = 0;              // the one-pole step of that mean at the internal rate
     int biasCatchSamples = 0;                // host-rate samples left of a catch of the biases alone
     int returnSamples = 0;                   // host-rate samples left of a voicing's slow return
     double pkB0 = 1, pkB1 = 0, pkB2 = 0, pkA1 = 0, pkA2 = 0;
