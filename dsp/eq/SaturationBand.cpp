@@ -15,6 +15,9 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+// A mix glide's falling share goes in decibel steps down to this fraction (-60 dB) of where it
+// started, then to its end at the glide's last sample.
+constexpr double fallingShareFloor = 1.0e-3;
 
 // name, driveOffsetDb, emphasisGainDb, emphasisHz, clipOrder, bias, makeupPerDriveDb, makeupOffsetDb,
 // lowPassHz, evenAmount, colourEq, colourHighPassHz, colourHighPassQ, colourPeakHz, colourPeakDb,
@@ -297,7 +300,7 @@ double saturationShareAlong (double from, double to, double t) noexcept
         return to;
     if (t <= 0.0 || to >= from)
         return from + (to - from) * std::max (t, 0.0);
-    const double end = std::max (to, 1.0e-3 * from);
+    const double end = std::max (to, fallingShareFloor * from);
     return end > 0.0 ? from * std::pow (end / from, t) : from + (to - from) * t;
 }
 
@@ -663,7 +666,7 @@ void SaturationBand::run (float* const* io, int numChannels, int numSamples, con
               ratio (1.0),
               geometric (false)
         {
-            const double end = std::max (b, 1.0e-3 * a);
+            const double end = std::max (b, fallingShareFloor * a);
             geometric = b < a && end > 0.0 && n > 1;
             if (geometric)
                 ratio = std::pow (end / a, 1.0 / (n - 1));
