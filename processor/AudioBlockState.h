@@ -27,6 +27,15 @@ namespace ReconfigState
     enum : int { idle = 0, fadingOut = 1, fadingIn = 2, silentHold = 3 };
 }
 
+/** The parts of the automatic gain's measurement split by channel: the left channel's
+    energy and the two channels' cross energy (left times right), of the dry copy and of the
+    processed channels. With the totals they give every side's energy, in the totals' units:
+    right = total - left, mid = total / 2 + cross, side = total / 2 - cross. */
+namespace AutoGainSplit
+{
+    enum : int { inLeft = 0, inCross = 1, outLeft = 2, outCross = 3, count = 4 };
+}
+
 /** The state of processBlock's own stages between calls: the global ramps, the
     reconfiguration fade of the phase-mode engines, the dry path, the automatic gain and
     the work vectors. Everything is sized by prepareToPlay; the audio thread only reads
@@ -98,6 +107,10 @@ struct AudioBlockState
     float autoGainCurveTrimDb = 0.0f;
     int autoGainSoloEndLeft = 0;        // samples left of the quick fall after a solo's end
     bool autoGainRampSoloEnd = false;   // autoGainRamp runs that fall's length
+    // The measurement split by channel (AutoGainSplit): the sub-block's sums, the slow and
+    // the short-term means, alongside the totals; valid while two channels are measured.
+    std::array<double, AutoGainSplit::count> autoGainSplitEnergy {}, autoGainSplitMean {}, autoGainSplitFast {};
+    bool autoGainSplitStereo = false;
     KWeightSection kWeightShelf, kWeightHighPass;
     Df1State<double> kWeightStates[2][2][2] {};   // [channel][dry, processed][stage]
     Df1State<double> kWeightCurveStates[2][2] {};   // [channel][stage] of the whole curve under a solo

@@ -154,6 +154,7 @@ namespace
     void restartMeasurement (AudioBlockState& road, double sampleRate) noexcept
     {
         road.autoGainInMean = road.autoGainOutMean = road.autoGainCurveOutMean = road.autoGainTime = 0.0;
+        road.autoGainSplitMean = {};
         road.autoGainHold = (int) (sampleRate * 0.25);
     }
 
@@ -223,6 +224,97 @@ namespace
                 *trim = juce::jmax (0.0f, *trim - lost);
     }
 
+    constexpr unsigned placeBit (int place) noexcept
+    {
+        return 1u << (unsigned) place;
+    }
+
+    /** What a new prediction found the bands doing: the places that bands heard before
+        left (fading off or moving away), whether a band came to be heard (fading on or
+        moving in), and the places of the bands heard from now on. */
+    struct BandMoves
+    {
+        unsigned leftPlaces = 0, heardPlaces = 0;
+        bool bandCame = false;
+    };
+
+    /** The one side a band on `place` leaves untouched: the other channel of the pair. */
+    int otherSide (int place) noexcept
+    {
+        switch (place)
+        {
+            case BandPlace::left:  return BandPlace::right;
+            case BandPlace::right: return BandPlace::left;
+            case BandPlace::mid:   return BandPlace::side;
+            default:               return BandPlace::mid;
+        }
+    }
+
+    /** A side's energy out of a measurement's total, left channel and cross parts, in the
+        total's units (AutoGainSplit). */
+    double sideEnergy (int place, double total, double left, double cross) noexcept
+    {
+        switch (place)
+        {
+            case BandPlace::left:  return left;
+            case BandPlace::right: return total - left;
+            case BandPlace::mid:   return 0.5 * total + cross;
+            default:               return 0.5 * total - cross;
+        }
+    }
+
+    // The slow means speak for the curve heard once they have measured it this long;
+    // before that the short-term means do.
+    constexpr double splitSlowMeansSeconds = 0.1;
+
+    // When bands leave one side of a pair (its bypass, or its bands switched off) and no
+    // band acts on that side any more, it plays its dry signal again, and the measurement
+    // knows how loud that is: the side's share of the processed energy gives way to its
+    // share of the dry energy, the other side of the pair staying as it was. The change in
+    // dB of the processed loudness that makes, measured under the curve before the switch
+    // (so before the new prediction restarts the slow means); false when the switch does
+    // more than that (bands on both pairs or on both channels leave, a band comes in, a
+    // band still acts on the uncovered side, a band is heard alone) or nothing is measured.
+    bool uncoveredLoudnessChangeDb (const AudioBlockState& road, double sampleRate, const BandMoves& moves,
+                                    double& changeDb) noexcept
+    {
+        const unsigned leftRight = placeBit (BandPlace::left) | placeBit (BandPlace::right);
+        const unsigned midSide = placeBit (BandPlace::mid) | placeBit (BandPlace::side);
+        if (moves.bandCame || moves.leftPlaces == 0 || ! road.autoGainSplitStereo || road.autoGainSoloSeen
+            || ((moves.leftPlaces & ~leftRight) != 0 && (moves.leftPlaces & ~midSide) != 0))
+            return false;
+        for (int place : { (int) BandPlace::left, (int) BandPlace::right, (int) BandPlace::mid, (int) BandPlace::side })
+            if ((moves.leftPlaces & placeBit (place)) != 0 && (moves.heardPlaces & ~placeBit (otherSide (place))) != 0)
+                return false;
+
+        const bool slow = road.autoGainHold < 1 && road.autoGainTime >= splitSlowMeansSeconds * sampleRate;
+        const double in = slow ? road.autoGainInMean : road.autoGainFastIn;
+        const double out = slow ? road.autoGainOutMean : road.autoGainFastOut;
+        const auto& split = slow ? road.autoGainSplitMean : road.autoGainSplitFast;
+        if (! (in > 1.0e-7 && out > 1.0e-12))
+            return false;
+        double outAfter = out;
+        for (int place : { (int) BandPlace::left, (int) BandPlace::right, (int) BandPlace::mid, (int) BandPlace::side })
+            if ((moves.leftPlaces & placeBit (place)) != 0)
+                outAfter += juce::jmax (0.0, sideEnergy (place, in, split[AutoGainSplit::inLeft], split[AutoGainSplit::inCross]))
+                          - juce::jlimit (0.0, out, sideEnergy (place, out, split[AutoGainSplit::outLeft], split[AutoGainSplit::outCross]));
+        changeDb = 10.0 * std::log10 (juce::jmax (outAfter, 1.0e-6 * out) / out);
+        return true;
+    }
+
+    // Where bands left a side uncovered, the gain's total comes down at the switch by as
+    // much as the measurement says the side's return makes the processed signal louder,
+    // not only by the lift the prediction lost: a high cut at 60 Hz on each side, one side
+    // bypassed, left the trim some 12 dB above where it settles, and the uncovered side
+    // played over the levels of both settings (0.59 against 0.48 before and 0.27 after)
+    // for the 40 ms the short-term ceiling took to see it. Never above what the rule
+    // above leaves (a stale lift never returns); the slow mean measures the rest.
+    void takeUncoveredSides (AudioBlockState& road, float staticBefore, float trimBefore, double uncoveredDb) noexcept
+    {
+        const double measured = trimBefore + (staticBefore - road.autoGainStaticDb) - uncoveredDb;
+        road.autoGainTrimDb = (float) juce::jmin ((double) road.autoGainTrimDb, juce::jlimit (-18.0, 18.0, measured));
+    }
+
     void measure (AudioBlockState& road, double sampleRate) noexcept
     {
         if (road.autoGainSamples <= 0)
@@ -234,6 +326,8 @@ namespace
         road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
         road.autoGainCurveFastOut += fast * (road.autoGainCurveEnergy / s - road.autoGainCurveFastOut);
+        for (int k = 0; k < AutoGainSplit::count; ++k)
+            road.autoGainSplitFast[(size_t) k] += fast * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitFast[(size_t) k]);
         road.autoGainCeilingHit = false;
         road.autoGainCeilingDb = maxGainDb;
         const bool afterPrediction = road.autoGainHold >= 1 || road.autoGainTime < ceilingAfterPredictionSeconds * fs;
@@ -264,6 +358,8 @@ namespace
             road.autoGainInMean += c * (road.autoGainInEnergy / s - road.autoGainInMean);
             road.autoGainOutMean += c * (road.autoGainOutEnergy / s - road.autoGainOutMean);
             road.autoGainCurveOutMean += c * (road.autoGainCurveEnergy / s - road.autoGainCurveOutMean);
+            for (int k = 0; k < AutoGainSplit::count; ++k)
+                road.autoGainSplitMean[(size_t) k] += c * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitMean[(size_t) k]);
             const auto trimStep = [&] (double outMean, float trim)
             {
                 if (! (t >= 0.3 * fs && road.autoGainInMean > 1.0e-7 && outMean > 1.0e-12))
@@ -280,6 +376,7 @@ namespace
             road.autoGainHold -= road.autoGainSamples;
         }
         road.autoGainInEnergy = road.autoGainOutEnergy = road.autoGainCurveEnergy = 0.0;
+        road.autoGainSplitEnergy = {};
         road.autoGainSamples = 0;
     }
 }
@@ -333,14 +430,24 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         int fadingBand = -1;        // a band that begins to fade on or off
         int crossfadingBand = -1;   // a band whose new design begins to be heard
         bool bandLeft = false;      // a band that was heard fades off or leaves its side
+        BandMoves moves;
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
             const bool fadeOn = bandFadeTargetOn (p.bandStage, b);
             const int place = bandPlacement (p.params.bands[(size_t) b]);
-            if (fadeOn != road.bandOnSeen[(size_t) b] || place != road.bandPlacesSeen[(size_t) b])
+            const bool wasHeard = road.bandOnSeen[(size_t) b];
+            const bool moved = place != road.bandPlacesSeen[(size_t) b];
+            if (fadeOn != wasHeard || moved)
                 needPrediction = true;
-            if (road.bandOnSeen[(size_t) b] && (! fadeOn || place != road.bandPlacesSeen[(size_t) b]))
+            if (wasHeard && (! fadeOn || moved))
+            {
                 bandLeft = true;
+                moves.leftPlaces |= placeBit (road.bandPlacesSeen[(size_t) b]);
+            }
+            if (fadeOn && (! wasHeard || moved))
+                moves.bandCame = true;
+            if (fadeOn)
+                moves.heardPlaces |= placeBit (place);
             if (fadeOn != road.bandOnSeen[(size_t) b] && fadingBand < 0 && p.bandStage.bandOnRamps[(size_t) b].isSmoothing())
                 fadingBand = b;
             const auto& record = p.bandStage.records[(size_t) b];
@@ -360,9 +467,15 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         if (needPrediction)
         {
             const float staticBefore = road.autoGainStaticDb;
+            const float trimBefore = road.autoGainTrimDb;
+            double uncoveredDb = 0.0;
+            const bool uncovered = bandLeft && road.autoGainWasOn
+                                   && uncoveredLoudnessChangeDb (road, p.sampleRate, moves, uncoveredDb);
             predict (road, p.sampleRate);
             if (bandLeft && road.autoGainWasOn)
                 limitStaleLift (road, staticBefore);
+            if (uncovered)
+                takeUncoveredSides (road, staticBefore, trimBefore, uncoveredDb);
         }
         measure (road, p.sampleRate);
         if (! road.autoGainSoloSeen)
@@ -412,6 +525,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         road.autoGainCeilingHit = false;
         road.autoGainCeilingDb = maxGainDb;
         road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
+        road.autoGainSplitEnergy = road.autoGainSplitMean = road.autoGainSplitFast = {};
+        road.autoGainSplitStereo = false;
         road.autoGainSamples = 0;
         for (auto& channel : road.kWeightStates)
             for (auto& signal : channel)
@@ -428,7 +543,10 @@ void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, const floa
                       int numSamples) noexcept
 {
     auto& road = p.road;
+    jassert (numSamples <= AudioBlockState::subBlock && numChannels <= 2);
     const double outBefore = road.autoGainOutEnergy;
+    double dryWeighted[2][AudioBlockState::subBlock];
+    double wetWeighted[2][AudioBlockState::subBlock];
     for (int c = 0; c < numChannels; ++c)
     {
         auto* dryState = road.kWeightStates[c][0];
@@ -440,6 +558,8 @@ void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, const floa
                 = df1Step (road.kWeightHighPass, dryState[1], df1Step (road.kWeightShelf, dryState[0], road.dryScratch[c][i]));
             const double wet
                 = df1Step (road.kWeightHighPass, wetState[1], df1Step (road.kWeightShelf, wetState[0], processed[c][i]));
+            dryWeighted[c][i] = dry;
+            wetWeighted[c][i] = wet;
             road.autoGainInEnergy += dry * dry;
             road.autoGainOutEnergy += wet * wet;
         }
@@ -458,6 +578,18 @@ void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, const floa
             for (int k = 0; k < 2; ++k)
                 if (! std::isfinite (state[k].y1) || ! std::isfinite (state[k].y2))
                     state[k] = {};
+    }
+    road.autoGainSplitStereo = numChannels == 2;
+    if (road.autoGainSplitStereo)
+    {
+        auto& split = road.autoGainSplitEnergy;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            split[AutoGainSplit::inLeft] += dryWeighted[0][i] * dryWeighted[0][i];
+            split[AutoGainSplit::inCross] += dryWeighted[0][i] * dryWeighted[1][i];
+            split[AutoGainSplit::outLeft] += wetWeighted[0][i] * wetWeighted[0][i];
+            split[AutoGainSplit::outCross] += wetWeighted[0][i] * wetWeighted[1][i];
+        }
     }
     if (curve == nullptr)
         road.autoGainCurveEnergy += road.autoGainOutEnergy - outBefore;

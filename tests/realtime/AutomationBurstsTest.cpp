@@ -627,9 +627,12 @@ INSTANTIATE_TEST_SUITE_P (Moves, SoloMoveUnderAutomaticGain,
 // A side's bypass switches off the bands placed on it, and the program they cut comes
 // back on that side. Under the automatic gain the trim learnt while those bands cut it
 // met the uncovered side at once, for as long as the short-term ceiling took to see it
-// and its ramp to bring the gain down: 3 to 4 dB over the bound with a high cut at 60 Hz
-// on each side. A band switched off on one side uncovers it the same way. Switched back
-// on, the cut comes back while the gain climbs again.
+// and its ramp to bring the gain down: 3 to 4 dB over twice the louder level with a high
+// cut at 60 Hz on each side. A band switched off on one side uncovers it the same way.
+// Switched back on, the cut comes back while the gain climbs again. Nothing here calls
+// for any level between the two settings' own, so the switch stays under the louder of
+// them: with the trim lowered only by the lift the prediction lost, the uncovered side
+// stood some 2 dB over both for 40 ms (0.59 against 0.48 before and 0.27 after).
 struct OneSideSwitchCase
 {
     const char* name;
@@ -665,7 +668,7 @@ TEST_P (OneSideSwitchUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
     };
     switchTo (c.before);
     const auto levels = measureChange (*p, [&] { switchTo (c.after); });
-    EXPECT_LE (levels.during, levels.bound()) << levels;
+    EXPECT_LE (levels.during, std::max (levels.before, levels.after)) << levels;
 }
 
 constexpr int sideBypass = -1;
