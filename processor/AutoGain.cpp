@@ -274,13 +274,14 @@ namespace
     // dB of the processed loudness that makes, measured under the curve before the switch
     // (so before the new prediction restarts the slow means); false when the switch does
     // more than that (bands on both pairs or on both channels leave, a band comes in, a
-    // band still acts on the uncovered side, a band is heard alone) or nothing is measured.
+    // band still acts on the uncovered side, a band is heard alone, the bands' stereo depth
+    // mixes the channels) or nothing is measured.
     bool uncoveredLoudnessChangeDb (const AudioBlockState& road, double sampleRate, const BandMoves& moves,
-                                    double& changeDb) noexcept
+                                    bool channelsMixed, double& changeDb) noexcept
     {
         const unsigned leftRight = placeBit (BandPlace::left) | placeBit (BandPlace::right);
         const unsigned midSide = placeBit (BandPlace::mid) | placeBit (BandPlace::side);
-        if (moves.bandCame || moves.leftPlaces == 0 || ! road.autoGainSplitStereo || road.autoGainSoloSeen
+        if (moves.bandCame || moves.leftPlaces == 0 || ! road.autoGainSplitStereo || road.autoGainSoloSeen || channelsMixed
             || ((moves.leftPlaces & ~leftRight) != 0 && (moves.leftPlaces & ~midSide) != 0))
             return false;
         for (int place : { (int) BandPlace::left, (int) BandPlace::right, (int) BandPlace::mid, (int) BandPlace::side })
@@ -470,7 +471,9 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             const float trimBefore = road.autoGainTrimDb;
             double uncoveredDb = 0.0;
             const bool uncovered = bandLeft && road.autoGainWasOn
-                                   && uncoveredLoudnessChangeDb (road, p.sampleRate, moves, uncoveredDb);
+                                   && uncoveredLoudnessChangeDb (road, p.sampleRate, moves,
+                                                                 p.bandStage.depthRequested || p.depthBank.isRendering(),
+                                                                 uncoveredDb);
             predict (road, p.sampleRate);
             if (bandLeft && road.autoGainWasOn)
                 limitStaleLift (road, staticBefore);

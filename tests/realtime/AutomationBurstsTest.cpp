@@ -26,10 +26,11 @@ namespace
     constexpr int steadySamples = 96000;
     constexpr int changeSamples = 24000;   // the 500 ms after a change
 
-    /** Noise at 0.1 on each channel, its own on each, the same in every run. */
+    /** Noise at 0.1 on each channel, its own on each, the same in every run; or with the
+        share `shared` of the left channel's noise in the right one (negative: inverted). */
     struct NoisePlayer
     {
-        explicit NoisePlayer (TAVIAudioProcessor& processor) : p (processor) {}
+        explicit NoisePlayer (TAVIAudioProcessor& processor, float sharedShare = 0.0f) : p (processor), shared (sharedShare) {}
 
         /** Plays `length` samples and returns the peak of the output from `from` on. */
         float play (int length, int from = 0)
@@ -38,6 +39,9 @@ namespace
             for (auto& c : x)
                 for (auto& v : c)
                     v = 0.1f * (2.0f * noise.nextFloat() - 1.0f);
+            if (shared != 0.0f)
+                for (size_t i = 0; i < x[1].size(); ++i)
+                    x[1][i] = shared * x[0][i] + (1.0f - std::abs (shared)) * x[1][i];
             const auto y = process (p, x, block);
             float m = 0.0f;
             for (const auto& c : y)
@@ -47,6 +51,7 @@ namespace
         }
 
         TAVIAudioProcessor& p;
+        float shared = 0.0f;
         juce::Random noise { 77 };
     };
 
@@ -62,9 +67,9 @@ namespace
     }
 
     /** Holds, changes, holds: the three levels. */
-    ChangeLevels measureChange (TAVIAudioProcessor& p, const std::function<void()>& change)
+    ChangeLevels measureChange (TAVIAudioProcessor& p, const std::function<void()>& change, float sharedNoise = 0.0f)
     {
-        NoisePlayer player (p);
+        NoisePlayer player (p, sharedNoise);
         ChangeLevels l;
         runTimerTick (p);
         l.before = player.play (holdSamples, holdSamples - steadySamples);
@@ -640,6 +645,10 @@ struct OneSideSwitchCase
     int band;         // -1 for a side's bypass
     int placeUncovered, placeOther;
     float before, after;
+    // The other side's band is retuned 50 ms ahead of the switch: the new prediction's
+    // slow means wait out their hold, and the short-term means speak for the curve heard.
+    bool justRetuned = false;
+    float sharedNoise = 0.0f;   // of the left channel's noise in the right (NoisePlayer)
 };
 
 void PrintTo (const OneSideSwitchCase& c, std::ostream* os)
@@ -667,7 +676,16 @@ TEST_P (OneSideSwitchUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
             set (*p, c.id, value);
     };
     switchTo (c.before);
-    const auto levels = measureChange (*p, [&] { switchTo (c.after); });
+    const auto levels = measureChange (*p, [&]
+    {
+        if (c.justRetuned)
+        {
+            setBand (*p, 4, "freq", 62.0f);
+            runTimerTick (*p);
+            NoisePlayer (*p).play ((int) (0.05 * fs));
+        }
+        switchTo (c.after);
+    }, c.sharedNoise);
     EXPECT_LE (levels.during, std::max (levels.before, levels.after)) << levels;
 }
 
@@ -685,5 +703,15 @@ INSTANTIATE_TEST_SUITE_P (
         OneSideSwitchCase { "RightBackOn", "lr_right_off", sideBypass, BandPlace::right, BandPlace::left, 1.0f, 0.0f },
         OneSideSwitchCase { "MidBackOn", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 1.0f, 0.0f },
         OneSideSwitchCase { "SideBackOn", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 1.0f, 0.0f },
-        OneSideSwitchCase { "LeftBandOn", "on", 3, BandPlace::left, BandPlace::right, 0.0f, 1.0f }),
+        OneSideSwitchCase { "LeftBandOn", "on", 3, BandPlace::left, BandPlace::right, 0.0f, 1.0f },
+        OneSideSwitchCase { "LeftOffJustAfterRetune", "lr_left_off", sideBypass, BandPlace::left, BandPlace::right, 0.0f,
+                            1.0f, true },
+        OneSideSwitchCase { "MidOffJustAfterRetune", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f,
+                            1.0f, true },
+        // The program mostly in the middle, or mostly on the side: the uncovered side brings
+        // back far more than the half of it.
+        OneSideSwitchCase { "MidOffMostlyMid", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f, 1.0f,
+                            false, 0.8f },
+        OneSideSwitchCase { "SideOffMostlySide", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 0.0f, 1.0f,
+                            false, -0.8f }),
     [] (const auto& info) { return std::string (info.param.name); });
