@@ -33,7 +33,14 @@ namespace ReconfigState
     right = total - left, mid = total / 2 + cross, side = total / 2 - cross. */
 namespace AutoGainSplit
 {
-    enum : int { inLeft = 0, inCross = 1, outLeft = 2, outCross = 3, count = 4 };
+    enum : int
+    {
+        inLeft = 0,
+        inCross = 1,
+        outLeft = 2,
+        outCross = 3,
+        count = 4
+    };
 }
 
 /** The state of processBlock's own stages between calls: the global ramps, the

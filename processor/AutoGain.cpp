@@ -243,10 +243,14 @@ namespace
     {
         switch (place)
         {
-            case BandPlace::left:  return BandPlace::right;
-            case BandPlace::right: return BandPlace::left;
-            case BandPlace::mid:   return BandPlace::side;
-            default:               return BandPlace::mid;
+            case BandPlace::left:
+                return BandPlace::right;
+            case BandPlace::right:
+                return BandPlace::left;
+            case BandPlace::mid:
+                return BandPlace::side;
+            default:
+                return BandPlace::mid;
         }
     }
 
@@ -256,10 +260,14 @@ namespace
     {
         switch (place)
         {
-            case BandPlace::left:  return left;
-            case BandPlace::right: return total - left;
-            case BandPlace::mid:   return 0.5 * total + cross;
-            default:               return 0.5 * total - cross;
+            case BandPlace::left:
+                return left;
+            case BandPlace::right:
+                return total - left;
+            case BandPlace::mid:
+                return 0.5 * total + cross;
+            default:
+                return 0.5 * total - cross;
         }
     }
 
@@ -276,8 +284,8 @@ namespace
     // more than that (bands on both pairs or on both channels leave, a band comes in, a
     // band still acts on the uncovered side, a band is heard alone, the bands' stereo depth
     // mixes the channels) or nothing is measured.
-    bool uncoveredLoudnessChangeDb (const AudioBlockState& road, double sampleRate, const BandMoves& moves,
-                                    bool channelsMixed, double& changeDb) noexcept
+    bool uncoveredLoudnessChangeDb (const AudioBlockState& road, double sampleRate, const BandMoves& moves, bool channelsMixed,
+                                    double& changeDb) noexcept
     {
         const unsigned leftRight = placeBit (BandPlace::left) | placeBit (BandPlace::right);
         const unsigned midSide = placeBit (BandPlace::mid) | placeBit (BandPlace::side);
@@ -297,8 +305,11 @@ namespace
         double outAfter = out;
         for (int place : { (int) BandPlace::left, (int) BandPlace::right, (int) BandPlace::mid, (int) BandPlace::side })
             if ((moves.leftPlaces & placeBit (place)) != 0)
-                outAfter += juce::jmax (0.0, sideEnergy (place, in, split[AutoGainSplit::inLeft], split[AutoGainSplit::inCross]))
-                          - juce::jlimit (0.0, out, sideEnergy (place, out, split[AutoGainSplit::outLeft], split[AutoGainSplit::outCross]));
+            {
+                const double dry = sideEnergy (place, in, split[AutoGainSplit::inLeft], split[AutoGainSplit::inCross]);
+                const double processed = sideEnergy (place, out, split[AutoGainSplit::outLeft], split[AutoGainSplit::outCross]);
+                outAfter += juce::jmax (0.0, dry) - juce::jlimit (0.0, out, processed);
+            }
         changeDb = 10.0 * std::log10 (juce::jmax (outAfter, 1.0e-6 * out) / out);
         return true;
     }
@@ -328,7 +339,8 @@ namespace
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
         road.autoGainCurveFastOut += fast * (road.autoGainCurveEnergy / s - road.autoGainCurveFastOut);
         for (int k = 0; k < AutoGainSplit::count; ++k)
-            road.autoGainSplitFast[(size_t) k] += fast * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitFast[(size_t) k]);
+            road.autoGainSplitFast[(size_t) k]
+                += fast * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitFast[(size_t) k]);
         road.autoGainCeilingHit = false;
         road.autoGainCeilingDb = maxGainDb;
         const bool afterPrediction = road.autoGainHold >= 1 || road.autoGainTime < ceilingAfterPredictionSeconds * fs;
@@ -360,7 +372,8 @@ namespace
             road.autoGainOutMean += c * (road.autoGainOutEnergy / s - road.autoGainOutMean);
             road.autoGainCurveOutMean += c * (road.autoGainCurveEnergy / s - road.autoGainCurveOutMean);
             for (int k = 0; k < AutoGainSplit::count; ++k)
-                road.autoGainSplitMean[(size_t) k] += c * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitMean[(size_t) k]);
+                road.autoGainSplitMean[(size_t) k]
+                    += c * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitMean[(size_t) k]);
             const auto trimStep = [&] (double outMean, float trim)
             {
                 if (! (t >= 0.3 * fs && road.autoGainInMean > 1.0e-7 && outMean > 1.0e-12))
@@ -470,10 +483,10 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             const float staticBefore = road.autoGainStaticDb;
             const float trimBefore = road.autoGainTrimDb;
             double uncoveredDb = 0.0;
-            const bool uncovered = bandLeft && road.autoGainWasOn
-                                   && uncoveredLoudnessChangeDb (road, p.sampleRate, moves,
-                                                                 p.bandStage.depthRequested || p.depthBank.isRendering(),
-                                                                 uncoveredDb);
+            const bool uncovered
+                = bandLeft && road.autoGainWasOn
+                  && uncoveredLoudnessChangeDb (road, p.sampleRate, moves,
+                                                p.bandStage.depthRequested || p.depthBank.isRendering(), uncoveredDb);
             predict (road, p.sampleRate);
             if (bandLeft && road.autoGainWasOn)
                 limitStaleLift (road, staticBefore);

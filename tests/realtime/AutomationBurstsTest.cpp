@@ -30,7 +30,11 @@ namespace
         share `shared` of the left channel's noise in the right one (negative: inverted). */
     struct NoisePlayer
     {
-        explicit NoisePlayer (TAVIAudioProcessor& processor, float sharedShare = 0.0f) : p (processor), shared (sharedShare) {}
+        explicit NoisePlayer (TAVIAudioProcessor& processor, float sharedShare = 0.0f)
+            : p (processor),
+              shared (sharedShare)
+        {
+        }
 
         /** Plays `length` samples and returns the peak of the output from `from` on. */
         float play (int length, int from = 0)
@@ -634,10 +638,10 @@ INSTANTIATE_TEST_SUITE_P (Moves, SoloMoveUnderAutomaticGain,
 // met the uncovered side at once, for as long as the short-term ceiling took to see it
 // and its ramp to bring the gain down: 3 to 4 dB over twice the louder level with a high
 // cut at 60 Hz on each side. A band switched off on one side uncovers it the same way.
-// Switched back on, the cut comes back while the gain climbs again. Nothing here calls
-// for any level between the two settings' own, so the switch stays under the louder of
-// them: with the trim lowered only by the lift the prediction lost, the uncovered side
-// stood some 2 dB over both for 40 ms (0.59 against 0.48 before and 0.27 after).
+// Switched back on, the cut comes back while the gain climbs again. Neither setting calls
+// for more than its own steady level, so the switch stays under the louder of the two:
+// with the trim lowered only by the lift the prediction lost, the uncovered side stood
+// some 2 dB over both for 40 ms (0.59 against 0.48 before and 0.27 after).
 struct OneSideSwitchCase
 {
     const char* name;
@@ -676,16 +680,19 @@ TEST_P (OneSideSwitchUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
             set (*p, c.id, value);
     };
     switchTo (c.before);
-    const auto levels = measureChange (*p, [&]
-    {
-        if (c.justRetuned)
+    const auto levels = measureChange (
+        *p,
+        [&]
         {
-            setBand (*p, 4, "freq", 62.0f);
-            runTimerTick (*p);
-            NoisePlayer (*p).play ((int) (0.05 * fs));
-        }
-        switchTo (c.after);
-    }, c.sharedNoise);
+            if (c.justRetuned)
+            {
+                setBand (*p, 4, "freq", 62.0f);
+                runTimerTick (*p);
+                NoisePlayer (*p, c.sharedNoise).play ((int) (0.05 * fs));
+            }
+            switchTo (c.after);
+        },
+        c.sharedNoise);
     EXPECT_LE (levels.during, std::max (levels.before, levels.after)) << levels;
 }
 
@@ -704,14 +711,14 @@ INSTANTIATE_TEST_SUITE_P (
         OneSideSwitchCase { "MidBackOn", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 1.0f, 0.0f },
         OneSideSwitchCase { "SideBackOn", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 1.0f, 0.0f },
         OneSideSwitchCase { "LeftBandOn", "on", 3, BandPlace::left, BandPlace::right, 0.0f, 1.0f },
-        OneSideSwitchCase { "LeftOffJustAfterRetune", "lr_left_off", sideBypass, BandPlace::left, BandPlace::right, 0.0f,
-                            1.0f, true },
-        OneSideSwitchCase { "MidOffJustAfterRetune", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f,
-                            1.0f, true },
+        OneSideSwitchCase { "LeftOffJustAfterRetune", "lr_left_off", sideBypass, BandPlace::left, BandPlace::right, 0.0f, 1.0f,
+                            true },
+        OneSideSwitchCase { "MidOffJustAfterRetune", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f, 1.0f,
+                            true },
         // The program mostly in the middle, or mostly on the side: the uncovered side brings
         // back far more than the half of it.
-        OneSideSwitchCase { "MidOffMostlyMid", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f, 1.0f,
-                            false, 0.8f },
-        OneSideSwitchCase { "SideOffMostlySide", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 0.0f, 1.0f,
-                            false, -0.8f }),
+        OneSideSwitchCase { "MidOffMostlyMid", "ms_mid_off", sideBypass, BandPlace::mid, BandPlace::side, 0.0f, 1.0f, false,
+                            0.8f },
+        OneSideSwitchCase { "SideOffMostlySide", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 0.0f, 1.0f, false,
+                            -0.8f }),
     [] (const auto& info) { return std::string (info.param.name); });
