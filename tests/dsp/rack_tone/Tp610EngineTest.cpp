@@ -269,12 +269,14 @@ namespace
     /** The peak of the 200 ms after a switch under noise on both channels, against 2x the
         larger of the settings' steady peaks (their last 200 ms): above 1, the switch plays
         more than 6 dB louder than either setting. */
-    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix, double rate = 48000.0)
+    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix, double rate = 48000.0,
+                                bool zeroLatency = false)
     {
         const size_t second = (size_t) std::lround (rate / 512.0) * 512, window = (size_t) (0.2 * rate);   // 1 s, 200 ms
         std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
         auto e = std::make_unique<Tp610Engine>();
         e->prepare (rate);
+        e->zeroLatency = zeroLatency;
         std::vector<float> ramp (512, 1.0f);
         for (size_t start = 0; start < signal.size(); start += 512)
         {
@@ -459,4 +461,46 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     micTurnedDown.z_out = 0.8531f;
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         EXPECT_LE (tp610SwitchOverBound (lineCancelling, micTurnedDown, 0.2f, 0.963f, rate), 1.0f) << rate;
+}
+
+TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
+{
+    // The line input inverted, its wet cancelling most of the dry share; then the wet's
+    // gain moved far (its level or its output) with the mix moved the other way in the
+    // same block. The wet's gains glide on their own paces (a lowered one in 2 ms, the
+    // stages' with the path's delay) and the mix apart from them over 10 ms, so the dry
+    // share stood uncancelled near its old weight after the wet had left (or before it
+    // came), some 8-11 dB above both settings. Moved as the wet's gain reaches the output,
+    // every sample is a blend of the two settings: it stays within 3 dB of the louder.
+    Tp610Params cancellingB = lineB();
+    cancellingB.z_phase = true;
+    cancellingB.trim = 0.6f;
+    cancellingB.z_out = 0.3f;
+    Tp610Params levelCutB = cancellingB;
+    levelCutB.trim = 0.02f;
+    Tp610Params outputCutB = cancellingB;
+    outputCutB.z_out = 0.0f;
+    Tp610Params cancellingA = lineA();
+    cancellingA.z_phase = true;
+    cancellingA.z_out = 0.3f;
+    Tp610Params outputCutA = cancellingA;
+    outputCutA.z_out = 0.0f;
+    const struct
+    {
+        const char* what;
+        Tp610Params from, to;
+        float fromMix, toMix;
+    } cases[] {
+        { "610-B level cut, mix raised", cancellingB, levelCutB, 0.76f, 0.97f },
+        { "610-B output cut, mix raised", cancellingB, outputCutB, 0.76f, 0.97f },
+        { "610-B level raised, mix lowered", levelCutB, cancellingB, 0.97f, 0.38f },
+        { "610-A output cut, mix raised", cancellingA, outputCutA, 0.755f, 0.97f },
+    };
+    for (const auto& c : cases)
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (const bool zeroLatency : { false, true })
+            {
+                const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate, zeroLatency));
+                EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << (zeroLatency ? " Hz, zero latency" : " Hz");
+            }
 }
