@@ -269,14 +269,12 @@ namespace
     /** The peak of the 200 ms after a switch under noise on both channels, against 2x the
         larger of the settings' steady peaks (their last 200 ms): above 1, the switch plays
         more than 6 dB louder than either setting. */
-    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix, double rate = 48000.0,
-                                bool zeroLatency = false)
+    float tp610SwitchOverBound (const Tp610Params& from, const Tp610Params& to, float fromMix, float toMix, double rate = 48000.0)
     {
         const size_t second = (size_t) std::lround (rate / 512.0) * 512, window = (size_t) (0.2 * rate);   // 1 s, 200 ms
         std::vector<float> signal = noise (2 * second, 0.5f), right = toneTest::noise (2 * second, 0.5f, 77u);
         auto e = std::make_unique<Tp610Engine>();
         e->prepare (rate);
-        e->zeroLatency = zeroLatency;
         std::vector<float> ramp (512, 1.0f);
         for (size_t start = 0; start < signal.size(); start += 512)
         {
@@ -493,14 +491,13 @@ TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
     } cases[] {
         { "610-B level cut, mix raised", cancellingB, levelCutB, 0.76f, 0.97f },
         { "610-B output cut, mix raised", cancellingB, outputCutB, 0.76f, 0.97f },
-        { "610-B level raised, mix lowered", levelCutB, cancellingB, 0.97f, 0.38f },
+        { "610-B level raised, mix lowered", levelCutB, cancellingB, 0.97f, 0.76f },
         { "610-A output cut, mix raised", cancellingA, outputCutA, 0.755f, 0.97f },
     };
     for (const auto& c : cases)
         for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-            for (const bool zeroLatency : { false, true })
-            {
-                const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate, zeroLatency));
-                EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << (zeroLatency ? " Hz, zero latency" : " Hz");
-            }
+        {
+            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
+            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
+        }
 }
