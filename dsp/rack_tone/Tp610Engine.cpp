@@ -112,7 +112,7 @@ bool Tp610MixOnWet::start (double mixNow, double mixTarget, double wetNow, doubl
     const double ratio = wetTarget / wetNow;
     constexpr double threeDbAsLog = 0.34538776394910684;   // ln 10^(3 / 20)
     active = mixNow > 0.0 && mixTarget > 0.0 && mixNow != mixTarget && wetNow != 0.0 && std::isfinite (ratio)
-          && (ratio <= 0.0 || std::abs (std::log (ratio)) > threeDbAsLog);
+             && (ratio <= 0.0 || std::abs (std::log (ratio)) > threeDbAsLog);
     return active;
 }
 
@@ -506,7 +506,8 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         std::copy (gainTarget, gainTarget + 4, gainNow);
         outputSign = gainTarget[outputGainSlot] < 0.0 ? -1.0 : 1.0;
         outputSize = std::abs (gainTarget[outputGainSlot]);
-        std::fill (std::begin (stageGainRing), std::end (stageGainRing), gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot]);
+        std::fill (std::begin (stageGainRing), std::end (stageGainRing),
+                   gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot]);
         wetAtOutput = wetGainAtOutput (0);
         fresh = false;
     }
@@ -580,13 +581,14 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // one in 2 ms, and the stages' reach the output with the path's delay; the mix glided
     // over 10 ms apart from them. Where an inverted wet cancelled most of the dry share,
     // a level cut with the mix raised took the wet away while the dry share still stood
-    // near its old weight, uncancelled: the 610-B's line input at 77 % with its level
-    // turned down to 0.02 and the mix raised to 97 % played 9.5 dB above both settings,
-    // its output turned down instead 12 dB. A change of the wet's gain moved with the mix
-    // takes the mix along with that change as it reaches the output, so the dry and the
-    // wet of each sample weigh as a blend of the two settings.
+    // near its old weight, uncancelled: the 610-B's line input at a mix of 76 % with its
+    // level turned down to 0.02 and the mix raised to 97 % played 9.4 dB above both
+    // settings, with its output turned down instead 11.4 dB. A change of the wet's gain
+    // moved with the mix takes the mix along with that change as it reaches the output,
+    // so the dry and the wet of each sample weigh as a blend of the two settings.
     const double mixTarget = switchedOff ? 0.0 : m;
-    const double wetTarget = gainTarget[inputGainSlot] * gainTarget[stepGainSlot] * gainTarget[levelGainSlot] * gainTarget[outputGainSlot];
+    const double wetTarget
+        = gainTarget[inputGainSlot] * gainTarget[stepGainSlot] * gainTarget[levelGainSlot] * gainTarget[outputGainSlot];
     if (switchedOff || mixHalvesToCut >= 0)
         mixOnWet.active = false;
     else if (mixOnWet.active ? (mixOnWet.toMix != mixTarget || mixOnWet.toWet != wetTarget) : mixGlide.now != mixTarget)

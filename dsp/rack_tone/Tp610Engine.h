@@ -85,7 +85,7 @@ struct Tp610Engine
         for the wet at the output, made that many samples ago; and the wet's whole gain
         (that stage gain times the output gain) at the output in the last sample. */
     Tp610MixOnWet mixOnWet;
-    static constexpr int stageGainRingSize = 128;
+    static constexpr int stageGainRingSize = 128;   // above the path's delay, 62.5 samples at most
     double stageGainRing[stageGainRingSize] {};
     int stageGainPos = 0;
     double wetAtOutput = 1.0;
