@@ -464,12 +464,13 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
 TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
 {
     // The line input inverted, its wet cancelling most of the dry share; then the wet's
-    // gain moved far (its level or its output) with the mix moved the other way in the
-    // same block. The wet's gains glide on their own paces (a lowered one in 2 ms, the
-    // stages' with the path's delay) and the mix apart from them over 10 ms, so the dry
-    // share stood uncancelled near its old weight after the wet had left (or before it
-    // came), some 8-11 dB above both settings. Moved as the wet's gain reaches the output,
-    // every sample is a blend of the two settings: it stays within 3 dB of the louder.
+    // gain cut far (its level or its output) with the mix raised in the same block, or
+    // the level raised back with the mix lowered. The wet's gains glide on their own paces
+    // (a lowered one in 2 ms, the stages' with the path's delay) and the mix apart from
+    // them over 10 ms, so the dry share stood uncancelled near its old weight after the
+    // wet had left (or before it came): up to 11.5 dB above the louder setting at 44.1 and
+    // 48 kHz, 7 dB at 96 kHz. Moved as the wet's gain reaches the output, every sample is
+    // a blend of the two settings: it stays within 3 dB of the louder.
     Tp610Params cancellingB = lineB();
     cancellingB.z_phase = true;
     cancellingB.trim = 0.6f;
