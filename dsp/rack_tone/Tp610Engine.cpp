@@ -102,6 +102,35 @@ double runTubeCurve (double x, const TubeCurve& curve, double& bias, const BiasR
     return y;
 }
 
+bool Tp610MixOnWet::start (double mixNow, double mixTarget, double wetNow, double wetTarget) noexcept
+{
+    fromMix = mixNow;
+    toMix = mixTarget;
+    fromWet = wetNow;
+    toWet = wetTarget;
+    progress = 0.0;
+    const double ratio = wetTarget / wetNow;
+    constexpr double threeDbAsLog = 0.34538776394910684;   // ln 10^(3 / 20)
+    active = mixNow > 0.0 && mixTarget > 0.0 && mixNow != mixTarget && wetNow != 0.0 && std::isfinite (ratio)
+             && (ratio <= 0.0 || std::abs (std::log (ratio)) > threeDbAsLog);
+    return active;
+}
+
+double Tp610MixOnWet::next (double wetNow) noexcept
+{
+    const double rho1 = toWet / fromWet;
+    const double rho = std::clamp (wetNow / fromWet, std::min (1.0, rho1), std::max (1.0, rho1));
+    const double s = fromMix * (1.0 - rho) / (rho * (toMix - fromMix) - toMix * rho1 + fromMix);
+    progress = std::max (progress, std::min (s, 1.0));
+    if (1.0 - progress < 1.0e-9)
+    {
+        progress = 1.0;
+        active = false;
+        return toMix;
+    }
+    return fromMix + progress * (toMix - fromMix);
+}
+
 int tp610LatencySamples (double fs) noexcept
 {
     return fs < 60000.0 ? 86 : (fs < 130000.0 ? 82 : 39);
@@ -154,6 +183,10 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     fresh = true;
     mixGlide.reset();
     mixHalvesToCut = -1;
+    mixOnWet = Tp610MixOnWet {};
+    std::fill (std::begin (stageGainRing), std::end (stageGainRing), 0.0);
+    stageGainPos = 0;
+    wetAtOutput = 1.0;
     eqKey = -1;
     stageCurves = -1;
     eqFade = 0;
@@ -305,6 +338,15 @@ double Tp610Engine::stageDrive (Stage stage) const noexcept
     return stage == inputStage ? std::abs (gainNow[inputGainSlot]) : std::abs (gainNow[stepGainSlot] * gainNow[levelGainSlot]);
 }
 
+double Tp610Engine::wetGainAtOutput (int halves) const noexcept
+{
+    constexpr int mask = stageGainRingSize - 1;
+    const int back = halves / 2;
+    const double newer = stageGainRing[(stageGainPos - back) & mask];
+    const double stage = halves % 2 == 0 ? newer : 0.5 * (newer + stageGainRing[(stageGainPos - back - 1) & mask]);
+    return stage * gainNow[outputGainSlot];
+}
+
 void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexcept
 {
     // A stage's bias settles with the drive it runs at: under a hot drive it stands far
@@ -347,6 +389,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     const double fall = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
     const double mixStep = ToneMixGlide::stepFor (hostRate);
+    const int wetHalves = minimum ? 0 : stagesToOutputHalves();
 
     // The gains glide on a log scale where they keep their sign: the input gain and the
     // output's make-up move in opposite directions when the input switches to a
@@ -404,10 +447,13 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         }
         gainNow[outputGainSlot] = outputSign * outputSize;
         followLoweredDrives (inBefore, outBefore);
+        stageGainPos = (stageGainPos + 1) & (stageGainRingSize - 1);
+        stageGainRing[stageGainPos] = gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot];
+        wetAtOutput = wetGainAtOutput (wetHalves);
         const double mixTarget = switchedOff ? 0.0 : mix;
         double mixNow;
         if (mixHalvesToCut < 0)
-            mixNow = mixGlide.next (mixTarget, mixStep);
+            mixNow = mixOnWet.active ? (mixGlide.now = mixOnWet.next (wetAtOutput)) : mixGlide.next (mixTarget, mixStep);
         else if (mixHalvesToCut >= 2)
         {
             mixNow = mixGlide.now;   // the old curves' wet still plays: under the mix it had
@@ -460,6 +506,9 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         std::copy (gainTarget, gainTarget + 4, gainNow);
         outputSign = gainTarget[outputGainSlot] < 0.0 ? -1.0 : 1.0;
         outputSize = std::abs (gainTarget[outputGainSlot]);
+        std::fill (std::begin (stageGainRing), std::end (stageGainRing),
+                   gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot]);
+        wetAtOutput = wetGainAtOutput (0);
         fresh = false;
     }
 
@@ -527,6 +576,23 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         mixGlide.now = 0.0;
     else
         mixGlide.begin (m);
+
+    // The wet's gains glide in the stages and at the output on their own paces, a lowered
+    // one in 2 ms, and the stages' reach the output with the path's delay; the mix glided
+    // over 10 ms apart from them. Where an inverted wet cancelled most of the dry share,
+    // a level cut with the mix raised took the wet away while the dry share still stood
+    // near its old weight, uncancelled: the 610-B's line input at a mix of 76 % with its
+    // level turned down to 0.02 and the mix raised to 97 % played 9.4 dB above both
+    // settings, with its output turned down instead 11.4 dB. A change of the wet's gain
+    // moved with the mix takes the mix along with that change as it reaches the output,
+    // so the dry and the wet of each sample weigh as a blend of the two settings.
+    const double mixTarget = switchedOff ? 0.0 : m;
+    const double wetTarget
+        = gainTarget[inputGainSlot] * gainTarget[stepGainSlot] * gainTarget[levelGainSlot] * gainTarget[outputGainSlot];
+    if (switchedOff || mixHalvesToCut >= 0)
+        mixOnWet.active = false;
+    else if (mixOnWet.active ? (mixOnWet.toMix != mixTarget || mixOnWet.toWet != wetTarget) : mixGlide.now != mixTarget)
+        mixOnWet.start (mixGlide.now, mixTarget, wetAtOutput, wetTarget);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

@@ -25,6 +25,27 @@ struct BiasRates
     curve's excess and decays. */
 double runTubeCurve (double x, const TubeCurve& curve, double& bias, const BiasRates& rates) noexcept;
 
+/** The mix while a change of the wet path's gain reaches the output: the output blends
+    the two settings' outputs, on the progress the wet's gain has made there. With the
+    wet's gain at rho times its gain at the start (rho1 at the target), one mix m weighs
+    the dry (1 - m) and the wet (m rho) as the blend s of the settings does when
+    m = m0 + s (m1 - m0) and m rho = m0 + s (m1 rho1 - m0), that is
+    s = m0 (1 - rho) / (rho (m1 - m0) - m1 rho1 + m0): from 0 at rho = 1 to 1 at rho1,
+    with its pole beyond rho1. The progress only moves on: where the gains on their own
+    paces take the wet's gain off its way and back, the mix waits. */
+struct Tp610MixOnWet
+{
+    bool active = false;
+    double fromMix = 0.0, toMix = 0.0, fromWet = 1.0, toWet = 1.0, progress = 0.0;
+
+    /** Starts a blend from the mix and the wet's gain at the output now towards their
+        targets where both mixes weigh a wet and the wet's gain moves more than 3 dB (or
+        changes its sign); otherwise leaves the mix to its own glide. Returns active. */
+    bool start (double mixNow, double mixTarget, double wetNow, double wetTarget) noexcept;
+    /** The mix for the wet's gain now at the output; the blend ends at its target. */
+    double next (double wetNow) noexcept;
+};
+
 /** 86 below 60 kHz (4x), 82 below 130 kHz (2x), else 39 (no resampling). */
 int tp610LatencySamples (double sampleRate) noexcept;
 
@@ -59,6 +80,15 @@ struct Tp610Engine
     /** Half host samples until the wet of curves switched in this block reaches the
         output, when the mix takes its setting at once; -1 with no switch under way. */
     int mixHalvesToCut = -1;
+    /** A change of the wet's gains with the mix: the mix moves as that change reaches the
+        output. The stages' gain (input x step x level) of each of the last host samples,
+        for the wet at the output, made that many samples ago; and the wet's whole gain
+        (that stage gain times the output gain) at the output in the last sample. */
+    Tp610MixOnWet mixOnWet;
+    static constexpr int stageGainRingSize = 128;   // above the path's delay, 62.5 samples at most
+    double stageGainRing[stageGainRingSize] {};
+    int stageGainPos = 0;
+    double wetAtOutput = 1.0;
     int eqKey = -1;
     /** The stages' curves of the last block (input x 6 + output), -1 fresh. Another model
         or input starts the equaliser from rest, under a crossfade from its old memories
@@ -109,6 +139,9 @@ private:
     double stageDrive (Stage stage) const noexcept;
     /** The delay from the stages to the output in half host samples (linear phase). */
     int stagesToOutputHalves() const noexcept;
+    /** The wet's whole gain on the samples reaching the output now (`halves` the delay
+        from the stages in half host samples), after this sample's stage gain is stored. */
+    double wetGainAtOutput (int halves) const noexcept;
     /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
     void followLoweredDrives (double inBefore, double outBefore) noexcept;
 

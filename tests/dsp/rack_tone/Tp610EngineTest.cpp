@@ -460,3 +460,45 @@ TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         EXPECT_LE (tp610SwitchOverBound (lineCancelling, micTurnedDown, 0.2f, 0.963f, rate), 1.0f) << rate;
 }
+
+TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
+{
+    // The line input inverted, its wet cancelling most of the dry share; then the wet's
+    // gain cut far (its level or its output) with the mix raised in the same block, or
+    // the level raised back with the mix lowered. The wet's gains glide on their own paces
+    // (a lowered one in 2 ms, the stages' with the path's delay) and the mix apart from
+    // them over 10 ms, so the dry share stood uncancelled near its old weight after the
+    // wet had left (or before it came): up to 11.5 dB above the louder setting at 44.1 and
+    // 48 kHz, 7 dB at 96 kHz. Moved as the wet's gain reaches the output, every sample is
+    // a blend of the two settings: it stays within 3 dB of the louder.
+    Tp610Params cancellingB = lineB();
+    cancellingB.z_phase = true;
+    cancellingB.trim = 0.6f;
+    cancellingB.z_out = 0.3f;
+    Tp610Params levelCutB = cancellingB;
+    levelCutB.trim = 0.02f;
+    Tp610Params outputCutB = cancellingB;
+    outputCutB.z_out = 0.0f;
+    Tp610Params cancellingA = lineA();
+    cancellingA.z_phase = true;
+    cancellingA.z_out = 0.3f;
+    Tp610Params outputCutA = cancellingA;
+    outputCutA.z_out = 0.0f;
+    const struct
+    {
+        const char* what;
+        Tp610Params from, to;
+        float fromMix, toMix;
+    } cases[] {
+        { "610-B level cut, mix raised", cancellingB, levelCutB, 0.76f, 0.97f },
+        { "610-B output cut, mix raised", cancellingB, outputCutB, 0.76f, 0.97f },
+        { "610-B level raised, mix lowered", levelCutB, cancellingB, 0.97f, 0.76f },
+        { "610-A output cut, mix raised", cancellingA, outputCutA, 0.755f, 0.97f },
+    };
+    for (const auto& c : cases)
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
+            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
+        }
+}
