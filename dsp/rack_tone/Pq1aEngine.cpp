@@ -250,7 +250,12 @@ void Pq1aEngine::processBlock (float* const* channels, int numSamples, const Pq1
         for (int i = start; i < start + n; ++i)
         {
             eqInMix = std::clamp (eqInMix + (p.pq_in ? fadeStep : -fadeStep), 0.0, 1.0);
-            const double mixNow = mixGlide.next (mix, mixStep);
+            // The network on its way out still plays what its old setting gave it, which a
+            // low mix may have left unheard: a mix raised over it waits until it is out
+            // (raised from 1.4 % to 78 % as "EQ In" switched off, the mix weighed a 9.6 HF
+            // boost at the new share, 6 dB above both settings).
+            const bool networkLeaving = ! p.pq_in && eqInMix > 0.0;
+            const double mixNow = mixGlide.next (networkLeaving ? std::min (mix, mixGlide.now) : mix, mixStep);
             double x[2];
             for (int c = 0; c < C; ++c)
                 x[c] = channels[c][i];

@@ -303,8 +303,13 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // too, so that the wet falls with the dry share it cancels. (On its own pace a drive
     // lowered tens of decibels took the cancelling wet away in a few milliseconds, while
     // the dry share, on the 15 ms pace of a weight after the tube raised through zero,
-    // stood near its old value: 12 dB over both settings.) Where the tube compresses, the
-    // whole gain is not what is heard, and the drive keeps its own pace.
+    // stood near its old value: 12 dB over both settings.) The same holds where the whole
+    // wet gain rises through zero while the tube plays as a plain gain at both drives: a
+    // drive raised 22 dB on its own 15 ms pace while the lowered weight after the tube and
+    // the raised dry share arrived in 2 ms left the dry share without most of the flipped
+    // wet that cancels it (7 to 9 dB over both settings); tied, the dry share and the wet
+    // rise together on the glide's 15 ms. Where the tube compresses, the whole gain is not
+    // what is heard, and the drive keeps its own pace.
     //
     // While the drive is tied, the weight after the tube also makes up for the tube's
     // compression on the way: the tube's gain at the drive now (from the last block's peak
@@ -325,11 +330,15 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         inFromLog = inLog;
         weightFrom = wetWeightNow;
         weightTo = restWet;
-        driveTied = weights.fromWet * weights.toWet > 0.0
-                    || (weights.fromWet * weights.toWet < 0.0 && ! weights.wetRising() && compression < linearTube);
         tubeLevelFrom = driveLevel;
         tubeGainFrom = tubeGainLog (driveLevel);
         tubeGainTo = tubeGainLog (driveLevel * std::exp (padTargetLog + inTargetLog - padFromLog - inFromLog));
+        // Through zero the drive is tied where the tube plays as a plain gain: falling, at
+        // the drive it leaves; rising, at both drives.
+        const bool throughZero = weights.fromWet * weights.toWet < 0.0;
+        const bool plainAtNewDrive = tubeGainTo > -linearTube * std::log (10.0) / 20.0;
+        driveTied = weights.fromWet * weights.toWet > 0.0
+                    || (throughZero && compression < linearTube && (! weights.wetRising() || plainAtNewDrive));
     }
     const bool wetRising = driveTied ? weights.wetRising() : std::abs (weightTo) > std::abs (weightFrom);
     const double weightStep = 1.0 - (wetRising ? glide : fall);

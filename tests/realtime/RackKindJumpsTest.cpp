@@ -766,7 +766,19 @@ namespace
           stages at the catch's pace for some 60 ms in all, long after the raised output
           had arrived; at those drives that pace pushes the triode's input further out on
           the steep end of its curve (7.3 dB). The path comes back under the change's
-          catch alone. */
+          catch alone.
+        - RM-1, seed 4048: an upright wet at an input just above its silence switched
+          flipped with the drive raised 22 dB and the mix lowered from 85 % to 25 %, where
+          the flipped wet cancels most of the dry: the whole wet gain rose through zero, so
+          the drive kept its own 15 ms pace while the lowered weight after the tube and the
+          raised dry share arrived in 2 ms, and the dry share played without the wet that
+          cancels it (7.3 dB). Where the tube plays as a plain gain at both drives, a wet
+          rising through zero moves the drive on the weights' progress too.
+        - PQ-1A, seed 4327: "EQ In" switched off with the mix raised from 1.4 % to 78 %: the
+          network, which a 9.6 HF boost had left far above the input unheard under the low
+          mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at the
+          new share (6.1 dB). As on the TE-2, a mix raised while the network fades out
+          waits until it is out. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1011,6 +1023,8 @@ namespace
         { ModuleKind::ax102, 3862, "out of Thru: the unheard levels glided down under the mix's glide from none" },
         { ModuleKind::dualComp, 3954, "raised drive's ramp: the drives between unreduced at trims near the old one's" },
         { ModuleKind::hg2, 3197, "voicing switch armed a second catch: the stages at its pace under the raised output" },
+        { ModuleKind::rm1, 4048, "wet rising through zero: the drive on its own pace under the dry it cancels" },
+        { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

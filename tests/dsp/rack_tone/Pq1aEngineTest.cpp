@@ -452,3 +452,55 @@ TEST (Pq1aEngine, TheDesignFadingOutOfASwitchMoveFollowsTheKnobs)
     const double moved = transitionPeak (2), left = transitionPeak (3);
     EXPECT_LT (20.0 * std::log10 (moved / left), 0.5) << "moved " << moved << ", left " << left;
 }
+
+TEST (Pq1aEngine, AMixRaisedAsEqInSwitchesOffWaitsForTheNetworkToLeave)
+{
+    // A hot HF boost played under a mix that left it nearly unheard, then "EQ In" switched
+    // off with the mix raised: the network fades out over 20 ms while the mix rose on its
+    // own 10 ms, so the old boost was weighed at the new share (7 to 12 dB over both
+    // settings). The 50 ms after the change stay within 6 dB of the louder setting.
+    auto noise = [] (unsigned seed)
+    {
+        std::vector<float> v (512);
+        juce::Random r ((juce::int64) seed);
+        for (auto& x : v)
+            x = 0.5f * (2.0f * r.nextFloat() - 1.0f);
+        return v;
+    };
+    struct Case
+    {
+        float hfBoost, bandwidth, mixBefore, mixAfter;
+    };
+    for (const Case c : { Case { 9.6f, 2.3f, 0.014f, 0.784f }, Case { 10.0f, 0.0f, 0.0f, 1.0f } })
+    {
+        Pq1aRun run (48000.0);
+        run.p.pq_hfb = c.hfBoost;
+        run.p.pq_hfq = c.bandwidth;
+        run.p.pq_hff = 4;   // 10 KCS
+        auto peakOf = [] (const std::vector<float>& v)
+        {
+            double peak = 0.0;
+            for (float x : v)
+                peak = std::max (peak, (double) std::abs (x));
+            return peak;
+        };
+        double before = 0.0, transition = 0.0, after = 0.0;
+        for (unsigned b = 0; b < 47; ++b)   // half a second
+        {
+            const double peak = peakOf (run.block (noise (b), c.mixBefore));
+            if (b >= 28)
+                before = std::max (before, peak);
+        }
+        run.p.pq_in = false;
+        for (unsigned b = 0; b < 47; ++b)
+        {
+            const double peak = peakOf (run.block (noise (1000u + b), c.mixAfter));
+            if (b < 5)   // 53 ms
+                transition = std::max (transition, peak);
+            else if (b >= 28)
+                after = std::max (after, peak);
+        }
+        EXPECT_LE (transition, 2.0 * std::max (before, after))
+            << "boost " << c.hfBoost << ": " << 20.0 * std::log10 (transition / std::max (before, after)) << " dB";
+    }
+}

@@ -417,3 +417,62 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Rm1TubeJump { "DriveRaisedIntoTheCurveOutputLowered", 2.5f, 0.95f, 0.6f, 2, 8.0f, 0.6f, 0.1f, 4 },
                        Rm1TubeJump { "DriveLoweredOutOfTheCurveOutputRaised", 9.3f, 0.4f, 0.1f, 4, 2.5f, 0.95f, 0.45f, 2 }),
     [] (const ::testing::TestParamInfo<Rm1TubeJump>& i) { return std::string (i.param.name); });
+
+namespace
+{
+    /** A jump from an upright wet at a drive just above the input's silence to a flipped
+        one at a drive raised some 20 dB, the weight after the tube lowered: the wet's whole
+        gain rises through zero while the tube plays as a plain gain. The mix after it below
+        0: the mix at which the flipped wet cancels the dry at 1 kHz. */
+    struct Rm1RisingFlip
+    {
+        const char* name;
+        float inputBefore, outputBefore, mixBefore;
+        int gainBefore;
+        float inputAfter, outputAfter, mixAfter;
+        int gainAfter;
+    };
+
+    void PrintTo (const Rm1RisingFlip& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+}
+
+class Rm1RisingFlipJumps : public ::testing::TestWithParam<Rm1RisingFlip>
+{
+};
+
+TEST_P (Rm1RisingFlipJumps, TheWetComesWithTheDryItCancels)
+{
+    // The dry share, raised, and the weight after the tube, lowered on the 2 ms pace, were
+    // at their new values within milliseconds, while the drive rose on its own 15 ms pace
+    // in dB: the raised dry share played without most of the flipped wet that cancels it
+    // (8 to 9.4 dB over both settings). The 50 ms after the change stay within 6 dB of
+    // the louder setting.
+    const auto& c = GetParam();
+    auto before = defaults();
+    before.rm_in = c.inputBefore;
+    before.rm_out = c.outputBefore;
+    before.rm_gain = c.gainBefore;
+    auto after = before;
+    after.rm_phase = true;
+    after.rm_in = c.inputAfter;
+    after.rm_out = c.outputAfter;
+    after.rm_gain = c.gainAfter;
+    float mixAfter = c.mixAfter;
+    if (mixAfter < 0.0f)
+    {
+        const auto in = sine (24000, 1000.0, 48000.0, 0.02f);
+        mixAfter = (float) (1.0 / (1.0 + toneTest::rms (render (after, in), 12000) / toneTest::rms (in, 12000)));
+    }
+    const auto jump = toneTest::noiseJumpPeaks<Rm1Engine> (before, after, 2400, c.mixBefore, mixAfter);
+    EXPECT_LE (jump.transition, 2.0 * jump.settled) << 20.0 * std::log10 (jump.transition / jump.settled) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Jumps, Rm1RisingFlipJumps,
+    ::testing::Values (Rm1RisingFlip { "GainStepLoweredOutputRaised", 1.6f, 0.667f, 0.849f, 2, 3.5f, 0.884f, 0.248f, 1 },
+                       Rm1RisingFlip { "OutputHeldCancelling", 1.6f, 0.7f, 0.9f, 2, 3.0f, 0.7f, -1.0f, 2 },
+                       Rm1RisingFlip { "OutputLoweredCancelling", 1.6f, 0.9f, 0.9f, 2, 5.0f, 0.4f, -1.0f, 2 }),
+    [] (const ::testing::TestParamInfo<Rm1RisingFlip>& i) { return std::string (i.param.name); });
