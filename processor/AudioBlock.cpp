@@ -103,7 +103,7 @@ void ChunkRoad::decodeLinks() noexcept
 /** The eight rack bays, in order, on the equaliser's output. */
 void ChunkRoad::rackStage() noexcept
 {
-    p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed));
+    p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut);
 }
 
 /** Whatever an engine did, the host and the meters never receive a non-finite sample. */

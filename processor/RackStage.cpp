@@ -159,7 +159,7 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, 1.0f));
 }
 
-void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
+void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept
 {
     if (rampBuffer.empty() || channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
@@ -171,11 +171,11 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         float* piece[2] { channels[0] + start, channels[count - 1] + start };
-        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay);
+        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay, keepSettings);
     }
 }
 
-void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept
+void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept
 {
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
@@ -205,6 +205,15 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                 {
                     auto& h = (*held)[b];
                     const auto& r = (*reading)[b];
+                    // While a phase-mode switch fades the road out, the stages before the
+                    // rack play their old settings out and take the new ones in the
+                    // switch's silence: the bays do so too, or a bay that goes out at once
+                    // lets the old road's sound through the fade at the new setting's
+                    // level (bands lifting the program 70 dB into a compressor switched
+                    // off: 40 dB over both steady levels). A bay whose engines have
+                    // already been exchanged for its new kind takes the new settings.
+                    if (keepSettings && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind))
+                        continue;
                     h.kind = r.kind;
                     h.on = r.on;
                     if (r.kind == ModuleKind::multiband)

@@ -65,9 +65,10 @@ struct RackStage
     bool bayEnginesReady (int bay) const noexcept;
 
     /** Runs the eight bays in place on the first one or two channels. soloBay is the bay
-        heard alone (-1 for none; an empty or out-of-range bay counts as none). Does nothing
-        before the first prepare. */
-    void process (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
+        heard alone (-1 for none; an empty or out-of-range bay counts as none). While
+        keepSettings is set (the road fading out for a phase-mode switch) the bays keep the
+        settings they last ran on. Does nothing before the first prepare. */
+    void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false) noexcept;
 
     /** The latency the bays add at the prepared rate: every bay counts, prepared or not and
         whatever its IN switch; with "Rack Zero Delay" on the latency kinds add nothing. */
@@ -149,7 +150,7 @@ struct RackStage
     } params;
 
 private:
-    void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay) noexcept;
+    void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept;
     void resetBayForNewKind (int bay) noexcept;
     /** Whether the bay's kind leaves the piece alone: an empty bay, or one faded out whose
         kind stops while out. */

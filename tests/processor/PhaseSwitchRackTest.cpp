@@ -1,0 +1,117 @@
+// A phase-mode switch fades the road out with the settings it played and takes the new
+// ones in its silence. The rack runs after the point where the switch fades the road: a
+// bay that took its new setting at once let the old road's sound through the fade-out at
+// the new setting's level. Here the bands lift the program some 70 dB and a compressor
+// bay holds it down; at the switch the bands go flat and the bay goes out (switched off, or
+// exchanged for a limiter as well), so either side the output stays near
+// the noise's own level, and only the mix of the old road with the new bay would be loud.
+
+#include "PhaseModeDrive.h"
+
+#include "dsp/eq/BandTypes.h"
+#include "dsp/rack/ModuleKinds.h"
+#include "parameters/ParameterLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace phasedrive;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int bay = 2;
+    constexpr int liftingBands = 3;
+
+    float blockPeak (const Signal& y)
+    {
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    }
+
+    void liftAndHoldDown (TAVIAudioProcessor& p)
+    {
+        for (int b = 0; b < liftingBands; ++b)
+            addBand (p, b, BandShape::bell, 1000.0f, 25.0f, 0.3f);
+        set (p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+        set (p, bayParamId (bay, "c_thr"), -50.0f);
+        set (p, bayParamId (bay, "c_ratio"), 20.0f);
+        set (p, bayParamId (bay, "c_att"), 0.1f);
+        set (p, bayParamId (bay, "c_makeup"), 12.0f);
+    }
+
+    struct BayChange
+    {
+        const char* name;
+        int newKind;   // the kind the bay holds after the change
+    };
+
+    const BayChange bayChanges[] {
+        { "the bay switched off", ModuleKind::compressor },
+        { "the bay exchanged for the FET 76 and switched off", ModuleKind::fet76 },
+    };
+
+    /** The steady output before, the loudest block from the change until the road is
+        back at full level, and the steady output after. */
+    struct Heard
+    {
+        float before = 0.0f, during = 0.0f, after = 0.0f;
+    };
+
+    Heard switchWithTheRack (TAVIAudioProcessor& p, const BayChange& change)
+    {
+        Heard h;
+        int seed = 70;
+        for (int b = 0; b < 48; ++b)
+        {
+            settleTimer (p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (p, x, block));
+            if (b >= 40)
+                h.before = std::max (h.before, out);
+        }
+        for (int b = 0; b < liftingBands; ++b)
+            setBand (p, b, "gain", 0.0f);
+        set (p, bayParamId (bay, "type"), (float) change.newKind);
+        set (p, bayParamId (bay, "on"), 0.0f);
+        set (p, "phase_mode", (float) PhaseMode::zeroLatency);
+        // The change's own block comes before the message thread's next tick, as a host's
+        // audio runs ahead of its 30 Hz timer.
+        {
+            auto x = noise (2, block, ++seed, 0.25f);
+            h.during = blockPeak (process (p, x, block));
+        }
+        for (int b = 0; b < 96; ++b)
+        {
+            settleTimer (p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (p, x, block));
+            if (b < 48)
+                h.during = std::max (h.during, out);
+            else
+                h.after = std::max (h.after, out);
+        }
+        return h;
+    }
+}
+
+TEST (PhaseSwitch, TheRackPlaysItsOldSettingsOutWithTheSwitch)
+{
+    for (const BayChange& c : bayChanges)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        liftAndHoldDown (*p);
+        set (*p, "phase_mode", (float) PhaseMode::natural);
+        ASSERT_GE (engage (*p, block), 0);
+
+        const auto h = switchWithTheRack (*p, c);
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (h.before, 0.01f);
+        ASSERT_GT (h.after, 0.01f);
+        const double overDb = db (h.during / std::max (h.before, h.after));
+        EXPECT_LE (overDb, 6.0) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+    }
+}
