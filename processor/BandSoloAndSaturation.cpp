@@ -249,10 +249,61 @@ double phaseRotationOf (const ParameterCache& cache, const ModuleSwitches& modul
     return wrapPhaseDegrees (paramValue (params.rotation), paramOn (params.invert));
 }
 
+namespace
+{
+    /** In a phase-mode switch's silence: the saturations play out what they hold with the
+        settings they had, under a half-cosine fade to nothing, then are cleared; the new
+        settings are taken once they are. The equaliser is silent meanwhile, so all that
+        the channels carry is their tails. */
+    void fadeOutSaturationTails (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
+                                 float* const* harmonicOut) noexcept
+    {
+        auto& stage = view.stage;
+        const int numCh = juce::jlimit (1, 2, numChannels);
+        for (int b = 0; b < numBands; ++b)
+            if (stage.satActive[(size_t) b])
+            {
+                auto& r = stage.records[(size_t) b];
+                double energy[2] {};
+                r.saturation.process (channels, numCh, numSamples, r.satPrevParams, r.satPrevParams, harmonicOut, energy);
+            }
+        const int length = juce::jmax (1, stage.satTailFadeLength);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int done = length - stage.satTailFadeLeft + i + 1;
+            const float gain = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) juce::jmin (done, length) / (float) length);
+            for (int c = 0; c < numCh; ++c)
+                channels[c][i] *= gain;
+        }
+        stage.satTailFadeLeft = juce::jmax (0, stage.satTailFadeLeft - numSamples);
+        if (stage.satTailFadeLeft == 0)
+            for (auto& r : stage.records)
+                r.saturation.reset();
+        noteBandFades (stage);
+    }
+}
+
 void saturationDriver (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
                        float* const* harmonicOut) noexcept
 {
     auto& stage = view.stage;
+    if (stage.satTailFadeLeft > 0)
+    {
+        // The fade is as long as the switch's shortest silence; what follows it in the
+        // block (the fade-in, when the silence is that short) takes the usual path.
+        const int faded = juce::jmin (numSamples, stage.satTailFadeLeft);
+        fadeOutSaturationTails (view, channels, numChannels, faded, harmonicOut);
+        if (faded == numSamples)
+            return;
+        const int numCh = juce::jlimit (1, 2, numChannels);
+        float* rest[2] { channels[0] + faded, channels[numCh - 1] + faded };
+        float* harmonicRest[2] {};
+        if (harmonicOut != nullptr)
+            for (int c = 0; c < 2; ++c)
+                harmonicRest[c] = harmonicOut[c] != nullptr ? harmonicOut[c] + faded : nullptr;
+        saturationDriver (view, rest, numCh, numSamples - faded, harmonicOut != nullptr ? harmonicRest : nullptr);
+        return;
+    }
     // While the processing crossfades to the dry signal the saturations stay as they are,
     // and fade out (over a block, as any saturation that stops) once it has: stopped at
     // once while the equaliser still faded out, the bands' boosts that a saturation's
