@@ -271,7 +271,8 @@ namespace
         for (int i = 0; i < numSamples; ++i)
         {
             const int done = length - stage.satTailFadeLeft + i + 1;
-            const float gain = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) juce::jmin (done, length) / (float) length);
+            const float gain
+                = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) juce::jmin (done, length) / (float) length);
             for (int c = 0; c < numCh; ++c)
                 channels[c][i] *= gain;
         }

@@ -510,7 +510,8 @@ TEST (PhaseSwitch, TheBandSaturationsTailsFadeIntoItsSilence)
                 tail = std::max (std::abs (lastOut[0]), std::abs (lastOut[1]));
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < watched; ++i)
-                        step = std::max (step, std::abs (y[(size_t) ch][(size_t) i] - (i > 0 ? y[(size_t) ch][(size_t) i - 1] : lastOut[ch])));
+                        step = std::max (
+                            step, std::abs (y[(size_t) ch][(size_t) i] - (i > 0 ? y[(size_t) ch][(size_t) i - 1] : lastOut[ch])));
             }
             for (int ch = 0; ch < 2; ++ch)
                 lastOut[ch] = y[(size_t) ch].back();
