@@ -347,7 +347,9 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
         const bool satWanted = ! processingOff && modulesOn && paramOn (params.satOn);
-        const bool wanted = satWanted && bandIsOn (params);
+        // A band whose channel is switched off is not on here either: its filter leaves
+        // the signal, and its saturation (its region lifted by up to 24 dB) goes with it.
+        const bool wanted = satWanted && bandIsOn (params) && ! isPlacementMuted (view.params, bandPlacement (params));
         auto& satActive = stage.satActive[(size_t) b];
         if (! wanted && ! satActive)
         {
