@@ -251,60 +251,61 @@ double phaseRotationOf (const ParameterCache& cache, const ModuleSwitches& modul
 
 namespace
 {
-    /** In a phase-mode switch's silence: the saturations play out what they hold with the
-        settings they had, under a half-cosine fade to nothing, then are cleared; the new
-        settings are taken once they are. The equaliser is silent meanwhile, so all that
-        the channels carry is their tails. */
-    void fadeOutSaturationTails (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
-                                 float* const* harmonicOut) noexcept
+    /** In a phase-mode switch's silence the equaliser is silent, so all that the channels
+        carry after the saturations is what they still play: it fades out under a
+        half-cosine, and the saturations are cleared once it has. Their settings move on
+        as usual meanwhile, so that they stand where they would at the fade-in. */
+    void fadeOutSaturationTails (BandStageState& stage, float* const* channels, int numChannels, int numSamples) noexcept
     {
-        auto& stage = view.stage;
-        const int numCh = juce::jlimit (1, 2, numChannels);
-        for (int b = 0; b < numBands; ++b)
-            if (stage.satActive[(size_t) b])
-            {
-                auto& r = stage.records[(size_t) b];
-                double energy[2] {};
-                r.saturation.process (channels, numCh, numSamples, r.satPrevParams, r.satPrevParams, harmonicOut, energy);
-            }
         const int length = juce::jmax (1, stage.satTailFadeLength);
         for (int i = 0; i < numSamples; ++i)
         {
             const int done = length - stage.satTailFadeLeft + i + 1;
             const float gain
                 = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) juce::jmin (done, length) / (float) length);
-            for (int c = 0; c < numCh; ++c)
+            for (int c = 0; c < numChannels; ++c)
                 channels[c][i] *= gain;
         }
         stage.satTailFadeLeft = juce::jmax (0, stage.satTailFadeLeft - numSamples);
         if (stage.satTailFadeLeft == 0)
             for (auto& r : stage.records)
                 r.saturation.reset();
-        noteBandFades (stage);
     }
 }
+
+/** The saturations over one stretch of the block, as the settings stand. */
+static void driveSaturations (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
+                              float* const* harmonicOut) noexcept;
 
 void saturationDriver (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
                        float* const* harmonicOut) noexcept
 {
     auto& stage = view.stage;
-    if (stage.satTailFadeLeft > 0)
+    if (stage.satTailFadeLeft <= 0)
     {
-        // The fade is as long as the switch's shortest silence; what follows it in the
-        // block (the fade-in, when the silence is that short) takes the usual path.
-        const int faded = juce::jmin (numSamples, stage.satTailFadeLeft);
-        fadeOutSaturationTails (view, channels, numChannels, faded, harmonicOut);
-        if (faded == numSamples)
-            return;
-        const int numCh = juce::jlimit (1, 2, numChannels);
-        float* rest[2] { channels[0] + faded, channels[numCh - 1] + faded };
-        float* harmonicRest[2] {};
-        if (harmonicOut != nullptr)
-            for (int c = 0; c < 2; ++c)
-                harmonicRest[c] = harmonicOut[c] != nullptr ? harmonicOut[c] + faded : nullptr;
-        saturationDriver (view, rest, numCh, numSamples - faded, harmonicOut != nullptr ? harmonicRest : nullptr);
+        driveSaturations (view, channels, numChannels, numSamples, harmonicOut);
         return;
     }
+    // The fade is as long as the switch's shortest silence; what follows it in the block
+    // (the fade-in, when the silence is that short) plays from the cleared saturations.
+    const int numCh = juce::jlimit (1, 2, numChannels);
+    const int faded = juce::jmin (numSamples, stage.satTailFadeLeft);
+    driveSaturations (view, channels, numCh, faded, harmonicOut);
+    fadeOutSaturationTails (stage, channels, numCh, faded);
+    if (faded == numSamples)
+        return;
+    float* rest[2] { channels[0] + faded, channels[numCh - 1] + faded };
+    float* harmonicRest[2] {};
+    if (harmonicOut != nullptr)
+        for (int c = 0; c < 2; ++c)
+            harmonicRest[c] = harmonicOut[c] != nullptr ? harmonicOut[c] + faded : nullptr;
+    driveSaturations (view, rest, numCh, numSamples - faded, harmonicOut != nullptr ? harmonicRest : nullptr);
+}
+
+static void driveSaturations (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
+                              float* const* harmonicOut) noexcept
+{
+    auto& stage = view.stage;
     // While the processing crossfades to the dry signal the saturations stay as they are,
     // and fade out (over a block, as any saturation that stops) once it has: stopped at
     // once while the equaliser still faded out, the bands' boosts that a saturation's
