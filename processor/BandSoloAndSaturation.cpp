@@ -249,8 +249,61 @@ double phaseRotationOf (const ParameterCache& cache, const ModuleSwitches& modul
     return wrapPhaseDegrees (paramValue (params.rotation), paramOn (params.invert));
 }
 
+namespace
+{
+    /** In a phase-mode switch's silence the equaliser is silent, so all that the channels
+        carry after the saturations is what they still play: it fades out under a
+        half-cosine, and the saturations are cleared once it has. Their settings move on
+        as usual meanwhile, so that they stand where they would at the fade-in. */
+    void fadeOutSaturationTails (BandStageState& stage, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        const int length = juce::jmax (1, stage.satTailFadeLength);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int done = length - stage.satTailFadeLeft + i + 1;
+            const float gain
+                = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) juce::jmin (done, length) / (float) length);
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= gain;
+        }
+        stage.satTailFadeLeft = juce::jmax (0, stage.satTailFadeLeft - numSamples);
+        if (stage.satTailFadeLeft == 0)
+            for (auto& r : stage.records)
+                r.saturation.reset();
+    }
+}
+
+/** The saturations over one stretch of the block, as the settings stand. */
+static void driveSaturations (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
+                              float* const* harmonicOut) noexcept;
+
 void saturationDriver (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
                        float* const* harmonicOut) noexcept
+{
+    auto& stage = view.stage;
+    if (stage.satTailFadeLeft <= 0)
+    {
+        driveSaturations (view, channels, numChannels, numSamples, harmonicOut);
+        return;
+    }
+    // The fade is as long as the switch's shortest silence; what follows it in the block
+    // (the fade-in, when the silence is that short) plays from the cleared saturations.
+    const int numCh = juce::jlimit (1, 2, numChannels);
+    const int faded = juce::jmin (numSamples, stage.satTailFadeLeft);
+    driveSaturations (view, channels, numCh, faded, harmonicOut);
+    fadeOutSaturationTails (stage, channels, numCh, faded);
+    if (faded == numSamples)
+        return;
+    float* rest[2] { channels[0] + faded, channels[numCh - 1] + faded };
+    float* harmonicRest[2] {};
+    if (harmonicOut != nullptr)
+        for (int c = 0; c < 2; ++c)
+            harmonicRest[c] = harmonicOut[c] != nullptr ? harmonicOut[c] + faded : nullptr;
+    driveSaturations (view, rest, numCh, numSamples - faded, harmonicOut != nullptr ? harmonicRest : nullptr);
+}
+
+static void driveSaturations (const BandStageView& view, float* const* channels, int numChannels, int numSamples,
+                              float* const* harmonicOut) noexcept
 {
     auto& stage = view.stage;
     // While the processing crossfades to the dry signal the saturations stay as they are,
@@ -295,7 +348,9 @@ void saturationDriver (const BandStageView& view, float* const* channels, int nu
         // filters start from rest, and switched in or out at once at its output level the
         // difference between the band's part and the rest clicks far above the signal.
         const bool satWanted = ! processingOff && modulesOn && paramOn (params.satOn);
-        const bool wanted = satWanted && bandIsOn (params);
+        // A band whose channel is switched off is not on here either: its filter leaves
+        // the signal, and its saturation (its region lifted by up to 24 dB) goes with it.
+        const bool wanted = satWanted && bandIsOn (params) && ! isPlacementMuted (view.params, bandPlacement (params));
         auto& satActive = stage.satActive[(size_t) b];
         if (! wanted && ! satActive)
         {

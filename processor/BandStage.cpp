@@ -102,6 +102,7 @@ void prepareBandStage (const BandStageView& view)
     stage.solo.prepare (fs);
     stage.depthItems.fill ({});
     stage.satMeters.fill (0.0f);
+    stage.satTailFadeLeft = 0;
 }
 
 void bandScan (const BandStageView& view) noexcept
@@ -242,7 +243,7 @@ void bandScan (const BandStageView& view) noexcept
     }
 }
 
-void designResetAllBands (const BandStageView& view) noexcept
+void designResetAllBands (const BandStageView& view, bool fadeSaturationTails) noexcept
 {
     view.stage.inputsHeld.fill (false);   // every band designs afresh at its next control
     view.stage.statesAtRest = true;
@@ -258,8 +259,13 @@ void designResetAllBands (const BandStageView& view) noexcept
         // hold the offset a hard-driven asymmetric model puts into its distortion) would
         // play what came before into the silence and out of it.
         view.phaseRotators[(size_t) b].clearStates();
-        r.saturation.reset();
+        if (! fadeSaturationTails)
+            r.saturation.reset();
     }
+    // The saturations run after the switch's fade, so their tails are not silent yet.
+    auto& stage = view.stage;
+    stage.satTailFadeLength = juce::jmax (1, juce::roundToInt (switchSilenceSeconds * view.sampleRate));
+    stage.satTailFadeLeft = fadeSaturationTails ? stage.satTailFadeLength : 0;
     view.stage.solo.clearMemories();
     view.depthBank.clearMemories();
 }

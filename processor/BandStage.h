@@ -220,6 +220,13 @@ struct BandStageState
     // that waits for its band's filter to arrive or leave goes on waiting for one more
     // block after the fade stops, as the fade may have stopped anywhere in the block.
     std::array<bool, numBands> satFadeMoved {};
+    // After a phase-mode switch has made the equaliser silent, what the band saturations
+    // still play (the swell of a DC block that held a hard-driven model's offset) fades
+    // out over the switch's shortest silence before they are cleared: cleared at once,
+    // it stopped in one sample, a step that a hot bay after them lifted far over both
+    // settings. Samples of that fade left, and its length.
+    int satTailFadeLeft = 0;
+    int satTailFadeLength = 0;
 
     // Target module.
     int targetBand = -1;
@@ -332,8 +339,14 @@ void bandStageSilence (const BandStageView&) noexcept;
 /** Per sub-block after filtering: the band solo filter, then band phase rotation. */
 void bandSoloAndRotation (const BandStageView&, float* const* channels, const SubBlockContext&) noexcept;
 
-/** Every band's filter state cleared and its design forced (phase-mode reconfiguration). */
-void designResetAllBands (const BandStageView&) noexcept;
+/** Every band's filter state cleared and its design forced (phase-mode reconfiguration).
+    With `fadeSaturationTails` the band saturations are not cleared at once: what they
+    still play fades out over `switchSilenceSeconds` first (the driver clears them then). */
+void designResetAllBands (const BandStageView&, bool fadeSaturationTails = false) noexcept;
+
+/** The shortest silence of a phase-mode switch; the band saturations' tails fade out
+    over it. */
+inline constexpr double switchSilenceSeconds = 0.008;
 
 /** At a phase-mode switch: which bands the linear-phase kernel now carries. */
 void bandsFollowPhaseSwitch (const BandStageView&) noexcept;

@@ -37,7 +37,7 @@ void ChunkRoad::reconfiguration() noexcept
         {
             // The output is silent: the engines can be switched without a click.
             road.reconfigState = ReconfigState::silentHold;
-            road.reconfigHold = (int) std::lround (fs * 0.008) + splitRefill();
+            road.reconfigHold = (int) std::lround (fs * switchSilenceSeconds) + splitRefill();
             road.linearActive = linearWanted;
             road.naturalActive = naturalWanted;
             road.linearFftSize = linearWanted ? fft : 0;
@@ -64,7 +64,7 @@ void ChunkRoad::reconfiguration() noexcept
             p.naturalPhaseEngine.reset();
             for (auto& line : road.dryDelayLines)
                 line.zero();
-            designResetAllBands (bands);
+            designResetAllBands (bands, true);
             road.widenersRestart = true;
         }
     }

@@ -228,3 +228,53 @@ TEST (BandSaturationFade, SaturationsInSeriesCrossingOverMeetAtTheirEnds)
         expectNoStretchFarOver (run, c.name);
     }
 }
+
+// A band whose channel is switched off (a Left, Right, Mid or Side band under its channel's
+// bypass) is not on anywhere in the band stage, its saturation included: the saturation
+// leaves with the band's filter and, once it has, the channel's switch leaves the sound
+// as the band without a saturation leaves it. Left running, a muted band's saturation went
+// on lifting its region by its output level (23 dB here) under a band no one heard.
+TEST (BandSaturationFade, ABandOnASwitchedOffChannelDoesNotSaturate)
+{
+    struct Case
+    {
+        const char* name;
+        int place;
+        const char* channelOff;
+    };
+    const Case cases[] {
+        { "Left", BandPlace::left, "lr_left_off" },
+        { "Right", BandPlace::right, "lr_right_off" },
+        { "Mid", BandPlace::mid, "ms_mid_off" },
+        { "Side", BandPlace::side, "ms_side_off" },
+    };
+    // A flat tilt shelf carrying a clean 23 dB boost.
+    const WholeSaturation boost { 5, -20.0f, 100.0f, 23.4f, true };
+    constexpr int heldBlocks = 40, changedBlocks = 40;
+    const auto input = noise (2, (heldBlocks + changedBlocks) * block, 7, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        auto place = [&] (TAVIAudioProcessor& p, bool saturates, bool switchedOff)
+        {
+            placeWholeSaturation (p, 0, { boost.model, boost.driveDb, boost.mixPercent, boost.outputDb, saturates });
+            setBand (p, 0, "place", (float) c.place);
+            set (p, c.channelOff, switchedOff ? 1.0f : 0.0f);
+        };
+        // Switched off while it plays: the saturation goes with the band's filter.
+        const auto run
+            = playChange ([&] (TAVIAudioProcessor& p, bool after) { place (p, true, after); }, input, heldBlocks, changedBlocks);
+        ASSERT_TRUE (run.engaged) << c.name;
+        expectNoStretchFarOver (run, c.name);
+
+        // Held switched off, it sounds as the same band without a saturation.
+        auto plain = makeProcessor (rate, block);
+        place (*plain, false, true);
+        ASSERT_GE (engage (*plain, block), 0) << c.name;
+        std::vector<float> plainPeaks;
+        int position = 0;
+        playNoise (*plain, input, position, heldBlocks + changedBlocks, plainPeaks);
+        for (size_t w = run.held.size() - steadyWindows; w < run.held.size(); ++w)
+            EXPECT_NEAR (20.0 * std::log10 (run.held[w] / plainPeaks[w]), 0.0, 0.5) << c.name << " window " << w;
+    }
+}

@@ -471,6 +471,56 @@ TEST (PhaseSwitch, ThePartsAfterTheBandFiltersCarryNothingOfTheOldModeOutOfItsSi
         }
 }
 
+TEST (PhaseSwitch, TheBandSaturationsTailsFadeIntoItsSilence)
+{
+    // The band saturations run after the switch's fade: once it has made the equaliser
+    // silent they still play what they hold (a hard-driven Vintage model's DC block
+    // swings by the offset it held as the fade takes the signal away). Cleared at once
+    // there, that stopped in one sample, a step that a hot bay after them lifted some
+    // 18 dB over both settings: the silence must begin with their tails fading out.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int watched = 96;   // the first 2 ms of the switch's block
+    for (const ModeChange c : modeChanges)
+    {
+        auto p = makeProcessor (fs, block);
+        addBands (*p, { { BandShape::bell, 1000.0f, 12.0f, 1.0f } });
+        setBand (*p, 0, "sat_on", 1.0f);
+        setBand (*p, 0, "sat_model", (float) saturationModelNamed ("Vintage"));
+        setBand (*p, 0, "sat_drive", 40.0f);
+        setBand (*p, 0, "sat_out", 12.0f);
+        setBand (*p, 0, "sat_mix", 100.0f);
+        set (*p, "phase_mode", (float) c.fromMode);
+        ASSERT_GE (engage (*p, block), 0) << c.name;
+
+        const auto loud = noise (2, 60 * block, 7, 0.25f);
+        float lastOut[2] {}, tail = -1.0f, step = 0.0f;
+        for (int b = 0; b < 60 && tail < 0.0f; ++b)
+        {
+            if (b == 24)
+                set (*p, "phase_mode", (float) c.toMode);
+            settleTimer (*p);
+            Signal x = silence (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (loud[(size_t) ch].begin() + b * block, block, x[(size_t) ch].begin());
+            const bool wasFadingOut = ProcessorTestHook::road (*p).reconfigState == ReconfigState::fadingOut;
+            const auto y = process (*p, x, block);
+            if (wasFadingOut && ProcessorTestHook::road (*p).reconfigState != ReconfigState::fadingOut)
+            {
+                tail = std::max (std::abs (lastOut[0]), std::abs (lastOut[1]));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < watched; ++i)
+                        step = std::max (
+                            step, std::abs (y[(size_t) ch][(size_t) i] - (i > 0 ? y[(size_t) ch][(size_t) i - 1] : lastOut[ch])));
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                lastOut[ch] = y[(size_t) ch].back();
+        }
+        ASSERT_GT (tail, 1.0e-3f) << c.name << ": the saturation left no tail to fade";
+        EXPECT_LT (step, 0.05f * tail) << c.name << ": a step of " << step << " out of a tail of " << tail;
+    }
+}
+
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
 {
     // The dry signal the bands mix against must stay aligned with the convolved one:
