@@ -15,6 +15,7 @@ namespace
     constexpr double highCorner = 10998.167040859298, highOrder = 3.829905774878293;
     constexpr double brightnessScale = 10.971360757661852, brightnessOffset = 56.340470292801086;
     constexpr double noisinessExponent = 9.66;
+    constexpr double gapFadeSeconds = 0.005;   // the read's fade out and in around a change of delay
 
     double rateOrDefault (double sampleRate) noexcept { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 
@@ -136,6 +137,9 @@ void Sx1Engine::prepare (double sampleRate)
     delayWrite = 0;
 
     hostCount = 0;
+    readLatency = -1;
+    gapLevel = 1.0;
+    heardUpTo = -1;
     runRejected = false;
     runGain = 1.0;
     activity = 0.0;
@@ -507,6 +511,9 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         firstBlock = false;
     }
     const double k = 1.0 - std::exp (-1.0 / (rate * 0.015));
+    const double gapStep = 1.0 / (gapFadeSeconds * rate);
+    if (readLatency < 0 || zeroLatency)
+        readLatency = latency;
 
     const int taps = (int) decimationTaps.size();
     const double* h = decimationTaps.data();
@@ -554,11 +561,21 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         delay[0][(size_t) delayWrite] = l;
         delay[1][(size_t) delayWrite] = r;
 
+        if (readLatency != latency)
+        {
+            gapLevel = std::max (gapLevel - gapStep, 0.0);
+            if (gapLevel == 0.0)
+                readLatency = latency;
+        }
+        const std::int64_t position = hostCount - 1 - readLatency;
+        if (readLatency == latency && position > heardUpTo)
+            gapLevel = std::min (gapLevel + gapStep, 1.0);
+
         // Without the audio delay the audio heard is the newest: its own settings' level.
-        nonSTarget = zeroLatency ? nonSNow : nonSLevelAt (hostCount - 1 - latency);
+        nonSTarget = zeroLatency ? nonSNow : nonSLevelAt (position);
 
         double c = 0.0, g = 1.0, level = sTarget;
-        membership (hostCount - 1 - latency, c, g, level);
+        membership (position, c, g, level);
         // A level glides while it is heard and takes its new value at once while it is not.
         // The S level glides with the passage's range gain: a passage that meets another
         // within a crossfade, with another range gain, moves between them on the glide
@@ -575,12 +592,15 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
         lastWeight = c;
         const double gain = sGain * c + (1.0 - c) * nonSGain;
 
-        const int readPos = (delayWrite - latency) & delayMask;
+        const int readPos = (delayWrite - readLatency) & delayMask;
+        const float gap = (float) gapLevel;
+        if (gap > 0.0f)
+            heardUpTo = std::max (heardUpTo, position);
         for (int ch = 0; ch < n; ++ch)
         {
             const float x = zeroLatency ? (ch == 0 ? l : r) : delay[ch][(size_t) readPos];
             const float y = (float) (x * gain);
-            const float out = x + inRamp[j] * (y - x);
+            const float out = gap * (x + inRamp[j] * (y - x));
             channels[ch][j] = std::isfinite (out) ? out : 0.0f;
             if (std::isfinite (y))
                 outPeak = std::max (outPeak, std::abs (y));

@@ -91,6 +91,18 @@ struct Sx1Engine
     double reachCrossfade = 0.0;
     std::int64_t reachFrame = -1;
 
+    /** The delay the audio is read at, and the level of the gap a change of it crosses.
+        A setting that moves the latency (the S-range's 100 ms, the window, the crossfade)
+        would move the read position at once: lengthened, the delay read back over audio
+        already played and played it again (100 ms of it, at the levels its frames were
+        decided with, after the stages behind had heard it held down); shortened, it
+        stepped over a stretch. The read instead fades out where it stands, moves, and
+        fades in once it reads audio not yet played. heardUpTo is the newest input sample
+        played out. Rack Zero Delay reads the newest input, with no gap. */
+    int readLatency = -1;
+    double gapLevel = 1.0;
+    std::int64_t heardUpTo = -1;
+
     bool runRejected = false;
     double runGain = 1.0;
     double activity = 0.0;

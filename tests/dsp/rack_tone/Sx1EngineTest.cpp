@@ -473,3 +473,51 @@ TEST (Sx1Engine, ShortWindowAndCrossfadeReadOnlyDecidedFrames)
         EXPECT_GT (peak, amplitude * sGain * 0.9) << c.name;
     }
 }
+
+TEST (Sx1Engine, ALongerDelayNeverPlaysAgainWhatWasPlayedAndReadsAtItsOwnLatencyAfter)
+{
+    // A burst at unity levels, then silence; the delay is lengthened once the burst has
+    // been played out. Reading back over it at once played it a second time, 100 ms of it
+    // for the S-range. A later burst must come out at the new latency, as it went in.
+    Sx1Params before;   // both levels 0 dB
+    Sx1Params rangeOn = before, windowLonger = before, fadeLonger = before;
+    rangeOn.w_srange = true;
+    windowLonger.w_window = 1.0f;
+    fadeLonger.w_xfade = 1.0f;
+
+    const size_t burstFrom = 4800, burstLength = 4800, laterFrom = 48000, samples = 72 * 1024;
+    std::vector<float> input (samples, 0.0f);
+    const auto burst = sibilance (burstLength, 0.5f, 3u);
+    std::copy (burst.begin(), burst.end(), input.begin() + (long) burstFrom);
+    std::copy (burst.begin(), burst.end(), input.begin() + (long) laterFrom);
+    const size_t playedOut = burstFrom + burstLength + (size_t) sx1LatencySamples (fs, before);
+    const size_t switchAt = (playedOut / 512 + 1) * 512;
+
+    struct Case
+    {
+        const char* name;
+        Sx1Params after;
+    };
+    for (const auto& c : { Case { "S-range on", rangeOn }, Case { "window lengthened", windowLonger },
+                           Case { "crossfade lengthened", fadeLonger } })
+    {
+        const int latency = sx1LatencySamples (fs, c.after);
+        // Long enough to read back into the burst.
+        ASSERT_GT (latency - sx1LatencySamples (fs, before), (int) (switchAt - playedOut) + 100) << c.name;
+        auto e = std::make_unique<Sx1Engine>();
+        e->prepare (fs);
+        std::vector<float> left (input), right (input), ramp (512, 1.0f);
+        for (size_t start = 0; start < samples; start += 512)
+        {
+            float* ch[] { left.data() + start, right.data() + start };
+            float inPeak = 0.0f, outPeak = 0.0f;
+            e->process (ch, 2, 512, start >= switchAt ? c.after : before, ramp.data(), fs, inPeak, outPeak);
+        }
+        float replayed = 0.0f;
+        for (size_t i = switchAt; i < laterFrom; ++i)
+            replayed = std::max (replayed, std::abs (left[i]));
+        EXPECT_LT (replayed, 1.0e-6f) << c.name;
+        for (size_t i = laterFrom; i < samples; ++i)
+            ASSERT_EQ (left[i], input[i - (size_t) latency]) << c.name << " at " << i;
+    }
+}
