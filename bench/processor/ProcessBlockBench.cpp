@@ -59,12 +59,13 @@ BENCHMARK (ProcessBlock8BellBands)->Unit (benchmark::kMicrosecond);
 // The same bands with the automatic gain measuring and predicting every sub-block.
 static void ProcessBlock8BellBandsAutoGain (benchmark::State& state)
 {
-    runRoad (state, [] (TAVIAudioProcessor& p)
-    {
-        for (int b = 0; b < 8; ++b)
-            addBand (p, b, 0, 60.0f * std::pow (2.0f, (float) b), 4.0f, 1.5f);
-        setParam (p, "auto_gain", 1.0f);
-    });
+    runRoad (state,
+             [] (TAVIAudioProcessor& p)
+             {
+                 for (int b = 0; b < 8; ++b)
+                     addBand (p, b, 0, 60.0f * std::pow (2.0f, (float) b), 4.0f, 1.5f);
+                 setParam (p, "auto_gain", 1.0f);
+             });
 }
 BENCHMARK (ProcessBlock8BellBandsAutoGain)->Unit (benchmark::kMicrosecond);
 
