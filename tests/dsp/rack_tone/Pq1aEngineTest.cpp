@@ -23,6 +23,16 @@ namespace
 
     double db (cd v) { return 20.0 * std::log10 (std::abs (v)); }
 
+    /** A block of 512 samples of noise at half scale, the same for the same seed. */
+    std::vector<float> halfScaleNoise (unsigned seed)
+    {
+        std::vector<float> v (512);
+        juce::Random r ((juce::int64) seed);
+        for (auto& x : v)
+            x = 0.5f * (2.0f * r.nextFloat() - 1.0f);
+        return v;
+    }
+
     struct Knobs
     {
         double lfb = 0, lfa = 0, hfb = 0, hfq = 0, hfa = 0;   // 0..1
@@ -424,14 +434,6 @@ TEST (Pq1aEngine, TheDesignFadingOutOfASwitchMoveFollowsTheKnobs)
     // 25 ms. Held at the knobs of the move, it played the old boost all that while under
     // the rising mix. It follows the knobs as the active design does, so the move adds
     // nothing to what the knobs' own glide plays.
-    auto noise = [] (unsigned seed)
-    {
-        std::vector<float> v (512);
-        juce::Random r ((juce::int64) seed);
-        for (auto& x : v)
-            x = 0.5f * (2.0f * r.nextFloat() - 1.0f);
-        return v;
-    };
     auto transitionPeak = [&] (int lowFreqAfter)
     {
         Pq1aRun run (48000.0);
@@ -440,12 +442,12 @@ TEST (Pq1aEngine, TheDesignFadingOutOfASwitchMoveFollowsTheKnobs)
         run.p.pq_hff = 4;                   // 10 KCS
         run.p.pq_lff = 3;                   // 100 CPS
         for (unsigned b = 0; b < 47; ++b)   // half a second
-            run.block (noise (b), 0.155f);
+            run.block (halfScaleNoise (b), 0.155f);
         run.p.pq_hfb = 1.4f;
         run.p.pq_lff = lowFreqAfter;
         double peak = 0.0;
         for (unsigned b = 0; b < 5; ++b)   // 53 ms
-            for (float v : run.block (noise (1000u + b), 0.997f))
+            for (float v : run.block (halfScaleNoise (1000u + b), 0.997f))
                 peak = std::max (peak, (double) std::abs (v));
         return peak;
     };
@@ -459,14 +461,6 @@ TEST (Pq1aEngine, AMixRaisedAsEqInSwitchesOffWaitsForTheNetworkToLeave)
     // off with the mix raised: the network fades out over 20 ms while the mix rose on its
     // own 10 ms, so the old boost was weighed at the new share (7 to 12 dB over both
     // settings). The 50 ms after the change stay within 6 dB of the louder setting.
-    auto noise = [] (unsigned seed)
-    {
-        std::vector<float> v (512);
-        juce::Random r ((juce::int64) seed);
-        for (auto& x : v)
-            x = 0.5f * (2.0f * r.nextFloat() - 1.0f);
-        return v;
-    };
     struct Case
     {
         float hfBoost, bandwidth, mixBefore, mixAfter;
@@ -487,14 +481,14 @@ TEST (Pq1aEngine, AMixRaisedAsEqInSwitchesOffWaitsForTheNetworkToLeave)
         double before = 0.0, transition = 0.0, after = 0.0;
         for (unsigned b = 0; b < 47; ++b)   // half a second
         {
-            const double peak = peakOf (run.block (noise (b), c.mixBefore));
+            const double peak = peakOf (run.block (halfScaleNoise (b), c.mixBefore));
             if (b >= 28)
                 before = std::max (before, peak);
         }
         run.p.pq_in = false;
         for (unsigned b = 0; b < 47; ++b)
         {
-            const double peak = peakOf (run.block (noise (1000u + b), c.mixAfter));
+            const double peak = peakOf (run.block (halfScaleNoise (1000u + b), c.mixAfter));
             if (b < 5)   // 53 ms
                 transition = std::max (transition, peak);
             else if (b >= 28)

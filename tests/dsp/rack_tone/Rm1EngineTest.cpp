@@ -424,19 +424,7 @@ namespace
         one at a drive raised some 20 dB, the weight after the tube lowered: the wet's whole
         gain rises through zero while the tube plays as a plain gain. The mix after it below
         0: the mix at which the flipped wet cancels the dry at 1 kHz. */
-    struct Rm1RisingFlip
-    {
-        const char* name;
-        float inputBefore, outputBefore, mixBefore;
-        int gainBefore;
-        float inputAfter, outputAfter, mixAfter;
-        int gainAfter;
-    };
-
-    void PrintTo (const Rm1RisingFlip& c, std::ostream* os)
-    {
-        *os << c.name;
-    }
+    using Rm1RisingFlip = Rm1TubeJump;
 }
 
 class Rm1RisingFlipJumps : public ::testing::TestWithParam<Rm1RisingFlip>
