@@ -9,6 +9,7 @@
 namespace
 {
     constexpr double sqrtTwo = 1.4142135623730951;
+    constexpr double partCountFadeSeconds = 0.01;   // the old bells' fade-out under a new part count
 
     /** v held to lo..hi, written out so that a lower bound rounded just past the upper
         one still gives a value (the lower bound). */
@@ -101,7 +102,31 @@ namespace
 
 void BandSpectralParts::runBells (int channel, double* samples, int numSamples) noexcept
 {
-    runBellsOn (*this, specPartStates[channel], samples, numSamples);
+    if (fadeLeft <= 0 || fadingParts <= 0)
+    {
+        runBellsOn (*this, specPartStates[channel], samples, numSamples);
+        return;
+    }
+
+    // This sub-block's share of the replaced bells falls from fadeLeft / fadeLength to
+    // (fadeLeft - 1) / fadeLength.
+    auto* fading = fadingStates[channel];
+    const double from = (double) fadeLeft / fadeLength, to = (double) (fadeLeft - 1) / fadeLength;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double old = samples[i];
+        for (int part = 0; part < fadingParts; ++part)
+            old = processSection (fadingBells[(size_t) part], fading[part], old);
+        double now = samples[i];
+        for (int part = 0; part < specParts; ++part)
+            now = processSection (specPartBells[(size_t) part], specPartStates[channel][part], now);
+        const double share = from + (to - from) * (i + 1) / numSamples;
+        samples[i] = share * old + (1.0 - share) * now;
+    }
+    for (auto* states : { fading, specPartStates[channel] })
+        for (int part = 0; part < maxParts; ++part)
+            if (! std::isfinite (states[part].s1) || ! std::isfinite (states[part].s2))
+                states[part] = {};
 }
 
 void BandSpectralParts::runOldBells (int channel, double* samples, int numSamples) noexcept
@@ -121,6 +146,7 @@ void BandSpectralParts::handBellStatesToOld() noexcept
         {
             oldPartStates[c][part] = specPartStates[c][part];
             specPartStates[c][part] = {};
+            fadingStates[c][part] = {};
         }
     oldParts = specParts;
     oldFirstFrequency = specPartFreq[0];
@@ -129,7 +155,7 @@ void BandSpectralParts::handBellStatesToOld() noexcept
 
 void BandSpectralParts::clearBellStates() noexcept
 {
-    for (auto* states : { &specPartStates, &oldPartStates })
+    for (auto* states : { &specPartStates, &oldPartStates, &fadingStates })
         for (auto& channel : *states)
             for (auto& s : channel)
                 s = {};
@@ -165,9 +191,40 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
     const double span = std::log2 (hi / lo);
     const float partQ = (float) std::clamp (1.0 / (2.0 * std::sinh (std::log (2.0) * span / parts / 2.0)), 0.3, 12.0);
 
+    if (s.fadeLeft > 0)
+        --s.fadeLeft;
     const double firstFrequency = lo * std::pow (2.0, span / parts / 2.0);
     if (parts != s.specParts || movedBeyond (s.specPartFreq[0], firstFrequency, 0.002) || partQ != s.specPartQ)
     {
+        // A new count starts the parts anew, but each takes the level and reduction of the
+        // old part nearest to it: restarted from rest they let go in one sub-block of all
+        // the parts held down (a band holding a peak 19 dB down passed it at once).
+        const int oldCount = parts != s.specParts ? s.specParts : 0;
+        struct Carried
+        {
+            float frequency;
+            double levelDb, meanSquare, fast, slow;
+        };
+        Carried carried[BandSpectralParts::maxParts];
+        for (int j = 0; j < oldCount; ++j)
+        {
+            const auto& old = s.specPartFollowers[(size_t) j];
+            carried[j] = { s.specPartFreq[(size_t) j], old.levelDb, old.meanSquare, old.fast, old.slow };
+        }
+        // The old bells go on, on their own memories, while the new ones fade in: the new
+        // ones start from rest, and switched in at once at the carried cuts they rang the
+        // band's output (a band 90 dB down burst 18 dB above its level).
+        if (oldCount > 0)
+        {
+            s.fadingParts = oldCount;
+            for (int j = 0; j < oldCount; ++j)
+            {
+                s.fadingBells[(size_t) j] = s.specPartBells[(size_t) j];
+                for (int c = 0; c < 2; ++c)
+                    s.fadingStates[c][j] = s.specPartStates[c][j];
+            }
+            s.fadeLength = s.fadeLeft = std::max (1, (int) std::lround (partCountFadeSeconds * rate / m));
+        }
         if (parts != s.specParts)
             for (int i = 0; i < BandSpectralParts::maxParts; ++i)
                 resetPart (s, i);
@@ -176,7 +233,21 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
         for (int i = 0; i < parts; ++i)
         {
             s.specPartFreq[(size_t) i] = (float) (lo * std::pow (2.0, (i + 0.5) * span / parts));
-            detectorDesign (s.specPartFollowers[(size_t) i], 0, rate, s.specPartFreq[(size_t) i], partQ);
+            auto& follower = s.specPartFollowers[(size_t) i];
+            detectorDesign (follower, 0, rate, s.specPartFreq[(size_t) i], partQ);
+            if (oldCount > 0)
+            {
+                auto distance = [&] (int j) { return std::abs (std::log (carried[j].frequency / s.specPartFreq[(size_t) i])); };
+                int nearest = 0;
+                for (int j = 1; j < oldCount; ++j)
+                    if (distance (j) < distance (nearest))
+                        nearest = j;
+                const auto& old = carried[nearest];
+                follower.levelDb = old.levelDb;
+                follower.meanSquare = old.meanSquare;
+                follower.fast = old.fast;
+                follower.slow = old.slow;
+            }
         }
 
         // How much a +6 dB bell of part j lifts part i: inverting it makes each part's
@@ -265,6 +336,7 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
     {
         s.specParts = 0;
         s.specMeanValid = false;
+        s.fadeLeft = 0;
     }
     return outcome;
 }

@@ -28,10 +28,18 @@ struct BandSpectralParts
         then plays without them. */
     int oldParts = 0;
     float oldFirstFrequency = 0.0f, oldPartQ = 0.0f;
+    /** The bells of the layout a new part count replaced, on memories of their own: the
+        new bells start from rest and fade in over them, as switching at once from one set
+        of bells to the other rang the band's output. */
+    std::array<BiquadCoeffs, maxParts> fadingBells {};
+    SectionState fadingStates[2][maxParts] {};
+    int fadingParts = 0;
+    int fadeLeft = 0, fadeLength = 0;   // sub-blocks
     float specMean = 0.0f;
     bool specMeanValid = false;
 
-    /** Runs the bells in series over one channel's samples. */
+    /** Runs the bells in series over one channel's samples (while a new part count fades
+        in, crossfaded from the replaced bells). */
     void runBells (int channel, double* samples, int numSamples) noexcept;
     /** The same on the old filter's memories, while the layout it was taken over with stands. */
     void runOldBells (int channel, double* samples, int numSamples) noexcept;

@@ -394,3 +394,77 @@ TEST (BandSpectralParts, ACrossfadeHandsTheBellsMemoriesToTheOldFilterAndStartsT
     EXPECT_EQ (peak (fresh), 0.0);
     EXPECT_GT (peak (old), 0.01);   // the old filter's ring, carried on
 }
+
+TEST (BandSpectralParts, ANewPartCountKeepsTheCutThePartsHeldWithoutRinging)
+{
+    // A tone standing out of a wide bell's range is held down by the part over it; the
+    // part count changes (two to eight). Started from rest, the new parts let go of the
+    // whole reduction in one sub-block and the tone passed at once; switched in at once at
+    // the cuts carried over, the new bells, from rest, rang the tone out above its held
+    // level. The reduction stays near what it held, the output near its levels around the change.
+    constexpr int m = 16;
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+    struct Case
+    {
+        double from, to;   // densities
+    };
+    for (const Case c : { Case { 50.0, 67.0 }, Case { 50.0, 0.0 }, Case { 0.0, 100.0 }, Case { 100.0, 33.0 } })
+    {
+        SCOPED_TRACE ("density " + std::to_string (c.from) + " to " + std::to_string (c.to));
+        BandSpectralParts parts;
+        SpectralPartsSettings settings;
+        settings.on = true;
+        settings.shape = BandShape::bell;
+        settings.frequency = 1000.0;
+        settings.q = 0.5;
+        settings.amount = 24.0;
+        settings.sensitivity = 100.0;
+        settings.density = c.from;
+        std::vector<float> x (m);
+        long n = 0;
+        double outPeak = 0.0;
+        auto step = [&]
+        {
+            for (auto& v : x)
+                v = (float) (0.5 * std::sin (twoPi * 1000.0 * (double) n++ / fs));
+            const double deepest = runSpectralParts (parts, settings, x.data(), x.data(), 2, 2, m, fs).deepest;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double y[m];
+                std::copy (x.begin(), x.end(), y);
+                parts.runBells (ch, y, m);
+                for (double v : y)
+                    outPeak = std::max (outPeak, std::abs (v));
+            }
+            return deepest;
+        };
+        double held = 0.0;
+        for (int i = 0; i < (int) fs / m; ++i)
+        {
+            if (i == (int) (0.99 * fs) / m)
+                outPeak = 0.0;   // the output's peak over the last 10 ms held
+            held = step();
+        }
+        ASSERT_LT (held, -6.0) << "the fixture holds the tone down";
+        const double heldPeak = outPeak;
+        outPeak = 0.0;
+        settings.density = c.to;
+        double shallowest = held;
+        for (int i = 0; i < (int) (0.01 * fs) / m; ++i)
+            shallowest = std::max (shallowest, step());
+        EXPECT_LT (shallowest - held, 3.0) << "held " << held << " dB, then " << shallowest << " dB within 10 ms";
+        for (int i = 0; i < (int) (0.02 * fs) / m; ++i)
+            step();
+        const double changePeak = outPeak;
+        for (int i = 0; i < (int) fs / m; ++i)
+        {
+            if (i == (int) (0.99 * fs) / m)
+                outPeak = 0.0;
+            step();
+        }
+        // Another layout may cut the tone to another depth: the output between stays near
+        // the larger of the two.
+        EXPECT_LT (20.0 * std::log10 (changePeak / std::max (heldPeak, outPeak)), 3.0)
+            << "output held at " << heldPeak << ", " << changePeak << " within 30 ms of the change, then " << outPeak;
+    }
+}
