@@ -399,30 +399,28 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - Heard since the band saturations put their linear part back undelayed, which took
-          these settings' own level down (before, hot saturations in series were a chain of
-          linear gains) while the burst was there already and louder. Measured stage by
-          stage, it is no stage's fault, and a burst only against the settings compared
-          here. 12 (block 106, 14.8 over 0.231 held, +36.2 dB; against the blocks
-          it carries, 94 to 106 through the 5920 samples of latency reported at block 96,
-          still 0.231, the block's own, of those added block 103's 0.174; before 36.5, in a run whose
-          loudest block stood at 50.1 over about 100 held): band 65's 84 dB/oct low cut
-          switched off lets through the program's return from some 20 blocks of
-          near-silence after phase-mode latency changes (1.86 over 0.19 with every
-          saturation off). The saturations in series take the block 3.35 times up (3.14 to
-          10.5), as they do that same input held still (3.3 times), and the rack's input
-          steps within the block from 0.001 to 16.5, under the 21 that the settings held
-          bring there; the rack, at rest from the near-silence, passes it 0.90 times where
-          held it passes 0.0095 times: bay 3's FC-670 (time constant 6, a 0.2 ms attack on
-          three quarters of its reduction and a 46 ms rise on the rest, under +20 dB of
-          output) 5.3 times (held 0.39; 0.43 times in the next block), and bay 5's
-          Compressor (10.5 ms attack, +10.6 dB makeup) 1.5 times (held 0.18). Both keep
-          their set attack: the block is a step of some 80 dB meeting those attack times,
-          which the settings held still never hear. A faster gain follower in the
-          saturation took it and seed 3 to 11.5 and 5.5; alone, eight hot saturations in
-          series at unity compensation, given loud noise after 0.4 s of near-silence, stay
-          within 2.1 times of their held peak, and only over the few milliseconds their
-          linear gain takes to fall.
+        - 12 (block 106, 75.9 over 0.458 held, +44.4 dB; once 14.8 over 0.231): the settings' own
+          level from rest, not the change's. Block 106's 256 changes take the block from 2.04 (none
+          of them) to 75.9, and one of them alone does so: band 65 (a 394.9 Hz low cut, 84 dB/oct)
+          switched off. That cut had held the program near silence (the equaliser's output 1.6e-8 at
+          block 90) and the phase-mode switch's silence followed (blocks 94 to 105 play nothing at
+          any stage), so every compressor in the rack is at rest when the program comes back over
+          the band's 20 ms fade. Stage by stage at block 106 (held still at block 106's settings in
+          brackets): equaliser 6.73 (0.6 to 1.2; block 107's settings 15 to 22), band saturations
+          36.7 (6.5 to 10), wideners 57.6 (10 to 15); then bay 3's (Instance 4) FC-670 (input 9.7,
+          output 9.9, time constant 6) takes 44 to 211 (held 47 to 10.9), bay 4's Tube 1B 211 to 38
+          (10.9 to 2.06), bay 5's Compressor 38 to 81 (2.06 to 0.355), out 75.9; one block later the
+          rack already holds 69 to 1.01. The same settings started from rest with the program (a new
+          instance given block 106's values, 3 s of silence, then the noise) play 8740 in their
+          first block, 3.5 in the next and 0.4 to 0.6 from the fourth on: the FC-670 alone lifts a
+          program meeting it at rest 1200 times, and held down it passes 0.14 times. The burst is
+          the rack's set attack times meeting the program's return, two orders under what these
+          settings do to any program that starts; no stage runs away. Held still and fed silence
+          after the program, the equaliser at these settings does not fall silent: band 97's Phaser
+          Notch Multi Resonant (13 repeats, drive 91 %) alone keeps 0.001 to 0.007, swinging over
+          some 0.6 s, for 3 s and more, and bands among 1 to 50 (band 26's +24 dB shelf among them)
+          lift that to 2 to 10; a lead, not yet bisected to a fault. Tried before: a faster gain
+          follower in the band saturations took this seed and seed 3 to 11.5 and 5.5.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
@@ -520,15 +518,18 @@ namespace
           some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
           49 over the bound (passing seeds carry bursts that a louder block hides: seed
           7's block 178 is 106 over 4.6 held, under block 161's 145 over 952).
-        - Heard since a band on a switched-off channel no longer saturates, which took a
-          held level here down (block 164's 4.05 to 1.31) while the burst was there already
-          and louder (4.59): 25 (block 175, 3.79 over 1.70 held at block 173, +7.0 dB).
-          Block 172 exchanges bay 4's TL-17 (input -29 dB, output -14 dB; it passed the
-          program 0.33 times) for a GB-4K (+11.8 dB make-up; 3.5 times held), a step of
-          some 20 dB over the new kind's fade-in; bay 5's GB-4K (30 ms attack, 4:1 at
-          -15 dB) meets it at its set attack and passes 0.83 times where held it passes
-          0.33 times (with a 0.1 ms attack, 0.81 over 0.76 held). Block 173's AX-102 mix
-          (96.6 % to 24 %) lifts the burst and the held level alike.
+        - 25 (block 175, 3.78 over 1.70 held at block 173, +7.0 dB; heard since a band on a
+          switched-off channel no longer saturates, which took the held level of block 164 from 4.05
+          to 1.31). Block 172 exchanges bay 3's (Instance 4) TL-17 (it passed the program 0.33
+          times) for a GB-4K (+11.8 dB make-up, 2.8 to 3.5 times), which fades in over the bay's 20
+          ms from the old kind's level: a step of some 20 dB. The bays after it meet the step at
+          their set attacks: bay 4's GB-4K (30 ms attack, 4:1 at -15 dB) passes 0.66 times where
+          held it passes 0.26 times, bay 6's Vari-Mu Compressor 1.95 (1.84) and bay 7's Dual Comp,
+          its input rising from 0.05 at block 173 to 0.59, 6.4 times where held 1.4 (in an earlier
+          run, with bay 4's attack at 0.1 ms, 0.81 over 0.76 held). Started from rest with the
+          program, the settings of blocks 172 to 175 play at most 0.78 to 1.67 in their first half
+          second: the overshoot is the step's, a lead on how a kind exchange that lifts the program
+          meets the dynamics after it.
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
