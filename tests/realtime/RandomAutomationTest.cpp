@@ -402,25 +402,28 @@ namespace
         - 12 (block 106, 75.9 over 0.458 held, +44.4 dB; once 14.8 over 0.231): the settings' own
           level from rest, not the change's. Block 106's 256 changes take the block from 2.04 (none
           of them) to 75.9, and one of them alone does so: band 65 (a 394.9 Hz low cut, 84 dB/oct)
-          switched off. That cut had held the program near silence (the equaliser's output 1.6e-8 at
-          block 90) and the phase-mode switch's silence followed (blocks 94 to 105 play nothing at
-          any stage), so every compressor in the rack is at rest when the program comes back over
-          the band's 20 ms fade. Stage by stage at block 106 (held still at block 106's settings in
-          brackets): equaliser 6.73 (0.6 to 1.2; block 107's settings 15 to 22), band saturations
-          36.7 (6.5 to 10), wideners 57.6 (10 to 15); then bay 3's (Instance 4) FC-670 (input 9.7,
-          output 9.9, time constant 6) takes 44 to 211 (held 47 to 10.9), bay 4's Tube 1B 211 to 38
-          (10.9 to 2.06), bay 5's Compressor 38 to 81 (2.06 to 0.355), out 75.9; one block later the
-          rack already holds 69 to 1.01. The same settings started from rest with the program (a new
-          instance given block 106's values, 3 s of silence, then the noise) play 8740 in their
-          first block, 3.5 in the next and 0.4 to 0.6 from the fourth on: the FC-670 alone lifts a
-          program meeting it at rest 1200 times, and held down it passes 0.14 times. The burst is
-          the rack's set attack times meeting the program's return, two orders under what these
-          settings do to any program that starts; no stage runs away. Held still and fed silence
-          after the program, the equaliser at these settings does not fall silent: band 97's Phaser
-          Notch Multi Resonant (13 repeats, drive 91 %) alone keeps 0.001 to 0.007, swinging over
-          some 0.6 s, for 3 s and more, and bands among 1 to 50 (band 26's +24 dB shelf among them)
-          lift that to 2 to 10; a lead, not yet bisected to a fault. Tried before: a faster gain
-          follower in the band saturations took this seed and seed 3 to 11.5 and 5.5.
+          switched off. Until then the rack has heard next to nothing of the program: the phase
+          modes' latency changes of blocks 30 to 96 (to 10560, 10880, 67904, 68224, 4736, 4416, 5440
+          and 5920 samples) each begin with the new delay's silence, the blocks between them bring
+          at most 0.008 to the rack, and band 65 held block 105's return to 3.7e-5 at the equaliser;
+          so every compressor in the rack is at rest when the program comes in over the band's 20 ms
+          fade, and block 106 is to the rack what the first block of a playback is. Stage by stage
+          at block 106 (held still at block 106's settings in brackets): equaliser 6.73 (0.6 to 1.2;
+          block 107's settings 15 to 22), band saturations 36.7 (6.5 to 10), wideners 57.6 (10 to
+          15); then bay 3's (Instance 4) FC-670 (input 9.7, output 9.9, time constant 6) takes 44 to
+          211 (held 47 to 10.9), bay 4's Tube 1B 211 to 38 (10.9 to 2.06), bay 5's Compressor 38 to
+          81 (2.06 to 0.355), out 75.9; one block later the rack already holds 69 to 1.01. The same
+          settings started from rest with the program (a new instance given block 106's values, 3 s
+          of silence, then the noise) play 8740 in their first block, 3.5 in the next and 0.4 to 0.6
+          from the fourth on: the FC-670 alone lifts a program meeting it at rest 1200 times, and
+          held down it passes 0.14 times. The burst is the rack's set attack times meeting the
+          program's return, two orders under what these settings do to any program that starts; no
+          stage runs away. Held still and fed silence after the program, the equaliser at these
+          settings does not fall silent: band 97's Phaser Notch Multi Resonant (13 repeats, its
+          drive at 91) alone keeps 0.001 to 0.007, swinging over some 0.6 s, for 3 s and more, and
+          bands among 1 to 50 (band 26's +24 dB shelf among them) lift that to 2 to 10; a lead, not
+          yet bisected to a fault. Tried before: a faster gain follower in the band saturations took
+          this seed and seed 3 to 11.5 and 5.5.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
@@ -520,16 +523,21 @@ namespace
           7's block 178 is 106 over 4.6 held, under block 161's 145 over 952).
         - 25 (block 175, 3.78 over 1.70 held at block 173, +7.0 dB; heard since a band on a
           switched-off channel no longer saturates, which took the held level of block 164 from 4.05
-          to 1.31). Block 172 exchanges bay 3's (Instance 4) TL-17 (it passed the program 0.33
-          times) for a GB-4K (+11.8 dB make-up, 2.8 to 3.5 times), which fades in over the bay's 20
-          ms from the old kind's level: a step of some 20 dB. The bays after it meet the step at
-          their set attacks: bay 4's GB-4K (30 ms attack, 4:1 at -15 dB) passes 0.66 times where
-          held it passes 0.26 times, bay 6's Vari-Mu Compressor 1.95 (1.84) and bay 7's Dual Comp,
-          its input rising from 0.05 at block 173 to 0.59, 6.4 times where held 1.4 (in an earlier
-          run, with bay 4's attack at 0.1 ms, 0.81 over 0.76 held). Started from rest with the
+          to 1.31). Of block 172's changes one alone takes block 175 from 0.677 to 3.9: it exchanges
+          bay 3's (Instance 4) TL-17 (it passed the program 0.33 times) for a GB-4K (+11.8 dB
+          make-up, 2.8 to 3.5 times), which fades in over the bay's 20 ms from the old kind's level:
+          a step of some 20 dB. The bays after it meet the step at their set attacks: bay 4's GB-4K
+          (30 ms attack, 4:1 at -15 dB) passes 0.66 times where held it passes 0.26 times, bay 6's
+          Vari-Mu Compressor 1.95 (1.84) and bay 7's Dual Comp, its input rising from 0.05 at block
+          173 to 0.59, 6.4 times where held 1.4 (with bay 4's attack set to 0.1 ms from block 171
+          on, block 175 plays 1.23, under the 1.38 held at block 173). Started from rest with the
           program, the settings of blocks 172 to 175 play at most 0.78 to 1.67 in their first half
-          second: the overshoot is the step's, a lead on how a kind exchange that lifts the program
-          meets the dynamics after it.
+          second: the overshoot is the step's, not the new kind's. A plain step in its place shows
+          the same: with the kind kept and the TL-17's output taken from -14 dB to 0 dB at block 172
+          instead, block 175 plays 1.77 over 0.96 held at blocks 173 and 175, for a step 6 dB
+          smaller. The bound leaves such a step less than 6 dB over the settings; this one is 7.0 dB
+          over them. A lead, not a fault found: how far a kind exchange that lifts the program may
+          step the dynamics after it.
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
