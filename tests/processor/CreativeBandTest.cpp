@@ -774,3 +774,67 @@ TEST (CreativeBand, ARestartedCombRingsOutUnheardWhicheverSettingRestartsIt)
             << "held " << heldBefore << " before, " << heldAfter << " after";
     }
 }
+
+// A Phaser Notch Resonant of fifteen notches rings some 39 dB over noise when narrow
+// (Q 13.4) and passes about the noise when wide (Q 0.094). Widened on its own it glides
+// down within a few blocks. Widened with a new slope, or while a new slope's hand-over
+// runs (the old filter alone for 50 ms, then 50 ms of crossfade), the wide design takes
+// the hand-over's place as its target: the narrow one is heard for that one hand-over,
+// never above the louder of the two settings held still, and not for a hand-over of its
+// own after it.
+TEST (CreativeBand, ANarrowResonantSeriesWidenedComesDownWithinItsHandOver)
+{
+    struct Row
+    {
+        const char* name;
+        float slopeFrom, slopeTo;
+        int qLateBlocks;   // the Q move this many blocks after the slope's
+    };
+    const Row rows[] {
+        { "QAlone", 35.1f, 35.1f, 0 },
+        { "QWithANewSlope", 35.1f, 1639.7f, 0 },
+        { "QDuringASlopeHandOver", 35.1f, 1639.7f, 2 },
+        { "QAsASlopeHandOverEnds", 35.1f, 1639.7f, 8 },
+    };
+    constexpr float qFrom = 13.379f, qTo = 0.094f;
+    // 50 ms alone, 50 ms of crossfade and a Q glide of at most 22 ms: 122 ms, 11.4 blocks.
+    constexpr int handOverBlocks = 12;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto configure = [] (TAVIAudioProcessor& p, float q, float slope)
+        {
+            addCreativeBand (p, 0, CreativeModel::phaserNotchResonant, 708.7f, -24.3f, q);
+            for (const auto& [suffix, value] : { std::pair { "adv_width", 88.0f },
+                                                 { "adv_qup", 13.2f },
+                                                 { "adv_qdown", 73.4f },
+                                                 { "adv_space", 0.06f },
+                                                 { "adv_rep", 15.0f },
+                                                 { "adv_fb", -81.2f },
+                                                 { "adv_mix", 7.2f } })
+                setBand (p, 0, suffix, value);
+            setBand (p, 0, "adv_slope", slope);
+        };
+        auto held = makeProcessor (fs, 512);
+        configure (*held, qTo, r.slopeTo);
+        const auto after = noiseBlockPeaks (*held, 200, 7);
+        const float heldAfter = *std::max_element (after.begin() + 100, after.end());
+
+        auto p = makeProcessor (fs, 512);
+        configure (*p, qFrom, r.slopeFrom);
+        const auto before = noiseBlockPeaks (*p, 200, 7);
+        const float heldBefore = *std::max_element (before.begin() + 100, before.end());
+        setBand (*p, 0, "adv_slope", r.slopeTo);
+        auto changed = noiseBlockPeaks (*p, r.qLateBlocks, 8);
+        setBand (*p, 0, "q", qTo);
+        const auto rest = noiseBlockPeaks (*p, 60, 9);
+        changed.insert (changed.end(), rest.begin(), rest.end());
+        const float loudest = *std::max_element (changed.begin(), changed.end());
+        const float afterHandOver = *std::max_element (changed.begin() + r.qLateBlocks + handOverBlocks, changed.end());
+        // The two settings lie far apart, or the test would not tell the old one's hold.
+        EXPECT_GT (heldBefore, 4.0f * heldAfter);
+        EXPECT_LT (loudest, 2.0f * std::max (heldBefore, heldAfter))
+            << "held " << heldBefore << " before, " << heldAfter << " after";
+        EXPECT_LT (afterHandOver, 2.0f * heldAfter) << "held " << heldBefore << " before, " << heldAfter << " after";
+    }
+}
