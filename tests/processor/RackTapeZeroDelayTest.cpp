@@ -23,6 +23,11 @@ using namespace render;
 
 TEST (RackTapeZeroDelay, TheTimerMakesTheResponsesOnFirstNeedAndTheBayWaitsUndelayed)
 {
+    // The responses are made once per process: where an earlier test in this process has
+    // made them already, their first need cannot be watched here.
+    if (tapeResponses::ready())
+        GTEST_SKIP() << "the responses were made by an earlier test in this process";
+
     auto p = makeProcessor (48000.0, 512);
     set (*p, bayParamId (1, "type"), (float) ModuleKind::ox15);
     p->prepareToPlay (48000.0, 512);
