@@ -254,6 +254,7 @@ void Hg2Engine::clear() noexcept
     firstBlock = true;
     catchSamples = 0;
     gentleCatch = false;
+    triodeWaits = false;
     biasCatchSamples = 0;
     returnSamples = 0;
     mixGlide.reset();
@@ -365,7 +366,13 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     // catch the new mean pushed the triode there for some 100 ms (9.2 and 10.5 dB). Such a
     // rise keeps the coupling high-pass at rest and takes out, while it catches, what the
     // pentode's mean (followed on a 30 ms pace) has moved since the rise; the drive rises
-    // on a 30 ms pace, so that mean follows it.
+    // on a 30 ms pace, so that mean follows it. A catch of a pentode raised tens of
+    // decibels (or its input) needs the coupling high-pass at its pace, and at that pace
+    // the pentode's clipped swing, around a mean taken over a few milliseconds, stands
+    // wider than at rest; a triode raised at once met it on the steep end (a pentode raised
+    // 40 dB with the input, the triode 4 dB and the saturation coming in on "High" stood
+    // 8.6 dB over both settings, the catch held at that setting 7 dB over it). A raised
+    // triode waits until such a catch is over, then rises with the biases caught alone.
     auto rose
         = [] (double from, double to) { return (from <= 0.0 && to > 0.0) || (from > 0.0 && std::log (to / from) > catchStep); };
     if (! firstBlock
@@ -375,6 +382,7 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         const double inputRise = std::log (target.input / before.input), triodeRise = std::log (target.triode / before.triode);
         const double pentodeRise = inputRise + std::log (target.pentode / before.pentode);
         gentleCatch = std::max ({ inputRise, pentodeRise, triodeRise }) < gentleRise;
+        triodeWaits = ! gentleCatch && (pentodeRise > catchStep || triodeWaits);
     }
     if (! firstBlock && rose (before.saturation, target.saturation))
         biasCatchSamples = (int) std::ceil (0.04 * sampleRate);
@@ -421,7 +429,8 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         auto driveStep = [rise, fadeOut] (double from, double to) { return to < from ? fadeOut : rise; };
         now.input = toneGlideGain (now.input, target.input, driveStep (now.input, target.input));
         now.pentode = toneGlideGain (now.pentode, target.pentode, driveStep (now.pentode, target.pentode));
-        now.triode = toneGlideGain (now.triode, target.triode, driveStep (now.triode, target.triode));
+        if (! (triodeWaits && target.triode > now.triode))
+            now.triode = toneGlideGain (now.triode, target.triode, driveStep (now.triode, target.triode));
         // A lowered drive rescales what the stages after it hold from the hotter past: the
         // input's high-pass, the pentode's bias and everything up to the triode (for the
         // input and the pentode), the triode's bias (for the triode). Left as they were, the
@@ -508,8 +517,12 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         now.airIn += k * (target.airIn - now.airIn);
         now.airPosition += k * (target.airPosition - now.airPosition);
         const bool saturationActive = now.saturation > 1e-7;
-        if (catchSamples > 0)
-            --catchSamples;
+        if (catchSamples > 0 && --catchSamples == 0 && triodeWaits)
+        {
+            triodeWaits = false;
+            if (rose (now.triode, target.triode))
+                biasCatchSamples = (int) std::ceil (0.04 * sampleRate);
+        }
         if (biasCatchSamples > 0)
             --biasCatchSamples;
 

@@ -77,6 +77,7 @@ struct Hg2Engine
     double hp2CatchB0 = 1, hp2CatchA1 = 0;   // the coupling high-pass while the stages catch a new drive
     int catchSamples = 0;                    // host-rate samples left of that catch
     bool gentleCatch = false;                // a small rise: the coupling high-pass kept, the mean taken out
+    bool triodeWaits = false;                // a raised triode holds until the pentode's catch is over
     double pentodeMeanStep = 0;              // the one-pole step of that mean at the internal rate
     int biasCatchSamples = 0;                // host-rate samples left of a catch of the biases alone
     int returnSamples = 0;                   // host-rate samples left of a voicing's slow return

@@ -778,7 +778,13 @@ namespace
           network, which a 9.6 HF boost had left far above the input unheard under the low
           mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at the
           new share (6.1 dB). As on the TE-2, a mix raised while the network fades out
-          waits until it is out. */
+          waits until it is out.
+        - HG-2, seed 4549: the pentode raised 40 dB with the input raised 11 dB, the triode
+          4 dB and the saturation coming in on "High": the catch's coupling high-pass, at
+          its pace, takes out a mean of a few milliseconds, so the pentode's clipped swing
+          stood wider than at rest, and the triode, raised under the catch, met it on the
+          steep end of its curve (9.1 dB). A raised triode waits until such a catch is over,
+          then rises with the biases caught alone. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1025,6 +1031,7 @@ namespace
         { ModuleKind::hg2, 3197, "voicing switch armed a second catch: the stages at its pace under the raised output" },
         { ModuleKind::rm1, 4048, "wet rising through zero: the drive on its own pace under the dry it cancels" },
         { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
+        { ModuleKind::hg2, 4549, "triode raised under the pentode's catch met its widened swing" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -351,6 +351,12 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         p.hg_satf = voicing;
         return p;
     };
+    auto withAlt = [] (Hg2Params p, int cal)
+    {
+        p.hg_alt = true;
+        p.hg_cal = cal;
+        return p;
+    };
     const Jump jumps[] {
         { "pentode and triode raised, saturation in", hg2Drives (3.0f, 20.0f, -37.0f, 9.0f, 68.0f),
           withSaturation (hg2Drives (78.0f, 99.0f, 66.0f, 9.2f, 99.0f), false) },
@@ -372,6 +378,12 @@ TEST (Hg2Engine, DriveJumpsStayNearTheSettingsAroundThem)
         { "triode, input and output raised, saturation voicing changed",
           withVoicing (hg2Drives (84.0f, 11.7f, 88.3f, 2.5f, 3.9f), 37.9f, 1),
           withVoicing (hg2Drives (96.6f, 99.0f, 74.3f, 9.8f, 95.6f), 76.6f, 0), 0.775f, 0.337f, 12u },
+        // The pentode raised 40 dB with the input and triode, the saturation coming in on
+        // "High": the catch's fast coupling widens the pentode's swing past its steady
+        // range, and the raised triode must not meet it (8.6 dB over with the triode
+        // rising under the catch).
+        { "pentode, triode and input raised, saturation in on High", withAlt (hg2Drives (24.5f, 61.7f, -59.2f, -1.5f, 18.7f), 0),
+          withAlt (withVoicing (hg2Drives (98.3f, 99.5f, 2.4f, 9.8f, 81.1f), 87.6f, 2), 2), 0.043f, 0.179f, 11u },
     };
     for (const auto& jump : jumps)
     {
