@@ -436,11 +436,15 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
         // input and the pentode), the triode's bias (for the triode). Left as they were, the
         // bias and offset of a pentode lowered 30 dB pushed the raised triode for some
         // 200 ms (11 dB over both settings).
+        // A drive at nothing (a pentode or triode at 0) has nothing to rescale: its share
+        // stays 1. Taken as 0 / 0, it turned the stages' memories to NaN when another drive
+        // fell, and the triode's curve then played its end value into the output.
+        auto fallen = [] (double to, double from) { return from > 0.0 ? std::min (to / from, 1.0) : 1.0; };
         if (now.input < inputBefore || now.pentode < pentodeBefore || now.triode < triodeBefore)
         {
-            const double ri = std::min (now.input / inputBefore, 1.0);
-            const double rp = ri * std::min (now.pentode / pentodeBefore, 1.0);
-            const double rt = std::min (now.triode / triodeBefore, 1.0);
+            const double ri = fallen (now.input, inputBefore);
+            const double rp = ri * fallen (now.pentode, pentodeBefore);
+            const double rt = fallen (now.triode, triodeBefore);
             for (int ch = 0; ch < used; ++ch)
             {
                 auto& c = channel[ch];

@@ -447,3 +447,60 @@ TEST (Hg2Engine, SingleMovesAtHotDrivesStayNearTheSettingsAroundThem)
         EXPECT_LT (worst, 6.0) << move.name;
     }
 }
+
+// A pentode or triode at 0 passes nothing of its stage: the wet path stands silent. When
+// another drive falls, the stages' memories are rescaled by how far each drive fell; a
+// drive at nothing has not fallen. Taken as 0 / 0 it filled them with NaN, and the
+// triode's curve played its end value into the output: at a mix of 11 %, 55 on the
+// output after a quiet input, 102 dB over both settings.
+TEST (Hg2Engine, AnotherDriveFallingLeavesADriveAtNothingSilent)
+{
+    auto voiced = [] (Hg2Params p)
+    {
+        p.hg_sat = 70.0f;
+        p.hg_satf = 1;
+        p.hg_alt = true;
+        p.hg_airin = true;
+        p.hg_air = 29.0f;
+        p.hg_cal = 1;
+        return p;
+    };
+    struct Move
+    {
+        const char* name;
+        Hg2Params from, to;
+    };
+    const Move moves[] {
+        { "triode at 0, density lowered", voiced (hg2Drives (48.0f, 0.0f, 56.0f, -11.3f, 82.0f)),
+          voiced (hg2Drives (48.0f, 0.0f, 15.0f, -11.3f, 82.0f)) },
+        { "triode at 0, input lowered", voiced (hg2Drives (48.0f, 0.0f, 56.0f, 6.0f, 82.0f)),
+          voiced (hg2Drives (48.0f, 0.0f, 56.0f, -11.3f, 82.0f)) },
+        { "pentode at 0, input lowered", voiced (hg2Drives (0.0f, 60.0f, 56.0f, 6.0f, 82.0f)),
+          voiced (hg2Drives (0.0f, 60.0f, 56.0f, -11.3f, 82.0f)) },
+        { "pentode at 0, triode lowered", voiced (hg2Drives (0.0f, 90.0f, 56.0f, 6.0f, 82.0f)),
+          voiced (hg2Drives (0.0f, 20.0f, 56.0f, 6.0f, 82.0f)) },
+    };
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    for (const auto& move : moves)
+    {
+        for (float amplitude : { 0.0005f, 0.5f })
+        {
+            // The wet path alone: silent before the move and after it.
+            auto e = std::make_unique<Hg2Engine>();
+            e->prepare (48000.0);
+            render (*e, move.from, toneTest::noise (setting, amplitude, 5u));
+            const auto after = render (*e, move.to, toneTest::noise (setting, amplitude, 6u));
+            float peak = 0.0f;
+            for (float v : after)
+                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : INFINITY;
+            EXPECT_LT (peak, 1.0e-6f) << move.name << " at " << amplitude;
+
+            // Mixed in at 11 %: the dry share stays all there is.
+            auto mixed = std::make_unique<Hg2Engine>();
+            mixed->prepare (48000.0);
+            const auto before = render (*mixed, move.from, toneTest::noise (setting, amplitude, 5u), 512, 0.113f);
+            const auto afterMixed = render (*mixed, move.to, toneTest::noise (setting, amplitude, 6u), 512, 0.113f);
+            EXPECT_LT (toneTest::jumpOvershootDb (before, afterMixed, half), 1.0) << move.name << " at " << amplitude;
+        }
+    }
+}
