@@ -373,14 +373,24 @@ void Hg2Engine::process (float* const* channels, int numChannels, int numSamples
     // 40 dB with the input, the triode 4 dB and the saturation coming in on "High" stood
     // 8.6 dB over both settings, the catch held at that setting 7 dB over it). A raised
     // triode waits until such a catch is over, then rises with the biases caught alone.
-    auto rose
-        = [] (double from, double to) { return (from <= 0.0 && to > 0.0) || (from > 0.0 && std::log (to / from) > catchStep); };
+    // The rise of a drive in nepers. A drive coming in from nothing or going out to it counts
+    // as a rise or fall far beyond any between two settings, and one that stays out as none
+    // (as 0 / 0 it was NaN, and the catch's choice below then hung on the order of its
+    // comparisons).
+    constexpr double outOfNothing = 1000.0;
+    auto riseOf = [] (double from, double to)
+    {
+        if (from > 0.0 && to > 0.0)
+            return std::log (to / from);
+        return to > 0.0 ? outOfNothing : (from > 0.0 ? -outOfNothing : 0.0);
+    };
+    auto rose = [riseOf] (double from, double to) { return riseOf (from, to) > catchStep; };
     if (! firstBlock
         && (rose (before.input, target.input) || rose (before.pentode, target.pentode) || rose (before.triode, target.triode)))
     {
         catchSamples = (int) std::ceil (0.04 * sampleRate);
-        const double inputRise = std::log (target.input / before.input), triodeRise = std::log (target.triode / before.triode);
-        const double pentodeRise = inputRise + std::log (target.pentode / before.pentode);
+        const double inputRise = riseOf (before.input, target.input), triodeRise = riseOf (before.triode, target.triode);
+        const double pentodeRise = inputRise + riseOf (before.pentode, target.pentode);
         gentleCatch = std::max ({ inputRise, pentodeRise, triodeRise }) < gentleRise;
         triodeWaits = ! gentleCatch && (pentodeRise > catchStep || triodeWaits);
     }
