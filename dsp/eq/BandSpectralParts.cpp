@@ -86,17 +86,22 @@ double specReleaseMs (double speed) noexcept { return 800.0 * std::pow (0.0375, 
 
 namespace
 {
-    void runBellsOn (const BandSpectralParts& parts, SectionState* states, double* samples, int numSamples) noexcept
+    void runSections (const BiquadCoeffs* bells, int count, SectionState* states, double* samples, int numSamples) noexcept
     {
-        for (int part = 0; part < parts.specParts; ++part)
+        for (int part = 0; part < count; ++part)
         {
-            const auto& c = parts.specPartBells[(size_t) part];
+            const auto& c = bells[part];
             auto& s = states[part];
             for (int i = 0; i < numSamples; ++i)
                 samples[i] = processSection (c, s, samples[i]);
             if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
                 s = {};
         }
+    }
+
+    void runBellsOn (const BandSpectralParts& parts, SectionState* states, double* samples, int numSamples) noexcept
+    {
+        runSections (parts.specPartBells.data(), parts.specParts, states, samples, numSamples);
     }
 }
 
@@ -129,9 +134,16 @@ void BandSpectralParts::runBells (int channel, double* samples, int numSamples) 
                 states[part] = {};
 }
 
+bool BandSpectralParts::oldLayoutStands() const noexcept
+{
+    return oldParts > 0 && specParts == oldParts && specPartFreq[0] == oldFirstFrequency && specPartQ == oldPartQ;
+}
+
 void BandSpectralParts::runOldBells (int channel, double* samples, int numSamples) noexcept
 {
-    if (oldParts > 0 && specParts == oldParts && specPartFreq[0] == oldFirstFrequency && specPartQ == oldPartQ)
+    if (oldBellsHeld)
+        runSections (heldOldBells.data(), oldParts, oldPartStates[channel], samples, numSamples);
+    else if (oldLayoutStands())
         runBellsOn (*this, oldPartStates[channel], samples, numSamples);
 }
 
@@ -151,6 +163,7 @@ void BandSpectralParts::handBellStatesToOld() noexcept
     oldParts = specParts;
     oldFirstFrequency = specPartFreq[0];
     oldPartQ = specPartQ;
+    oldBellsHeld = false;
 }
 
 void BandSpectralParts::clearBellStates() noexcept
@@ -196,6 +209,14 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
     const double firstFrequency = lo * std::pow (2.0, span / parts / 2.0);
     if (parts != s.specParts || movedBeyond (s.specPartFreq[0], firstFrequency, 0.002) || partQ != s.specPartQ)
     {
+        // The old filter, still fading out on the layout replaced now, keeps the bells it
+        // plays: without them its path let go of every cut in one sub-block (a band fading
+        // from its old shape passed a tone its bells held 25 dB down at a new part count).
+        if (! s.oldBellsHeld && s.oldLayoutStands())
+        {
+            s.heldOldBells = s.specPartBells;
+            s.oldBellsHeld = true;
+        }
         // A new count starts the parts anew, but each takes the level and reduction of the
         // old part nearest to it: restarted from rest they let go in one sub-block of all
         // the parts held down (a band holding a peak 19 dB down passed it at once).

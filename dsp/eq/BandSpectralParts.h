@@ -23,11 +23,15 @@ struct BandSpectralParts
         bells cut both filters, each on memories of its own, taken over from the running
         ones when the crossfade starts (as the old filter takes over the band's). */
     SectionState oldPartStates[2][maxParts] {};
-    /** The layout the old filter's bells were taken over with: once the parts are laid out
-        anew (another shape, range or count) they no longer belong to the old filter, which
-        then plays without them. */
+    /** The layout the old filter's bells were taken over with. While it stands the old
+        filter's bells follow the running ones; once the parts are laid out anew (another
+        shape, range or count) the old filter keeps the bells it last played (heldOldBells)
+        until its crossfade ends: left without them, its path gave up every cut at once
+        under the fade's weight. */
     int oldParts = 0;
     float oldFirstFrequency = 0.0f, oldPartQ = 0.0f;
+    std::array<BiquadCoeffs, maxParts> heldOldBells {};
+    bool oldBellsHeld = false;
     /** The bells of the layout a new part count replaced, on memories of their own: the
         new bells start from rest and fade in over them, as switching at once from one set
         of bells to the other rang the band's output. */
@@ -41,11 +45,14 @@ struct BandSpectralParts
     /** Runs the bells in series over one channel's samples (while a new part count fades
         in, crossfaded from the replaced bells). */
     void runBells (int channel, double* samples, int numSamples) noexcept;
-    /** The same on the old filter's memories, while the layout it was taken over with stands. */
+    /** The same on the old filter's memories: the running bells while the layout it was
+        taken over with stands, then the ones it last played. */
     void runOldBells (int channel, double* samples, int numSamples) noexcept;
     /** A crossfade starts: the old filter's bells go on from the running memories, the
         new filter's start from rest. */
     void handBellStatesToOld() noexcept;
+    /** The old filter's bells are the running ones: the layout it was taken over with stands. */
+    bool oldLayoutStands() const noexcept;
     void clearBellStates() noexcept;
 };
 

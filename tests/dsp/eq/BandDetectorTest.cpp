@@ -468,3 +468,72 @@ TEST (BandSpectralParts, ANewPartCountKeepsTheCutThePartsHeldWithoutRinging)
             << "output held at " << heldPeak << ", " << changePeak << " within 30 ms of the change, then " << outPeak;
     }
 }
+
+TEST (BandSpectralParts, TheOldFilterKeepsItsBellsWhenThePartsAreLaidOutAnewDuringItsFade)
+{
+    // A band crossfades from its old filter, whose bells hold a tone down; while it fades
+    // out the parts are laid out anew (another count, or the band moved). The old path
+    // keeps cutting the tone as it did: left without bells it gave the whole cut up in one
+    // sub-block, under the fade's weight.
+    constexpr int m = 16;
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+    struct Case
+    {
+        const char* name;
+        double density, frequency;   // the settings the parts are laid out anew with
+    };
+    for (const Case c : { Case { "new part count", 67.0, 1000.0 }, Case { "band moved", 50.0, 1300.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        BandSpectralParts parts;
+        SpectralPartsSettings settings;
+        settings.on = true;
+        settings.shape = BandShape::bell;
+        settings.frequency = 1000.0;
+        settings.q = 0.5;
+        settings.amount = 24.0;
+        settings.sensitivity = 100.0;
+        settings.density = 50.0;
+        std::vector<float> x (m);
+        long n = 0;
+        double oldPeak = 0.0;
+        auto step = [&] (bool fading)
+        {
+            for (auto& v : x)
+                v = (float) (0.5 * std::sin (twoPi * 1000.0 * (double) n++ / fs));
+            const double deepest = runSpectralParts (parts, settings, x.data(), x.data(), 2, 2, m, fs).deepest;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double now[m], old[m];
+                std::copy (x.begin(), x.end(), now);
+                std::copy (x.begin(), x.end(), old);
+                parts.runBells (ch, now, m);
+                if (fading)
+                {
+                    parts.runOldBells (ch, old, m);
+                    for (double v : old)
+                        oldPeak = std::max (oldPeak, std::abs (v));
+                }
+            }
+            return deepest;
+        };
+        double held = 0.0;
+        for (int i = 0; i < (int) fs / m; ++i)
+            held = step (false);
+        ASSERT_LT (held, -12.0) << "the fixture holds the tone down";
+
+        parts.handBellStatesToOld();   // the crossfade from the old filter starts
+        for (int i = 0; i < (int) (0.01 * fs) / m; ++i)
+            step (true);
+        const double heldPeak = oldPeak;
+        ASSERT_LT (20.0 * std::log10 (heldPeak / 0.5), -12.0) << "the old filter's bells hold the tone down";
+
+        oldPeak = 0.0;
+        settings.density = c.density;
+        settings.frequency = c.frequency;
+        for (int i = 0; i < (int) (0.02 * fs) / m; ++i)
+            step (true);
+        EXPECT_LT (20.0 * std::log10 (oldPeak / heldPeak), 1.0)
+            << "the old path held the tone at " << heldPeak << ", then " << oldPeak << " after the new layout";
+    }
+}
