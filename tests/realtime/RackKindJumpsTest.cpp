@@ -778,7 +778,14 @@ namespace
           network, which a 9.6 HF boost had left far above the input unheard under the low
           mix, faded out over 20 ms while the mix rose on its 10 ms and weighed it at the
           new share (6.1 dB). As on the TE-2, a mix raised while the network fades out
-          waits until it is out. */
+          waits until it is out.
+        - RM-1, seed 4841: a flipped wet at a drive compressing in the tube's curve switched
+          upright with the pad in and the input lowered some 30 dB, the output raised 27 dB
+          and the mix from 25 % to 97 %: with the tube compressing the drive kept its own
+          pace, and the weight after the tube, raised through zero as a plain gain, crossed
+          within a tenth of a millisecond and rose in phase with the dry share the old wet
+          had cancelled while the drive still stood hot (6.6 dB). Through zero, the new
+          sign's part of that weight plays the tube's output at the drive it goes to. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1025,6 +1032,7 @@ namespace
         { ModuleKind::hg2, 3197, "voicing switch armed a second catch: the stages at its pace under the raised output" },
         { ModuleKind::rm1, 4048, "wet rising through zero: the drive on its own pace under the dry it cancels" },
         { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
+        { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
