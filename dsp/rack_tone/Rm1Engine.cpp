@@ -391,6 +391,20 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         wetWeightNow = ! gliding   ? restWet
                        : driveTied ? weights.wet / driveGain * tubeMakeUp
                                    : weightFrom + (weightTo - weightFrom) * weights.progress;
+        // Through zero with the drive falling on its own pace, the weight's part of the new
+        // sign plays the tube's output at the drive it goes to: the tube's output at the
+        // drive now over that is taken out until the drive has arrived. (As a plain gain the
+        // weight, raised 38 dB through zero, crossed within a tenth of a millisecond and
+        // rose in phase with the dry share while a drive lowered 30 dB still drove the tube
+        // hot: the dry share the old wet had cancelled met a wet above both settings', 6.6 dB
+        // over both.)
+        if (! driveTied && gliding && weightFrom * weightTo < 0.0 && wetWeightNow * weightTo > 0.0)
+        {
+            const double levelNow = tubeLevelFrom * std::exp (padLog + inLog - padFromLog - inFromLog);
+            const double levelTo = tubeLevelFrom * std::exp (padTargetLog + inTargetLog - padFromLog - inFromLog);
+            if (levelNow > levelTo && levelNow > 1.0e-6)
+                wetWeightNow *= levelTo * std::exp (tubeGainTo) / (levelNow * std::exp (tubeGainLog (levelNow)));
+        }
         float dry[2], dryShare[2];
         for (int c = 0; c < C; ++c)
         {

@@ -784,7 +784,14 @@ namespace
           its pace, takes out a mean of a few milliseconds, so the pentode's clipped swing
           stood wider than at rest, and the triode, raised under the catch, met it on the
           steep end of its curve (9.1 dB). A raised triode waits until such a catch is over,
-          then rises with the biases caught alone. */
+          then rises with the biases caught alone.
+        - RM-1, seed 4841: a flipped wet at a drive compressing in the tube's curve switched
+          upright with the pad in and the input lowered some 30 dB, the output raised 27 dB
+          and the mix from 25 % to 97 %: with the tube compressing the drive kept its own
+          pace, and the weight after the tube, raised through zero as a plain gain, crossed
+          within a tenth of a millisecond and rose in phase with the dry share the old wet
+          had cancelled while the drive still stood hot (6.6 dB). Through zero, the new
+          sign's part of that weight plays the tube's output at the drive it goes to. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1032,6 +1039,7 @@ namespace
         { ModuleKind::rm1, 4048, "wet rising through zero: the drive on its own pace under the dry it cancels" },
         { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
         { ModuleKind::hg2, 4549, "triode raised under the pentode's catch met its widened swing" },
+        { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

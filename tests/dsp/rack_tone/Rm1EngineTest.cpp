@@ -464,3 +464,29 @@ INSTANTIATE_TEST_SUITE_P (
                        Rm1RisingFlip { "OutputHeldCancelling", 1.6f, 0.7f, 0.9f, 2, 3.0f, 0.7f, -1.0f, 2 },
                        Rm1RisingFlip { "OutputLoweredCancelling", 1.6f, 0.9f, 0.9f, 2, 5.0f, 0.4f, -1.0f, 2 }),
     [] (const ::testing::TestParamInfo<Rm1RisingFlip>& i) { return std::string (i.param.name); });
+
+TEST (Rm1Engine, AWetRaisedThroughZeroWaitsForTheHotDriveToFall)
+{
+    // A polarity-flipped wet at a drive compressing in the tube's curve, switched upright
+    // with the pad in and the input lowered some 30 dB while the output and mix rise: the
+    // weight after the tube, a plain gain raised 38 dB through zero, crossed within a tenth
+    // of a millisecond and rose in phase with the dry share while the drive still stood
+    // hot (6.6 dB over both settings in the rack). The 50 ms after the change stay within
+    // 6 dB of the louder setting.
+    auto before = defaults();
+    before.rm_lc = 1;
+    before.rm_xfmr = false;
+    before.rm_phase = true;
+    before.rm_in = 7.45f;
+    before.rm_gain = 2;
+    before.rm_out = 0.088f;
+    auto after = before;
+    after.rm_src = 1;
+    after.rm_phase = false;
+    after.rm_pad = true;
+    after.rm_in = 2.81f;
+    after.rm_gain = 1;
+    after.rm_out = 0.979f;
+    const auto jump = toneTest::noiseJumpPeaks<Rm1Engine> (before, after, 2400, 0.248f, 0.966f);
+    EXPECT_LE (jump.transition, 2.0 * jump.settled) << 20.0 * std::log10 (jump.transition / jump.settled) << " dB";
+}
