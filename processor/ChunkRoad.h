@@ -50,6 +50,7 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
+    int engineLatency() const noexcept;
     int splitRefill() const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;
@@ -93,6 +94,7 @@ private:
     bool envelopeRead = false;
     bool active[16] {};
     bool bypassed = false;
+    bool switchInChunk = false;   // a phase-mode switch was under way when the chunk began
 
     ChannelView view() const noexcept { return { ch, numCh, n }; }
 
