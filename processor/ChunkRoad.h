@@ -50,7 +50,6 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
-    int engineLatency() const noexcept;
     int splitRefill() const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;

@@ -11,12 +11,6 @@
 
 using namespace chunkroad;
 
-namespace
-{
-    // The natural-phase engine's delay per channel set (its kernel's centre, NaturalPhaseKernel.h).
-    constexpr int naturalPhaseDelayPerSet = 320;
-}
-
 void ChunkRoad::reconfiguration() noexcept
 {
     const auto modes = phaseModesInUse (p);
@@ -49,11 +43,6 @@ void ChunkRoad::reconfiguration() noexcept
             road.linearFftSize = linearWanted ? fft : 0;
             road.linearSets = linearSetsWanted;
             road.naturalSets = naturalSetsWanted;
-            // The engines start again empty: for their latency they deliver silence. The
-            // hold lasts until the program comes out of them, so that the fade-in opens on
-            // it; opened earlier, it would meet the program as a step (and every detector
-            // after it, held only through the switch, as a silence).
-            road.reconfigHold = juce::jmax (road.reconfigHold, engineLatency() + splitRefill());
             if (road.ttActive != ttWanted || road.ttZeroLatency != ttZeroWanted)
             {
                 road.ttActive = ttWanted;
@@ -84,15 +73,8 @@ void ChunkRoad::reconfiguration() noexcept
         road.reconfigState = ReconfigState::fadingIn;
     }
 
-    // An engine starts delivering its new kernel's output a latency after it takes it.
     if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
-        road.reconfigHold = juce::jmax (road.reconfigHold, juce::jmax (576, engineLatency()) + splitRefill());
-}
-
-int ChunkRoad::engineLatency() const noexcept
-{
-    return (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
-           + (road.naturalActive ? naturalPhaseDelayPerSet * road.naturalSets : 0);
+        road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
 }
 
 int ChunkRoad::splitRefill() const noexcept
@@ -171,7 +153,8 @@ void ChunkRoad::tonalTransientSplit() noexcept
 
 void ChunkRoad::dryPath() noexcept
 {
-    road.dryDelaySamples = engineLatency();
+    road.dryDelaySamples = (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
+                         + (road.naturalActive ? 320 * road.naturalSets : 0);
     if (road.dryDelaySamples < 1)
         return;
 
