@@ -38,6 +38,7 @@ void ChunkRoad::run() noexcept
     decodeLinks();
     preEqualiserAnalysis();
     reconfiguration();
+    switchInChunk = road.reconfigState != ReconfigState::idle;
     // The bands read their settings once the phase-mode switch's state is known: while
     // it fades out they keep their old ones.
     bandScan (bands);
@@ -100,10 +101,13 @@ void ChunkRoad::decodeLinks() noexcept
     p.linkSet.decodeLinkSlots();
 }
 
-/** The eight rack bays, in order, on the equaliser's output. */
+/** The eight rack bays, in order, on the equaliser's output. The switch's fades and its
+    silence are no part of the program: the compressors' detectors hold through every chunk
+    that holds a part of them (the fade-in may end early in the chunk the rack then runs). */
 void ChunkRoad::rackStage() noexcept
 {
-    p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut);
+    p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut,
+                    switchInChunk || road.reconfigState != ReconfigState::idle);
 }
 
 /** Whatever an engine did, the host and the meters never receive a non-finite sample. */

@@ -93,6 +93,7 @@ private:
     bool envelopeRead = false;
     bool active[16] {};
     bool bypassed = false;
+    bool switchInChunk = false;   // a phase-mode switch was under way when the chunk began
 
     ChannelView view() const noexcept { return { ch, numCh, n }; }
 

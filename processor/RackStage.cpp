@@ -159,7 +159,8 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, 1.0f));
 }
 
-void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept
+void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
+                         bool holdDetectors) noexcept
 {
     if (rampBuffer.empty() || channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
@@ -171,11 +172,12 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         float* piece[2] { channels[0] + start, channels[count - 1] + start };
-        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay, keepSettings);
+        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay, keepSettings, holdDetectors);
     }
 }
 
-void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept
+void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
+                              bool holdDetectors) noexcept
 {
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
@@ -290,6 +292,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                              : knownPeak >= 0.0f ? knownPeak
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
+        rackSlots[b].channelComp.detectorHeld = holdDetectors;
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)

@@ -67,8 +67,12 @@ struct RackStage
     /** Runs the eight bays in place on the first one or two channels. soloBay is the bay
         heard alone (-1 for none; an empty or out-of-range bay counts as none). While
         keepSettings is set (the road fading out for a phase-mode switch) the bays keep the
-        settings they last ran on. Does nothing before the first prepare. */
-    void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false) noexcept;
+        settings they last ran on. While holdDetectors is set (any block of a phase-mode
+        switch: its fade-out, its silence, its fade-in) the compressors' detectors stand
+        still, so that the switch's silence does not release them. Does nothing before the
+        first prepare. */
+    void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false,
+                  bool holdDetectors = false) noexcept;
 
     /** The latency the bays add at the prepared rate: every bay counts, prepared or not and
         whatever its IN switch; with "Rack Zero Delay" on the latency kinds add nothing. */
@@ -150,7 +154,8 @@ struct RackStage
     } params;
 
 private:
-    void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings) noexcept;
+    void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
+                       bool holdDetectors) noexcept;
     void resetBayForNewKind (int bay) noexcept;
     /** Whether the bay's kind leaves the piece alone: an empty bay, or one faded out whose
         kind stops while out. */

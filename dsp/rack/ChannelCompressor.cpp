@@ -115,13 +115,15 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     };
     const auto reductionFor = [&] (float level) noexcept { return reductionUnder (level, threshold, ratio, knee); };
 
+    const bool held = s.detectorHeld;
     if (! s.glidesPrimed)
     {
         s.makeupNow = makeup;
         s.mixNow = mix;
         s.glidesPrimed = true;
     }
-    else if ((threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee) && channels != nullptr)
+    else if (! held && (threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee)
+             && channels != nullptr)
     {
         // Only a law that asks for deeper reduction at the detector's present level (the
         // block's peak for the peak detectors, the mean square for the others) is caught
@@ -149,8 +151,8 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     // full makeup until its attack caught up: its detector starts at the reduction the
     // block's level calls for (the peak for the peak detectors, the mean square for the
     // others). Silence starts it at rest as before.
-    const bool settle = s.settleOnStart;
-    s.settleOnStart = false;
+    const bool settle = s.settleOnStart && ! held;
+    s.settleOnStart = s.settleOnStart && held;
     if (settle && channels != nullptr && s.envelope == 0.0f && s.meanSquare == 0.0f)
     {
         float blockPeak = 0.0f;
@@ -188,46 +190,51 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
             peak = std::max (peak, std::abs (channels[c][i]));   // a NaN sample is not seen by the detector
         inputPeak = std::max (inputPeak, peak);
 
-        float target = 0.0f;
-        if (peakDetector)
-            target = reductionFor (20.0f * std::log10 (std::max (peak, 1.0e-9f)));
-        else
+        // Through a phase-mode switch the detector stands still (ChannelCompState::detectorHeld).
+        if (! held)
         {
-            const float p2 = peak * peak;
-            s.meanSquare = p2 + smoothCoef * (s.meanSquare - p2);
-            target = reductionFor (10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb);
-        }
+            float target = 0.0f;
+            if (peakDetector)
+                target = reductionFor (20.0f * std::log10 (std::max (peak, 1.0e-9f)));
+            else
+            {
+                const float p2 = peak * peak;
+                s.meanSquare = p2 + smoothCoef * (s.meanSquare - p2);
+                target = reductionFor (10.0f * std::log10 (std::max (s.meanSquare, meanSquareFloor)) + meanSquareLevelOffsetDb);
+            }
 
-        const bool catching = s.catchLeft > 0;
-        s.catchLeft -= catching ? 1 : 0;
-        switch (mode)
-        {
-            case channelCompFet:
+            const bool catching = s.catchLeft > 0;
+            s.catchLeft -= catching ? 1 : 0;
+            switch (mode)
             {
-                const float c
-                    = e > target ? (catching ? 0.0f : attackCoef)
-                                 : std::pow (releaseCoef, 1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
-                e = target + (e - target) * c;
-                break;
-            }
-            case channelCompOpto:
-            {
-                const float c1 = s.fastStage > target ? (catching ? 0.0f : attackCoef) : fast60;
-                s.fastStage = target + (s.fastStage - target) * c1;
-                const float slowRelease = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
-                const float c2 = s.slowStage > target ? (catching ? 0.0f : attackCoef) : slowRelease;
-                s.slowStage = target + (s.slowStage - target) * c2;
-                e = (s.fastStage + s.slowStage) * 0.5f;
-                const float memoryTarget = std::min (-e / 10.0f, 1.0f);
-                const float c3 = memoryTarget > s.memory ? memoryUp : memoryDown;
-                s.memory = memoryTarget + (s.memory - memoryTarget) * c3;
-                break;
-            }
-            default:
-            {
-                const float c = e > target ? (catching ? 0.0f : attackCoef) : releaseCoef;
-                e = target + (e - target) * c;
-                break;
+                case channelCompFet:
+                {
+                    const float c = e > target ? (catching ? 0.0f : attackCoef)
+                                               : std::pow (releaseCoef,
+                                                           1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
+                    e = target + (e - target) * c;
+                    break;
+                }
+                case channelCompOpto:
+                {
+                    const float c1 = s.fastStage > target ? (catching ? 0.0f : attackCoef) : fast60;
+                    s.fastStage = target + (s.fastStage - target) * c1;
+                    const float slowRelease
+                        = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
+                    const float c2 = s.slowStage > target ? (catching ? 0.0f : attackCoef) : slowRelease;
+                    s.slowStage = target + (s.slowStage - target) * c2;
+                    e = (s.fastStage + s.slowStage) * 0.5f;
+                    const float memoryTarget = std::min (-e / 10.0f, 1.0f);
+                    const float c3 = memoryTarget > s.memory ? memoryUp : memoryDown;
+                    s.memory = memoryTarget + (s.memory - memoryTarget) * c3;
+                    break;
+                }
+                default:
+                {
+                    const float c = e > target ? (catching ? 0.0f : attackCoef) : releaseCoef;
+                    e = target + (e - target) * c;
+                    break;
+                }
             }
         }
 

@@ -34,6 +34,11 @@ struct ChannelCompState
         a law that calls for deeper reduction at the detector's present level. */
     float lastThreshold = 0.0f, lastRatio = 0.0f, lastKnee = 0.0f;
     int catchLeft = 0;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence
+        and its fade-in): the detector neither releases on the switch's silence nor attacks
+        on its fades, and the program comes back at the reduction it left with. Makeup and
+        mix glide on; a pending settle waits for the first block after the switch. */
+    bool detectorHeld = false;
 };
 
 /** The compressors' modes, chosen by the engine type clamped to 0..3. */

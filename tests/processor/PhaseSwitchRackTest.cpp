@@ -115,3 +115,95 @@ TEST (PhaseSwitch, TheRackPlaysItsOldSettingsOutWithTheSwitch)
         EXPECT_LE (overDb, 6.0) << "before " << h.before << ", after " << h.after << ", during " << h.during;
     }
 }
+
+// The switch's silence is no part of the program. A compressor bay with a slow attack and a
+// quick release that heard it would let go of its reduction in the silence and let the
+// program back in unreduced, at its makeup, until its attack caught up: a burst some 20 dB
+// over the level the same settings hold either side of the switch. Its detector holds
+// through the switch instead, so the program comes back at the reduction it left with.
+namespace
+{
+    struct HeldCompressor
+    {
+        const char* name;
+        int kind;
+        int from, to;   // the phase modes either side of the switch
+    };
+
+    const HeldCompressor heldCompressors[] {
+        { "compressor, natural to zero latency", ModuleKind::compressor, PhaseMode::natural, PhaseMode::zeroLatency },
+        { "FET compressor, natural to zero latency", ModuleKind::fetCompressor, PhaseMode::natural, PhaseMode::zeroLatency },
+        { "vari-mu compressor, natural to zero latency", ModuleKind::variMuCompressor, PhaseMode::natural,
+          PhaseMode::zeroLatency },
+    };
+
+    // Into linear phase the new engine starts again empty and delivers nothing for its
+    // whole latency (some 100 ms) after the switch's fade-in: the compressor lets go in that
+    // silence and the program comes back as a step at its makeup (12 dB over). Still open.
+    const HeldCompressor throughTheLatency[] {
+        { "compressor, zero latency to linear", ModuleKind::compressor, PhaseMode::zeroLatency, PhaseMode::linear },
+        { "compressor, natural to linear", ModuleKind::compressor, PhaseMode::natural, PhaseMode::linear },
+    };
+
+    Heard switchThroughACompressor (TAVIAudioProcessor& p, int to)
+    {
+        Heard h;
+        int seed = 90;
+        for (int b = 0; b < 96; ++b)
+        {
+            settleTimer (p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (p, x, block));
+            if (b >= 80)
+                h.before = std::max (h.before, out);
+        }
+        set (p, "phase_mode", (float) to);
+        for (int b = 0; b < 144; ++b)
+        {
+            settleTimer (p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (p, x, block));
+            if (b < 48)
+                h.during = std::max (h.during, out);
+            else if (b >= 128)
+                h.after = std::max (h.after, out);
+        }
+        return h;
+    }
+
+    /** The loudest block around the switch over the steady level either side, in dB. */
+    void expectHeldThrough (const HeldCompressor& c)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        set (*p, bayParamId (bay, "type"), (float) c.kind);
+        set (*p, bayParamId (bay, "c_thr"), -40.0f);
+        set (*p, bayParamId (bay, "c_ratio"), 8.0f);
+        set (*p, bayParamId (bay, "c_att"), 120.0f);
+        set (*p, bayParamId (bay, "c_rel"), 5.0f);
+        set (*p, bayParamId (bay, "c_knee"), 0.0f);
+        set (*p, bayParamId (bay, "c_makeup"), 20.0f);
+        set (*p, "phase_mode", (float) c.from);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 1.0f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        const auto h = switchThroughACompressor (*p, c.to);
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (h.before, 0.01f);
+        ASSERT_GT (h.after, 0.01f);
+        const double overDb = db (h.during / std::max (h.before, h.after));
+        EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+    }
+}
+
+TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheSwitchsSilence)
+{
+    for (const HeldCompressor& c : heldCompressors)
+        expectHeldThrough (c);
+}
+
+TEST (PhaseSwitch, DISABLED_ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
+{
+    for (const HeldCompressor& c : throughTheLatency)
+        expectHeldThrough (c);
+}
