@@ -89,14 +89,11 @@ struct AudioBlockState
     // Automatic gain.
     bool autoGainWasOn = false;
     float autoGainStaticDb = 0.0f, autoGainTrimDb = 0.0f;
-    float autoGainPredictedDb = 0.0f;   // the prediction before the gain's bounds
     int autoGainHold = 0;
     double autoGainInEnergy = 0.0, autoGainOutEnergy = 0.0;
     int autoGainSamples = 0;
     double autoGainInMean = 0.0, autoGainOutMean = 0.0, autoGainTime = 0.0;
     double autoGainFastIn = 0.0, autoGainFastOut = 0.0;   // short-term means: the ceiling on the trim
-    double autoGainQuickOut = 0.0;                        // the processed loudness over the last few ms
-    int autoGainUncoverLeft = 0;                          // samples left of the quick watch after a heard band left
     bool autoGainCeilingHit = false;                      // the ceiling held the gain down in this evaluation
     float autoGainCeilingDb = 36.0f;                      // the most the gain may be, from the short-term means
     bool autoGainRampShort = false;                       // autoGainRamp runs its short length

@@ -39,15 +39,7 @@ namespace
     // which brings the whole signal back in under it.
     constexpr double soloEndRampSeconds = 0.002;
     constexpr float maxGainDb = 36.0f;
-    // When a band that was heard leaves, the curve's cut it took away comes back over its
-    // 20 ms fade, and when the prediction cannot say how loud (it stands at its bound, or
-    // the bands' dynamics or models make the curve far from their rest designs) the
-    // ceiling's 20 ms means and 20 ms ramp heard it some 30 ms late: a high shelf's 30 dB
-    // cut switched off under eight dynamic bells brought the program back 16 dB over where
-    // the new setting stands. For the fade and as long again the ceiling also takes a 2 ms
-    // mean of the output, and a gain that it lowers falls in 2 ms, not along the fade.
-    constexpr double quickWatchSeconds = 0.002;
-    constexpr double quickWatchFades = 2.0;   // band fades of watch after a band left
+
     /** Sets the gain's ramp to `seconds` from where it stands, without a jump. */
     void setRampLength (AudioBlockState::Multiplicative& ramp, double sampleRate, double seconds) noexcept
     {
@@ -57,12 +49,11 @@ namespace
     }
 
     /** The ramp's target, over the short ramp while the ceiling holds the gain down, and
-        over the shortest when a solo has just ended or the ceiling watches a band's fade
-        off. */
+        over the shortest when a solo has just ended. */
     void rampTowards (AudioBlockState& road, double sampleRate, float target, bool ceiling) noexcept
     {
         const bool falls = target < road.autoGainRamp.getCurrentValue();
-        const bool soloEnd = (road.autoGainSoloEndLeft > 0 || (ceiling && road.autoGainUncoverLeft > 0)) && falls;
+        const bool soloEnd = road.autoGainSoloEndLeft > 0 && falls;
         const bool shortRamp = ceiling && falls && ! soloEnd;
         if (shortRamp != road.autoGainRampShort || soloEnd != road.autoGainRampSoloEnd || road.autoGainRampSteps)
         {
@@ -204,7 +195,6 @@ namespace
         double total = 0.0;
         for (double a : accumulators)
             total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
-        road.autoGainPredictedDb = (float) -total;
         road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
         restartMeasurement (road, sampleRate);
     }
@@ -232,29 +222,6 @@ namespace
         for (float* trim : { &road.autoGainTrimDb, &road.autoGainCurveTrimDb })
             if (*trim > 0.0f)
                 *trim = juce::jmax (0.0f, *trim - lost);
-    }
-
-    // The short-term ceiling was measured under the curve before: when bands that were
-    // heard leave, the processed signal grows by as much as the curve's lift shrank, and a
-    // ceiling left where it stood holds nothing down until its means have heard the
-    // program come back. Under many bands the prediction stands at its 36 dB bound on both
-    // sides of such a switch, the prediction's total does not move, and while the settings
-    // keep moving (a new prediction every block, so the slow means never run) the gain is
-    // the ceiling's alone: a broad 18 dB cut switched off there met the uncovered program
-    // with the gain still at +24 dB, some 14 dB over where the ceiling took it 30 ms on.
-    // So the short-term means of the output take at once the rise the unbounded prediction
-    // sees, and the ceiling comes down with it. A program that lives where the cut did not
-    // reach comes back a little quieter, for as long as the means take to hear it.
-    void expectLostLift (AudioBlockState& road, float predictedBefore) noexcept
-    {
-        const double lost = (double) predictedBefore - (double) road.autoGainPredictedDb;
-        if (! (lost > 0.0))
-            return;
-        const double rise = std::pow (10.0, juce::jmin (lost, 120.0) / 10.0);
-        road.autoGainFastOut *= rise;
-        road.autoGainCurveFastOut *= rise;
-        road.autoGainSplitFast[AutoGainSplit::outLeft] *= rise;
-        road.autoGainSplitFast[AutoGainSplit::outCross] *= rise;
     }
 
     constexpr unsigned placeBit (int place) noexcept
@@ -371,8 +338,6 @@ namespace
         road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
         road.autoGainCurveFastOut += fast * (road.autoGainCurveEnergy / s - road.autoGainCurveFastOut);
-        const double quick = 1.0 - std::exp (-s / (quickWatchSeconds * fs));
-        road.autoGainQuickOut += quick * (road.autoGainOutEnergy / s - road.autoGainQuickOut);
         for (int k = 0; k < AutoGainSplit::count; ++k)
             road.autoGainSplitFast[(size_t) k]
                 += fast * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitFast[(size_t) k]);
@@ -387,12 +352,9 @@ namespace
             if (road.autoGainStaticDb + road.autoGainCurveTrimDb > ceiling)
                 road.autoGainCurveTrimDb = (float) juce::jmax (0.0, ceiling - road.autoGainStaticDb);
         }
-        // While a band that was heard fades off, the ceiling also hears the last few ms.
-        const double out
-            = road.autoGainUncoverLeft > 0 ? juce::jmax (road.autoGainFastOut, road.autoGainQuickOut) : road.autoGainFastOut;
-        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && out > 1.0e-12)
+        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
         {
-            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / out) + riseAboveInputDb;
+            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) + riseAboveInputDb;
             if (road.autoGainStaticDb + road.autoGainTrimDb > ceiling)
             {
                 if (road.autoGainTrimDb > 0.0f)
@@ -519,7 +481,6 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         if (needPrediction)
         {
             const float staticBefore = road.autoGainStaticDb;
-            const float predictedBefore = road.autoGainPredictedDb;
             const float trimBefore = road.autoGainTrimDb;
             double uncoveredDb = 0.0;
             const bool uncovered
@@ -528,12 +489,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
                                                 p.bandStage.depthRequested || p.depthBank.isRendering(), uncoveredDb);
             predict (road, p.sampleRate);
             if (bandLeft && road.autoGainWasOn)
-            {
-                road.autoGainUncoverLeft = (int) (quickWatchFades * bandstage::bandFadeSeconds * p.sampleRate);
-                road.autoGainQuickOut = road.autoGainFastOut;
                 limitStaleLift (road, staticBefore);
-                expectLostLift (road, predictedBefore);
-            }
             if (uncovered)
                 takeUncoveredSides (road, staticBefore, trimBefore, uncoveredDb);
         }
@@ -563,13 +519,10 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             else
                 road.autoGainFadeBand = -1;
         }
-        if (road.autoGainFadeBand >= 0 && road.autoGainUncoverLeft > 0 && road.autoGainCeilingHit)
-            road.autoGainFadeBand = -1;   // the ceiling hears the band's fade itself
         if (road.autoGainFadeBand >= 0)
             followFade (road, p.bandStage, p.sampleRate);
         else
             rampTowards (road, p.sampleRate, gain, road.autoGainCeilingHit);
-        road.autoGainUncoverLeft = juce::jmax (0, road.autoGainUncoverLeft - AudioBlockState::subBlock);
         road.autoGainSoloEndLeft = juce::jmax (0, road.autoGainSoloEndLeft - AudioBlockState::subBlock);
         p.autoGainDb.exchange (total);
     }
@@ -582,8 +535,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         p.autoGainDb.exchange (0.0f);
         road.autoGainTrimDb = 0.0f;
         road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
-        road.autoGainFastIn = road.autoGainFastOut = road.autoGainQuickOut = 0.0;
-        road.autoGainUncoverLeft = 0;
+        road.autoGainFastIn = road.autoGainFastOut = 0.0;
         road.autoGainCurveTrimDb = 0.0f;
         road.autoGainCurveOutMean = road.autoGainCurveFastOut = road.autoGainCurveEnergy = 0.0;
         road.autoGainCeilingHit = false;

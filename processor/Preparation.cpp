@@ -248,13 +248,12 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
     // Automatic gain restarts from unity.
     road.autoGainWasOn = false;
-    road.autoGainStaticDb = road.autoGainTrimDb = road.autoGainPredictedDb = 0.0f;
+    road.autoGainStaticDb = road.autoGainTrimDb = 0.0f;
     road.autoGainHold = 0;
     road.autoGainInEnergy = road.autoGainOutEnergy = 0.0;
     road.autoGainSamples = 0;
     road.autoGainInMean = road.autoGainOutMean = road.autoGainTime = 0.0;
-    road.autoGainFastIn = road.autoGainFastOut = road.autoGainQuickOut = 0.0;
-    road.autoGainUncoverLeft = 0;
+    road.autoGainFastIn = road.autoGainFastOut = 0.0;
     road.autoGainCeilingHit = road.autoGainRampShort = false;
     road.autoGainCeilingDb = 36.0f;
     road.autoGainFadeBand = -1;
