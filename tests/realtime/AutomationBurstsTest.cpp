@@ -722,3 +722,84 @@ INSTANTIATE_TEST_SUITE_P (
         OneSideSwitchCase { "SideOffMostlySide", "ms_side_off", sideBypass, BandPlace::side, BandPlace::mid, 0.0f, 1.0f, false,
                             -0.8f }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Eight bells that cut 30 dB at rest and open fully on the program (dynamic, +30 dB over
+// -90 dB): the automatic gain's prediction reads their rest designs, far over its 36 dB
+// bound, while the program passes them. A ninth band's frequency moves every block, as a
+// host's automation does, so a new prediction comes every block, the slow means never
+// run and the gain is the short-term ceiling's alone. A broad cut switched off there
+// left the prediction at its bound and the ceiling measured under the cut: the program
+// came back under the gain that made up for the cut, 7 to 16 dB over the louder steady
+// level, until the ceiling's 20 ms means and 20 ms ramp had heard it. Not mended yet: a
+// ceiling brought down at once with the lift the unbounded prediction lost, and a 2 ms watch
+// over the band's fade, passed these cases but let a band switched off in a random song
+// through some 20 dB louder than before; run with --gtest_also_run_disabled_tests.
+struct CutUnderOpenBellsCase
+{
+    const char* name;
+    int shape;
+    float freq, gain, q;
+};
+
+void PrintTo (const CutUnderOpenBellsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CutOffUnderOpenBells : public ::testing::TestWithParam<CutUnderOpenBellsCase>
+{
+};
+
+TEST_P (CutOffUnderOpenBells, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    const float bells[] { 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 10000.0f };
+    for (int k = 0; k < 8; ++k)
+    {
+        addBand (*p, k, BandShape::bell, bells[k], -30.0f, 0.5f);
+        setBand (*p, k, "dyn", 1.0f);
+        setBand (*p, k, "dyn_range", 30.0f);
+        setBand (*p, k, "dyn_thr", -90.0f);
+    }
+    constexpr int cut = 12, moving = 30;
+    addBand (*p, cut, c.shape, c.freq, c.gain, c.q);
+    addBand (*p, moving, BandShape::bell, 9000.0f, 0.5f, 1.0f);
+    set (*p, "auto_gain", 1.0f);
+
+    juce::Random noise (77);
+    int blocks = 0;
+    const auto play = [&] (int length, int from)
+    {
+        float m = 0.0f;
+        for (int pos = 0; pos < length; pos += block)
+        {
+            setBand (*p, moving, "freq", blocks++ % 2 == 0 ? 9000.0f : 9100.0f);
+            auto x = silence (2, block);
+            for (auto& channel : x)
+                for (auto& v : channel)
+                    v = 0.1f * (2.0f * noise.nextFloat() - 1.0f);
+            if (pos >= from)
+                for (const auto& channel : process (*p, x, block))
+                    for (float v : channel)
+                        m = std::isfinite (v) ? std::max (m, std::abs (v)) : 3.0e38f;
+            else
+                process (*p, x, block);
+        }
+        return m;
+    };
+    ChangeLevels levels;
+    runTimerTick (*p);
+    levels.before = play (holdSamples, holdSamples - steadySamples);
+    setBand (*p, cut, "on", 0.0f);
+    runTimerTick (*p);
+    levels.during = play (changeSamples, 0);
+    levels.after = play (holdSamples, holdSamples - steadySamples);
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (DISABLED_Cuts, CutOffUnderOpenBells,
+                          ::testing::Values (CutUnderOpenBellsCase { "BroadBell", BandShape::bell, 1000.0f, -30.0f, 0.1f },
+                                             CutUnderOpenBellsCase { "HighShelf", BandShape::highShelf, 100.0f, -30.0f, 0.7f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
