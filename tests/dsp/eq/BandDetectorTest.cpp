@@ -25,6 +25,21 @@ namespace
         const auto z2 = z1 * z1;
         return std::abs ((k.b0 + k.b1 * z1 + k.b2 * z2) / (1.0 + k.a1 * z1 + k.a2 * z2));
     }
+
+    // Spectral parts on a wide bell at 1 kHz, sensitive and deep enough to hold a loud
+    // tone there well down.
+    SpectralPartsSettings heldToneParts (double density)
+    {
+        SpectralPartsSettings settings;
+        settings.on = true;
+        settings.shape = BandShape::bell;
+        settings.frequency = 1000.0;
+        settings.q = 0.5;
+        settings.amount = 24.0;
+        settings.sensitivity = 100.0;
+        settings.density = density;
+        return settings;
+    }
 }
 
 TEST (BandDetector, GainComputerIsLimitedByTheRange)
@@ -412,14 +427,7 @@ TEST (BandSpectralParts, ANewPartCountKeepsTheCutThePartsHeldWithoutRinging)
     {
         SCOPED_TRACE ("density " + std::to_string (c.from) + " to " + std::to_string (c.to));
         BandSpectralParts parts;
-        SpectralPartsSettings settings;
-        settings.on = true;
-        settings.shape = BandShape::bell;
-        settings.frequency = 1000.0;
-        settings.q = 0.5;
-        settings.amount = 24.0;
-        settings.sensitivity = 100.0;
-        settings.density = c.from;
+        SpectralPartsSettings settings = heldToneParts (c.from);
         std::vector<float> x (m);
         long n = 0;
         double outPeak = 0.0;
@@ -486,14 +494,7 @@ TEST (BandSpectralParts, TheOldFilterKeepsItsBellsWhenThePartsAreLaidOutAnewDuri
     {
         SCOPED_TRACE (c.name);
         BandSpectralParts parts;
-        SpectralPartsSettings settings;
-        settings.on = true;
-        settings.shape = BandShape::bell;
-        settings.frequency = 1000.0;
-        settings.q = 0.5;
-        settings.amount = 24.0;
-        settings.sensitivity = 100.0;
-        settings.density = 50.0;
+        SpectralPartsSettings settings = heldToneParts (50.0);
         std::vector<float> x (m);
         long n = 0;
         double oldPeak = 0.0;
