@@ -274,6 +274,8 @@ void resetMultibandState (MultibandSlotState& state) noexcept
     state.started = false;
     state.catchLeft = 0;
     state.polarity[0] = state.polarity[1] = 1.0f;
+    for (int k = 0; k < multibandBandCount; ++k)
+        state.heard[k] = state.acting[k] = 1.0f;
 }
 
 void prepareMultibandSlot (MultibandSlotState& state, double sampleRate) noexcept
@@ -345,6 +347,11 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
         state.started = true;
         state.polarity[0] = polarityTarget[0];
         state.polarity[1] = polarityTarget[1];
+        for (int k = 0; k < multibandBandCount; ++k)
+        {
+            state.heard[k] = setup[k].heard ? 1.0f : 0.0f;
+            state.acting[k] = setup[k].on ? 1.0f : 0.0f;
+        }
         float bandPeak[multibandBandCount] {};
         for (int c = 0; c < count; ++c)
         {
@@ -389,6 +396,7 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
     float inputPeak = 0.0f, outputPeak = 0.0f;
     const float warpT = attackWarp / 20.0f;
     const float polarityStep = (float) (2.0 / (0.02 * fs));   // the position from one end to the other in 20 ms
+    const float switchStep = (float) (1.0 / (0.02 * fs));     // a band's weight from one end to the other in 20 ms
 
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
@@ -448,17 +456,27 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                     env[j] = v;
                 }
 
-                if (u.on)
+                // Switched on, the reduction acts at once, as an attack would have held
+                // the band; switched off, it lets go over the fade.
+                float& acting = state.acting[k];
+                acting = u.on ? 1.0f : std::max (acting - switchStep, 0.0f);
+                if (acting > 0.0f)
                 {
                     const float gr = v * u.ratioTerm;
-                    bandMax[k] = std::max (bandMax[k], gr);
-                    gainDb -= gr;
+                    if (u.on)
+                        bandMax[k] = std::max (bandMax[k], gr);
+                    gainDb -= acting * gr;
                 }
             }
 
-            if (u.heard)
+            // A band left out by a solo goes at once (faded out, it played at settings
+            // that changed with the solo, perhaps far louder); one let back in comes
+            // in over the fade.
+            float& heard = state.heard[k];
+            heard = u.heard ? std::min (heard + switchStep, 1.0f) : 0.0f;
+            if (heard > 0.0f)
             {
-                const float bandGain = std::exp (dbToNeper * gainDb);
+                const float bandGain = heard * std::exp (dbToNeper * gainDb);
                 for (int c = 0; c < count; ++c)
                     sum[c] += bandGain * bands[k][c];
             }

@@ -71,6 +71,18 @@ struct MultibandSlotState
         stage after the bay lifted far above the level either side. The first block after
         a reset starts at its switches. */
     float polarity[2] { 1.0f, 1.0f };
+
+    /** How far each band is heard (1) or left out by another band's solo (0), and how
+        far its reduction acts (1) or its dynamics are off (0). What makes the bay louder
+        moves steadily in 20 ms: a band let back in by a solo, a band's dynamics switched
+        off. What makes it quieter acts at once, as an attack would have held the band: a
+        band faded out by a solo, or faded under its reduction, would play for the fade
+        at settings that changed with the switch, perhaps far louder. Switched at once, a
+        solo let go stepped the whole program in within one sample, and the compressors
+        after the bay, at their attack, passed the step far over the level they hold it
+        at a moment later. The first block after a reset starts at its switches. */
+    float heard[multibandBandCount] { 1.0f, 1.0f, 1.0f, 1.0f };
+    float acting[multibandBandCount] { 1.0f, 1.0f, 1.0f, 1.0f };
 };
 
 struct MultibandBandParams

@@ -270,6 +270,83 @@ TEST (MultibandBay, APhaseInvertSwitchedCrossesOverThroughSilence)
     EXPECT_LE (largestStep, heldStep + M_PI * 0.5 / fade + 1.0e-4);
 }
 
+TEST (MultibandBay, ASwitchThatBringsABandInMovesItOver20MsAndOneThatTakesItOutActsAtOnce)
+{
+    // Three bays on the same tones: one always at the settings before, one always at the
+    // settings after, one switched from the first to the second after 2048 samples. The
+    // detectors run whatever a band's solo or dynamics switch, so only the switched band's
+    // weight tells the bays apart: the switched output leaves the one before gradually and
+    // is the one after once 20 ms (960 samples) have passed. Switched at once, a solo let
+    // go stepped the whole program in within a sample, and the compressors after the bay
+    // passed that step at their attack far over the level they settle at. A switch that
+    // makes the bay quieter acts at once: faded, a band raised in the same change would
+    // play louder than either side for the fade.
+    struct Case
+    {
+        const char* what;
+        int band;
+        bool soloBefore, soloAfter, onBefore, onAfter;
+        bool fades;
+    };
+    const Case cases[] {
+        { "solo let go", 0, true, false, true, true, true },
+        { "solo taken", 0, false, true, true, true, false },
+        { "dynamics off", 1, false, false, true, false, true },
+        { "dynamics on", 1, false, false, false, true, false },
+    };
+    constexpr int fade = 960, length = 2048;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MultibandRig before, after, switched;
+        const auto settle = [&c] (MultibandRig& rig, bool solo, bool on)
+        {
+            for (auto& b : rig.params.band)
+            {
+                b.thresholdDb = -40.0f;
+                b.ratio = 8.0f;
+            }
+            rig.params.band[c.band].solo = solo;
+            rig.params.band[c.band].on = on;
+        };
+        settle (before, c.soloBefore, c.onBefore);
+        settle (switched, c.soloBefore, c.onBefore);
+        settle (after, c.soloAfter, c.onAfter);
+        const auto play = [] (MultibandRig& rig)
+        {
+            rig.sine (60.0, 0.4f, length);
+            std::vector<float> tone = rig.left;
+            rig.sine (440.0, 0.4f, length);
+            for (size_t i = 0; i < tone.size(); ++i)
+                rig.left[i] = rig.right[i] = rig.left[i] + tone[i];
+            rig.run();
+        };
+        for (auto* rig : { &before, &after, &switched })
+            play (*rig);
+        ASSERT_EQ (switched.left, before.left);
+        settle (switched, c.soloAfter, c.onAfter);
+        for (auto* rig : { &before, &after, &switched })
+            play (*rig);
+
+        double largestApart = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const double b = before.left[(size_t) i], a = after.left[(size_t) i], s = switched.left[(size_t) i];
+            largestApart = std::max (largestApart, std::abs (a - b));
+            if (i >= fade || ! c.fades)
+                ASSERT_NEAR (s, a, 1.0e-5) << i;
+            else
+            {
+                ASSERT_GE (s, std::min (a, b) - 1.0e-5) << i;
+                ASSERT_LE (s, std::max (a, b) + 1.0e-5) << i;
+                if (i < fade / 10)
+                    ASSERT_LE (std::abs (s - b), 0.5 * std::abs (a - b) + 1.0e-5) << i;
+            }
+        }
+        EXPECT_GT (largestApart, 0.1) << "the switch changes what is heard";
+    }
+}
+
 TEST (MultibandBay, PolarityMonoAndRamp)
 {
     MultibandRig plain, inverted;
