@@ -95,6 +95,9 @@ struct Fc670Engine
         after the model, time constant, detection or side-chain filter changed, or the
         drive into the curve rose; what the last block ran with. */
     int catchSamples = 0;
+    /** Set by the rack for every block of a phase-mode switch: the envelopes stand still,
+        so that the switch's silence does not release them. */
+    bool detectorHeld = false;
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;

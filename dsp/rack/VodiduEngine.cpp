@@ -215,6 +215,9 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
     double envA = e.envelopeA, envB = e.envelopeB;
     double levelPeak = 0.0;
+    // Through a phase-mode switch the detector and the envelopes stand still
+    // (detectorHeld); a catch under way waits for the program.
+    const bool held = e.detectorHeld;
     if (catchStarts && compressing)
     {
         // What the detector met in the last block, at the new drive, is the least the new
@@ -254,7 +257,8 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             double level;
             if (meanSquareCoef > 0.0)
             {
-                follow (c.meanSquare, y * y, meanSquareCoef);
+                if (! held)
+                    follow (c.meanSquare, y * y, meanSquareCoef);
                 level = std::sqrt (2.0 * c.meanSquare);   // a sine reads its peak
             }
             else
@@ -270,19 +274,22 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
         if (compressing)
         {
             const double target = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (d) - (double) fit.threshold);
-            if (e.catchSamples > 0)
+            if (! held)
             {
-                envA = std::max (envA, target);
-                envB = std::max (envB, target);
+                if (e.catchSamples > 0)
+                {
+                    envA = std::max (envA, target);
+                    envB = std::max (envB, target);
+                }
+                follow (envA, target, target > envA ? attack : release);
+                follow (envB, target, target > envB ? rise : fall);
             }
-            follow (envA, target, target > envA ? attack : release);
-            follow (envB, target, target > envB ? rise : fall);
             h = (1.0 - blend) * envA + blend * envB;
             largestReduction = std::max (largestReduction, h);
         }
         lastH = -h;
         const double gain = gainOf (-h) * colourGain;
-        e.catchSamples -= e.catchSamples > 0 ? 1 : 0;
+        e.catchSamples -= e.catchSamples > 0 && ! held ? 1 : 0;
 
         // 7. Colour, tone and output per channel.
         for (int k = 0; k < count; ++k)

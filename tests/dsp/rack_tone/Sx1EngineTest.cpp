@@ -521,3 +521,78 @@ TEST (Sx1Engine, ALongerDelayNeverPlaysAgainWhatWasPlayedAndReadsAtItsOwnLatency
             ASSERT_EQ (left[i], input[i - (size_t) latency]) << c.name << " at " << i;
     }
 }
+
+TEST (Sx1Engine, AfterAJumpItPlaysAsAFreshEngineAtTheNewSettings)
+{
+    // Frames are decided from their own audio, and every level leaves with the frame that
+    // carries it: once the old delay and the levels' glides have passed, an engine that
+    // jumped plays exactly what one fresh at the new settings plays on the same audio. In
+    // the rack these two jumps played, a third of a second and more after the change, a
+    // stretch 7 and 13 dB over the louder of the settings around them; fresh at the new
+    // settings the engine plays the same stretches (an S passage the new thresholds find
+    // in the noise, and a break in the noise's S that the solos play at the +3 dB non-S
+    // level), so they are the settings' own sound. Nothing of the old settings may stay.
+    auto knobs = [] (bool sRange, bool soloN, bool soloS, std::initializer_list<float> k)
+    {
+        Sx1Params p;
+        p.w_srange = sRange;
+        p.w_solon = soloN;
+        p.w_solos = soloS;
+        float* knob[] { &p.w_lvln, &p.w_lvls, &p.w_window, &p.w_xfade, &p.w_bright, &p.w_loud, &p.w_noise, &p.w_smax, &p.w_smin };
+        size_t i = 0;
+        for (float v : k)
+            *knob[i++] = v;
+        return p;
+    };
+    struct Case
+    {
+        const char* name;
+        Sx1Params before, after;
+    };
+    const Case cases[] {
+        { "both solos off, levels and thresholds lowered, crossfade 85 to 6 ms",
+          knobs (false, true, true, { 0.1924f, 0.9786f, 0.9086f, 0.9237f, 0.6899f, 0.9694f, 0.0526f, 0.6515f, 0.5107f }),
+          knobs (false, false, false, { 0.0355f, 0.2583f, 0.7702f, 0.2369f, 0.5315f, 0.7917f, 0.5976f, 0.2824f, 0.7997f }) },
+        { "S-range off, both solos on, window 17 to 4.5 ms, crossfade 99 to 1.6 ms",
+          knobs (true, false, false, { 0.2319f, 0.7133f, 0.9136f, 0.9967f, 0.6041f, 0.2948f, 0.8051f, 0.8543f, 0.9679f }),
+          knobs (false, true, true, { 0.7705f, 0.4583f, 0.3710f, 0.1233f, 0.3906f, 0.8177f, 0.8025f, 0.0610f, 0.8995f }) },
+    };
+
+    constexpr size_t blockSize = 512, switchBlock = 188, blocks = 2 * switchBlock;   // two seconds each
+    const auto left = whiteNoise (blocks * blockSize, 0.5f, 5u), right = whiteNoise (blocks * blockSize, 0.5f, 6u);
+    std::vector<float> ramp (blockSize, 1.0f);
+    // From the switch on, through an engine that plays `before` up to it, or through a fresh one.
+    auto play = [&] (const Case& c, bool jumped)
+    {
+        auto e = std::make_unique<Sx1Engine>();
+        e->prepare (fs);
+        std::vector<float> out;
+        for (size_t b = jumped ? 0 : switchBlock; b < blocks; ++b)
+        {
+            std::vector<float> l (left.begin() + (long) (b * blockSize), left.begin() + (long) ((b + 1) * blockSize));
+            std::vector<float> r (right.begin() + (long) (b * blockSize), right.begin() + (long) ((b + 1) * blockSize));
+            float* ch[] { l.data(), r.data() };
+            float inPeak = 0.0f, outPeak = 0.0f;
+            e->process (ch, 2, (int) blockSize, b < switchBlock ? c.before : c.after, ramp.data(), fs, inPeak, outPeak);
+            if (b >= switchBlock)
+                for (size_t i = 0; i < blockSize; ++i)
+                    out.insert (out.end(), { l[i], r[i] });
+        }
+        return out;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto jumped = play (c, true), fresh = play (c, false);
+        ASSERT_EQ (jumped.size(), fresh.size());
+        // Past the old delay and a quarter of a second of glides (some 17 of their time constants).
+        const size_t settled = 2 * (size_t) (sx1LatencySamples (fs, c.before) + 12000);
+        float loudest = 0.0f;
+        for (size_t i = settled; i < fresh.size(); ++i)
+        {
+            ASSERT_NEAR (jumped[i], fresh[i], 1.0e-6f + 1.0e-5f * std::abs (fresh[i])) << c.name << " at " << i / 2;
+            loudest = std::max (loudest, std::abs (fresh[i]));
+        }
+        EXPECT_GT (loudest, 1.0e-3f) << c.name;   // the new settings play something to compare
+    }
+}
