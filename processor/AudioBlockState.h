@@ -101,6 +101,11 @@ struct AudioBlockState
     double autoGainFastIn = 0.0, autoGainFastOut = 0.0;   // short-term means: the ceiling on the trim
     bool autoGainCeilingHit = false;                      // the ceiling held the gain down in this evaluation
     float autoGainCeilingDb = 36.0f;                      // the most the gain may be, from the short-term means
+    // A cut that leaves while the ceiling holds the gain: the most the gain may be until
+    // the short-term means have heard the program it uncovers, and the samples left of that.
+    float autoGainLeaveCeilingDb = 36.0f;
+    int autoGainLeaveLeft = 0;
+    double autoGainQuickOut = 0.0;                        // meanwhile, the processed loudness over the last few ms
     bool autoGainRampShort = false;                       // autoGainRamp runs its short length
     // While a band fades on or off, or crossfades to a new design, the gain follows that
     // band's fade: the band whose fade it follows (-1 when none), the reciprocal of the

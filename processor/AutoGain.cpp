@@ -53,7 +53,7 @@ namespace
     void rampTowards (AudioBlockState& road, double sampleRate, float target, bool ceiling) noexcept
     {
         const bool falls = target < road.autoGainRamp.getCurrentValue();
-        const bool soloEnd = road.autoGainSoloEndLeft > 0 && falls;
+        const bool soloEnd = (road.autoGainSoloEndLeft > 0 || (ceiling && road.autoGainLeaveLeft > 0)) && falls;
         const bool shortRamp = ceiling && falls && ! soloEnd;
         if (shortRamp != road.autoGainRampShort || soloEnd != road.autoGainRampSoloEnd || road.autoGainRampSteps)
         {
@@ -224,6 +224,57 @@ namespace
                 *trim = juce::jmax (0.0f, *trim - lost);
     }
 
+    // The ceiling's short-term means were measured under the curve before: when a cut that
+    // was heard fades off, the program it took away comes back over its 20 ms fade, and a
+    // ceiling left where it stood held nothing down until its 20 ms means had heard it.
+    // Where the gain is the ceiling's alone (under dynamic bands standing open on the
+    // program, the prediction, which reads their rest designs, stands at its 36 dB bound on
+    // both sides of the switch and does not move) a broad 30 dB cut switched off brought the
+    // program back up to 16 dB over the new setting's level for some 30 ms. So the cut's own
+    // rest design says how much louder the program comes back, less what the prediction
+    // already took, and until the means have heard the fade (the fade and their own 20 ms)
+    // the gain stands that much under the ceiling it met, following the band's fade down.
+    // That is an estimate (a program that lives where the cut reached comes back louder
+    // than its weighted mean says), so meanwhile the ceiling also hears the last 2 ms of the
+    // output, and a gain it lowers falls in 2 ms, not in the ceiling's usual 20 ms.
+    // The expectation rests on what the ceiling measured, never on an earlier expectation,
+    // so cuts leaving one after another do not push it down further than the deepest of
+    // them; a band's dynamics make its rest design no measure of what it took away, so a
+    // dynamic band is left out.
+    constexpr double leaveWatchSeconds = bandstage::bandFadeSeconds + shortTermSeconds;
+    constexpr double quickWatchSeconds = 0.002;
+
+    /** How much louder the program comes back when the band leaves, from its rest design
+        alone: its weighted mean in dB, over the side it was heard on (a band on one side
+        of a pair moves half of the program). Positive for a cut. */
+    double restCutDb (const AudioBlockState& road, int band) noexcept
+    {
+        const double share = road.bandPlacesSeen[(size_t) band] == BandPlace::stereo ? 1.0 : 0.5;
+        double weights = 0.0, db = 0.0;
+        for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
+        {
+            const double weight = road.loudnessWeights[(size_t) k];
+            if (! (weight > 0.0))
+                continue;
+            weights += weight;
+            db += weight * juce::jlimit (-120.0, 120.0, (double) road.bandResponseDb[(size_t) band][(size_t) k]);
+        }
+        return weights > 0.0 ? -share * db / weights : 0.0;
+    }
+
+    /** A cut left where the ceiling held the gain: the gain stands `uncoveredDb` under the
+        ceiling it met for the watch. */
+    void expectUncoveredProgram (AudioBlockState& road, double sampleRate, float ceilingBefore, double uncoveredDb) noexcept
+    {
+        if (! (uncoveredDb > 0.0))
+            return;
+        const float expected = (float) juce::jmax ((double) -maxGainDb, (double) ceilingBefore - uncoveredDb);
+        road.autoGainLeaveCeilingDb = road.autoGainLeaveLeft > 0 ? juce::jmin (road.autoGainLeaveCeilingDb, expected) : expected;
+        if (road.autoGainLeaveLeft <= 0)
+            road.autoGainQuickOut = road.autoGainFastOut;
+        road.autoGainLeaveLeft = (int) (leaveWatchSeconds * sampleRate);
+    }
+
     constexpr unsigned placeBit (int place) noexcept
     {
         return 1u << (unsigned) place;
@@ -338,6 +389,9 @@ namespace
         road.autoGainFastIn += fast * (road.autoGainInEnergy / s - road.autoGainFastIn);
         road.autoGainFastOut += fast * (road.autoGainOutEnergy / s - road.autoGainFastOut);
         road.autoGainCurveFastOut += fast * (road.autoGainCurveEnergy / s - road.autoGainCurveFastOut);
+        if (road.autoGainLeaveLeft > 0)
+            road.autoGainQuickOut
+                += (1.0 - std::exp (-s / (quickWatchSeconds * fs))) * (road.autoGainOutEnergy / s - road.autoGainQuickOut);
         for (int k = 0; k < AutoGainSplit::count; ++k)
             road.autoGainSplitFast[(size_t) k]
                 += fast * (road.autoGainSplitEnergy[(size_t) k] / s - road.autoGainSplitFast[(size_t) k]);
@@ -352,9 +406,12 @@ namespace
             if (road.autoGainStaticDb + road.autoGainCurveTrimDb > ceiling)
                 road.autoGainCurveTrimDb = (float) juce::jmax (0.0, ceiling - road.autoGainStaticDb);
         }
-        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && road.autoGainFastOut > 1.0e-12)
+        // While a cut that left is not yet heard, the ceiling also hears the last few ms.
+        const double out
+            = road.autoGainLeaveLeft > 0 ? juce::jmax (road.autoGainFastOut, road.autoGainQuickOut) : road.autoGainFastOut;
+        if (afterPrediction && road.autoGainFastIn > 1.0e-7 && out > 1.0e-12)
         {
-            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / road.autoGainFastOut) + riseAboveInputDb;
+            const double ceiling = 10.0 * std::log10 (road.autoGainFastIn / out) + riseAboveInputDb;
             if (road.autoGainStaticDb + road.autoGainTrimDb > ceiling)
             {
                 if (road.autoGainTrimDb > 0.0f)
@@ -444,6 +501,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         int fadingBand = -1;        // a band that begins to fade on or off
         int crossfadingBand = -1;   // a band whose new design begins to be heard
         bool bandLeft = false;      // a band that was heard fades off or leaves its side
+        double leftCutDb = 0.0;     // the rest designs' cut of the bands that fade off
         BandMoves moves;
         for (int b = 0; b < AudioBlockState::numBands; ++b)
         {
@@ -458,6 +516,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
                 bandLeft = true;
                 moves.leftPlaces |= placeBit (road.bandPlacesSeen[(size_t) b]);
             }
+            if (wasHeard && ! fadeOn && ! paramOn (p.params.bands[(size_t) b].dyn))
+                leftCutDb += juce::jmax (0.0, restCutDb (road, b));
             if (fadeOn && (! wasHeard || moved))
                 moves.bandCame = true;
             if (fadeOn)
@@ -487,9 +547,14 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
                 = bandLeft && road.autoGainWasOn
                   && uncoveredLoudnessChangeDb (road, p.sampleRate, moves,
                                                 p.bandStage.depthRequested || p.depthBank.isRendering(), uncoveredDb);
+            const bool ceilingHeld = road.autoGainCeilingHit;
+            const float ceilingBefore = road.autoGainCeilingDb;
             predict (road, p.sampleRate);
             if (bandLeft && road.autoGainWasOn)
                 limitStaleLift (road, staticBefore);
+            if (ceilingHeld && road.autoGainWasOn)
+                expectUncoveredProgram (road, p.sampleRate, ceilingBefore,
+                                        leftCutDb - juce::jmax (0.0f, staticBefore - road.autoGainStaticDb));
             if (uncovered)
                 takeUncoveredSides (road, staticBefore, trimBefore, uncoveredDb);
         }
@@ -501,7 +566,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             road.autoGainCurveFastOut = road.autoGainFastOut;
         }
 
-        const float total = juce::jmin (road.autoGainCeilingDb,
+        const float leaveCeiling = road.autoGainLeaveLeft > 0 ? road.autoGainLeaveCeilingDb : maxGainDb;
+        const float total = juce::jmin (road.autoGainCeilingDb, leaveCeiling,
                                         juce::jlimit (-maxGainDb, maxGainDb, road.autoGainStaticDb + road.autoGainTrimDb));
         const float gain = total <= -100.0f ? 0.0f : std::pow (10.0f, total / 20.0f);
         // Only a gain that comes down follows a fade: one that goes up (a cut fading in)
@@ -524,6 +590,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         else
             rampTowards (road, p.sampleRate, gain, road.autoGainCeilingHit);
         road.autoGainSoloEndLeft = juce::jmax (0, road.autoGainSoloEndLeft - AudioBlockState::subBlock);
+        road.autoGainLeaveLeft = juce::jmax (0, road.autoGainLeaveLeft - AudioBlockState::subBlock);
         p.autoGainDb.exchange (total);
     }
     else if (road.autoGainWasOn)
@@ -531,6 +598,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         road.autoGainFadeBand = -1;
         road.autoGainSoloSeen = false;
         road.autoGainSoloEndLeft = 0;
+        road.autoGainLeaveLeft = 0;
         rampTowards (road, p.sampleRate, 1.0f, false);
         p.autoGainDb.exchange (0.0f);
         road.autoGainTrimDb = 0.0f;

@@ -261,6 +261,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.autoGainRampSteps = false;
     road.autoGainSoloSeen = road.autoGainRampSoloEnd = false;
     road.autoGainSoloEndLeft = 0;
+    road.autoGainLeaveCeilingDb = 36.0f;
+    road.autoGainLeaveLeft = 0;
+    road.autoGainQuickOut = 0.0;
     road.autoGainSoloBand = road.autoGainSoloType = road.autoGainSoloSlope = -1;
     road.autoGainCurveTrimDb = 0.0f;
     road.autoGainCurveEnergy = road.autoGainCurveOutMean = road.autoGainCurveFastOut = 0.0;

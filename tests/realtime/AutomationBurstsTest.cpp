@@ -731,10 +731,7 @@ INSTANTIATE_TEST_SUITE_P (
 // run and the gain is the short-term ceiling's alone. A broad cut switched off there
 // left the prediction at its bound and the ceiling measured under the cut: the program
 // came back under the gain that made up for the cut, 7 to 16 dB over the louder steady
-// level, until the ceiling's 20 ms means and 20 ms ramp had heard it. Not mended yet: a
-// ceiling brought down at once with the lift the unbounded prediction lost, and a 2 ms watch
-// over the band's fade, passed these cases but let a band switched off in a random song
-// through some 20 dB louder than before; run with --gtest_also_run_disabled_tests.
+// level, until the ceiling's 20 ms means and 20 ms ramp had heard it.
 struct CutUnderOpenBellsCase
 {
     const char* name;
@@ -747,32 +744,34 @@ void PrintTo (const CutUnderOpenBellsCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CutOffUnderOpenBells : public ::testing::TestWithParam<CutUnderOpenBellsCase>
+/** The open bells, the moving band and the cut, with the automatic gain on, played with
+    noise: each block's band move, then the block. */
+struct OpenBellsRig
 {
-};
-
-TEST_P (CutOffUnderOpenBells, StaysWithinTheLevelsOnEitherSide)
-{
-    const auto& c = GetParam();
-    auto p = makeProcessor (fs, block);
-    const float bells[] { 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 10000.0f };
-    for (int k = 0; k < 8; ++k)
-    {
-        addBand (*p, k, BandShape::bell, bells[k], -30.0f, 0.5f);
-        setBand (*p, k, "dyn", 1.0f);
-        setBand (*p, k, "dyn_range", 30.0f);
-        setBand (*p, k, "dyn_thr", -90.0f);
-    }
-    constexpr int cut = 12, moving = 30;
-    addBand (*p, cut, c.shape, c.freq, c.gain, c.q);
-    addBand (*p, moving, BandShape::bell, 9000.0f, 0.5f, 1.0f);
-    set (*p, "auto_gain", 1.0f);
-
-    juce::Random noise (77);
+    static constexpr int cut = 12, moving = 30;
+    std::unique_ptr<TAVIAudioProcessor> p = makeProcessor (fs, block);
+    juce::Random noise { 77 };
     int blocks = 0;
-    const auto play = [&] (int length, int from)
+
+    explicit OpenBellsRig (const CutUnderOpenBellsCase& c)
     {
-        float m = 0.0f;
+        const float bells[] { 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 10000.0f };
+        for (int k = 0; k < 8; ++k)
+        {
+            addBand (*p, k, BandShape::bell, bells[k], -30.0f, 0.5f);
+            setBand (*p, k, "dyn", 1.0f);
+            setBand (*p, k, "dyn_range", 30.0f);
+            setBand (*p, k, "dyn_thr", -90.0f);
+        }
+        addBand (*p, cut, c.shape, c.freq, c.gain, c.q);
+        addBand (*p, moving, BandShape::bell, 9000.0f, 0.5f, 1.0f);
+        set (*p, "auto_gain", 1.0f);
+    }
+
+    /** The loudest and the quietest block's peak from `from` on. */
+    std::pair<float, float> play (int length, int from)
+    {
+        float loudest = 0.0f, quietest = 3.0e38f;
         for (int pos = 0; pos < length; pos += block)
         {
             setBand (*p, moving, "freq", blocks++ % 2 == 0 ? 9000.0f : 9100.0f);
@@ -780,26 +779,63 @@ TEST_P (CutOffUnderOpenBells, StaysWithinTheLevelsOnEitherSide)
             for (auto& channel : x)
                 for (auto& v : channel)
                     v = 0.1f * (2.0f * noise.nextFloat() - 1.0f);
-            if (pos >= from)
-                for (const auto& channel : process (*p, x, block))
-                    for (float v : channel)
-                        m = std::isfinite (v) ? std::max (m, std::abs (v)) : 3.0e38f;
-            else
-                process (*p, x, block);
+            const auto y = process (*p, x, block);
+            if (pos < from)
+                continue;
+            float m = 0.0f;
+            for (const auto& channel : y)
+                for (float v : channel)
+                    m = std::isfinite (v) ? std::max (m, std::abs (v)) : 3.0e38f;
+            loudest = std::max (loudest, m);
+            quietest = std::min (quietest, m);
         }
-        return m;
-    };
+        return { loudest, quietest };
+    }
+};
+
+class CutOffUnderOpenBells : public ::testing::TestWithParam<CutUnderOpenBellsCase>
+{
+};
+
+TEST_P (CutOffUnderOpenBells, StaysWithinTheLevelsOnEitherSide)
+{
+    OpenBellsRig rig (GetParam());
     ChangeLevels levels;
-    runTimerTick (*p);
-    levels.before = play (holdSamples, holdSamples - steadySamples);
-    setBand (*p, cut, "on", 0.0f);
-    runTimerTick (*p);
-    levels.during = play (changeSamples, 0);
-    levels.after = play (holdSamples, holdSamples - steadySamples);
+    runTimerTick (*rig.p);
+    levels.before = rig.play (holdSamples, holdSamples - steadySamples).first;
+    setBand (*rig.p, OpenBellsRig::cut, "on", 0.0f);
+    runTimerTick (*rig.p);
+    levels.during = rig.play (changeSamples, 0).first;
+    levels.after = rig.play (holdSamples, holdSamples - steadySamples).first;
     EXPECT_LE (levels.during, levels.bound()) << levels;
 }
 
-INSTANTIATE_TEST_SUITE_P (DISABLED_Cuts, CutOffUnderOpenBells,
+// What the gain expects of a cut that leaves rests on the ceiling as measured: the cut
+// switched off and on again every block for 40 blocks (each switch off uncovers the
+// program at once, each switch on hides it again) must not pile the expectations up and
+// hold the gain down once the switching has stopped: the gain rises back along its usual
+// ramp, and half a second on the quietest block over the next 250 ms stands within 6 dB
+// of the quietest block of the steady level that follows.
+TEST (CutOffUnderOpenBellsAgain, GainComesBackOnceTheSwitchingStops)
+{
+    OpenBellsRig rig (CutUnderOpenBellsCase { "BroadBell", BandShape::bell, 1000.0f, -30.0f, 0.1f });
+    runTimerTick (*rig.p);
+    rig.play (holdSamples, holdSamples);
+    for (int k = 0; k < 40; ++k)
+    {
+        setBand (*rig.p, OpenBellsRig::cut, "on", k % 2 == 0 ? 0.0f : 1.0f);
+        runTimerTick (*rig.p);
+        rig.play (block, block);
+    }
+    const int settle = (int) (0.5 * fs), window = (int) (0.25 * fs);
+    const float quietAfterSwitching = rig.play (settle + window, settle).second;
+    rig.play (holdSamples, holdSamples);
+    const float quietSteady = rig.play (settle + window, settle).second;
+    EXPECT_GE (quietAfterSwitching, 0.5f * quietSteady) << "quietest block half a second after the switching "
+                                                        << quietAfterSwitching << ", quietest steady block " << quietSteady;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cuts, CutOffUnderOpenBells,
                           ::testing::Values (CutUnderOpenBellsCase { "BroadBell", BandShape::bell, 1000.0f, -30.0f, 0.1f },
                                              CutUnderOpenBellsCase { "HighShelf", BandShape::highShelf, 100.0f, -30.0f, 0.7f }),
                           [] (const auto& info) { return std::string (info.param.name); });
