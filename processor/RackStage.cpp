@@ -95,6 +95,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         engineRestart[b] = false;
         bayKinds[b] = kind;
         bayPrepared[b] = true;
+        oldSoundAhead[b] = 0;
 
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
@@ -182,6 +183,20 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
 
+    // While the road fades out, how long its sound then takes through each bay's output.
+    if (keepSettings)
+    {
+        int through = 0;
+        for (int bay = 0; bay < numBays; ++bay)
+        {
+            const int kind = (*held)[(size_t) bay].kind;
+            if (! (zeroDelay && isLatencyKind (kind)))
+                through
+                    += rackKindLatencySamples (kind, sampleRate, kind == ModuleKind::sx1 ? readSx1Params (bay) : Sx1Params {});
+            oldSoundAhead[(size_t) bay] = through;
+        }
+    }
+
     // Every bay's kind, IN switch and block, read whole; while a bay operation writes (or
     // began or ended writing during the read) the bays keep what they last ran on.
     {
@@ -214,7 +229,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                     // level (bands lifting the program 70 dB into a compressor switched
                     // off: 40 dB over both steady levels). A bay whose engines have
                     // already been exchanged for its new kind takes the new settings.
-                    if (keepSettings && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind))
+                    const bool oldSoundComing = keepSettings || oldSoundAhead[b] > 0;
+                    if (oldSoundComing && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind))
                         continue;
                     h.kind = r.kind;
                     h.on = r.on;
@@ -227,6 +243,10 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                 }
         }
     }
+
+    if (! keepSettings)
+        for (auto& ahead : oldSoundAhead)
+            ahead = std::max (0, ahead - numSamples);
 
     int solo = soloBay;
     if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)

@@ -67,7 +67,8 @@ struct RackStage
     /** Runs the eight bays in place on the first one or two channels. soloBay is the bay
         heard alone (-1 for none; an empty or out-of-range bay counts as none). While
         keepSettings is set (the road fading out for a phase-mode switch) the bays keep the
-        settings they last ran on. While holdDetectors is set (any block of a phase-mode
+        settings they last ran on, and after it each bay until the old road's sound has
+        passed the delays up to its output. While holdDetectors is set (any block of a phase-mode
         switch: its fade-out, its silence, its fade-in) the compressors' detectors stand
         still, so that the switch's silence does not release them. Does nothing before the
         first prepare. */
@@ -124,6 +125,13 @@ struct RackStage
     static constexpr float minHandOverGain = 1.0e-6f;
     std::vector<float> rampBuffer;                 // one IN fade value per sample of a piece
     std::vector<float> handOverBuffer;             // the output gains of a bay handing over
+    /** Samples of the old road's sound still on their way to each bay's output once a
+        phase-mode switch's fade-out has ended: the delay of the bays before it and its
+        own. The bay keeps the settings it last ran on until they are through, or a bay
+        behind a delaying one (the MM-1's linear-phase path holds some eight blocks)
+        would give the old road's sound, coming out after the switch's silence, its new
+        settings' level. */
+    std::array<int, numBays> oldSoundAhead {};
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare

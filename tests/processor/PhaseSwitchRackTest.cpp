@@ -319,3 +319,52 @@ TEST (PhaseSwitch, EveryDynamicsBayHoldsItsDetectorThroughTheSwitchAndTheLatency
     for (const HeldDynamics& d : heldDynamics)
         expectDynamicsHeldThrough (d, PhaseMode::natural, PhaseMode::linear);
 }
+
+// A bay with a long delay (the MM-1's linear-phase path, some eight blocks) still holds the
+// old road's sound when the switch's silence reaches the rack's input: it comes out after
+// the silence, and a later bay that took its new settings in the silence gave it their
+// gain. Here the new settings lower the output 12 dB and give the compressor after the
+// MM-1 24 dB of makeup, so either side the level stays within 12 dB of the noise's own,
+// while the old road's sound at the new makeup is 24 dB over it.
+TEST (PhaseSwitch, ADelayingBaysOldSoundMeetsTheLaterBaysOldSettings)
+{
+    constexpr int delayingBay = 0, gainBay = 1;
+    auto p = makeProcessor (fs, block);
+    set (*p, bayParamId (delayingBay, "type"), (float) ModuleKind::mm1);
+    set (*p, bayParamId (delayingBay, "mm_amount"), 0.0f);
+    set (*p, bayParamId (gainBay, "type"), (float) ModuleKind::compressor);
+    set (*p, bayParamId (gainBay, "c_thr"), 0.0f);
+    set (*p, bayParamId (gainBay, "c_ratio"), 1.0f);
+    set (*p, bayParamId (gainBay, "c_makeup"), 0.0f);
+    set (*p, "phase_mode", (float) PhaseMode::natural);
+    ASSERT_GE (engage (*p, block), 0);
+
+    float before = 0.0f, during = 0.0f, after = 0.0f;
+    int seed = 90;
+    for (int b = 0; b < 48; ++b)
+    {
+        settleTimer (*p);
+        auto x = noise (2, block, ++seed, 0.25f);
+        const float out = blockPeak (process (*p, x, block));
+        if (b >= 40)
+            before = std::max (before, out);
+    }
+    set (*p, "out_gain", -12.0f);
+    set (*p, bayParamId (gainBay, "c_makeup"), 24.0f);
+    set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
+    for (int b = 0; b < 96; ++b)
+    {
+        settleTimer (*p);
+        auto x = noise (2, block, ++seed, 0.25f);
+        const float out = blockPeak (process (*p, x, block));
+        if (b < 48)
+            during = std::max (during, out);
+        else
+            after = std::max (after, out);
+    }
+    EXPECT_TRUE (phaseModesSettled (*p));
+    ASSERT_GT (before, 0.01f);
+    ASSERT_GT (after, 0.01f);
+    const double overDb = db (during / std::max (before, after));
+    EXPECT_LE (overDb, 6.0) << "before " << before << ", after " << after << ", during " << during;
+}
