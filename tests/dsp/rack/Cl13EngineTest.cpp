@@ -316,8 +316,8 @@ TEST (Cl13, AMixMovedAgainstTheCeilingAndOutputStaysBetweenBothSettings)
         rig.mix = c.mixTo;
         const auto out = rig.run (in);
         const float jump = peakOf (out, 0, 4800), after = peakOf (out, 19200, in.size());
-        EXPECT_LE (jump, 1.2f * std::max (before, after)) << "mix " << c.mixFrom << " to " << c.mixTo << ", ceiling "
-                                                           << c.ceilFrom << " to " << c.ceilTo << ", output "
-                                                           << c.outFrom << " to " << c.outTo;
+        EXPECT_LE (jump, 1.2f * std::max (before, after))
+            << "mix " << c.mixFrom << " to " << c.mixTo << ", ceiling " << c.ceilFrom << " to " << c.ceilTo << ", output "
+            << c.outFrom << " to " << c.outTo;
     }
 }
