@@ -105,6 +105,7 @@ void cl13Reset (Cl13Engine& e) noexcept
         ch = Cl13Channel {};
     e.firstBlock = true;
     e.gainReduction = 0.0f;
+    e.weights.reset();
 }
 
 void cl13Prepare (Cl13Engine& e, double sampleRate)
@@ -214,9 +215,9 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
         e.inputGain = gi;
         e.ceilingGain = gc;
         e.outputGain = go;
-        e.mixAmount = mixTarget;
         e.firstBlock = false;
     }
+    e.weights.begin (1.0 - mixTarget, mixTarget * gc * go, ToneBlendGlide::Shape::decibels);
     const double k = 1.0 - std::exp (-1.0 / (0.01 * e.sampleRate));
     const double lift = std::clamp ((double) p.cl_lift, 0.0, 1.0) + 1.0;
     const bool hard = p.cl_mode;
@@ -232,8 +233,7 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
         glideInDecibels (e.inputGain, gi, k);
         glideInDecibels (e.ceilingGain, gc, k);
         glideInDecibels (e.outputGain, go, k);
-        e.mixAmount += (mixTarget - e.mixAmount) * k;
-        const double w = e.mixAmount;
+        e.weights.next (k);
         const double drive = e.inputGain / e.ceilingGain;
         const float r = ramp != nullptr ? ramp[t] : 1.0f;
 
@@ -289,7 +289,7 @@ void cl13Process (Cl13Engine& e, float* const* channels, int numChannels, int nu
             levelOut = std::max (levelOut, (float) std::abs (y));
             outputPeak = std::max (outputPeak, (float) std::abs (processed));
 
-            const float out = (float) (d + r * ((1.0 - w) * d + w * processed - d));
+            const float out = (float) (d + r * (e.weights.dry * d + e.weights.wet * y - d));
             channels[j][t] = nonFinite (out) ? 0.0f : out;
         }
     }

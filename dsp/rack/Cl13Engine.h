@@ -2,6 +2,7 @@
 
 #include "dsp/rack/PrepareRequest.h"
 #include "dsp/rack/RackSlotParams.h"
+#include "dsp/rack_tone/ToneFrame.h"
 
 #include <vector>
 
@@ -36,8 +37,12 @@ struct Cl13Engine
     Cl13Channel channel[2];
     double sampleRate = 0.0;
     double inputGain = 1.0, ceilingGain = 1.0, outputGain = 1.0;
-    double mixAmount = 1.0;   // glides with the gains: a mix that jumped while the output gain
-                              // still glided would play the old gain at the new mix
+    /** The dry share (1 - mix) and the wet weight (the mix times the ceiling and the
+        output gain, which scale the clipped signal) on one curve, the wet weight in
+        decibels at the gains' pace. A mix that jumped while the output gain still glided
+        would play the old gain at the new mix; a mix on a straight glide of its own still
+        weighed a large share of gains that had risen most of their way in decibels. */
+    ToneBlendGlide weights;
     bool firstBlock = true;
     float gainReduction = 0.0f;
     bool zeroLatency = false;

@@ -60,6 +60,16 @@ namespace
     };
     const SaturatorRange driveOnRange (driveOn), driveOffRange (driveOff);
 
+    /** The averaging time (ms) of the one mode that reads a mean square; the others read
+        peaks. */
+    constexpr float meanSquareTime() noexcept
+    {
+        for (const auto& fit : vodiduModeFits)
+            if (fit.rmsTime > 0.0f)
+                return fit.rmsTime;
+        return 0.0f;
+    }
+
     void designSidechain (VodiduEngine& e, double s, double fs) noexcept
     {
         using namespace vodidu;
@@ -209,7 +219,11 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     const double rise = timeCoefficient (fit.envelopeBRise, fs);
     const double fall = timeCoefficient (fit.envelopeBFall, fs);
     const double blend = fit.blend;
-    const double meanSquareCoef = compressing && fit.rmsTime > 0.0f ? timeCoefficient (fit.rmsTime, fs) : 0.0;
+    // The mean square follows the program whatever mode plays, so that a switch to the mode
+    // that reads it finds it at the program's level: left at rest by a peak mode, it rose
+    // from nothing at its own pace and the reduction came a fifth of a second late.
+    const bool readsMeanSquare = compressing && fit.rmsTime > 0.0f;
+    const double meanSquareCoef = meanSquareTime() > 0.0f ? timeCoefficient (meanSquareTime(), fs) : 0.0;
     const double mix = std::clamp ((double) fitted::finiteOr (params.mix, 1.0f), 0.0, 1.0);
 
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
@@ -254,17 +268,10 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             inputPeak = std::max (inputPeak, (double) std::abs (in));
             x[k] = (double) in * audioGain;
             const double y = run (e.sidechainPeak, c.sidechainPeak, run (e.detectorShelf, c.detectorShelf, x[k]));
-            double level;
-            if (meanSquareCoef > 0.0)
-            {
-                if (! held)
-                    follow (c.meanSquare, y * y, meanSquareCoef);
-                level = std::sqrt (2.0 * c.meanSquare);   // a sine reads its peak
-            }
-            else
-            {
-                level = std::abs (y);
-            }
+            if (meanSquareCoef > 0.0 && ! held)
+                follow (c.meanSquare, y * y, meanSquareCoef);
+            const double level = readsMeanSquare ? std::sqrt (2.0 * c.meanSquare)   // a sine reads its peak
+                                                 : std::abs (y);
             d = std::max (d, level);
         }
         levelPeak = std::max (levelPeak, d);

@@ -796,7 +796,17 @@ namespace
           pace, and the weight after the tube, raised through zero as a plain gain, crossed
           within a tenth of a millisecond and rose in phase with the dry share the old wet
           had cancelled while the drive still stood hot (6.6 dB). Through zero, the new
-          sign's part of that weight plays the tube's output at the drive it goes to. */
+          sign's part of that weight plays the tube's output at the drive it goes to.
+        - CL-13, seed 5258: the ceiling raised 21.5 dB and the output 7.3 dB with the mix
+          lowered from 75 % to 2 %: the gains glided in decibels, the mix on a straight line
+          of its own over the same 10 ms, so it still weighed a quarter of the wet when the
+          gains had risen most of their 29 dB (6.3 dB). The mix and the gains it weighs move
+          on one curve, the wet weight in decibels.
+        - VODIDU, seed 5468: "M+V" to "M" with the main input raised 30 dB and its output
+          42 dB: "M" reads a mean square over some 145 ms that the peak mode had left at
+          rest, so it rose from nothing at its own pace and the reduction built up over a
+          fifth of a second under the raised output (6.3 dB). The mean square follows the
+          program in every mode. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1045,6 +1055,8 @@ namespace
         { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
         { ModuleKind::hg2, 4549, "triode raised under the pentode's catch met its widened swing" },
         { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
+        { ModuleKind::cl13, 5258, "mix lowered on a straight glide under gains rising in decibels" },
+        { ModuleKind::vodidu, 5468, "peak mode to the RMS one: the mean square rose from rest" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -284,3 +284,40 @@ TEST (Cl13, CeilingAndOutputMovedAgainstEachOtherStayBetweenBothSettings)
             << c.ceilFrom << " / " << c.outFrom << " dB to " << c.ceilTo << " / " << c.outTo;
     }
 }
+
+TEST (Cl13, AMixMovedAgainstTheCeilingAndOutputStaysBetweenBothSettings)
+{
+    // The mix weighs the clipper's output, which the ceiling and the output gain scale:
+    // a mix lowered from 75 % to 2 % while the two rose 29 dB together, the mix moving on
+    // a straight glide and the gains on one in decibels, still weighed a large share of
+    // the wet when it had risen most of its way (6 dB above both settings). The mix and
+    // the gains it weighs move on one curve.
+    const struct
+    {
+        float inFrom, ceilFrom, outFrom, mixFrom, inTo, ceilTo, outTo, mixTo;
+    } cases[] {
+        { 1.4f, -22.5f, 16.1f, 0.748f, 8.1f, -1.0f, 23.4f, 0.02f },   // was 6.3 dB above both
+        { 8.1f, -1.0f, 23.4f, 0.02f, 1.4f, -22.5f, 16.1f, 0.748f },
+        { 0.0f, -24.0f, -24.0f, 1.0f, 12.0f, 0.0f, 24.0f, 0.01f },
+        { 12.0f, 0.0f, 24.0f, 0.01f, 0.0f, -24.0f, -24.0f, 1.0f },
+    };
+    const auto in = loudNoise (7);
+    for (const auto& c : cases)
+    {
+        Cl13Rig rig;
+        rig.params.cl_in = c.inFrom;
+        rig.params.cl_ceil = c.ceilFrom;
+        rig.params.cl_out = c.outFrom;
+        rig.mix = c.mixFrom;
+        const float before = peakOf (rig.run (in), 19200, in.size());
+        rig.params.cl_in = c.inTo;
+        rig.params.cl_ceil = c.ceilTo;
+        rig.params.cl_out = c.outTo;
+        rig.mix = c.mixTo;
+        const auto out = rig.run (in);
+        const float jump = peakOf (out, 0, 4800), after = peakOf (out, 19200, in.size());
+        EXPECT_LE (jump, 1.2f * std::max (before, after))
+            << "mix " << c.mixFrom << " to " << c.mixTo << ", ceiling " << c.ceilFrom << " to " << c.ceilTo << ", output "
+            << c.outFrom << " to " << c.outTo;
+    }
+}

@@ -106,10 +106,11 @@ TEST (VodiduEngine, MDetectsRmsSoASineReadsItsPeak)
     const double audioGain = std::pow (10.0, vodidu::inputTaper[10] / 20.0);
     EXPECT_NEAR (std::sqrt (2.0 * e.channel[0].meanSquare), 0.05 * audioGain * detectorGain, 0.0005);
 
-    auto v = vodiduBay (2);   // peak detection keeps no mean square
-    auto l = sine (1000.0, 0.05, 4800), r = l;
+    // "V" reads peaks, but keeps the mean square at the program for a switch to "M".
+    auto v = vodiduBay (2);
+    auto l = sine (1000.0, 0.05, 96000), r = l;
     v.run (l, r);
-    EXPECT_EQ (v.state->vodidu.channel[0].meanSquare, 0.0);
+    EXPECT_NEAR (std::sqrt (2.0 * v.state->vodidu.channel[0].meanSquare), 0.05 * audioGain * detectorGain, 0.0005);
 }
 
 TEST (VodiduEngine, SidechainMovesRedesignOnlyBeyondATenThousandth)
@@ -216,5 +217,42 @@ TEST (VodiduEngine, AReductionCaughtAtOnceLowersTheEmphasisMemoryWithIt)
         const auto jump = jumpPeaks (bay, jumpNoise (3037), from, to, apply);
         EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
             << "mode " << mode << ": before " << jump.before << ", after " << jump.after << ", transition " << jump.transition;
+    }
+}
+
+TEST (VodiduEngine, AModeChangeToTheRmsDetectorFindsItsMeanSquareAtTheProgram)
+{
+    // "M" reads the mean square over some 145 ms, the other modes read peaks: from "M+V"
+    // to "M" with the main input raised 30 dB and its output after it, the mean square,
+    // which the peak mode had left at rest, rose from nothing at its own pace, so the
+    // reduction built up over a fifth of a second under the raised output (6.3 dB over
+    // both settings). The mean square follows the program whatever mode reads it.
+    struct Setting
+    {
+        int mode;
+        float input, output, recovery, thd, mainIn, mainOut, sidechain, mix;
+    };
+    for (int fromMode : { 0, 2, 3 })
+    {
+        const Setting from { fromMode, 13.1f, 18.19f, 0.8f, -7.75f, -23.39f, -18.52f, 0.4194f, 0.695f };
+        const Setting to { 1, 9.47f, 15.52f, 4.98f, -17.39f, 6.92f, 23.75f, 0.8922f, 0.837f };
+        auto bay = vodiduBay (fromMode);
+        auto apply = [&bay] (const Setting& s)
+        {
+            auto& v = bay.params.vodidu;
+            v.v_mode = s.mode;
+            v.v_in = s.input;
+            v.v_out = s.output;
+            v.v_rec = s.recovery;
+            v.v_thd = s.thd;
+            v.v_min = s.mainIn;
+            v.v_mout = s.mainOut;
+            v.v_sc = s.sidechain;
+            bay.params.mix = s.mix;
+        };
+        const auto jump = jumpPeaks (bay, jumpNoise (5468), from, to, apply);
+        EXPECT_LE (jump.transition, 1.41 * std::max (jump.before, jump.after))
+            << "from mode " << fromMode << ": before " << jump.before << ", after " << jump.after << ", transition "
+            << jump.transition;
     }
 }
