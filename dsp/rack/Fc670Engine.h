@@ -95,6 +95,9 @@ struct Fc670Engine
         after the model, time constant, detection or side-chain filter changed, or the
         drive into the curve rose; what the last block ran with. */
     int catchSamples = 0;
+    /** Set when a kind change starts the unit inside playing program: its first block
+        takes the program's reduction at once (a catch), as a model change does. */
+    bool settleOnStart = false;
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;

@@ -72,7 +72,7 @@ namespace
         const auto& tube = state.tube1b;
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
-        const bool tubeSettles = state.tube1b.settleOnStart;
+        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -96,6 +96,7 @@ namespace
         // program at full makeup for its attack time, 30 dB over both settings).
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
+        state.fc670.settleOnStart = fcSettles;
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];
