@@ -338,10 +338,8 @@ TEST (RackSwitchBurst, KindExchangedToTheFc670InsideLoudProgramStartsReduced)
         float output, level;
     };
     const Case cases[] {
-        { ModuleKind::sk1, false, 5, 0.5f, 2000.0f },
-        { ModuleKind::empty, false, 5, 0.5f, 2000.0f },
-        { ModuleKind::sk1, false, 0, 1.0f, 30.0f },
-        { ModuleKind::sk1, false, 0, 1.0f, 2000.0f },
+        { ModuleKind::sk1, false, 5, 0.5f, 2000.0f },       { ModuleKind::empty, false, 5, 0.5f, 2000.0f },
+        { ModuleKind::sk1, false, 0, 1.0f, 30.0f },         { ModuleKind::sk1, false, 0, 1.0f, 2000.0f },
         { ModuleKind::compressor, true, 5, 1.0f, 2000.0f },
     };
     for (const auto& c : cases)
