@@ -73,6 +73,7 @@ namespace
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
+        const double busLevels[] { state.gb4k.envelope, state.gb4k.reductionDb, state.gb4k.autoState };
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -97,6 +98,9 @@ namespace
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
+        state.gb4k.envelope = busLevels[0];
+        state.gb4k.reductionDb = busLevels[1];
+        state.gb4k.autoState = busLevels[2];
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];

@@ -363,3 +363,26 @@ TEST (RackSwitchBurst, KindExchangedToTheFc670InsideLoudProgramStartsReduced)
         EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
     }
 }
+
+// The GB-4K at its defaults under a program far over full scale, which it holds down some
+// 30 dB, while "Rack Zero Delay" switches off: the switch restarts the bay, and with its
+// detector cleared too it passed the program at full makeup until the attack caught up
+// again, 16 dB (a program peaking at +30 dBFS) and 41 dB (+66 dBFS) over both steady
+// levels. Its detector now keeps its level over the restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kHoldingLoudProgramDown)
+{
+    for (float level : { 30.0f, 2000.0f })
+    {
+        SCOPED_TRACE ("level " + std::to_string (level));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", 1.0f);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::gb4k);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9900;
+        const auto on = runBlocks (*p, settleBlocks, seed, level);
+        set (*p, "rack_zero", 0.0f);
+        const auto off = runBlocks (*p, settleBlocks, seed, level);
+        const double over = overshootDb (on, off);
+        EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}
