@@ -73,7 +73,8 @@ namespace
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
-        const double busLevels[] { state.gb4k.envelope, state.gb4k.reductionDb, state.gb4k.autoState };
+        const double busLevels[] { state.gb4k.envelope, state.gb4k.reductionDb, state.gb4k.autoState, state.vodidu.envelopeA,
+                                   state.vodidu.envelopeB };
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -101,6 +102,8 @@ namespace
         state.gb4k.envelope = busLevels[0];
         state.gb4k.reductionDb = busLevels[1];
         state.gb4k.autoState = busLevels[2];
+        state.vodidu.envelopeA = busLevels[3];
+        state.vodidu.envelopeB = busLevels[4];
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];

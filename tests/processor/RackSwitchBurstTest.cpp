@@ -364,24 +364,33 @@ TEST (RackSwitchBurst, KindExchangedToTheFc670InsideLoudProgramStartsReduced)
     }
 }
 
-// The GB-4K at its defaults under a program far over full scale, which it holds down some
-// 30 dB, while "Rack Zero Delay" switches off: the switch restarts the bay, and with its
-// detector cleared too it passed the program at full makeup until the attack caught up
-// again, 16 dB (a program peaking at +30 dBFS) and 41 dB (+66 dBFS) over both steady
-// levels. Its detector now keeps its level over the restart.
-TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kHoldingLoudProgramDown)
+// The GB-4K and VODIDU at their defaults under a program far over full scale, which they
+// hold down some 30 and 60 dB, while "Rack Zero Delay" switches off: the switch restarts the
+// bay, and with their detectors cleared too they passed the program at full makeup until
+// the attack caught up again. The GB-4K went 16 dB (a program peaking at +30 dBFS) and
+// 41 dB (+66 dBFS) over both steady levels, the VODIDU 10 dB and 13 dB. Their
+// detectors now keep their level over the restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kOrVodiduHoldingLoudProgramDown)
 {
-    for (float level : { 30.0f, 2000.0f })
+    struct Case
     {
-        SCOPED_TRACE ("level " + std::to_string (level));
+        int kind;
+        float level;
+    };
+    const Case cases[] {
+        { ModuleKind::gb4k, 30.0f }, { ModuleKind::gb4k, 2000.0f }, { ModuleKind::vodidu, 30.0f }, { ModuleKind::vodidu, 2000.0f }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.kind) + ", level " + std::to_string (c.level));
         auto p = makeProcessor (48000.0, blockSize);
         set (*p, "rack_zero", 1.0f);
-        set (*p, bayParamId (bay, "type"), (float) ModuleKind::gb4k);
+        set (*p, bayParamId (bay, "type"), (float) c.kind);
         p->prepareToPlay (48000.0, blockSize);
         int seed = 9900;
-        const auto on = runBlocks (*p, settleBlocks, seed, level);
+        const auto on = runBlocks (*p, settleBlocks, seed, c.level);
         set (*p, "rack_zero", 0.0f);
-        const auto off = runBlocks (*p, settleBlocks, seed, level);
+        const auto off = runBlocks (*p, settleBlocks, seed, c.level);
         const double over = overshootDb (on, off);
         EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
     }
