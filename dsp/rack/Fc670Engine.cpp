@@ -170,6 +170,7 @@ void Fc670Engine::reset() noexcept
     lastModel = -1;
     lastSidechainFrequency = -1.0f;
     catchSamples = 0;
+    settleOnStart = false;
     lastTimeConstant = -1;
     fadeSamples = 0;
     lastInputGain = 0.0;
@@ -193,6 +194,13 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         // output gain until the attack caught up.
         if (lastModel >= 0)
             catchSamples = catchLength (fs);
+        // A unit that a kind change starts at rest inside loud program would pass it at its
+        // full output gain until the attack caught up (at the slow time constants tens of
+        // milliseconds, 50 dB over both settings for a program the old kind held far down):
+        // it takes the program's reduction at once as well.
+        if (settleOnStart)
+            catchSamples = catchLength (fs);
+        settleOnStart = false;
         // New tone sections start from rest; the old ones, on their own memories, fade out
         // over them. Old memories under new coefficients would ring at the old level,
         // through sections tuned down to a few hertz, for up to a second.

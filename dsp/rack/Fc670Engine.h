@@ -98,6 +98,9 @@ struct Fc670Engine
     /** Set by the rack for every block of a phase-mode switch: the envelopes stand still,
         so that the switch's silence does not release them. */
     bool detectorHeld = false;
+    /** Set when a kind change starts the unit inside playing program: its first block
+        takes the program's reduction at once (a catch), as a model change does. */
+    bool settleOnStart = false;
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;

@@ -89,4 +89,5 @@ void settleSlotEnginesOnStart (RackSlotState& state) noexcept
     state.channelComp.settleOnStart = true;
     state.tube1b.settleOnStart = true;
     state.ds1.settleOnStart = true;
+    state.fc670.settleOnStart = true;
 }

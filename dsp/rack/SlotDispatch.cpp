@@ -72,7 +72,9 @@ namespace
         const auto& tube = state.tube1b;
         const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
                                     tube.manReduction, tube.fixReduction, tube.gain };
-        const bool tubeSettles = state.tube1b.settleOnStart;
+        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
+        const double busLevels[] { state.gb4k.envelope, state.gb4k.reductionDb, state.gb4k.autoState, state.vodidu.envelopeA,
+                                   state.vodidu.envelopeB };
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         double fcLevels[2][3];
@@ -96,6 +98,12 @@ namespace
         // program at full makeup for its attack time, 30 dB over both settings).
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
+        state.fc670.settleOnStart = fcSettles;
+        state.gb4k.envelope = busLevels[0];
+        state.gb4k.reductionDb = busLevels[1];
+        state.gb4k.autoState = busLevels[2];
+        state.vodidu.envelopeA = busLevels[3];
+        state.vodidu.envelopeB = busLevels[4];
         state.rms160.envelope = rmsEnvelope;
         state.tube1b.manEnvelope = tubeLevels[0];
         state.tube1b.fixEnvelope = tubeLevels[1];

@@ -320,3 +320,78 @@ TEST (RackSwitchBurst, KindExchangedToTheDs1InsideLoudProgramStartsReduced)
         EXPECT_LE (overshootDb (before, after), 6.0);
     }
 }
+
+// The FC-670 taken into a bay inside loud program, at its full input and threshold, so
+// that its steady reduction is deep. Started from rest, it passed the program at its full
+// output gain until its attack caught up: over both steady levels by 9 dB (after the SK-1
+// at the slow time constants), 14 dB (into an empty bay), 23 dB (after the SK-1 at the
+// fast one, under a hot program) and 53 dB (after a Compressor that held a program far
+// over full scale down some 60 dB). A new unit now takes the program's reduction at once,
+// as it does when its model or drive changes while it plays.
+TEST (RackSwitchBurst, KindExchangedToTheFc670InsideLoudProgramStartsReduced)
+{
+    struct Case
+    {
+        int from;
+        bool zero;
+        int timeConstant;   // the choice's index
+        float output, level;
+    };
+    const Case cases[] {
+        { ModuleKind::sk1, false, 5, 0.5f, 2000.0f },       { ModuleKind::empty, false, 5, 0.5f, 2000.0f },
+        { ModuleKind::sk1, false, 0, 1.0f, 30.0f },         { ModuleKind::sk1, false, 0, 1.0f, 2000.0f },
+        { ModuleKind::compressor, true, 5, 1.0f, 2000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.from) + (c.zero ? ", zero delay" : "") + ", time constant index "
+                      + std::to_string (c.timeConstant) + ", output " + std::to_string (c.output) + ", level "
+                      + std::to_string (c.level));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", c.zero ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "type"), (float) c.from);
+        set (*p, bayParamId (bay, "k_in"), 1.0f);
+        set (*p, bayParamId (bay, "k_thr"), 1.0f);
+        set (*p, bayParamId (bay, "k_tc"), (float) c.timeConstant);
+        set (*p, bayParamId (bay, "k_out"), c.output);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9500 + c.from;
+        const auto before = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::fc670);
+        const auto after = runBlocks (*p, settleBlocks, seed, c.level);
+        const double over = overshootDb (before, after);
+        EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}
+
+// The GB-4K and VODIDU at their defaults under a program far over full scale, which they
+// hold down some 30 and 60 dB, while "Rack Zero Delay" switches off: the switch restarts the
+// bay, and with their detectors cleared too they passed the program at full makeup until
+// the attack caught up again. The GB-4K went 16 dB (a program peaking at +30 dBFS) and
+// 41 dB (+66 dBFS) over both steady levels, the VODIDU 10 dB and 13 dB. Their
+// detectors now keep their level over the restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kOrVodiduHoldingLoudProgramDown)
+{
+    struct Case
+    {
+        int kind;
+        float level;
+    };
+    const Case cases[] {
+        { ModuleKind::gb4k, 30.0f }, { ModuleKind::gb4k, 2000.0f }, { ModuleKind::vodidu, 30.0f }, { ModuleKind::vodidu, 2000.0f }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.kind) + ", level " + std::to_string (c.level));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", 1.0f);
+        set (*p, bayParamId (bay, "type"), (float) c.kind);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9900;
+        const auto on = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, "rack_zero", 0.0f);
+        const auto off = runBlocks (*p, settleBlocks, seed, c.level);
+        const double over = overshootDb (on, off);
+        EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}
