@@ -791,7 +791,14 @@ namespace
           pace, and the weight after the tube, raised through zero as a plain gain, crossed
           within a tenth of a millisecond and rose in phase with the dry share the old wet
           had cancelled while the drive still stood hot (6.6 dB). Through zero, the new
-          sign's part of that weight plays the tube's output at the drive it goes to. */
+          sign's part of that weight plays the tube's output at the drive it goes to.
+        - TP-610, seed 5035: the 610-B's line input inverted at +5 dB with the level at 3.8
+          and a mix of 91 %, raised to +10 dB and 9.6 with the output up 11 dB and the mix
+          lowered to 9 %: the mix moved on the wet's plain gain product as it reached the
+          output, but the raised drive took the stages into their curves, so the wet as
+          heard was near its new, compressed size while the product had made a small share
+          of its rise, and the mix still stood near its old weight over it (11.7 dB). The
+          mix moves on the wet as heard, the stages' gains read off their curves. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1040,6 +1047,7 @@ namespace
         { ModuleKind::pq1a, 4327, "EQ In off: mix raised over the network fading out" },
         { ModuleKind::hg2, 4549, "triode raised under the pentode's catch met its widened swing" },
         { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
+        { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

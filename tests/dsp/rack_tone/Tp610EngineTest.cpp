@@ -502,3 +502,36 @@ TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
             EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
         }
 }
+
+TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderThanEitherSetting)
+{
+    // The 610-B's line input inverted at +5 dB with its level at 3.8 and a mix of 91 %,
+    // then +10 dB with the level raised to 9.6, the output 11 dB and the mix lowered to
+    // 9 %: the raised drive takes the stages into their curves, so the wet heard at the
+    // output reaches its new, compressed size while the wet's plain gain has made a small
+    // share of its rise. Tied to that plain gain, the mix still stood near its old weight
+    // over a wet near its new size.
+    Tp610Params before = lineB();
+    before.z_phase = true;
+    before.gainStep = 3;
+    before.z_loa = 1;
+    before.z_lof = 2;
+    before.z_lo = 7;
+    before.z_hif = 1;
+    before.z_hi = 10;
+    before.trim = 0.3834f;
+    before.z_out = 0.5178f;
+    Tp610Params raised = before;
+    raised.gainStep = 4;
+    raised.z_loa = 0;
+    raised.z_lo = 8;
+    raised.z_hif = 0;
+    raised.z_hi = 6;
+    raised.trim = 0.9612f;
+    raised.z_out = 0.9562f;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (before, raised, 0.906f, 0.093f, rate));
+        EXPECT_LE (overDb, 3.0) << rate << " Hz";
+    }
+}
