@@ -413,6 +413,21 @@ void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexce
             }
 }
 
+bool Tp610Engine::startMixOnWet (double mixTarget) noexcept
+{
+    // The swings the last block drove the stages with, for their gains on the way.
+    const bool measured = std::isfinite (lastStagePeak[inputStage] + lastStagePeak[outputStage]) && lastDrive[inputStage] > 0.0
+                          && lastDrive[outputStage] > 0.0;
+    tiedInSwing = measured ? lastStagePeak[inputStage] / lastDrive[inputStage] : 0.0;
+    const int inCurve = 3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0);
+    const double inStageOut = measured ? curvePeak (curves[inCurve], curveIndex[inCurve], lastStagePeak[inputStage]) : 0.0;
+    tiedOutSwing = inStageOut > 0.0 ? lastStagePeak[outputStage] / (inStageOut * lastDrive[outputStage]) : 0.0;
+    const double stepLevel = gainTarget[stepGainSlot] * gainTarget[levelGainSlot];
+    tiedGainTarget = gainTarget[inputGainSlot] * stepLevel * gainTarget[outputGainSlot];
+    return mixOnWet.start (mixGlide.now, mixTarget, wetHeardAtOutput (wetHalves),
+                           heardStageGain (gainTarget[inputGainSlot], stepLevel) * gainTarget[outputGainSlot]);
+}
+
 template <int C>
 void Tp610Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
 {
@@ -499,10 +514,17 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         else
         {
             // The new curves' wet reaches the output in this sample (half way into it for
-            // an odd count): the mix takes its setting with it.
-            mixNow = mixHalvesToCut == 1 ? 0.5 * (mixGlide.now + mixTarget) : mixTarget;
-            mixGlide.now = mixTarget;
+            // an odd count): the mix takes its setting with it, or where the wet's gains
+            // still have far to go, moves on with them as they reach the output.
+            const bool halfWay = mixHalvesToCut == 1;
             mixHalvesToCut = -1;
+            if (startMixOnWet (mixTarget))
+                mixNow = mixGlide.now = mixOnWet.next (wetHeardAtOutput (wetHalves));
+            else
+            {
+                mixNow = halfWay ? 0.5 * (mixGlide.now + mixTarget) : mixTarget;
+                mixGlide.now = mixTarget;
+            }
         }
 
         double x[2] {};
@@ -580,6 +602,14 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // 2.0k" upright with the level turned down and the mix raised to 96 % played that share
     // uncancelled for 62.5 samples (7.7 dB above both settings). It takes a lowered size
     // at once when the new curves' wet arrives.
+    //
+    // The raised gains still rise on their glides when the new curves' wet arrives. Taken
+    // at once there, the mix weighed the dry share a new inverted wet was to cancel against
+    // that wet far below its size: the 610-A's line input, its level and output low, to the
+    // 610-B's with the level and the output raised some 30 and 26 dB and the mix lowered
+    // from 94 % to 46 % played 8.5 dB above both settings. Where the wet's gains have more
+    // than 3 dB to go, the mix moves on from there with them as they reach the output, as
+    // for a change of those gains on one set of curves.
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -641,19 +671,7 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     if (switchedOff || mixHalvesToCut >= 0)
         mixOnWet.active = false;
     else if (mixOnWet.active ? (mixOnWet.toMix != mixTarget || tiedGainTarget != wetTarget) : mixGlide.now != mixTarget)
-    {
-        // The swings the last block drove the stages with, for their gains on the way.
-        const bool measured = std::isfinite (lastStagePeak[inputStage] + lastStagePeak[outputStage])
-                              && lastDrive[inputStage] > 0.0 && lastDrive[outputStage] > 0.0;
-        tiedInSwing = measured ? lastStagePeak[inputStage] / lastDrive[inputStage] : 0.0;
-        const int inCurve = 3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0);
-        const double inStageOut = measured ? curvePeak (curves[inCurve], curveIndex[inCurve], lastStagePeak[inputStage]) : 0.0;
-        tiedOutSwing = inStageOut > 0.0 ? lastStagePeak[outputStage] / (inStageOut * lastDrive[outputStage]) : 0.0;
-        tiedGainTarget = wetTarget;
-        mixOnWet.start (mixGlide.now, mixTarget, wetHeardAtOutput (wetHalves),
-                        heardStageGain (gainTarget[inputGainSlot], gainTarget[stepGainSlot] * gainTarget[levelGainSlot])
-                            * gainTarget[outputGainSlot]);
-    }
+        startMixOnWet (mixTarget);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

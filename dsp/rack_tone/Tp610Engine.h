@@ -156,6 +156,9 @@ private:
     /** The wet's whole gain as heard on the samples reaching the output now (`halves` the
         delay from the stages in half host samples), after this sample's drives are stored. */
     double wetHeardAtOutput (int halves) const noexcept;
+    /** Starts the mix's tie to the wet's gains from where they stand at the output now
+        towards the targets, from the last block's swings; returns whether it is on. */
+    bool startMixOnWet (double mixTarget) noexcept;
     /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
     void followLoweredDrives (double inBefore, double outBefore) noexcept;
 

@@ -798,7 +798,13 @@ namespace
           output, but the raised drive took the stages into their curves, so the wet as
           heard was near its new, compressed size while the product had made a small share
           of its rise, and the mix still stood near its old weight over it (11.7 dB). The
-          mix moves on the wet as heard, the stages' gains read off their curves. */
+          mix moves on the wet as heard, the stages' gains read off their curves.
+        - TP-610, seed 5976: the 610-A's line input inverted with its level and output low
+          and the mix at 94 %, to the 610-B's line input with the level and the output raised
+          some 30 and 26 dB and the mix lowered to 46 %: the mix took its setting at once as
+          the new curves' wet reached the output, while the raised gains still rose on their
+          15 ms glides, so the dry share played without most of the wet that cancels it
+          (7.8 dB). From there the mix moves with those gains as they reach the output. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1048,6 +1054,7 @@ namespace
         { ModuleKind::hg2, 4549, "triode raised under the pentode's catch met its widened swing" },
         { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
         { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
+        { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -535,3 +535,36 @@ TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderT
         EXPECT_LE (overDb, 3.0) << rate << " Hz";
     }
 }
+
+TEST (Tp610Engine, ASwitchOfModelWithTheGainsStillRisingKeepsTheInvertedWetCancellingTheDry)
+{
+    // The 610-A's line input inverted with its level and output low and a mix of 94 %,
+    // to the 610-B's line input at +5 dB with the level and the output raised some 30 and
+    // 26 dB and the mix lowered to 46 %, its wet cancelling most of the dry share: the mix
+    // took its setting at once as the new curves' wet reached the output, while the raised
+    // gains still rose on their glides, so the dry share played without most of the wet
+    // that cancels it.
+    Tp610Params quietA = lineA();
+    quietA.z_phase = true;
+    quietA.gainStep = 0;
+    quietA.z_lo = 7;
+    quietA.z_hif = 1;
+    quietA.z_hi = 9;
+    quietA.trim = 0.3208f;
+    quietA.z_out = 0.1952f;
+    Tp610Params raisedB = quietA;
+    raisedB.z_model = true;
+    raisedB.gainStep = 3;
+    raisedB.z_loa = 0;
+    raisedB.z_hia = 0;
+    raisedB.z_lof = 2;
+    raisedB.z_hif = 0;
+    raisedB.z_hi = 5;
+    raisedB.trim = 0.4197f;
+    raisedB.z_out = 0.8008f;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (quietA, raisedB, 0.939f, 0.459f, rate));
+        EXPECT_LE (overDb, 3.0) << rate << " Hz";
+    }
+}
