@@ -189,6 +189,7 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     fresh = true;
     mixGlide.reset();
     mixHalvesToCut = -1;
+    std::fill (std::begin (gainsBeforeSwitch), std::end (gainsBeforeSwitch), 0.0);
     mixOnWet = Tp610MixOnWet {};
     for (auto& drives : stageGainRing)
         std::fill (std::begin (drives), std::end (drives), 0.0);
@@ -413,7 +414,7 @@ void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexce
             }
 }
 
-bool Tp610Engine::startMixOnWet (double mixTarget) noexcept
+bool Tp610Engine::startMixOnWet (double mixTarget, const double* fromGains) noexcept
 {
     // The swings the last block drove the stages with, for their gains on the way.
     const bool measured = std::isfinite (lastStagePeak[inputStage] + lastStagePeak[outputStage]) && lastDrive[inputStage] > 0.0
@@ -424,7 +425,9 @@ bool Tp610Engine::startMixOnWet (double mixTarget) noexcept
     tiedOutSwing = inStageOut > 0.0 ? lastStagePeak[outputStage] / (inStageOut * lastDrive[outputStage]) : 0.0;
     const double stepLevel = gainTarget[stepGainSlot] * gainTarget[levelGainSlot];
     tiedGainTarget = gainTarget[inputGainSlot] * stepLevel * gainTarget[outputGainSlot];
-    return mixOnWet.start (mixGlide.now, mixTarget, wetHeardAtOutput (wetHalves),
+    const double fromWet
+        = fromGains != nullptr ? heardStageGain (fromGains[0], fromGains[1]) * fromGains[2] : wetHeardAtOutput (wetHalves);
+    return mixOnWet.start (mixGlide.now, mixTarget, fromWet,
                            heardStageGain (gainTarget[inputGainSlot], stepLevel) * gainTarget[outputGainSlot]);
 }
 
@@ -518,7 +521,7 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
             // still have far to go, moves on with them as they reach the output.
             const bool halfWay = mixHalvesToCut == 1;
             mixHalvesToCut = -1;
-            if (startMixOnWet (mixTarget))
+            if (startMixOnWet (mixTarget, gainsBeforeSwitch))
                 mixNow = mixGlide.now = mixOnWet.next (wetHeardAtOutput (wetHalves));
             else
             {
@@ -607,9 +610,12 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // at once there, the mix weighed the dry share a new inverted wet was to cancel against
     // that wet far below its size: the 610-A's line input, its level and output low, to the
     // 610-B's with the level and the output raised some 30 and 26 dB and the mix lowered
-    // from 94 % to 46 % played 8.5 dB above both settings. Where the wet's gains have more
-    // than 3 dB to go, the mix moves on from there with them as they reach the output, as
-    // for a change of those gains on one set of curves.
+    // from 94 % to 46 % played 8.5 dB above both settings. Where the wet's whole gain moves
+    // more than 3 dB, the mix moves with it from the cut as for a change of the gains on one
+    // set of curves, from the old mix and the wet's gains before the switch: the gains
+    // lowered at the switch are down when the new curves' wet arrives, and their share of
+    // the way counts as made there (with the output lowered 36 dB and flipped, and the mix
+    // raised, the old mix held from there weighed a dry share no wet cancelled any more).
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -628,6 +634,9 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
                     ch.biasOut = 0.0;
             }
             const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
+            gainsBeforeSwitch[0] = gainNow[inputGainSlot];
+            gainsBeforeSwitch[1] = gainNow[stepGainSlot] * gainNow[levelGainSlot];
+            gainsBeforeSwitch[2] = gainNow[outputGainSlot];
             for (int g = 0; g < outputGainSlot; ++g)
                 if (gainNow[g] * gainTarget[g] > 0.0 && gainTarget[g] < gainNow[g])
                     gainNow[g] = gainTarget[g];

@@ -80,6 +80,9 @@ struct Tp610Engine
     /** Half host samples until the wet of curves switched in this block reaches the
         output, when the mix takes its setting at once; -1 with no switch under way. */
     int mixHalvesToCut = -1;
+    /** The wet's gains before that switch (input, step x level, output), where the mix's
+        tie from the cut starts. */
+    double gainsBeforeSwitch[3] {};
     /** A change of the wet's gains with the mix: the mix moves as that change reaches the
         output, on the wet as heard there. The drives of the two stages (the input gain, and
         step x level) of each of the last host samples, for the wet at the output, made that
@@ -92,9 +95,9 @@ struct Tp610Engine
     /** The plain gain product (input x step x level x output) the tie was last started
         towards: another target starts it again. */
     double tiedGainTarget = 1.0;
-    /** What the stages were driven with: the peak swing into the input stage over the
-        block under way and over the last one; and into the output stage, ahead of the
-        level. The drives of the last block's last sample. */
+    /** What the stages were driven with: the peak swings into the input stage and into
+        the output stage (after the level) over the block under way and over the last one,
+        and the stages' drives at the last block's last sample. */
     double stagePeak[2] {}, lastStagePeak[2] {}, lastDrive[2] {};
     /** The swings the tie under way reads the stages' gains at: into the input stage per
         unit of input gain, and into the output stage per unit of the input stage's output
@@ -156,9 +159,10 @@ private:
     /** The wet's whole gain as heard on the samples reaching the output now (`halves` the
         delay from the stages in half host samples), after this sample's drives are stored. */
     double wetHeardAtOutput (int halves) const noexcept;
-    /** Starts the mix's tie to the wet's gains from where they stand at the output now
-        towards the targets, from the last block's swings; returns whether it is on. */
-    bool startMixOnWet (double mixTarget) noexcept;
+    /** Starts the mix's tie to the wet's gains from where they stand at the output now (or
+        from `fromGains`: input, step x level, output) towards the targets, at the last
+        block's swings; returns whether it is on. */
+    bool startMixOnWet (double mixTarget, const double* fromGains = nullptr) noexcept;
     /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
     void followLoweredDrives (double inBefore, double outBefore) noexcept;
 

@@ -804,7 +804,12 @@ namespace
           some 30 and 26 dB and the mix lowered to 46 %: the mix took its setting at once as
           the new curves' wet reached the output, while the raised gains still rose on their
           15 ms glides, so the dry share played without most of the wet that cancels it
-          (7.8 dB). From there the mix moves with those gains as they reach the output. */
+          (7.8 dB). From there the mix moves with those gains as they reach the output,
+          from the old mix and the gains before the switch. TP-610, seed 8463, checks that
+          start: the 610-B's line input inverted with the output high and the mix at 56 %,
+          to "Mic 2.0k" upright with the output lowered 36 dB and the mix raised to 97 %;
+          started from the wet at the cut, whose output was already down, the old mix held
+          on over a dry share no wet cancelled any more (7.5 dB). */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1055,6 +1060,7 @@ namespace
         { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
         { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
         { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
+        { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -536,7 +536,7 @@ TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderT
     }
 }
 
-TEST (Tp610Engine, ASwitchOfModelWithTheGainsStillRisingKeepsTheInvertedWetCancellingTheDry)
+TEST (Tp610Engine, ASwitchOfCurvesKeepsTheDryShareWithTheWetThatCancelsIt)
 {
     // The 610-A's line input inverted with its level and output low and a mix of 94 %,
     // to the 610-B's line input at +5 dB with the level and the output raised some 30 and
@@ -562,9 +562,43 @@ TEST (Tp610Engine, ASwitchOfModelWithTheGainsStillRisingKeepsTheInvertedWetCance
     raisedB.z_hi = 5;
     raisedB.trim = 0.4197f;
     raisedB.z_out = 0.8008f;
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    // The 610-B's line input inverted with its output high, its wet cancelling much of a
+    // 44 % dry share, to "Mic 2.0k" upright with the output lowered 36 dB and the mix
+    // raised to 97 %: the lowered output is down as the new curves' wet arrives, so the
+    // old mix held on from there weighs a dry share no wet cancels any more.
+    Tp610Params lineHigh = lineB();
+    lineHigh.z_pad = true;
+    lineHigh.gainStep = 3;
+    lineHigh.z_phase = true;
+    lineHigh.z_lof = 1;
+    lineHigh.z_lo = 3;
+    lineHigh.z_hif = 0;
+    lineHigh.z_hi = 5;
+    lineHigh.trim = 0.3397f;
+    lineHigh.z_out = 0.999f;
+    Tp610Params micLow = lineHigh;
+    micLow.z_input = 1;
+    micLow.gainStep = 1;
+    micLow.z_phase = false;
+    micLow.z_hia = 2;
+    micLow.z_lo = 1;
+    micLow.z_hif = 1;
+    micLow.z_hi = 7;
+    micLow.trim = 0.9904f;
+    micLow.z_out = 0.0907f;
+    const struct
     {
-        const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (quietA, raisedB, 0.939f, 0.459f, rate));
-        EXPECT_LE (overDb, 3.0) << rate << " Hz";
-    }
+        const char* what;
+        Tp610Params from, to;
+        float fromMix, toMix;
+    } cases[] {
+        { "610-A to 610-B, level and output raised, mix lowered", quietA, raisedB, 0.939f, 0.459f },
+        { "line to mic, output lowered and flipped, mix raised", lineHigh, micLow, 0.565f, 0.975f },
+    };
+    for (const auto& c : cases)
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
+            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
+        }
 }
