@@ -87,6 +87,12 @@ namespace
         return y;
     }
 
+    /** The peak a curve gives for a swing to +-a about its rest. */
+    inline double curvePeak (const TubeCurve& c, const CurveIndex& index, double a) noexcept
+    {
+        return std::max (std::abs (curveAt (c, &index, a)), std::abs (curveAt (c, &index, -a)));
+    }
+
     double tableDb (const double* table, double knob) noexcept
     {
         return tp610TableDb (table, std::isfinite (knob) ? knob : 0.0);
@@ -183,10 +189,17 @@ void Tp610Engine::prepare (double sampleRate) noexcept
     fresh = true;
     mixGlide.reset();
     mixHalvesToCut = -1;
+    std::fill (std::begin (gainsBeforeSwitch), std::end (gainsBeforeSwitch), 0.0);
     mixOnWet = Tp610MixOnWet {};
-    std::fill (std::begin (stageGainRing), std::end (stageGainRing), 0.0);
+    for (auto& drives : stageGainRing)
+        std::fill (std::begin (drives), std::end (drives), 0.0);
     stageGainPos = 0;
-    wetAtOutput = 1.0;
+    wetHalves = 0;
+    tiedGainTarget = 1.0;
+    std::fill (std::begin (stagePeak), std::end (stagePeak), 0.0);
+    std::fill (std::begin (lastStagePeak), std::end (lastStagePeak), 0.0);
+    std::fill (std::begin (lastDrive), std::end (lastDrive), 0.0);
+    tiedInSwing = tiedOutSwing = 0.0;
     eqKey = -1;
     stageCurves = -1;
     eqFade = 0;
@@ -307,6 +320,7 @@ void Tp610Engine::processSamples (double* u) noexcept
             s.shY1 = y;
             v = y;
         }
+        stagePeak[inputStage] = std::max (stagePeak[inputStage], std::abs (v));
         u[c] = tubeStage (v, curves[inCurve], curveIndex[inCurve], s.biasIn, rates[inCurve]) * gainNow[1];
     }
     if (eqFade > 0)
@@ -321,7 +335,11 @@ void Tp610Engine::processSamples (double* u) noexcept
     else
         runFolded<C> (eqFolded, eqState, u);
     for (int c = 0; c < C; ++c)
-        u[c] = tubeStage (u[c] * gainNow[2], curves[outCurve], curveIndex[outCurve], channel[c].biasOut, rates[outCurve]);
+    {
+        const double v = u[c] * gainNow[2];
+        stagePeak[outputStage] = std::max (stagePeak[outputStage], std::abs (v));
+        u[c] = tubeStage (v, curves[outCurve], curveIndex[outCurve], channel[c].biasOut, rates[outCurve]);
+    }
     runFolded<C> (colourFolded, colourState, u);
 }
 
@@ -338,13 +356,31 @@ double Tp610Engine::stageDrive (Stage stage) const noexcept
     return stage == inputStage ? std::abs (gainNow[inputGainSlot]) : std::abs (gainNow[stepGainSlot] * gainNow[levelGainSlot]);
 }
 
-double Tp610Engine::wetGainAtOutput (int halves) const noexcept
+double Tp610Engine::heardStageGain (double inputGain, double stepLevel) const noexcept
+{
+    const int model = modelOnB ? 1 : 0;
+    const int inCurve = 3 * model + (micOn ? 1 : 0), outCurve = 3 * model + 2;
+    constexpr double plain = 1.0e-9;   // a swing below it meets the curves' unit slope at rest
+    const double a = tiedInSwing * inputGain;
+    if (! (a > plain))
+        return inputGain * stepLevel;
+    const double inPeak = curvePeak (curves[inCurve], curveIndex[inCurve], a);
+    const double b = tiedOutSwing * inPeak * stepLevel;
+    const double outGain = b > plain ? curvePeak (curves[outCurve], curveIndex[outCurve], b) / b : 1.0;
+    return inPeak / tiedInSwing * stepLevel * outGain;
+}
+
+double Tp610Engine::wetHeardAtOutput (int halves) const noexcept
 {
     constexpr int mask = stageGainRingSize - 1;
     const int back = halves / 2;
-    const double newer = stageGainRing[(stageGainPos - back) & mask];
-    const double stage = halves % 2 == 0 ? newer : 0.5 * (newer + stageGainRing[(stageGainPos - back - 1) & mask]);
-    return stage * gainNow[outputGainSlot];
+    const int newer = (stageGainPos - back) & mask, older = (stageGainPos - back - 1) & mask;
+    const auto& in = stageGainRing[inputStage];
+    const auto& out = stageGainRing[outputStage];
+    const bool between = halves % 2 != 0;
+    const double inputGain = between ? 0.5 * (in[newer] + in[older]) : in[newer];
+    const double stepLevel = between ? 0.5 * (out[newer] + out[older]) : out[newer];
+    return heardStageGain (inputGain, stepLevel) * gainNow[outputGainSlot];
 }
 
 void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexcept
@@ -378,6 +414,23 @@ void Tp610Engine::followLoweredDrives (double inBefore, double outBefore) noexce
             }
 }
 
+bool Tp610Engine::startMixOnWet (double mixTarget, const double* fromGains) noexcept
+{
+    // The swings the last block drove the stages with, for their gains on the way.
+    const bool measured = std::isfinite (lastStagePeak[inputStage] + lastStagePeak[outputStage]) && lastDrive[inputStage] > 0.0
+                          && lastDrive[outputStage] > 0.0;
+    tiedInSwing = measured ? lastStagePeak[inputStage] / lastDrive[inputStage] : 0.0;
+    const int inCurve = 3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0);
+    const double inStageOut = measured ? curvePeak (curves[inCurve], curveIndex[inCurve], lastStagePeak[inputStage]) : 0.0;
+    tiedOutSwing = inStageOut > 0.0 ? lastStagePeak[outputStage] / (inStageOut * lastDrive[outputStage]) : 0.0;
+    const double stepLevel = gainTarget[stepGainSlot] * gainTarget[levelGainSlot];
+    tiedGainTarget = gainTarget[inputGainSlot] * stepLevel * gainTarget[outputGainSlot];
+    const double fromWet
+        = fromGains != nullptr ? heardStageGain (fromGains[0], fromGains[1]) * fromGains[2] : wetHeardAtOutput (wetHalves);
+    return mixOnWet.start (mixGlide.now, mixTarget, fromWet,
+                           heardStageGain (gainTarget[inputGainSlot], stepLevel) * gainTarget[outputGainSlot]);
+}
+
 template <int C>
 void Tp610Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak, double mix) noexcept
 {
@@ -389,7 +442,8 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
     const double fall = 1.0 - std::exp (-1.0 / (0.002 * hostRate));
     const double weightGlide = 1.0 - std::exp (-32.0 / (0.015 * hostRate));
     const double mixStep = ToneMixGlide::stepFor (hostRate);
-    const int wetHalves = minimum ? 0 : stagesToOutputHalves();
+    wetHalves = minimum ? 0 : stagesToOutputHalves();
+    stagePeak[inputStage] = stagePeak[outputStage] = 0.0;
 
     // The gains glide on a log scale where they keep their sign: the input gain and the
     // output's make-up move in opposite directions when the input switches to a
@@ -448,12 +502,13 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         gainNow[outputGainSlot] = outputSign * outputSize;
         followLoweredDrives (inBefore, outBefore);
         stageGainPos = (stageGainPos + 1) & (stageGainRingSize - 1);
-        stageGainRing[stageGainPos] = gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot];
-        wetAtOutput = wetGainAtOutput (wetHalves);
+        stageGainRing[inputStage][stageGainPos] = gainNow[inputGainSlot];
+        stageGainRing[outputStage][stageGainPos] = gainNow[stepGainSlot] * gainNow[levelGainSlot];
         const double mixTarget = switchedOff ? 0.0 : mix;
         double mixNow;
         if (mixHalvesToCut < 0)
-            mixNow = mixOnWet.active ? (mixGlide.now = mixOnWet.next (wetAtOutput)) : mixGlide.next (mixTarget, mixStep);
+            mixNow = mixOnWet.active ? (mixGlide.now = mixOnWet.next (wetHeardAtOutput (wetHalves)))
+                                     : mixGlide.next (mixTarget, mixStep);
         else if (mixHalvesToCut >= 2)
         {
             mixNow = mixGlide.now;   // the old curves' wet still plays: under the mix it had
@@ -462,10 +517,17 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         else
         {
             // The new curves' wet reaches the output in this sample (half way into it for
-            // an odd count): the mix takes its setting with it.
-            mixNow = mixHalvesToCut == 1 ? 0.5 * (mixGlide.now + mixTarget) : mixTarget;
-            mixGlide.now = mixTarget;
+            // an odd count): the mix takes its setting with it, or where the wet's gains
+            // still have far to go, moves on with them as they reach the output.
+            const bool halfWay = mixHalvesToCut == 1;
             mixHalvesToCut = -1;
+            if (startMixOnWet (mixTarget, gainsBeforeSwitch))
+                mixNow = mixGlide.now = mixOnWet.next (wetHeardAtOutput (wetHalves));
+            else
+            {
+                mixNow = halfWay ? 0.5 * (mixGlide.now + mixTarget) : mixTarget;
+                mixGlide.now = mixTarget;
+            }
         }
 
         double x[2] {};
@@ -491,6 +553,9 @@ void Tp610Engine::run (float* const* channels, int numSamples, const float* inRa
         if (onLogScale[g] && std::abs (logTarget[g] - logNow[g]) < 1.0e-7)
             *now[g] = target[g];
     gainNow[outputGainSlot] = outputSign * outputSize;
+    std::copy (std::begin (stagePeak), std::end (stagePeak), std::begin (lastStagePeak));
+    lastDrive[inputStage] = stageDrive (inputStage);
+    lastDrive[outputStage] = stageDrive (outputStage);
 }
 
 void Tp610Engine::process (float* const* channels, int numChannels, int numSamples, const Tp610Params& params,
@@ -506,9 +571,9 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
         std::copy (gainTarget, gainTarget + 4, gainNow);
         outputSign = gainTarget[outputGainSlot] < 0.0 ? -1.0 : 1.0;
         outputSize = std::abs (gainTarget[outputGainSlot]);
-        std::fill (std::begin (stageGainRing), std::end (stageGainRing),
-                   gainNow[inputGainSlot] * gainNow[stepGainSlot] * gainNow[levelGainSlot]);
-        wetAtOutput = wetGainAtOutput (0);
+        std::fill (std::begin (stageGainRing[inputStage]), std::end (stageGainRing[inputStage]), gainNow[inputGainSlot]);
+        std::fill (std::begin (stageGainRing[outputStage]), std::end (stageGainRing[outputStage]),
+                   gainNow[stepGainSlot] * gainNow[levelGainSlot]);
         fresh = false;
     }
 
@@ -540,6 +605,17 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // 2.0k" upright with the level turned down and the mix raised to 96 % played that share
     // uncancelled for 62.5 samples (7.7 dB above both settings). It takes a lowered size
     // at once when the new curves' wet arrives.
+    //
+    // The raised gains still rise on their glides when the new curves' wet arrives. Taken
+    // at once there, the mix weighed the dry share a new inverted wet was to cancel against
+    // that wet far below its size: the 610-A's line input, its level and output low, to the
+    // 610-B's with the level and the output raised some 30 and 26 dB and the mix lowered
+    // from 94 % to 46 % played 8.5 dB above both settings. Where the wet's whole gain moves
+    // more than 3 dB, the mix moves with it from the cut as for a change of the gains on one
+    // set of curves, from the old mix and the wet's gains before the switch: the gains
+    // lowered at the switch are down when the new curves' wet arrives, and their share of
+    // the way counts as made there (with the output lowered 36 dB and flipped, and the mix
+    // raised, the old mix held from there weighed a dry share no wet cancelled any more).
     const int nowCurves = (3 * (modelOnB ? 1 : 0) + (micOn ? 1 : 0)) * 6 + 3 * (modelOnB ? 1 : 0) + 2;
     if (nowCurves != stageCurves)
     {
@@ -558,6 +634,9 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
                     ch.biasOut = 0.0;
             }
             const double inBefore = stageDrive (inputStage), outBefore = stageDrive (outputStage);
+            gainsBeforeSwitch[0] = gainNow[inputGainSlot];
+            gainsBeforeSwitch[1] = gainNow[stepGainSlot] * gainNow[levelGainSlot];
+            gainsBeforeSwitch[2] = gainNow[outputGainSlot];
             for (int g = 0; g < outputGainSlot; ++g)
                 if (gainNow[g] * gainTarget[g] > 0.0 && gainTarget[g] < gainNow[g])
                     gainNow[g] = gainTarget[g];
@@ -586,13 +665,22 @@ void Tp610Engine::process (float* const* channels, int numChannels, int numSampl
     // settings, with its output turned down instead 11.4 dB. A change of the wet's gain
     // moved with the mix takes the mix along with that change as it reaches the output,
     // so the dry and the wet of each sample weigh as a blend of the two settings.
+    //
+    // That change is taken as heard: the stages' curves compress a raised drive, so the wet
+    // at the output reaches its new size long before the plain gain product does. Tied to
+    // the product, the 610-B's line input inverted at +5 dB with the level at 3.8, raised
+    // to +10 dB and 9.6 with the output up 11 dB and the mix lowered from 91 % to 9 %, kept
+    // the mix near its old weight over a wet already near its new, compressed size (11.7 dB
+    // above both settings). The stages' gains on the way are read off their curves at the
+    // swings the last block drove them with, moved with the drives, so the mix still
+    // leaves its old setting with the change and arrives at its new one with the gains.
     const double mixTarget = switchedOff ? 0.0 : m;
     const double wetTarget
         = gainTarget[inputGainSlot] * gainTarget[stepGainSlot] * gainTarget[levelGainSlot] * gainTarget[outputGainSlot];
     if (switchedOff || mixHalvesToCut >= 0)
         mixOnWet.active = false;
-    else if (mixOnWet.active ? (mixOnWet.toMix != mixTarget || mixOnWet.toWet != wetTarget) : mixGlide.now != mixTarget)
-        mixOnWet.start (mixGlide.now, mixTarget, wetAtOutput, wetTarget);
+    else if (mixOnWet.active ? (mixOnWet.toMix != mixTarget || tiedGainTarget != wetTarget) : mixGlide.now != mixTarget)
+        startMixOnWet (mixTarget);
     if (used == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak, m);
     else

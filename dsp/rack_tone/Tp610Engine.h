@@ -80,15 +80,29 @@ struct Tp610Engine
     /** Half host samples until the wet of curves switched in this block reaches the
         output, when the mix takes its setting at once; -1 with no switch under way. */
     int mixHalvesToCut = -1;
+    /** The wet's gains before that switch (input, step x level, output), where the mix's
+        tie from the cut starts. */
+    double gainsBeforeSwitch[3] {};
     /** A change of the wet's gains with the mix: the mix moves as that change reaches the
-        output. The stages' gain (input x step x level) of each of the last host samples,
-        for the wet at the output, made that many samples ago; and the wet's whole gain
-        (that stage gain times the output gain) at the output in the last sample. */
+        output, on the wet as heard there. The drives of the two stages (the input gain, and
+        step x level) of each of the last host samples, for the wet at the output, made that
+        many samples ago; the delay from the stages in half host samples of the last block. */
     Tp610MixOnWet mixOnWet;
     static constexpr int stageGainRingSize = 128;   // above the path's delay, 62.5 samples at most
-    double stageGainRing[stageGainRingSize] {};
+    double stageGainRing[2][stageGainRingSize] {};
     int stageGainPos = 0;
-    double wetAtOutput = 1.0;
+    int wetHalves = 0;
+    /** The plain gain product (input x step x level x output) the tie was last started
+        towards: another target starts it again. */
+    double tiedGainTarget = 1.0;
+    /** What the stages were driven with: the peak swings into the input stage and into
+        the output stage (after the level) over the block under way and over the last one,
+        and the stages' drives at the last block's last sample. */
+    double stagePeak[2] {}, lastStagePeak[2] {}, lastDrive[2] {};
+    /** The swings the tie under way reads the stages' gains at: into the input stage per
+        unit of input gain, and into the output stage per unit of the input stage's output
+        peak and of step x level. */
+    double tiedInSwing = 0.0, tiedOutSwing = 0.0;
     int eqKey = -1;
     /** The stages' curves of the last block (input x 6 + output), -1 fresh. Another model
         or input starts the equaliser from rest, under a crossfade from its old memories
@@ -139,9 +153,16 @@ private:
     double stageDrive (Stage stage) const noexcept;
     /** The delay from the stages to the output in half host samples (linear phase). */
     int stagesToOutputHalves() const noexcept;
-    /** The wet's whole gain on the samples reaching the output now (`halves` the delay
-        from the stages in half host samples), after this sample's stage gain is stored. */
-    double wetGainAtOutput (int halves) const noexcept;
+    /** The stages' gain as heard (their curves' peak out over peak in at the tied
+        swings, times the gains) at an input gain and a step x level. */
+    double heardStageGain (double inputGain, double stepLevel) const noexcept;
+    /** The wet's whole gain as heard on the samples reaching the output now (`halves` the
+        delay from the stages in half host samples), after this sample's drives are stored. */
+    double wetHeardAtOutput (int halves) const noexcept;
+    /** Starts the mix's tie to the wet's gains from where they stand at the output now (or
+        from `fromGains`: input, step x level, output) towards the targets, at the last
+        block's swings; returns whether it is on. */
+    bool startMixOnWet (double mixTarget, const double* fromGains = nullptr) noexcept;
     /** Scales each stage's bias by how far its drive fell since inBefore / outBefore. */
     void followLoweredDrives (double inBefore, double outBefore) noexcept;
 

@@ -806,7 +806,25 @@ namespace
           42 dB: "M" reads a mean square over some 145 ms that the peak mode had left at
           rest, so it rose from nothing at its own pace and the reduction built up over a
           fifth of a second under the raised output (6.3 dB). The mean square follows the
-          program in every mode. */
+          program in every mode.
+        - TP-610, seed 5035: the 610-B's line input inverted at +5 dB with the level at 3.8
+          and a mix of 91 %, raised to +10 dB and 9.6 with the output up 11 dB and the mix
+          lowered to 9 %: the mix moved on the wet's plain gain product as it reached the
+          output, but the raised drive took the stages into their curves, so the wet as
+          heard was near its new, compressed size while the product had made a small share
+          of its rise, and the mix still stood near its old weight over it (11.7 dB). The
+          mix moves on the wet as heard, the stages' gains read off their curves.
+        - TP-610, seed 5976: the 610-A's line input inverted with its level and output low
+          and the mix at 94 %, to the 610-B's line input with the level and the output raised
+          some 30 and 26 dB and the mix lowered to 46 %: the mix took its setting at once as
+          the new curves' wet reached the output, while the raised gains still rose on their
+          15 ms glides, so the dry share played without most of the wet that cancels it
+          (7.8 dB). From there the mix moves with those gains as they reach the output,
+          from the old mix and the gains before the switch. TP-610, seed 8463, checks that
+          start: the 610-B's line input inverted with the output high and the mix at 56 %,
+          to "Mic 2.0k" upright with the output lowered 36 dB and the mix raised to 97 %;
+          started from the wet at the cut, whose output was already down, the old mix held
+          on over a dry share no wet cancelled any more (7.5 dB). */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1057,6 +1075,9 @@ namespace
         { ModuleKind::rm1, 4841, "weight raised through zero while a lowered drive still stood hot" },
         { ModuleKind::cl13, 5258, "mix lowered on a straight glide under gains rising in decibels" },
         { ModuleKind::vodidu, 5468, "peak mode to the RMS one: the mean square rose from rest" },
+        { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
+        { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
+        { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -502,3 +502,103 @@ TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
             EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
         }
 }
+
+TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderThanEitherSetting)
+{
+    // The 610-B's line input inverted at +5 dB with its level at 3.8 and a mix of 91 %,
+    // then +10 dB with the level raised to 9.6, the output 11 dB and the mix lowered to
+    // 9 %: the raised drive takes the stages into their curves, so the wet heard at the
+    // output reaches its new, compressed size while the wet's plain gain has made a small
+    // share of its rise. Tied to that plain gain, the mix still stood near its old weight
+    // over a wet near its new size.
+    Tp610Params before = lineB();
+    before.z_phase = true;
+    before.gainStep = 3;
+    before.z_loa = 1;
+    before.z_lof = 2;
+    before.z_lo = 7;
+    before.z_hif = 1;
+    before.z_hi = 10;
+    before.trim = 0.3834f;
+    before.z_out = 0.5178f;
+    Tp610Params raised = before;
+    raised.gainStep = 4;
+    raised.z_loa = 0;
+    raised.z_lo = 8;
+    raised.z_hif = 0;
+    raised.z_hi = 6;
+    raised.trim = 0.9612f;
+    raised.z_out = 0.9562f;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (before, raised, 0.906f, 0.093f, rate));
+        EXPECT_LE (overDb, 3.0) << rate << " Hz";
+    }
+}
+
+TEST (Tp610Engine, ASwitchOfCurvesKeepsTheDryShareWithTheWetThatCancelsIt)
+{
+    // The 610-A's line input inverted with its level and output low and a mix of 94 %,
+    // to the 610-B's line input at +5 dB with the level and the output raised some 30 and
+    // 26 dB and the mix lowered to 46 %, its wet cancelling most of the dry share: the mix
+    // took its setting at once as the new curves' wet reached the output, while the raised
+    // gains still rose on their glides, so the dry share played without most of the wet
+    // that cancels it.
+    Tp610Params quietA = lineA();
+    quietA.z_phase = true;
+    quietA.gainStep = 0;
+    quietA.z_lo = 7;
+    quietA.z_hif = 1;
+    quietA.z_hi = 9;
+    quietA.trim = 0.3208f;
+    quietA.z_out = 0.1952f;
+    Tp610Params raisedB = quietA;
+    raisedB.z_model = true;
+    raisedB.gainStep = 3;
+    raisedB.z_loa = 0;
+    raisedB.z_hia = 0;
+    raisedB.z_lof = 2;
+    raisedB.z_hif = 0;
+    raisedB.z_hi = 5;
+    raisedB.trim = 0.4197f;
+    raisedB.z_out = 0.8008f;
+    // The 610-B's line input inverted with its output high, its wet cancelling much of a
+    // 44 % dry share, to "Mic 2.0k" upright with the output lowered 36 dB and the mix
+    // raised to 97 %: the lowered output is down as the new curves' wet arrives, so the
+    // old mix held on from there weighs a dry share no wet cancels any more.
+    Tp610Params lineHigh = lineB();
+    lineHigh.z_pad = true;
+    lineHigh.gainStep = 3;
+    lineHigh.z_phase = true;
+    lineHigh.z_lof = 1;
+    lineHigh.z_lo = 3;
+    lineHigh.z_hif = 0;
+    lineHigh.z_hi = 5;
+    lineHigh.trim = 0.3397f;
+    lineHigh.z_out = 0.999f;
+    Tp610Params micLow = lineHigh;
+    micLow.z_input = 1;
+    micLow.gainStep = 1;
+    micLow.z_phase = false;
+    micLow.z_hia = 2;
+    micLow.z_lo = 1;
+    micLow.z_hif = 1;
+    micLow.z_hi = 7;
+    micLow.trim = 0.9904f;
+    micLow.z_out = 0.0907f;
+    const struct
+    {
+        const char* what;
+        Tp610Params from, to;
+        float fromMix, toMix;
+    } cases[] {
+        { "610-A to 610-B, level and output raised, mix lowered", quietA, raisedB, 0.939f, 0.459f },
+        { "line to mic, output lowered and flipped, mix raised", lineHigh, micLow, 0.565f, 0.975f },
+    };
+    for (const auto& c : cases)
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
+            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
+        }
+}
