@@ -312,8 +312,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                              : knownPeak >= 0.0f ? knownPeak
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
-        rackSlots[b].detectorsHeld = holdDetectors;
-        bayUnits[b].detectorHeld = holdDetectors;
+        rackSlots[b].channelComp.detectorHeld = holdDetectors;
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)

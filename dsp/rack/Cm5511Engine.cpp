@@ -297,11 +297,8 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
         if (inputRising)
             e.inputLevel = std::min (inputTarget, e.inputLevel * e.inputRiseStep);
         const double inputLevel = e.inputLevel;
-        // Through a phase-mode switch the detectors stand still (detectorHeld); a catch
-        // under way waits for the program.
-        const bool held = e.detectorHeld;
         const bool catching = e.catchLeft > 0 || headroomRising || inputRising;
-        e.catchLeft -= e.catchLeft > 0 && ! held ? 1 : 0;
+        e.catchLeft -= e.catchLeft > 0 ? 1 : 0;
         const double levelAttack = catching ? 1.0 : attackCoef, peakAttack = catching ? 1.0 : peakAttackCoef;
 
         double x[2], J[2], level[2], peak[2], o[2];
@@ -333,19 +330,16 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
                 K = ch.sidechain.run (e.sidechainFilter1, K);
             else if (scf == 2)
                 K = ch.sidechain.run (e.sidechainFilter2, K);
-            const double O = ch.peakHighPass.run (e.peakHighPass, J[k]);
-            if (! held)
-            {
-                ch.levelPower += (std::pow (std::abs (K), detectorExponent) - ch.levelPower) * levelPowerCoef;
-                const double m = std::pow (std::max (ch.levelPower, 0.0), detectorRoot);
-                ch.levelEnvelope += (m - ch.levelEnvelope) * (m > ch.levelEnvelope ? levelAttack : releaseACoef);
-                ch.slowEnvelope += (ch.levelEnvelope - ch.slowEnvelope)
-                                   * (ch.levelEnvelope > ch.slowEnvelope ? e.slowRiseCoefficient : releaseBCoef);
-                ch.peakPower += (std::pow (std::abs (O), detectorExponent) - ch.peakPower) * e.peakPowerCoefficient;
-                const double q = std::pow (std::max (ch.peakPower, 0.0), detectorRoot);
-                ch.peakEnvelope += (q - ch.peakEnvelope) * (q > ch.peakEnvelope ? peakAttack : peakReleaseCoef);
-            }
+            ch.levelPower += (std::pow (std::abs (K), detectorExponent) - ch.levelPower) * levelPowerCoef;
+            const double m = std::pow (std::max (ch.levelPower, 0.0), detectorRoot);
+            ch.levelEnvelope += (m - ch.levelEnvelope) * (m > ch.levelEnvelope ? levelAttack : releaseACoef);
+            ch.slowEnvelope += (ch.levelEnvelope - ch.slowEnvelope) * (ch.levelEnvelope > ch.slowEnvelope ? e.slowRiseCoefficient : releaseBCoef);
             level[k] = std::max (ch.levelEnvelope, 0.3190222947028846 * ch.slowEnvelope);
+
+            const double O = ch.peakHighPass.run (e.peakHighPass, J[k]);
+            ch.peakPower += (std::pow (std::abs (O), detectorExponent) - ch.peakPower) * e.peakPowerCoefficient;
+            const double q = std::pow (std::max (ch.peakPower, 0.0), detectorRoot);
+            ch.peakEnvelope += (q - ch.peakEnvelope) * (q > ch.peakEnvelope ? peakAttack : peakReleaseCoef);
             peak[k] = ch.peakEnvelope;
         }
         if (p.cm_link)

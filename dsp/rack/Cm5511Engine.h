@@ -83,9 +83,6 @@ struct Cm5511Engine
         some 5 dB low (7 dB above both settings). */
     double inputLevel = 1.0, inputRiseTarget = 0.0, inputRiseStep = 1.0;
     int catchLeft = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detectors stand still,
-        so that the switch's silence does not release them. */
-    bool detectorHeld = false;
     bool firstBlock = true;
     float gainReduction = 0.0f;
     PrepareRequest prepareRequest;

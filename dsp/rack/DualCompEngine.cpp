@@ -382,16 +382,11 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
                     d = run (e.sidechain[k][i], c.sidechain[i], d);
                 const double over = levelDb (std::abs (d)) - (double) fit.threshold;
                 const double target = ((double) fit.ratio - 1.0) * dualCompKneeCurve (fit, over);
-                // Through a phase-mode switch the loop's reduction stands still
-                // (detectorHeld); a catch under way waits for the program.
-                if (! e.detectorHeld)
-                {
-                    const bool catching = st.catchSamples > 0;
-                    st.catchSamples -= catching ? 1 : 0;
-                    follow (c.envelope, target,
-                            target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
-                    follow (c.gainDb, c.envelope, ps.smoothing);
-                }
+                const bool catching = st.catchSamples > 0;
+                st.catchSamples -= catching ? 1 : 0;
+                follow (c.envelope, target,
+                        target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
+                follow (c.gainDb, c.envelope, ps.smoothing);
                 reduction[k] = std::max (reduction[k], c.gainDb);
                 wet = y;
             }

@@ -50,9 +50,6 @@ struct DualCompEngine
     BiquadCoeffs sidechain[2][4];
     double preparedRate = 0.0;      // 0: not prepared
     int sidechainChoice[2] { -1, -1 };
-    /** Set by the rack for every block of a phase-mode switch: the loops' reductions stand
-        still, so that the switch's silence does not release them. */
-    bool detectorHeld = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

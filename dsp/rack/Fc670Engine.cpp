@@ -319,10 +319,7 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
         if (linked)
             e[0] = e[1] = std::max (e[0], e[1]);
 
-        // Through a phase-mode switch the envelopes stand still (detectorHeld); a catch
-        // under way waits for the program.
-        const bool held = detectorHeld;
-        const bool catching = ! held && catchSamples > 0;
+        const bool catching = catchSamples > 0;
         catchSamples -= catching ? 1 : 0;
         double y[2];
         for (int k = 0; k < 2; ++k)
@@ -335,11 +332,8 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
                 ch.envelopeA = std::max (ch.envelopeA, target);
                 ch.envelopeB = std::max (ch.envelopeB, target);
             }
-            if (! held)
-            {
-                ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
-                ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
-            }
+            ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
+            ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;
             maxReduction = std::max (maxReduction, r);
 

@@ -95,9 +95,6 @@ struct Fc670Engine
         after the model, time constant, detection or side-chain filter changed, or the
         drive into the curve rose; what the last block ran with. */
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the envelopes stand still,
-        so that the switch's silence does not release them. */
-    bool detectorHeld = false;
     /** Set when a kind change starts the unit inside playing program: its first block
         takes the program's reduction at once (a catch), as a model change does. */
     bool settleOnStart = false;

@@ -183,11 +183,9 @@ float Fet76Engine::process (const RackBayContext& bay, float* const* channels, i
             p = std::max (p, v >= 0.0f ? v * posScale : -v * negScale);
         }
 
-        // Through a phase-mode switch the detector stands still (detectorHeld): the gain
-        // change stays the one it last found, and a catch under way waits for the program.
         dyn.catchAtOnce = catchSamples > 0;
-        catchSamples -= catchSamples > 0 && ! detectorHeld ? 1 : 0;
-        const float e = detectorHeld ? gr.lastGr : detect (gr, inverseCurve, p, dyn);
+        catchSamples -= catchSamples > 0 ? 1 : 0;
+        const float e = detect (gr, inverseCurve, p, dyn);
         minE = std::min (minE, e);
         const float G = gainOfDb (e);
 

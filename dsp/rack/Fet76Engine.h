@@ -60,9 +60,6 @@ struct Fet76Engine
         or the drive rose; the side-chain filter's setting and the drive (dB against the
         input curve's reference) the last block ran with. */
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detector stands still,
-        so that the switch's silence does not release it. */
-    bool detectorHeld = false;
     bool scWas = false;
     float driveWas = 0.0f;
     BiquadCoeffs outputFilters[3];

@@ -190,7 +190,7 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
         mixNow += (wetMix - mixNow) * smoothing;
         if (std::abs (wetMix - mixNow) < 1.0e-9)
             mixNow = wetMix;
-        const bool catching = ! detectorHeld && catchLeft > 0;
+        const bool catching = catchLeft > 0;
         catchLeft -= catching ? 1 : 0;
 
         double dry[2] {}, wet[2] {};
@@ -213,28 +213,23 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
         }
         ringWrite = (ringWrite + 1) & ringMask;
 
-        // Through a phase-mode switch the detector and the reduction stand still
-        // (detectorHeld).
-        double r = reductionDb;
-        if (! detectorHeld)
-        {
-            envelope = peak > envelope ? peak : envelope + (peak - envelope) * (1.0 - detectorC);
-            const double level = 20.0 * std::log10 (envelope + 1.0e-20) + offset;
-            const double target = gb4kGainReductionCurve (ratio, level);
+        envelope = peak > envelope ? peak : envelope + (peak - envelope) * (1.0 - detectorC);
+        const double level = 20.0 * std::log10 (envelope + 1.0e-20) + offset;
+        const double target = gb4kGainReductionCurve (ratio, level);
 
-            if (target > r)
-                r += (target - r) * (catching ? 1.0 : 1.0 - attackC);
-            r -= split * (1.0 - releaseC) * r;
-            if (r > target)
-                r -= (r - std::max (0.0, target)) * (1.0 - split) * (1.0 - releaseC);
-            r = std::max (r, 0.0);
-            if (autoMode)
-            {
-                // Auto: the reduction is drawn toward a slowly following state, so long
-                // compression lets go more slowly than a short burst.
-                r -= (r - autoState) * (1.0 - autoFast);
-                autoState += (r - autoState) * (1.0 - autoSlow) - autoState * (1.0 - autoLeak);
-            }
+        double r = reductionDb;
+        if (target > r)
+            r += (target - r) * (catching ? 1.0 : 1.0 - attackC);
+        r -= split * (1.0 - releaseC) * r;
+        if (r > target)
+            r -= (r - std::max (0.0, target)) * (1.0 - split) * (1.0 - releaseC);
+        r = std::max (r, 0.0);
+        if (autoMode)
+        {
+            // Auto: the reduction is drawn toward a slowly following state, so long
+            // compression lets go more slowly than a short burst.
+            r -= (r - autoState) * (1.0 - autoFast);
+            autoState += (r - autoState) * (1.0 - autoSlow) - autoState * (1.0 - autoLeak);
         }
         reductionDb = r;
         meter = std::max (meter, (float) r);

@@ -32,9 +32,6 @@ struct Gb4kEngine
     int latency = 86;
     int ringWrite = 0;
     double envelope = 0.0, reductionDb = 0.0, autoState = 0.0, makeupGain = 1.0;
-    /** Set by the rack for every block of a phase-mode switch: the detector and the
-        reduction stand still, so that the switch's silence does not release them. */
-    bool detectorHeld = false;
     /** The mix as it glides with the makeup: taken at once, a mix raised from 1 % to 92 %
         weighed the wet at a reduction still on its way to a threshold lowered with it. */
     double mixNow = 1.0;

@@ -400,10 +400,7 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
 
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
-        // Through a phase-mode switch the envelopes stand still (detectorHeld); a catch
-        // under way waits for the program.
-        const bool held = state.detectorHeld;
-        const bool catching = ! held && state.catchLeft > 0;
+        const bool catching = state.catchLeft > 0;
         state.catchLeft -= catching ? 1 : 0;
         float bands[multibandBandCount][2] {};
         state.historyPos = (state.historyPos + 1) & (multibandHistoryLength - 1);
@@ -434,30 +431,25 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                 float* env = state.envelope[k];
                 float e = env[0];
 
-                if (held)
-                    e = env[std::max (u.biteStages, 1) - 1];   // the last stage, as it stands
+                if (T > e && catching)
+                {
+                    e = T;
+                }
+                else if (T > e)
+                {
+                    const float wT = std::pow (10.0f, warpT * T);
+                    const float wE = std::pow (10.0f, warpT * e);
+                    e = attackUnwarp * std::log10 (wT + (wE - wT) * u.attackCoef);
+                }
                 else
                 {
-                    if (T > e && catching)
-                    {
-                        e = T;
-                    }
-                    else if (T > e)
-                    {
-                        const float wT = std::pow (10.0f, warpT * T);
-                        const float wE = std::pow (10.0f, warpT * e);
-                        e = attackUnwarp * std::log10 (wT + (wE - wT) * u.attackCoef);
-                    }
-                    else
-                    {
-                        const float releaseMs = std::max ((u.relB * e + u.relA) * u.relMul, releaseFloorMs);
-                        e = T + (e - T) * (float) std::exp (-1.0 / ((double) releaseMs * 0.001 * fs));
-                    }
-                    env[0] = e;
+                    const float releaseMs = std::max ((u.relB * e + u.relA) * u.relMul, releaseFloorMs);
+                    e = T + (e - T) * (float) std::exp (-1.0 / ((double) releaseMs * 0.001 * fs));
                 }
+                env[0] = e;
 
                 float v = e;
-                for (int j = 1; j < u.biteStages && ! held; ++j)
+                for (int j = 1; j < u.biteStages; ++j)
                 {
                     if (v > env[j] && ! catching)
                         v = v + (env[j] - v) * fastCoef;   // a rise is smoothed, a fall passes at once

@@ -63,9 +63,6 @@ struct MultibandSlotState
     float lastInputDb = 0.0f;
     float lastThresholdDb[multibandBandCount] {}, lastRatio[multibandBandCount] {}, lastKnee[multibandBandCount] {};
     int catchLeft = 0;
-    /** Set by the rack for every block of a phase-mode switch: the bands' envelopes stand
-        still, so that the switch's silence does not release them. */
-    bool detectorHeld = false;
 
     /** Where each channel's output sign stands, +1 or -1, or on its way between: a phase
         invert switched crosses over through silence in 20 ms, the sign the sine of a

@@ -65,9 +65,6 @@ struct Opto2aEngine
     /** Samples left in which deeper reduction is taken at once, after a new model or a
         raised detector gain; what the last block ran with (model -1: none). */
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detector and the cell
-        stand still, so that the switch's silence does not release them. */
-    bool detectorHeld = false;
     int playingModel = -1;
     float playingDetectorGain = 0.0f;
     /** The output gain the last block ran with (0: none since the reset). The output

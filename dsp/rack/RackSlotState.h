@@ -56,10 +56,6 @@ struct RackSlotState
         again on another. */
     std::atomic<double> preparedRate { 0.0 };
 
-    /** Set by the rack for every block of a phase-mode switch: the bay's engine holds its
-        detectors still (ChannelCompState::detectorHeld, holdRackUnitDetectors). */
-    bool detectorsHeld = false;
-
     /** The four modes of the channel compressor share one state. */
     ChannelCompState channelComp;
 

@@ -82,29 +82,6 @@ void setRackUnitZeroLatency (Engine& engine, bool zeroLatency) noexcept
         engine.zeroLatency = zeroLatency;
 }
 
-namespace rackUnitDetail
-{
-    template<typename Engine, typename = void>
-    struct HasDetectorHold : std::false_type
-    {
-    };
-    template<typename Engine>
-    struct HasDetectorHold<Engine, std::void_t<decltype (std::declval<Engine&>().detectorHeld = true)>> : std::true_type
-    {
-    };
-}
-
-/** Every block of a phase-mode switch (its fades, its silence and the new engines' refill
-    after it) is no part of the program: an engine with a `detectorHeld` flag holds its
-    detectors still while it is set, and comes back at the reduction it left with. An
-    engine without one has no detector to hold. */
-template<typename Engine>
-void holdRackUnitDetectors (Engine& engine, bool held) noexcept
-{
-    if constexpr (rackUnitDetail::HasDetectorHold<Engine>::value)
-        engine.detectorHeld = held;
-}
-
 /** Back to silence, its prepared state (rate, designed kernels) kept; never allocates. */
 template<typename Engine>
 void resetRackUnit (Engine& engine) noexcept

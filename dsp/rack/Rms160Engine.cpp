@@ -190,11 +190,9 @@ float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* 
             p = std::max (p, d * d);
         }
 
-        // Through a phase-mode switch the envelope stands still (detectorHeld).
         const float pf = (float) p;
         const float coeff = pf > envelope ? attack : release;
-        if (! e.detectorHeld)
-            envelope = pf + (envelope - pf) * coeff;
+        envelope = pf + (envelope - pf) * coeff;
 
         const float level = 10.0f * std::log10 (std::max (envelope, 1.0e-20f)) + meanSquareToDb;
         e.thresholdNow = threshold + (e.thresholdNow - threshold) * glide;

@@ -39,9 +39,6 @@ struct Rms160Engine
         dropped the reduction while a makeup lowered 20 dB still stood near its old value. */
     float amountNow = 0.0f;
     bool glidesPrimed = false;
-    /** Set by the rack for every block of a phase-mode switch: the envelope stands still,
-        so that the switch's silence does not release it. */
-    bool detectorHeld = false;
 
     /** Designs the filters and time constants for a rate. No allocation. */
     void prepare (double sampleRate) noexcept;

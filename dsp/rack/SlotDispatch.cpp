@@ -133,19 +133,14 @@ void runSlotEngine (RackSlotState& state, float* const* channels, int numChannel
     const int type = params.engineType;
     if (type < 0 || type > lastEngineType || type <= EngineType::variMuCompressor)
     {
-        state.channelComp.detectorHeld = state.detectorsHeld;
         processChannelCompressor (state.channelComp, state, channels, numChannels, numSamples, params, ramp,
                                   std::clamp (type, (int) EngineType::vcaCompressor, (int) EngineType::variMuCompressor));
         return;
     }
 
     const RackBayContext bay (state);
-    const bool ran = visitEngineOfType (state, type,
-                                        [&] (auto& engine)
-                                        {
-                                            holdRackUnitDetectors (engine, state.detectorsHeld);
-                                            runRackUnit (engine, bay, channels, numChannels, numSamples, params, ramp);
-                                        });
+    const bool ran = visitEngineOfType (
+        state, type, [&] (auto& engine) { runRackUnit (engine, bay, channels, numChannels, numSamples, params, ramp); });
     if (ran)
         return;
 

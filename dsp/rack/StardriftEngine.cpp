@@ -182,10 +182,7 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             det[0] = det[1] = (det[0] + det[1]) * 0.5;
 
         // 4. Gain, distortion, output clip and output per channel.
-        // Through a phase-mode switch the envelopes stand still (detectorHeld); a catch
-        // under way waits for the program.
-        const bool held = e.detectorHeld;
-        const bool catching = ! held && e.catchLeft > 0;
+        const bool catching = e.catchLeft > 0;
         e.catchLeft -= catching ? 1 : 0;
         for (int k = 0; k < count; ++k)
         {
@@ -194,11 +191,8 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             if (compressing)
             {
                 const double target = (double) fit.kneeFactor * stardriftKneeCurve (fit, levelDb (det[k]) - (double) fit.threshold);
-                if (! held)
-                {
-                    follow (c.envelopeA, target, target > c.envelopeA ? (catching ? 1.0 : attack) : release);
-                    follow (c.envelopeB, target, target > c.envelopeB ? (catching ? 1.0 : rise) : fall);
-                }
+                follow (c.envelopeA, target, target > c.envelopeA ? (catching ? 1.0 : attack) : release);
+                follow (c.envelopeB, target, target > c.envelopeB ? (catching ? 1.0 : rise) : fall);
                 g = (1.0 - blend) * c.envelopeA + blend * c.envelopeB;
                 largestReduction = std::max (largestReduction, g);
             }

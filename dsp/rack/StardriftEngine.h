@@ -33,9 +33,6 @@ struct StardriftEngine
     double driveDbWas = 1.0e30;
     int ratioWas = -1;
     int catchLeft = 0;
-    /** Set by the rack for every block of a phase-mode switch: the envelopes stand still,
-        so that the switch's silence does not release them. */
-    bool detectorHeld = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

@@ -155,17 +155,10 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
             r[c] = v >= 0.0f ? v * posScale : -v * negScale;
         }
 
-        // Through a phase-mode switch the detectors stand still (detectorHeld): the gain
-        // changes stay the ones they last found, and a catch under way waits for the program.
         dyn.catchAtOnce = catchSamples > 0;
-        catchSamples -= catchSamples > 0 && ! detectorHeld ? 1 : 0;
+        catchSamples -= catchSamples > 0 ? 1 : 0;
         float e[2];
-        if (detectorHeld)
-        {
-            e[0] = gr[0].lastGr;
-            e[1] = linked ? gr[0].lastGr : gr[1].lastGr;
-        }
-        else if (linked)
+        if (linked)
         {
             e[0] = e[1] = detect (gr[0], inverseCurve, std::max (r[0], r[1]), dyn);
             gr[1] = gr[0];

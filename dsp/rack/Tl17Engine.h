@@ -58,9 +58,6 @@ struct Tl17Engine
         the reduction takes deeper values at once, as the FET 76 does (waiting for the
         attack, the new setting passed its first milliseconds nearly unreduced). */
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detector stands still,
-        so that the switch's silence does not release it. */
-    bool detectorHeld = false;
     float driveWas = 0.0f;     // dB
     bool driveKnown = false;   // false after a reset until the first block
 

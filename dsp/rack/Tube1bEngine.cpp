@@ -295,9 +295,8 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     // starts where its loop settles for the level its detector sees in this block (the
     // RMS through the low cut, below the peaks the detector's attack rides over). Silence
     // starts it at rest as before.
-    const bool loopHeld = e.detectorHeld;
-    const bool settle = e.settleOnStart && ! loopHeld;
-    e.settleOnStart = e.settleOnStart && loopHeld;
+    const bool settle = e.settleOnStart;
+    e.settleOnStart = false;
     if (settle && channels != nullptr && e.manEnvelope == 0.0 && e.fixEnvelope == 0.0 && e.reductionDb == 0.0)
     {
         const double level = detectorRms (e, channels, count, numSamples, filtered);
@@ -317,10 +316,8 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
     // the cell first goes past the new point, then lets go past it the other way.
     const double loopSettings[6] { thr, r, attackKnob, releaseKnob, (double) mode, (double) lowCut };
     const bool loopChanged
-        = ! loopHeld && ! e.fresh
-          && ! std::equal (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
-    if (! loopHeld)
-        std::copy (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
+        = ! e.fresh && ! std::equal (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
+    std::copy (std::begin (loopSettings), std::end (loopSettings), std::begin (e.lastLoopSettings));
     if (loopChanged)
         e.floorLeft = 0;   // the old settings' floors do not hold for the new ones
     if (loopChanged && ! settle && channels != nullptr)
@@ -353,7 +350,7 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
         if (filtered)
             std::copy (&e.sectionState[0][0][0], &e.sectionState[0][0][0] + 16, &held[0][0][0]);
 
-        for (int pass = 0; pass < passes && ! loopHeld; ++pass)
+        for (int pass = 0; pass < passes; ++pass)
         {
             e.manEnvelope = manEnv0;
             e.fixEnvelope = fixEnv0;
@@ -387,7 +384,7 @@ float Tube1bEngine::process (Tube1bEngine& e, const RackBayContext& bay, float* 
             e.gain = std::exp (-e.reductionDb * lnPerDb);
         }
 
-        if (floored && ! loopHeld)
+        if (floored)
         {
             e.floorReleasing = e.floorReleasing || e.reductionDb > e.floorReductionDb;
             if (--e.floorLeft <= 0 || (e.floorReleasing && e.reductionDb <= e.floorReductionDb))

@@ -43,10 +43,6 @@ struct Tube1bEngine
         rest. A plain reset leaves it alone (the unit then starts at rest, its attack
         heard). */
     bool settleOnStart = false;
-    /** Set by the rack for every block of a phase-mode switch: the loop stands still (its
-        envelopes, reductions and gain) and a pending settle or loop change waits for the
-        first block after it. */
-    bool detectorHeld = false;
 
     void reset() noexcept;
 

@@ -229,9 +229,6 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
     double envA = e.envelopeA, envB = e.envelopeB;
     double levelPeak = 0.0;
-    // Through a phase-mode switch the detector and the envelopes stand still
-    // (detectorHeld); a catch under way waits for the program.
-    const bool held = e.detectorHeld;
     if (catchStarts && compressing)
     {
         // What the detector met in the last block, at the new drive, is the least the new
@@ -268,7 +265,7 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
             inputPeak = std::max (inputPeak, (double) std::abs (in));
             x[k] = (double) in * audioGain;
             const double y = run (e.sidechainPeak, c.sidechainPeak, run (e.detectorShelf, c.detectorShelf, x[k]));
-            if (meanSquareCoef > 0.0 && ! held)
+            if (meanSquareCoef > 0.0)
                 follow (c.meanSquare, y * y, meanSquareCoef);
             const double level = readsMeanSquare ? std::sqrt (2.0 * c.meanSquare)   // a sine reads its peak
                                                  : std::abs (y);
@@ -281,22 +278,19 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
         if (compressing)
         {
             const double target = (double) fit.kneeFactor * knee9 (fit.knee, levelDb (d) - (double) fit.threshold);
-            if (! held)
+            if (e.catchSamples > 0)
             {
-                if (e.catchSamples > 0)
-                {
-                    envA = std::max (envA, target);
-                    envB = std::max (envB, target);
-                }
-                follow (envA, target, target > envA ? attack : release);
-                follow (envB, target, target > envB ? rise : fall);
+                envA = std::max (envA, target);
+                envB = std::max (envB, target);
             }
+            follow (envA, target, target > envA ? attack : release);
+            follow (envB, target, target > envB ? rise : fall);
             h = (1.0 - blend) * envA + blend * envB;
             largestReduction = std::max (largestReduction, h);
         }
         lastH = -h;
         const double gain = gainOf (-h) * colourGain;
-        e.catchSamples -= e.catchSamples > 0 && ! held ? 1 : 0;
+        e.catchSamples -= e.catchSamples > 0 ? 1 : 0;
 
         // 7. Colour, tone and output per channel.
         for (int k = 0; k < count; ++k)

@@ -35,9 +35,6 @@ struct VodiduEngine
         the drive rose; the detector's drive (dB) the last block ran with and its peak
         level before that drive. */
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detector and the
-        envelopes stand still, so that the switch's silence does not release them. */
-    bool detectorHeld = false;
     double lastDriveDb = 0.0, recentLevel = 0.0;
     double lastColourDb = 0.0;   // the gain into the colour stage's emphasis, less the reduction
 

@@ -254,27 +254,20 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
 
         // 4. Gain, saturation, warmth, clip and tone per channel.
         double y[2];
-        // Through a phase-mode switch the detectors stand still (detectorHeld); a catch
-        // under way waits for the program.
-        const bool held = e.detectorHeld;
-        const bool catching = ! held && e.catchSamples > 0;
+        const bool catching = e.catchSamples > 0;
         e.catchSamples -= catching ? 1 : 0;
         for (int k = 0; k < 2; ++k)
         {
             auto& c = e.channel[k];
-            if (! held)
-            {
-                follow (c.level, d[k], d[k] > c.level ? (catching ? 1.0 : levelAttack) : levelRelease);
-                const double target = factor * knee9 (knee, levelDb (c.level) - threshold);
-                follow (c.envelope1, target, target > c.envelope1 ? (catching ? 1.0 : env1Attack) : env1Release);
-                follow (c.envelope2, target, target > c.envelope2 ? (catching ? 1.0 : env2Rise) : env2Fall);
-            }
+            follow (c.level, d[k], d[k] > c.level ? (catching ? 1.0 : levelAttack) : levelRelease);
+            const double target = factor * knee9 (knee, levelDb (c.level) - threshold);
+            follow (c.envelope1, target, target > c.envelope1 ? (catching ? 1.0 : env1Attack) : env1Release);
+            follow (c.envelope2, target, target > c.envelope2 ? (catching ? 1.0 : env2Rise) : env2Fall);
             double g = (1.0 - blend) * c.envelope1 + blend * c.envelope2;
 
             if (p.x_brit)
             {
-                if (! held)
-                    follow (c.britLevel, d[k], d[k] > c.britLevel ? (catching ? 1.0 : britAttack) : britRelease);
+                follow (c.britLevel, d[k], d[k] > c.britLevel ? (catching ? 1.0 : britAttack) : britRelease);
                 if (c.britLevel + 1e-30 > britThresholdLinear)   // its level is above the threshold
                 {
                     const double over = levelDb (c.britLevel) - brit.threshold;

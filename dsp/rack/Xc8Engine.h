@@ -40,9 +40,6 @@ struct Xc8Engine
     int lastLaw = -1;              // ratio, knee, "Brit" and "Algo" of the last block; -1: none since the reset
     double lastInputGain = 0.0;    // the input gain of the last block; 0: none since the reset
     int catchSamples = 0;
-    /** Set by the rack for every block of a phase-mode switch: the detectors stand still,
-        so that the switch's silence does not release them. */
-    bool detectorHeld = false;
 
     /** Clears both channels and marks the filters for a new design. */
     void reset() noexcept;

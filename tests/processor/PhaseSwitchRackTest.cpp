@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 using namespace phasedrive;
 
@@ -207,117 +206,6 @@ TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
 {
     for (const HeldCompressor& c : throughTheLatency)
         expectHeldThrough (c);
-}
-
-// The rack's other kinds with a detector hold it the same way, through the switch and the
-// linear engine's latency after it. Each is set here to hold the program down deeply (its
-// meters show it) with a quick release and a slower attack: one that let go in the
-// switch's silence came back 2 to 21 dB over its steady level.
-namespace
-{
-    struct BaySetting
-    {
-        const char* suffix;
-        float value;
-    };
-
-    struct HeldDynamics
-    {
-        const char* name;
-        int kind;
-        std::vector<BaySetting> settings;
-    };
-
-    const HeldDynamics heldDynamics[] {
-        { "FET 76",
-          ModuleKind::fet76,
-          { { "f_in", 1.0f }, { "f_att", 0.5f }, { "f_rel", 7.0f }, { "f_ratio", 0.0f }, { "f_out", 1.0f } } },
-        { "Opto 2A", ModuleKind::opto2a, { { "o_pr", 90.0f }, { "o_gain", 70.0f } } },
-        { "RMS 160", ModuleKind::rms160Compressor, { { "r_thr", -45.0f }, { "r_comp", 0.9f }, { "r_gain", 15.0f } } },
-        { "Tube 1B",
-          ModuleKind::tube1b,
-          { { "t_thr", 0.9f }, { "t_ratio", 0.9f }, { "t_att", 1.0f }, { "t_rel", 0.0f }, { "t_gain", 0.7f } } },
-        { "FC-670", ModuleKind::fc670, { { "k_in", 1.0f }, { "k_thr", 0.9f }, { "k_tc", 0.0f } } },
-        { "TL-17",
-          ModuleKind::tl17,
-          { { "u_model", 1.0f }, { "u_in", 1.0f }, { "u_att", 1.0f }, { "u_rel", 7.0f }, { "u_pos", 3.0f }, { "u_out", 1.0f } } },
-        { "GB-4K",
-          ModuleKind::gb4k,
-          { { "b_thr", -15.0f }, { "b_att", 5.0f }, { "b_rel", 0.0f }, { "b_ratio", 2.0f }, { "b_makeup", 12.0f } } },
-        { "CM-5511",
-          ModuleKind::cm5511,
-          { { "cm_inp", 4.0f }, { "cm_thr", 11.0f }, { "cm_att", 0.0f }, { "cm_rel", 4.0f }, { "cm_ratio", 4.0f } } },
-        { "Dual Comp",
-          ModuleKind::dualComp,
-          { { "d_in1", 1.0f },
-            { "d_in2", 1.0f },
-            { "d_att1", 11.0f },
-            { "d_att2", 11.0f },
-            { "d_rel1", 1.0f },
-            { "d_rel2", 1.0f } } },
-        { "STARDRIFT", ModuleKind::stardrift, { { "e_in", 10.0f }, { "e_att", 10.0f }, { "e_rel", 0.0f }, { "e_ratio", 6.0f } } },
-        { "VODIDU", ModuleKind::vodidu, { { "v_in", 20.0f }, { "v_mode", 1.0f }, { "v_rec", 5.0f } } },
-        { "XC-8",
-          ModuleKind::xc8,
-          { { "x_in", 1.0f }, { "x_att", 1.0f }, { "x_rel", 0.0f }, { "x_ratio", 7.0f }, { "x_out", 1.0f } } },
-        { "Multiband",
-          ModuleKind::multiband,
-          { { "m1_thr", -40.0f },
-            { "m2_thr", -40.0f },
-            { "m3_thr", -40.0f },
-            { "m4_thr", -40.0f },
-            { "m1_ratio", 10.0f },
-            { "m2_ratio", 10.0f },
-            { "m3_ratio", 10.0f },
-            { "m4_ratio", 10.0f },
-            { "m1_att", 100.0f },
-            { "m2_att", 100.0f },
-            { "m3_att", 100.0f },
-            { "m4_att", 100.0f },
-            { "m1_rel", 25.0f },
-            { "m2_rel", 25.0f },
-            { "m3_rel", 25.0f },
-            { "m4_rel", 25.0f },
-            { "m_out", 12.0f } } },
-        // These two look ahead of the program and hold through the switch as they are.
-        { "MM-1", ModuleKind::mm1, { { "mm_style", 1.0f }, { "mm_amount", 100.0f }, { "mm_lgain", 18.0f } } },
-        { "DS-1", ModuleKind::ds1, { { "ds_thr", -90.0f }, { "ds_range", 24.0f }, { "ds_in", 20.0f }, { "ds_mode", 1.0f } } },
-    };
-
-    /** The deepest reduction the bay's meters show for its last block, in dB. */
-    float bayReductionDb (TAVIAudioProcessor& p)
-    {
-        float reduction = p.rack.rackSlots[bay].gainReduction.load();
-        for (const auto& band : p.rack.bayUnits[bay].bandReduction)
-            reduction = std::max (reduction, band.load());
-        return reduction;
-    }
-
-    void expectDynamicsHeldThrough (const HeldDynamics& d, int from, int to)
-    {
-        SCOPED_TRACE (d.name);
-        auto p = makeProcessor (fs, block);
-        set (*p, bayParamId (bay, "type"), (float) d.kind);
-        for (const auto& s : d.settings)
-            set (*p, bayParamId (bay, s.suffix), s.value);
-        set (*p, "phase_mode", (float) from);
-        addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 1.0f);
-        ASSERT_GE (engage (*p, block), 0);
-
-        const auto h = switchThroughACompressor (*p, to);
-        EXPECT_TRUE (phaseModesSettled (*p));
-        ASSERT_GT (h.before, 0.01f);
-        ASSERT_GT (h.after, 0.01f);
-        const double overDb = db (h.during / std::max (h.before, h.after));
-        EXPECT_GE (bayReductionDb (*p), 6.0f);
-        EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
-    }
-}
-
-TEST (PhaseSwitch, EveryDynamicsBayHoldsItsDetectorThroughTheSwitchAndTheLatency)
-{
-    for (const HeldDynamics& d : heldDynamics)
-        expectDynamicsHeldThrough (d, PhaseMode::natural, PhaseMode::linear);
 }
 
 // A bay with a long delay (the MM-1's linear-phase path, some eight blocks) still holds the
