@@ -102,17 +102,12 @@ void ChunkRoad::decodeLinks() noexcept
 }
 
 /** The eight rack bays, in order, on the equaliser's output. The switch's fades and its
-    silence are no part of the program, nor is what the new engines deliver after it until
-    the program comes out of them at its level (their latency and their input's fade-in):
-    the compressors' detectors hold through every chunk that holds a part of them (the
-    fade-in may end early in the chunk the rack then runs, and the program come back inside
-    it). */
+    silence are no part of the program: the compressors' detectors hold through every chunk
+    that holds a part of them (the fade-in may end early in the chunk the rack then runs). */
 void ChunkRoad::rackStage() noexcept
 {
-    const bool refilling = road.switchRefillLeft > 0;
-    road.switchRefillLeft = juce::jmax (0, road.switchRefillLeft - n);
     p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut,
-                    switchInChunk || road.reconfigState != ReconfigState::idle || refilling);
+                    switchInChunk || road.reconfigState != ReconfigState::idle);
 }
 
 /** Whatever an engine did, the host and the meters never receive a non-finite sample. */

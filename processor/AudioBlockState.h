@@ -74,11 +74,6 @@ struct AudioBlockState
     bool linearActive = false, naturalActive = false;
     int linearFftSize = 0, linearSets = 1, naturalSets = 1;
     bool ttActive = false, ttZeroLatency = false;
-    // From the engines' restart in a switch's silence, the samples until what they deliver
-    // is the program at its level again (their latency and input fade-in, and the split's
-    // refill): the rack's detectors hold until then, as the road stays silent for most of
-    // that after the switch's fade-in.
-    int switchRefillLeft = 0;
 
     // Dry path: the input delayed by the phase-mode engines' latency.
     int dryDelaySamples = 0;

@@ -11,12 +11,6 @@
 
 using namespace chunkroad;
 
-namespace
-{
-    // The natural-phase engine's delay per channel set (its kernel's centre).
-    constexpr int naturalPhaseDelayPerSet = 320;
-}
-
 void ChunkRoad::reconfiguration() noexcept
 {
     const auto modes = phaseModesInUse (p);
@@ -68,7 +62,6 @@ void ChunkRoad::reconfiguration() noexcept
             switchBandsToPhaseMode();
             p.linearPhaseEngine.reset();
             p.naturalPhaseEngine.reset();
-            road.switchRefillLeft = engineRefill();
             for (auto& line : road.dryDelayLines)
                 line.zero();
             designResetAllBands (bands, true);
@@ -81,29 +74,7 @@ void ChunkRoad::reconfiguration() noexcept
     }
 
     if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
-    {
         road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
-        // An engine delivers its new kernel's output a latency after it takes it.
-        road.switchRefillLeft = juce::jmax (road.switchRefillLeft, engineRefill());
-    }
-}
-
-int ChunkRoad::engineRefill() const noexcept
-{
-    // Started again, an engine fades its input in: its output reaches the program's level
-    // a latency after the end of that fade.
-    int ramp = 0;
-    if (road.linearActive)
-        ramp = p.linearPhaseEngine.getRampLength();
-    if (road.naturalActive)
-        ramp = juce::jmax (ramp, p.naturalPhaseEngine.getRampLength());
-    return engineLatency() + ramp + splitRefill();
-}
-
-int ChunkRoad::engineLatency() const noexcept
-{
-    return (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
-           + (road.naturalActive ? naturalPhaseDelayPerSet * road.naturalSets : 0);
 }
 
 int ChunkRoad::splitRefill() const noexcept
@@ -182,7 +153,8 @@ void ChunkRoad::tonalTransientSplit() noexcept
 
 void ChunkRoad::dryPath() noexcept
 {
-    road.dryDelaySamples = engineLatency();
+    road.dryDelaySamples = (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
+                         + (road.naturalActive ? 320 * road.naturalSets : 0);
     if (road.dryDelaySamples < 1)
         return;
 
