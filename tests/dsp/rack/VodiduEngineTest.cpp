@@ -16,6 +16,31 @@ namespace
         return bay;
     }
 
+    /** One side of a jump: the bay's gains, times, mix and (when not negative) its mode
+        and side-chain filter. */
+    struct VodiduSetting
+    {
+        float input, output, recovery, thd, mainIn, mainOut, mix;
+        int mode = -1;
+        float sidechain = -1.0f;
+    };
+
+    void applyVodiduSetting (Bay& bay, const VodiduSetting& s)
+    {
+        auto& v = bay.params.vodidu;
+        if (s.mode >= 0)
+            v.v_mode = s.mode;
+        v.v_in = s.input;
+        v.v_out = s.output;
+        v.v_rec = s.recovery;
+        v.v_thd = s.thd;
+        v.v_min = s.mainIn;
+        v.v_mout = s.mainOut;
+        if (s.sidechain >= 0.0f)
+            v.v_sc = s.sidechain;
+        bay.params.mix = s.mix;
+    }
+
     /** The small-signal gain of the mode's tone filters at `hz`, as designed. */
     double toneGain (const VodiduEngine& e, double hz)
     {
@@ -194,26 +219,12 @@ TEST (VodiduEngine, AReductionCaughtAtOnceLowersTheEmphasisMemoryWithIt)
     // after it: some 40 dB of reduction is caught at once, and the emphasis ahead of the
     // saturator, rescaled by the gain into it without that reduction, rang through the
     // saturator and the de-emphasis 40 dB too hot (9.6 and 9.2 dB over both settings).
-    struct Setting
-    {
-        float input, output, recovery, thd, mainIn, mainOut, mix;
-    };
-    const Setting from { 3.0f, 9.8f, 1.4f, -23.8f, -24.0f, -17.8f, 0.813f };
-    const Setting to { 19.5f, 17.8f, 3.9f, -17.4f, 24.0f, 10.4f, 0.86f };
+    const VodiduSetting from { 3.0f, 9.8f, 1.4f, -23.8f, -24.0f, -17.8f, 0.813f };
+    const VodiduSetting to { 19.5f, 17.8f, 3.9f, -17.4f, 24.0f, 10.4f, 0.86f };
     for (int mode : { 2, 3 })
     {
         auto bay = vodiduBay (mode);
-        auto apply = [&bay] (const Setting& s)
-        {
-            auto& v = bay.params.vodidu;
-            v.v_in = s.input;
-            v.v_out = s.output;
-            v.v_rec = s.recovery;
-            v.v_thd = s.thd;
-            v.v_min = s.mainIn;
-            v.v_mout = s.mainOut;
-            bay.params.mix = s.mix;
-        };
+        auto apply = [&bay] (const VodiduSetting& s) { applyVodiduSetting (bay, s); };
         const auto jump = jumpPeaks (bay, jumpNoise (3037), from, to, apply);
         EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
             << "mode " << mode << ": before " << jump.before << ", after " << jump.after << ", transition " << jump.transition;
@@ -227,29 +238,12 @@ TEST (VodiduEngine, AModeChangeToTheRmsDetectorFindsItsMeanSquareAtTheProgram)
     // which the peak mode had left at rest, rose from nothing at its own pace, so the
     // reduction built up over a fifth of a second under the raised output (6.3 dB over
     // both settings). The mean square follows the program whatever mode reads it.
-    struct Setting
-    {
-        int mode;
-        float input, output, recovery, thd, mainIn, mainOut, sidechain, mix;
-    };
     for (int fromMode : { 0, 2, 3 })
     {
-        const Setting from { fromMode, 13.1f, 18.19f, 0.8f, -7.75f, -23.39f, -18.52f, 0.4194f, 0.695f };
-        const Setting to { 1, 9.47f, 15.52f, 4.98f, -17.39f, 6.92f, 23.75f, 0.8922f, 0.837f };
+        const VodiduSetting from { 13.1f, 18.19f, 0.8f, -7.75f, -23.39f, -18.52f, 0.695f, fromMode, 0.4194f };
+        const VodiduSetting to { 9.47f, 15.52f, 4.98f, -17.39f, 6.92f, 23.75f, 0.837f, 1, 0.8922f };
         auto bay = vodiduBay (fromMode);
-        auto apply = [&bay] (const Setting& s)
-        {
-            auto& v = bay.params.vodidu;
-            v.v_mode = s.mode;
-            v.v_in = s.input;
-            v.v_out = s.output;
-            v.v_rec = s.recovery;
-            v.v_thd = s.thd;
-            v.v_min = s.mainIn;
-            v.v_mout = s.mainOut;
-            v.v_sc = s.sidechain;
-            bay.params.mix = s.mix;
-        };
+        auto apply = [&bay] (const VodiduSetting& s) { applyVodiduSetting (bay, s); };
         const auto jump = jumpPeaks (bay, jumpNoise (5468), from, to, apply);
         EXPECT_LE (jump.transition, 1.41 * std::max (jump.before, jump.after))
             << "from mode " << fromMode << ": before " << jump.before << ", after " << jump.after << ", transition "

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -294,6 +295,24 @@ namespace
         const float steady = std::max (peak (second - window, second), peak (2 * second - window, 2 * second));
         return peak (second, second + window) / (2.0f * steady);
     }
+
+    struct MixSwitchCase
+    {
+        const char* what;
+        Tp610Params from, to;
+        float fromMix, toMix;
+    };
+
+    /** Each switch at four rates plays at most 3 dB over the larger of its settings. */
+    void expectEachSwitchWithin3Db (std::initializer_list<MixSwitchCase> cases)
+    {
+        for (const auto& c : cases)
+            for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            {
+                const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
+                EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
+            }
+    }
 }
 
 TEST (Tp610Engine, AMicrophoneToLineSwitchPlaysNoLouderThanEitherSetting)
@@ -484,23 +503,12 @@ TEST (Tp610Engine, AWetGainMovedWithTheMixKeepsAnInvertedWetCancellingTheDry)
     cancellingA.z_out = 0.3f;
     Tp610Params outputCutA = cancellingA;
     outputCutA.z_out = 0.0f;
-    const struct
-    {
-        const char* what;
-        Tp610Params from, to;
-        float fromMix, toMix;
-    } cases[] {
+    expectEachSwitchWithin3Db ({
         { "610-B level cut, mix raised", cancellingB, levelCutB, 0.76f, 0.97f },
         { "610-B output cut, mix raised", cancellingB, outputCutB, 0.76f, 0.97f },
         { "610-B level raised, mix lowered", levelCutB, cancellingB, 0.97f, 0.76f },
         { "610-A output cut, mix raised", cancellingA, outputCutA, 0.755f, 0.97f },
-    };
-    for (const auto& c : cases)
-        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        {
-            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
-            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
-        }
+    });
 }
 
 TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderThanEitherSetting)
@@ -529,11 +537,7 @@ TEST (Tp610Engine, ALevelRaisedIntoTheStagesCurvesUnderALoweredMixPlaysNoLouderT
     raised.z_hi = 6;
     raised.trim = 0.9612f;
     raised.z_out = 0.9562f;
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-    {
-        const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (before, raised, 0.906f, 0.093f, rate));
-        EXPECT_LE (overDb, 3.0) << rate << " Hz";
-    }
+    expectEachSwitchWithin3Db ({ { "610-B level raised into the curves, mix lowered", before, raised, 0.906f, 0.093f } });
 }
 
 TEST (Tp610Engine, ASwitchOfCurvesKeepsTheDryShareWithTheWetThatCancelsIt)
@@ -586,19 +590,8 @@ TEST (Tp610Engine, ASwitchOfCurvesKeepsTheDryShareWithTheWetThatCancelsIt)
     micLow.z_hi = 7;
     micLow.trim = 0.9904f;
     micLow.z_out = 0.0907f;
-    const struct
-    {
-        const char* what;
-        Tp610Params from, to;
-        float fromMix, toMix;
-    } cases[] {
+    expectEachSwitchWithin3Db ({
         { "610-A to 610-B, level and output raised, mix lowered", quietA, raisedB, 0.939f, 0.459f },
         { "line to mic, output lowered and flipped, mix raised", lineHigh, micLow, 0.565f, 0.975f },
-    };
-    for (const auto& c : cases)
-        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        {
-            const double overDb = 20.0 * std::log10 (2.0 * tp610SwitchOverBound (c.from, c.to, c.fromMix, c.toMix, rate));
-            EXPECT_LE (overDb, 3.0) << c.what << " at " << rate << " Hz";
-        }
+    });
 }
