@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -69,22 +70,22 @@ namespace
         // level: a unit holding loud program down would otherwise pass it at full makeup
         // until its attack caught up again. Silence in still gives silence out at once.
         const float rmsEnvelope = state.rms160.envelope;
-        const auto& tube = state.tube1b;
-        const double tubeLevels[] { tube.manEnvelope,  tube.fixEnvelope,  tube.reductionDb,
-                                    tube.manReduction, tube.fixReduction, tube.gain };
+        auto& tube = state.tube1b;
+        auto& fcA = state.fc670.channel[0];
+        auto& fcB = state.fc670.channel[1];
+        // The FC-670's previous fraction is the gain it holds, so it makes no thump of its own.
+        double* const keptLevels[] { &tube.manEnvelope,       &tube.fixEnvelope,       &tube.reductionDb,
+                                     &tube.manReduction,      &tube.fixReduction,      &tube.gain,
+                                     &state.gb4k.envelope,    &state.gb4k.reductionDb, &state.gb4k.autoState,
+                                     &state.vodidu.envelopeA, &state.vodidu.envelopeB, &fcA.envelopeA,
+                                     &fcA.envelopeB,          &fcA.previousFraction,   &fcB.envelopeA,
+                                     &fcB.envelopeB,          &fcB.previousFraction };
+        double kept[std::size (keptLevels)];
+        for (size_t i = 0; i < std::size (keptLevels); ++i)
+            kept[i] = *keptLevels[i];
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
-        const double busLevels[] { state.gb4k.envelope, state.gb4k.reductionDb, state.gb4k.autoState, state.vodidu.envelopeA,
-                                   state.vodidu.envelopeB };
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
-        double fcLevels[2][3];
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto& ch = state.fc670.channel[c];
-            fcLevels[c][0] = ch.envelopeA;
-            fcLevels[c][1] = ch.envelopeB;
-            fcLevels[c][2] = ch.previousFraction;
-        }
         resetSlotEngines (state);
         if (fetModel >= 0)
         {
@@ -99,25 +100,9 @@ namespace
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
-        state.gb4k.envelope = busLevels[0];
-        state.gb4k.reductionDb = busLevels[1];
-        state.gb4k.autoState = busLevels[2];
-        state.vodidu.envelopeA = busLevels[3];
-        state.vodidu.envelopeB = busLevels[4];
         state.rms160.envelope = rmsEnvelope;
-        state.tube1b.manEnvelope = tubeLevels[0];
-        state.tube1b.fixEnvelope = tubeLevels[1];
-        state.tube1b.reductionDb = tubeLevels[2];
-        state.tube1b.manReduction = tubeLevels[3];
-        state.tube1b.fixReduction = tubeLevels[4];
-        state.tube1b.gain = tubeLevels[5];
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& ch = state.fc670.channel[c];
-            ch.envelopeA = fcLevels[c][0];
-            ch.envelopeB = fcLevels[c][1];
-            ch.previousFraction = fcLevels[c][2];   // the gain it holds, so no thump of its own
-        }
+        for (size_t i = 0; i < std::size (keptLevels); ++i)
+            *keptLevels[i] = kept[i];
     }
 }
 
