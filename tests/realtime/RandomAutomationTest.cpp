@@ -399,31 +399,41 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - 12 (block 106, 75.9 over 0.458 held, +44.4 dB; once 14.8 over 0.231): the settings' own
-          level from rest, not the change's. Block 106's 256 changes take the block from 2.04 (none
-          of them) to 75.9, and one of them alone does so: band 65 (a 394.9 Hz low cut, 84 dB/oct)
-          switched off. Until then the rack has heard next to nothing of the program: the phase
-          modes' latency changes of blocks 30 to 96 (to 10560, 10880, 67904, 68224, 4736, 4416, 5440
-          and 5920 samples) each begin with the new delay's silence, the blocks between them bring
-          at most 0.008 to the rack, and band 65 held block 105's return to 3.7e-5 at the equaliser;
-          so every compressor in the rack is at rest when the program comes in over the band's 20 ms
-          fade, and block 106 is to the rack what the first block of a playback is. Stage by stage
-          at block 106 (held still at block 106's settings in brackets): equaliser 6.73 (0.6 to 1.2;
-          block 107's settings 15 to 22), band saturations 36.7 (6.5 to 10), wideners 57.6 (10 to
-          15); then bay 3's (Instance 4) FC-670 (input 9.7, output 9.9, time constant 6) takes 44 to
-          211 (held 47 to 10.9), bay 4's Tube 1B 211 to 38 (10.9 to 2.06), bay 5's Compressor 38 to
-          81 (2.06 to 0.355), out 75.9; one block later the rack already holds 69 to 1.01. The same
-          settings started from rest with the program (a new instance given block 106's values, 3 s
-          of silence, then the noise) play 8740 in their first block, 3.5 in the next and 0.4 to 0.6
-          from the fourth on: the FC-670 alone lifts a program meeting it at rest 1200 times, and
-          held down it passes 0.14 times. The burst is the rack's set attack times meeting the
-          program's return, two orders under what these settings do to any program that starts; no
-          stage runs away. Held still and fed silence after the program, the equaliser at these
-          settings does not fall silent: band 97's Phaser Notch Multi Resonant (13 repeats, its
-          drive at 91) alone keeps 0.001 to 0.007, swinging over some 0.6 s, for 3 s and more, and
-          bands among 1 to 50 (band 26's +24 dB shelf among them) lift that to 2 to 10; a lead, not
-          yet bisected to a fault. Tried before: a faster gain follower in the band saturations took
-          this seed and seed 3 to 11.5 and 5.5.
+        - 12 (block 106, 4.05 over 0.458 held, +18.9 dB; once 75.9, +44.4 dB, and 14.8 over 0.231):
+          the settings' own level from rest, not the change's. Block 106's 256 changes take the
+          block from 0.69 (none of them) to 4.05, and one of them alone does so: band 65 (a 394.9 Hz
+          low cut, 84 dB/oct) switched off. Until then the rack has heard next to nothing of the
+          program: the phase-mode switch of block 93 holds silent over blocks 94 to 99 and fades in
+          at block 100, the new engines' delay brings nothing before block 105 (the rack's input
+          0.0016 there, 0.0063 at block 92 before the switch), and the phase modes' latency changes
+          of blocks 30 to 96 (to 10560, 10880, 67904, 68224, 4736, 4416, 5440 and 5920 samples) each
+          began with the new delay's silence; so every compressor in the rack is at rest when the
+          program comes in over the band's 20 ms fade, and block 106 is to the rack what the first
+          block of a playback is. Stage by stage at block 106 (block 106's settings held, 8 blocks
+          on, in brackets): equaliser 0.057 (0.098), band saturations 5.9 (6.0), wideners 9.24
+          (9.35): the rack's input is already at its held level. Then bay 3's (Instance 4) FC-670
+          (input 9.7, output 9.9, time constant 6) takes 7.3 to 10.3 (held 7.8 to 5.5), bay 4's
+          Tube 1B to 1.86 (1.03), bay 5's Compressor to 4.35 (0.186), out 4.05 (0.166). A new
+          instance given block 106's values and the same noise from its first block plays 24.95 in
+          its first sounding block (the FC-670 taking 12.2 to 65.6), then 0.59, 0.22 and 0.19; after
+          3 s of silence first it plays 362 with the automatic gain off (the FC-670 taking 15.9 to
+          801) and 9876, the output's bound, with it on (its prediction at its +36 dB bound, the
+          ceiling's half second of watching spent in the silence). The burst is the rack's set
+          attack times meeting the program's return, under what these settings do to any program
+          that starts; no stage runs away. A hold of the rack's detectors through the new engines'
+          refill would not keep it down: what they heard before the switch was 63 dB quieter. The
+          level held under these settings falls slowly over seconds, as designed: the automatic
+          gain. Held, the output is 0.17 to 0.19 for some 1.2 s while the short-term ceiling holds
+          the gain at 0.5 and under (the curve measured 12 dB over the input where the prediction, from the
+          bands' static designs, reads a cut of 36 dB and more); when the ceiling's watch ends the
+          gain rises over some 0.4 s to 17.8 (+25 dB, the output 0.32 to 0.43: the 0.458 held is
+          caught there), then the measured trim takes it down over seconds (9.0 after 3 s) towards
+          its -18 dB bound, +18 dB in all (7.95 after 6 s from a fresh start). Held still and fed
+          silence after the program, the equaliser at these settings does not fall silent: band
+          97's Phaser Notch Multi Resonant (13 repeats, its drive at 91) alone keeps 0.001 to 0.007,
+          swinging over some 0.6 s, for 3 s and more, and bands among 1 to 50 (band 26's +24 dB
+          shelf among them) lift that to 2 to 10; a lead, not yet bisected to a fault. Tried before:
+          a faster gain follower in the band saturations took this seed and seed 3 to 11.5 and 5.5.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
@@ -529,15 +539,21 @@ namespace
           a step of some 20 dB. The bays after it meet the step at their set attacks: bay 4's GB-4K
           (30 ms attack, 4:1 at -15 dB) passes 0.66 times where held it passes 0.26 times, bay 6's
           Vari-Mu Compressor 1.95 (1.84) and bay 7's Dual Comp, its input rising from 0.05 at block
-          173 to 0.59, 6.4 times where held 1.4 (with bay 4's attack set to 0.1 ms from block 171
-          on, block 175 plays 1.23, under the 1.38 held at block 173). Started from rest with the
-          program, the settings of blocks 172 to 175 play at most 0.78 to 1.67 in their first half
-          second: the overshoot is the step's, not the new kind's. A plain step in its place shows
-          the same: with the kind kept and the TL-17's output taken from -14 dB to 0 dB at block 172
-          instead, block 175 plays 1.77 over 0.96 held at blocks 173 and 175, for a step 6 dB
-          smaller. The bound leaves such a step less than 6 dB over the settings; this one is 7.0 dB
-          over them. A lead, not a fault found: how far a kind exchange that lifts the program may
-          step the dynamics after it.
+          173 to 0.59, 6.4 times where held 1.4: its side path, "Comp 1" at attack step 8 (a 57 ms
+          attack) with +6 dB in and +18 dB out, hears the step from block 174 on (0.05, 0.36, 0.59
+          at blocks 173 to 175), so the two blocks are its first 21 ms, well inside its attack (with
+          bay 4's attack set to 0.1 ms from block 171 on, block 175 plays 1.23, under the 1.38 held
+          at block 173). Started from rest with the program, the settings of blocks 172 to 175 play
+          at most 0.78 to 1.67 in their first half second (a new instance at block 175's values,
+          with the noise from its first block, 1.25): the overshoot is the step's, not the new
+          kind's. A plain step in its place shows the same: with the kind kept and the TL-17's
+          output taken from -14 dB to 0 dB at block 172 instead, block 175 plays 1.77 over 0.96 held
+          at blocks 173 and 175, for a step 6 dB smaller. A step of the program at the input does
+          not: at block 175's values held, noise raised 20 dB after 2 s reaches the rack over some
+          0.1 s and plays at most 0.59 in the first 0.2 s, under the 0.66 to 0.75 it plays from
+          0.5 s on. The bound leaves such a step less than 6 dB over the settings; this one is
+          7.0 dB over them. A lead, not a fault found: how far a kind exchange that lifts the
+          program may step the dynamics after it.
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
