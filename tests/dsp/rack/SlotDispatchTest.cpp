@@ -1,3 +1,5 @@
+#include "FittedBay.h"
+
 #include "dsp/rack/SlotDispatch.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,38 @@ TEST (SlotDispatch, RackZeroChangeResetsTheBayAndIsRemembered)
     quiet.run (state, p);
     EXPECT_LT (state.channelComp.envelope, envelope + 0.5f);
     EXPECT_LT (state.channelComp.envelope, -1.0f);
+}
+
+namespace
+{
+    /** Noise peaking at `level`: a second of the jump tests' input, scaled. */
+    std::vector<float> loudNoise (unsigned seed, float level)
+    {
+        auto noise = fittedtest::jumpNoise (seed);
+        for (auto& v : noise)
+            v *= 2.0f * level;
+        return noise;
+    }
+}
+
+// Compressors holding noise far over full scale down at their defaults, while "Rack Zero
+// Delay" changes: the change restarts the bay, and the units whose detectors it cleared
+// passed the program at full makeup until their attack caught up (the XC-8 some 11 dB
+// over both steady levels, the STARDRIFT 9 dB, the Dual Comp 7.6 dB). The XC-8 also cleared
+// the levels put back, taking the reset's unprepared filters for a new rate. The first
+// 100 ms after the change now peak within 6 dB of the larger steady peak.
+TEST (SlotDispatch, ARackZeroRestartKeepsTheCompressorsHoldingLoudNoiseDown)
+{
+    for (int kind : { (int) ModuleKind::xc8, (int) ModuleKind::stardrift, (int) ModuleKind::dualComp, (int) ModuleKind::vodidu,
+                      (int) ModuleKind::gb4k })
+    {
+        fittedtest::Bay bay (kind);
+        const auto noise = loudNoise (7, 30.0f);
+        const auto jump = fittedtest::jumpPeaks (bay, noise, false, true, [&bay] (bool zero) { bay.params.zeroLatency = zero; });
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
+            << moduleKindChoiceText (kind) << ": before " << jump.before << ", after " << jump.after << ", transition "
+            << jump.transition;
+    }
 }
 
 TEST (SlotDispatch, OutOfRangeEngineTypesRunTheNearestCompressorMode)
