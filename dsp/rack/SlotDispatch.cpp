@@ -100,7 +100,8 @@ namespace
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < pathLevelCount; ++i)
                 keptPaths[c][i] = *pathLevels (c)[(size_t) i];
-        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
+        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart,
+                   vodiduSettles = state.vodidu.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         resetSlotEngines (state);
@@ -117,6 +118,7 @@ namespace
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
+        state.vodidu.settleOnStart = vodiduSettles;
         state.rms160.envelope = rmsEnvelope;
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             *keptLevels[i] = kept[i];

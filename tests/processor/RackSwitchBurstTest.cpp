@@ -399,3 +399,37 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnACompressorHoldingAProgramOverFullScal
         EXPECT_LE (overOn, 6.0) << overOn << " dB over both steady levels, switched on";
     }
 }
+
+// The GB-4K and VODIDU taken into a bay inside a program far over full scale (peaking at
+// +66 dBFS), after a Compressor that held it down some 70 dB. Started from rest, the GB-4K
+// passed the program's first milliseconds at full makeup before its attack caught up
+// (23 dB over both steady levels); the VODIDU's first unreduced samples charged its colour
+// stage's emphasis, which swelled some 40 ms later (15 dB over). Each new unit now takes
+// the program's reduction at once, as after a harder setting.
+TEST (RackSwitchBurst, KindExchangedToTheGb4kOrVodiduInsideLoudProgramStartsReduced)
+{
+    struct Case
+    {
+        int to;
+        bool zero;
+        float level;
+    };
+    const Case cases[] { { ModuleKind::gb4k, false, 2000.0f },  { ModuleKind::gb4k, true, 2000.0f },
+                         { ModuleKind::gb4k, false, 30.0f },    { ModuleKind::vodidu, false, 2000.0f },
+                         { ModuleKind::vodidu, true, 2000.0f }, { ModuleKind::vodidu, false, 30.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.to) + (c.zero ? ", zero delay" : "") + ", level " + std::to_string (c.level));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", c.zero ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+        holdDownHard (*p);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9950 + c.to;
+        const auto before = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, bayParamId (bay, "type"), (float) c.to);
+        const auto after = runBlocks (*p, settleBlocks, seed, c.level);
+        const double over = overshootDb (before, after);
+        EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}

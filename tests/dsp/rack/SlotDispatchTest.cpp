@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -87,6 +88,39 @@ TEST (SlotDispatch, ARackZeroRestartKeepsTheCompressorsHoldingLoudNoiseDown)
         EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
             << moduleKindChoiceText (kind) << ": before " << jump.before << ", after " << jump.after << ", transition "
             << jump.transition;
+    }
+}
+
+// The GB-4K and VODIDU started by a kind change inside noise peaking at +66 dBFS: from
+// rest, the GB-4K passed the program's first milliseconds at full makeup before its attack
+// caught up (45 dB over its steady peak), and the VODIDU's first unreduced samples charged
+// its colour stage's emphasis, which swelled some 40 ms later (15 dB). They now take the
+// program's reduction at once; a start on silence stays silent. Measured from the first
+// sample the detector reads: the GB-4K's band limiting rings ahead of its delayed path,
+// under the IN fade that brings a new kind in.
+TEST (SlotDispatch, AKindStartedInsideLoudNoiseIsReducedFromItsFirstBlock)
+{
+    for (int kind : { (int) ModuleKind::gb4k, (int) ModuleKind::vodidu })
+    {
+        SCOPED_TRACE (moduleKindChoiceText (kind));
+        fittedtest::Bay bay (kind);
+        Block silence (512);
+        resetSlotEngines (*bay.state);
+        settleSlotEnginesOnStart (*bay.state);
+        silence.run (*bay.state, bay.params);
+        EXPECT_EQ (fittedtest::peakOf (silence.left), 0.0);
+
+        resetSlotEngines (*bay.state);
+        settleSlotEnginesOnStart (*bay.state);
+        auto left = loudNoise (11, 2000.0f), right = left;
+        std::reverse (right.begin(), right.end());
+        bay.run (left, right);
+        const double steady = std::max (fittedtest::peakOf (left, 36000), fittedtest::peakOf (right, 36000));
+        const size_t read = kind == ModuleKind::gb4k ? (size_t) bay.state->gb4k.latency : 0;
+        left.resize (4800);
+        right.resize (4800);
+        const double start = std::max (fittedtest::peakOf (left, read), fittedtest::peakOf (right, read));
+        EXPECT_LE (start, 2.0 * steady) << "start " << start << ", steady " << steady;
     }
 }
 
