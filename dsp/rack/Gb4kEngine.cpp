@@ -171,6 +171,9 @@ void Gb4kEngine::process (float* const* channels, int numChannels, int numSample
     }
     else if (offset > lastOffsetDb + 0.5 || ratio > lastRatio)
         catchLeft = (int) (0.005 * fs);
+    if (settleOnStart)
+        catchLeft = (int) (0.005 * fs);
+    settleOnStart = false;
     lastOffsetDb = offset;
     lastRatio = ratio;
     const double smoothing = 1.0 - std::exp (-1.0 / (makeupSeconds * fs));

@@ -40,6 +40,10 @@ struct Gb4kEngine
         harder ratio, which at a slow attack met the program nearly unreduced. The last
         block's offset and ratio decide it. */
     int catchLeft = 0;
+    /** Set when a kind change starts the unit inside playing program: its first block
+        takes the reduction's rises at once as well. From rest, the program's first
+        milliseconds met the reduction at the attack and passed at full makeup. */
+    bool settleOnStart = false;
     double lastOffsetDb = 0.0;
     int lastRatio = 0;
     bool firstBlock = true;

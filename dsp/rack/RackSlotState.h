@@ -114,8 +114,9 @@ void resetSlotEngines (RackSlotState& state) noexcept;
 
 /** After resetSlotEngines on a kind change while audio plays: the compressors whose
     detectors would otherwise start at rest inside the program (the channel compressor
-    kinds, the Tube 1B) start them where the first block's level puts them, and the DS-1's
-    reduction catches the program's level at once. Never allocates. */
+    kinds, the Tube 1B, the VODIDU) start them where the first block's level puts them, and
+    the DS-1's, FC-670's and GB-4K's reductions catch the program's level at once. Never
+    allocates. */
 void settleSlotEnginesOnStart (RackSlotState& state) noexcept;
 
 /** An engine back to its state as constructed, its buffers given back (message thread,

@@ -7,6 +7,7 @@
 #include "dsp/rack_tone/ToneDispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -83,7 +84,24 @@ namespace
         double kept[std::size (keptLevels)];
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             kept[i] = *keptLevels[i];
-        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart;
+        // Per channel path: the XC-8's detector levels and envelopes (its warmth stage's
+        // too), the STARDRIFT's two envelopes and the Dual Comp's envelope and reduction.
+        constexpr int pathLevelCount = 9;
+        double keptPaths[2][pathLevelCount];
+        auto pathLevels = [&state] (int c)
+        {
+            auto& xc = state.xc8.channel[c];
+            auto& sd = state.stardrift.channel[c];
+            auto& dc = state.dualComp.channel[c];
+            return std::array<double*, pathLevelCount> { &xc.level,     &xc.britLevel,   &xc.envelope1,
+                                                         &xc.envelope2, &xc.warmthLevel, &sd.envelopeA,
+                                                         &sd.envelopeB, &dc.envelope,    &dc.gainDb };
+        };
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < pathLevelCount; ++i)
+                keptPaths[c][i] = *pathLevels (c)[(size_t) i];
+        const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart,
+                   vodiduSettles = state.vodidu.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         resetSlotEngines (state);
@@ -100,9 +118,13 @@ namespace
         state.channelComp.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
+        state.vodidu.settleOnStart = vodiduSettles;
         state.rms160.envelope = rmsEnvelope;
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             *keptLevels[i] = kept[i];
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < pathLevelCount; ++i)
+                *pathLevels (c)[(size_t) i] = keptPaths[c][i];
     }
 }
 

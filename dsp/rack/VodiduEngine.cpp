@@ -143,6 +143,7 @@ void VodiduEngine::reset() noexcept
     lastDriveDb = 0.0;
     recentLevel = 0.0;
     lastColourDb = 0.0;
+    settleOnStart = false;
 }
 
 float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
@@ -226,10 +227,47 @@ float VodiduEngine::process (VodiduEngine& e, const RackBayContext& state, float
     const double meanSquareCoef = meanSquareTime() > 0.0f ? timeCoefficient (meanSquareTime(), fs) : 0.0;
     const double mix = std::clamp ((double) fitted::finiteOr (params.mix, 1.0f), 0.0, 1.0);
 
+    // A unit that a kind change starts inside loud program met it at rest: its first
+    // unreduced samples charged the colour stage's emphasis, which swelled some 40 ms later
+    // far above where the reduction held the program by then (14 dB over both settings
+    // under a program at +66 dBFS). It first reads the block through its detector's
+    // filters (on copies of their memories) and starts at the reduction of that level,
+    // taken before the first sample as after a raised drive, with its mean square at the
+    // block's. Silence starts it at rest as before.
+    const bool settle = e.settleOnStart && numSamples > 0;
+    e.settleOnStart = false;
+    bool settled = false;
+    if (settle)
+    {
+        double peak = 0.0, meanSquare[2] {};
+        for (int k = 0; k < count; ++k)
+        {
+            Section shelf = e.channel[k].detectorShelf, sidechainMemory = e.channel[k].sidechainPeak;
+            double sum = 0.0;
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const double y
+                    = run (e.sidechainPeak, sidechainMemory, run (e.detectorShelf, shelf, (double) channels[k][n] * audioGain));
+                sum += y * y;
+                peak = std::max (peak, std::abs (y));
+            }
+            meanSquare[k] = sum / numSamples;
+        }
+        const double level = readsMeanSquare ? std::sqrt (2.0 * std::max (meanSquare[0], meanSquare[1])) : peak;
+        if (level > 0.0 && std::isfinite (level))
+        {
+            for (int k = 0; k < count; ++k)
+                e.channel[k].meanSquare = meanSquare[k];
+            e.recentLevel = level / audioGain;
+            e.catchSamples = (int) (0.005 * fs);
+            settled = true;
+        }
+    }
+
     double largestReduction = 0.0, inputPeak = 0.0, outputPeak = 0.0;
     double envA = e.envelopeA, envB = e.envelopeB;
     double levelPeak = 0.0;
-    if (catchStarts && compressing)
+    if ((catchStarts || settled) && compressing)
     {
         // What the detector met in the last block, at the new drive, is the least the new
         // setting reduces: taken before the first sample.

@@ -37,6 +37,10 @@ struct VodiduEngine
     int catchSamples = 0;
     double lastDriveDb = 0.0, recentLevel = 0.0;
     double lastColourDb = 0.0;   // the gain into the colour stage's emphasis, less the reduction
+    /** Set when a kind change starts the unit inside playing program: its first block
+        takes the reduction of the level its detector meets in that block before the first
+        sample, as after a raised drive. */
+    bool settleOnStart = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

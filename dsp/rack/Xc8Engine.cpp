@@ -121,13 +121,18 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
     const int count = std::clamp (numChannels, 1, 2);
 
     // 1. Preparation: a new rate starts both channels over; new side-chain switches only
-    //    redesign the filters.
+    //    redesign the filters. After a reset the channels are at rest already, or hold
+    //    the detector levels the bay kept over a "Rack Zero Delay" restart: cleared again
+    //    here, the unit passed loud program at full makeup until its attack caught up.
     const int key = 4 * (int) p.x_sclink + 2 * (int) p.x_scbell + (int) p.x_schp;
     const bool filtersChanged = key != e.switchKey;
     if (fs != e.preparedRate)
     {
-        e.channel[0] = {};
-        e.channel[1] = {};
+        if (e.preparedRate > 0.0)
+        {
+            e.channel[0] = {};
+            e.channel[1] = {};
+        }
         design (e, fs, key);
     }
     else if (key != e.switchKey)

@@ -364,22 +364,23 @@ TEST (RackSwitchBurst, KindExchangedToTheFc670InsideLoudProgramStartsReduced)
     }
 }
 
-// The GB-4K and VODIDU at their defaults under a program far over full scale, which they
-// hold down some 30 and 60 dB, while "Rack Zero Delay" switches off: the switch restarts the
-// bay, and with their detectors cleared too they passed the program at full makeup until
-// the attack caught up again. The GB-4K went 16 dB (a program peaking at +30 dBFS) and
-// 41 dB (+66 dBFS) over both steady levels, the VODIDU 10 dB and 13 dB. Their
-// detectors now keep their level over the restart.
-TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kOrVodiduHoldingLoudProgramDown)
+// Compressors at their defaults under a program far over full scale, while "Rack Zero
+// Delay" switches off and on again: the switch restarts the bay, and with their detectors
+// cleared too they passed the program at full makeup until the attack caught up again.
+// The GB-4K went 16 dB (a program peaking at +30 dBFS) and 41 dB (+66 dBFS) over both
+// steady levels, the VODIDU 10 dB and 13 dB, the XC-8 11 dB and 8 dB, the STARDRIFT 8.6 dB
+// and the Dual Comp 8.1 dB (+30 dBFS). Their detectors now keep their level over the
+// restart.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnACompressorHoldingAProgramOverFullScaleDown)
 {
     struct Case
     {
         int kind;
         float level;
     };
-    const Case cases[] {
-        { ModuleKind::gb4k, 30.0f }, { ModuleKind::gb4k, 2000.0f }, { ModuleKind::vodidu, 30.0f }, { ModuleKind::vodidu, 2000.0f }
-    };
+    const Case cases[] { { ModuleKind::gb4k, 30.0f },      { ModuleKind::gb4k, 2000.0f },  { ModuleKind::vodidu, 30.0f },
+                         { ModuleKind::vodidu, 2000.0f },  { ModuleKind::xc8, 30.0f },     { ModuleKind::xc8, 2000.0f },
+                         { ModuleKind::stardrift, 30.0f }, { ModuleKind::dualComp, 30.0f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (kindName (c.kind) + ", level " + std::to_string (c.level));
@@ -391,7 +392,44 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheGb4kOrVodiduHoldingLoudProgramDown)
         const auto on = runBlocks (*p, settleBlocks, seed, c.level);
         set (*p, "rack_zero", 0.0f);
         const auto off = runBlocks (*p, settleBlocks, seed, c.level);
-        const double over = overshootDb (on, off);
+        set (*p, "rack_zero", 1.0f);
+        const auto onAgain = runBlocks (*p, settleBlocks, seed, c.level);
+        const double overOff = overshootDb (on, off), overOn = overshootDb (off, onAgain);
+        EXPECT_LE (overOff, 6.0) << overOff << " dB over both steady levels, switched off";
+        EXPECT_LE (overOn, 6.0) << overOn << " dB over both steady levels, switched on";
+    }
+}
+
+// The GB-4K and VODIDU taken into a bay inside a program far over full scale (peaking at
+// +66 dBFS), after a Compressor that held it down some 70 dB. Started from rest, the GB-4K
+// passed the program's first milliseconds at full makeup before its attack caught up
+// (23 dB over both steady levels); the VODIDU's first unreduced samples charged its colour
+// stage's emphasis, which swelled some 40 ms later (15 dB over). Each new unit now takes
+// the program's reduction at once, as after a harder setting.
+TEST (RackSwitchBurst, KindExchangedToTheGb4kOrVodiduInsideLoudProgramStartsReduced)
+{
+    struct Case
+    {
+        int to;
+        bool zero;
+        float level;
+    };
+    const Case cases[] { { ModuleKind::gb4k, false, 2000.0f },  { ModuleKind::gb4k, true, 2000.0f },
+                         { ModuleKind::gb4k, false, 30.0f },    { ModuleKind::vodidu, false, 2000.0f },
+                         { ModuleKind::vodidu, true, 2000.0f }, { ModuleKind::vodidu, false, 30.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.to) + (c.zero ? ", zero delay" : "") + ", level " + std::to_string (c.level));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", c.zero ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::compressor);
+        holdDownHard (*p);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9950 + c.to;
+        const auto before = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, bayParamId (bay, "type"), (float) c.to);
+        const auto after = runBlocks (*p, settleBlocks, seed, c.level);
+        const double over = overshootDb (before, after);
         EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
     }
 }

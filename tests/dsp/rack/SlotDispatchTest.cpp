@@ -1,3 +1,5 @@
+#include "FittedBay.h"
+
 #include "dsp/rack/SlotDispatch.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -54,6 +57,71 @@ TEST (SlotDispatch, RackZeroChangeResetsTheBayAndIsRemembered)
     quiet.run (state, p);
     EXPECT_LT (state.channelComp.envelope, envelope + 0.5f);
     EXPECT_LT (state.channelComp.envelope, -1.0f);
+}
+
+namespace
+{
+    /** Noise peaking at `level`: a second of the jump tests' input, scaled. */
+    std::vector<float> loudNoise (unsigned seed, float level)
+    {
+        auto noise = fittedtest::jumpNoise (seed);
+        for (auto& v : noise)
+            v *= 2.0f * level;
+        return noise;
+    }
+}
+
+// Compressors holding noise far over full scale down at their defaults, while "Rack Zero
+// Delay" changes: the change restarts the bay, and the units whose detectors it cleared
+// passed the program at full makeup until their attack caught up (the XC-8 some 11 dB
+// over both steady levels, the STARDRIFT 9 dB, the Dual Comp 7.6 dB). The XC-8 also cleared
+// the levels put back, taking the reset's unprepared filters for a new rate. The first
+// 100 ms after the change now peak within 6 dB of the larger steady peak.
+TEST (SlotDispatch, ARackZeroRestartKeepsTheCompressorsHoldingLoudNoiseDown)
+{
+    for (int kind : { (int) ModuleKind::xc8, (int) ModuleKind::stardrift, (int) ModuleKind::dualComp, (int) ModuleKind::vodidu,
+                      (int) ModuleKind::gb4k })
+    {
+        fittedtest::Bay bay (kind);
+        const auto noise = loudNoise (7, 30.0f);
+        const auto jump = fittedtest::jumpPeaks (bay, noise, false, true, [&bay] (bool zero) { bay.params.zeroLatency = zero; });
+        EXPECT_LE (jump.transition, 2.0 * std::max (jump.before, jump.after))
+            << moduleKindChoiceText (kind) << ": before " << jump.before << ", after " << jump.after << ", transition "
+            << jump.transition;
+    }
+}
+
+// The GB-4K and VODIDU started by a kind change inside noise peaking at +66 dBFS: from
+// rest, the GB-4K passed the program's first milliseconds at full makeup before its attack
+// caught up (45 dB over its steady peak), and the VODIDU's first unreduced samples charged
+// its colour stage's emphasis, which swelled some 40 ms later (15 dB). They now take the
+// program's reduction at once; a start on silence stays silent. Measured from the first
+// sample the detector reads: the GB-4K's band limiting rings ahead of its delayed path,
+// under the IN fade that brings a new kind in.
+TEST (SlotDispatch, AKindStartedInsideLoudNoiseIsReducedFromItsFirstBlock)
+{
+    for (int kind : { (int) ModuleKind::gb4k, (int) ModuleKind::vodidu })
+    {
+        SCOPED_TRACE (moduleKindChoiceText (kind));
+        fittedtest::Bay bay (kind);
+        Block silence (512);
+        resetSlotEngines (*bay.state);
+        settleSlotEnginesOnStart (*bay.state);
+        silence.run (*bay.state, bay.params);
+        EXPECT_EQ (fittedtest::peakOf (silence.left), 0.0);
+
+        resetSlotEngines (*bay.state);
+        settleSlotEnginesOnStart (*bay.state);
+        auto left = loudNoise (11, 2000.0f), right = left;
+        std::reverse (right.begin(), right.end());
+        bay.run (left, right);
+        const double steady = std::max (fittedtest::peakOf (left, 36000), fittedtest::peakOf (right, 36000));
+        const size_t read = kind == ModuleKind::gb4k ? (size_t) bay.state->gb4k.latency : 0;
+        left.resize (4800);
+        right.resize (4800);
+        const double start = std::max (fittedtest::peakOf (left, read), fittedtest::peakOf (right, read));
+        EXPECT_LE (start, 2.0 * steady) << "start " << start << ", steady " << steady;
+    }
 }
 
 TEST (SlotDispatch, OutOfRangeEngineTypesRunTheNearestCompressorMode)
