@@ -96,6 +96,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         bayKinds[b] = kind;
         bayPrepared[b] = true;
         oldSoundAhead[b] = 0;
+        waitsForSilence[b] = false;
 
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
@@ -228,7 +229,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                     // lets the old road's sound through the fade at the new setting's
                     // level (bands lifting the program 70 dB into a compressor switched
                     // off: 40 dB over both steady levels). A bay whose engines have
-                    // already been exchanged for its new kind takes the new settings.
+                    // already been exchanged for its new kind takes the new settings, and
+                    // if the road is fading out it waits for the silence (waitsForSilence).
                     const bool oldSoundComing = keepSettings || oldSoundAhead[b] > 0;
                     if (oldSoundComing && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind))
                         continue;
@@ -245,8 +247,11 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     }
 
     if (! keepSettings)
+    {
         for (auto& ahead : oldSoundAhead)
             ahead = std::max (0, ahead - numSamples);
+        waitsForSilence.fill (false);
+    }
 
     int solo = soloBay;
     if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)
@@ -285,6 +290,21 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         {
             bayKinds[b] = kind;
             resetBayForNewKind (bay);
+            waitsForSilence[b] = keepSettings;
+        }
+
+        if (waitsForSilence[b])
+        {
+            // The old road's sound at the old kind's level; the new kind keeps its place,
+            // faded out, until the silence.
+            const float h = handOvers[b].getCurrentValue();
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], h, numSamples);
+            if (isDispatchedKind (kind))
+                rackSlots[b].gainReduction.store (0.0f, std::memory_order_relaxed);
+            if (h != 1.0f)
+                knownPeak = knownPeak >= 0.0f ? knownPeak * h : -1.0f;
+            continue;
         }
 
         auto& fade = bayInRamps[b];

@@ -132,6 +132,13 @@ struct RackStage
         would give the old road's sound, coming out after the switch's silence, its new
         settings' level. */
     std::array<int, numBays> oldSoundAhead {};
+    /** A bay that had to take a new kind while a phase-mode switch fades the road out (its
+        engines were exchanged before it could play its old kind out) waits for the
+        switch's silence: it passes the old road's sound at the gain its old kind held it
+        at (its hand-over, held), and its new kind starts from silence and fades in only
+        after the fade-out. Run, the new kind would hold the old road's sound in its delay
+        and play it after the silence, or (going out) let it through at full level. */
+    std::array<bool, numBays> waitsForSilence {};
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare

@@ -45,12 +45,17 @@ namespace
     struct BayChange
     {
         const char* name;
-        int newKind;   // the kind the bay holds after the change
+        int newKind;            // the kind the bay holds after the change
+        bool tickBeforeBlock;   // the message thread's tick runs between the change and its block
     };
 
     const BayChange bayChanges[] {
-        { "the bay switched off", ModuleKind::compressor },
-        { "the bay exchanged for the FET 76 and switched off", ModuleKind::fet76 },
+        { "the bay switched off", ModuleKind::compressor, false },
+        { "the bay exchanged for the FET 76 and switched off", ModuleKind::fet76, false },
+        // An unpaced host: the timer exchanges the bay's engines for the new kind's before
+        // the change's block runs, so the bay cannot play its old kind out.
+        { "the bay exchanged for the FET 76 and switched off, the tick first", ModuleKind::fet76, true },
+        { "the bay exchanged for the SX-1 (a delaying kind) and switched off, the tick first", ModuleKind::sx1, true },
     };
 
     /** The steady output before, the loudest block from the change until the road is
@@ -77,8 +82,10 @@ namespace
         set (p, bayParamId (bay, "type"), (float) change.newKind);
         set (p, bayParamId (bay, "on"), 0.0f);
         set (p, "phase_mode", (float) PhaseMode::zeroLatency);
-        // The change's own block comes before the message thread's next tick, as a host's
-        // audio runs ahead of its 30 Hz timer.
+        // Unless the case says otherwise, the change's own block comes before the message
+        // thread's next tick, as a host's audio runs ahead of its 30 Hz timer.
+        if (change.tickBeforeBlock)
+            runTimerTick (p);
         {
             auto x = noise (2, block, ++seed, 0.25f);
             h.during = blockPeak (process (p, x, block));
