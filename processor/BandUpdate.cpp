@@ -407,12 +407,13 @@ namespace
                 return fadeStill && ! depthAsked && r.bandXfadePos >= 1.0f;
 
             // 5.-6. A new shape or placement crossfades from the old filter.
-            // A band coming back from silence (a muted placement, a solo elsewhere) fades in
-            // from its input with its states at rest: the design it had when it fell silent
-            // was not heard since and has nothing to hand over. Kept as the old filter, it
-            // played from rest for the new one's warm-up and crossfade, at its own level
-            // (a resonant series some 30 dB over its input) under settings that no longer
-            // ask for it. The band designs afresh, as one switched on does.
+            // A band coming back from silence (its placement muted, or held while the
+            // linear-phase kernel lets it go) fades in from its input with its states at
+            // rest: the design it had when it fell silent was not heard since and has
+            // nothing to hand over. Kept as the old filter, it played from rest for the new
+            // one's warm-up and crossfade, at its own level (a resonant series some 30 dB
+            // over its input) under settings that no longer ask for it. The band designs
+            // afresh, as one switched on does.
             const bool designed = r.designedShape >= 0 && ! wasSilent;
             if (wasSilent)
                 resetCreativeStates (view, r, band);
