@@ -407,16 +407,7 @@ namespace
                 return fadeStill && ! depthAsked && r.bandXfadePos >= 1.0f;
 
             // 5.-6. A new shape or placement crossfades from the old filter.
-            // A band coming back from silence (its placement muted, or held while the
-            // linear-phase kernel lets it go) fades in from its input with its states at
-            // rest: the design it had when it fell silent was not heard since and has
-            // nothing to hand over. Kept as the old filter, it played from rest for the new
-            // one's warm-up and crossfade, at its own level (a resonant series some 30 dB
-            // over its input) under settings that no longer ask for it. The band designs
-            // afresh, as one switched on does.
-            const bool designed = r.designedShape >= 0 && ! wasSilent;
-            if (wasSilent)
-                resetCreativeStates (view, r, band);
+            const bool designed = r.designedShape >= 0;
             const bool structural = designed && (shape != r.designedShape
                                                  || ((isCutBandType (shape) || shape >= BandShape::creativeBase) && slopeKey != r.designedSlopeKey));
             const CreativeFilterSpec* specPointer = shape >= BandShape::creativeBase ? &spec : nullptr;
@@ -502,6 +493,19 @@ namespace
                         r.cascadeStates[c][s] = {};
                     }
                 r.dynamics.spectral.handBellStatesToOld();
+                // A band coming back from silence (its placement muted, or held while the
+                // linear-phase kernel lets it go) passed its input while silent, and the
+                // design it fell silent with was not heard since: its hand-over starts from
+                // the input. Kept as the old filter, that design played from rest through
+                // the new one's warm-up and crossfade, at its own level (a resonant series
+                // some 30 dB over its input) under settings that no longer ask for it.
+                if (wasSilent)
+                {
+                    r.bandOldCascade.reset();
+                    if (r.creative != nullptr)
+                        r.creative->old.model = 0;
+                    r.dynamics.spectral.oldParts = 0;
+                }
                 const double fadeSeconds = oldPassesInput ? bandFadeSeconds
                                            : warmsUp      ? structuralFadeSeconds
                                                           : placementFadeSeconds;
