@@ -350,6 +350,7 @@ namespace
         bool filterUpdate (int shape, double f, double gBase, double q, double fEff, double gEff, double qEff, int m) noexcept
         {
             const bool fadeStill = ! stage.bandOnRamps[(size_t) band].isSmoothing();
+            const bool wasSilent = r.silent;
             computeOnValues (m);
             if (r.silent)
             {
@@ -492,6 +493,19 @@ namespace
                         r.cascadeStates[c][s] = {};
                     }
                 r.dynamics.spectral.handBellStatesToOld();
+                // A band coming back from silence (its placement muted, or held while the
+                // linear-phase kernel lets it go) passed its input while silent, and the
+                // design it fell silent with was not heard since: its hand-over starts from
+                // the input. Kept as the old filter, that design played from rest through
+                // the new one's warm-up and crossfade, at its own level (a resonant series
+                // some 30 dB over its input) under settings that no longer ask for it.
+                if (wasSilent)
+                {
+                    r.bandOldCascade.reset();
+                    if (r.creative != nullptr)
+                        r.creative->old.model = 0;
+                    r.dynamics.spectral.oldParts = 0;
+                }
                 const double fadeSeconds = oldPassesInput ? bandFadeSeconds
                                            : warmsUp      ? structuralFadeSeconds
                                                           : placementFadeSeconds;

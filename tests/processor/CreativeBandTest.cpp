@@ -838,3 +838,106 @@ TEST (CreativeBand, ANarrowResonantSeriesWidenedComesDownWithinItsHandOver)
         EXPECT_LT (afterHandOver, 2.0f * heldAfter) << "held " << heldBefore << " before, " << heldAfter << " after";
     }
 }
+
+namespace
+{
+    /** The loudest sample of each 512-sample block of noise at `amplitude` through p, the
+        timer ticking every block. */
+    std::vector<float> loudNoiseBlockPeaks (TAVIAudioProcessor& p, int blocks, int noiseSeed, float amplitude)
+    {
+        constexpr int block = 512;
+        const auto input = noise (2, blocks * block, noiseSeed, amplitude);
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+        {
+            runTimerTick (p);
+            Signal part (2);
+            for (int ch = 0; ch < 2; ++ch)
+                part[(size_t) ch].assign (input[(size_t) ch].begin() + b * block, input[(size_t) ch].begin() + (b + 1) * block);
+            const auto y = process (p, part, block);
+            peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
+        }
+        return peaks;
+    }
+
+    float loudestFrom (const std::vector<float>& peaks, size_t from)
+    {
+        return *std::max_element (peaks.begin() + (long) from, peaks.end());
+    }
+}
+
+// A Mid band's creative model exchanged for another under loud noise: a resonant series
+// that lifts its input some 27 to 32 dB for a model near unity. Played through, the
+// exchange stays within the louder of the two models held still. Exchanged while the
+// band is silent (its placement muted, the band placed on the muted channel) and then
+// heard again, the band fades in with its new model alone: the old series, unheard since
+// the band fell silent, is no sound to hand over from. Kept as the old filter it started
+// from rest and played at its own level through the new model's warm-up and crossfade.
+TEST (CreativeBand, AModelExchangedUnderLoudNoisePlaysNoDesignAboveTheModelsHeld)
+{
+    struct Row
+    {
+        const char* name;
+        int from, to;
+        float freq, gain, q;
+        std::vector<std::pair<const char*, float>> controls;
+        bool whileSilent;
+    };
+    const std::vector<std::pair<const char*, float>> multiNotch {
+        { "adv_slope", 1114.1f }, { "adv_width", 55.8f }, { "adv_qup", 66.2f }, { "adv_qdown", 1.0f },  { "adv_space", 2.3f },
+        { "adv_rep", 6.0f },      { "adv_fb", 75.5f },    { "adv_mix", 56.7f }, { "adv_drive", 84.4f }, { "adv_dtype", 3.0f },
+        { "adv_sym", -94.6f },    { "adv_out", 49.7f },   { "adv_mode", 4.0f }, { "adv_thick", 5.8f }
+    };
+    const std::vector<std::pair<const char*, float>> notchSeries {
+        { "adv_slope", 1897.9f }, { "adv_width", 73.3f }, { "adv_qup", 66.3f }, { "adv_qdown", 99.4f },
+        { "adv_space", 0.11f },   { "adv_rep", 15.0f },   { "adv_fb", 90.9f },  { "adv_mix", 38.1f },
+        { "adv_drive", 54.4f },   { "adv_dtype", 3.0f },  { "adv_sym", -54.0f }
+    };
+    const Row rows[] {
+        { "PhaserToXpanderPlayed", CreativeModel::phaserNotchMultiResonant, CreativeModel::xpander, 351.9f, 14.3f, 22.0f,
+          multiNotch, false },
+        { "PhaserToXpanderWhileSilent", CreativeModel::phaserNotchMultiResonant, CreativeModel::xpander, 351.9f, 14.3f, 22.0f,
+          multiNotch, true },
+        { "NotchSeriesToGainWhileSilent", CreativeModel::phaserNotchResonant, CreativeModel::gain, 110.2f, -2.2f, 20.5f,
+          notchSeries, true },
+    };
+    constexpr float amplitude = 1.0f;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto configure = [&r] (TAVIAudioProcessor& p, int model)
+        {
+            addCreativeBand (p, 0, model, r.freq, r.gain, r.q);
+            setBand (p, 0, "place", (float) BandPlace::mid);
+            for (const auto& [suffix, value] : r.controls)
+                setBand (p, 0, suffix, value);
+            set (p, "lr_right_off", 1.0f);
+        };
+        auto heldFrom = makeProcessor (fs, 512);
+        configure (*heldFrom, r.from);
+        const float levelFrom = loudestFrom (loudNoiseBlockPeaks (*heldFrom, 200, 7, amplitude), 100);
+        auto heldTo = makeProcessor (fs, 512);
+        configure (*heldTo, r.to);
+        const float levelTo = loudestFrom (loudNoiseBlockPeaks (*heldTo, 200, 7, amplitude), 100);
+        // The two models lie far apart, or the test would not tell the old one's sound.
+        ASSERT_GT (levelFrom, 8.0f * levelTo);
+
+        auto p = makeProcessor (fs, 512);
+        configure (*p, r.from);
+        loudNoiseBlockPeaks (*p, 150, 7, amplitude);
+        float bound = 2.0f * std::max (levelFrom, levelTo);
+        if (r.whileSilent)
+        {
+            setBand (*p, 0, "place", (float) BandPlace::right);
+            const float muted = loudestFrom (loudNoiseBlockPeaks (*p, 40, 9, amplitude), 20);
+            setBand (*p, 0, "adv", (float) r.to);
+            loudNoiseBlockPeaks (*p, 10, 10, amplitude);
+            setBand (*p, 0, "place", (float) BandPlace::mid);
+            bound = 2.0f * std::max (muted, levelTo);
+        }
+        else
+            setBand (*p, 0, "adv", (float) r.to);
+        const float loudest = loudestFrom (loudNoiseBlockPeaks (*p, 60, 8, amplitude), 0);
+        EXPECT_LT (loudest, bound) << "held " << levelFrom << " before, " << levelTo << " after";
+    }
+}
