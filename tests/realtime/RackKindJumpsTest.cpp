@@ -824,7 +824,14 @@ namespace
           start: the 610-B's line input inverted with the output high and the mix at 56 %,
           to "Mic 2.0k" upright with the output lowered 36 dB and the mix raised to 97 %;
           started from the wet at the cut, whose output was already down, the old mix held
-          on over a dry share no wet cancelled any more (7.5 dB). */
+          on over a dry share no wet cancelled any more (7.5 dB).
+        - Tube 1B, seed 6156: "Fix / Man" to "Man" with a 9:1 ratio and a slow Man attack
+          (some 300 ms): the Fix element held the loop 23 dB down, and the Man envelope,
+          kept low by that reduction, called for only 5 dB under it; the switch let go of
+          the Fix reduction at once and the Man element climbed back at its attack, so the
+          noise played 6.6 dB above the steady level of either setting (13.7 dB with the
+          switch alone). A switch that lets go of the element holding the loop starts the
+          element left at the new loop's point. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1078,6 +1085,7 @@ namespace
         { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
         { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
+        { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
