@@ -149,10 +149,10 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044 and 5164 lands on settings that find rare S passages in the noise
-        (or rare breaks in its S) and play them, a fresh engine at those settings alike, in
-        the half second after the jump but not in the last. A burst is a jump fault only
-        where the settings held alone would not play it. */
+        bases 4893, 5044, 5164, 5827 and 6218 lands on settings that find rare S passages in
+        the noise (or rare breaks in its S) and play them, a fresh engine at those settings
+        (or the setting held on) alike, in the half second after the jump but not in the
+        last. A burst is a jump fault only where the settings held alone would not play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
