@@ -572,17 +572,7 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
             gapLevel = std::min (gapLevel + gapStep, 1.0);
 
         // Without the audio delay the audio heard is the newest: its own settings' level.
-        // While the read fades out where it stands after a change of delay, it runs on
-        // over frames the new settings have analysed but not decided yet (their longer
-        // range or window keeps them waiting past the old delay): read as undecided they
-        // played at once at the new non-S level, on audio the new settings may hold far
-        // down as S. Over frames not yet decided the fading read keeps the level it had.
-        const bool fadingOverUndecided
-            = readLatency != latency && lastFinished >= 0 && position >= record (lastFinished).position + hop / 2;
-        if (zeroLatency)
-            nonSTarget = nonSNow;
-        else if (! fadingOverUndecided)
-            nonSTarget = nonSLevelAt (position);
+        nonSTarget = zeroLatency ? nonSNow : nonSLevelAt (position);
 
         double c = 0.0, g = 1.0, level = sTarget;
         membership (position, c, g, level);
