@@ -27,6 +27,7 @@ namespace
     constexpr double releaseSpeedPerRatio = 0.109702;
     constexpr int passes = 3;
     constexpr double floorSeconds = 0.5;   // the longest an envelope floor set by new loop settings holds
+    constexpr double switchLetGoDb = 1.0;   // a switch dropping the reduction by more lets go of an element
 
     // dB and natural logarithms: 20 log10 (x) = dbPerLn ln (x), 10^(dB / 20) = exp (dB lnPerDb).
     constexpr double dbPerLn = 8.6858896380650365530, lnPerDb = 0.11512925464970228420;
@@ -178,7 +179,23 @@ namespace
             // past it (a lower threshold over an envelope the old loop left high).
             const bool aboveFloor = (useMan && e.manEnvelope > e.manFloor) || (useFix && e.fixEnvelope > e.fixFloor);
             e.floorReleasing = e.reductionDb > e.floorReductionDb;
-            e.floorLeft = e.floorReleasing || aboveFloor ? (int) (floorSeconds * e.preparedRate) : 0;
+            // A switch that leaves out the element holding the loop lets go of its
+            // reduction at once, and the element left, its envelope kept low by the
+            // other's reduction, may call for far less than the new point and climb back
+            // only at its attack. Its reduction goes to the new point at once, and its
+            // envelope is held there as above.
+            const double switchedCell
+                = useMan && useFix ? std::max (e.manReduction, e.fixReduction) : (useMan ? e.manReduction : e.fixReduction);
+            const double switchedDb = dbPerLn * std::log (std::max (switchedCell, 1.0));
+            const bool switchLetsGo = switchedDb < std::min (e.reductionDb - switchLetGoDb, e.floorReductionDb);
+            if (switchLetsGo)
+            {
+                if (useMan)
+                    e.manReduction = std::max (e.manReduction, manY);
+                if (useFix)
+                    e.fixReduction = std::max (e.fixReduction, fixY);
+            }
+            e.floorLeft = e.floorReleasing || aboveFloor || switchLetsGo ? (int) (floorSeconds * e.preparedRate) : 0;
             return;
         }
         e.manEnvelope = std::min (man.ceiling, level * g);

@@ -9,7 +9,8 @@ struct RackSlotParams;
     elements, Fix (fixed timing) and Man (attack and release from the knobs), one or both
     chosen by the mode switch (with both the larger reduction wins). Both elements follow the
     program whichever the switch uses, so a switched-in element starts from the level it
-    would have reached. Both read measured
+    would have reached; a switch that leaves out the element holding the loop starts the
+    one left at the new loop's point. Both read measured
     gain-reduction curves over the level above the threshold. The loop detects the output
     (input times the current gain) and is solved by three passes per sample. An optional
     low cut filters the detector. No latency.

@@ -149,17 +149,18 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044 and 5164 lands on settings that find rare S passages in the noise
-        (or rare breaks in its S) and play them, a fresh engine at those settings alike, in
-        the half second after the jump but not in the last. At base 5362 it is the old
-        settings' passage: solo S on both sides, those had found one in their last block
-        (0.38 there, silent before), and the jump to S-range on lengthened the delay by 5,151
-        samples; the read faded out where it stood (block 0, 0.56), waited until it read
-        audio not yet played and faded in there, so that blocks 10 to 12 play the rest of the
-        passage (0.92, 0.94, 0.85) at the levels of the settings that analysed it, after the
-        fade-in sample for sample what those settings held still play in blocks 0 to 2 (0.94,
-        0.94, 0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are silent held. A
-        burst is a jump fault only where the settings held alone would not play it. */
+        bases 4893, 5044, 5164, 5827 and 6218 lands on settings that find rare S passages in
+        the noise (or rare breaks in its S) and play them, a fresh engine at those settings
+        (or the setting held on) alike, in the half second after the jump but not in the
+        last. At base 5362 it is the old settings' passage: solo S on both sides, those had
+        found one in their last block (0.38 there, silent before), and the jump to S-range on
+        lengthened the delay by 5,151 samples; the read faded out where it stood (block 0,
+        0.56), waited until it read audio not yet played and faded in there, so that blocks
+        10 to 12 play the rest of the passage (0.92, 0.94, 0.85) at the levels of the
+        settings that analysed it, after the fade-in sample for sample what those settings
+        held still play in blocks 0 to 2 (0.94, 0.94, 0.77); the new settings (S level
+        -14.7 dB, S-Max -58.7 dB) are silent held. A burst is a jump fault only where the
+        settings held alone would not play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
@@ -831,7 +832,14 @@ namespace
           start: the 610-B's line input inverted with the output high and the mix at 56 %,
           to "Mic 2.0k" upright with the output lowered 36 dB and the mix raised to 97 %;
           started from the wet at the cut, whose output was already down, the old mix held
-          on over a dry share no wet cancelled any more (7.5 dB). */
+          on over a dry share no wet cancelled any more (7.5 dB).
+        - Tube 1B, seed 6156: "Fix / Man" to "Man" with a 9:1 ratio and a slow Man attack
+          (some 300 ms): the Fix element held the loop 23 dB down, and the Man envelope,
+          kept low by that reduction, called for only 5 dB under it; the switch let go of
+          the Fix reduction at once and the Man element climbed back at its attack, so the
+          noise played 6.6 dB above the steady level of either setting (13.7 dB with the
+          switch alone). A switch that lets go of the element holding the loop starts the
+          element left at the new loop's point. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1085,6 +1093,7 @@ namespace
         { ModuleKind::tp610, 5035, "drive raised into the stages' curves: the mix tied to the plain gain, not the heard wet" },
         { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
+        { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -355,3 +355,28 @@ TEST (Tube1b, AModeSwitchUnderALowerThresholdStopsAtTheNewLoopsPoint)
     const double steadyAfter = play (after, 94, 47);
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }
+
+TEST (Tube1b, ASwitchToOneElementStartsItAtTheNewLoopsPoint)
+{
+    // Loud noise held down some 23 dB in "Fix / Man" (the Fix element holding the loop, the
+    // Man one at a slow attack barely reducing under it), then "Man" alone: the switch let
+    // go of the Fix reduction at once, and the Man envelope, kept low by it, called for 5 dB
+    // and climbed at its attack, so the noise played 13 dB above the steady level of
+    // either setting. The Man element now starts at the new loop's point.
+    auto bay = preparedBay (48000.0);
+    auto before = tubeParams (0.5451f, 0.9027f, tube1bFixAndMan);
+    before.tube1b.t_att = 0.7108f;
+    before.tube1b.t_rel = 0.1374f;
+    before.tube1b.t_gain = 0.8784f;
+    before.tube1b.t_lc = 1;
+    before.mix = 0.754f;
+    auto after = before;
+    after.tube1b.t_mode = tube1bMan;
+
+    std::mt19937 rng (3);
+    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 512, blocks, from); };
+    const double steadyBefore = play (before, 141, 94);
+    const double transition = play (after, 47, 0);
+    const double steadyAfter = play (after, 94, 47);
+    EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
+}
