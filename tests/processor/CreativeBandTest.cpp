@@ -592,12 +592,13 @@ TEST (CreativeBand, PreparingAgainSilencesTheLinesItKeeps)
 //==============================================================================
 namespace
 {
-    /** The loudest sample of each 512-sample block of noise through p, the timer ticking
-        every block; `noiseSeed` picks the noise, so that two processors hear the same. */
-    std::vector<float> noiseBlockPeaks (TAVIAudioProcessor& p, int blocks, int noiseSeed)
+    /** The loudest sample of each 512-sample block of noise at `amplitude` through p, the
+        timer ticking every block; `noiseSeed` picks the noise, so that two processors hear
+        the same. */
+    std::vector<float> noiseBlockPeaks (TAVIAudioProcessor& p, int blocks, int noiseSeed, float amplitude = 0.1f)
     {
         constexpr int block = 512;
-        const auto input = noise (2, blocks * block, noiseSeed, 0.1f);
+        const auto input = noise (2, blocks * block, noiseSeed, amplitude);
         std::vector<float> peaks;
         for (int b = 0; b < blocks; ++b)
         {
@@ -841,25 +842,6 @@ TEST (CreativeBand, ANarrowResonantSeriesWidenedComesDownWithinItsHandOver)
 
 namespace
 {
-    /** The loudest sample of each 512-sample block of noise at `amplitude` through p, the
-        timer ticking every block. */
-    std::vector<float> loudNoiseBlockPeaks (TAVIAudioProcessor& p, int blocks, int noiseSeed, float amplitude)
-    {
-        constexpr int block = 512;
-        const auto input = noise (2, blocks * block, noiseSeed, amplitude);
-        std::vector<float> peaks;
-        for (int b = 0; b < blocks; ++b)
-        {
-            runTimerTick (p);
-            Signal part (2);
-            for (int ch = 0; ch < 2; ++ch)
-                part[(size_t) ch].assign (input[(size_t) ch].begin() + b * block, input[(size_t) ch].begin() + (b + 1) * block);
-            const auto y = process (p, part, block);
-            peaks.push_back (std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
-        }
-        return peaks;
-    }
-
     float loudestFrom (const std::vector<float>& peaks, size_t from)
     {
         return *std::max_element (peaks.begin() + (long) from, peaks.end());
@@ -915,29 +897,29 @@ TEST (CreativeBand, AModelExchangedUnderLoudNoisePlaysNoDesignAboveTheModelsHeld
         };
         auto heldFrom = makeProcessor (fs, 512);
         configure (*heldFrom, r.from);
-        const float levelFrom = loudestFrom (loudNoiseBlockPeaks (*heldFrom, 200, 7, amplitude), 100);
+        const float levelFrom = loudestFrom (noiseBlockPeaks (*heldFrom, 200, 7, amplitude), 100);
         auto heldTo = makeProcessor (fs, 512);
         configure (*heldTo, r.to);
-        const float levelTo = loudestFrom (loudNoiseBlockPeaks (*heldTo, 200, 7, amplitude), 100);
+        const float levelTo = loudestFrom (noiseBlockPeaks (*heldTo, 200, 7, amplitude), 100);
         // The two models lie far apart, or the test would not tell the old one's sound.
         ASSERT_GT (levelFrom, 8.0f * levelTo);
 
         auto p = makeProcessor (fs, 512);
         configure (*p, r.from);
-        loudNoiseBlockPeaks (*p, 150, 7, amplitude);
+        noiseBlockPeaks (*p, 150, 7, amplitude);
         float bound = 2.0f * std::max (levelFrom, levelTo);
         if (r.whileSilent)
         {
             setBand (*p, 0, "place", (float) BandPlace::right);
-            const float muted = loudestFrom (loudNoiseBlockPeaks (*p, 40, 9, amplitude), 20);
+            const float muted = loudestFrom (noiseBlockPeaks (*p, 40, 9, amplitude), 20);
             setBand (*p, 0, "adv", (float) r.to);
-            loudNoiseBlockPeaks (*p, 10, 10, amplitude);
+            noiseBlockPeaks (*p, 10, 10, amplitude);
             setBand (*p, 0, "place", (float) BandPlace::mid);
             bound = 2.0f * std::max (muted, levelTo);
         }
         else
             setBand (*p, 0, "adv", (float) r.to);
-        const float loudest = loudestFrom (loudNoiseBlockPeaks (*p, 60, 8, amplitude), 0);
+        const float loudest = loudestFrom (noiseBlockPeaks (*p, 60, 8, amplitude), 0);
         EXPECT_LT (loudest, bound) << "held " << levelFrom << " before, " << levelTo << " after";
     }
 }
