@@ -291,6 +291,26 @@ namespace
         }
         return peak;
     }
+
+    /** A jump of the bay's settings under that noise (seed 3), in half seconds of blocks:
+        the steady peak of `before` (its last half second of one and a half), the peak of the
+        half second after the jump, and the steady peak of `after` (its second half second). */
+    struct JumpPeaks
+    {
+        double steadyBefore = 0.0, transition = 0.0, steadyAfter = 0.0;
+    };
+
+    template<typename Bay>
+    JumpPeaks noiseJumpPeaks (Bay& bay, const RackSlotParams& before, const RackSlotParams& after, int blockSize)
+    {
+        std::mt19937 rng (3);
+        const int half = (int) std::lround (24000.0 / blockSize);
+        JumpPeaks j;
+        j.steadyBefore = noisePeak (bay, before, rng, blockSize, 3 * half, 2 * half);
+        j.transition = noisePeak (bay, after, rng, blockSize, half, 0);
+        j.steadyAfter = noisePeak (bay, after, rng, blockSize, 2 * half, half);
+        return j;
+    }
 }
 
 TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
@@ -315,11 +335,7 @@ TEST (Tube1b, NewLoopSettingsReleaseToWhereTheLoopSettlesNotPastIt)
     after.tube1b.t_lc = 2;
     after.mix = 0.985f;
 
-    std::mt19937 rng (3);
-    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 480, blocks, from); };
-    const double steadyBefore = play (before, 150, 100);
-    const double transition = play (after, 50, 0);
-    const double steadyAfter = play (after, 100, 50);
+    const auto [steadyBefore, transition, steadyAfter] = noiseJumpPeaks (*bay, before, after, 480);
     EXPECT_GT (db (steadyAfter / steadyBefore), 10.0);   // a lighter reduction: louder after
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }
@@ -348,11 +364,7 @@ TEST (Tube1b, AModeSwitchUnderALowerThresholdStopsAtTheNewLoopsPoint)
     after.tube1b.t_lc = 0;
     after.mix = 0.619f;
 
-    std::mt19937 rng (3);
-    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 512, blocks, from); };
-    const double steadyBefore = play (before, 141, 94);
-    const double transition = play (after, 47, 0);
-    const double steadyAfter = play (after, 94, 47);
+    const auto [steadyBefore, transition, steadyAfter] = noiseJumpPeaks (*bay, before, after, 512);
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }
 
@@ -373,10 +385,6 @@ TEST (Tube1b, ASwitchToOneElementStartsItAtTheNewLoopsPoint)
     auto after = before;
     after.tube1b.t_mode = tube1bMan;
 
-    std::mt19937 rng (3);
-    auto play = [&] (const RackSlotParams& p, int blocks, int from) { return noisePeak (*bay, p, rng, 512, blocks, from); };
-    const double steadyBefore = play (before, 141, 94);
-    const double transition = play (after, 47, 0);
-    const double steadyAfter = play (after, 94, 47);
+    const auto [steadyBefore, transition, steadyAfter] = noiseJumpPeaks (*bay, before, after, 512);
     EXPECT_LE (transition, 2.0 * std::max (steadyBefore, steadyAfter)) << "before " << steadyBefore << ", after " << steadyAfter;
 }
