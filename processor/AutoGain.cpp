@@ -165,7 +165,7 @@ namespace
             if (road.bandOnSeen[(size_t) b] && (road.bandPlacesSeen[(size_t) b] == BandPlace::left || road.bandPlacesSeen[(size_t) b] == BandPlace::right))
                 hasLeftRight = true;
 
-        double accumulators[4] {};   // left, right, mid, side
+        double accumulators[4] {};   // left, right, mid, side: weighted amplitudes
         for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
         {
             const double weight = road.loudnessWeights[(size_t) k];
@@ -192,9 +192,14 @@ namespace
             }
         }
 
-        double total = 0.0;
-        for (double a : accumulators)
-            total += 10.0 * std::log10 (juce::jmax (a, 1.0e-9));
+        // Each accumulator is a channel's weighted amplitude. A pair's two channels carry a
+        // program's power between them, alike and apart as far as the prediction can know:
+        // the pair's level is the mean of its channels' powers, so a channel emptied by a
+        // deep cut takes away half of the program (3 dB), not half of the cut's depth. The
+        // left/right pair feeds the mid/side one, so their levels add in dB. A pair whose
+        // channels are alike comes out as before: twice its channel's level.
+        const auto pairDb = [] (double a, double b) { return 10.0 * std::log10 (juce::jmax (0.5 * (a * a + b * b), 1.0e-18)); };
+        const double total = pairDb (accumulators[0], accumulators[1]) + pairDb (accumulators[2], accumulators[3]);
         road.autoGainStaticDb = (float) juce::jlimit (-36.0, 36.0, -total);
         restartMeasurement (road, sampleRate);
     }
@@ -246,10 +251,10 @@ namespace
 
     /** How much louder the program comes back when the band leaves, from its rest design
         alone: its weighted mean in dB, over the side it was heard on (a band on one side
-        of a pair moves half of the program). Positive for a cut. */
+        of a pair moves half of the program's power, as the prediction has it). Positive
+        for a cut. */
     double restCutDb (const AudioBlockState& road, int band) noexcept
     {
-        const double share = road.bandPlacesSeen[(size_t) band] == BandPlace::stereo ? 1.0 : 0.5;
         double weights = 0.0, db = 0.0;
         for (int k = 0; k < AudioBlockState::numLoudnessPoints; ++k)
         {
@@ -259,7 +264,12 @@ namespace
             weights += weight;
             db += weight * juce::jlimit (-120.0, 120.0, (double) road.bandResponseDb[(size_t) band][(size_t) k]);
         }
-        return weights > 0.0 ? -share * db / weights : 0.0;
+        if (! (weights > 0.0))
+            return 0.0;
+        const double meanDb = db / weights;
+        if (road.bandPlacesSeen[(size_t) band] == BandPlace::stereo)
+            return -meanDb;
+        return -10.0 * std::log10 (0.5 * (1.0 + std::pow (10.0, meanDb / 10.0)));
     }
 
     /** A cut left where the ceiling held the gain: the gain stands `uncoveredDb` under the

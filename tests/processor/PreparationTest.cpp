@@ -137,6 +137,53 @@ TEST (AutoGain, PredictsTheLoudnessOfAFlatBoost)
     EXPECT_FLOAT_EQ (ProcessorTestHook::road (*p).autoGainRamp.getCurrentValue(), 1.0f);
 }
 
+// The prediction meets curves whose channels differ at the level the program gets: a
+// channel of a pair emptied by a deep cut takes away half of the program's power (3 dB of
+// a program whose channels are alike and apart), not half of the cut's depth. Before, the
+// channels' levels were added in dB: a 50 dB cut on the side alone was met with a makeup
+// of +25 dB where the program had lost 3, and a cut mid under a raised side with +15 dB
+// where the program came out 17 dB louder. Flat shelves make every weighted frequency
+// alike, so the measured loudness is the program's whatever its spectrum.
+TEST (AutoGain, PredictsTheLoudnessOfCurvesWhoseChannelsDiffer)
+{
+    constexpr double fs = 48000.0;
+    struct Shelf
+    {
+        int place;
+        float gain;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shelf> shelves;
+    };
+    for (const auto& c : { Case { "side emptied", { { BandPlace::side, -25.0f }, { BandPlace::side, -25.0f } } },
+                           Case { "left emptied", { { BandPlace::left, -25.0f }, { BandPlace::left, -25.0f } } },
+                           Case { "mid emptied, side raised",
+                                  { { BandPlace::mid, -25.0f }, { BandPlace::mid, -25.0f }, { BandPlace::side, 20.0f } } },
+                           Case { "left emptied, side raised",
+                                  { { BandPlace::left, -25.0f }, { BandPlace::left, -25.0f }, { BandPlace::side, 10.0f } } },
+                           Case { "raised, left emptied",
+                                  { { BandPlace::stereo, 6.0f }, { BandPlace::left, -25.0f }, { BandPlace::left, -25.0f } } },
+                           Case { "left cut, right raised", { { BandPlace::left, -12.0f }, { BandPlace::right, 12.0f } } } })
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, 512);
+        for (size_t b = 0; b < c.shelves.size(); ++b)
+            addBand (*p, (int) b, BandShape::highShelf, 10.0f, c.shelves[b].gain, 0.7f, c.shelves[b].place);
+        set (*p, "auto_gain", 1.0f);
+        p->prepareToPlay (fs, 512);
+        process (*p, noise (2, (int) fs * 2, 7, 0.05f), 512);
+
+        const auto& road = ProcessorTestHook::road (*p);
+        ASSERT_GT (road.autoGainInMean, 0.0);
+        ASSERT_GT (road.autoGainOutMean, 0.0);
+        const double measuredDb = 10.0 * std::log10 (road.autoGainInMean / road.autoGainOutMean);
+        EXPECT_NEAR (road.autoGainStaticDb, measuredDb, 1.0);
+        EXPECT_NEAR (road.autoGainStaticDb + road.autoGainTrimDb, measuredDb, 1.0);
+    }
+}
+
 // A narrow notch on a tone hides nearly all of it, which the prediction from the curve
 // cannot see: the measured trim climbs towards its +18 dB limit. Moved off the tone, the
 // notch gives the tone back at full level at once; the trim measured under the old curve

@@ -737,6 +737,7 @@ struct CutUnderOpenBellsCase
     const char* name;
     int shape;
     float freq, gain, q;
+    int place = BandPlace::stereo;
 };
 
 void PrintTo (const CutUnderOpenBellsCase& c, std::ostream* os)
@@ -763,7 +764,7 @@ struct OpenBellsRig
             setBand (*p, k, "dyn_range", 30.0f);
             setBand (*p, k, "dyn_thr", -90.0f);
         }
-        addBand (*p, cut, c.shape, c.freq, c.gain, c.q);
+        addBand (*p, cut, c.shape, c.freq, c.gain, c.q, c.place);
         addBand (*p, moving, BandShape::bell, 9000.0f, 0.5f, 1.0f);
         set (*p, "auto_gain", 1.0f);
     }
@@ -839,3 +840,37 @@ INSTANTIATE_TEST_SUITE_P (Cuts, CutOffUnderOpenBells,
                           ::testing::Values (CutUnderOpenBellsCase { "BroadBell", BandShape::bell, 1000.0f, -30.0f, 0.1f },
                                              CutUnderOpenBellsCase { "HighShelf", BandShape::highShelf, 100.0f, -30.0f, 0.7f }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A cut on one channel of a pair takes at most half of the program with it, so switched
+// off there it brings back 3 dB of a program whose channels are alike and apart, however
+// deep it was. The gain that stands under the ceiling it met until the ceiling has heard
+// the program come back must expect that much, not half of the cut's depth: it held the
+// program 6 to 7 dB under both steady levels (quietest blocks 0.12 against 0.27) for the
+// 40 ms of its watch. The program only grows when a cut leaves, so no block of the change
+// stands more than 3 dB under the quieter steady level.
+class OneSidedCutOffUnderOpenBells : public ::testing::TestWithParam<CutUnderOpenBellsCase>
+{
+};
+
+TEST_P (OneSidedCutOffUnderOpenBells, StaysWithinTheLevelsOnEitherSide)
+{
+    OpenBellsRig rig (GetParam());
+    runTimerTick (*rig.p);
+    const auto before = rig.play (holdSamples, holdSamples - steadySamples);
+    setBand (*rig.p, OpenBellsRig::cut, "on", 0.0f);
+    runTimerTick (*rig.p);
+    const auto during = rig.play (changeSamples, 0);
+    const auto after = rig.play (holdSamples, holdSamples - steadySamples);
+    ChangeLevels levels { before.first, during.first, after.first };
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+    const float quietestSteady = std::min (before.second, after.second);
+    EXPECT_GE (during.second, 0.7f * quietestSteady)
+        << "quietest block during the change " << during.second << ", quietest steady block " << quietestSteady;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cuts, OneSidedCutOffUnderOpenBells,
+    ::testing::Values (CutUnderOpenBellsCase { "SideBroadBell", BandShape::bell, 1000.0f, -30.0f, 0.1f, BandPlace::side },
+                       CutUnderOpenBellsCase { "LeftHighShelf", BandShape::highShelf, 100.0f, -30.0f, 0.7f, BandPlace::left },
+                       CutUnderOpenBellsCase { "MidHighShelf", BandShape::highShelf, 100.0f, -30.0f, 0.7f, BandPlace::mid }),
+    [] (const auto& info) { return std::string (info.param.name); });
