@@ -399,8 +399,9 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - 12 (block 106, 4.05 over 0.458 held, +18.9 dB; once 75.9, +44.4 dB, and 14.8 over 0.231):
-          the settings' own level from rest, not the change's. Block 106's 256 changes take the
+        - 12 (block 106, 9.48 over 0.216 held, +32.8 dB; 4.05 over 0.458 while the automatic
+          gain's prediction stood at its bound, see below; once 75.9, +44.4 dB, and 14.8 over
+          0.231): the settings' own level from rest, not the change's. Block 106's 256 changes take the
           block from 0.69 (none of them) to 4.05, and one of them alone does so: band 65 (a 394.9 Hz
           low cut, 84 dB/oct) switched off. Until then the rack has heard next to nothing of the
           program: the phase-mode switch of block 93 holds silent over blocks 94 to 99 and fades in
@@ -434,6 +435,14 @@ namespace
           swinging over some 0.6 s, for 3 s and more, and bands among 1 to 50 (band 26's +24 dB
           shelf among them) lift that to 2 to 10; a lead, not yet bisected to a fault. Tried before:
           a faster gain follower in the band saturations took this seed and seed 3 to 11.5 and 5.5.
+          The figures above are from when the prediction added the dB of its channels: band 26's
+          deep cut on Right alone (-27 dB weighted) counted as a makeup of half its depth, and the
+          prediction stood at its +36 dB bound. Counting each pair at its channels' mean power,
+          it reads -8.7 dB at these settings (the trim settles some 3 dB under that),
+          so the gain no longer holds block 106 some 16 dB under its settings' level: the
+          equaliser plays 0.17 there (0.21 to 0.73 held), the FC-670 takes 10.2 to 38 (held 10.7
+          to 5.3), out 9.48; a new instance plays 5.58 in its first sounding block, and 282 after
+          3 s of silence (362 with the automatic gain off). The burst is the rack's attacks'.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
