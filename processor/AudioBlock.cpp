@@ -102,12 +102,36 @@ void ChunkRoad::decodeLinks() noexcept
 }
 
 /** The eight rack bays, in order, on the equaliser's output. The switch's fades and its
-    silence are no part of the program: the compressors' detectors hold through every chunk
-    that holds a part of them (the fade-in may end early in the chunk the rack then runs). */
+    silence are no part of the program: the compressors' detectors hold through them. Nor
+    is the silence the engines it started again deliver, nor their fade-in of the program
+    (which a linear-phase kernel's lead lets in somewhat before its latency): through them
+    the detectors let none of their reduction go and take deeper reduction at once, and
+    from the program's first sample at its level they follow again. */
 void ChunkRoad::rackStage() noexcept
 {
+    // After the switch, until the program comes out of the restarted engines at its level.
+    const int held = switchSamplesInChunk();
     p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut,
-                    switchInChunk || road.reconfigState != ReconfigState::idle);
+                    held, juce::jmax (held, juce::jmin (n, road.switchRefillLeft)));
+    road.switchRefillLeft = juce::jmax (0, road.switchRefillLeft - n);
+}
+
+int ChunkRoad::switchSamplesInChunk() const noexcept
+{
+    int held = 0;
+    if (road.reconfigState != ReconfigState::idle)
+        held = n;
+    else if (switchInChunk)
+    {
+        // The fade-in ended in this chunk: up to its last sample below unity (the whole
+        // chunk when the road kept no gains to tell).
+        held = (int) road.switchGains.size() >= n ? 0 : n;
+        if (held == 0 && road.switchFaded)
+            for (int i = n; i > 0 && held == 0; --i)
+                if (road.switchGains[(size_t) (i - 1)] < 1.0f)
+                    held = i;
+    }
+    return held;
 }
 
 /** Whatever an engine did, the host and the meters never receive a non-finite sample. */

@@ -74,6 +74,11 @@ struct AudioBlockState
     bool linearActive = false, naturalActive = false;
     int linearFftSize = 0, linearSets = 1, naturalSets = 1;
     bool ttActive = false, ttZeroLatency = false;
+    // From the start of the chunk, the samples until the engines a switch started again in
+    // its silence deliver the program at its level (their latency and input fade-in, and
+    // the split's refill after them): the road stays silent for most of that after the
+    // switch's fade-in, and the rack's detectors let none of their reduction go in it.
+    int switchRefillLeft = 0;
 
     // Dry path: the input delayed by the phase-mode engines' latency.
     int dryDelaySamples = 0;

@@ -50,7 +50,17 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
+    /** The delay of the phase-mode engines that run: the dry path's, and how long they
+        deliver silence after they start again. */
+    int engineLatency() const noexcept;
+    /** From the engines' restart, the samples until the program comes out of them (and out
+        of the split after them) at its level. */
+    int engineRefill() const noexcept;
+    /** How long the engines fade their input in after they start again. */
+    int engineRamp() const noexcept;
     int splitRefill() const noexcept;
+    /** The samples at the chunk's start that the switch's fades and silence take. */
+    int switchSamplesInChunk() const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;
     void tonalTransientSplit() noexcept;

@@ -11,6 +11,12 @@
 
 using namespace chunkroad;
 
+namespace
+{
+    // The natural-phase engine's delay per channel set (its kernel's centre).
+    constexpr int naturalPhaseDelayPerSet = 320;
+}
+
 void ChunkRoad::reconfiguration() noexcept
 {
     const auto modes = phaseModesInUse (p);
@@ -62,6 +68,9 @@ void ChunkRoad::reconfiguration() noexcept
             switchBandsToPhaseMode();
             p.linearPhaseEngine.reset();
             p.naturalPhaseEngine.reset();
+            // They start again at this chunk's first sample: a kernel they take later plays
+            // the same input history, so the program comes out of them no later for it.
+            road.switchRefillLeft = engineRefill();
             for (auto& line : road.dryDelayLines)
                 line.zero();
             designResetAllBands (bands, true);
@@ -75,6 +84,29 @@ void ChunkRoad::reconfiguration() noexcept
 
     if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
         road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
+}
+
+int ChunkRoad::engineRefill() const noexcept
+{
+    // Started again, an engine fades its input in: the program leaves it at its level a
+    // latency after the end of that fade.
+    return engineLatency() + engineRamp() + splitRefill();
+}
+
+int ChunkRoad::engineRamp() const noexcept
+{
+    int ramp = 0;
+    if (road.linearActive)
+        ramp = p.linearPhaseEngine.getRampLength();
+    if (road.naturalActive)
+        ramp = juce::jmax (ramp, p.naturalPhaseEngine.getRampLength());
+    return ramp;
+}
+
+int ChunkRoad::engineLatency() const noexcept
+{
+    return (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
+           + (road.naturalActive ? naturalPhaseDelayPerSet * road.naturalSets : 0);
 }
 
 int ChunkRoad::splitRefill() const noexcept
@@ -153,8 +185,7 @@ void ChunkRoad::tonalTransientSplit() noexcept
 
 void ChunkRoad::dryPath() noexcept
 {
-    road.dryDelaySamples = (road.linearActive ? linearPhaseDelay (p, road.linearFftSize, road.linearSets) : 0)
-                         + (road.naturalActive ? 320 * road.naturalSets : 0);
+    road.dryDelaySamples = engineLatency();
     if (road.dryDelaySamples < 1)
         return;
 

@@ -118,6 +118,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         road.ttActive = road.ttZeroLatency = false;
         road.reconfigState = ReconfigState::idle;
         road.reconfigHold = 0;
+        road.switchRefillLeft = 0;
         road.reconfigLevel = 1.0f;
         linearKernelReady.store (false);
         naturalKernelReady.store (false);

@@ -161,25 +161,31 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, 1.0f));
 }
 
-void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                         bool holdDetectors) noexcept
+void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings, int heldSamples,
+                         int risingEnd) noexcept
 {
     if (rampBuffer.empty() || channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
     // A host may send a block longer than it announced: run it in pieces the ramp buffer
-    // can hold rather than letting the bays fall silent for that block.
+    // can hold rather than letting the bays fall silent for that block. The held and the
+    // rising samples each end a piece, so that the detectors change with the sample.
     const int count = std::min (numChannels, 2);
     const int pieceLength = (int) rampBuffer.size();
-    for (int start = 0; start < numSamples; start += pieceLength)
+    const int heldEnd = std::clamp (heldSamples, 0, numSamples);
+    const int riseEnd = std::clamp (risingEnd, heldEnd, numSamples);
+    for (int start = 0; start < numSamples;)
     {
+        const int boundary = start < heldEnd ? heldEnd : start < riseEnd ? riseEnd : numSamples;
+        const int end = std::min ({ start + pieceLength, numSamples, boundary });
         float* piece[2] { channels[0] + start, channels[count - 1] + start };
-        processPiece (piece, count, std::min (pieceLength, numSamples - start), soloBay, keepSettings, holdDetectors);
+        processPiece (piece, count, end - start, soloBay, keepSettings, start < heldEnd, start >= heldEnd && start < riseEnd);
+        start = end;
     }
 }
 
 void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                              bool holdDetectors) noexcept
+                              bool holdDetectors, bool detectorsRise) noexcept
 {
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
@@ -333,6 +339,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
         rackSlots[b].channelComp.detectorHeld = holdDetectors;
+        rackSlots[b].channelComp.detectorRising = detectorsRise;
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)

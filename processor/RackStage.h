@@ -68,12 +68,15 @@ struct RackStage
         heard alone (-1 for none; an empty or out-of-range bay counts as none). While
         keepSettings is set (the road fading out for a phase-mode switch) the bays keep the
         settings they last ran on, and after it each bay until the old road's sound has
-        passed the delays up to its output. While holdDetectors is set (any block of a phase-mode
-        switch: its fade-out, its silence, its fade-in) the compressors' detectors stand
-        still, so that the switch's silence does not release them. Does nothing before the
-        first prepare. */
+        passed the delays up to its output. Through the block's first heldSamples samples
+        (those of a phase-mode switch: its fade-out, its silence, its fade-in) the
+        compressors' detectors stand still, so that the switch's silence does not release
+        them. Up to risingEnd (the engines it started again delivering silence, then fading
+        the program in) they take deeper reduction at once and let none go; from the sample
+        after they follow again. Does nothing before the first
+        prepare. */
     void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false,
-                  bool holdDetectors = false) noexcept;
+                  int heldSamples = 0, int risingEnd = 0) noexcept;
 
     /** The latency the bays add at the prepared rate: every bay counts, prepared or not and
         whatever its IN switch; with "Rack Zero Delay" on the latency kinds add nothing. */
@@ -170,7 +173,7 @@ struct RackStage
 
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                       bool holdDetectors) noexcept;
+                       bool holdDetectors, bool detectorsRise) noexcept;
     void resetBayForNewKind (int bay) noexcept;
     /** Whether the bay's kind leaves the piece alone: an empty bay, or one faded out whose
         kind stops while out. */

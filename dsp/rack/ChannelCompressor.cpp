@@ -116,11 +116,24 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     const auto reductionFor = [&] (float level) noexcept { return reductionUnder (level, threshold, ratio, knee); };
 
     const bool held = s.detectorHeld;
+    const bool rising = s.detectorRising && ! held;
+    const bool lawMoved = threshold != s.lastThreshold || ratio != s.lastRatio || knee != s.lastKnee || attackMs != s.lastAttack
+                          || releaseMs != s.lastRelease;
     if (! s.glidesPrimed)
     {
         s.makeupNow = makeup;
         s.mixNow = mix;
         s.glidesPrimed = true;
+    }
+    else if (held && lawMoved)
+    {
+        // The law or the times changed while the detector held: the reduction it held for
+        // the old ones does not fit the program under the new ones. It lets that go and
+        // starts again, with the first block after the switch, where the program's level
+        // puts it under the new law (as after a kind change inside playing program).
+        s.envelope = s.fastStage = s.slowStage = s.meanSquare = s.memory = 0.0f;
+        s.catchLeft = 0;
+        s.settleOnStart = true;
     }
     else if (! held && (threshold < s.lastThreshold - 0.5f || ratio > s.lastRatio * 1.05f || knee != s.lastKnee)
              && channels != nullptr)
@@ -146,6 +159,8 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
     s.lastThreshold = threshold;
     s.lastRatio = ratio;
     s.lastKnee = knee;
+    s.lastAttack = attackMs;
+    s.lastRelease = releaseMs;
 
     // A compressor that a kind change starts at rest inside loud program would pass it at
     // full makeup until its attack caught up: its detector starts at the reduction the
@@ -205,37 +220,53 @@ void processChannelCompressor (ChannelCompState& s, const RackBayContext& bay, f
 
             const bool catching = s.catchLeft > 0;
             s.catchLeft -= catching ? 1 : 0;
-            switch (mode)
+            if (rising)
             {
-                case channelCompFet:
+                // The restarted engines deliver silence, then fade the program in: deeper
+                // reduction is taken at once and none is let go, so that neither releases a
+                // held reduction nor lets the program in under a detector starting again.
+                if (mode == channelCompOpto)
                 {
-                    const float c = e > target ? (catching ? 0.0f : attackCoef)
-                                               : std::pow (releaseCoef,
-                                                           1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
-                    e = target + (e - target) * c;
-                    break;
-                }
-                case channelCompOpto:
-                {
-                    const float c1 = s.fastStage > target ? (catching ? 0.0f : attackCoef) : fast60;
-                    s.fastStage = target + (s.fastStage - target) * c1;
-                    const float slowRelease
-                        = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
-                    const float c2 = s.slowStage > target ? (catching ? 0.0f : attackCoef) : slowRelease;
-                    s.slowStage = target + (s.slowStage - target) * c2;
+                    s.fastStage = std::min (s.fastStage, target);
+                    s.slowStage = std::min (s.slowStage, target);
                     e = (s.fastStage + s.slowStage) * 0.5f;
-                    const float memoryTarget = std::min (-e / 10.0f, 1.0f);
-                    const float c3 = memoryTarget > s.memory ? memoryUp : memoryDown;
-                    s.memory = memoryTarget + (s.memory - memoryTarget) * c3;
-                    break;
                 }
-                default:
-                {
-                    const float c = e > target ? (catching ? 0.0f : attackCoef) : releaseCoef;
-                    e = target + (e - target) * c;
-                    break;
-                }
+                else
+                    e = std::min (e, target);
             }
+            else
+                switch (mode)
+                {
+                    case channelCompFet:
+                    {
+                        const float c
+                            = e > target
+                                  ? (catching ? 0.0f : attackCoef)
+                                  : std::pow (releaseCoef, 1.0f / (1.0f + fetReleasePerDb * std::min (-e, fetReductionLimitDb)));
+                        e = target + (e - target) * c;
+                        break;
+                    }
+                    case channelCompOpto:
+                    {
+                        const float c1 = s.fastStage > target ? (catching ? 0.0f : attackCoef) : fast60;
+                        s.fastStage = target + (s.fastStage - target) * c1;
+                        const float slowRelease
+                            = (float) std::exp (-1.0 / ((double) (optoSlowMemorySeconds * s.memory + optoSlowBaseSeconds) * fs));
+                        const float c2 = s.slowStage > target ? (catching ? 0.0f : attackCoef) : slowRelease;
+                        s.slowStage = target + (s.slowStage - target) * c2;
+                        e = (s.fastStage + s.slowStage) * 0.5f;
+                        const float memoryTarget = std::min (-e / 10.0f, 1.0f);
+                        const float c3 = memoryTarget > s.memory ? memoryUp : memoryDown;
+                        s.memory = memoryTarget + (s.memory - memoryTarget) * c3;
+                        break;
+                    }
+                    default:
+                    {
+                        const float c = e > target ? (catching ? 0.0f : attackCoef) : releaseCoef;
+                        e = target + (e - target) * c;
+                        break;
+                    }
+                }
         }
 
         minEnvelope = std::min (minEnvelope, e);

@@ -34,11 +34,19 @@ struct ChannelCompState
         a law that calls for deeper reduction at the detector's present level. */
     float lastThreshold = 0.0f, lastRatio = 0.0f, lastKnee = 0.0f;
     int catchLeft = 0;
-    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence
-        and its fade-in): the detector neither releases on the switch's silence nor attacks
-        on its fades, and the program comes back at the reduction it left with. Makeup and
-        mix glide on; a pending settle waits for the first block after the switch. */
+    /** The attack and release (ms, as played) of the last block: with the law above, what
+        a reduction held through a phase-mode switch was found under. */
+    float lastAttack = 0.0f, lastRelease = 0.0f;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the detector neither releases on the switch's silence nor attacks on its fades, and the
+        program comes back at the reduction it left with. Makeup and mix glide on; a pending
+        settle waits for the first block after the switch. A law or time changed while it is
+        set drops the held reduction, and the detector settles on that first block instead. */
     bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): deeper reduction is
+        taken at once and none is let go. */
+    bool detectorRising = false;
 };
 
 /** The compressors' modes, chosen by the engine type clamped to 0..3. */

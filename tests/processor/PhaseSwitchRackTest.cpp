@@ -145,8 +145,10 @@ namespace
     };
 
     // Into linear phase the new engine starts again empty and delivers nothing for its
-    // whole latency (some 100 ms) after the switch's fade-in: the compressor lets go in that
-    // silence and the program comes back as a step at its makeup (12 dB over). Still open.
+    // whole latency (some 100 ms) after the switch's fade-in: a compressor that let go in
+    // that silence brought the program back as a step at its makeup (12 dB over). The hold
+    // lasts through the engine's input fade-in too: followed from the engine's first
+    // sample, the quick release let go of 3 dB in the fade's quiet start.
     const HeldCompressor throughTheLatency[] {
         { "compressor, zero latency to linear", ModuleKind::compressor, PhaseMode::zeroLatency, PhaseMode::linear },
         { "compressor, natural to linear", ModuleKind::compressor, PhaseMode::natural, PhaseMode::linear },
@@ -209,10 +211,101 @@ TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheSwitchsSilence)
         expectHeldThrough (c);
 }
 
-TEST (PhaseSwitch, DISABLED_ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
+TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
 {
     for (const HeldCompressor& c : throughTheLatency)
         expectHeldThrough (c);
+}
+
+// A reduction held through the switch fits only the kind and the law it was found under.
+// Here the bay takes a compressor's kind, or a lower threshold, while the switch into
+// linear phase is silent, and the program comes back under the new settings at 20 dB of
+// makeup. Held on past the program's return (the whole chunk it came back in, and again
+// from each chunk the new kernel was not yet playing), a compressor exchanged in the
+// silence passed the program at its makeup (26 dB over its steady level); holding on to
+// the old threshold's reduction let the program back 17 dB over, and letting go in the
+// silence 26 dB. The detector starts again where the program's level puts it under the
+// new settings, taking deeper reduction at once while the new engine fades the program in.
+// The old threshold's deeper reduction is not held either: under a slow release it held the
+// returning program 17 dB down for most of a second.
+namespace
+{
+    struct ChangedInTheSwitch
+    {
+        const char* name;
+        int kindBefore;
+        float thresholdBefore;
+        float releaseMs;
+    };
+
+    const ChangedInTheSwitch changedInTheSwitch[] {
+        { "FET compressor exchanged for the compressor", ModuleKind::fetCompressor, -40.0f, 5.0f },
+        { "compressor's threshold lowered from -20 dB", ModuleKind::compressor, -20.0f, 5.0f },
+        { "compressor's threshold raised from -60 dB, slow release", ModuleKind::compressor, -60.0f, 500.0f },
+    };
+
+    void setCompressor (TAVIAudioProcessor& p, int kind, float threshold, float releaseMs)
+    {
+        set (p, bayParamId (bay, "type"), (float) kind);
+        set (p, bayParamId (bay, "c_thr"), threshold);
+        set (p, bayParamId (bay, "c_ratio"), 8.0f);
+        set (p, bayParamId (bay, "c_att"), 120.0f);
+        set (p, bayParamId (bay, "c_rel"), releaseMs);
+        set (p, bayParamId (bay, "c_knee"), 0.0f);
+        set (p, bayParamId (bay, "c_makeup"), 20.0f);
+    }
+}
+
+TEST (PhaseSwitch, ABayChangedInTheSwitchMeetsTheReturningProgramUnderItsNewSettings)
+{
+    for (const ChangedInTheSwitch& c : changedInTheSwitch)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        setCompressor (*p, c.kindBefore, c.thresholdBefore, c.releaseMs);
+        set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 1.0f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        int seed = 90;
+        for (int b = 0; b < 96; ++b)
+        {
+            settleTimer (*p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            process (*p, x, block);
+        }
+        setCompressor (*p, ModuleKind::compressor, -40.0f, c.releaseMs);
+        set (*p, "phase_mode", (float) PhaseMode::linear);
+        float during = 0.0f, after = 0.0f;
+        float outs[48] {};
+        for (int b = 0; b < 144; ++b)
+        {
+            settleTimer (*p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (*p, x, block));
+            // The old settings play out in the fade-out (the first block): from the
+            // switch's silence on, the bay plays its new ones.
+            if (b >= 2 && b < 48)
+                during = std::max (during, out);
+            else if (b >= 128)
+                after = std::max (after, out);
+            if (b < 48)
+                outs[b] = out;
+        }
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (after, 0.01f);
+        const double overDb = db (during / after);
+        EXPECT_LE (overDb, 1.5) << "after " << after << ", during " << during;
+
+        // From the block after the one the program comes back in (the engine's fade-in), a
+        // reduction taken deeper at once relaxes to the new settings' level within 12 dB.
+        int back = 2;
+        while (back < 48 && outs[back] < 1.0e-3f)
+            ++back;
+        ASSERT_LT (back + 1, 48);
+        const float lowest = *std::min_element (outs + back + 1, outs + 48);
+        EXPECT_GE (db (lowest / after), -12.0) << "after " << after << ", lowest " << lowest;
+    }
 }
 
 // A bay with a long delay (the MM-1's linear-phase path, some eight blocks) still holds the
