@@ -839,7 +839,15 @@ namespace
           the Fix reduction at once and the Man element climbed back at its attack, so the
           noise played 6.6 dB above the steady level of either setting (13.7 dB with the
           switch alone). A switch that lets go of the element holding the loop starts the
-          element left at the new loop's point. */
+          element left at the new loop's point.
+        - SX-1, seed 6199: solo S with nothing S at a 2 ms window and a 0.2 ms crossfade
+          (silence) to S-range on with both solos and the noise S throughout, held some
+          80 dB down by the range: the delay grew by the range's 100 ms, and the read,
+          fading out over 5 ms where it stood, barely behind the analysis, ran on over
+          frames the new settings had analysed but, waiting for their range, not decided,
+          and played them at once at the new -3 dB non-S level (-47 dBFS over silence on
+          both sides). Over frames not yet decided the fading read plays the lowest level
+          they may be decided at (a passage's S level under the range its peak so far gives). */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1094,6 +1102,7 @@ namespace
         { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
+        { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
