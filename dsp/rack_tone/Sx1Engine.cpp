@@ -425,6 +425,44 @@ double Sx1Engine::nonSLevelAt (std::int64_t position) noexcept
     return position >= r.position + half ? nonSNow : r.nonS;
 }
 
+double Sx1Engine::undecidedLevelAt (std::int64_t position) noexcept
+{
+    const double nonS = nonSLevelAt (position);   // moves levelCursor to the frame over it
+    if (lastPushed < 0 || position >= record (levelCursor).position + hop / 2)
+        return nonS;
+    const auto& r = record (levelCursor);
+    if (! r.isS)
+        return nonS;
+    if (! r.sRange)
+        return std::min (nonS, r.level);
+
+    // The passage's peak over its first frames, as far as they are pushed; a frame of the
+    // passage already finished carries the gain the whole passage plays at.
+    const std::int64_t oldest = std::max<std::int64_t> (0, lastPushed - recordCount + 1);
+    std::int64_t first = levelCursor;
+    while (first > oldest && record (first - 1).isS && record (first - 1).run == r.run)
+    {
+        --first;
+        if (first <= lastFinished)
+        {
+            const auto& f = record (first);
+            return std::min (nonS, f.active ? r.level * f.gain : nonS);
+        }
+    }
+    float peak = 0.0f;
+    for (std::int64_t k = first; k <= std::min (first + r.rangeFrames, lastPushed); ++k)
+    {
+        const auto& q = record (k);
+        if (q.run != r.run || q.position < 0)
+            continue;
+        const std::int64_t h = q.position / hop;
+        if (h < hopCounter && h > hopCounter - recordCount)
+            peak = std::max (peak, hopPeaks[(size_t) (h & recordMask)]);
+    }
+    const double peakDb = 20.0 * std::log10 (peak + 1e-30);
+    return std::min (nonS, r.level * std::min (std::pow (10.0, (r.sMax - peakDb) / 20.0), 1.0));
+}
+
 void Sx1Engine::membership (std::int64_t position, double& weight, double& gain, double& level) noexcept
 {
     weight = 0.0;
@@ -572,7 +610,17 @@ void Sx1Engine::process (float* const* channels, int numChannels, int numSamples
             gapLevel = std::min (gapLevel + gapStep, 1.0);
 
         // Without the audio delay the audio heard is the newest: its own settings' level.
-        nonSTarget = zeroLatency ? nonSNow : nonSLevelAt (position);
+        // The read fading out at an old, shorter delay runs on over frames the new settings
+        // have analysed but not decided yet (their longer window or range keeps them
+        // waiting): read as undecided, they played at once at the new non-S level, on audio
+        // the new settings may hold far down as S (-47 dBFS over silence on both sides).
+        // There it plays the lowest level those frames may be decided at.
+        const bool fadingOverUndecided
+            = readLatency < latency && (lastFinished < 0 || position >= record (lastFinished).position + hop / 2);
+        if (zeroLatency)
+            nonSTarget = nonSNow;
+        else
+            nonSTarget = fadingOverUndecided ? undecidedLevelAt (position) : nonSLevelAt (position);
 
         double c = 0.0, g = 1.0, level = sTarget;
         membership (position, c, g, level);

@@ -137,6 +137,12 @@ struct Sx1Engine
         past the newest frame. */
     double nonSLevelAt (std::int64_t position) noexcept;
 
+    /** The lowest level the audio at a host sample may play at once its frame is decided:
+        its settings' non-S level, or, for a frame found S, the lower of that and its S level
+        under the S-range gain its passage's peak so far gives. For the read fading out at an
+        old, shorter delay over frames not decided yet. */
+    double undecidedLevelAt (std::int64_t position) noexcept;
+
     /** In-place 1,024-point transform; the inverse uses the conjugate twiddles, unscaled. */
     void transform (std::complex<double>* data, bool inverse) const noexcept;
 

@@ -149,18 +149,20 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044, 5164, 5827 and 6218 lands on settings that find rare S passages in
-        the noise (or rare breaks in its S) and play them, a fresh engine at those settings
-        (or the setting held on) alike, in the half second after the jump but not in the
-        last. At base 5362 it is the old settings' passage: solo S on both sides, those had
-        found one in their last block (0.38 there, silent before), and the jump to S-range on
-        lengthened the delay by 5,151 samples; the read faded out where it stood (block 0,
-        0.56), waited until it read audio not yet played and faded in there, so that blocks
-        10 to 12 play the rest of the passage (0.92, 0.94, 0.85) at the levels of the
-        settings that analysed it, after the fade-in sample for sample what those settings
-        held still play in blocks 0 to 2 (0.94, 0.94, 0.77); the new settings (S level
-        -14.7 dB, S-Max -58.7 dB) are silent held. A burst is a jump fault only where the
-        settings held alone would not play it. */
+        bases 4893, 5044, 5164, 5827, 6218 and 6648 lands on settings that find rare S
+        passages in the noise (or rare breaks in its S) and play them, a fresh engine at those
+        settings (or the setting held on) alike, in the half second after the jump but not in
+        the last. At bases 6559 and 6772 the passage is the old settings' own, analysed before
+        the jump and reached through the longer delay after it at their levels, as those
+        settings held on play it a few blocks earlier. At base 5362 it is the old settings'
+        passage: solo S on both sides, those had found one in their last block (0.38 there,
+        silent before), and the jump to S-range on lengthened the delay by 5,151 samples; the
+        read faded out where it stood (block 0, 0.56), waited until it read audio not yet
+        played and faded in there, so that blocks 10 to 12 play the rest of the passage
+        (0.92, 0.94, 0.85) at the levels of the settings that analysed it, after the fade-in
+        sample for sample what those settings held still play in blocks 0 to 2 (0.94, 0.94,
+        0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are silent held. A burst
+        is a jump fault only where the settings held alone would not play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
@@ -839,7 +841,15 @@ namespace
           the Fix reduction at once and the Man element climbed back at its attack, so the
           noise played 6.6 dB above the steady level of either setting (13.7 dB with the
           switch alone). A switch that lets go of the element holding the loop starts the
-          element left at the new loop's point. */
+          element left at the new loop's point.
+        - SX-1, seed 6199: solo S with nothing S at a 2 ms window and a 0.2 ms crossfade
+          (silence) to S-range on with both solos and the noise S throughout, held some
+          80 dB down by the range: the delay grew by the range's 100 ms, and the read,
+          fading out over 5 ms where it stood, barely behind the analysis, ran on over
+          frames the new settings had analysed but, waiting for their range, not decided,
+          and played them at once at the new -3 dB non-S level (-47 dBFS over silence on
+          both sides). Over frames not yet decided the fading read plays the lowest level
+          they may be decided at (a passage's S level under the range its peak so far gives). */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1094,6 +1104,7 @@ namespace
         { ModuleKind::tp610, 5976, "switch of curves: the mix at once while the raised gains still rose" },
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
+        { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -596,3 +596,32 @@ TEST (Sx1Engine, AfterAJumpItPlaysAsAFreshEngineAtTheNewSettings)
         EXPECT_GT (loudest, 1.0e-3f) << c.name;   // the new settings play something to compare
     }
 }
+
+TEST (Sx1Engine, TheReadFadingOutAtTheOldDelayPlaysFramesNotYetDecidedAtTheirLowestLevel)
+{
+    // Solo S with nothing bright enough to be S, at the shortest window and crossfade, so
+    // the delay is barely longer than the analysis: silence. Then S-range on with both
+    // solos and white noise S throughout, held 60 dB and more down by the range and the S
+    // level, under a non-S level of 0 dB. The delay grows by the range's 100 ms, and the
+    // read fades out over 5 ms where it stands: it ran on over frames the new settings had
+    // analysed but, waiting for their range, not decided, and played them at once at the
+    // new non-S level, far above both settings: it plays the lowest level they may be
+    // decided at.
+    Sx1Params before;
+    before.w_solos = true;
+    before.w_bright = 1.0f;
+    before.w_window = 0.0f;
+    before.w_xfade = 0.0f;
+    Sx1Params after = noiseIsS();
+    after.w_srange = true;
+    after.w_solos = true;
+    after.w_solon = true;
+    after.w_smin = 0.0f;
+    after.w_smax = 0.0f;
+
+    constexpr size_t samples = 4 * 48000;
+    const float steadyAfter = noiseSwitchPeak (before, after, samples, samples - 24000);
+    const float transition = noiseSwitchPeak (before, after, samples, samples / 2);
+    EXPECT_LT (steadyAfter, 1.0e-3f);
+    EXPECT_LE (transition, 2.0f * steadyAfter + 1.0e-5f) << "steady after " << steadyAfter;
+}
