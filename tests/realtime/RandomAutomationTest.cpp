@@ -445,12 +445,16 @@ namespace
           3 s of silence (362 with the automatic gain off). The burst is the rack's attacks'.
         - 38 (block 139, 2.92 over 1.25 held, +7.3 dB; 2.72 when the automatic gain's prediction
           added the dB of its channels, then within the bound of its held settings): the program's
-          return after a phase-mode switch's silence into the band wideners' chain. The automatic
-          gain is off and at unity from block 107 on; the blocks carried, 127 to 139, hold 0 to
-          0.85. Stage by stage the band saturations play 0.30 and the widener stage takes that to
-          4.46 (3.94 before): the chain's lines hold what they heard before the switch, when the
-          gain stood some 6 dB higher, and the chain's wait after the switch plays them out as the
-          program comes back. A lead in the chain's wait, not yet mended.
+          return after a phase-mode switch's silence. The automatic gain is off and at unity from
+          block 107 on; the blocks carried, 127 to 139, hold 0 to 0.85. Stage by stage, with block
+          139's settings held from there on: the equaliser's input stands at its steady 0.066 while
+          its output is 0.16 (0.13 and 0.14 in the blocks before and after; 0.03 to 0.07 held, from
+          block 146 on), the band saturations double it to 0.30 as they do held, and the band
+          wideners' chain takes that to 4.46, some 15 times, as it does held (0.11 in, 1.6 to 2.3
+          out): the chain only follows its input. The bands, started again from rest in the
+          switch's silence (blocks 94 to 125), play some 9 dB over their held level for a few
+          blocks as the program returns. A lead in the bands' return after a switch, not yet
+          bisected to a band.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
