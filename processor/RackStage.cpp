@@ -96,6 +96,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         bayKinds[b] = kind;
         bayPrepared[b] = true;
         oldSoundAhead[b] = 0;
+        riseCarry[b] = 0;
         waitsForSilence[b] = false;
 
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
@@ -168,24 +169,54 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
         return;
 
     // A host may send a block longer than it announced: run it in pieces the ramp buffer
-    // can hold rather than letting the bays fall silent for that block. The held and the
-    // rising samples each end a piece, so that the detectors change with the sample.
+    // can hold rather than letting the bays fall silent for that block. The held samples
+    // and each bay's rising samples end a piece, so that the detectors change with the
+    // sample.
     const int count = std::min (numChannels, 2);
     const int pieceLength = (int) rampBuffer.size();
     const int heldEnd = std::clamp (heldSamples, 0, numSamples);
     const int riseEnd = std::clamp (risingEnd, heldEnd, numSamples);
+
+    // The program reaches a bay later than the rack's input by the delays of the bays
+    // before it: its detector rises until the program arrives at its own input at its
+    // level, into the next blocks if need be.
+    std::array<int, numBays> bayRiseEnds {};
+    {
+        const bool zeroDelay = rackZeroOn();
+        int ahead = 0;
+        for (int bay = 0; bay < numBays; ++bay)
+        {
+            const auto b = (size_t) bay;
+            const int end = riseEnd > heldEnd ? std::max (riseEnd + ahead, riseCarry[b]) : riseCarry[b];
+            riseCarry[b] = std::max (0, end - numSamples);
+            bayRiseEnds[b] = std::clamp (end, heldEnd, numSamples);
+            const int kind = (*held)[b].kind;
+            if (riseEnd > heldEnd && bayPrepared[b] && ! (zeroDelay && isLatencyKind (kind)))
+                ahead += rackKindLatencySamples (kind, sampleRate, kind == ModuleKind::sx1 ? readSx1Params (bay) : Sx1Params {});
+        }
+    }
+
     for (int start = 0; start < numSamples;)
     {
-        const int boundary = start < heldEnd ? heldEnd : start < riseEnd ? riseEnd : numSamples;
+        int boundary = numSamples;
+        if (start < heldEnd)
+            boundary = heldEnd;
+        else
+            for (const int end : bayRiseEnds)
+                if (end > start)
+                    boundary = std::min (boundary, end);
         const int end = std::min ({ start + pieceLength, numSamples, boundary });
+        std::array<bool, numBays> rising {};
+        for (size_t b = 0; b < rising.size(); ++b)
+            rising[b] = start >= heldEnd && start < bayRiseEnds[b];
         float* piece[2] { channels[0] + start, channels[count - 1] + start };
-        processPiece (piece, count, end - start, soloBay, keepSettings, start < heldEnd, start >= heldEnd && start < riseEnd);
+        processPiece (piece, count, end - start, soloBay, keepSettings, start < heldEnd, rising);
         start = end;
     }
 }
 
 void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                              bool holdDetectors, bool detectorsRise) noexcept
+                              bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept
 {
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     const bool zeroDelay = rackZeroOn();
@@ -339,7 +370,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
         rackSlots[b].channelComp.detectorHeld = holdDetectors;
-        rackSlots[b].channelComp.detectorRising = detectorsRise;
+        rackSlots[b].channelComp.detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)

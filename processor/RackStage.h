@@ -72,9 +72,9 @@ struct RackStage
         (those of a phase-mode switch: its fade-out, its silence, its fade-in) the
         compressors' detectors stand still, so that the switch's silence does not release
         them. Up to risingEnd (the engines it started again delivering silence, then fading
-        the program in) they take deeper reduction at once and let none go; from the sample
-        after they follow again. Does nothing before the first
-        prepare. */
+        the program in), and at each bay later by the delays of the bays before it, they
+        take deeper reduction at once and let none go; from the sample after they follow
+        again. Does nothing before the first prepare. */
     void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false,
                   int heldSamples = 0, int risingEnd = 0) noexcept;
 
@@ -135,6 +135,10 @@ struct RackStage
         would give the old road's sound, coming out after the switch's silence, its new
         settings' level. */
     std::array<int, numBays> oldSoundAhead {};
+    /** Samples past the last block that each bay's detector still rises after a phase-mode
+        switch: the program leaves the restarted engines at its level at the rack's input,
+        and reaches a bay only after the delays of the bays before it. */
+    std::array<int, numBays> riseCarry {};
     /** A bay that had to take a new kind while a phase-mode switch fades the road out (its
         engines were exchanged before it could play its old kind out) waits for the
         switch's silence: it passes the old road's sound at the gain its old kind held it
@@ -173,7 +177,7 @@ struct RackStage
 
 private:
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                       bool holdDetectors, bool detectorsRise) noexcept;
+                       bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept;
     void resetBayForNewKind (int bay) noexcept;
     /** Whether the bay's kind leaves the piece alone: an empty bay, or one faded out whose
         kind stops while out. */

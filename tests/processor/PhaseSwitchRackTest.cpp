@@ -356,3 +356,76 @@ TEST (PhaseSwitch, ADelayingBaysOldSoundMeetsTheLaterBaysOldSettings)
     const double overDb = db (during / std::max (before, after));
     EXPECT_LE (overDb, 6.0) << "before " << before << ", after " << after << ", during " << during;
 }
+
+// Into linear phase the compressors take deeper reduction at once until the restarted
+// engines deliver the program at its level. A compressor behind a delaying bay hears that
+// program later, by the bay's delay: its detector rises until the program reaches its own
+// input. Here a compressor taken in the switch's silence (and so at rest) sits behind a
+// delaying bay; rising only until the program reached the rack's input, it met the
+// program at its 20 dB of makeup and passed it some 15 dB over its steady level until its
+// 120 ms attack caught up.
+namespace
+{
+    struct BehindADelay
+    {
+        const char* name;
+        int delayingKind;
+        const char* neutralParam;   // set to 0 so that the delaying bay leaves the level alone
+    };
+
+    const BehindADelay behindADelay[] {
+        { "behind the MM-1 (some eight blocks)", ModuleKind::mm1, "mm_amount" },
+    };
+}
+
+TEST (PhaseSwitch, ACompressorBehindADelayingBayRisesUntilTheProgramReachesIt)
+{
+    constexpr int delayingBay = 0, compressorBay = 1;
+    for (const BehindADelay& c : behindADelay)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        const auto setCompressorBay = [&] (int kind)
+        {
+            set (*p, bayParamId (compressorBay, "type"), (float) kind);
+            set (*p, bayParamId (compressorBay, "c_thr"), -40.0f);
+            set (*p, bayParamId (compressorBay, "c_ratio"), 8.0f);
+            set (*p, bayParamId (compressorBay, "c_att"), 120.0f);
+            set (*p, bayParamId (compressorBay, "c_rel"), 5.0f);
+            set (*p, bayParamId (compressorBay, "c_knee"), 0.0f);
+            set (*p, bayParamId (compressorBay, "c_makeup"), 20.0f);
+        };
+        set (*p, bayParamId (delayingBay, "type"), (float) c.delayingKind);
+        set (*p, bayParamId (delayingBay, c.neutralParam), 0.0f);
+        setCompressorBay (ModuleKind::fetCompressor);
+        set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 1.0f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        int seed = 90;
+        for (int b = 0; b < 96; ++b)
+        {
+            settleTimer (*p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            process (*p, x, block);
+        }
+        setCompressorBay (ModuleKind::compressor);
+        set (*p, "phase_mode", (float) PhaseMode::linear);
+        float during = 0.0f, after = 0.0f;
+        for (int b = 0; b < 144; ++b)
+        {
+            settleTimer (*p);
+            auto x = noise (2, block, ++seed, 0.25f);
+            const float out = blockPeak (process (*p, x, block));
+            // The old settings play out through the delaying bay after the fade-out.
+            if (b >= 16 && b < 64)
+                during = std::max (during, out);
+            else if (b >= 128)
+                after = std::max (after, out);
+        }
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (after, 0.01f);
+        const double overDb = db (during / after);
+        EXPECT_LE (overDb, 1.5) << "after " << after << ", during " << during;
+    }
+}
