@@ -538,6 +538,15 @@ namespace
                                                      4.6 * creativeRingSeconds (r.creative->current));
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
+            // A band heard again after silence hands over from its input (above). A new
+            // design whose start from rest rings down within the crossfade has nothing to
+            // hide under that input, and no warm-up: it crossfades in from the input at
+            // once. Held unheard first, the band played its whole input for some 100 ms
+            // after its fade-in, where its settings cut.
+            if (fadeStarted && wasSilent && r.bandXfadePos < 0.0f
+                && designStartRingsDownWithin (r.bandCascade, statefulCreative ? &r.creative->current : nullptr, view.sampleRate,
+                                               structuralFadeSeconds))
+                r.bandXfadePos = 0.0f;
 
             r.bandInterpolate = interpolate;
             // Sections a change of count brings in start from rest, and those it drops are

@@ -609,6 +609,83 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const ::testing::TestParamInfo<RestartCase>& info) { return std::string ("Case") + std::to_string (info.index); });
 
 //==============================================================================
+// A band switched off and, once silent, on again with another design before the scan
+// stops it. Its hand-over starts from its input; a new design whose start rings down
+// within the crossfade needs no warm-up under that input and crossfades in at once.
+// Held unheard for a warm-up first, the band passed its whole input for some 100 ms after
+// it was switched on, the depth of its cut above the level it settles at.
+namespace
+{
+    struct ChangedWhileSilentCase
+    {
+        const char* name;
+        int shape, model;   // the design the band comes back with (CreativeModel::off: a plain shape)
+    };
+
+    class DesignChangedWhileSilent : public ::testing::TestWithParam<ChangedWhileSilentCase>
+    {
+    };
+}
+
+TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithItOnceCrossfaded)
+{
+    const auto& c = GetParam();
+    constexpr int smallBlock = 128;
+    constexpr float freq = 1500.0f, gainDb = 9.0f, q = 0.5f;   // held across the change: nothing glides
+    auto cycled = makeProcessor (fs, smallBlock), reference = makeProcessor (fs, smallBlock);
+    addBand (*cycled, 0, BandShape::bell, freq, gainDb, q);
+    addBand (*reference, 0, c.shape, freq, gainDb, q);
+    if (c.model != CreativeModel::off)
+        setBand (*reference, 0, "adv", (float) c.model);
+    setBand (*reference, 0, "on", 0.0f);
+
+    // Off for 8 blocks: past the band's 20 ms fade, well before the scan would stop it.
+    const int offAt = 9600, onAt = offAt + 8 * smallBlock, length = onAt + 9600;
+    const auto input = noise (2, length, 13, 0.5f);
+    juce::MidiBuffer midi;
+    Signal outCycled = input, outReference = input;
+    for (int start = 0; start < length; start += smallBlock)
+    {
+        if (start == offAt)
+            setBand (*cycled, 0, "on", 0.0f);
+        if (start == onAt)
+        {
+            setBand (*cycled, 0, "type", (float) c.shape);
+            if (c.model != CreativeModel::off)
+                setBand (*cycled, 0, "adv", (float) c.model);
+            setBand (*cycled, 0, "on", 1.0f);
+            setBand (*reference, 0, "on", 1.0f);
+        }
+        for (const auto& pair : { std::make_pair (cycled.get(), &outCycled), std::make_pair (reference.get(), &outReference) })
+        {
+            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
+            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
+            pair.first->processBlock (buffer, midi);
+        }
+    }
+    ASSERT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 1) << "the band was stopped";
+
+    // Past the crossfade (50 ms, as for a new shape) the two sound alike, and the cut is
+    // heard: the reference settles well below the noise it is given.
+    const int from = onAt + (int) (0.05 * fs) + smallBlock;
+    float worst = 0.0f, settled = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < length; ++i)
+        {
+            worst = std::max (worst, std::abs (outCycled[(size_t) ch][(size_t) i] - outReference[(size_t) ch][(size_t) i]));
+            settled = std::max (settled, std::abs (outReference[(size_t) ch][(size_t) i]));
+        }
+    EXPECT_LT (settled, 0.5f * peak (input[0], 0, input[0].size()));
+    EXPECT_LT (worst, 1.0e-3f * settled) << "loudest difference " << worst << " against the settled peak " << settled;
+}
+
+INSTANTIATE_TEST_SUITE_P (BeforeTheScanStopsIt, DesignChangedWhileSilent,
+                          ::testing::Values (ChangedWhileSilentCase { "BellToHighCut", BandShape::highCut, CreativeModel::off },
+                                             ChangedWhileSilentCase { "BellToLadder", BandShape::bell,
+                                                                      CreativeModel::lowPassXpander }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // A band whose gain is lowered while a change of its shape or placement waits for a
 // running crossfade: the crossfade's new filter still follows the gain's glide, so the
 // cut is heard once its glide has landed, as on a band with no change waiting. The Bell
