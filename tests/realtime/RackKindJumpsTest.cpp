@@ -1113,7 +1113,7 @@ namespace
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
         { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
-        { ModuleKind::rm1, 7598, "wet falling through zero from a compressing tube: the drive's own pace left the dry it cancelled" },
+        { ModuleKind::rm1, 7598, "wet falling through zero, tube compressing: the drive's own pace left the dry" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
