@@ -298,18 +298,20 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
     // came up over 15), the moments between weighed a wet far weaker than either setting's
     // against the dry it cancels (8 dB over both). Through zero the drive keeps its own
     // pace and the weight after the tube moves as a plain gain, as before, with one
-    // exception: where the whole wet gain falls through zero while the tube plays as a
-    // plain gain (its compression under a decibel), the drive moves on the glide's progress
-    // too, so that the wet falls with the dry share it cancels. (On its own pace a drive
-    // lowered tens of decibels took the cancelling wet away in a few milliseconds, while
-    // the dry share, on the 15 ms pace of a weight after the tube raised through zero,
-    // stood near its old value: 12 dB over both settings.) The same holds where the whole
+    // exception: where the whole wet gain falls through zero, the drive moves on the
+    // glide's progress too, so that the wet falls with the dry share it cancels, whether
+    // the tube plays as a plain gain or compresses. (On its own pace a drive lowered tens
+    // of decibels took the cancelling wet away in a few milliseconds, while the dry share,
+    // on the 15 ms pace of a weight after the tube raised through zero, stood near its old
+    // value: 12 dB over both settings; from a compressing tube, a flipped wet at a hot drive
+    // turned upright with the input lowered to just above its silence and the mix raised
+    // from 12 % to 98 %, 7.4 dB.) The same holds where the whole
     // wet gain rises through zero while the tube plays as a plain gain at both drives: a
     // drive raised 22 dB on its own 15 ms pace while the lowered weight after the tube and
     // the raised dry share arrived in 2 ms left the dry share without most of the flipped
     // wet that cancels it (7 to 9 dB over both settings); tied, the dry share and the wet
-    // rise together on the glide's 15 ms. Where the tube compresses, the whole gain is not
-    // what is heard, and the drive keeps its own pace.
+    // rise together on the glide's 15 ms. Where the tube compresses under a wet rising
+    // through zero, the whole gain is not what is heard, and the drive keeps its own pace.
     //
     // While the drive is tied, the weight after the tube also makes up for the tube's
     // compression on the way: the tube's gain at the drive now (from the last block's peak
@@ -333,12 +335,12 @@ void Rm1Engine::run (float* const* channels, int numSamples, const float* inRamp
         tubeLevelFrom = driveLevel;
         tubeGainFrom = tubeGainLog (driveLevel);
         tubeGainTo = tubeGainLog (driveLevel * std::exp (padTargetLog + inTargetLog - padFromLog - inFromLog));
-        // Through zero the drive is tied where the tube plays as a plain gain: falling, at
-        // the drive it leaves; rising, at both drives.
+        // Through zero the drive is tied where the whole gain falls, and where it rises
+        // while the tube plays as a plain gain at both drives.
         const bool throughZero = weights.fromWet * weights.toWet < 0.0;
         const bool plainAtNewDrive = tubeGainTo > -linearTube * std::log (10.0) / 20.0;
         driveTied = weights.fromWet * weights.toWet > 0.0
-                    || (throughZero && compression < linearTube && (! weights.wetRising() || plainAtNewDrive));
+                    || (throughZero && (! weights.wetRising() || (compression < linearTube && plainAtNewDrive)));
     }
     const bool wetRising = driveTied ? weights.wetRising() : std::abs (weightTo) > std::abs (weightFrom);
     const double weightStep = 1.0 - (wetRising ? glide : fall);

@@ -849,7 +849,15 @@ namespace
           frames the new settings had analysed but, waiting for their range, not decided,
           and played them at once at the new -3 dB non-S level (-47 dBFS over silence on
           both sides). Over frames not yet decided the fading read plays the lowest level
-          they may be decided at (a passage's S level under the range its peak so far gives). */
+          they may be decided at (a passage's S level under the range its peak so far gives).
+        - RM-1, seed 7598: a flipped wet at a drive compressing in the tube's curve, cancelling
+          most of an 88 % dry share, switched upright with the input knob turned down from 8.6
+          to 1.6, just above its silence, and the mix raised from 12 % to 98 %: the whole wet
+          gain fell through zero, but with the tube compressing the drive kept its own 2 ms
+          pace and took the cancelling wet away at once, while the dry share fell on the
+          weights' 15 ms, so it played uncancelled for some 20 ms (7.4 dB). Where the whole
+          wet gain falls through zero the drive moves on the weights' progress whether the
+          tube compresses or not. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1105,6 +1113,7 @@ namespace
         { ModuleKind::tp610, 8463, "switch of curves: the mix's tie from the cut must count the lowered output as gone" },
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
         { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
+        { ModuleKind::rm1, 7598, "wet falling through zero, tube compressing: the drive's own pace left the dry" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
