@@ -483,6 +483,18 @@ namespace
     };
 
     class IdleBandEdits : public ::testing::TestWithParam<IdleEdit> {};
+
+    /** One block of each processor, in place on its own output from `start`. */
+    void processSideBySide (TAVIAudioProcessor& a, Signal& outA, TAVIAudioProcessor& b, Signal& outB, int start, int blockSize)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& pair : { std::make_pair (&a, &outA), std::make_pair (&b, &outB) })
+        {
+            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
+            juce::AudioBuffer<float> buffer (pointers, 2, blockSize);
+            pair.first->processBlock (buffer, midi);
+        }
+    }
 }
 
 TEST_P (IdleBandEdits, ReachTheBandAsIfSetFromTheStart)
@@ -496,18 +508,12 @@ TEST_P (IdleBandEdits, ReachTheBandAsIfSetFromTheStart)
 
     const int length = 48000, editAt = 19200, tail = 9600;   // idle for 0.4 s; 0.2 s compared
     const auto input = noise (2, length, 5);
-    juce::MidiBuffer midi;
     Signal outEdited = input, outReference = input;
     for (int start = 0; start < length; start += smallBlock)
     {
         if (start == editAt)
             c.edit (*edited);
-        for (const auto& pair : { std::make_pair (edited.get(), &outEdited), std::make_pair (reference.get(), &outReference) })
-        {
-            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
-            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
-            pair.first->processBlock (buffer, midi);
-        }
+        processSideBySide (*edited, outEdited, *reference, outReference, start, smallBlock);
     }
 
     double difference = 0.0, level = 0.0;
@@ -563,7 +569,6 @@ TEST_P (StoppedBandRestart, SoundsAsABandSwitchedOnTheFirstTime)
 
     const int offAt = 9600, onAt = offAt + c.offBlocks * smallBlock, length = onAt + 19200, tail = 9600;
     const auto input = noise (2, length, 11);
-    juce::MidiBuffer midi;
     Signal outCycled = input, outReference = input;
     for (int start = 0; start < length; start += smallBlock)
     {
@@ -574,12 +579,7 @@ TEST_P (StoppedBandRestart, SoundsAsABandSwitchedOnTheFirstTime)
             setBand (*cycled, 0, "on", 1.0f);
             setBand (*reference, 0, "on", 1.0f);
         }
-        for (const auto& pair : { std::make_pair (cycled.get(), &outCycled), std::make_pair (reference.get(), &outReference) })
-        {
-            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
-            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
-            pair.first->processBlock (buffer, midi);
-        }
+        processSideBySide (*cycled, outCycled, *reference, outReference, start, smallBlock);
         if (start == onAt - smallBlock && c.offBlocks > 20)
             EXPECT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 0) << c.name;   // stopped before the restart
     }
@@ -642,7 +642,6 @@ TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithItOnceCrossfaded)
     // Off for 8 blocks: past the band's 20 ms fade, well before the scan would stop it.
     const int offAt = 9600, onAt = offAt + 8 * smallBlock, length = onAt + 9600;
     const auto input = noise (2, length, 13, 0.5f);
-    juce::MidiBuffer midi;
     Signal outCycled = input, outReference = input;
     for (int start = 0; start < length; start += smallBlock)
     {
@@ -656,12 +655,7 @@ TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithItOnceCrossfaded)
             setBand (*cycled, 0, "on", 1.0f);
             setBand (*reference, 0, "on", 1.0f);
         }
-        for (const auto& pair : { std::make_pair (cycled.get(), &outCycled), std::make_pair (reference.get(), &outReference) })
-        {
-            float* pointers[2] { (*pair.second)[0].data() + start, (*pair.second)[1].data() + start };
-            juce::AudioBuffer<float> buffer (pointers, 2, smallBlock);
-            pair.first->processBlock (buffer, midi);
-        }
+        processSideBySide (*cycled, outCycled, *reference, outReference, start, smallBlock);
     }
     ASSERT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 1) << "the band was stopped";
 

@@ -31,6 +31,14 @@ namespace
         return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
     }
 
+    /** One block of noise at 0.25 once the timer's pending work is done: its output's peak. */
+    float playNoiseBlock (TAVIAudioProcessor& p, int& seed)
+    {
+        settleTimer (p);
+        auto x = noise (2, block, ++seed, 0.25f);
+        return blockPeak (process (p, x, block));
+    }
+
     void liftAndHoldDown (TAVIAudioProcessor& p)
     {
         for (int b = 0; b < liftingBands; ++b)
@@ -71,9 +79,7 @@ namespace
         int seed = 70;
         for (int b = 0; b < 48; ++b)
         {
-            settleTimer (p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (p, x, block));
+            const float out = playNoiseBlock (p, seed);
             if (b >= 40)
                 h.before = std::max (h.before, out);
         }
@@ -92,9 +98,7 @@ namespace
         }
         for (int b = 0; b < 96; ++b)
         {
-            settleTimer (p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (p, x, block));
+            const float out = playNoiseBlock (p, seed);
             if (b < 48)
                 h.during = std::max (h.during, out);
             else
@@ -160,18 +164,14 @@ namespace
         int seed = 90;
         for (int b = 0; b < 96; ++b)
         {
-            settleTimer (p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (p, x, block));
+            const float out = playNoiseBlock (p, seed);
             if (b >= 80)
                 h.before = std::max (h.before, out);
         }
         set (p, "phase_mode", (float) to);
         for (int b = 0; b < 144; ++b)
         {
-            settleTimer (p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (p, x, block));
+            const float out = playNoiseBlock (p, seed);
             if (b < 48)
                 h.during = std::max (h.during, out);
             else if (b >= 128)
@@ -270,9 +270,7 @@ TEST (PhaseSwitch, ABayChangedInTheSwitchMeetsTheReturningProgramUnderItsNewSett
         int seed = 90;
         for (int b = 0; b < 96; ++b)
         {
-            settleTimer (*p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            process (*p, x, block);
+            playNoiseBlock (*p, seed);
         }
         setCompressor (*p, ModuleKind::compressor, -40.0f, c.releaseMs);
         set (*p, "phase_mode", (float) PhaseMode::linear);
@@ -280,9 +278,7 @@ TEST (PhaseSwitch, ABayChangedInTheSwitchMeetsTheReturningProgramUnderItsNewSett
         float outs[48] {};
         for (int b = 0; b < 144; ++b)
         {
-            settleTimer (*p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (*p, x, block));
+            const float out = playNoiseBlock (*p, seed);
             // The old settings play out in the fade-out (the first block): from the
             // switch's silence on, the bay plays its new ones.
             if (b >= 2 && b < 48)
@@ -331,9 +327,7 @@ TEST (PhaseSwitch, ADelayingBaysOldSoundMeetsTheLaterBaysOldSettings)
     int seed = 90;
     for (int b = 0; b < 48; ++b)
     {
-        settleTimer (*p);
-        auto x = noise (2, block, ++seed, 0.25f);
-        const float out = blockPeak (process (*p, x, block));
+        const float out = playNoiseBlock (*p, seed);
         if (b >= 40)
             before = std::max (before, out);
     }
@@ -342,9 +336,7 @@ TEST (PhaseSwitch, ADelayingBaysOldSoundMeetsTheLaterBaysOldSettings)
     set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
     for (int b = 0; b < 96; ++b)
     {
-        settleTimer (*p);
-        auto x = noise (2, block, ++seed, 0.25f);
-        const float out = blockPeak (process (*p, x, block));
+        const float out = playNoiseBlock (*p, seed);
         if (b < 48)
             during = std::max (during, out);
         else
@@ -405,18 +397,14 @@ TEST (PhaseSwitch, ACompressorBehindADelayingBayRisesUntilTheProgramReachesIt)
         int seed = 90;
         for (int b = 0; b < 96; ++b)
         {
-            settleTimer (*p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            process (*p, x, block);
+            playNoiseBlock (*p, seed);
         }
         setCompressorBay (ModuleKind::compressor);
         set (*p, "phase_mode", (float) PhaseMode::linear);
         float during = 0.0f, after = 0.0f;
         for (int b = 0; b < 144; ++b)
         {
-            settleTimer (*p);
-            auto x = noise (2, block, ++seed, 0.25f);
-            const float out = blockPeak (process (*p, x, block));
+            const float out = playNoiseBlock (*p, seed);
             // The old settings play out through the delaying bay after the fade-out.
             if (b >= 16 && b < 64)
                 during = std::max (during, out);
