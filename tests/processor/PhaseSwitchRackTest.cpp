@@ -73,6 +73,27 @@ namespace
         float before = 0.0f, during = 0.0f, after = 0.0f;
     };
 
+    constexpr int blocksThroughTheSwitch = 144, settledFrom = 128;
+
+    /** The blocks after a switch: the loudest of blocks [duringFrom, duringTo) and of those
+        from settledFrom on, where the switch has settled; each block's peak in `peaks`
+        (blocksThroughTheSwitch of them) when given. */
+    Heard playThroughTheSwitch (TAVIAudioProcessor& p, int& seed, int duringFrom, int duringTo, float* peaks = nullptr)
+    {
+        Heard h;
+        for (int b = 0; b < blocksThroughTheSwitch; ++b)
+        {
+            const float out = playNoiseBlock (p, seed);
+            if (b >= duringFrom && b < duringTo)
+                h.during = std::max (h.during, out);
+            else if (b >= settledFrom)
+                h.after = std::max (h.after, out);
+            if (peaks != nullptr)
+                peaks[b] = out;
+        }
+        return h;
+    }
+
     Heard switchWithTheRack (TAVIAudioProcessor& p, const BayChange& change)
     {
         Heard h;
@@ -169,14 +190,9 @@ namespace
                 h.before = std::max (h.before, out);
         }
         set (p, "phase_mode", (float) to);
-        for (int b = 0; b < 144; ++b)
-        {
-            const float out = playNoiseBlock (p, seed);
-            if (b < 48)
-                h.during = std::max (h.during, out);
-            else if (b >= 128)
-                h.after = std::max (h.after, out);
-        }
+        const Heard through = playThroughTheSwitch (p, seed, 0, 48);
+        h.during = through.during;
+        h.after = through.after;
         return h;
     }
 
@@ -274,20 +290,11 @@ TEST (PhaseSwitch, ABayChangedInTheSwitchMeetsTheReturningProgramUnderItsNewSett
         }
         setCompressor (*p, ModuleKind::compressor, -40.0f, c.releaseMs);
         set (*p, "phase_mode", (float) PhaseMode::linear);
-        float during = 0.0f, after = 0.0f;
-        float outs[48] {};
-        for (int b = 0; b < 144; ++b)
-        {
-            const float out = playNoiseBlock (*p, seed);
-            // The old settings play out in the fade-out (the first block): from the
-            // switch's silence on, the bay plays its new ones.
-            if (b >= 2 && b < 48)
-                during = std::max (during, out);
-            else if (b >= 128)
-                after = std::max (after, out);
-            if (b < 48)
-                outs[b] = out;
-        }
+        // The old settings play out in the fade-out (the first block): from the switch's
+        // silence on, the bay plays its new ones.
+        float outs[blocksThroughTheSwitch] {};
+        const auto [before, during, after] = playThroughTheSwitch (*p, seed, 2, 48, outs);
+        juce::ignoreUnused (before);
         EXPECT_TRUE (phaseModesSettled (*p));
         ASSERT_GT (after, 0.01f);
         const double overDb = db (during / after);
@@ -401,16 +408,9 @@ TEST (PhaseSwitch, ACompressorBehindADelayingBayRisesUntilTheProgramReachesIt)
         }
         setCompressorBay (ModuleKind::compressor);
         set (*p, "phase_mode", (float) PhaseMode::linear);
-        float during = 0.0f, after = 0.0f;
-        for (int b = 0; b < 144; ++b)
-        {
-            const float out = playNoiseBlock (*p, seed);
-            // The old settings play out through the delaying bay after the fade-out.
-            if (b >= 16 && b < 64)
-                during = std::max (during, out);
-            else if (b >= 128)
-                after = std::max (after, out);
-        }
+        // The old settings play out through the delaying bay after the fade-out.
+        const auto [before, during, after] = playThroughTheSwitch (*p, seed, 16, 64);
+        juce::ignoreUnused (before);
         EXPECT_TRUE (phaseModesSettled (*p));
         ASSERT_GT (after, 0.01f);
         const double overDb = db (during / after);
