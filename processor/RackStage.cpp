@@ -51,6 +51,14 @@ Sx1Params RackStage::readSx1Params (int bay) const noexcept
     return ::readSx1Params (params.bays[(size_t) std::clamp (bay, 0, numBays - 1)], out);
 }
 
+int RackStage::bayDelaySamples (int bay, bool zeroDelay) const noexcept
+{
+    const int kind = (*held)[(size_t) bay].kind;
+    if (zeroDelay && isLatencyKind (kind))
+        return 0;
+    return rackKindLatencySamples (kind, sampleRate, kind == ModuleKind::sx1 ? readSx1Params (bay) : Sx1Params {});
+}
+
 bool RackStage::rackZeroOn() const noexcept
 {
     return params.rackZero != nullptr && params.rackZero->load (std::memory_order_relaxed) > 0.5f;
@@ -190,9 +198,8 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
             const int end = riseEnd > heldEnd ? std::max (riseEnd + ahead, riseCarry[b]) : riseCarry[b];
             riseCarry[b] = std::max (0, end - numSamples);
             bayRiseEnds[b] = std::clamp (end, heldEnd, numSamples);
-            const int kind = (*held)[b].kind;
-            if (riseEnd > heldEnd && bayPrepared[b] && ! (zeroDelay && isLatencyKind (kind)))
-                ahead += rackKindLatencySamples (kind, sampleRate, kind == ModuleKind::sx1 ? readSx1Params (bay) : Sx1Params {});
+            if (riseEnd > heldEnd && bayPrepared[b])
+                ahead += bayDelaySamples (bay, zeroDelay);
         }
     }
 
@@ -227,10 +234,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         int through = 0;
         for (int bay = 0; bay < numBays; ++bay)
         {
-            const int kind = (*held)[(size_t) bay].kind;
-            if (! (zeroDelay && isLatencyKind (kind)))
-                through
-                    += rackKindLatencySamples (kind, sampleRate, kind == ModuleKind::sx1 ? readSx1Params (bay) : Sx1Params {});
+            through += bayDelaySamples (bay, zeroDelay);
             oldSoundAhead[(size_t) bay] = through;
         }
     }

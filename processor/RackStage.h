@@ -88,6 +88,9 @@ struct RackStage
     /** The SX-1 settings of a bay (0..7; others clamp), shared by the rack pass, the latency
         report and the unit screen. */
     Sx1Params readSx1Params (int bay) const noexcept;
+    /** The samples the bay's kind, as the rack now runs it, delays the program by (none for
+        a latency kind while "Rack Zero" is on). */
+    int bayDelaySamples (int bay, bool zeroDelay) const noexcept;
 
     // --- Records ------------------------------------------------------------------------
     using NoTone = RackSlotState::WithoutToneEngines;
