@@ -2,6 +2,7 @@
 // opacity, order and looping, pacing, damaged files, stopping, bottom-up pictures.
 
 #include "platform/VideoDecoder.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/platform/TestClips.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,8 @@ namespace
 
     struct ClipFolder
     {
-        juce::TemporaryFile folderName;
-        juce::File folder = folderName.getFile();
-        ClipFolder() { folder.createDirectory(); }
+        juce::File folder = testfolders::makeTempFolder ("tavi-test-clips");
+        ClipFolder() { EXPECT_TRUE (folder.isDirectory()); }
         ~ClipFolder() { folder.deleteRecursively(); }
         juce::File clip (const testclips::ClipSpec& spec, const juce::String& name)
         {

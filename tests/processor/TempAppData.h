@@ -1,15 +1,22 @@
 #pragma once
 
 #include "platform/AppDataFolder.h"
+#include "tests/platform/TempFolder.h"
 
 #include <juce_core/juce_core.h>
-#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 /** A fresh application-data folder in the temporary directory for one test, so that no
     test reads or writes the user's real settings. Removed again afterwards. */
 struct TempAppData
 {
-    TempAppData() : folder (makeFolder()), scope (folder) {}
+    TempAppData()
+        : folder (madeOrStop()),
+          scope (folder)
+    {
+    }
 
     ~TempAppData() { folder.deleteRecursively(); }
 
@@ -17,18 +24,15 @@ struct TempAppData
     ScopedAppDataFolderOverride scope;
 
 private:
-    // Tests run in parallel processes: the name carries the process and a random part,
-    // and the folder is made at once so no other test can pick the same one.
-    static juce::File makeFolder()
+    // An empty override would mean the real folder: a test stops rather than use it.
+    static juce::File madeOrStop()
     {
-        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        for (;;)
+        auto made = testfolders::makeTempFolder ("tavi-appdata");
+        if (! made.isDirectory())
         {
-            const auto name = "tavi-appdata-" + juce::String ((int) getpid()) + "-"
-                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-            auto candidate = temp.getChildFile (name);
-            if (! candidate.exists() && candidate.createDirectory())
-                return candidate;
+            std::fprintf (stderr, "no temporary application-data folder could be made\n");
+            std::abort();
         }
+        return made;
     }
 };

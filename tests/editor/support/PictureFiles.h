@@ -4,6 +4,7 @@
 // written with JUCE's PNG writer, files that only look like pictures, and video clips
 // encoded with FFmpeg's libraries (tests/platform/TestClips.h).
 
+#include "tests/platform/TempFolder.h"
 #include "tests/platform/TestClips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,9 +14,8 @@ namespace editortest
 {
     struct MediaFolder
     {
-        juce::TemporaryFile name;
-        juce::File folder = name.getFile();
-        MediaFolder() { folder.createDirectory(); }
+        juce::File folder = testfolders::makeTempFolder ("tavi-test-media");
+        MediaFolder() { EXPECT_TRUE (folder.isDirectory()); }
         ~MediaFolder() { folder.deleteRecursively(); }
 
         juce::File picture (const juce::String& fileName, const juce::Image& image) const
