@@ -399,62 +399,26 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - 12 (block 106, 9.48 over 0.216 held, +32.8 dB; 4.05 over 0.458 while the automatic
-          gain's prediction stood at its bound, see below; once 75.9, +44.4 dB, and 14.8 over
-          0.231): the settings' own level from rest, not the change's. Block 106's 256 changes take the
-          block from 0.69 (none of them) to 4.05, and one of them alone does so: band 65 (a 394.9 Hz
-          low cut, 84 dB/oct) switched off. Until then the rack has heard next to nothing of the
-          program: the phase-mode switch of block 93 holds silent over blocks 94 to 99 and fades in
-          at block 100, the new engines' delay brings nothing before block 105 (the rack's input
-          0.0016 there, 0.0063 at block 92 before the switch), and the phase modes' latency changes
-          of blocks 30 to 96 (to 10560, 10880, 67904, 68224, 4736, 4416, 5440 and 5920 samples) each
-          began with the new delay's silence; so every compressor in the rack is at rest when the
-          program comes in over the band's 20 ms fade, and block 106 is to the rack what the first
-          block of a playback is. Stage by stage at block 106 (block 106's settings held, 8 blocks
-          on, in brackets): equaliser 0.057 (0.098), band saturations 5.9 (6.0), wideners 9.24
-          (9.35): the rack's input is already at its held level. Then bay 3's (Instance 4) FC-670
-          (input 9.7, output 9.9, time constant 6) takes 7.3 to 10.3 (held 7.8 to 5.5), bay 4's
-          Tube 1B to 1.86 (1.03), bay 5's Compressor to 4.35 (0.186), out 4.05 (0.166). A new
-          instance given block 106's values and the same noise from its first block plays 24.95 in
-          its first sounding block (the FC-670 taking 12.2 to 65.6), then 0.59, 0.22 and 0.19; after
-          3 s of silence first it plays 362 with the automatic gain off (the FC-670 taking 15.9 to
-          801) and 9876, the output's bound, with it on (its prediction at its +36 dB bound, the
-          ceiling's half second of watching spent in the silence). The burst is the rack's set
-          attack times meeting the program's return, under what these settings do to any program
-          that starts; no stage runs away. A hold of the rack's detectors through the new engines'
-          refill would not keep it down: what they heard before the switch was 63 dB quieter. The
-          level held under these settings falls slowly over seconds, as designed: the automatic
-          gain. Held, the output is 0.17 to 0.19 for some 1.2 s while the short-term ceiling holds
-          the gain at 0.5 and under (the curve measured 12 dB over the input where the prediction, from the
-          bands' static designs, reads a cut of 36 dB and more); when the ceiling's watch ends the
-          gain rises over some 0.4 s to 17.8 (+25 dB, the output 0.32 to 0.43: the 0.458 held is
-          caught there), then the measured trim takes it down over seconds (9.0 after 3 s) towards
-          its -18 dB bound, +18 dB in all (7.95 after 6 s from a fresh start). Held still and fed
-          silence after the program, the equaliser at these settings does not fall silent: band
-          97's Phaser Notch Multi Resonant (13 repeats, its drive at 91) alone keeps 0.001 to 0.007,
-          swinging over some 0.6 s, for 3 s and more, and bands among 1 to 50 (band 26's +24 dB
-          shelf among them) lift that to 2 to 10; a lead, not yet bisected to a fault. Tried before:
-          a faster gain follower in the band saturations took this seed and seed 3 to 11.5 and 5.5.
-          The figures above are from when the prediction added the dB of its channels: band 26's
-          deep cut on Right alone (-27 dB weighted) counted as a makeup of half its depth, and the
-          prediction stood at its +36 dB bound. Counting each pair at its channels' mean power,
-          it reads -8.7 dB at these settings (the trim settles some 3 dB under that),
-          so the gain no longer holds block 106 some 16 dB under its settings' level: the
-          equaliser plays 0.17 there (0.21 to 0.73 held), the FC-670 takes 10.2 to 38 (held 10.7
-          to 5.3), out 9.48; a new instance plays 5.58 in its first sounding block, and 282 after
-          3 s of silence (362 with the automatic gain off). The burst is the rack's attacks'.
         - 38 (block 139, 2.92 over 1.25 held, +7.3 dB; 2.72 when the automatic gain's prediction
           added the dB of its channels, then within the bound of its held settings): the program's
-          return after a phase-mode switch's silence. The automatic gain is off and at unity from
-          block 107 on; the blocks carried, 127 to 139, hold 0 to 0.85. Stage by stage, with block
-          139's settings held from there on: the equaliser's input stands at its steady 0.066 while
-          its output is 0.16 (0.13 and 0.14 in the blocks before and after; 0.03 to 0.07 held, from
-          block 146 on), the band saturations double it to 0.30 as they do held, and the band
-          wideners' chain takes that to 4.46, some 15 times, as it does held (0.11 in, 1.6 to 2.3
-          out): the chain only follows its input. The bands, started again from rest in the
-          switch's silence (blocks 94 to 125), play some 9 dB over their held level for a few
-          blocks as the program returns. A lead in the bands' return after a switch, not yet
-          bisected to a band.
+          return after a phase-mode switch's silence (blocks 94 to 125). The automatic gain is off
+          and at unity from block 107 on; the blocks carried, 127 to 139, hold 0 to 0.85. The
+          equaliser is not the cause. With block 139's settings held from there on, the bands
+          the linear-phase kernel carries deliver its steady level, and of the two filtered after
+          it band 84 fades out (switched off at block 138) and band 94, switched on at block 135
+          as a Phaser Band Pass Resonant and turned into a High Shelf Resonant at block 137,
+          plays its old model on through the new one's warm-up and crossfade, as any change
+          of shape does, and takes the equaliser to 0.16 at block 139 (0.056 without it; 0.03 to
+          0.07 held). With that hand-over taken out (a trial), block 139 still plays 2.75 and
+          block 140 2.90. The band wideners' chain takes the band saturations' 0.11 to 4.05 there
+          (36 times; 64 times at block 140), where held it takes them 14 to 20 times and a new
+          instance 2.2 times in its first sounding block, rising to 14 over six. Band by band:
+          band 57's widener, which played some 5 times its input over blocks 136 to 138 and has
+          its level set to -6.6 dB at block 139, follows the level's 15 ms glide (2.6, 1.9, 1.1,
+          1.0, 0.87 times over blocks 139 to 143), while the wideners of bands 84 and 58, which cut (0.09 times) and whose
+          bands were switched off at blocks 138 and 139, leave over their 20 ms fade: for a few
+          blocks the chain plays the cuts gone with the boost still there. A lead in the band
+          wideners' chain, not yet a fault found.
         - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
@@ -552,7 +516,22 @@ namespace
           some 50 to 100 ms sooner but took seeds among 4, 7, 14, 22, 32, 39, 41, 48 and
           49 over the bound (passing seeds carry bursts that a louder block hides: seed
           7's block 178 is 106 over 4.6 held, under block 161's 145 over 952).
-        - 25 (block 175, 3.78 over 1.70 held at block 173, +7.0 dB; heard since a band on a
+          And 12 once more (block 106, 9.48 over 0.216 held, +32.8 dB; once 75.9, +44.4 dB): after the
+          phase-mode switch of block 93 (silent over blocks 94 to 104) every compressor in the rack
+          was at rest when the program came back, and met it at its set attack (bay 3's FC-670
+          took 7.3 to 10.3, held 7.8 to 5.5). The detectors now take deeper reduction at once
+          until the restarted engines deliver the program at its level: block 106 plays 1.05
+          (9.48 with that rise taken out), and the loudest block, 140, is 3.97 over 2.94 held at
+          block 138 (+2.6 dB). Two leads met on the way, neither this seed's loudest block: a new
+          instance at block 106's settings after 3 s of silence plays 362 with the automatic gain
+          off and 9876, the output's bound, with it on (its prediction at its +36 dB bound, the
+          ceiling's half second of watching spent in the silence); and held still and fed silence
+          after the program, the equaliser at these settings keeps 0.001 to 0.007 (band 97's
+          Phaser Notch Multi Resonant, 13 repeats, its drive at 91), which bands among 1 to 50
+          lift to 2 to 10.
+        - 25 (block 175, 3.30 over 1.70 held at block 173, +5.8 dB, within the bound by 0.2 dB
+          for no change found to its cause, and so kept here; the detectors' rise after a switch
+          plays no part in it; once 3.78, +7.0 dB, heard since a band on a
           switched-off channel no longer saturates, which took the held level of block 164 from 4.05
           to 1.31). Of block 172's changes one alone takes block 175 from 0.677 to 3.9: it exchanges
           bay 3's (Instance 4) TL-17 (it passed the program 0.33 times) for a GB-4K (+11.8 dB
@@ -583,7 +562,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 25, 38 };
+    constexpr int seedsStillBursting[] { 25, 38 };
 
     std::vector<int> outsidePaceSeeds()
     {
