@@ -108,3 +108,62 @@ TEST (PhaseSwitch, TheWidenersFallSilentWithTheSwitch)
             EXPECT_LT (h.inSilence, 1.0e-6f * h.playing) << db (h.inSilence / h.playing) << " dB against the playing level";
         }
 }
+
+// Bands mode switched on in a phase-mode switch's silence: the band wideners' lines come
+// from the timer, and the program must not come back before they are here. Let out first,
+// the program played unwidened, as loud as the chain's cut (here 18 dB over the settings'
+// own level) until the lines arrived; a fresh instance at the same settings never plays it.
+TEST (PhaseSwitch, TheProgramReturnsOnlyOnceTheBandWidenersHaveTheirLines)
+{
+    constexpr int ticklessBlocks = 40;   // the timer late by some 200 ms, as under a busy host
+    auto p = makeProcessor (fs, block);
+    // A 1 kHz bell whose saturation lifts it 24 dB, its widener taking 18 dB off again.
+    addBand (*p, 0, BandShape::bell, 1000.0f, 0.0f, 1.0f);
+    setBand (*p, 0, "sat_on", 1.0f);
+    setBand (*p, 0, "sat_drive", -20.0f);
+    setBand (*p, 0, "sat_out", 24.0f);
+    setBand (*p, 0, "wlevel", -18.0f);
+    set (*p, "wd_on", 1.0f);
+    set (*p, "wd_mode", 0.0f);
+    set (*p, "phase_mode", (float) PhaseMode::natural);
+    ASSERT_GE (engage (*p, block), 0);
+    ASSERT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load()) << "global mode holds no band lines";
+
+    const auto x = sine (2, 400 * block, 1000.0, fs, 0.1f);
+    int position = 0;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        Signal in (2);
+        for (int c = 0; c < 2; ++c)
+            in[(size_t) c].assign (x[(size_t) c].begin() + position, x[(size_t) c].begin() + position + block);
+        position += block;
+        return blockPeak (process (*p, in, block));
+    };
+
+    float unwidened = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        unwidened = playBlock (true);
+    set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
+    int waited = 0;
+    for (; ProcessorTestHook::road (*p).reconfigState != ReconfigState::silentHold && waited < 40; ++waited)
+        playBlock (true);
+    ASSERT_EQ (ProcessorTestHook::road (*p).reconfigState, ReconfigState::silentHold);
+    set (*p, "wd_mode", 1.0f);
+
+    float whileAwaited = 0.0f;
+    for (int b = 0; b < ticklessBlocks; ++b)
+        whileAwaited = std::max (whileAwaited, playBlock (false));
+    float returned = 0.0f;
+    for (int b = 0; b < 64; ++b)
+        returned = std::max (returned, playBlock (true));
+    float held = 0.0f;
+    for (int b = 0; b < 16; ++b)
+        held = std::max (held, playBlock (true));
+
+    // The settings' own level is the chain's cut, 18 dB under the unwidened program.
+    ASSERT_NEAR (db (held / unwidened), -18.0, 1.5);
+    EXPECT_LE (whileAwaited, 1.1f * held) << db (whileAwaited / held) << " dB over the settings' own level";
+    EXPECT_LE (returned, 1.1f * held) << db (returned / held) << " dB over the settings' own level";
+}
