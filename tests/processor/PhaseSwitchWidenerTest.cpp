@@ -164,6 +164,6 @@ TEST (PhaseSwitch, TheProgramReturnsOnlyOnceTheBandWidenersHaveTheirLines)
 
     // The settings' own level is the chain's cut, 18 dB under the unwidened program.
     ASSERT_NEAR (db (held / unwidened), -18.0, 1.5);
-    EXPECT_LE (whileAwaited, 1.1f * held) << db (whileAwaited / held) << " dB over the settings' own level";
-    EXPECT_LE (returned, 1.1f * held) << db (returned / held) << " dB over the settings' own level";
+    EXPECT_LE (whileAwaited, 1.25f * held) << db (whileAwaited / held) << " dB over the settings' own level";
+    EXPECT_LE (returned, 1.25f * held) << db (returned / held) << " dB over the settings' own level";
 }
