@@ -117,7 +117,7 @@ TEST (PhaseSwitch, TheWidenersFallSilentWithTheSwitch)
 // unwidened. A fresh instance at the same settings plays neither.
 TEST (PhaseSwitch, TheProgramReturnsOnlyOnceTheBandWidenersHaveTheirLines)
 {
-    constexpr int ticklessBlocks = 40;   // the timer late by some 100 to 200 ms, as under a busy host
+    constexpr int ticklessBlocks = 40;   // the timer late by 0.2 to 0.4 s, as under a busy host
     struct Case
     {
         double rate;
