@@ -149,6 +149,11 @@ struct AudioBlockState
     std::vector<float> switchGains;
     bool switchFaded = false;
     bool widenersRestart = false;
+    // The widener stage's settings ask for the band-widener chain, and it is not yet heard
+    // at full (its lines still to come from the message thread, or its fade still rising):
+    // a phase-mode switch holds its silence until it is, so that the program comes back
+    // through the chain rather than unwidened.
+    bool bandChainAwaited = false;
     // What the widener stage played in its last block, which it keeps while a phase-mode
     // switch fades out (WidenerStage.cpp). The bands' entries hold only while bandsRead.
     struct HeldWidener

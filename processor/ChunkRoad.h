@@ -50,6 +50,10 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
+    /** Whether the settings ask for the band-widener chain (the widener on in bands mode). */
+    bool bandChainAsked() const noexcept;
+    /** Whether a band-widener chain the settings ask for is not yet heard at full. */
+    bool bandChainAwaited() const noexcept;
     /** The delay of the phase-mode engines that run: the dry path's, and how long they
         deliver silence after they start again. */
     int engineLatency() const noexcept;

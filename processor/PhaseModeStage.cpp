@@ -82,7 +82,11 @@ void ChunkRoad::reconfiguration() noexcept
         road.reconfigState = ReconfigState::fadingIn;
     }
 
-    if (road.reconfigState == ReconfigState::silentHold && ! newKernelsInUse())
+    // Until an engine plays a kernel of the new configuration, and until a band-widener
+    // chain the settings ask for is heard (bands mode switched on in the silence finds its
+    // lines still with the message thread), the output stays silent: let out before, the
+    // program plays unwidened, as loud as all the chain takes from it.
+    if (road.reconfigState == ReconfigState::silentHold && (! newKernelsInUse() || bandChainAwaited()))
         road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
 }
 

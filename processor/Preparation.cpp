@@ -163,7 +163,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.widenerPaths.prepare (fs, (int) workLength);
     road.heldWidener.valid = false;
     road.switchGains.assign (workLength, 1.0f);
-    road.switchFaded = road.widenersRestart = false;
+    road.switchFaded = road.widenersRestart = road.bandChainAwaited = false;
     for (auto& v : road.sideBuffers)
         v.assign (workLength, 0.0f);
     road.splitInput.assign ((size_t) juce::jmax (512, hostBlock), 0.0f);

@@ -78,12 +78,26 @@ WidenerParams ChunkRoad::globalWidenerParams() const noexcept
     return wp;
 }
 
+bool ChunkRoad::bandChainAsked() const noexcept
+{
+    const auto& w = p.params.widener;
+    return paramOn (w.on) && paramOn (w.mode) && ! bypassed && active[ModuleId::processing] && active[ModuleId::widener];
+}
+
+bool ChunkRoad::bandChainAwaited() const noexcept
+{
+    // As the stage left it in its last block, or asked for since while its lines are still
+    // with the message thread.
+    return road.bandChainAwaited || (numCh >= 2 && bandChainAsked() && ! p.bandWidenersReady.load (std::memory_order_seq_cst));
+}
+
 void ChunkRoad::widenerStage() noexcept
 {
     auto& held = road.heldWidener;
     if (numCh < 2)
     {
         road.widenersRestart = false;
+        road.bandChainAwaited = false;
         held.valid = false;
         globalSource (modsource::stereoWidener) = 0.0f;
         return;
@@ -117,13 +131,14 @@ void ChunkRoad::widenerStage() noexcept
         restartWideners (linesReady);
     }
     bool chainWanted = held.chainWanted && linesReady, globalWanted = held.globalWanted;
+    bool chainAsked = road.bandChainAwaited;   // held through a switch's fade-out as it stood
     if (! hold)
     {
         const auto& w = p.params.widener;
         const bool globalOn = paramOn (w.on) && ! bypassed && active[ModuleId::processing] && active[ModuleId::widener];
-        const bool bandsMode = paramOn (w.mode);
-        chainWanted = globalOn && bandsMode && linesReady;
-        globalWanted = globalOn && ! bandsMode;
+        chainAsked = bandChainAsked() && scratchFits;
+        chainWanted = chainAsked && linesReady;
+        globalWanted = globalOn && ! paramOn (w.mode);
     }
     const bool chainRuns = paths.beginChain (chainWanted) && scratchFits && linesReady;
     // Held, the bands' entries stand for what the chain played; a chain that did not run
@@ -200,6 +215,9 @@ void ChunkRoad::widenerStage() noexcept
     }
     if (bandsLook)
         road.bandWidenersIdle = ! anyBandWidener;
+    // Awaited while its lines are missing or its fade rises; a chain still filling its lines
+    // unheard plays its input meanwhile, as it does outside a switch.
+    road.bandChainAwaited = chainAsked && (! chainRuns || (paths.chainLevel() > 0.0 && ! paths.chainAtFull()));
     p.bandWidenersBusy.store (false, std::memory_order_release);
 
     const bool globalRuns = road.globalWidenerActive;
