@@ -443,19 +443,16 @@ namespace
           equaliser plays 0.17 there (0.21 to 0.73 held), the FC-670 takes 10.2 to 38 (held 10.7
           to 5.3), out 9.48; a new instance plays 5.58 in its first sounding block, and 282 after
           3 s of silence (362 with the automatic gain off). The burst is the rack's attacks'.
-        - 38 (block 139, 2.92 over 1.25 held, +7.3 dB; 2.72 when the automatic gain's prediction
-          added the dB of its channels, then within the bound of its held settings): the program's
-          return after a phase-mode switch's silence. The automatic gain is off and at unity from
-          block 107 on; the blocks carried, 127 to 139, hold 0 to 0.85. Stage by stage, with block
-          139's settings held from there on: the equaliser's input stands at its steady 0.066 while
-          its output is 0.16 (0.13 and 0.14 in the blocks before and after; 0.03 to 0.07 held, from
-          block 146 on), the band saturations double it to 0.30 as they do held, and the band
-          wideners' chain takes that to 4.46, some 15 times, as it does held (0.11 in, 1.6 to 2.3
-          out): the chain only follows its input. The bands, started again from rest in the
-          switch's silence (blocks 94 to 125), play some 9 dB over their held level for a few
-          blocks as the program returns. A lead in the bands' return after a switch, not yet
-          bisected to a band.
-        - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
+        - No longer bursting: 38 (block 139, 2.92 over 1.25 held, +7.3 dB): the band
+          wideners' chain. In that block band 57's widener level was set from some x5 to
+          -6.6 dB, which it follows on its 15 ms glide in decibels (x2.6, 1.9, 1.1, 1.0 over
+          blocks 139 to 142), while the wideners of bands 58 and 84, cuts of x0.09, left as
+          their bands went off, over the on/off fade's straight 20 ms: the cuts were gone with
+          the boost still there, and the chain played 36 to 64 times its input against 14 to
+          20 held either side. A band widener switched on or off now moves its level on the
+          level's own glide: block 139 plays 1.21, and the loudest block, 170, 2.83 under the
+          7.35 held at block 169 (-8.3 dB).
+          17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
           the band wideners' chain faded out over its own 20 ms and let the old saturations
@@ -583,7 +580,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 12, 25, 38 };
+    constexpr int seedsStillBursting[] { 12, 25 };
 
     std::vector<int> outsidePaceSeeds()
     {
