@@ -113,7 +113,8 @@ private:
     double lastFadeTarget = 0.0;
     /** The level's natural log, the one it glides in; at silentLogLevel the level is 0. */
     static constexpr double silentLogLevel = -13.815510557964274;   // ln (1e-6), -120 dB
-    double logLevel = 0.0;   // as heard; gliding with the fade, 0 (unity) while faded out
+    // The level's log as heard; where it glides with the fade, 0 (unity) while faded out.
+    double logLevel = 0.0;
     /** The time constant of the level's glide, and of the image controls' glides. */
     static constexpr double levelGlideSeconds = 0.015;
     /** How close (in natural log) a glide comes to its target before it lands on it. */
