@@ -96,10 +96,16 @@ void Widener::reset() noexcept
 
 int Widener::tailLength() const noexcept
 {
-    if (fade <= 0.0 && lastFadeTarget <= 0.0)
+    const double levelLeft = levelGlidesWithFade ? std::abs (logLevel) : 0.0;
+    if (fade <= 0.0 && lastFadeTarget <= 0.0 && levelLeft == 0.0)
         return 0;
-    // While the target is 0, the fade needs this many more samples to reach 0.
-    return std::max (1, (int) std::ceil (fade * 0.02 * sampleRate));
+    // While the target is 0, the fade needs this many more samples to reach 0, and the
+    // level, where it glides with the fade, as many as it takes to land on unity.
+    const double fadeSamples = std::ceil (fade * 0.02 * sampleRate);
+    const double levelSamples = levelLeft > levelArrival
+                                    ? std::ceil (std::log (levelLeft / levelArrival) * levelGlideSeconds * sampleRate)
+                                    : (levelLeft > 0.0 ? 1.0 : 0.0);
+    return std::max (1, (int) std::max (fadeSamples, levelSamples));
 }
 
 void Widener::designBass (float bassHz) noexcept
@@ -283,8 +289,9 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         panLeft.jump (panLeftOf (p.pan));
         panRight.jump (panRightOf (p.pan));
         fxMix = fxMixTarget;
-        level = p.level;
-        logLevel = logLevelOf (p.level);
+        // Where the level glides with the fade, it is heard as far as the widener is faded in.
+        logLevel = (levelGlidesWithFade ? fade : 1.0) * logLevelOf (p.level);
+        level = logLevel <= silentLogLevel ? 0.0 : std::exp (logLevel);
         bassGain = p.bassGain;
         delaySamples = delayTarget;
         sizeMs = p.sizeMs;
@@ -299,11 +306,12 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
     }
 
     const double maxFadeStep = 1.0 / (0.02 * fs);
-    const double a = 1.0 - std::exp (-1.0 / (0.015 * fs));
+    const double a = 1.0 - std::exp (-1.0 / (levelGlideSeconds * fs));
     const double b = 1.0 - std::exp (-1.0 / (0.81 * fs));
-    const double logLevelTarget = logLevelOf (p.level);
+    const double heardShare = levelGlidesWithFade ? fadeTarget : 1.0;
+    const double logLevelTarget = heardShare * logLevelOf (p.level);
     if (logLevel == logLevelTarget)
-        level = p.level;
+        level = heardShare >= 1.0 ? (double) p.level : std::exp (logLevel);   // at unity, exactly 1
     // Switched on again, the split's memories are those it stopped with, made by whatever
     // it then ran: it starts from rest. A change of its frequency while a crossfade from an
     // earlier one runs waits for it to end.
@@ -346,7 +354,7 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
         if (logLevel != logLevelTarget)
         {
             logLevel += (logLevelTarget - logLevel) * a;
-            if (std::abs (logLevelTarget - logLevel) < 1.0e-9)
+            if (std::abs (logLevelTarget - logLevel) < levelArrival)
                 logLevel = logLevelTarget;
             level = logLevel <= silentLogLevel ? 0.0 : std::exp (logLevel);
         }
@@ -456,8 +464,17 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
             outR += bassGain * lowR;
         }
 
-        left[i] = (float) (L + (level * outL - L) * fade);
-        right[i] = (float) (R + (level * outR - R) * fade);
+        if (levelGlidesWithFade)
+        {
+            // The fade crossfades the processing alone; the level glides on its own.
+            left[i] = (float) (level * (L + (outL - L) * fade));
+            right[i] = (float) (level * (R + (outR - R) * fade));
+        }
+        else
+        {
+            left[i] = (float) (L + (level * outL - L) * fade);
+            right[i] = (float) (R + (level * outR - R) * fade);
+        }
     }
 
     // A non-finite input must not stay in the lines or the memories.

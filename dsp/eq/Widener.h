@@ -79,6 +79,16 @@ struct Widener
     Shifter shifter[2];
     double grainCounter = 0.0;
 
+    /** How the on/off fade moves the level. Off (as the global widener runs), the fade
+        crossfades the whole output, level and all, with the input: matched against
+        another path's fade the input then cancels. On (as the bands' wideners run, in
+        series), switching off glides the level home to unity and switching on glides it
+        from there, on the level's own glide in decibels, and the fade crossfades the
+        processing alone: a band leaving with a cut by the fade's straight line while the
+        next one's boost glides down in decibels played the cut gone with the boost still
+        there, far above what the chain holds before and after. */
+    bool levelGlidesWithFade = false;
+
     /** Sizes the delay lines for the rate (message thread, audio stopped), then resets. */
     void prepare (double newSampleRate);
 
@@ -103,7 +113,12 @@ private:
     double lastFadeTarget = 0.0;
     /** The level's natural log, the one it glides in; at silentLogLevel the level is 0. */
     static constexpr double silentLogLevel = -13.815510557964274;   // ln (1e-6), -120 dB
+    // The level's log as heard; where it glides with the fade, 0 (unity) while faded out.
     double logLevel = 0.0;
+    /** The time constant of the level's glide, and of the image controls' glides. */
+    static constexpr double levelGlideSeconds = 0.015;
+    /** How close (in natural log) a glide comes to its target before it lands on it. */
+    static constexpr double levelArrival = 1.0e-9;
     static double logLevelOf (double linear) noexcept { return linear > 1.0e-6 ? std::log (linear) : silentLogLevel; }
     /** A gain that glides in decibels (as the level does), down to silence at silentLogLevel. */
     struct LogGlide
@@ -141,6 +156,8 @@ struct WidenerBand
     Biquad splitLeft, splitRight;
     Widener widener;
     bool active = false;   // kept by the processor: whether the band's widener runs
+
+    WidenerBand() noexcept { widener.levelGlidesWithFade = true; }
 
     /** Rate for the split and the widener, a forced redesign, inactive. Without lines the
         widener keeps no delay lines (releaseLines) until a prepare with them. */

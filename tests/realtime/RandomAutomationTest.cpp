@@ -399,27 +399,16 @@ namespace
 {
     /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
         and those it carries, each with that block and its level over the larger held level.
-        - 38 (block 139, 2.92 over 1.25 held, +7.3 dB; 2.72 when the automatic gain's prediction
-          added the dB of its channels, then within the bound of its held settings): the program's
-          return after a phase-mode switch's silence (blocks 94 to 125). The automatic gain is off
-          and at unity from block 107 on; the blocks carried, 127 to 139, hold 0 to 0.85. The
-          equaliser is not the cause. With block 139's settings held from there on, the bands
-          the linear-phase kernel carries deliver its steady level, and of the two filtered after
-          it band 84 fades out (switched off at block 138) and band 94, switched on at block 135
-          as a Phaser Band Pass Resonant and turned into a High Shelf Resonant at block 137,
-          plays its old model on through the new one's warm-up and crossfade, as any change
-          of shape does, and takes the equaliser to 0.16 at block 139 (0.056 without it; 0.03 to
-          0.07 held). With that hand-over taken out (a trial), block 139 still plays 2.75 and
-          block 140 2.90. The band wideners' chain takes the band saturations' 0.11 to 4.05 there
-          (36 times; 64 times at block 140), where held it takes them 14 to 20 times and a new
-          instance 2.2 times in its first sounding block, rising to 14 over six. Band by band:
-          band 57's widener, which played some 5 times its input over blocks 136 to 138 and has
-          its level set to -6.6 dB at block 139, follows the level's 15 ms glide (2.6, 1.9, 1.1,
-          1.0, 0.87 times over blocks 139 to 143), while the wideners of bands 84 and 58, which cut (0.09 times) and whose
-          bands were switched off at blocks 138 and 139, leave over their 20 ms fade: for a few
-          blocks the chain plays the cuts gone with the boost still there. A lead in the band
-          wideners' chain, not yet a fault found.
-        - No longer bursting: 17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
+        - No longer bursting: 38 (block 139, 2.92 over 1.25 held, +7.3 dB): the band
+          wideners' chain. In that block band 57's widener level was set from some x5 to
+          -6.6 dB, which it follows on its 15 ms glide in decibels (x2.6, 1.9, 1.1, 1.0 over
+          blocks 139 to 142), while the wideners of bands 58 and 84, cuts of x0.09, left as
+          their bands went off, over the on/off fade's straight 20 ms: the cuts were gone with
+          the boost still there, and the chain played 36 to 64 times its input against 14 to
+          20 held either side. A band widener switched on or off now moves its level on the
+          level's own glide: block 139 plays 1.21, and the loudest block, 170, 2.83 under the
+          7.35 held at block 169 (-8.3 dB).
+          17 (block 94, 0.584 over 0.280 held, +6.4 dB; once 3.59, +22.2 dB:
           block 93 switched the phase mode and the widener in bands mode off together, and while
           the bands and their saturations played their old settings through the switch's fade-out
           the band wideners' chain faded out over its own 20 ms and let the old saturations
@@ -562,7 +551,7 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 25, 38 };
+    constexpr int seedsStillBursting[] { 25 };
 
     std::vector<int> outsidePaceSeeds()
     {

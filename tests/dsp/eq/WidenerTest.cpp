@@ -425,3 +425,112 @@ TEST (Widener, WidthsAndPansSwappedInSeriesStayBetweenTheEnds)
         EXPECT_LE (peak, ends * 1.001f + 1.0e-5f) << c.name << " " << c.from << " and " << c.to;
     }
 }
+
+// A band's widener switched on or off moves its level with the same glide as a change of
+// the level does: in series, bands switched off with cuts while another band's boost
+// falls in the same block (or switched on with cuts while a boost rises) keep the chain
+// between the gains held before and after. With the level part of the on/off fade a
+// straight line over 20 ms, the cuts were gone while the boost was still there: the
+// chain passed some 8 dB over both ends.
+TEST (WidenerBand, SwitchesAndLevelChangesInSeriesStayBetweenTheEnds)
+{
+    struct Case
+    {
+        float boostFromDb, boostToDb, cutDb;
+        bool cutsSwitchOn;
+    };
+    auto gain = [] (double db) { return std::pow (10.0, db / 20.0); };
+    for (const Case c : { Case { 14.0f, -1.2f, -21.0f, false }, Case { 24.0f, -6.0f, -24.0f, false },
+                          Case { -6.0f, 24.0f, -24.0f, true }, Case { 0.0f, 13.9f, -21.0f, true } })
+    {
+        const double fs = 48000.0;
+        const int block = 512, n = 94 * block, switchAt = 24 * block;
+        WidenerBand boost, cuts[2];
+        for (auto* w : { &boost, &cuts[0], &cuts[1] })
+        {
+            w->prepare (fs);
+            w->setFilter (0, 1000.0, 0.7);
+            w->start (true);
+        }
+        WidenerParams from, to, cut;
+        from.level = (float) gain (c.boostFromDb);
+        to.level = (float) gain (c.boostToDb);
+        cut.level = (float) gain (c.cutDb);
+        const double cutsBefore = c.cutsSwitchOn ? 1.0 : gain (2.0 * c.cutDb);
+        const double cutsAfter = c.cutsSwitchOn ? gain (2.0 * c.cutDb) : 1.0;
+        const double heldBefore = from.level * cutsBefore, heldAfter = to.level * cutsAfter;
+
+        Stereo s { noise (n, 0.1, 11), noise (n, 0.1, 12) };
+        const auto in = s;
+        std::vector<float> scratch ((size_t) (4 * block));
+        double worst = 0.0;
+        int worstBlock = -1;
+        for (int i = 0; i < n; i += block)
+        {
+            const bool after = i >= switchAt;
+            float* l = s.l.data() + i;
+            float* r = s.r.data() + i;
+            boost.process (l, r, block, after ? to : from, 1.0f, scratch.data());
+            const bool cutsOn = after == c.cutsSwitchOn;
+            for (auto& w : cuts)
+            {
+                if (c.cutsSwitchOn && i == switchAt)
+                    w.start (false);
+                if (cutsOn || ! c.cutsSwitchOn)
+                    w.process (l, r, block, cut, cutsOn ? 1.0f : 0.0f, scratch.data());
+            }
+            // The chain is a gain here: its peak over the input's, against the larger end.
+            double peakIn = 0.0, peakOut = 0.0;
+            for (int k = i; k < i + block; ++k)
+            {
+                peakIn = std::max ({ peakIn, (double) std::abs (in.l[(size_t) k]), (double) std::abs (in.r[(size_t) k]) });
+                peakOut = std::max ({ peakOut, (double) std::abs (s.l[(size_t) k]), (double) std::abs (s.r[(size_t) k]) });
+            }
+            const double overEnds = peakOut / peakIn / std::max (heldBefore, heldAfter);
+            if (overEnds > worst)
+            {
+                worst = overEnds;
+                worstBlock = i / block;
+            }
+        }
+        EXPECT_LE (worst, 1.01) << c.boostFromDb << " to " << c.boostToDb << " dB with cuts of " << c.cutDb
+                                << (c.cutsSwitchOn ? " switched on" : " switched off") << ", block " << worstBlock;
+        EXPECT_NEAR (s.l.back() / in.l.back(), heldAfter, 1.0e-3 * heldAfter);
+    }
+}
+
+// Switched off with a level away from unity, a widener whose level glides with its fade
+// runs on while that level still glides home: its tail ends only once its output is its
+// input exactly, so that a caller stopping it then makes no step.
+TEST (Widener, OffWithAGlidingLevelEndsItsTailAtTheInputExactly)
+{
+    for (float levelDb : { 13.9f, -24.0f, -120.0f })
+    {
+        const double fs = 48000.0;
+        Widener w;
+        w.levelGlidesWithFade = true;
+        w.prepare (fs);
+        fadedIn (w);
+        WidenerParams p;
+        p.width = 1.6f;
+        p.level = levelDb <= -120.0f ? 0.0f : std::pow (10.0f, levelDb / 20.0f);
+        const int n = (int) fs;
+        Stereo s { noise (n, 0.5, 13), noise (n, 0.5, 14) };
+        const auto in = s;
+        run (w, s, p, 1.0f, 0, 4800);
+        int ended = -1;
+        for (int i = 4800; i < n && ended < 0; i += 480)
+        {
+            const int before = w.tailLength();
+            w.process (s.l.data() + i, s.r.data() + i, 480, p, 0.0f);
+            // The tail counts down as it runs.
+            EXPECT_LE (w.tailLength(), std::max (before - 479, 1)) << levelDb << " dB at " << i;
+            if (w.tailLength() == 0)
+                ended = i + 480;
+        }
+        ASSERT_GT (ended, 0) << levelDb << " dB";
+        run (w, s, p, 0.0f, ended, n);
+        EXPECT_EQ (maxDifference (s.l.data(), in.l.data(), ended, n), 0.0) << levelDb << " dB";
+        EXPECT_EQ (maxDifference (s.r.data(), in.r.data(), ended, n), 0.0) << levelDb << " dB";
+    }
+}
