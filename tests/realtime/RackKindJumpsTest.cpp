@@ -857,7 +857,14 @@ namespace
           pace and took the cancelling wet away at once, while the dry share fell on the
           weights' 15 ms, so it played uncancelled for some 20 ms (7.4 dB). Where the whole
           wet gain falls through zero the drive moves on the weights' progress whether the
-          tube compresses or not. */
+          tube compresses or not.
+        - Dual Comp, seed 7793: the right path from "Out" to "Limit" at a drive of some
+          14 dB, the image widened at once from 21 % to 167 % and the mix raised from 63 % to
+          94 %: the loop, at rest under "Out", started from no reduction under the limiter's
+          trim, and at the catching attack its first dozen samples played up to 16 dB above
+          where it settles, which the wider image lifted on that side (8.7 dB). While the
+          loop catches up, the reduction played is no less than where it settles for the
+          sample. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1114,6 +1121,7 @@ namespace
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
         { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
         { ModuleKind::rm1, 7598, "wet falling through zero, tube compressing: the drive's own pace left the dry" },
+        { ModuleKind::dualComp, 7793, "out of Out into Limit: the loop from no reduction at the catching attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
