@@ -149,7 +149,7 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044, 5164, 5827, 6218 and 6648 lands on settings that find rare S
+        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801 and 7921 lands on settings that find rare S
         passages in the noise (or rare breaks in its S) and play them, a fresh engine at those
         settings (or the setting held on) alike, in the half second after the jump but not in
         the last. At bases 6559 and 6772 the passage is the old settings' own, analysed before
