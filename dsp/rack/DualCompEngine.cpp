@@ -92,6 +92,21 @@ namespace
         return s;
     }
 
+    /** The reduction at which the loop settles on a sample whose detector would read it
+        `over` dB above the threshold unreduced: the R with R = (ratio - 1) knee(over - R),
+        which rises with `over` (bisected; the knee does not fall). */
+    double settledReduction (const DualCompModeFit& fit, double over) noexcept
+    {
+        const double slope = (double) fit.ratio - 1.0;
+        double lo = 0.0, hi = slope * dualCompKneeCurve (fit, over);
+        for (int i = 0; i < 40 && hi - lo > 1.0e-6; ++i)
+        {
+            const double mid = 0.5 * (lo + hi);
+            (mid < slope * dualCompKneeCurve (fit, over - mid) ? lo : hi) = mid;
+        }
+        return lo;
+    }
+
     void prepare (DualCompEngine& e, double fs) noexcept
     {
         e.preparedRate = fs;
@@ -375,15 +390,30 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
                 //    running the sample twice from the same starting state; the second run
                 //    sees the same input and state as the first and reproduces it exactly,
                 //    so one run gives the same samples.
+                //    While the loop catches up (after another mode, a raised drive), the
+                //    sample is first tried at the gain left, on copies of the filters; the
+                //    reduction played is then no less than where the loop settles for it.
+                //    Entered from "Out" the loop starts from no reduction under the
+                //    compressing mode's trim, and at the catching attack alone its first
+                //    samples played up to 16 dB above the level it settles at.
                 const auto& fit = *ps.fit;
+                const bool catching = st.catchSamples > 0;
+                st.catchSamples -= catching ? 1 : 0;
+                if (catching)
+                {
+                    DualCompChannel trial = c;
+                    double d = colour (e, trial, colourConstants, x * gainOf (-c.gainDb) * ps.offset) / ps.offset;
+                    for (int i = 0; i < sidechainSections; ++i)
+                        d = run (e.sidechain[k][i], trial.sidechain[i], d);
+                    const double unreducedOver = levelDb (std::abs (d)) + c.gainDb - (double) fit.threshold;
+                    c.gainDb = std::max (c.gainDb, settledReduction (fit, unreducedOver));
+                }
                 const double y = colour (e, c, colourConstants, x * gainOf (-c.gainDb) * ps.offset);
                 double d = y / ps.offset;
                 for (int i = 0; i < sidechainSections; ++i)
                     d = run (e.sidechain[k][i], c.sidechain[i], d);
                 const double over = levelDb (std::abs (d)) - (double) fit.threshold;
                 const double target = ((double) fit.ratio - 1.0) * dualCompKneeCurve (fit, over);
-                const bool catching = st.catchSamples > 0;
-                st.catchSamples -= catching ? 1 : 0;
                 follow (c.envelope, target,
                         target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
                 follow (c.gainDb, c.envelope, ps.smoothing);

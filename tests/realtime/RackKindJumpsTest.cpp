@@ -149,7 +149,7 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044, 5164, 5827, 6218 and 6648 lands on settings that find rare S
+        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801 and 7921 lands on settings that find rare S
         passages in the noise (or rare breaks in its S) and play them, a fresh engine at those
         settings (or the setting held on) alike, in the half second after the jump but not in
         the last. At bases 6559 and 6772 the passage is the old settings' own, analysed before
@@ -857,7 +857,14 @@ namespace
           pace and took the cancelling wet away at once, while the dry share fell on the
           weights' 15 ms, so it played uncancelled for some 20 ms (7.4 dB). Where the whole
           wet gain falls through zero the drive moves on the weights' progress whether the
-          tube compresses or not. */
+          tube compresses or not.
+        - Dual Comp, seed 7793: the right path from "Out" to "Limit" at a drive of some
+          14 dB, the image widened at once from 21 % to 167 % and the mix raised from 63 % to
+          94 %: the loop, at rest under "Out", started from no reduction under the limiter's
+          trim, and at the catching attack its first dozen samples played up to 16 dB above
+          where it settles, which the wider image lifted on that side (8.7 dB). While the
+          loop catches up, the reduction played is no less than where it settles for the
+          sample. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1114,6 +1121,7 @@ namespace
         { ModuleKind::tube1b, 6156, "switch let go of the element holding the loop: the other's low envelope at its attack" },
         { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
         { ModuleKind::rm1, 7598, "wet falling through zero, tube compressing: the drive's own pace left the dry" },
+        { ModuleKind::dualComp, 7793, "out of Out into Limit: the loop from no reduction at the catching attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -309,6 +309,11 @@ TEST (DualCompEngine, ADriveChangedUnderLoudNoiseStaysNearBothSettings)
         { "Out at a low drive to Limit at a high one",
           { 0, 0.17f, 0.99f, 6.0f, 5.6f, false },
           { 3, 0.75f, 1.0f, 2.0f, 5.8f, false } },
+        // At the full drive "Out" saturates, while a compressing mode's trim leaves its
+        // loop some 8 dB hotter until the reduction has caught up: entered from "Out" the
+        // loop started from none and played its first samples 7 dB above both settings.
+        { "Out to Comp 2 at the full drive", { 0, 1.0f, 0.5f, 4.0f, 9.25f, false }, { 2, 1.0f, 0.5f, 2.0f, 5.96f, false } },
+        { "Out to Limit at the full drive", { 0, 1.0f, 0.5f, 4.0f, 9.25f, false }, { 3, 1.0f, 0.5f, 1.0f, 5.96f, false } },
     };
     const auto noise = jumpNoise (11);
     for (const auto& c : cases)
