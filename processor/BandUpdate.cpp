@@ -538,15 +538,14 @@ namespace
                                                      4.6 * creativeRingSeconds (r.creative->current));
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
-            // A band heard again after silence hands over from its input (above). A new
-            // design whose start from rest rings down within the crossfade has nothing to
-            // hide under that input, and no warm-up: it crossfades in from the input at
-            // once. Held unheard first, the band played its whole input for some 100 ms
-            // after its fade-in, where its settings cut.
-            if (fadeStarted && wasSilent && r.bandXfadePos < 0.0f
-                && designStartRingsDownWithin (r.bandCascade, statefulCreative ? &r.creative->current : nullptr, view.sampleRate,
-                                               structuralFadeSeconds))
-                r.bandXfadePos = 0.0f;
+            // A band heard again after silence hands over from its input (above), and its
+            // own fade from silence is that hand-over already: it plays the new design as a
+            // band switched on with it does, from rest under that fade, however long the
+            // design's start rings. A warm-up under the input hid nothing but kept the band
+            // passing its whole input, where its settings cut, for some 100 ms after its
+            // fade-in; a crossfade from the input on top of the fade held part of it.
+            if (fadeStarted && wasSilent)
+                r.bandXfadePos = 1.0f;
 
             r.bandInterpolate = interpolate;
             // Sections a change of count brings in start from rest, and those it drops are

@@ -610,16 +610,18 @@ INSTANTIATE_TEST_SUITE_P (
 
 //==============================================================================
 // A band switched off and, once silent, on again with another design before the scan
-// stops it. Its hand-over starts from its input; a new design whose start rings down
-// within the crossfade needs no warm-up under that input and crossfades in at once.
-// Held unheard for a warm-up first, the band passed its whole input for some 100 ms after
-// it was switched on, the depth of its cut above the level it settles at.
+// stops it. Its own fade from silence hands it over from its input: it sounds as the band
+// switched on with that design does from the first sample, whatever the design's start
+// rings. Held unheard for a warm-up first, the band passed its whole input for some 100 ms
+// after it was switched on, the depth of its cut above the level it settles at; crossfaded
+// in from the input on top of its fade, it held part of that input for 50 ms.
 namespace
 {
     struct ChangedWhileSilentCase
     {
         const char* name;
         int shape, model;   // the design the band comes back with (CreativeModel::off: a plain shape)
+        float freq, q;      // held across the change, as is the gain
     };
 
     class DesignChangedWhileSilent : public ::testing::TestWithParam<ChangedWhileSilentCase>
@@ -627,11 +629,12 @@ namespace
     };
 }
 
-TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithItOnceCrossfaded)
+TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithIt)
 {
     const auto& c = GetParam();
     constexpr int smallBlock = 128;
-    constexpr float freq = 1500.0f, gainDb = 9.0f, q = 0.5f;   // held across the change: nothing glides
+    constexpr float gainDb = 9.0f;   // held across the change, as are the frequency and Q: nothing glides
+    const float freq = c.freq, q = c.q;
     auto cycled = makeProcessor (fs, smallBlock), reference = makeProcessor (fs, smallBlock);
     addBand (*cycled, 0, BandShape::bell, freq, gainDb, q);
     addBand (*reference, 0, c.shape, freq, gainDb, q);
@@ -659,25 +662,30 @@ TEST_P (DesignChangedWhileSilent, SoundsAsTheBandSwitchedOnWithItOnceCrossfaded)
     }
     ASSERT_EQ (ProcessorTestHook::bandStage (*cycled).activeBandCount, 1) << "the band was stopped";
 
-    // Past the crossfade (50 ms, as for a new shape) the two sound alike, and the cut is
-    // heard: the reference settles well below the noise it is given.
-    const int from = onAt + (int) (0.05 * fs) + smallBlock;
+    // From the moment it is on the two sound alike, and the cut is heard: past a shape's
+    // crossfade (50 ms) the reference stands well below the noise it is given.
+    const int settledFrom = onAt + (int) (0.05 * fs) + smallBlock;
     float worst = 0.0f, settled = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < length; ++i)
+        for (int i = onAt; i < length; ++i)
         {
             worst = std::max (worst, std::abs (outCycled[(size_t) ch][(size_t) i] - outReference[(size_t) ch][(size_t) i]));
-            settled = std::max (settled, std::abs (outReference[(size_t) ch][(size_t) i]));
+            if (i >= settledFrom)
+                settled = std::max (settled, std::abs (outReference[(size_t) ch][(size_t) i]));
         }
     EXPECT_LT (settled, 0.5f * peak (input[0], 0, input[0].size()));
     EXPECT_LT (worst, 1.0e-3f * settled) << "loudest difference " << worst << " against the settled peak " << settled;
 }
 
-INSTANTIATE_TEST_SUITE_P (BeforeTheScanStopsIt, DesignChangedWhileSilent,
-                          ::testing::Values (ChangedWhileSilentCase { "BellToHighCut", BandShape::highCut, CreativeModel::off },
-                                             ChangedWhileSilentCase { "BellToLadder", BandShape::bell,
-                                                                      CreativeModel::lowPassXpander }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    BeforeTheScanStopsIt, DesignChangedWhileSilent,
+    ::testing::Values (
+        ChangedWhileSilentCase { "BellToHighCut", BandShape::highCut, CreativeModel::off, 1500.0f, 0.5f },
+        ChangedWhileSilentCase { "BellToLadder", BandShape::bell, CreativeModel::lowPassXpander, 1500.0f, 0.5f },
+        // Designs whose start from rest rings for longer than the crossfade.
+        ChangedWhileSilentCase { "BellToResonantLadder", BandShape::bell, CreativeModel::lowPassXpander, 250.0f, 4.0f },
+        ChangedWhileSilentCase { "BellToSallenKey", BandShape::bell, CreativeModel::lowPassSallenKey, 250.0f, 2.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // A band whose gain is lowered while a change of its shape or placement waits for a

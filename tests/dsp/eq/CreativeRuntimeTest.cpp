@@ -496,10 +496,10 @@ TEST (CreativeRuntime, RingTimeIsTheImpulseResponsesDecay)
     }
 }
 
-// A band back from silence skips its warm-up only for a design whose start from rest has
-// rung down 40 dB within the crossfade. A ladder's ring is its feedback's, which neither
-// its cascade nor creativeRingSeconds shows: the verdict stands on its resonance, and the
-// impulse response bears it out either way (a ladder without resonance falls 40 dB within
+// Whether a design's start from rest has rung down 40 dB within a time (here a shape's
+// 50 ms crossfade). A ladder's ring is its feedback's, which neither its cascade nor
+// creativeRingSeconds shows: the verdict stands on its resonance, and the impulse
+// response bears it out either way (a ladder without resonance falls 40 dB within
 // a few milliseconds, a resonant one rings for far longer than the 50 ms).
 TEST (CreativeRuntime, ADesignsStartRingsDownAsItsImpulseResponseDoes)
 {
