@@ -560,26 +560,6 @@ double creativeRingSeconds (const CreativeFilterState& state) noexcept
     return -stepSamples / (state.sampleRate * std::log (radius));
 }
 
-bool designStartRingsDownWithin (const BiquadCascade& cascade, const CreativeFilterState* state, double sampleRate,
-                                 double seconds) noexcept
-{
-    constexpr double ringsPerFortyDb = 4.6;
-    if (! (sampleRate > 0.0) || ! (seconds > 0.0))
-        return false;
-    const double radius = largestPoleRadius (cascade);
-    if (! (radius < 1.0))
-        return false;
-    if (radius > 0.0 && ringsPerFortyDb * -1.0 / (sampleRate * std::log (radius)) > seconds)
-        return false;
-    if (state == nullptr || state->model == 0)
-        return true;
-    if (isLadder (state->model))
-        return state->resonance == 0.0;
-    if (isBranchModel (state->model) || (isComb (state->model) && state->model != CreativeModel::combClassic))
-        return ringsPerFortyDb * creativeRingSeconds (*state) <= seconds;
-    return false;
-}
-
 void resetCreativeState (CreativeFilterState& state, CreativeDelayBuffer* buffer) noexcept
 {
     if (! state.active && ! state.resetPending)

@@ -155,14 +155,6 @@ bool creativeMoveFollowsOn (const CreativeFilterState& state, const CreativeFilt
     whole signal, whatever of it the model passes. */
 double creativeRingSeconds (const CreativeFilterState& state) noexcept;
 
-/** Whether a band's design started from rest on a signal has rung down by some 40 dB
-    (4.6 times its slowest resonance's time) within `seconds`: the cascade's sections and,
-    for a stateful model (`state` non-null), the state's own sections. A ladder with
-    resonance, a Sallen-Key and a Comb Classic ring through feedback these do not show,
-    and count as ringing longer. */
-bool designStartRingsDownWithin (const BiquadCascade& cascade, const CreativeFilterState* state, double sampleRate,
-                                 double seconds) noexcept;
-
 /** Clears the signal state of a state that ran since its last reset (or whose owner
     set resetPending), and its own half of the delay lines when a buffer is given.
     Coefficients stay as they are. */

@@ -496,50 +496,6 @@ TEST (CreativeRuntime, RingTimeIsTheImpulseResponsesDecay)
     }
 }
 
-// Whether a design's start from rest has rung down 40 dB within a time (here a shape's
-// 50 ms crossfade). A ladder's ring is its feedback's, which neither its cascade nor
-// creativeRingSeconds shows: the verdict stands on its resonance, and the impulse
-// response bears it out either way (a ladder without resonance falls 40 dB within
-// a few milliseconds, a resonant one rings for far longer than the 50 ms).
-TEST (CreativeRuntime, ADesignsStartRingsDownAsItsImpulseResponseDoes)
-{
-    struct Row
-    {
-        const char* name;
-        int model;
-        double f0, q;
-    };
-    const Row rows[] {
-        { "LadderWithoutResonance", CreativeModel::lowPassXpander, 200.0, 0.4 },
-        { "ResonantLadder", CreativeModel::lowPassXpander, 200.0, 8.0 },
-        { "CombBandPassResonant", CreativeModel::combBandPassResonant, 300.0, 8.0 },
-        { "PhaserBandPassResonant", CreativeModel::phaserBandPassResonant, 190.0, 9.4 },
-    };
-    const double fs = 48000, crossfade = 0.05;
-    for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.name);
-        Band band (fs);
-        band.buffer = makeCreativeDelayBuffer (r.model, fs);
-        band.update (spec (r.model), r.f0, 0.0, r.q);
-
-        // The impulse response over 2 s, and the time after which it stays 40 dB under its peak.
-        const int length = (int) (2.0 * fs);
-        std::vector<float> x ((size_t) length, 0.0f);
-        x[0] = 1.0f;
-        band.process (x.data(), length);
-        const double top = maxAbs (x);
-        ASSERT_GT (top, 0.0);
-        int last = 0;
-        for (int i = 0; i < length; ++i)
-            if (std::abs (x[(size_t) i]) >= 0.01 * top)
-                last = i;
-        const double fallsBy = (last + 1) / fs;
-        EXPECT_EQ (designStartRingsDownWithin (BiquadCascade {}, &band.current, fs, crossfade), fallsBy <= crossfade)
-            << "falls 40 dB in " << fallsBy << " s";
-    }
-}
-
 // ---- Robustness -------------------------------------------------------------------------
 
 TEST (CreativeRuntime, FullScaleNoiseAtMaximumResonanceStaysBoundedAndDecays)
