@@ -609,3 +609,45 @@ TEST (WidenerBand, EffectsInSeriesReplayNoLouderThanTheLevelsAroundAChange)
             << name << "type " << c.type << ", block " << (worst - gain.begin());
     }
 }
+
+// The same for the global widener alone: its program falls by as much as its level rises,
+// in one block. The effect then reads back the louder program; at the raised level it
+// played that some 6 to 15 dB over what the widener puts out before and after.
+TEST (Widener, EffectReplaysTheProgramBeforeARaiseAtTheLevelItCameUnder)
+{
+    for (const int type : { (int) WidenerFx::shift, (int) WidenerFx::delay, (int) WidenerFx::expander })
+    {
+        Widener w;
+        w.prepare (48000.0);
+        fadedIn (w);
+        const int block = 512, blocks = 200, changeAt = 100, settled = 40;
+        const int n = blocks * block;
+        const float drop = std::pow (10.0f, -23.9f / 20.0f);
+        Stereo s { noise (n, 0.1, 23), noise (n, 0.1, 24) };
+        for (int i = changeAt * block; i < n; ++i)
+        {
+            s.l[(size_t) i] *= drop;
+            s.r[(size_t) i] *= drop;
+        }
+        WidenerParams quiet = effect (type), loud = effect (type);
+        quiet.fxMix = loud.fxMix = 0.7f;
+        quiet.level = std::pow (10.0f, -10.0f / 20.0f);
+        loud.level = std::pow (10.0f, 13.9f / 20.0f);
+        std::vector<double> peaks ((size_t) blocks);
+        for (int k = 0; k < blocks; ++k)
+        {
+            float* l = s.l.data() + k * block;
+            float* r = s.r.data() + k * block;
+            w.process (l, r, block, k >= changeAt ? loud : quiet, 1.0f);
+            double peak = 0.0;
+            for (int i = 0; i < block; ++i)
+                peak = std::max ({ peak, (double) std::abs (l[i]), (double) std::abs (r[i]) });
+            peaks[(size_t) k] = peak;
+        }
+        const double before = *std::max_element (peaks.begin() + changeAt - settled, peaks.begin() + changeAt);
+        const double after = *std::max_element (peaks.end() - settled, peaks.end());
+        const auto worst = std::max_element (peaks.begin() + changeAt, peaks.end());
+        EXPECT_LE (20.0 * std::log10 (*worst / std::max (before, after)), 6.0)
+            << "type " << type << ", block " << (worst - peaks.begin());
+    }
+}
