@@ -167,8 +167,8 @@ double Widener::replayShare (int back) const noexcept
 {
     // The output is multiplied by the level now: a sample written under a lower level is
     // scaled back to it. At a level that held since, the share is exactly 1.
-    const double written = writtenLevel[(size_t) ((writeIndex - back) & mask)];
-    if (written >= (double) (float) level || level <= 0.0)
+    const float written = writtenLevel[(size_t) ((writeIndex - back) & mask)];
+    if (written >= levelAsWritten || level <= 0.0)
         return 1.0;
     return written / level;
 }
@@ -403,7 +403,8 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
 
         delayL[(size_t) writeIndex] = (float) highL;
         delayR[(size_t) writeIndex] = (float) highR;
-        writtenLevel[(size_t) writeIndex] = (float) level;
+        levelAsWritten = (float) level;
+        writtenLevel[(size_t) writeIndex] = levelAsWritten;
 
         if (p.fxOn || fxMix > 0.000001)
         {

@@ -150,6 +150,7 @@ private:
     /** A read of the effect: the line at the delay, at no more than the level it was written under. */
     double readReplay (const std::vector<float>& line, double delay) const noexcept;
     double replayShare (int back) const noexcept;
+    float levelAsWritten = 0.0f;   // the level now, as the lines store it
     double shiftRead (int channel) noexcept;
     void realignShift (int channel) noexcept;
     void designBass (float bassHz) noexcept;
