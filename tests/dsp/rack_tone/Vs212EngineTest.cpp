@@ -488,6 +488,36 @@ TEST (Vs212Engine, AHotVisionMicTurnedToAQuietLegacyUnderARaisedOutputStaysNearB
     }
 }
 
+TEST (Vs212Engine, AnInputLoweredUnderARaisedMixTakesTheDryShareItCancelledAlong)
+{
+    // The Vision model's padded line, inverted, to the Legacy model's padded mic (its offset
+    // and pad put the input some 14 dB lower) with the mix raised from 35 % to 86 %: the wet
+    // weight rises 2 dB while the wet as heard falls 12 dB, and in both settings the flipped
+    // wet cancels most of the dry. On the 15 ms of a rising weight the dry share stood near
+    // its old value once the lowered input's wet, down in 2 ms, reached the output (6.7 dB
+    // over both settings at 48 kHz).
+    Vs212Params vision;
+    vision.p_line = 0.1823f;
+    vision.p_mic = 0.661f;
+    vision.p_pad = vision.p_phase = true;
+    vision.p_out = 9.91f;
+    Vs212Params legacy = vision;
+    legacy.p_model = legacy.p_cut = true;
+    legacy.p_line = 0.2977f;
+    legacy.p_mic = 0.3791f;
+    legacy.p_out = 4.26f;
+
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto half = (size_t) fs;
+        const auto loud = toneTest::noise (2 * half, 0.5f, 11u);
+        EngineRun run (fs);
+        const auto before = run (vision, std::vector<float> (loud.begin(), loud.begin() + (long) half), 0.351f);
+        const auto after = run (legacy, std::vector<float> (loud.begin() + (long) half, loud.end()), 0.856f);
+        EXPECT_LT (toneTest::jumpOvershootDb (before, after, half / 2), 3.0) << fs << " Hz";
+    }
+}
+
 TEST (Vs212Engine, AnInvertWithALoweredMixCrossesOverOnOneCurve)
 {
     // The Legacy model's padded line, quiet under a mix of 99 %, to the Vision model's line
