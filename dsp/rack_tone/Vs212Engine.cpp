@@ -539,9 +539,11 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
         if (std::abs (wetTarget) > std::abs (lastWet) && heardFalls && gainTarget[0] * inputWas > 0.0
             && curveCompressionDb < plainCurveDb && dryDelay > 0)
         {
+            // A pair already waiting keeps its time: restarted at each change, a wait under
+            // changes every short block would hold the old pair for as long as they went on.
             waitingDry = dryTarget;
             waitingWet = wetTarget;
-            weightsWait = dryDelay;
+            weightsWait = waiting ? weightsWait : dryDelay;
         }
         else
         {

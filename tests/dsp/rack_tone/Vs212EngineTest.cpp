@@ -518,6 +518,35 @@ TEST (Vs212Engine, AnInputLoweredUnderARaisedMixTakesTheDryShareItCancelledAlong
     }
 }
 
+TEST (Vs212Engine, AMixRaisedOverAFallingInputInShortBlocksMovesWhileTheChangesGoOn)
+{
+    // The padded line, inverted, its knob turned down and the mix raised a little in every
+    // block of 16 samples: each block's change lowers the wet as heard under a raised
+    // weight, and waits for the dry delay. Within a few dry delays the dry share must be on
+    // its way, not held at the old setting's for as long as the changes go on.
+    Vs212Params p;
+    p.p_pad = p.p_phase = true;
+    p.p_out = 9.91f;
+    auto engine = std::make_unique<Vs212Engine>();
+    const auto program = toneTest::noise (48000, 0.2f, 3u);   // where the curve plays as a plain gain
+    std::vector<float> left (program), right (program);
+    const std::vector<float> ramp (16, 1.0f);
+    const int blocks = 400;   // 6,400 samples, some 45 dry delays
+    float lowest = 1.0f;
+    for (int b = 0; b < blocks + 1000; ++b)
+    {
+        const int k = std::min (b, blocks);
+        p.p_line = 1.0f - (float) k / blocks;                   // 12 dB down
+        const float mix = 0.35f + 0.25f * (float) k / blocks;   // the weight 4.7 dB up
+        float* ch[] { left.data() + 16 * (b % 2000), right.data() + 16 * (b % 2000) };
+        float inPeak = 0.0f, outPeak = 0.0f;
+        engine->process (ch, 2, 16, p, ramp.data(), 48000.0, inPeak, outPeak, mix);
+        if (b == blocks)
+            lowest = (float) engine->weights.dry;
+    }
+    EXPECT_LT (lowest, 0.5f) << "the dry share when the changes stop (0.65 before them, 0.4 after)";
+}
+
 TEST (Vs212Engine, AnInvertWithALoweredMixCrossesOverOnOneCurve)
 {
     // The Legacy model's padded line, quiet under a mix of 99 %, to the Vision model's line
