@@ -375,6 +375,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         const float* outputGains = nullptr;
         rackSlots[b].channelComp.detectorHeld = holdDetectors;
         rackSlots[b].channelComp.detectorRising = detectorsRise[b];
+        rackSlots[b].fc670.detectorHeld = holdDetectors;
+        rackSlots[b].fc670.detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)

@@ -233,6 +233,45 @@ TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
         expectHeldThrough (c);
 }
 
+// The FC-670 is a limiter of its own, not a channel compressor: at its full input and
+// threshold it holds loud noise down under its output gain, and its quickest time constant
+// lets go within some 90 ms. Its envelopes heard the switch's silence (and the linear
+// engine's latency after it) and released, and the program came back at the full output
+// gain for the first samples of its return. They hold through the switch as the
+// channel compressors' detectors do.
+TEST (PhaseSwitch, AnFc670BayDoesNotLetGoInTheSwitchsSilence)
+{
+    struct Switch
+    {
+        const char* name;
+        int from, to;
+    };
+    const Switch switches[] {
+        { "natural to zero latency", PhaseMode::natural, PhaseMode::zeroLatency },
+        { "zero latency to linear", PhaseMode::zeroLatency, PhaseMode::linear },
+        { "natural to linear", PhaseMode::natural, PhaseMode::linear },
+    };
+    for (const Switch& c : switches)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        set (*p, bayParamId (bay, "type"), (float) ModuleKind::fc670);
+        set (*p, bayParamId (bay, "k_in"), 1.0f);
+        set (*p, bayParamId (bay, "k_thr"), 1.0f);
+        set (*p, bayParamId (bay, "k_tc"), 0.0f);
+        set (*p, "phase_mode", (float) c.from);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 24.0f, 0.3f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        const auto h = switchThroughACompressor (*p, c.to);
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (h.before, 0.01f);
+        ASSERT_GT (h.after, 0.01f);
+        const double overDb = db (h.during / std::max (h.before, h.after));
+        EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+    }
+}
+
 // A reduction held through the switch fits only the kind and the law it was found under.
 // Here the bay takes a compressor's kind, or a lower threshold, while the switch into
 // linear phase is silent, and the program comes back under the new settings at 20 dB of
