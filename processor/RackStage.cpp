@@ -379,6 +379,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         rackSlots[b].fc670.detectorRising = detectorsRise[b];
         rackSlots[b].rms160.detectorHeld = holdDetectors;
         rackSlots[b].rms160.detectorRising = detectorsRise[b];
+        rackSlots[b].dualComp.detectorHeld = holdDetectors;
+        rackSlots[b].dualComp.detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         if (leavesAudio)
