@@ -383,6 +383,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         rackSlots[b].dualComp.detectorRising = detectorsRise[b];
         rackSlots[b].xc8.detectorHeld = holdDetectors;
         rackSlots[b].xc8.detectorRising = detectorsRise[b];
+        rackSlots[b].opto2a.detectorHeld = holdDetectors;
+        rackSlots[b].opto2a.detectorRising = detectorsRise[b];
         bayUnits[b].detectorHeld = holdDetectors;
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
