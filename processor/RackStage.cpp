@@ -385,6 +385,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         rackSlots[b].xc8.detectorRising = detectorsRise[b];
         rackSlots[b].opto2a.detectorHeld = holdDetectors;
         rackSlots[b].opto2a.detectorRising = detectorsRise[b];
+        rackSlots[b].stardrift.detectorHeld = holdDetectors;
+        rackSlots[b].stardrift.detectorRising = detectorsRise[b];
         bayUnits[b].detectorHeld = holdDetectors;
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
