@@ -387,6 +387,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         rackSlots[b].opto2a.detectorRising = detectorsRise[b];
         rackSlots[b].stardrift.detectorHeld = holdDetectors;
         rackSlots[b].stardrift.detectorRising = detectorsRise[b];
+        rackSlots[b].cm5511.detectorHeld = holdDetectors;
+        rackSlots[b].cm5511.detectorRising = detectorsRise[b];
         bayUnits[b].detectorHeld = holdDetectors;
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
