@@ -80,6 +80,7 @@ void Widener::reset() noexcept
     std::fill (delayL.begin(), delayL.end(), 0.0f);
     std::fill (delayR.begin(), delayR.end(), 0.0f);
     std::fill (writtenLevel.begin(), writtenLevel.end(), 0.0f);
+    levelSteadyFor = 0;
     writeIndex = 0;
     for (auto& b : bassSplit)
         b.clearState();
@@ -167,6 +168,8 @@ double Widener::replayShare (int back) const noexcept
 {
     // The output is multiplied by the level now: a sample written under a lower level is
     // scaled back to it. At a level that held since, the share is exactly 1.
+    if (back < levelSteadyFor)
+        return 1.0;   // written since the level last moved: the line needs no look
     const float written = writtenLevel[(size_t) ((writeIndex - back) & mask)];
     if (written >= levelAsWritten || level <= 0.0)
         return 1.0;
@@ -177,6 +180,8 @@ double Widener::readReplay (const std::vector<float>& line, double delay) const 
 {
     const double d = std::clamp (delay, 0.0, (double) (size - 4));
     const int n = (int) d;
+    if (n + 1 < levelSteadyFor)
+        return readLinear (line, d);
     const double a = line[(size_t) ((writeIndex - n) & mask)] * replayShare (n);
     const double b = line[(size_t) ((writeIndex - n - 1) & mask)] * replayShare (n + 1);
     return a + (b - a) * (d - n);
@@ -403,8 +408,17 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
 
         delayL[(size_t) writeIndex] = (float) highL;
         delayR[(size_t) writeIndex] = (float) highR;
-        levelAsWritten = (float) level;
-        writtenLevel[(size_t) writeIndex] = levelAsWritten;
+        if ((float) level != levelAsWritten)
+        {
+            levelAsWritten = (float) level;
+            levelSteadyFor = 0;
+        }
+        // Once the level has held for the whole line, every entry already holds it.
+        if (levelSteadyFor < size)
+        {
+            writtenLevel[(size_t) writeIndex] = levelAsWritten;
+            ++levelSteadyFor;
+        }
 
         if (p.fxOn || fxMix > 0.000001)
         {
@@ -423,14 +437,20 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
                 for (int t = 0; t < 5; ++t)
                     expanderTaps[t] = std::clamp ((int) std::floor (sizeMs * expanderRatios[t] * fs / 1000.0) - 1,
                                                   0, size - 4);
+                // The taps grow with their ratios: the last is the longest.
+                const bool tapsAtLevelNow = expanderTaps[4] < levelSteadyFor;
                 double sums[2] {};
                 for (int c = 0; c < 2; ++c)
                 {
                     const auto& line = c == 0 ? delayL : delayR;
                     double t = 0.0;
                     for (int tap = 0; tap < 5; ++tap)
-                        t += (tap % 2 == 0 ? 0.5 : -0.5) * line[(size_t) ((writeIndex - expanderTaps[tap]) & mask)]
-                             * replayShare (expanderTaps[tap]);
+                    {
+                        double v = line[(size_t) ((writeIndex - expanderTaps[tap]) & mask)];
+                        if (! tapsAtLevelNow)
+                            v *= replayShare (expanderTaps[tap]);
+                        t += (tap % 2 == 0 ? 0.5 : -0.5) * v;
+                    }
                     auto& w = warmFilter[c];
                     const double s1 = w.c0 * (t + w.inPrev) - w.c1 * w.stage1;
                     const double s2 = w.c0 * (s1 + w.stage1) - w.c1 * w.stage2;

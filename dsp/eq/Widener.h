@@ -151,6 +151,7 @@ private:
     double readReplay (const std::vector<float>& line, double delay) const noexcept;
     double replayShare (int back) const noexcept;
     float levelAsWritten = 0.0f;   // the level now, as the lines store it
+    int levelSteadyFor = 0;        // the newest samples of the lines, written at levelAsWritten
     double shiftRead (int channel) noexcept;
     void realignShift (int channel) noexcept;
     void designBass (float bassHz) noexcept;
