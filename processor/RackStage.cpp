@@ -373,22 +373,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                              : knownPeak >= 0.0f ? knownPeak
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
-        rackSlots[b].channelComp.detectorHeld = holdDetectors;
-        rackSlots[b].channelComp.detectorRising = detectorsRise[b];
-        rackSlots[b].fc670.detectorHeld = holdDetectors;
-        rackSlots[b].fc670.detectorRising = detectorsRise[b];
-        rackSlots[b].rms160.detectorHeld = holdDetectors;
-        rackSlots[b].rms160.detectorRising = detectorsRise[b];
-        rackSlots[b].dualComp.detectorHeld = holdDetectors;
-        rackSlots[b].dualComp.detectorRising = detectorsRise[b];
-        rackSlots[b].xc8.detectorHeld = holdDetectors;
-        rackSlots[b].xc8.detectorRising = detectorsRise[b];
-        rackSlots[b].opto2a.detectorHeld = holdDetectors;
-        rackSlots[b].opto2a.detectorRising = detectorsRise[b];
-        rackSlots[b].stardrift.detectorHeld = holdDetectors;
-        rackSlots[b].stardrift.detectorRising = detectorsRise[b];
-        rackSlots[b].cm5511.detectorHeld = holdDetectors;
-        rackSlots[b].cm5511.detectorRising = detectorsRise[b];
+        holdSlotDetectors (rackSlots[b], holdDetectors, detectorsRise[b]);
         bayUnits[b].detectorHeld = holdDetectors;
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
