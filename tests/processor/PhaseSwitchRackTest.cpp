@@ -197,7 +197,18 @@ namespace
         return h;
     }
 
-    /** The loudest block around the switch over the steady level either side, in dB. */
+    /** Switches and checks that the loudest block around the switch stands no more than
+        1.5 dB over the steady level on either side. */
+    void expectNoLouderThroughTheSwitch (TAVIAudioProcessor& p, int to)
+    {
+        const auto h = switchThroughACompressor (p, to);
+        EXPECT_TRUE (phaseModesSettled (p));
+        ASSERT_GT (h.before, 0.01f);
+        ASSERT_GT (h.after, 0.01f);
+        const double overDb = db (h.during / std::max (h.before, h.after));
+        EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+    }
+
     void expectHeldThrough (const HeldCompressor& c)
     {
         SCOPED_TRACE (c.name);
@@ -213,12 +224,7 @@ namespace
         addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 1.0f);
         ASSERT_GE (engage (*p, block), 0);
 
-        const auto h = switchThroughACompressor (*p, c.to);
-        EXPECT_TRUE (phaseModesSettled (*p));
-        ASSERT_GT (h.before, 0.01f);
-        ASSERT_GT (h.after, 0.01f);
-        const double overDb = db (h.during / std::max (h.before, h.after));
-        EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+        expectNoLouderThroughTheSwitch (*p, c.to);
     }
 }
 
@@ -350,14 +356,9 @@ TEST (PhaseSwitch, ARackDynamicsBayDoesNotLetGoInTheSwitchsSilence)
             addBand (*p, 0, BandShape::bell, 1000.0f, 24.0f, 0.3f);
             ASSERT_GE (engage (*p, block), 0);
 
-            const auto h = switchThroughACompressor (*p, c.to);
-            EXPECT_TRUE (phaseModesSettled (*p));
-            ASSERT_GT (h.before, 0.01f);
-            ASSERT_GT (h.after, 0.01f);
+            expectNoLouderThroughTheSwitch (*p, c.to);
             // The row is only worth its place where the bay holds the program well down.
             EXPECT_GE (bayReductionDb (*p, k.kind), 6.0f);
-            const double overDb = db (h.during / std::max (h.before, h.after));
-            EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
         }
 }
 
