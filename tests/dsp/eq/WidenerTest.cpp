@@ -651,3 +651,64 @@ TEST (Widener, EffectReplaysTheProgramBeforeARaiseAtTheLevelItCameUnder)
             << "type " << type << ", block " << (worst - peaks.begin());
     }
 }
+
+// Held settings, a program that falls away: the first band turns a one-sided program into
+// pure side, the second keeps only the mid, so the chain's direct path cancels and all it
+// plays is its effect's echo. Once the program falls 40 dB, the chain plays that echo of the
+// louder program for as long as the effect's line reaches back, far above what it now makes
+// of its input, but never above what it played while the program held, and then falls with
+// the program.
+TEST (WidenerBand, HeldChainPlaysNoMoreThanItHeldAfterItsProgramFalls)
+{
+    const int block = 512, steadyBlocks = 100, fallBlocks = 5, afterBlocks = 40, settled = 30;
+    const int blocks = steadyBlocks + fallBlocks + afterBlocks;
+    for (const int type : { (int) WidenerFx::shift, (int) WidenerFx::delay, (int) WidenerFx::expander })
+    {
+        WidenerParams toSide, toMid = effect (type);
+        toSide.width = 3.0f;
+        toMid.width = 0.0f;
+        toMid.fxMix = 0.7f;
+        toMid.sizeMs = 40.0f;
+        std::vector<WidenerBand> chain (2);
+        for (auto& w : chain)
+        {
+            w.prepare (48000.0);
+            w.setFilter (0, 1000.0, 0.7);
+            w.start (true);
+        }
+        const int n = blocks * block;
+        Stereo s { noise (n, 0.5, 31), std::vector<float> ((size_t) n, 0.0f) };
+        for (int k = steadyBlocks; k < blocks; ++k)
+        {
+            const float g = std::pow (10.0f, -2.0f * (float) std::min (k - steadyBlocks + 1, fallBlocks) / fallBlocks);
+            for (int i = k * block; i < (k + 1) * block; ++i)
+                s.l[(size_t) i] *= g;
+        }
+        const auto in = s;
+        std::vector<float> scratch ((size_t) (4 * block));
+        std::vector<double> peakIn ((size_t) blocks), peakOut ((size_t) blocks);
+        for (int k = 0; k < blocks; ++k)
+        {
+            float* l = s.l.data() + k * block;
+            float* r = s.r.data() + k * block;
+            chain[0].process (l, r, block, toSide, 1.0f, scratch.data());
+            chain[1].process (l, r, block, toMid, 1.0f, scratch.data());
+            for (int i = k * block; i < (k + 1) * block; ++i)
+            {
+                peakIn[(size_t) k] = std::max (peakIn[(size_t) k], (double) std::abs (in.l[(size_t) i]));
+                peakOut[(size_t) k] = std::max (
+                    { peakOut[(size_t) k], (double) std::abs (s.l[(size_t) i]), (double) std::abs (s.r[(size_t) i]) });
+            }
+        }
+        // What the held settings play while the program holds, long after the lines filled.
+        const int heldFrom = steadyBlocks - 40;
+        const auto steadyTo = peakOut.begin() + steadyBlocks;
+        const double held = *std::max_element (peakOut.begin() + heldFrom, steadyTo);
+        const double heldGain = held / *std::max_element (peakIn.begin() + heldFrom, peakIn.begin() + steadyBlocks);
+        ASSERT_GT (held, 0.1) << "type " << type;   // the echo sounds while the program holds
+        const auto worst = std::max_element (steadyTo, peakOut.end());
+        EXPECT_LE (20.0 * std::log10 (*worst / held), 6.0) << "type " << type << ", block " << (worst - peakOut.begin());
+        for (int k = steadyBlocks + fallBlocks + settled; k < blocks; ++k)
+            EXPECT_LE (peakOut[(size_t) k], 2.0 * heldGain * peakIn[(size_t) k]) << "type " << type << ", block " << k;
+    }
+}
