@@ -116,6 +116,7 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
         // keeps playing through this block, or it would fade out one block before the chain
         // fades in, and for that block crossfade to the input as it came (up to 13 dB over
         // the louder of the two images where both take much from a loud input).
+        unheardPeak = blockPeak (left, right, n);
         std::copy (kept[0].begin(), kept[0].begin() + n, left);
         std::copy (kept[1].begin(), kept[1].begin() + n, right);
         warmLeft = std::max (0, warmLeft - n);
@@ -157,6 +158,14 @@ void WidenerPaths::runGlobal (Widener& global, float* left, float* right, int n,
     std::copy (kept[0].begin(), kept[0].begin() + n, work[0].begin());
     std::copy (kept[1].begin(), kept[1].begin() + n, work[1].begin());
     global.process (work[0].data(), work[1].data(), n, params, fadeTarget);
+    // While the chain fills its lines unheard, what sounds is the global widener's image.
+    // A chain that comes out quieter than that image even with its lines unfilled puts
+    // out less than waiting would: the global widener played on meanwhile takes its own,
+    // often far lighter cut of whatever the stages before put out, which the chain's
+    // settings are already meant to take. The wait ends here; this block stays unheard,
+    // and the two cross over from the next one.
+    if (unheardInBlock && warmLeft > 0 && unheardPeak < blockPeak (work[0].data(), work[1].data(), n))
+        warmLeft = 0;
     for (int i = 0; i < n; ++i)
     {
         left[i] += work[0][(size_t) i] - kept[0][(size_t) i];

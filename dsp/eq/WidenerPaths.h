@@ -31,8 +31,11 @@
     as well: what the wait guards against is a chain that, missing its reads, cancels
     less than it will and comes out louder than its input; one already quieter puts out
     less than the uncut input would. A global widener that is playing has an image of
-    its own, which the unheard chain is not measured against; there only the 80 dB rule
-    ends the wait.
+    its own, and the wait plays that image instead of the input: there the unheard chain
+    is measured against the global widener's output, and a block in which it comes out
+    below that ends the wait (runGlobal; the block stays unheard and the two cross over
+    from the next). A global widener held on through a long wait otherwise plays its own,
+    often far lighter cut of whatever the stages before it put out meanwhile.
 
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
@@ -92,7 +95,9 @@ public:
     void endChain (float* left, float* right, int n) noexcept;
 
     /** Runs the global widener: on the channels when the chain did not run in this
-        block, else on the kept input, with its change added to the chain's output. */
+        block, else on the kept input, with its change added to the chain's output. A
+        chain that filled its lines unheard in this block and came out below the global
+        widener's output stops waiting. */
     void runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,
                     float fadeTarget) noexcept;
 
@@ -115,6 +120,7 @@ private:
     int warmLeft = 0;                           // samples the starting chain still runs unheard
     bool bandStartedInBlock = false;            // a band widener started while the chain waits
     bool unheardInBlock = false;                // the chain ran unheard in this block
+    float unheardPeak = 0.0f;                   // the unheard chain's peak in this block
     double blockFill = 0.0;                     // seconds: the fills of the bands run in this block
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;

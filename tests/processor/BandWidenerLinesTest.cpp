@@ -7,6 +7,7 @@
 #include "PhaseModeDrive.h"
 
 #include "dsp/eq/BandTypes.h"
+#include "dsp/eq/Widener.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,48 @@ using namespace phasedrive;
 // whole, the band's own widener 18 dB off its region. Let through unwidened while the
 // lines were awaited, the program played at the saturation's full lift, 18 dB over
 // either setting, for as long as the timer was late.
+//
+// A global widener playing when the lines arrive plays on while the chain fills them
+// unheard, some 17 blocks for a band's large expander. Where the saturation lifts the bell
+// meanwhile, that is the global widener's light cut of the lift, 18 dB over the band
+// widener's level with it, for as long as the wait: unless the unheard chain, measured
+// against what the global widener plays, ends the wait as it does against the input.
 TEST (BandWidenerLines, WhileAwaitedTheWidenerPlaysOnAsBefore)
 {
     constexpr double fs = 48000.0;
     constexpr int blockSize = 512;
-    for (const int lateBlocks : { 1, 8, 40 })
+    constexpr int noLift = -1;
+    struct Case
     {
-        SCOPED_TRACE ("the timer " + std::to_string (lateBlocks) + " blocks late");
+        int lateBlocks;
+        float globalLevelDb;
+        bool bandExpander;   // the band widener's expander, whose lines take long to fill
+        int liftAfter;       // blocks after the lines arrive at which the saturation lifts the bell
+    };
+    const Case cases[] {
+        { 1, -23.0f, false, noLift }, { 8, -23.0f, false, noLift }, { 40, -23.0f, false, noLift },
+        { 1, -6.0f, true, 6 },        { 8, -6.0f, true, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("the timer " + std::to_string (c.lateBlocks) + " blocks late, global level "
+                      + std::to_string (c.globalLevelDb) + " dB, lift after " + std::to_string (c.liftAfter));
+        const float liftDb = 24.0f;
         auto p = makeProcessor (fs, blockSize);
         addBand (*p, 0, BandShape::bell, 1000.0f, 0.0f, 1.0f);
         setBand (*p, 0, "sat_on", 1.0f);
         setBand (*p, 0, "sat_drive", -20.0f);
-        setBand (*p, 0, "sat_out", 24.0f);
+        setBand (*p, 0, "sat_out", c.liftAfter == noLift ? liftDb : 0.0f);
         setBand (*p, 0, "wlevel", -18.0f);
+        if (c.bandExpander)
+        {
+            setBand (*p, 0, "wfx", 1.0f);
+            setBand (*p, 0, "wfxtype", (float) WidenerFx::expander);
+            setBand (*p, 0, "wsize", 100.0f);
+        }
         set (*p, "wd_on", 1.0f);
         set (*p, "wd_mode", 0.0f);
-        set (*p, "wd_level", -23.0f);
+        set (*p, "wd_level", c.globalLevelDb);
         set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
         ASSERT_GE (engage (*p, blockSize), 0);
         ASSERT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load()) << "global mode holds no band lines";
@@ -55,12 +82,16 @@ TEST (BandWidenerLines, WhileAwaitedTheWidenerPlaysOnAsBefore)
             globalHeld = playBlock (true);
         set (*p, "wd_mode", 1.0f);
         float whileAwaited = 0.0f;
-        for (int b = 0; b < lateBlocks; ++b)
+        for (int b = 0; b < c.lateBlocks; ++b)
             whileAwaited = std::max (whileAwaited, playBlock (false));
         ASSERT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load()) << "the lines came without the timer";
         float returned = 0.0f;
         for (int b = 0; b < 64; ++b)
+        {
+            if (b == c.liftAfter)
+                setBand (*p, 0, "sat_out", liftDb);
             returned = std::max (returned, playBlock (true));
+        }
         float bandsHeld = 0.0f;
         for (int b = 0; b < 16; ++b)
             bandsHeld = std::max (bandsHeld, playBlock (true));
