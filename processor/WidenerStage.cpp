@@ -109,7 +109,7 @@ void ChunkRoad::widenerStage() noexcept
     // settings), or the old bands meet the new wideners. A band chain switched off at once
     // fades out over its own 20 ms, longer than the switch's, and lets the old hot
     // saturations it cut through the fade-out uncut.
-    const bool hold = held.valid && road.reconfigState == ReconfigState::fadingOut;
+    const bool switchFadesOut = road.reconfigState == ReconfigState::fadingOut;
     const bool scratchFits = (int) road.bandScratch.size() >= 4 * n;
 
     // The band wideners run as one chain that fades as a whole, side by side with
@@ -117,9 +117,15 @@ void ChunkRoad::widenerStage() noexcept
     // silent, the band records (a cache line each) are not visited at all.
     auto& paths = road.widenerPaths;
     // The band wideners' lines come from the message thread when bands mode is switched
-    // on; until they are here, the bands pass unwidened.
+    // on. Until they are here the wideners play on as they did in the block before (the
+    // global one at its settings then, or none), as through a switch's fade-out: the block
+    // the lines arrive in, which the message thread's pace decides, then decides only when
+    // the chain fades in. Passing the bands unwidened meanwhile played a setting no one
+    // held, without the chain's cuts or the global widener's, for as long as the lines took.
     p.bandWidenersBusy.store (true, std::memory_order_seq_cst);
     const bool linesReady = p.bandWidenersReady.load (std::memory_order_seq_cst);
+    const bool linesAwaited = held.valid && ! linesReady && bandChainAsked() && scratchFits;
+    const bool hold = held.valid && (switchFadesOut || linesAwaited);
     // A phase-mode switch has just changed the engines in its silence: what the wideners'
     // lines hold is the old mode's signal, which they would play into the switch's silence
     // and on into its fade-in (a chain the switch's fade no longer covers there, into a
@@ -131,7 +137,8 @@ void ChunkRoad::widenerStage() noexcept
         restartWideners (linesReady);
     }
     bool chainWanted = held.chainWanted && linesReady, globalWanted = held.globalWanted;
-    bool chainAsked = road.bandChainAwaited;   // held through a switch's fade-out as it stood
+    // Held through a switch's fade-out as it stood; asked while its lines are awaited.
+    bool chainAsked = switchFadesOut ? road.bandChainAwaited : linesAwaited;
     if (! hold)
     {
         const auto& w = p.params.widener;

@@ -10,7 +10,7 @@ void WidenerPaths::prepare (double newSampleRate, int maxBlock)
     sampleRate = fs;
     fadeStep = 1.0 / (0.02 * fs);
     capacity = std::max (1, maxBlock);
-    for (auto* rows : { kept, work })
+    for (auto* rows : { kept, work, unheard })
         for (int c = 0; c < 2; ++c)
             rows[c].assign ((size_t) capacity, 0.0f);
     reset();
@@ -22,6 +22,7 @@ void WidenerPaths::reset() noexcept
     chainRan = inputKept = globalPlays = bandStartedInBlock = unheardInBlock = false;
     warmLeft = 0;
     blockFill = 0.0;
+    chainHeard = 0.0;
 }
 
 bool WidenerPaths::beginChain (bool chainWanted) noexcept
@@ -32,7 +33,10 @@ bool WidenerPaths::beginChain (bool chainWanted) noexcept
     bandStartedInBlock = unheardInBlock = false;
     blockFill = 0.0;
     if (! chainWanted)
+    {
         warmLeft = 0;
+        chainHeard = 0.0;
+    }
     return chainRan;
 }
 
@@ -106,7 +110,11 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
         // the input played uncut meanwhile is a burst of all the chain takes from it.
         const bool quieterThanInput = ! globalPlays && chainPeak < inputPeak;
         if (bothSilent || inputTakenAway || quieterThanInput)
+        {
+            // Heard already by the share it took in the wait, the chain fades in from there.
             warmLeft = 0;
+            chainFade = chainHeard;
+        }
     }
 
     if (waitsForLines())
@@ -116,6 +124,9 @@ void WidenerPaths::endChain (float* left, float* right, int n) noexcept
         // keeps playing through this block, or it would fade out one block before the chain
         // fades in, and for that block crossfade to the input as it came (up to 13 dB over
         // the louder of the two images where both take much from a loud input).
+        unheardPeak = blockPeak (left, right, n);
+        std::copy (left, left + n, unheard[0].begin());
+        std::copy (right, right + n, unheard[1].begin());
         std::copy (kept[0].begin(), kept[0].begin() + n, left);
         std::copy (kept[1].begin(), kept[1].begin() + n, right);
         warmLeft = std::max (0, warmLeft - n);
@@ -150,16 +161,62 @@ void WidenerPaths::runGlobal (Widener& global, float* left, float* right, int n,
 {
     if (! chainRan || ! inputKept)
     {
+        chainHeard = 0.0;
         global.process (left, right, n, params, fadeTarget);
         return;
     }
+    // A chain heard in part while it waited fades in from that share; the global widener
+    // fades out from the rest, never from more.
+    if (! unheardInBlock && chainHeard > 0.0)
+        global.fade = std::min (global.fade, 1.0 - chainHeard);
 
     std::copy (kept[0].begin(), kept[0].begin() + n, work[0].begin());
     std::copy (kept[1].begin(), kept[1].begin() + n, work[1].begin());
     global.process (work[0].data(), work[1].data(), n, params, fadeTarget);
+    if (unheardInBlock)
+    {
+        playWait (n);
+        std::copy (work[0].begin(), work[0].begin() + n, left);
+        std::copy (work[1].begin(), work[1].begin() + n, right);
+        if (! waitsForLines())
+        {
+            // The wait ran out in this block: the chain fades in from the next one, from
+            // the share of it that was heard, while the global widener fades out from the
+            // rest, so that the two fades together still leave out the input as it came.
+            chainFade = chainHeard;
+            global.fade = std::min (global.fade, 1.0 - chainHeard);
+        }
+        return;
+    }
+    chainHeard = 0.0;
     for (int i = 0; i < n; ++i)
     {
         left[i] += work[0][(size_t) i] - kept[0][(size_t) i];
         right[i] += work[1][(size_t) i] - kept[1][(size_t) i];
+    }
+}
+
+void WidenerPaths::playWait (int n) noexcept
+{
+    // While the chain fills its lines unheard beside a playing global widener, what sounds
+    // is that widener's image: a setting that was held, whatever the chain's unfilled lines
+    // make meanwhile. A chain that comes out quieter than that image takes more from what
+    // the stages before put out than the global widener's often far lighter cut, and is
+    // heard instead, fading in over the wideners' 20 ms; in a block where it does not, the
+    // image is the global widener's again at once. Its output while the lines fill is not
+    // what it settles at (missing reads can leave it far quieter at first and swell it far
+    // over both images later), so this ends no wait: each sample is a mix of the two
+    // outputs, heard only in blocks where the chain's is the quieter, and so never louder
+    // than the global widener's image.
+    const bool chainQuieter = unheardPeak < blockPeak (work[0].data(), work[1].data(), n);
+    if (! chainQuieter)
+        chainHeard = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (chainQuieter)
+            chainHeard = std::min (chainHeard + fadeStep, 1.0);
+        const float f = (float) chainHeard;
+        for (int c = 0; c < 2; ++c)
+            work[c][(size_t) i] += (unheard[c][(size_t) i] - work[c][(size_t) i]) * f;
     }
 }

@@ -31,8 +31,16 @@
     as well: what the wait guards against is a chain that, missing its reads, cancels
     less than it will and comes out louder than its input; one already quieter puts out
     less than the uncut input would. A global widener that is playing has an image of
-    its own, which the unheard chain is not measured against; there only the 80 dB rule
-    ends the wait.
+    its own, and the wait plays that image instead of the input. There the chain's
+    unfilled output ends no wait: it can come out far quieter in its first blocks than
+    while its later lines fill with the earlier ones' unsettled output, which then swells
+    it far over both images. In a block where it comes out below the global widener's
+    image it is heard in that image's place all the same (faded in over 20 ms, dropped at
+    once in a block where it does not), each sample a mix of the two, so that the wait
+    never plays more than the global widener's image, nor that widener's often far
+    lighter cut of what the stages before put out meanwhile where the chain takes more
+    (playWait); once the lines are filled, the chain fades in from the share of it that
+    was heard and the global widener out from the rest.
 
     While both paths run (a switch between global and bands mode, or the tail of one
     while the other starts), they run side by side on the same input and their changes
@@ -48,6 +56,8 @@
         kept[1]   right as it entered the stage
         work[0]   left  copy the global widener runs on while the chain runs too
         work[1]   right copy
+        unheard[0] left  the chain's output in a block it runs unheard
+        unheard[1] right
 */
 class WidenerPaths
 {
@@ -92,7 +102,9 @@ public:
     void endChain (float* left, float* right, int n) noexcept;
 
     /** Runs the global widener: on the channels when the chain did not run in this
-        block, else on the kept input, with its change added to the chain's output. */
+        block, else on the kept input, with its change added to the chain's output. In a
+        block where the chain filled its lines unheard, its image plays, or the chain's
+        unheard output where that came out below it (playWait). */
     void runGlobal (Widener& global, float* left, float* right, int n, const WidenerParams& params,
                     float fadeTarget) noexcept;
 
@@ -107,6 +119,10 @@ private:
     /** The chain is wanted but has not begun to fade in: it still fills its lines. */
     bool waitsForLines() const noexcept { return chainTarget > 0.0 && chainFade <= 0.0 && warmLeft > 0; }
 
+    /** The wait beside a playing global widener, on its image in work: the chain's unheard
+        output takes its place by the share chainHeard where it is the quieter. */
+    void playWait (int n) noexcept;
+
     /** The larger magnitude of both channels' samples; infinite where one is not finite. */
     static float blockPeak (const float* left, const float* right, int n) noexcept;
 
@@ -115,10 +131,12 @@ private:
     int warmLeft = 0;                           // samples the starting chain still runs unheard
     bool bandStartedInBlock = false;            // a band widener started while the chain waits
     bool unheardInBlock = false;                // the chain ran unheard in this block
+    float unheardPeak = 0.0f;                   // the unheard chain's peak in this block
+    double chainHeard = 0.0;                    // the share of the unheard chain heard while it waits
     double blockFill = 0.0;                     // seconds: the fills of the bands run in this block
     double chainFade = 0.0, chainTarget = 0.0;
     bool chainRan = false, inputKept = false;
     bool globalPlays = false;   // a global widener runs in this block, beside the chain
     int capacity = 0;
-    std::vector<float> kept[2], work[2];
+    std::vector<float> kept[2], work[2], unheard[2];
 };

@@ -486,3 +486,95 @@ TEST (WidenerPaths, AChainSwitchedToTheGlobalWidenerAndBackCrossfadesBetweenThei
                 << " dB over the larger steady level (bands " << bandsLevel << ", global " << globalLevel << ")";
     }
 }
+
+TEST (WidenerPaths, AChainFillingBesideAPlayingGlobalWidenerIsHeardOnlyWhereQuieterThanItsImage)
+{
+    // A global widener at -6 dB plays; the chain that replaces it waits 200 ms (some 19
+    // blocks) for its lines. A chain's output while its lines fill is not what it settles
+    // at: missing reads can leave it far quieter at first and then swell it far over both
+    // images as the later lines fill with the earlier ones' unsettled output. While it
+    // waits, the stage plays the global widener's image, or the chain where the chain
+    // comes out quieter than that image (its settings take more away), and never more
+    // than the louder of the two images; the chain then takes over from what was heard.
+    struct Case
+    {
+        const char* name;
+        float firstGain;   // the chain's gain over its first blocks
+        float fillGain;    // from block 2 until the swell ends
+        int swellEnds;
+        float settledGain;
+        bool followsChain;   // heard at the chain's level from block 2 on
+    };
+    const Case cases[] {
+        { "quiet at first, then swelling as its lines fill", 1.0e-3f, 100.0f, 12, 0.25f, false },
+        { "quieter than the global image all through its fill", 0.05f, 0.05f, 12, 0.05f, true },
+    };
+
+    constexpr float globalGain = 0.5f;
+    constexpr int blocks = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WidenerPaths paths;
+        paths.prepare (rate, block);
+        Widener global;
+        global.prepare (rate);
+        global.fade = 1.0;
+        WidenerParams globalParams;
+        globalParams.level = globalGain;
+        WidenerParams longDelay = delayEffect();
+        longDelay.delayMs = 200.0f;
+
+        std::mt19937 rng (31);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        for (int b = -8; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                left[(size_t) i] = noise (rng);
+                right[(size_t) i] = noise (rng);
+            }
+            float inputPeak = 0.0f;
+            for (int i = 0; i < block; ++i)
+                inputPeak = std::max ({ inputPeak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+
+            const bool chainWanted = b >= 0;
+            const bool chainRuns = paths.beginChain (chainWanted);
+            paths.keepInput (left.data(), right.data(), block, true);
+            if (chainRuns)
+            {
+                if (b == 0)
+                    paths.bandStarted (longDelay);
+                paths.bandRuns (longDelay);
+                const float gain = b < 2 ? c.firstGain : b < c.swellEnds ? c.fillGain : c.settledGain;
+                for (int i = 0; i < block; ++i)
+                {
+                    left[(size_t) i] *= gain;
+                    right[(size_t) i] *= gain;
+                }
+                paths.endChain (left.data(), right.data(), block);
+            }
+            const bool globalSounds = ! chainWanted || paths.holdsGlobal();
+            paths.runGlobal (global, left.data(), right.data(), block, globalParams, globalSounds ? 1.0f : 0.0f);
+            if (b < 0)
+                continue;
+
+            float peak = 0.0f;
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]));
+                peak = std::max ({ peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+            }
+            const float gainHeard = peak / inputPeak;
+            EXPECT_LE (gainHeard, 1.05f * std::max (globalGain, c.settledGain))
+                << "block " << b << ": " << 20.0 * std::log10 (gainHeard / std::max (globalGain, c.settledGain))
+                << " dB over the louder image";
+            if (c.followsChain && b >= 2)
+            {
+                EXPECT_LE (gainHeard, 1.05f * c.settledGain)
+                    << "block " << b << ": " << 20.0 * std::log10 (gainHeard / c.settledGain) << " dB over the chain's image";
+            }
+        }
+    }
+}
