@@ -390,6 +390,34 @@ INSTANTIATE_TEST_SUITE_P (Changes, SoloChange, ::testing::Values (
                [] (TAVIAudioProcessor& p) { setBand (p, 0, "used", 1.0f); setBand (p, 0, "on", 1.0f); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A soloed band that changes its shape keeps its old region heard until its own crossfade
+// is over (its old filter still plays meanwhile). Another band's change in that time was
+// heard through the old region alone: a tilt shelf's solo passes the whole curve, so a
+// side high cut switched off under it uncovered the whole side for some 40 ms, 20 dB
+// above both the old solo (the side cut away) and the new one (a narrow region of it).
+TEST (SoloChange, AnotherBandsChangeWhileTheSoloedBandChangesShape)
+{
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 7, BandShape::tiltShelf, 300.0f, 0.0f, 20.0f);
+    setBand (*p, 7, "solo", 1.0f);
+    addBand (*p, 11, BandShape::highCut, 68.0f, 0.0f, 0.71f, BandPlace::side, 9);   // 42 dB/oct
+
+    // The side alone: the high cut takes away all but its lowest octaves.
+    NoisePlayer player (*p, -1.0f);
+    ChangeLevels l;
+    runTimerTick (*p);
+    l.before = player.play (holdSamples, holdSamples - steadySamples);
+    setBand (*p, 7, "type", (float) BandShape::notch);
+    runTimerTick (*p);
+    const int intoTheCrossfade = 2 * block;
+    l.during = player.play (intoTheCrossfade);
+    setBand (*p, 11, "on", 0.0f);
+    runTimerTick (*p);
+    l.during = std::max (l.during, player.play (changeSamples - intoTheCrossfade));
+    l.after = player.play (holdSamples, holdSamples - steadySamples);
+    EXPECT_LE (l.during, l.bound()) << l;
+}
+
 //==============================================================================
 // Switching the processing off or on crossfades it against the dry signal in 20 ms while
 // the output and automatic gains faded out in 30 ms: for those 10 ms a gain that made up
