@@ -59,7 +59,7 @@ void SoloFilter::design (bool on, const BiquadCoeffs* sections, int count, bool 
 void SoloFilter::narrow (const BiquadCoeffs* sections, int count) noexcept
 {
     count = std::clamp (count, 0, maxSections);
-    if (fadeLeft > 0 || narrowedCount > 0 || count == 0)
+    if (fadeLeft > 0 || (count == 0 && narrowedCount == 0))
         return;
     if (primed)
     {
@@ -67,14 +67,14 @@ void SoloFilter::narrow (const BiquadCoeffs* sections, int count) noexcept
         previous = current;
         fadeLeft = fadeLength;
     }
-    const int base = current.on ? current.count : 0;
+    const int base = current.on ? current.count - narrowedCount : 0;
     for (int s = 0; s < count; ++s)
     {
         current.sections[base + s] = sections[s];
         for (auto& channel : current.states)
             clearSectionState (channel[base + s]);
     }
-    current.on = true;
+    current.on = current.on || count > 0;
     current.count = base + count;
     narrowedCount = count;
 }

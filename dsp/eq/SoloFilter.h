@@ -32,8 +32,9 @@ public:
 
     /** The filter heard so far goes on, and `sections` join it in series from rest, faded
         in over a crossfade: until the next design the solo passes only what both the old
-        filter and the new sections pass. Nothing changes while a fade runs, once narrowed,
-        or for no sections. */
+        filter and the new sections pass. Narrowed again, the new sections take the place
+        of those joined before (none: the old filter alone). Nothing changes while a fade
+        runs. */
     void narrow (const BiquadCoeffs* sections, int count) noexcept;
 
     /** Sections joined by narrow and not yet ended by a design. */
