@@ -403,9 +403,14 @@ struct SoloShapeWaitCase
     std::vector<int> shapes;   // the soloed band's shapes, one block apart
 };
 
-void PrintTo (const SoloShapeWaitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SoloShapeWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SoloShapeWait : public ::testing::TestWithParam<SoloShapeWaitCase> {};
+class SoloShapeWait : public ::testing::TestWithParam<SoloShapeWaitCase>
+{
+};
 
 TEST_P (SoloShapeWait, AnotherBandSwitchedOffMeanwhileStaysWithinTheLevelsOnEitherSide)
 {
@@ -437,10 +442,11 @@ TEST_P (SoloShapeWait, AnotherBandSwitchedOffMeanwhileStaysWithinTheLevelsOnEith
     EXPECT_LE (l.during, l.bound()) << l;
 }
 
-INSTANTIATE_TEST_SUITE_P (Shapes, SoloShapeWait, ::testing::Values (
-    SoloShapeWaitCase { "OneChange", { BandShape::notch } },
-    SoloShapeWaitCase { "AChangeWaitingForTheLast", { BandShape::highShelf, BandShape::notch } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Shapes, SoloShapeWait,
+                          ::testing::Values (SoloShapeWaitCase { "OneChange", { BandShape::notch } },
+                                             SoloShapeWaitCase { "AChangeWaitingForTheLast",
+                                                                 { BandShape::highShelf, BandShape::notch } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Switching the processing off or on crossfades it against the dry signal in 20 ms while
