@@ -176,8 +176,10 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
         const bool restart
             = solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope || stage.solo.narrowed();
         const auto& record = stage.records[(size_t) solo];
+        // (A silent band, its side switched off, designs nothing until it sounds again.)
         const bool bandSettling
-            = record.bandXfadePos < 1.0f || (record.designedShape >= 0 && record.designedShape != bandFilterCode (params));
+            = record.bandXfadePos < 1.0f
+              || (! record.silent && record.designedShape >= 0 && record.designedShape != bandFilterCode (params));
         const auto designFor = [&] (BiquadCoeffs* sections)
         { return soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, sections); };
         if (restart && bandSettling)
