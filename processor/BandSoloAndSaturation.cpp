@@ -150,7 +150,8 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
     const int solo = stage.soloWanted;
     if (solo < 0)
     {
-        if (stage.soloBand >= 0 && stage.solo.canRestart())
+        // (A solo narrowed onto a band that was still taking its shape ends as well.)
+        if ((stage.soloBand >= 0 || stage.solo.narrowed()) && stage.solo.canRestart())
         {
             stage.solo.design (false, nullptr, 0, true);
             stage.soloBand = stage.soloType = stage.soloSlope = -1;

@@ -412,6 +412,26 @@ TEST (BandStage, ASilentSoloedBandsNewShapeIsSoloed)
     EXPECT_LT (db (std::abs (responseAt (y[1], 20000.0, fs))), -30.0);
 }
 
+// A band soloed while it crossfades to a new shape is first heard through both the pass
+// the solo was and its new region; a solo switched off again before that crossfade ends
+// leaves the whole signal, as any solo switched off does.
+TEST (BandStage, ASoloEndedWhileItsBandChangesShapeLeavesTheWholeSignal)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 2, BandShape::tiltShelf, 300.0f, 0.0f, 20.0f);
+    process (*p, silence (2, 9600), 512);
+    setBand (*p, 2, "type", (float) BandShape::notch);
+    process (*p, noise (2, 512), 512);
+    setBand (*p, 2, "solo", 1.0f);
+    process (*p, noise (2, 1024), 512);
+    setBand (*p, 2, "solo", 0.0f);
+    process (*p, silence (2, 24000), 512);
+
+    const auto y = process (*p, impulse (2, 16384), 512);
+    for (const double hz : { 3000.0, 10000.0 })
+        EXPECT_NEAR (db (std::abs (responseAt (y[0], hz, fs))), 0.0, 0.5) << hz << " Hz";
+}
+
 // While one band moves, the idle bands after it (left, right and stereo ones, then mid and
 // side ones) run over the whole chunk once its sub-blocks are done: the chain must sound
 // as when every sub-block runs band by band, as in blocks of one sub-block.
