@@ -150,7 +150,8 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
     const int solo = stage.soloWanted;
     if (solo < 0)
     {
-        if (stage.soloBand >= 0 && stage.solo.canRestart())
+        // (A solo narrowed onto a band that was still taking its shape ends as well.)
+        if ((stage.soloBand >= 0 || stage.solo.narrowed()) && stage.solo.canRestart())
         {
             stage.solo.design (false, nullptr, 0, true);
             stage.soloBand = stage.soloType = stage.soloSlope = -1;
@@ -165,15 +166,40 @@ void bandSoloAndRotation (const BandStageView& view, float* const* channels, con
         // a move; another band, shape or slope crossfades once the last fade is over. A
         // band crossfading to a new shape is soloed anew once its crossfade is done: until
         // then its old filter still passes the region the new solo would open onto, which
-        // would be heard far above where it settles.
+        // would be heard far above where it settles. So is a band whose new shape waits
+        // for its running crossfade, which starts only once that one is over. Meanwhile
+        // the solo passes only what both the old solo and the newest one pass: the old one
+        // alone would let through all that its region holds of other bands' changes in
+        // that time (a tilt's solo, the whole curve, uncovered a side cut switched off
+        // 20 dB above both solos).
         const auto freq = (float) std::exp (stage.freqGlides[(size_t) solo].current);
         const auto q = (float) stage.qGlides[(size_t) solo].current;
-        const bool restart = solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope;
-        const bool bandSettling = stage.records[(size_t) solo].bandXfadePos < 1.0f;
-        if ((restart && stage.solo.canRestart() && ! bandSettling) || (! restart && (freq != stage.soloFreq || q != stage.soloQ)))
+        const bool restart
+            = solo != stage.soloBand || type != stage.soloType || slope != stage.soloSlope || stage.solo.narrowed();
+        const auto& record = stage.records[(size_t) solo];
+        // (A silent band, its side switched off, designs nothing until it sounds again.)
+        const bool bandSettling
+            = record.bandXfadePos < 1.0f
+              || (! record.silent && record.designedShape >= 0 && record.designedShape != bandFilterCode (params));
+        const auto designFor = [&] (BiquadCoeffs* sections)
+        { return soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, sections); };
+        if (restart && bandSettling)
+        {
+            const bool narrowedTo = stage.solo.narrowed() && solo == stage.soloNarrowBand && type == stage.soloNarrowType
+                                    && slope == stage.soloNarrowSlope;
+            if (! narrowedTo && stage.solo.canRestart())
+            {
+                BiquadCoeffs sections[SoloFilter::maxSections];
+                stage.solo.narrow (sections, designFor (sections));
+                stage.soloNarrowBand = solo;
+                stage.soloNarrowType = type;
+                stage.soloNarrowSlope = slope;
+            }
+        }
+        else if ((restart && stage.solo.canRestart()) || (! restart && (freq != stage.soloFreq || q != stage.soloQ)))
         {
             BiquadCoeffs sections[SoloFilter::maxSections];
-            const int count = soloFilterDesign (type, fs, juce::jlimit (10.0, 0.45 * fs, (double) freq), q, slope, sections);
+            const int count = designFor (sections);
             stage.solo.design (true, sections, count, restart);
             stage.soloBand = solo;
             stage.soloType = type;

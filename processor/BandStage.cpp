@@ -99,6 +99,7 @@ void prepareBandStage (const BandStageView& view)
         o = 0.0f;
     stage.soloBand = stage.soloType = stage.soloSlope = -1;
     stage.soloFreq = stage.soloQ = -1.0f;
+    stage.soloNarrowBand = stage.soloNarrowType = stage.soloNarrowSlope = -1;
     stage.solo.prepare (fs);
     stage.depthItems.fill ({});
     stage.satMeters.fill (0.0f);

@@ -236,6 +236,8 @@ struct BandStageState
     int soloWanted = -1;   // the band the chunk's first sub-block found soloed
     int soloBand = -1, soloType = -1, soloSlope = -1;
     float soloFreq = -1.0f, soloQ = -1.0f;
+    // What the solo was last narrowed to while its band took a new shape.
+    int soloNarrowBand = -1, soloNarrowType = -1, soloNarrowSlope = -1;
     SoloFilter solo;
 
     // The chain that runs consecutive plain bands as one.

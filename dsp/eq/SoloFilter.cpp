@@ -27,6 +27,7 @@ void SoloFilter::prepare (double sampleRate) noexcept
     current = {};
     previous = {};
     primed = false;
+    narrowedCount = 0;
 }
 
 void SoloFilter::clearMemories() noexcept
@@ -52,6 +53,30 @@ void SoloFilter::design (bool on, const BiquadCoeffs* sections, int count, bool 
     current.count = count;
     for (int s = 0; s < count; ++s)
         current.sections[s] = sections[s];
+    narrowedCount = 0;
+}
+
+void SoloFilter::narrow (const BiquadCoeffs* sections, int count) noexcept
+{
+    count = std::clamp (count, 0, maxSections);
+    if (fadeLeft > 0 || (count == 0 && narrowedCount == 0))
+        return;
+    if (primed)
+    {
+        // The old filter plays on in both: its memories go with it into the new one.
+        previous = current;
+        fadeLeft = fadeLength;
+    }
+    const int base = current.on ? current.count - narrowedCount : 0;
+    for (int s = 0; s < count; ++s)
+    {
+        current.sections[base + s] = sections[s];
+        for (auto& channel : current.states)
+            clearSectionState (channel[base + s]);
+    }
+    current.on = current.on || count > 0;
+    current.count = base + count;
+    narrowedCount = count;
 }
 
 void SoloFilter::process (float* const* channels, int numChannels, int numSamples) noexcept

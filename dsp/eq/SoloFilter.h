@@ -26,8 +26,19 @@ public:
 
     /** A new filter: `on` false passes the signal. With restart it crossfades from the
         filter heard so far (when one is heard and a fade may start); otherwise the
-        sections replace the current ones under their memories. */
+        sections replace the current ones under their memories. Either way it ends a
+        narrowing (below). */
     void design (bool on, const BiquadCoeffs* sections, int count, bool restart) noexcept;
+
+    /** The filter heard so far goes on, and `sections` join it in series from rest, faded
+        in over a crossfade: until the next design the solo passes only what both the old
+        filter and the new sections pass. Narrowed again, the new sections take the place
+        of those joined before (none: the old filter alone). Nothing changes while a fade
+        runs. */
+    void narrow (const BiquadCoeffs* sections, int count) noexcept;
+
+    /** Sections joined by narrow and not yet ended by a design. */
+    bool narrowed() const noexcept { return narrowedCount > 0; }
 
     /** In place, on one or two channels; passes the signal while idle. Called for every
         sub-block, so that it knows when audio runs. */
@@ -46,12 +57,15 @@ public:
     int fadeSamples() const noexcept { return fadeLength; }
 
 private:
+    // A design's sections, and as many again joined by narrow.
+    static constexpr int chainSections = 2 * maxSections;
+
     struct Filter
     {
         bool on = false;
         int count = 0;
-        BiquadCoeffs sections[maxSections] {};
-        SectionState states[2][maxSections] {};
+        BiquadCoeffs sections[chainSections] {};
+        SectionState states[2][chainSections] {};
 
         double run (int channel, double x) noexcept;
         void clear() noexcept;
@@ -59,5 +73,6 @@ private:
 
     Filter current, previous;
     int fadeLeft = 0, fadeLength = 960;
+    int narrowedCount = 0;
     bool primed = false;
 };

@@ -393,6 +393,45 @@ TEST (BandStage, OnlyTheFirstSoloedBandIsHeard)
     EXPECT_LT (db (std::abs (responseAt (y[0], 300.0, fs))), -30.0);
 }
 
+// A soloed band on a switched-off side is silent and designs nothing, so its filter keeps
+// the shape it had; a new shape of it is soloed all the same, not held between the old
+// solo and the new one until the side comes back.
+TEST (BandStage, ASilentSoloedBandsNewShapeIsSoloed)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 2, BandShape::highShelf, 2000.0f, 0.0f, 1.0f, BandPlace::left);
+    setBand (*p, 2, "solo", 1.0f);
+    process (*p, silence (2, 9600), 512);
+    set (*p, "lr_left_off", 1.0f);
+    process (*p, silence (2, 9600), 512);
+    setBand (*p, 2, "type", (float) BandShape::lowShelf);
+    process (*p, silence (2, 24000), 512);
+
+    const auto y = process (*p, impulse (2, 16384), 512);
+    EXPECT_GT (db (std::abs (responseAt (y[1], 200.0, fs))), -1.0) << "the low shelf's solo passes below it";
+    EXPECT_LT (db (std::abs (responseAt (y[1], 20000.0, fs))), -30.0);
+}
+
+// A band soloed while it crossfades to a new shape is first heard through both the pass
+// the solo was and its new region; a solo switched off again before that crossfade ends
+// leaves the whole signal, as any solo switched off does.
+TEST (BandStage, ASoloEndedWhileItsBandChangesShapeLeavesTheWholeSignal)
+{
+    auto p = makeProcessor (fs, 512);
+    addBand (*p, 2, BandShape::tiltShelf, 300.0f, 0.0f, 20.0f);
+    process (*p, silence (2, 9600), 512);
+    setBand (*p, 2, "type", (float) BandShape::notch);
+    process (*p, noise (2, 512), 512);
+    setBand (*p, 2, "solo", 1.0f);
+    process (*p, noise (2, 1024), 512);
+    setBand (*p, 2, "solo", 0.0f);
+    process (*p, silence (2, 24000), 512);
+
+    const auto y = process (*p, impulse (2, 16384), 512);
+    for (const double hz : { 3000.0, 10000.0 })
+        EXPECT_NEAR (db (std::abs (responseAt (y[0], hz, fs))), 0.0, 0.5) << hz << " Hz";
+}
+
 // While one band moves, the idle bands after it (left, right and stereo ones, then mid and
 // side ones) run over the whole chunk once its sub-blocks are done: the chain must sound
 // as when every sub-block runs band by band, as in blocks of one sub-block.

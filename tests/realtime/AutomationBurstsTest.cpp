@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace render;
 
@@ -389,6 +390,63 @@ INSTANTIATE_TEST_SUITE_P (Changes, SoloChange, ::testing::Values (
                                             setBand (p, 0, "solo", 1.0f); },
                [] (TAVIAudioProcessor& p) { setBand (p, 0, "used", 1.0f); setBand (p, 0, "on", 1.0f); } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A soloed band that changes its shape keeps its old region heard until its own crossfade
+// is over (its old filter still plays meanwhile), and a second change of shape waits for
+// the running crossfade before its own starts. Another band's change in that time was
+// heard through the old region alone: a tilt shelf's solo passes the whole curve, so a
+// side high cut switched off under it uncovered the whole side for some 40 ms, 20 dB
+// above both the old solo (the side cut away) and the new one (a narrow region of it).
+struct SoloShapeWaitCase
+{
+    const char* name;
+    std::vector<int> shapes;   // the soloed band's shapes, one block apart
+};
+
+void PrintTo (const SoloShapeWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoloShapeWait : public ::testing::TestWithParam<SoloShapeWaitCase>
+{
+};
+
+TEST_P (SoloShapeWait, AnotherBandSwitchedOffMeanwhileStaysWithinTheLevelsOnEitherSide)
+{
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 7, BandShape::tiltShelf, 300.0f, 0.0f, 20.0f);
+    setBand (*p, 7, "solo", 1.0f);
+    addBand (*p, 11, BandShape::highCut, 68.0f, 0.0f, 0.71f, BandPlace::side, 9);   // 42 dB/oct
+
+    // The side alone: the high cut takes away all but its lowest octaves.
+    NoisePlayer player (*p, -1.0f);
+    ChangeLevels l;
+    runTimerTick (*p);
+    l.before = player.play (holdSamples, holdSamples - steadySamples);
+    int played = 0;
+    for (const int shape : GetParam().shapes)
+    {
+        setBand (*p, 7, "type", (float) shape);
+        runTimerTick (*p);
+        l.during = std::max (l.during, player.play (block));
+        played += block;
+    }
+    // Two blocks on: inside the first shape's warm-up.
+    l.during = std::max (l.during, player.play (2 * block));
+    played += 2 * block;
+    setBand (*p, 11, "on", 0.0f);
+    runTimerTick (*p);
+    l.during = std::max (l.during, player.play (changeSamples - played));
+    l.after = player.play (holdSamples, holdSamples - steadySamples);
+    EXPECT_LE (l.during, l.bound()) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, SoloShapeWait,
+                          ::testing::Values (SoloShapeWaitCase { "OneChange", { BandShape::notch } },
+                                             SoloShapeWaitCase { "AChangeWaitingForTheLast",
+                                                                 { BandShape::highShelf, BandShape::notch } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Switching the processing off or on crossfades it against the dry signal in 20 ms while
