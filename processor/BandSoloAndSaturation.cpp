@@ -356,6 +356,11 @@ static void driveSaturations (const BandStageView& view, float* const* channels,
     // saturations keep theirs as well (and none starts), taking the new ones in the switch's
     // silence, or the old bands' boosts meet the new output levels at once.
     const bool switchFadingOut = view.road.reconfigState == ReconfigState::fadingOut;
+    // In the switch's silence the saturations' tails fade out on the designs they were
+    // played with; a new model or band taken then stopped or jumped a tail in one sample,
+    // a click the hot bays after it lift far over either setting. The new design comes
+    // once the tails are cleared.
+    const bool tailsFading = stage.satTailFadeLeft > 0;
     for (int b = 0; b < numBands; ++b)
     {
         auto& r = stage.records[(size_t) b];
@@ -414,8 +419,9 @@ static void driveSaturations (const BandStageView& view, float* const* channels,
         const int region = bandRegion (shape);
         const int model = sp.model;
         const double q = stage.qGlides[(size_t) b].current;
-        r.saturation.prepare (model, view.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
-                              (float) (q > 0.025 ? q : 0.025));
+        if (! (tailsFading && satActive))
+            r.saturation.prepare (model, view.sampleRate, region, (float) std::exp (stage.freqGlides[(size_t) b].current),
+                                  (float) (q > 0.025 ? q : 0.025));
         if (! running)
             sp.mix = 0.0f;
         const int glideLength = juce::jmax (1, juce::roundToInt (BandRecord::satGlideSeconds * view.sampleRate));

@@ -521,6 +521,95 @@ TEST (PhaseSwitch, TheBandSaturationsTailsFadeIntoItsSilence)
     }
 }
 
+TEST (PhaseSwitch, ASaturationRedesignedWithTheSwitchFadesOutTheTailItHad)
+{
+    // A band saturation's model or band moved as a switch starts is taken in the switch's
+    // silence, while the saturations' tails still fade out. Redesigned there, the tail
+    // it held stopped or jumped in one sample (its sections cleared, or given another
+    // model's coefficients), a click that the hot bays after the saturations made many
+    // times louder than either setting. Until the tails have faded out and the
+    // saturations are cleared, it must play the same tail as a twin left as it was.
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    struct Case
+    {
+        const char* name;
+        const char *fromModel, *toModel;
+        float toFrequency;
+        float fromResolution, toResolution;   // "lin_res"
+    };
+    const Case cases[] {
+        { "Purple to Pure 3rd, resolution Medium to High", "Purple", "Pure 3rd", 1000.0f, 1.0f, 2.0f },
+        { "Vintage to Pure 2nd, resolution High to Low", "Vintage", "Pure 2nd", 1000.0f, 2.0f, 0.0f },
+        { "band moved from 1 kHz to 6 kHz, resolution Low to Medium", "Vintage", "Vintage", 6000.0f, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto changed = makeProcessor (fs, block);
+        auto reference = makeProcessor (fs, block);
+        for (auto* p : { changed.get(), reference.get() })
+        {
+            addBands (*p, { { BandShape::bell, 1000.0f, 12.0f, 1.0f } });
+            setBand (*p, 0, "sat_on", 1.0f);
+            setBand (*p, 0, "sat_model", (float) saturationModelNamed (c.fromModel));
+            setBand (*p, 0, "sat_drive", 40.0f);
+            setBand (*p, 0, "sat_out", 12.0f);
+            setBand (*p, 0, "sat_mix", 100.0f);
+            set (*p, "phase_mode", (float) PhaseMode::linear);
+            set (*p, "lin_res", c.fromResolution);
+            ASSERT_GE (engage (*p, block), 0) << c.name;
+        }
+
+        const auto loud = noise (2, 60 * block, 7, 0.25f);
+        float tail = 0.0f, largest = 0.0f, heard = 0.0f;
+        bool silent = false, over = false;
+        for (int b = 0; b < 60; ++b)
+        {
+            if (b == 24)
+            {
+                for (auto* p : { changed.get(), reference.get() })
+                    set (*p, "lin_res", c.toResolution);
+                setBand (*changed, 0, "sat_model", (float) saturationModelNamed (c.toModel));
+                setBand (*changed, 0, "freq", c.toFrequency);
+            }
+            Signal x = silence (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (loud[(size_t) ch].begin() + b * block, block, x[(size_t) ch].begin());
+            // The message thread gives the engines their new kernels only some blocks
+            // later, as a busy host's does: the silence lasts until then.
+            if (b < 24 || b >= 34)
+            {
+                settleTimer (*changed);
+                settleTimer (*reference);
+            }
+            const auto y = process (*changed, x, block);
+            const auto r = process (*reference, x, block);
+            // Compared over the blocks the silence holds from start to end; from the
+            // block the program returns in, the new design is heard.
+            const bool silentNow = ProcessorTestHook::road (*reference).reconfigState == ReconfigState::silentHold
+                                   && ProcessorTestHook::road (*changed).reconfigState == ReconfigState::silentHold;
+            over = over || (silent && ! silentNow);
+            silent = silent || silentNow;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float d = std::abs (y[(size_t) ch][(size_t) i] - r[(size_t) ch][(size_t) i]);
+                    if (silentNow)
+                    {
+                        tail = std::max (tail, std::abs (r[(size_t) ch][(size_t) i]));
+                        largest = std::max (largest, d);
+                    }
+                    else if (over)
+                        heard = std::max (heard, d);
+                }
+        }
+        ASSERT_TRUE (over) << c.name << ": the switch never held the output silent";
+        ASSERT_GT (tail, 1.0e-3f) << c.name << ": the saturation left no tail to fade";
+        EXPECT_LT (largest, 1.0e-4f * tail) << c.name << ": the tail moved by " << largest << " out of " << tail;
+        EXPECT_GT (heard, 10.0f * tail) << c.name << ": the new design is not heard after the switch";
+    }
+}
+
 TEST (NaturalPhase, TheDryPathIsTheInputDelayedByTheLatencyAtAnyBlockSize)
 {
     // The dry signal the bands mix against must stay aligned with the convolved one:
