@@ -302,3 +302,41 @@ TEST (Bt2Engine, ADriveLoweredUnderARaisedOutputStaysNearTheSettingsAroundIt)
     const auto after = render (*e, light, toneTest::noise (setting, 0.5f, 6u));
     EXPECT_LT (toneTest::jumpOvershootDb (before, after, half), 3.0);
 }
+
+TEST (Bt2Engine, AnOutputLoweredUnderARaisedMixStaysNearTheSettingsAroundIt)
+{
+    // Nearly dry under a hot output, then the output lowered 24 dB while the mix rises to
+    // two thirds (alone, and with the rest of a jump that also raises the drive): the mix's
+    // 10 ms rise weighed the wet path while the output still stood near its old height on
+    // its 12 ms fall, 6 dB over both settings.
+    Bt2Params hot;
+    hot.bt_beauty = 0.283f;
+    hot.bt_beast = 0.439f;
+    hot.bt_type = 1;
+    hot.bt_pre = 5.3f;
+    hot.bt_post = 6.2f;
+    hot.bt_relief = 0.613f;
+    hot.bt_sens = -3.2f;
+    hot.bt_out = 13.7f;
+    hot.bt_xfmr = true;
+    Bt2Params lowered = hot;
+    lowered.bt_out = -10.1f;
+    Bt2Params jumped = lowered;
+    jumped.bt_beauty = 0.091f;
+    jumped.bt_beast = 0.242f;
+    jumped.bt_type = 0;
+    jumped.bt_pre = 4.1f;
+    jumped.bt_post = 7.4f;
+    jumped.bt_relief = 0.564f;
+    jumped.bt_sens = 5.3f;
+
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    for (const auto& after : { lowered, jumped })
+    {
+        auto e = std::make_unique<Bt2Engine>();
+        e->prepare (48000.0);
+        const auto before = render (*e, hot, toneTest::noise (setting, 0.5f, 5u), 0.001f);
+        const auto played = render (*e, after, toneTest::noise (setting, 0.5f, 6u), 0.688f);
+        EXPECT_LT (toneTest::jumpOvershootDb (before, played, half), 3.0) << "drive " << after.bt_sens << " dB";
+    }
+}
