@@ -431,6 +431,10 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
     const int readOffset = zeroForm ? 0 : factor - 1 + factor / 2;
     mix = std::clamp (mix, 0.0f, 1.0f);
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    // A lowered mix falls in 2 ms: on the 10 ms pace a mix taken out under a gain rising
+    // 36 dB after the curve still weighed much of the wet when the gain was far up (6 dB
+    // over both settings).
+    const double mixFall = ToneMixGlide::fallStepFor (sampleRate);
     mixGlide.begin (mix);
 
     for (int start = 0; start < numSamples; start += subBlock)
@@ -494,7 +498,8 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
                 stereoDot (downTaps.data(), downLine.data() + 2 * (downPosition + readOffset), (int) kernelB.size(), y[0], y[1]);
             }
 
-            const float blend = (inRamp != nullptr ? inRamp[i] : 1.0f) * (float) mixGlide.next (mix, mixStep);
+            const float blend
+                = (inRamp != nullptr ? inRamp[i] : 1.0f) * (float) mixGlide.next (mix, mix < mixGlide.now ? mixFall : mixStep);
             for (int c = 0; c < used; ++c)
             {
                 auto& ch = channel[c];
