@@ -252,10 +252,13 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     // few ms instead of at the cell's attack: a jump of tens of dB, or a cell started again
     // from rest, would otherwise pass the loud input under the new gain until the cell
     // caught up. (A lowered one needs nothing: the cell holds the level lower until it
-    // releases.)
-    if (playingModel >= 0 && (model != playingModel || detGain > playingDetectorGain + 0.5f))
+    // releases.) The Limit switch brings the cell dynamics of their own (detector offset,
+    // memory, attack) whose reduction the detector gain alone does not tell, so it is
+    // caught the same way.
+    if (playingModel >= 0 && (model != playingModel || limit != playingLimit || detGain > playingDetectorGain + 0.5f))
         catchSamples = (int) (0.005 * fs);
     playingModel = model;
+    playingLimit = limit;
     playingDetectorGain = detGain;
 
     const float w = opto2aOutputGainDb (model, gainKnob);

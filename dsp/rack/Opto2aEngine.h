@@ -63,9 +63,11 @@ struct Opto2aEngine
     float slewGain = 0.0f;           // dB
     bool inAttack = false;
     /** Samples left in which deeper reduction is taken at once, after a new model or a
-        raised detector gain; what the last block ran with (model -1: none). */
+        raised detector gain or the Limit switch moved; what the last block ran with
+        (model -1: none). */
     int catchSamples = 0;
     int playingModel = -1;
+    bool playingLimit = false;
     /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
         its fade-in): the detector and the cell stand still, so the switch's silence does not
         release them and the program comes back at the reduction it left with; a pending

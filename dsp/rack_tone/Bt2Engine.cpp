@@ -312,8 +312,16 @@ void Bt2Engine::updateDesigns (const Bt2Params& p, int n) noexcept
                               std::clamp ((double) p.bt_out, -18.0, 18.0) };
     double* values[7] { &beauty, &beast, &pre, &post, &relief, &sensitivity, &out };
     const double k = firstBlock ? 1.0 : 1.0 - std::pow (std::exp (-1.0 / (0.012 * sampleRate)), n);
+    // A lowered output falls in 2 ms: on the 12 ms pace an output lowered 24 dB under a mix
+    // raised from nearly none still stood near its old height while the mix's 10 ms rise
+    // weighed the wet path in (6 dB over both settings). The drive's own undoing stays on
+    // the drive's pace.
+    const double kFall = firstBlock ? 1.0 : 1.0 - std::pow (std::exp (-1.0 / (0.002 * sampleRate)), n);
     for (int i = 0; i < 7; ++i)
-        *values[i] = std::isfinite (targets[i]) ? smoothTowards (*values[i], targets[i], k) : *values[i];
+    {
+        const double ki = values[i] == &out && targets[i] < out ? kFall : k;
+        *values[i] = std::isfinite (targets[i]) ? smoothTowards (*values[i], targets[i], ki) : *values[i];
+    }
 
     const int type = std::clamp (p.bt_type, 0, 1);
     if (std::abs (beauty - curveBeauty) > 1e-6 || std::abs (beast - curveBeast) > 1e-6 || type != curveType)
@@ -423,6 +431,10 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
     const int readOffset = zeroForm ? 0 : factor - 1 + factor / 2;
     mix = std::clamp (mix, 0.0f, 1.0f);
     const double mixStep = ToneMixGlide::stepFor (sampleRate);
+    // A lowered mix falls in 2 ms: on the 10 ms pace a mix taken out under a gain rising
+    // 36 dB after the curve still weighed much of the wet when the gain was far up (6 dB
+    // over both settings).
+    const double mixFall = ToneMixGlide::fallStepFor (sampleRate);
     mixGlide.begin (mix);
 
     for (int start = 0; start < numSamples; start += subBlock)
@@ -486,7 +498,8 @@ void Bt2Engine::process (float* const* channels, int numChannels, int numSamples
                 stereoDot (downTaps.data(), downLine.data() + 2 * (downPosition + readOffset), (int) kernelB.size(), y[0], y[1]);
             }
 
-            const float blend = (inRamp != nullptr ? inRamp[i] : 1.0f) * (float) mixGlide.next (mix, mixStep);
+            const float blend
+                = (inRamp != nullptr ? inRamp[i] : 1.0f) * (float) mixGlide.next (mix, mix < mixGlide.now ? mixFall : mixStep);
             for (int c = 0; c < used; ++c)
             {
                 auto& ch = channel[c];

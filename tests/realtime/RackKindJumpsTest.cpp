@@ -1136,6 +1136,8 @@ namespace
         { ModuleKind::dualComp, 7793, "out of Out into Limit: the loop from no reduction at the catching attack" },
         { ModuleKind::vs212, 7839, "wet weight raised over a lowered input: the dry share it cancelled on the rising pace" },
         { ModuleKind::tl17, 8365, "faster attack at the same drive: the lighter reduction under a raised output" },
+        { ModuleKind::bt2, 8868, "output lowered on the 12 ms glide under a mix raised from nearly none" },
+        { ModuleKind::opto2a, 9148, "Limit switched on under a raised gain: its own dynamics' reduction at the cell's attack" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -341,3 +341,43 @@ TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
         EXPECT_LE (20.0 * std::log10 (jump.transition / jump.steady), 3.0);
     }
 }
+
+TEST (Opto2aEngine, TheLimitSwitchedOnUnderARaisedGainIsReducedFromItsFirstMilliseconds)
+{
+    // Loud noise under a moderate Peak Reduction, then the limiter switched on with Peak
+    // Reduction and the gain raised at once: the Limit switch brings the cell its own
+    // dynamics, and the deeper reduction they call for came at the cell's attack while
+    // the raised gain played at once (TC: 7 dB over the larger steady peak for a
+    // millisecond). The first tenth of a second stays within 3 dB of it.
+    struct Case
+    {
+        int model;
+        float fromPr, fromGain, fromEmphasis, fromMix;
+        float toPr, toGain, toEmphasis, toMix;
+    };
+    const Case cases[] {
+        { tc, 76.1f, 23.2f, 67.6f, 0.90f, 93.0f, 62.0f, 23.0f, 0.959f },
+    };
+    Stereo noise (48000);
+    unsigned seed = 21;
+    for (size_t i = 0; i < noise.left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        noise.right[noise.left.size() - 1 - i] = noise.left[i];
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        auto bay = bayAt (48000.0);
+        auto from = optoParams (c.model, c.fromPr, c.fromGain);
+        from.opto2a.o_emph = c.fromEmphasis;
+        from.mix = c.fromMix;
+        auto to = optoParams (c.model, c.toPr, c.toGain);
+        to.opto2a.o_lim = true;
+        to.opto2a.o_emph = c.toEmphasis;
+        to.mix = c.toMix;
+        const auto jump = jumpPeaks (*bay, noise, from, to);
+        EXPECT_LE (20.0 * std::log10 (jump.transition / jump.steady), 3.0);
+    }
+}

@@ -302,3 +302,65 @@ TEST (Bt2Engine, ADriveLoweredUnderARaisedOutputStaysNearTheSettingsAroundIt)
     const auto after = render (*e, light, toneTest::noise (setting, 0.5f, 6u));
     EXPECT_LT (toneTest::jumpOvershootDb (before, after, half), 3.0);
 }
+
+TEST (Bt2Engine, AMixMovedAgainstTheOutputStaysNearTheSettingsAroundIt)
+{
+    // The mix and the gain after the curve moved in opposite directions, each on its own
+    // glide: the moments between weighed the wet path more than either setting does.
+    // Nearly dry under a hot output, the output lowered 24 dB while the mix rises to two
+    // thirds (alone, and with the rest of a jump that also raises the drive): the mix's
+    // 10 ms rise took the wet in while the output still stood near its old height on its
+    // 12 ms fall (6.5 dB over both settings). Fully wet, the mix taken out under an output
+    // raised 18 dB and a drive lowered 24 dB (whose undoing raises the gain with it): the
+    // mix's 10 ms fall still weighed much of the wet when the gain had risen (6.3 dB).
+    Bt2Params hot;
+    hot.bt_beauty = 0.283f;
+    hot.bt_beast = 0.439f;
+    hot.bt_type = 1;
+    hot.bt_pre = 5.3f;
+    hot.bt_post = 6.2f;
+    hot.bt_relief = 0.613f;
+    hot.bt_sens = -3.2f;
+    hot.bt_out = 13.7f;
+    hot.bt_xfmr = true;
+    Bt2Params lowered = hot;
+    lowered.bt_out = -10.1f;
+    Bt2Params jumped = lowered;
+    jumped.bt_beauty = 0.091f;
+    jumped.bt_beast = 0.242f;
+    jumped.bt_type = 0;
+    jumped.bt_pre = 4.1f;
+    jumped.bt_post = 7.4f;
+    jumped.bt_relief = 0.564f;
+    jumped.bt_sens = 5.3f;
+    Bt2Params driven;
+    driven.bt_sens = 12.0f;
+    driven.bt_out = 0.0f;
+    driven.bt_xfmr = false;
+    Bt2Params raised = driven;
+    raised.bt_sens = -12.0f;
+    raised.bt_out = 18.0f;
+
+    struct Case
+    {
+        const char* name;
+        Bt2Params before;
+        float mixBefore;
+        Bt2Params after;
+        float mixAfter;
+    };
+    const Case cases[] {
+        { "output lowered, mix raised", hot, 0.001f, lowered, 0.688f },
+        { "output lowered, mix and drive raised", hot, 0.001f, jumped, 0.688f },
+        { "output raised, drive lowered, mix taken out", driven, 1.0f, raised, 0.0f },
+    };
+    constexpr size_t setting = 72000, half = 24000;   // 1.5 s, 0.5 s at 48 kHz
+    for (const auto& c : cases)
+    {
+        auto e = std::make_unique<Bt2Engine>();
+        e->prepare (48000.0);
+        const auto before = render (*e, c.before, toneTest::noise (setting, 0.5f, 5u), c.mixBefore);
+        const auto played = render (*e, c.after, toneTest::noise (setting, 0.5f, 6u), c.mixAfter);
+        EXPECT_LT (toneTest::jumpOvershootDb (before, played, half), 3.0) << c.name;
+    }
+}
