@@ -1142,3 +1142,46 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
     // And the program does come back.
     EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
 }
+
+// The switch's silence waits only for kernels of the old configuration to fade out: new
+// kernels that follow each other, as a band is automated through the silence, play the
+// same restarted input and must not hold the program back.
+TEST (LinearPhase, ABandAutomatedThroughAResolutionChangeDoesNotHoldTheProgramBack)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 90;
+    auto playBlock = [&]
+    {
+        settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    };
+    float playing = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        playing = std::max (playing, playBlock());
+
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
+    // Every block a new gain, so every block a new kernel of the new configuration.
+    const int blocks = newLatency / block + 24;
+    int lastSilentHold = -1;
+    float returned = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        setBand (*p, 0, "gain", (b % 2 == 0) ? 2.5f : 3.5f);
+        const float out = playBlock();
+        if (ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold)
+            lastSilentHold = b;
+        if (b >= blocks - 8)
+            returned = std::max (returned, out);
+    }
+    EXPECT_LT (lastSilentHold, 16) << "the switch's silence lasted as long as the automation";
+    EXPECT_GT (returned, 0.3f * playing);
+}
