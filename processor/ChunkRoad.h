@@ -50,6 +50,8 @@ private:
     void reconfiguration() noexcept;
     void switchBandsToPhaseMode() noexcept;
     bool newKernelsInUse() const noexcept;
+    /** Whether a running engine still crossfades from a kernel of the old configuration. */
+    bool enginesCrossfadeFromOldKernels() const noexcept;
     /** Whether the settings ask for the band-widener chain (the widener on in bands mode). */
     bool bandChainAsked() const noexcept;
     /** Whether a band-widener chain the settings ask for is not yet heard at full. */

@@ -82,11 +82,16 @@ void ChunkRoad::reconfiguration() noexcept
         road.reconfigState = ReconfigState::fadingIn;
     }
 
-    // Until an engine plays a kernel of the new configuration, and until a band-widener
-    // chain the settings ask for is heard (bands mode switched on in the silence finds its
-    // lines still with the message thread), the output stays silent: let out before, the
-    // program plays unwidened, as loud as all the chain takes from it.
-    if (road.reconfigState == ReconfigState::silentHold && (! newKernelsInUse() || bandChainAwaited()))
+    // Until an engine plays a kernel of the new configuration alone, and until a
+    // band-widener chain the settings ask for is heard (bands mode switched on in the
+    // silence finds its lines still with the message thread), the output stays silent. A
+    // kernel that comes late is taken with a crossfade from the old one, which has played
+    // the restarted input all along: let out in that crossfade, the program comes through
+    // a kernel of settings no longer held, before the new one has anything to play. Let out
+    // before the chain is heard, the program plays unwidened, as loud as all the chain
+    // takes from it.
+    if (road.reconfigState == ReconfigState::silentHold
+        && (! newKernelsInUse() || enginesCrossfadeFromOldKernels() || bandChainAwaited()))
         road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
 }
 
@@ -124,6 +129,18 @@ int ChunkRoad::splitRefill() const noexcept
 void ChunkRoad::switchBandsToPhaseMode() noexcept
 {
     bandsFollowPhaseSwitch (bands);
+}
+
+bool ChunkRoad::enginesCrossfadeFromOldKernels() const noexcept
+{
+    // A kernel of the old configuration has another length; kernels of the new one that
+    // follow each other (the bands automated in the silence) play the same input history.
+    auto fromOld = [] (const ConvolutionEngine& e)
+    {
+        const int fading = e.fadingIrLength();
+        return fading > 0 && fading != e.activeIrLength();
+    };
+    return (road.linearActive && fromOld (p.linearPhaseEngine)) || (road.naturalActive && fromOld (p.naturalPhaseEngine));
 }
 
 bool ChunkRoad::newKernelsInUse() const noexcept

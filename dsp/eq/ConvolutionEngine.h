@@ -140,6 +140,13 @@ public:
 
     /** Length of the response now playing, 0 until one is taken. */
     int activeIrLength() const noexcept { return activeLength.load(); }
+    /** Audio thread: the length of the response the output still crossfades from (the one
+        played before the one taken last), or 0 when no crossfade runs. */
+    int fadingIrLength() const noexcept
+    {
+        const int slot = fadingSlot >= 0 ? fadingSlot : directFadingSlot;
+        return slot >= 0 ? slots[(size_t) slot].length : 0;
+    }
 
     /** Longest response that fits: 512 x the partition count. */
     int capacity() const noexcept { return fft != nullptr ? partitionLength * partitions : 0; }

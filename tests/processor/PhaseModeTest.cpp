@@ -1177,3 +1177,100 @@ TEST (PhaseSwitch, ABandSwitchedOffBeforeASaturationTakesItWithTheEqualisersHand
         EXPECT_LT (loudest, bound) << c.name << " (held " << before.back() << " before, " << after.back() << " after)";
     }
 }
+
+// A resolution change restarts the linear-phase engine in the switch's silence, and its
+// old, shorter kernel goes on playing the restarted input until the new one is taken. A
+// kernel that comes late (the timer held back, as under a busy host) is taken with the
+// engine's crossfade from the old one: the silence must outlast that crossfade, or the
+// fade-in lets out a fragment of the program through a kernel of settings no longer held,
+// while the new kernel has nothing to play until its latency has passed.
+TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLatency)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 70;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    };
+    float playing = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        playing = std::max (playing, playBlock (true));
+
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
+    int restartBlock = -1;
+    std::vector<float> out;
+    for (int b = 0; b < ticklessBlocks + 64; ++b)
+    {
+        out.push_back (playBlock (b >= ticklessBlocks));
+        if (restartBlock < 0 && ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold)
+            restartBlock = b;
+    }
+    ASSERT_GE (restartBlock, 0) << "the switch never began";
+    ASSERT_EQ (p->getLatencySamples(), newLatency);
+
+    // From the restart the engine plays silence for the new kernel's latency; the band's
+    // short lead lets the program in only at its very end.
+    const int quietUntil = restartBlock + newLatency / block - 2;
+    ASSERT_GT (quietUntil, ticklessBlocks + 4);
+    float beforeLatency = 0.0f;
+    for (int b = restartBlock; b < quietUntil; ++b)
+        beforeLatency = std::max (beforeLatency, out[(size_t) b]);
+    EXPECT_LT (beforeLatency, 1.0e-4f * playing) << db (beforeLatency / playing) << " dB against the playing level";
+    // And the program does come back.
+    EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
+}
+
+// The switch's silence waits only for kernels of the old configuration to fade out: new
+// kernels that follow each other, as a band is automated through the silence, play the
+// same restarted input and must not hold the program back.
+TEST (LinearPhase, ABandAutomatedThroughAResolutionChangeDoesNotHoldTheProgramBack)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 90;
+    auto playBlock = [&]
+    {
+        settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    };
+    float playing = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        playing = std::max (playing, playBlock());
+
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
+    // Every block a new gain, so every block a new kernel of the new configuration.
+    const int blocks = newLatency / block + 24;
+    int lastSilentHold = -1;
+    float returned = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        setBand (*p, 0, "gain", (b % 2 == 0) ? 2.5f : 3.5f);
+        const float out = playBlock();
+        if (ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold)
+            lastSilentHold = b;
+        if (b >= blocks - 8)
+            returned = std::max (returned, out);
+    }
+    EXPECT_LT (lastSilentHold, 16) << "the switch's silence lasted as long as the automation";
+    EXPECT_GT (returned, 0.3f * playing);
+}
