@@ -529,3 +529,52 @@ TEST_F (RackStageTest, AnotherBaysChangeWaitsForAKindChangeNoLongerThanItsBound)
     EXPECT_LE (at, bound + 512);   // ... for no longer than the bound
     EXPECT_NEAR (out.back(), 0.1f * gainOf (6.0f), 1e-4f);
 }
+
+// However kind changes and other bays' changes meet, with the engines coming late or
+// early, nothing stays held: once the settings rest, the rack plays what a rack prepared
+// with them plays.
+TEST_F (RackStageTest, AfterChangesMeetingKindChangesTheRackSettlesToItsSettings)
+{
+    const int kinds[] { ModuleKind::empty, ModuleKind::compressor, 4, ModuleKind::sk1, ModuleKind::multiband, ModuleKind::ds1 };
+    juce::Random choice (11);
+    stage->prepare (fs, 512);
+    auto play = [] (RackStage& rack, int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<float> left (512, 0.0f), right (512, 0.0f);
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] = right[i] = 0.5f * std::sin (0.05f * (float) i);
+            float* channels[] { left.data(), right.data() };
+            rack.process (channels, 2, 512, -1);
+            peak = 0.0f;
+            for (float v : left)
+                peak = std::max (peak, std::abs (v));
+        }
+        return peak;
+    };
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int block = 0; block < 40; ++block)
+        {
+            const int bay = choice.nextInt (8);
+            if (choice.nextInt (3) == 0)
+                setBay (bay, "type", (float) kinds[choice.nextInt (6)]);
+            setBay (choice.nextInt (8), "c_makeup", (float) choice.nextInt (25));
+            setBay (choice.nextInt (8), "m_out", (float) (choice.nextInt (49) - 24));
+            setBay (choice.nextInt (8), "on", choice.nextInt (4) == 0 ? 0.0f : 1.0f);
+            play (*stage, 1);
+            if (choice.nextInt (4) == 0)
+                stage->serviceBays();
+        }
+        stage->serviceBays();
+        const float settled = play (*stage, 200);
+        auto fresh = std::make_unique<RackStage>();
+        fresh->bind (host.state);
+        fresh->prepare (fs, 512);
+        const float freshLevel = play (*fresh, 200);
+        EXPECT_NEAR (20.0f * std::log10 (std::max (settled, 1e-9f) / std::max (freshLevel, 1e-9f)), 0.0f, 0.5f)
+            << "round " << round << ": " << settled << " against " << freshLevel;
+    }
+}
