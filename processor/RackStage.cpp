@@ -552,8 +552,9 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                              : knownPeak >= 0.0f ? knownPeak
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
-        rackSlots[b].channelComp.detectorHeld = holdDetectors;
-        rackSlots[b].channelComp.detectorRising = detectorsRise[b];
+        holdSlotDetectors (rackSlots[b], holdDetectors, detectorsRise[b]);
+        bayUnits[b].detectorHeld = holdDetectors;
+        bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
         auto& dip = arrivalDips[b];

@@ -60,6 +60,7 @@ void Widener::prepare (double newSampleRate)
     mask = size - 1;
     delayL.assign ((size_t) size, 0.0f);
     delayR.assign ((size_t) size, 0.0f);
+    writtenLevel.assign ((size_t) size, 0.0f);
     searchScratch.assign ((size_t) ((int) (0.006 * sampleRate) / 2 + 2), 0.0f);
     reset();
 }
@@ -69,6 +70,7 @@ void Widener::releaseLines()
     size = mask = writeIndex = 0;
     std::vector<float>().swap (delayL);
     std::vector<float>().swap (delayR);
+    std::vector<float>().swap (writtenLevel);
     std::vector<float>().swap (searchScratch);
     reset();
 }
@@ -77,6 +79,8 @@ void Widener::reset() noexcept
 {
     std::fill (delayL.begin(), delayL.end(), 0.0f);
     std::fill (delayR.begin(), delayR.end(), 0.0f);
+    std::fill (writtenLevel.begin(), writtenLevel.end(), 0.0f);
+    levelSteadyFor = 0;
     writeIndex = 0;
     for (auto& b : bassSplit)
         b.clearState();
@@ -160,6 +164,29 @@ double Widener::readLinear (const std::vector<float>& line, double delay) const 
     return a + ((double) b - a) * (d - n);
 }
 
+double Widener::replayShare (int back) const noexcept
+{
+    // The output is multiplied by the level now: a sample written under a lower level is
+    // scaled back to it. At a level that held since, the share is exactly 1.
+    if (back < levelSteadyFor)
+        return 1.0;   // written since the level last moved: the line needs no look
+    const float written = writtenLevel[(size_t) ((writeIndex - back) & mask)];
+    if (written >= levelAsWritten || level <= 0.0)
+        return 1.0;
+    return written / level;
+}
+
+double Widener::readReplay (const std::vector<float>& line, double delay) const noexcept
+{
+    const double d = std::clamp (delay, 0.0, (double) (size - 4));
+    const int n = (int) d;
+    if (n + 1 < levelSteadyFor)
+        return readLinear (line, d);
+    const double a = line[(size_t) ((writeIndex - n) & mask)] * replayShare (n);
+    const double b = line[(size_t) ((writeIndex - n - 1) & mask)] * replayShare (n + 1);
+    return a + (b - a) * (d - n);
+}
+
 double Widener::shiftRead (int channel) noexcept
 {
     auto& s = shifter[channel];
@@ -173,13 +200,13 @@ double Widener::shiftRead (int channel) noexcept
         realignShift (channel);
 
     const auto& line = channel == 0 ? delayL : delayR;
-    const double fresh = readLinear (line, s.readDelay);
+    const double fresh = readReplay (line, s.readDelay);
     if (s.fadeLeft <= 0)
         return fresh;
     const double phi = (1.0 - (double) s.fadeLeft / s.fadeLength) * pi * 0.5;
     const double sn = std::sin (phi);
     const double in = sn * sn;
-    const double old = readLinear (line, s.oldDelay);
+    const double old = readReplay (line, s.oldDelay);
     --s.fadeLeft;
     return fresh * in + old * (1.0 - in);
 }
@@ -381,6 +408,17 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
 
         delayL[(size_t) writeIndex] = (float) highL;
         delayR[(size_t) writeIndex] = (float) highR;
+        if ((float) level != levelAsWritten)
+        {
+            levelAsWritten = (float) level;
+            levelSteadyFor = 0;
+        }
+        // Once the level has held for the whole line, every entry already holds it.
+        if (levelSteadyFor < size)
+        {
+            writtenLevel[(size_t) writeIndex] = levelAsWritten;
+            ++levelSteadyFor;
+        }
 
         if (p.fxOn || fxMix > 0.000001)
         {
@@ -389,9 +427,9 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
             {
                 const double d = std::min (std::abs (delaySamples), (double) (size - 4));
                 if (delaySamples >= 0.0)
-                    fxR = readLinear (delayR, d);
+                    fxR = readReplay (delayR, d);
                 else
-                    fxL = readLinear (delayL, d);
+                    fxL = readReplay (delayL, d);
             }
             else if (fxType == WidenerFx::expander)
             {
@@ -399,13 +437,20 @@ void Widener::process (float* left, float* right, int numSamples, const WidenerP
                 for (int t = 0; t < 5; ++t)
                     expanderTaps[t] = std::clamp ((int) std::floor (sizeMs * expanderRatios[t] * fs / 1000.0) - 1,
                                                   0, size - 4);
+                // The taps grow with their ratios: the last is the longest.
+                const bool tapsAtLevelNow = expanderTaps[4] < levelSteadyFor;
                 double sums[2] {};
                 for (int c = 0; c < 2; ++c)
                 {
                     const auto& line = c == 0 ? delayL : delayR;
                     double t = 0.0;
                     for (int tap = 0; tap < 5; ++tap)
-                        t += (tap % 2 == 0 ? 0.5 : -0.5) * line[(size_t) ((writeIndex - expanderTaps[tap]) & mask)];
+                    {
+                        double v = line[(size_t) ((writeIndex - expanderTaps[tap]) & mask)];
+                        if (! tapsAtLevelNow)
+                            v *= replayShare (expanderTaps[tap]);
+                        t += (tap % 2 == 0 ? 0.5 : -0.5) * v;
+                    }
                     auto& w = warmFilter[c];
                     const double s1 = w.c0 * (t + w.inPrev) - w.c1 * w.stage1;
                     const double s2 = w.c0 * (s1 + w.stage1) - w.c1 * w.stage2;

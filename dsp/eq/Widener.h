@@ -65,6 +65,14 @@ struct Widener
     double sampleRate = 48000.0;
     int size = 0, mask = 0, writeIndex = 0;
     std::vector<float> delayL, delayR;
+    /** Beside the lines, the level each sample was written under: the effect plays what it
+        reads back at the lower of that level and the level now. The lines hold the input as
+        it came, which the level multiplies only on the way out; at the level now alone, a
+        raised level lifted what the lines recorded before, under settings that no longer
+        hold. In series that is the program an earlier band boosted and this band cut,
+        played on at full once both are released: a band's lines then replayed the chain's
+        earlier, louder program, and the next band stored that. */
+    std::vector<float> writtenLevel;
     Biquad bassSplit[8];   // low-pass stage 1 L, R, stage 2 L, R; then the high-passes alike
     Biquad bassSplitOld[8];   // the split a jump of its frequency crossfades from
     int bassFadeLeft = 0, bassFadeLength = 0;
@@ -139,6 +147,11 @@ private:
     std::vector<float> searchScratch;   // the current signal the realignment compares against
 
     double readLinear (const std::vector<float>& line, double delay) const noexcept;
+    /** A read of the effect: the line at the delay, at no more than the level it was written under. */
+    double readReplay (const std::vector<float>& line, double delay) const noexcept;
+    double replayShare (int back) const noexcept;
+    float levelAsWritten = 0.0f;   // the level now, as the lines store it
+    int levelSteadyFor = 0;        // the newest samples of the lines, written at levelAsWritten
     double shiftRead (int channel) noexcept;
     void realignShift (int channel) noexcept;
     void designBass (float bassHz) noexcept;

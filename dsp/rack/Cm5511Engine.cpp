@@ -192,6 +192,16 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
     const double rate = e.sampleRate;
     const int count = std::clamp (numChannels, 1, 2);
     const int att = clampIndex (p.cm_att, 4), rel = clampIndex (p.cm_rel, 4);
+    // Through a phase-mode switch the detectors stand still, and while the restarted engines
+    // deliver their silence and fade the program in they do not release: the program is
+    // not let back in at the full output.
+    const bool held = e.detectorHeld;
+    const bool rising = e.detectorRising && ! held;
+    const auto track = [held, rising] (double& s, double target, double up, double down) noexcept
+    {
+        if (! held && (target > s || ! rising))
+            s += (target - s) * (target > s ? up : down);
+    };
     const double a = attackMs[att], rA = releaseAMs[rel], rB = releaseBMs[rel];
     const double attackCoef = coefFor (a, rate), releaseACoef = coefFor (rA, rate), releaseBCoef = coefFor (rB, rate);
     const double peakAttackCoef = coefFor (a * 0.7986208907856002, rate);
@@ -298,7 +308,7 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
             e.inputLevel = std::min (inputTarget, e.inputLevel * e.inputRiseStep);
         const double inputLevel = e.inputLevel;
         const bool catching = e.catchLeft > 0 || headroomRising || inputRising;
-        e.catchLeft -= e.catchLeft > 0 ? 1 : 0;
+        e.catchLeft -= e.catchLeft > 0 && ! held ? 1 : 0;
         const double levelAttack = catching ? 1.0 : attackCoef, peakAttack = catching ? 1.0 : peakAttackCoef;
 
         double x[2], J[2], level[2], peak[2], o[2];
@@ -330,16 +340,16 @@ void cm5511Process (Cm5511Engine& e, float* const* channels, int numChannels, in
                 K = ch.sidechain.run (e.sidechainFilter1, K);
             else if (scf == 2)
                 K = ch.sidechain.run (e.sidechainFilter2, K);
-            ch.levelPower += (std::pow (std::abs (K), detectorExponent) - ch.levelPower) * levelPowerCoef;
+            track (ch.levelPower, std::pow (std::abs (K), detectorExponent), levelPowerCoef, levelPowerCoef);
             const double m = std::pow (std::max (ch.levelPower, 0.0), detectorRoot);
-            ch.levelEnvelope += (m - ch.levelEnvelope) * (m > ch.levelEnvelope ? levelAttack : releaseACoef);
-            ch.slowEnvelope += (ch.levelEnvelope - ch.slowEnvelope) * (ch.levelEnvelope > ch.slowEnvelope ? e.slowRiseCoefficient : releaseBCoef);
+            track (ch.levelEnvelope, m, levelAttack, releaseACoef);
+            track (ch.slowEnvelope, ch.levelEnvelope, e.slowRiseCoefficient, releaseBCoef);
             level[k] = std::max (ch.levelEnvelope, 0.3190222947028846 * ch.slowEnvelope);
 
             const double O = ch.peakHighPass.run (e.peakHighPass, J[k]);
-            ch.peakPower += (std::pow (std::abs (O), detectorExponent) - ch.peakPower) * e.peakPowerCoefficient;
+            track (ch.peakPower, std::pow (std::abs (O), detectorExponent), e.peakPowerCoefficient, e.peakPowerCoefficient);
             const double q = std::pow (std::max (ch.peakPower, 0.0), detectorRoot);
-            ch.peakEnvelope += (q - ch.peakEnvelope) * (q > ch.peakEnvelope ? peakAttack : peakReleaseCoef);
+            track (ch.peakEnvelope, q, peakAttack, peakReleaseCoef);
             peak[k] = ch.peakEnvelope;
         }
         if (p.cm_link)

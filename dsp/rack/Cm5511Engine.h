@@ -83,6 +83,15 @@ struct Cm5511Engine
         some 5 dB low (7 dB above both settings). */
     double inputLevel = 1.0, inputRiseTarget = 0.0, inputRiseStep = 1.0;
     int catchLeft = 0;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the detectors stand still, so the switch's silence does not release
+        them and the program comes back at the reduction it left with; a pending catch waits
+        for the first block after the switch. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the detectors rise at
+        their attack as ever but do not release. */
+    bool detectorRising = false;
     bool firstBlock = true;
     float gainReduction = 0.0f;
     PrepareRequest prepareRequest;

@@ -230,6 +230,8 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
     const auto p = sanitised (params.dualComp);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);
+    const bool held = e.detectorHeld;
+    const bool rising = e.detectorRising && ! held;
 
     // 1. The fixed filters follow the rate; channel states carry on.
     if (fs != e.preparedRate)
@@ -414,9 +416,14 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
                     d = run (e.sidechain[k][i], c.sidechain[i], d);
                 const double over = levelDb (std::abs (d)) - (double) fit.threshold;
                 const double target = ((double) fit.ratio - 1.0) * dualCompKneeCurve (fit, over);
-                follow (c.envelope, target,
-                        target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
-                follow (c.gainDb, c.envelope, ps.smoothing);
+                // Through a phase-mode switch both stages stand still, and while the
+                // restarted engines deliver their silence and fade the program in they do
+                // not release: the program is not let back in at the full output.
+                if (! held && (! rising || target > c.envelope))
+                    follow (c.envelope, target,
+                            target > c.envelope ? (catching ? std::max (ps.attack, catchAttack) : ps.attack) : ps.release);
+                if (! held && (! rising || c.envelope > c.gainDb))
+                    follow (c.gainDb, c.envelope, ps.smoothing);
                 reduction[k] = std::max (reduction[k], c.gainDb);
                 wet = y;
             }

@@ -50,6 +50,14 @@ struct DualCompEngine
     BiquadCoeffs sidechain[2][4];
     double preparedRate = 0.0;      // 0: not prepared
     int sidechainChoice[2] { -1, -1 };
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): both gain stages stand still, so the switch's silence does not release
+        them and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the reduction rises at
+        its attack as ever but does not release. */
+    bool detectorRising = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

@@ -294,6 +294,8 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
 
     double maxReduction = 0.0;
     float inputPeak = 0.0f, outputPeak = 0.0f;
+    const bool held = detectorHeld;
+    const bool rising = detectorRising && ! held;
 
     for (int i = 0; i < n; ++i)
     {
@@ -327,13 +329,24 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             auto& ch = channel[k];
             const double over = 20.0f * std::log10 ((float) e[k] + 1e-30f) - threshold;
             const double target = fc670KneeAmount (over, K) * slope;
-            if (catching && target > (1.0 - E) * ch.envelopeA + E * ch.envelopeB)
+            if (rising)
             {
+                // The restarted engines deliver silence, then fade the program in: neither
+                // releases the reduction held through the switch, and the program is not
+                // let in under envelopes starting again from rest (at the full output gain).
                 ch.envelopeA = std::max (ch.envelopeA, target);
                 ch.envelopeB = std::max (ch.envelopeB, target);
             }
-            ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
-            ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
+            else if (! held)
+            {
+                if (catching && target > (1.0 - E) * ch.envelopeA + E * ch.envelopeB)
+                {
+                    ch.envelopeA = std::max (ch.envelopeA, target);
+                    ch.envelopeB = std::max (ch.envelopeB, target);
+                }
+                ch.envelopeA += (target - ch.envelopeA) * (target > ch.envelopeA ? cA : cB);
+                ch.envelopeB += (target - ch.envelopeB) * (target > ch.envelopeB ? cC : cD);
+            }
             const double r = (1.0 - E) * ch.envelopeA + E * ch.envelopeB;
             maxReduction = std::max (maxReduction, r);
 
@@ -342,7 +355,7 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             // The thump follows the gain as the programme moves it; the step a new setting
             // takes at once moves it silently, or the imbalance would play the whole step
             // as a low-frequency burst under the new output gain.
-            ch.thump = (catching ? 0.0 : (G - ch.previousFraction) * (1.0 + p) / 2.0) + p * ch.thump;
+            ch.thump = (catching || rising ? 0.0 : (G - ch.previousFraction) * (1.0 + p) / 2.0) + p * ch.thump;
             ch.previousFraction = G;
             ch.feedback = ch.thump * s;
             y[k] = xa + (M.qG * G + a0) * xa * xa + (M.cG * G + M.c0) * xa * xa * xa + ch.feedback;

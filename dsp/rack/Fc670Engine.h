@@ -98,6 +98,14 @@ struct Fc670Engine
     /** Set when a kind change starts the unit inside playing program: its first block
         takes the program's reduction at once (a catch), as a model change does. */
     bool settleOnStart = false;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the envelopes stand still, so the switch's silence does not release them
+        and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): deeper reduction is
+        taken at once and none is let go. */
+    bool detectorRising = false;
     int lastTimeConstant = -1;
     bool lastSumDiff = false, lastLinked = true;
     double lastDrive = 0.0, lastSlope = 0.0;

@@ -398,6 +398,9 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
     const float polarityStep = (float) (2.0 / (0.02 * fs));   // the position from one end to the other in 20 ms
     const float switchStep = (float) (1.0 / (0.02 * fs));     // a band's weight from one end to the other in 20 ms
 
+    const bool held = state.detectorHeld;
+    const bool rising = state.detectorRising && ! held;
+
     for (int i = 0; i < numSamples && channels != nullptr; ++i)
     {
         const bool catching = state.catchLeft > 0;
@@ -430,30 +433,39 @@ void processMultibandChoice (MultibandSlotState& state, float* const* channels, 
                 const float T = u.curve.at (L);
                 float* env = state.envelope[k];
                 float e = env[0];
+                float v = env[std::max (u.biteStages, 1) - 1];
 
-                if (T > e && catching)
+                // Through a phase-mode switch the envelopes stand still, and while the
+                // restarted engines deliver their silence and fade the program in they do
+                // not release: the band is not let back in at the full output gain.
+                if (! held)
                 {
-                    e = T;
-                }
-                else if (T > e)
-                {
-                    const float wT = std::pow (10.0f, warpT * T);
-                    const float wE = std::pow (10.0f, warpT * e);
-                    e = attackUnwarp * std::log10 (wT + (wE - wT) * u.attackCoef);
-                }
-                else
-                {
-                    const float releaseMs = std::max ((u.relB * e + u.relA) * u.relMul, releaseFloorMs);
-                    e = T + (e - T) * (float) std::exp (-1.0 / ((double) releaseMs * 0.001 * fs));
-                }
-                env[0] = e;
+                    if (T > e && catching)
+                    {
+                        e = T;
+                    }
+                    else if (T > e)
+                    {
+                        const float wT = std::pow (10.0f, warpT * T);
+                        const float wE = std::pow (10.0f, warpT * e);
+                        e = attackUnwarp * std::log10 (wT + (wE - wT) * u.attackCoef);
+                    }
+                    else if (! rising)
+                    {
+                        const float releaseMs = std::max ((u.relB * e + u.relA) * u.relMul, releaseFloorMs);
+                        e = T + (e - T) * (float) std::exp (-1.0 / ((double) releaseMs * 0.001 * fs));
+                    }
+                    env[0] = e;
 
-                float v = e;
-                for (int j = 1; j < u.biteStages; ++j)
-                {
-                    if (v > env[j] && ! catching)
-                        v = v + (env[j] - v) * fastCoef;   // a rise is smoothed, a fall passes at once
-                    env[j] = v;
+                    v = e;
+                    for (int j = 1; j < u.biteStages; ++j)
+                    {
+                        if (v > env[j] && ! catching)
+                            v = v + (env[j] - v) * fastCoef;   // a rise is smoothed, a fall passes at once
+                        else if (rising)
+                            v = std::max (v, env[j]);
+                        env[j] = v;
+                    }
                 }
 
                 // Switched on, the reduction acts at once, as an attack would have held

@@ -83,6 +83,15 @@ struct MultibandSlotState
         at a moment later. The first block after a reset starts at its switches. */
     float heard[multibandBandCount] { 1.0f, 1.0f, 1.0f, 1.0f };
     float acting[multibandBandCount] { 1.0f, 1.0f, 1.0f, 1.0f };
+
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the envelopes stand still, so the switch's silence does not release
+        them and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the envelopes rise at
+        their attack as ever but do not release. */
+    bool detectorRising = false;
 };
 
 struct MultibandBandParams

@@ -227,6 +227,8 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     const float gainKnob = finiteOr (in.o_gain, defaults.o_gain);
     const float emphasis = finiteOr (in.o_emph, defaults.o_emph);
     const double fs = bay.sampleRate > 0.0 ? bay.sampleRate : 48000.0;
+    const bool held = detectorHeld;
+    const bool rising = detectorRising && ! held;
 
     const auto& base = opto2aModels[model];
     const auto& dyn = opto2aDynamicsFor (model, limit);
@@ -295,69 +297,78 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         // starts from rest, and at its attack it heard too little of the program for the
         // cell to catch, so a new model under a raised gain passed its first milliseconds
         // nearly unreduced.
-        const bool catching = catchSamples > 0;
+        // Through a phase-mode switch the detector and the cell stand still, and while the
+        // restarted engines deliver their silence and fade the program in they do not
+        // release: the program is not let back in at the full gain.
+        const bool catching = ! held && catchSamples > 0;
         catchSamples -= catching ? 1 : 0;
-        envelope += (p - envelope) * (p > envelope ? (catching ? 1.0f : envAttackCoeff) : envReleaseCoeff);
-
-        float level = envelope;
-        if (dyn.rmsBlend > 0.0f)
+        if (! held)
         {
-            rmsPower += (p * p - rmsPower) * (catching && p * p > rmsPower ? 1.0f : rmsCoeff);
-            const float r = std::sqrt (2.0f * rmsPower);
-            level = envelope > 1.0e-12f && r > 1.0e-12f
-                      ? std::exp ((1.0f - dyn.rmsBlend) * std::log (envelope) + dyn.rmsBlend * std::log (r)) : 0.0f;
-        }
-        const float m = level > 1.0e-12f ? 20.0f * std::log10 (level) + dyn.detectorOffset + detGain : -240.0f;
+            if (p > envelope || ! rising)
+                envelope += (p - envelope) * (p > envelope ? (catching ? 1.0f : envAttackCoeff) : envReleaseCoeff);
 
-        float C = cellLevel;
-        const float D = std::clamp ((C - dyn.cellOffset) / dyn.cellSpan, 0.0f, 1.0f);
-        memory += (D - memory) * (D > memory ? memoryRiseCoeff : memoryFallCoeff);
-        age += (D - age) * (D > age ? ageRiseCoeff : ageFallCoeff);
-        const float T = m - (1.0f - memory) * dyn.memoryDepth;
-
-        if (catching && T > C)
-        {
-            C = T;
-            attackPower = attackFollow = T;
-            attackLevel = std::exp ((double) T * A);
-            inAttack = true;
-        }
-        else if (T > C)
-        {
-            if (! inAttack)
+            float level = envelope;
+            if (dyn.rmsBlend > 0.0f)
             {
-                attackPower = attackFollow = C;
-                attackLevel = C <= -199.0f ? 0.0 : std::exp ((double) C * A);
+                if (p * p > rmsPower || ! rising)
+                    rmsPower += (p * p - rmsPower) * (catching && p * p > rmsPower ? 1.0f : rmsCoeff);
+                const float r = std::sqrt (2.0f * rmsPower);
+                level = envelope > 1.0e-12f && r > 1.0e-12f
+                            ? std::exp ((1.0f - dyn.rmsBlend) * std::log (envelope) + dyn.rmsBlend * std::log (r))
+                            : 0.0f;
+            }
+            const float m = level > 1.0e-12f ? 20.0f * std::log10 (level) + dyn.detectorOffset + detGain : -240.0f;
+
+            float C = cellLevel;
+            const float D = std::clamp ((C - dyn.cellOffset) / dyn.cellSpan, 0.0f, 1.0f);
+            memory += (D - memory) * (D > memory ? memoryRiseCoeff : memoryFallCoeff);
+            age += (D - age) * (D > age ? ageRiseCoeff : ageFallCoeff);
+            const float T = m - (1.0f - memory) * dyn.memoryDepth;
+
+            if (catching && T > C)
+            {
+                C = T;
+                attackPower = attackFollow = T;
+                attackLevel = std::exp ((double) T * A);
                 inAttack = true;
             }
-            // The attack smooths in the power domain of the cell's response exponent.
-            double l = attackLevel;
-            l += (std::exp ((double) T * A) - l) * attackSmoothCoeff;
-            const float e = l > 1.0e-30 ? (float) (std::log (l) / A) : -240.0f;
-            attackPower = e;
-            attackLevel = e <= -199.0f ? 0.0 : l;
-            attackFollow += (T - attackFollow) * followSmoothCoeff;
-            C = (1.0f - dyn.followBlend) * e + dyn.followBlend * attackFollow;
-        }
-        else
-        {
-            inAttack = false;
-            const float u = (C + 45.0f) / 5.0f;
-            const int ri = std::clamp ((int) std::floor (u), 0, 11);
-            const float f = u - (float) ri;
-            const float rA = dyn.releaseRateA[ri] + (dyn.releaseRateA[ri + 1] - dyn.releaseRateA[ri]) * f;
-            const float rB = dyn.releaseRateB[ri] + (dyn.releaseRateB[ri + 1] - dyn.releaseRateB[ri]) * f;
-            const float speed = std::exp ((1.0f - age) * rA + age * rB);
-            const float step = speed * (1.0f - std::exp ((T - C) / releaseShape)) * invFs;
-            C -= std::min (step, C - T);
-        }
-        cellLevel = std::max (C, -200.0f);
+            else if (T > C)
+            {
+                if (! inAttack)
+                {
+                    attackPower = attackFollow = C;
+                    attackLevel = C <= -199.0f ? 0.0 : std::exp ((double) C * A);
+                    inAttack = true;
+                }
+                // The attack smooths in the power domain of the cell's response exponent.
+                double l = attackLevel;
+                l += (std::exp ((double) T * A) - l) * attackSmoothCoeff;
+                const float e = l > 1.0e-30 ? (float) (std::log (l) / A) : -240.0f;
+                attackPower = e;
+                attackLevel = e <= -199.0f ? 0.0 : l;
+                attackFollow += (T - attackFollow) * followSmoothCoeff;
+                C = (1.0f - dyn.followBlend) * e + dyn.followBlend * attackFollow;
+            }
+            else if (! rising)
+            {
+                inAttack = false;
+                const float u = (C + 45.0f) / 5.0f;
+                const int ri = std::clamp ((int) std::floor (u), 0, 11);
+                const float f = u - (float) ri;
+                const float rA = dyn.releaseRateA[ri] + (dyn.releaseRateA[ri + 1] - dyn.releaseRateA[ri]) * f;
+                const float rB = dyn.releaseRateB[ri] + (dyn.releaseRateB[ri + 1] - dyn.releaseRateB[ri]) * f;
+                const float speed = std::exp ((1.0f - age) * rA + age * rB);
+                const float step = speed * (1.0f - std::exp ((T - C) / releaseShape)) * invFs;
+                C -= std::min (step, C - T);
+            }
+            cellLevel = std::max (C, -200.0f);
 
-        const float h = curveAt (curve, cellLevel);
-        // The gain's slew would spread a caught reduction over milliseconds (tens of dB at
-        // under 0.2 dB a sample) while the loud input passed under a new, often higher,
-        // output gain: while catching, deeper reduction is taken at once here too.
-        slewGain = catching && h < slewGain ? h : std::max (slewGain - slewStep, h);
+            const float h = curveAt (curve, cellLevel);
+            // The gain's slew would spread a caught reduction over milliseconds (tens of dB at
+            // under 0.2 dB a sample) while the loud input passed under a new, often higher,
+            // output gain: while catching, deeper reduction is taken at once here too.
+            slewGain = catching && h < slewGain ? h : std::max (slewGain - slewStep, h);
+        }
 
         gainRing[ringWrite & 1023] = slewGain;
         const int r = ringWrite - delayWhole;

@@ -66,6 +66,15 @@ struct Opto2aEngine
         raised detector gain; what the last block ran with (model -1: none). */
     int catchSamples = 0;
     int playingModel = -1;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the detector and the cell stand still, so the switch's silence does not
+        release them and the program comes back at the reduction it left with; a pending
+        catch waits for the first block after the switch. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the detector and the
+        cell rise at their attack as ever but do not release. */
+    bool detectorRising = false;
     float playingDetectorGain = 0.0f;
     /** The output gain the last block ran with (0: none since the reset). The output
         stage's filters and all-pass hold their past at that gain: a lowered one rescales

@@ -84,6 +84,23 @@ void resetSlotEngines (RackSlotState& state) noexcept
     state.outputDb.exchange (-120.0f);
 }
 
+void holdSlotDetectors (RackSlotState& state, bool held, bool rising) noexcept
+{
+    auto set = [held, rising] (auto& engine)
+    {
+        engine.detectorHeld = held;
+        engine.detectorRising = rising;
+    };
+    set (state.channelComp);
+    set (state.fc670);
+    set (state.rms160);
+    set (state.dualComp);
+    set (state.xc8);
+    set (state.opto2a);
+    set (state.stardrift);
+    set (state.cm5511);
+}
+
 void settleSlotEnginesOnStart (RackSlotState& state) noexcept
 {
     state.channelComp.settleOnStart = true;

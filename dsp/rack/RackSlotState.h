@@ -112,6 +112,11 @@ void releaseSlotEngines (RackSlotState& state);
     and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
 
+/** Through a phase-mode switch: the dynamics engines whose detectors would let go in its
+    silence hold them (held), and take deeper reduction while the restarted engines deliver
+    the program again but let none go (rising). Never allocates. */
+void holdSlotDetectors (RackSlotState& state, bool held, bool rising) noexcept;
+
 /** After resetSlotEngines on a kind change while audio plays: the compressors whose
     detectors would otherwise start at rest inside the program (the channel compressor
     kinds, the Tube 1B, the VODIDU) start them where the first block's level puts them, and

@@ -168,6 +168,8 @@ float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* 
     const double detectorGain = e.detectorGain;
     const float attack = e.attackCoeff, release = e.releaseCoeff;
     float envelope = e.envelope;
+    const bool held = e.detectorHeld;
+    const bool rising = e.detectorRising && ! held;
 
     float maxReduction = 0.0f, inPeak = 0.0f, outPeak = 0.0f;
 
@@ -190,9 +192,15 @@ float Rms160Engine::process (Rms160Engine& e, const RackBayContext& bay, float* 
             p = std::max (p, d * d);
         }
 
+        // Through a phase-mode switch the envelope stands still, and while the restarted
+        // engines deliver their silence and fade the program in it does not release: the
+        // program is not let back in at the full makeup.
         const float pf = (float) p;
-        const float coeff = pf > envelope ? attack : release;
-        envelope = pf + (envelope - pf) * coeff;
+        if (! held && (pf > envelope || ! rising))
+        {
+            const float coeff = pf > envelope ? attack : release;
+            envelope = pf + (envelope - pf) * coeff;
+        }
 
         const float level = 10.0f * std::log10 (std::max (envelope, 1.0e-20f)) + meanSquareToDb;
         e.thresholdNow = threshold + (e.thresholdNow - threshold) * glide;

@@ -39,6 +39,14 @@ struct Rms160Engine
         dropped the reduction while a makeup lowered 20 dB still stood near its old value. */
     float amountNow = 0.0f;
     bool glidesPrimed = false;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the envelope stands still, so the switch's silence does not release it
+        and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the envelope rises at
+        its attack as ever but does not release. */
+    bool detectorRising = false;
 
     /** Designs the filters and time constants for a rate. No allocation. */
     void prepare (double sampleRate) noexcept;

@@ -108,6 +108,16 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
     const auto p = sanitised (params.stardrift);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);
+    // Through a phase-mode switch the envelopes stand still, and while the restarted engines
+    // deliver their silence and fade the program in they do not release: the program is
+    // not let back in at the full output.
+    const bool held = e.detectorHeld;
+    const bool rising = e.detectorRising && ! held;
+    const auto track = [held, rising] (double& s, double target, double up, double down) noexcept
+    {
+        if (! held && (target > s || ! rising))
+            follow (s, target, target > s ? up : down);
+    };
 
     // 1. The filters follow the rate; channel states carry on.
     if (fs != e.preparedRate)
@@ -191,8 +201,8 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             if (compressing)
             {
                 const double target = (double) fit.kneeFactor * stardriftKneeCurve (fit, levelDb (det[k]) - (double) fit.threshold);
-                follow (c.envelopeA, target, target > c.envelopeA ? (catching ? 1.0 : attack) : release);
-                follow (c.envelopeB, target, target > c.envelopeB ? (catching ? 1.0 : rise) : fall);
+                track (c.envelopeA, target, catching ? 1.0 : attack, release);
+                track (c.envelopeB, target, catching ? 1.0 : rise, fall);
                 g = (1.0 - blend) * c.envelopeA + blend * c.envelopeB;
                 largestReduction = std::max (largestReduction, g);
             }

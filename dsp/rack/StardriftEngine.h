@@ -33,6 +33,14 @@ struct StardriftEngine
     double driveDbWas = 1.0e30;
     int ratioWas = -1;
     int catchLeft = 0;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): both envelopes stand still, so the switch's silence does not release
+        them and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): the envelopes rise at
+        their attack as ever but do not release. */
+    bool detectorRising = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

@@ -100,10 +100,6 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
     const float inRef = m.inputGain[15];
     const float driveDb
         = tl17KnobGain (m.inputGain, finiteOr (in.u_in, defaults.u_in), in.u_vern) - inRef + h + m.inputOffset[position];
-    if (driveKnown && driveDb > driveWas + 0.5f)
-        catchSamples = catchLength;
-    driveWas = driveDb;
-    driveKnown = true;
     const float D = std::pow (10.0f, driveDb / 20.0f);
     const float M = std::pow (10.0f, (tl17KnobGain (m.outputGain, finiteOr (in.u_out, defaults.u_out), in.u_vern) - m.outputGain[15]) / 20.0f);
     const float P = std::pow (10.0f, (inRef - h) / 20.0f) * M;
@@ -127,6 +123,19 @@ float Tl17Engine::process (const RackBayContext& bay, float* const* channels, in
         const int i = std::min ((int) c, 5);
         dyn.releaseCoeff = logTimeCoeff (m.releaseLog[i] + (m.releaseLog[i + 1] - m.releaseLog[i]) * (c - (float) i), fs);
     }
+    // A drive raised by more than half a dB, and an attack made faster since the last
+    // block, are caught at once too: the reduction the old settings held is lighter than
+    // the new ones hold, and at the attack the new setting's first samples passed under
+    // it. (The attack made faster at the same drive with the output raised 14 dB: the
+    // reduction, some 10 dB lighter than the new setting's, took a millisecond to deepen
+    // under the raised output, 6 dB over both settings.) A lowered drive or a slower
+    // attack needs nothing: the reduction holds the level lower until it releases.
+    constexpr float attackTrace = 1.01f;   // a coefficient this much larger has moved
+    if (driveKnown && (driveDb > driveWas + 0.5f || dyn.attackCoeff > attackWas * attackTrace))
+        catchSamples = catchLength;
+    driveWas = driveDb;
+    attackWas = dyn.attackCoeff;
+    driveKnown = true;
     dyn.releaseFloor = 0.05f * dyn.releaseCoeff;
     dyn.releaseHold = m.releaseHold;
     dyn.programRelease = m.programRelease;

@@ -54,11 +54,14 @@ struct Tl17Engine
     /** Per channel: slots 0..2 the output filters, 6 the thump filter. */
     Df1State<double> sections[2][8] {};
     /** A new model starts its reduction from rest, another position its curve, and a
-        drive raised more than half a dB outruns the attack: for 5 ms after any of these
-        the reduction takes deeper values at once, as the FET 76 does (waiting for the
-        attack, the new setting passed its first milliseconds nearly unreduced). */
+        drive raised more than half a dB outruns the attack, as does an attack made
+        faster, under which the reduction held is lighter than the new setting's: for
+        5 ms after any of these the reduction takes deeper values at once, as the FET 76
+        does (waiting for the attack, the new setting passed its first milliseconds
+        nearly unreduced). */
     int catchSamples = 0;
     float driveWas = 0.0f;     // dB
+    float attackWas = 0.0f;    // the last block's attack coefficient
     bool driveKnown = false;   // false after a reset until the first block
 
     float process (const RackBayContext& bay, float* const* channels, int numChannels, int numSamples,

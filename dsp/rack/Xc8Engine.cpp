@@ -119,6 +119,16 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
     const auto p = sanitised (params.xc8);
     const double fs = state.sampleRate > 0.0 && std::isfinite (state.sampleRate) ? state.sampleRate : 48000.0;
     const int count = std::clamp (numChannels, 1, 2);
+    // Through a phase-mode switch the detectors stand still, and while the restarted engines
+    // deliver their silence and fade the program in they do not release: the program is
+    // not let back in at the full output.
+    const bool held = e.detectorHeld;
+    const bool rising = e.detectorRising && ! held;
+    const auto track = [held, rising] (double& s, double target, double rise, double fall) noexcept
+    {
+        if (! held && (target > s || ! rising))
+            follow (s, target, target > s ? rise : fall);
+    };
 
     // 1. Preparation: a new rate starts both channels over; new side-chain switches only
     //    redesign the filters. After a reset the channels are at rest already, or hold
@@ -264,15 +274,15 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
         for (int k = 0; k < 2; ++k)
         {
             auto& c = e.channel[k];
-            follow (c.level, d[k], d[k] > c.level ? (catching ? 1.0 : levelAttack) : levelRelease);
+            track (c.level, d[k], catching ? 1.0 : levelAttack, levelRelease);
             const double target = factor * knee9 (knee, levelDb (c.level) - threshold);
-            follow (c.envelope1, target, target > c.envelope1 ? (catching ? 1.0 : env1Attack) : env1Release);
-            follow (c.envelope2, target, target > c.envelope2 ? (catching ? 1.0 : env2Rise) : env2Fall);
+            track (c.envelope1, target, catching ? 1.0 : env1Attack, env1Release);
+            track (c.envelope2, target, catching ? 1.0 : env2Rise, env2Fall);
             double g = (1.0 - blend) * c.envelope1 + blend * c.envelope2;
 
             if (p.x_brit)
             {
-                follow (c.britLevel, d[k], d[k] > c.britLevel ? (catching ? 1.0 : britAttack) : britRelease);
+                track (c.britLevel, d[k], catching ? 1.0 : britAttack, britRelease);
                 if (c.britLevel + 1e-30 > britThresholdLinear)   // its level is above the threshold
                 {
                     const double over = levelDb (c.britLevel) - brit.threshold;
@@ -315,7 +325,7 @@ float Xc8Engine::process (Xc8Engine& e, const RackBayContext& state, float* cons
                 follow (c.warmthLow, out, warmthLowPass);
                 const double hf = out - c.warmthLow;
                 const double magnitude = std::abs (hf);
-                follow (c.warmthLevel, magnitude, magnitude > c.warmthLevel ? warmthAttack : warmthRelease);
+                track (c.warmthLevel, magnitude, warmthAttack, warmthRelease);
                 // The reduction min ((level dB - threshold) x slope, 60 dB) as a gain: the
                 // level over the threshold raised to -slope, no lower than -60 dB.
                 double gain = 1.0;

@@ -40,6 +40,14 @@ struct Xc8Engine
     int lastLaw = -1;              // ratio, knee, "Brit" and "Algo" of the last block; -1: none since the reset
     double lastInputGain = 0.0;    // the input gain of the last block; 0: none since the reset
     int catchSamples = 0;
+    /** Set by the rack for every block of a phase-mode switch (its fade-out, its silence and
+        its fade-in): the detector levels and envelopes stand still, so the switch's silence
+        does not release them and the program comes back at the reduction it left with. */
+    bool detectorHeld = false;
+    /** Set by the rack after a phase-mode switch until the engines it started again deliver
+        the program at its level (their silence and their fade-in): they rise at their attack
+        as ever but do not release. */
+    bool detectorRising = false;
 
     /** Clears both channels and marks the filters for a new design. */
     void reset() noexcept;

@@ -197,6 +197,16 @@ namespace
     }
 }
 
+namespace
+{
+    /** The curves' slopes at rest, which a plain gain through them keeps. */
+    const double visionSlope = curveAt (vs212CurveVision, visionIndex, 1.0e-6) / 1.0e-6;
+    const double legacySlope = curveAt (vs212CurveLegacy, legacyIndex, 1.0e-6) / 1.0e-6;
+
+    // dB: the curve's compression below which it plays as a plain gain
+    constexpr double plainCurveDb = 1.0;
+}
+
 double vs212CurveAt (const double (&curve)[3][122], double z) noexcept
 {
     // The engine's own curves go through their grids, so this reads what plays.
@@ -297,6 +307,9 @@ void Vs212Engine::prepare (double sampleRate) noexcept
     mainState = colourState = FoldedBankState {};
     chain.clear();
     ring = ToneChainRing<256> {};
+    curveInPeak = curveOutPeak = curveCompressionDb = 0.0;
+    weightsWait = -1;
+    weightsFall = false;
     fresh = true;
     colourOn = false;
 }
@@ -399,7 +412,9 @@ void Vs212Engine::processSamples (double* u) noexcept
         y = df1Step (mainFilter[2], st.main[2], df1Step (mainFilter[1], st.main[1], df1Step (mainFilter[0], st.main[0], y)));
         y = softKnee (y * driveNow);
         y = df1Step (emphasis, st.emphasis, y);
+        curveInPeak = std::max (curveInPeak, std::abs (y));
         y = curveAt (curve, index, y);
+        curveOutPeak = std::max (curveOutPeak, std::abs (y));
         u[c] = df1Step (deemphasis, st.deemphasis, y) * mainGain;
     }
 #if defined(__SSE2__)
@@ -416,7 +431,7 @@ void Vs212Engine::processSamples (double* u) noexcept
 template<int C>
 void Vs212Engine::run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept
 {
-    const bool minimum = zeroLatency && minimum87 != nullptr && (kernels.length == 0 || (minimumA != nullptr && minimumB != nullptr));
+    const bool minimum = minimumPhase();
     const ToneChainKernels& chainKernels = minimum ? minimumChain : linearChain;
     const double* fir = reversed[minimum ? 1 : 0][useKernelB ? 1 : 0];
     const int length = kernels.length;
@@ -450,8 +465,13 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
         // both settings). And the dry share moves with the wet weight: a mix lowered from
         // 99 % to 43 % in 2 ms under an output raised 31 dB over 15 ms played the raised dry
         // share against a flipped wet still far too quiet to cancel it (10 dB).
+        if (weightsWait >= 0 && weightsWait-- == 0)
+        {
+            weights.begin (waitingDry, waitingWet, ToneBlendGlide::Shape::decibels);
+            weightsFall = true;
+        }
         const bool crossing = polarityNow * polarityTarget < polarityArrived;
-        weights.next (weights.wetRising() || crossing ? sampleGlide : fallGlide);
+        weights.next ((weights.wetRising() && ! weightsFall) || crossing ? sampleGlide : fallGlide);
 
         double x[2] {};
         float dry[2] {};
@@ -479,6 +499,11 @@ void Vs212Engine::run (float* const* channels, int numSamples, const float* inRa
     }
 }
 
+bool Vs212Engine::minimumPhase() const noexcept
+{
+    return zeroLatency && minimum87 != nullptr && (kernels.length == 0 || (minimumA != nullptr && minimumB != nullptr));
+}
+
 void Vs212Engine::process (float* const* channels, int numChannels, int numSamples, const Vs212Params& params,
                            const float* inRamp, double sampleRate, float& inPeak, float& outPeak, float mix) noexcept
 {
@@ -499,15 +524,44 @@ void Vs212Engine::process (float* const* channels, int numChannels, int numSampl
         logGainNow[1] = std::log (gainTarget[1]);
         polarityNow = gainTarget[0] < 0.0 ? -1.0 : 1.0;
         weights.jumpTo (1.0 - m, m * gainTarget[1]);
+        weightsWait = -1;
+        inputWas = gainTarget[0];
         fresh = false;
     }
 
-    weights.begin (1.0 - m, m * gainTarget[1], ToneBlendGlide::Shape::decibels);
+    const double dryTarget = 1.0 - m, wetTarget = m * gainTarget[1];
+    const bool waiting = weightsWait >= 0;
+    const double lastDry = waiting ? waitingDry : weights.toDry, lastWet = waiting ? waitingWet : weights.toWet;
+    if (dryTarget != lastDry || wetTarget != lastWet)
+    {
+        const int dryDelay = minimumPhase() ? 0 : latency;
+        const bool heardFalls = std::abs (wetTarget * gainTarget[0]) < std::abs (lastWet * inputWas);
+        if (std::abs (wetTarget) > std::abs (lastWet) && heardFalls && gainTarget[0] * inputWas > 0.0
+            && curveCompressionDb < plainCurveDb && dryDelay > 0)
+        {
+            // A pair already waiting keeps its time: restarted at each change, a wait under
+            // changes every short block would hold the old pair for as long as they went on.
+            waitingDry = dryTarget;
+            waitingWet = wetTarget;
+            weightsWait = waiting ? weightsWait : dryDelay;
+        }
+        else
+        {
+            weightsWait = -1;
+            weights.begin (dryTarget, wetTarget, ToneBlendGlide::Shape::decibels);
+            weightsFall = false;
+        }
+    }
+    inputWas = gainTarget[0];
     if (std::clamp (numChannels, 1, 2) == 2)
         run<2> (channels, numSamples, inRamp, inPeak, outPeak);
     else
         run<1> (channels, numSamples, inRamp, inPeak, outPeak);
 
+    const double slope = legacyOn ? legacySlope : visionSlope;
+    curveCompressionDb
+        = curveInPeak > 1.0e-9 && curveOutPeak > 0.0 ? 20.0 * std::log10 (slope * curveInPeak / curveOutPeak) : 0.0;
+    curveInPeak = curveOutPeak = 0.0;
     bool finite = true;
     for (const auto& c : channel)
         finite = finite && std::isfinite (c.hpState) && std::isfinite (c.main[2].y1);

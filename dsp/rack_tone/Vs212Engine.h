@@ -56,6 +56,22 @@ struct Vs212Engine
         gain's weighed the dry and a polarity-flipped wet in proportions neither setting
         has, far above both where the two nearly cancel. */
     ToneBlendGlide weights;
+    /** A wet weight raised over an input gain lowered further, the curve playing as a plain
+        gain, so that the wet as heard falls: the new pair waits for the dry delay, until
+        the lowered input's wet reaches the output, and then moves at the falls' pace, as
+        the lowered input does. Taken at once on the 15 ms of a rising weight, the dry share
+        a flipped wet had cancelled stood near its old value once the lowered input's wet,
+        fallen in 2 ms, had arrived (a padded Vision line at -4 dB to the padded Legacy
+        mic's -18 dB, the mix raised from 35 % to 86 %: 6.7 dB over both settings). A hot
+        drive deep in the curve is not what is heard (its wet falls far less than the
+        gain), and keeps the rising weight's pace. */
+    double waitingDry = 0.0, waitingWet = 0.0;
+    int weightsWait = -1;       // samples until the waiting pair starts; -1: none waits
+    bool weightsFall = false;   // the glide under way moves at the falls' pace
+    double inputWas = 0.0;      // the input gain the last block set, with its sign
+    /** The clipping curve's input and output peaks over a block, and the compression they
+        measured over the last one (dB, from the curve's slope at rest). */
+    double curveInPeak = 0.0, curveOutPeak = 0.0, curveCompressionDb = 0.0;
     /** The input gain is applied where the oversampled signal meets the soft knee, not
         where it enters: the resonator banks and fitted filters ahead of the knee are
         linear, so the steady result is the same, but a lowered gain then finds no memory
@@ -108,6 +124,8 @@ struct Vs212Engine
     void processSamples (double* u) noexcept;
 
 private:
+    /** Whether the minimum-phase chain plays (no dry delay). */
+    bool minimumPhase() const noexcept;
     template<int C>
     void run (float* const* channels, int numSamples, const float* inRamp, float& inPeak, float& outPeak) noexcept;
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace phasedrive;
 
@@ -231,6 +232,133 @@ TEST (PhaseSwitch, ACompressorBayDoesNotLetGoInTheLinearEnginesLatency)
 {
     for (const HeldCompressor& c : throughTheLatency)
         expectHeldThrough (c);
+}
+
+// The rack's own dynamics kinds are no channel compressors: each has a detector, limiter or
+// de-esser of its own. At the settings below each holds loud noise (a +24 dB bell) well
+// down, under an output gain that keeps the bay's own output clip (which would hide a
+// burst) out of the way, and its release lets go within some 100 ms. A detector that heard
+// the switch's silence (and the linear engine's latency after it) released, and the program
+// came back at the full output gain for the first samples of its return. They hold through
+// the switch as the channel compressors' detectors do.
+namespace
+{
+    struct Setting
+    {
+        const char* suffix;
+        float value;
+    };
+
+    struct HeldDynamics
+    {
+        const char* name;
+        int kind;
+        std::vector<Setting> settings;
+    };
+
+    const HeldDynamics heldDynamics[] {
+        { "FC-670", ModuleKind::fc670, { { "k_in", 1.0f }, { "k_thr", 1.0f }, { "k_tc", 0.0f } } },
+        { "FET 76", ModuleKind::fet76, { { "f_in", 1.0f }, { "f_att", 7.0f }, { "f_rel", 7.0f }, { "f_ratio", 3.0f } } },
+        { "RMS 160", ModuleKind::rms160Compressor, { { "r_thr", -55.0f }, { "r_comp", 1.0f }, { "r_gain", 20.0f } } },
+        { "Tube 1B",
+          ModuleKind::tube1b,
+          { { "t_thr", 1.0f },
+            { "t_ratio", 1.0f },
+            { "t_mode", 2.0f },
+            { "t_att", 0.0f },
+            { "t_rel", 0.0f },
+            { "t_gain", 0.2f } } },
+        { "GB-4K",
+          ModuleKind::gb4k,
+          { { "b_thr", -15.0f }, { "b_makeup", 15.0f }, { "b_att", 0.0f }, { "b_rel", 0.0f }, { "b_ratio", 2.0f } } },
+        { "VODIDU", ModuleKind::vodidu, { { "v_in", 20.0f }, { "v_mode", 3.0f }, { "v_rec", 0.0f } } },
+        { "XC-8",
+          ModuleKind::xc8,
+          { { "x_in", 1.0f }, { "x_att", 0.0f }, { "x_rel", 0.0f }, { "x_ratio", 7.0f }, { "x_out", 1.0f } } },
+        { "STARDRIFT",
+          ModuleKind::stardrift,
+          { { "e_in", 10.5f }, { "e_att", 10.5f }, { "e_rel", 10.5f }, { "e_ratio", 6.0f }, { "e_out", 2.0f } } },
+        { "Dual Comp",
+          ModuleKind::dualComp,
+          { { "d_in1", 1.0f },
+            { "d_in2", 1.0f },
+            { "d_mode1", 3.0f },
+            { "d_mode2", 3.0f },
+            { "d_rel1", 1.0f },
+            { "d_rel2", 1.0f } } },
+        { "Multiband",
+          ModuleKind::multiband,
+          { { "m_in", 8.6f },
+            { "m_out", 17.1f },
+            { "m1_thr", -48.0f },
+            { "m2_thr", -48.0f },
+            { "m3_thr", -48.0f },
+            { "m4_thr", -48.0f },
+            { "m1_ratio", 10.0f },
+            { "m2_ratio", 10.0f },
+            { "m3_ratio", 10.0f },
+            { "m4_ratio", 10.0f },
+            { "m1_rel", 25.0f },
+            { "m2_rel", 25.0f },
+            { "m3_rel", 25.0f },
+            { "m4_rel", 25.0f } } },
+        { "Opto 2A", ModuleKind::opto2a, { { "o_pr", 100.0f }, { "o_gain", 20.0f } } },
+        { "TL-17", ModuleKind::tl17, { { "u_in", 1.0f }, { "u_pos", 3.0f }, { "u_rel", 7.0f }, { "u_out", 0.3f } } },
+        { "CM-5511",
+          ModuleKind::cm5511,
+          { { "cm_inp", 4.0f }, { "cm_ratio", 4.0f }, { "cm_rel", 4.0f }, { "cm_out", 0.0f }, { "cm_gain", -12.0f } } },
+        { "MM-1", ModuleKind::mm1, { { "mm_amount", 100.0f }, { "mm_style", 1.0f }, { "mm_trim", -1.0f } } },
+        { "DS-1", ModuleKind::ds1, { { "ds_thr", -90.0f }, { "ds_range", 24.0f }, { "ds_mode", 1.0f } } },
+        { "CL-13", ModuleKind::cl13, { { "cl_in", 12.0f }, { "cl_ceil", -24.0f }, { "cl_out", 0.0f } } },
+    };
+
+    /** The reduction the bay's meter shows for its last block, in dB. */
+    float bayReductionDb (const TAVIAudioProcessor& p, int kind)
+    {
+        if (kind == ModuleKind::ds1)
+            return p.rack.rackSlots[bay].ds1.gainReduction;   // the de-esser keeps a meter of its own
+        if (kind != ModuleKind::multiband)
+            return p.rack.rackSlots[bay].gainReduction.load();
+        float r = 0.0f;
+        for (const auto& band : p.rack.bayUnits[bay].bandReduction)
+            r = std::max (r, band.load());
+        return r;
+    }
+}
+
+TEST (PhaseSwitch, ARackDynamicsBayDoesNotLetGoInTheSwitchsSilence)
+{
+    struct Switch
+    {
+        const char* name;
+        int from, to;
+    };
+    const Switch switches[] {
+        { "natural to zero latency", PhaseMode::natural, PhaseMode::zeroLatency },
+        { "zero latency to linear", PhaseMode::zeroLatency, PhaseMode::linear },
+        { "natural to linear", PhaseMode::natural, PhaseMode::linear },
+    };
+    for (const HeldDynamics& k : heldDynamics)
+        for (const Switch& c : switches)
+        {
+            SCOPED_TRACE (std::string (k.name) + ", " + c.name);
+            auto p = makeProcessor (fs, block);
+            set (*p, bayParamId (bay, "type"), (float) k.kind);
+            for (const Setting& s : k.settings)
+                set (*p, bayParamId (bay, s.suffix), s.value);
+            set (*p, "phase_mode", (float) c.from);
+            addBand (*p, 0, BandShape::bell, 1000.0f, 24.0f, 0.3f);
+            ASSERT_GE (engage (*p, block), 0);
+
+            const auto h = switchThroughACompressor (*p, c.to);
+            EXPECT_TRUE (phaseModesSettled (*p));
+            ASSERT_GT (h.before, 0.01f);
+            ASSERT_GT (h.after, 0.01f);
+            // The row is only worth its place where the bay holds the program well down.
+            EXPECT_GE (bayReductionDb (*p, k.kind), 6.0f);
+            const double overDb = db (h.during / std::max (h.before, h.after));
+            EXPECT_LE (overDb, 1.5) << "before " << h.before << ", after " << h.after << ", during " << h.during;
+        }
 }
 
 // A reduction held through the switch fits only the kind and the law it was found under.

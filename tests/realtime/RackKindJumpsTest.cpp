@@ -864,7 +864,19 @@ namespace
           trim, and at the catching attack its first dozen samples played up to 16 dB above
           where it settles, which the wider image lifted on that side (8.7 dB). While the
           loop catches up, the reduction played is no less than where it settles for the
-          sample. */
+          sample.
+        - VS-212, seed 7839: the Vision model's padded line, inverted, to the Legacy model's
+          padded mic with the mix raised from 35 % to 86 %: the input fell some 14 dB in
+          2 ms while the wet weight rose 2 dB, so the dry share, on the rising weight's
+          15 ms, stood near its old value once the lowered input's wet reached the output,
+          without most of the flipped wet that had cancelled it (6.6 dB). A wet weight
+          raised over a heard wet that falls, the curve playing as a plain gain, waits for
+          the dry delay and moves at the falls' pace.
+        - TL-17, seed 8365: the attack made faster (0.32 to 5.9) and the detection linked
+          with the drive within half a dB, under an output raised 26 dB (the output knob and
+          the headroom): the reduction the slow attack had held, some 10 dB lighter than the
+          new setting's, took a millisecond to deepen under the raised output (6.5 dB). An
+          attack made faster is caught at once, as a raised drive is. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1122,6 +1134,8 @@ namespace
         { ModuleKind::sx1, 6199, "read fading out at the old delay played undecided frames at the new non-S level" },
         { ModuleKind::rm1, 7598, "wet falling through zero, tube compressing: the drive's own pace left the dry" },
         { ModuleKind::dualComp, 7793, "out of Out into Limit: the loop from no reduction at the catching attack" },
+        { ModuleKind::vs212, 7839, "wet weight raised over a lowered input: the dry share it cancelled on the rising pace" },
+        { ModuleKind::tl17, 8365, "faster attack at the same drive: the lighter reduction under a raised output" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

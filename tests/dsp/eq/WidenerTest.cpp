@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace stereotest;
 
 namespace
@@ -532,5 +535,119 @@ TEST (Widener, OffWithAGlidingLevelEndsItsTailAtTheInputExactly)
         run (w, s, p, 0.0f, ended, n);
         EXPECT_EQ (maxDifference (s.l.data(), in.l.data(), ended, n), 0.0) << levelDb << " dB";
         EXPECT_EQ (maxDifference (s.r.data(), in.r.data(), ended, n), 0.0) << levelDb << " dB";
+    }
+}
+
+// Band wideners with their effects on, in series, their levels changed together: an
+// earlier band's boost released while a later band's cut is (or the reverse), or a cut
+// set upstream of boosts. The effects' lines hold what came in before the change; played
+// back at the level now, a cut released lifted the boost an earlier band had put into
+// them, some 9 to 15 dB over the gains the chain holds before and after. The worst block
+// stays within 6 dB of the larger of the two, in both orders of change.
+TEST (WidenerBand, EffectsInSeriesReplayNoLouderThanTheLevelsAroundAChange)
+{
+    struct Case
+    {
+        std::vector<float> fromDb, toDb;
+        int type;
+    };
+    const std::vector<Case> cases {
+        { { 13.9f, -24.0f }, { -24.0f, 13.9f }, WidenerFx::shift },
+        { { -24.0f, 13.9f }, { 13.9f, -24.0f }, WidenerFx::shift },
+        { { 13.9f, -24.0f }, { -24.0f, 13.9f }, WidenerFx::delay },
+        { { 13.9f, -24.0f }, { -24.0f, 13.9f }, WidenerFx::expander },
+        { { 0.0f, 0.0f, 0.0f }, { -24.0f, 13.9f, 13.9f }, WidenerFx::shift },
+        { { -24.0f, 13.9f, 13.9f }, { 0.0f, 0.0f, 0.0f }, WidenerFx::shift },
+        { { 13.9f, 13.9f, -24.0f }, { 0.0f, 0.0f, 0.0f }, WidenerFx::delay },
+        { { 0.0f, 0.0f, 0.0f }, { 13.9f, 13.9f, -24.0f }, WidenerFx::delay },
+    };
+    const int block = 512, blocks = 200, changeAt = 100, settled = 40;
+    for (const auto& c : cases)
+    {
+        const size_t bands = c.fromDb.size();
+        std::vector<WidenerBand> chain (bands);
+        for (auto& w : chain)
+        {
+            w.prepare (48000.0);
+            w.setFilter (0, 1000.0, 0.7);
+            w.start (true);
+        }
+        const int n = blocks * block;
+        Stereo s { noise (n, 0.1, 21), noise (n, 0.1, 22) };
+        const auto in = s;
+        std::vector<float> scratch ((size_t) (4 * block));
+        std::vector<double> gain ((size_t) blocks);
+        for (int k = 0; k < blocks; ++k)
+        {
+            float* l = s.l.data() + k * block;
+            float* r = s.r.data() + k * block;
+            for (size_t b = 0; b < bands; ++b)
+            {
+                WidenerParams p;
+                p.fxOn = true;
+                p.fxType = c.type;
+                p.fxMix = 0.7f;
+                p.level = std::pow (10.0f, (k >= changeAt ? c.toDb[b] : c.fromDb[b]) / 20.0f);
+                chain[b].process (l, r, block, p, 1.0f, scratch.data());
+            }
+            double peakIn = 0.0, peakOut = 0.0;
+            for (int i = k * block; i < (k + 1) * block; ++i)
+            {
+                peakIn = std::max ({ peakIn, (double) std::abs (in.l[(size_t) i]), (double) std::abs (in.r[(size_t) i]) });
+                peakOut = std::max ({ peakOut, (double) std::abs (s.l[(size_t) i]), (double) std::abs (s.r[(size_t) i]) });
+            }
+            gain[(size_t) k] = peakOut / peakIn;
+        }
+        // What each setting holds: its last blocks, long after its lines have filled.
+        const double before = *std::max_element (gain.begin() + changeAt - settled, gain.begin() + changeAt);
+        const double after = *std::max_element (gain.end() - settled, gain.end());
+        const auto worst = std::max_element (gain.begin() + changeAt, gain.end());
+        std::string name;
+        for (size_t b = 0; b < bands; ++b)
+            name += std::to_string ((int) c.fromDb[b]) + ">" + std::to_string ((int) c.toDb[b]) + " ";
+        EXPECT_LE (20.0 * std::log10 (*worst / std::max (before, after)), 6.0)
+            << name << "type " << c.type << ", block " << (worst - gain.begin());
+    }
+}
+
+// The same for the global widener alone: its program falls by as much as its level rises,
+// in one block. The effect then reads back the louder program; at the raised level it
+// played that some 6 to 15 dB over what the widener puts out before and after.
+TEST (Widener, EffectReplaysTheProgramBeforeARaiseAtTheLevelItCameUnder)
+{
+    for (const int type : { (int) WidenerFx::shift, (int) WidenerFx::delay, (int) WidenerFx::expander })
+    {
+        Widener w;
+        w.prepare (48000.0);
+        fadedIn (w);
+        const int block = 512, blocks = 200, changeAt = 100, settled = 40;
+        const int n = blocks * block;
+        const float drop = std::pow (10.0f, -23.9f / 20.0f);
+        Stereo s { noise (n, 0.1, 23), noise (n, 0.1, 24) };
+        for (int i = changeAt * block; i < n; ++i)
+        {
+            s.l[(size_t) i] *= drop;
+            s.r[(size_t) i] *= drop;
+        }
+        WidenerParams quiet = effect (type), loud = effect (type);
+        quiet.fxMix = loud.fxMix = 0.7f;
+        quiet.level = std::pow (10.0f, -10.0f / 20.0f);
+        loud.level = std::pow (10.0f, 13.9f / 20.0f);
+        std::vector<double> peaks ((size_t) blocks);
+        for (int k = 0; k < blocks; ++k)
+        {
+            float* l = s.l.data() + k * block;
+            float* r = s.r.data() + k * block;
+            w.process (l, r, block, k >= changeAt ? loud : quiet, 1.0f);
+            double peak = 0.0;
+            for (int i = 0; i < block; ++i)
+                peak = std::max ({ peak, (double) std::abs (l[i]), (double) std::abs (r[i]) });
+            peaks[(size_t) k] = peak;
+        }
+        const double before = *std::max_element (peaks.begin() + changeAt - settled, peaks.begin() + changeAt);
+        const double after = *std::max_element (peaks.end() - settled, peaks.end());
+        const auto worst = std::max_element (peaks.begin() + changeAt, peaks.end());
+        EXPECT_LE (20.0 * std::log10 (*worst / std::max (before, after)), 6.0)
+            << "type " << type << ", block " << (worst - peaks.begin());
     }
 }

@@ -257,3 +257,59 @@ TEST (Tl17Engine, ReductionCaughtAtAJumpSettlesWhereTheNewSettingDoes)
                      0.0, 1.5)
             << c.what;
 }
+
+TEST (Tl17Engine, AnAttackMadeFasterIsCaughtUnderARaisedOutput)
+{
+    // The 175-B limiting noise lightly under its slowest attack, then a jump that leaves
+    // the drive within half a dB but makes the attack faster, so that the loop holds a
+    // deeper reduction, while the output rises 14 dB and more. At the attack the reduction,
+    // some 10 dB lighter than the new setting's, took a millisecond to deepen under the
+    // raised output (4 to 6 dB over both settings).
+    struct Case
+    {
+        const char* what;
+        float in, out, attack, release, headroom;
+        bool link;
+        float mix;
+    };
+    const Case cases[] {
+        { "attack made faster, output raised", 0.4257f, 0.941f, 5.9f, 6.09f, 20.0f, false, 0.877f },
+        { "attack faster, linked, input, output and headroom moved", 0.7473f, 0.941f, 5.9f, 5.13f, 8.0f, true, 0.949f },
+    };
+    auto before = tlParams (b175, 1);
+    before.tl17.u_in = 0.4257f;
+    before.tl17.u_out = 0.5907f;
+    before.tl17.u_att = 0.32f;
+    before.tl17.u_rel = 6.09f;
+    before.tl17.u_head = 20.0f;
+    before.tl17.u_bal = 6.5f;
+    before.mix = 0.877f;
+    for (const auto& c : cases)
+    {
+        auto after = before;
+        after.tl17.u_in = c.in;
+        after.tl17.u_out = c.out;
+        after.tl17.u_att = c.attack;
+        after.tl17.u_rel = c.release;
+        after.tl17.u_head = c.headroom;
+        after.tl17.u_link = c.link;
+        after.mix = c.mix;
+
+        std::mt19937 noise (3);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        Stereo first (48000), second (48000);
+        for (auto* s : { &first, &second })
+            for (size_t i = 0; i < s->left.size(); ++i)
+            {
+                s->left[i] = uniform (noise);
+                s->right[i] = uniform (noise);
+            }
+        auto bay = bayAt (48000.0);
+        first.run (*bay, before);
+        second.run (*bay, after);
+        auto peak = [] (const Stereo& s, size_t from, size_t to)
+        { return std::max (peakOf (s.left, from, to), peakOf (s.right, from, to)); };
+        const double steady = std::max (peak (first, 24000, 48000), peak (second, 24000, 48000));
+        EXPECT_LT (20.0 * std::log10 (peak (second, 0, 24000) / steady), 2.0) << c.what;
+    }
+}

@@ -488,6 +488,65 @@ TEST (Vs212Engine, AHotVisionMicTurnedToAQuietLegacyUnderARaisedOutputStaysNearB
     }
 }
 
+TEST (Vs212Engine, AnInputLoweredUnderARaisedMixTakesTheDryShareItCancelledAlong)
+{
+    // The Vision model's padded line, inverted, to the Legacy model's padded mic (its offset
+    // and pad put the input some 14 dB lower) with the mix raised from 35 % to 86 %: the wet
+    // weight rises 2 dB while the wet as heard falls 12 dB, and in both settings the flipped
+    // wet cancels most of the dry. On the 15 ms of a rising weight the dry share stood near
+    // its old value once the lowered input's wet, down in 2 ms, reached the output (6.7 dB
+    // over both settings at 48 kHz).
+    Vs212Params vision;
+    vision.p_line = 0.1823f;
+    vision.p_mic = 0.661f;
+    vision.p_pad = vision.p_phase = true;
+    vision.p_out = 9.91f;
+    Vs212Params legacy = vision;
+    legacy.p_model = legacy.p_cut = true;
+    legacy.p_line = 0.2977f;
+    legacy.p_mic = 0.3791f;
+    legacy.p_out = 4.26f;
+
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto half = (size_t) fs;
+        const auto loud = toneTest::noise (2 * half, 0.5f, 11u);
+        EngineRun run (fs);
+        const auto before = run (vision, std::vector<float> (loud.begin(), loud.begin() + (long) half), 0.351f);
+        const auto after = run (legacy, std::vector<float> (loud.begin() + (long) half, loud.end()), 0.856f);
+        EXPECT_LT (toneTest::jumpOvershootDb (before, after, half / 2), 3.0) << fs << " Hz";
+    }
+}
+
+TEST (Vs212Engine, AMixRaisedOverAFallingInputInShortBlocksMovesWhileTheChangesGoOn)
+{
+    // The padded line, inverted, its knob turned down and the mix raised a little in every
+    // block of 16 samples: each block's change lowers the wet as heard under a raised
+    // weight, and waits for the dry delay. Within a few dry delays the dry share must be on
+    // its way, not held at the old setting's for as long as the changes go on.
+    Vs212Params p;
+    p.p_pad = p.p_phase = true;
+    p.p_out = 9.91f;
+    auto engine = std::make_unique<Vs212Engine>();
+    const auto program = toneTest::noise (48000, 0.2f, 3u);   // where the curve plays as a plain gain
+    std::vector<float> left (program), right (program);
+    const std::vector<float> ramp (16, 1.0f);
+    const int blocks = 400;   // 6,400 samples, some 45 dry delays
+    float lowest = 1.0f;
+    for (int b = 0; b < blocks + 1000; ++b)
+    {
+        const int k = std::min (b, blocks);
+        p.p_line = 1.0f - (float) k / blocks;                   // 12 dB down
+        const float mix = 0.35f + 0.25f * (float) k / blocks;   // the weight 4.7 dB up
+        float* ch[] { left.data() + 16 * (b % 2000), right.data() + 16 * (b % 2000) };
+        float inPeak = 0.0f, outPeak = 0.0f;
+        engine->process (ch, 2, 16, p, ramp.data(), 48000.0, inPeak, outPeak, mix);
+        if (b == blocks)
+            lowest = (float) engine->weights.dry;
+    }
+    EXPECT_LT (lowest, 0.5f) << "the dry share when the changes stop (0.65 before them, 0.4 after)";
+}
+
 TEST (Vs212Engine, AnInvertWithALoweredMixCrossesOverOnOneCurve)
 {
     // The Legacy model's padded line, quiet under a mix of 99 %, to the Vision model's line
