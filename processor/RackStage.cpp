@@ -325,9 +325,9 @@ void RackStage::takeSettings (bool keepSettings) noexcept
 
     // A bay arriving in a new kind is heard in it together with the changes the other bays
     // make meanwhile: they keep the settings they ran on while its engines are being
-    // prepared and warm up on a copy of its input, then the arriving bay's output dips
-    // through silence (its old sound out, its new kind in) and each other bay takes its
-    // settings as that silence reaches it, through the delays of the bays between. Heard
+    // prepared and warm up on a copy of its input, the arriving bay's output dipped to
+    // silence (its old sound out, its new kind in), and each other bay takes its settings
+    // as that silence reaches it, through the delays of the bays between. Heard
     // apart, a bay raised in the same block as a limiter arrives before it would lift the
     // program the limiter does not yet hold down, or a new kind's makeup would meet a later
     // bay's old gain, some 40 dB over both settings; switched at once without the silence,
@@ -348,30 +348,46 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     bool holding = false, switching = false;
     if (anyWaits && notReady)
     {
+        // While the others wait, the arriving bays are silent: the program before the rack
+        // moves on, and the bays after would play it at settings that stood over another
+        // program, through a bay standing in for a kind no one hears yet (a raise kept over
+        // a silence meeting the program as it comes back). Past the bound the waiting
+        // changes go through and the arriving bays come back on their stand-ins.
         holding = withinBound;
-        if (dipping)
+        dipping = false;   // another kind arrived during the dip: its bay goes silent too
+        dipLeft = 0;
+        if (holding)
         {
-            // Another kind arrived during the dip: the old sound comes back while it warms.
-            dipping = false;
-            dipLeft = 0;
-            for (auto& dip : arrivalDips)
-                dip.setTargetValue (1.0f);
+            dipBottomHeld = false;
+            dipBottomLeft = 0;
         }
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+            arrivalDips[b].setTargetValue (arrives[b] && holding ? 0.0f : 1.0f);
     }
     else if (anyWaits && ! dipping)
     {
-        dipping = true;   // the arriving bays' old sound goes out first
-        dipLeft = (int) std::floor (dipSeconds * usableRate (sampleRate));
+        // The arriving bays' old sound goes out first, unless they are silent already.
+        dipping = true;
+        bool silent = true;
         for (size_t b = 0; b < (size_t) numBays; ++b)
             if (arrives[b])
-                arrivalDips[b].setTargetValue (0.0f);
-        holding = true;
+            {
+                auto& dip = arrivalDips[b];
+                silent = silent && dip.getTargetValue() == 0.0f && ! dip.isSmoothing();
+                dip.setTargetValue (0.0f);
+            }
+        dipLeft = silent ? 0 : (int) std::floor (dipSeconds * usableRate (sampleRate));
+        holding = ! silent;
+        switching = silent;
     }
     else if (anyWaits)
     {
         holding = dipLeft > 0;
         switching = ! holding;
     }
+    if (! anyWaits && ! dipping && ! dipBottomHeld && ! keepSettings)
+        for (auto& dip : arrivalDips)
+            dip.setTargetValue (1.0f);   // nothing waits any more: a bay kept silent comes back
 
     bool othersWait = false;
     std::array<bool, numBays> justTaken {};   // the bays whose waiting change goes through now
@@ -611,8 +627,9 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     if (arrivalHeld[b])
     {
         // Other bays' changes wait with this bay's new kind: it passes its input at its
-        // hand-over level, as while its engines are prepared, and once they are here they
-        // run on a copy of the input, so that the kind is heard warm when they all come in.
+        // hand-over level, as while its engines are prepared (its dip keeps it unheard), and
+        // once they are here they run on a copy of the input, so that the kind is heard
+        // warm when they all come in.
         std::fill (ramp, ramp + numSamples, target);
         float* copy[2] { warmBuffer.data(), warmBuffer.data() + rampBuffer.size() };
         for (int c = 0; c < numChannels; ++c)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -525,8 +526,12 @@ TEST_F (RackStageTest, AnotherBaysChangeWaitsForAKindChangeNoLongerThanItsBound)
     const auto heard = std::find_if (out.begin(), out.end(), [] (float v) { return v > 0.1f * gainOf (0.1f); });
     ASSERT_NE (heard, out.end());
     const auto at = (int) (heard - out.begin());
-    EXPECT_GT (at, 512);           // it waits with the kind change
-    EXPECT_LE (at, bound + 512);   // ... for no longer than the bound
+    EXPECT_GT (at, 512);   // it waits with the kind change
+    // ... for no longer than the bound: then it goes through, and is heard as the bay that
+    // was kept silent for the kind change comes back, over one dip's fade.
+    const int fadeBack = (int) std::floor (RackStage::dipSeconds * fs);
+    EXPECT_LE (at, bound + 512 + fadeBack);
+    EXPECT_LE (*std::max_element (out.begin(), out.begin() + bound), 0.1f + 1e-6f);   // nothing louder meanwhile
     EXPECT_NEAR (out.back(), 0.1f * gainOf (6.0f), 1e-4f);
 }
 
@@ -576,5 +581,83 @@ TEST_F (RackStageTest, AfterChangesMeetingKindChangesTheRackSettlesToItsSettings
         const float freshLevel = play (*fresh, 200);
         EXPECT_NEAR (20.0f * std::log10 (std::max (settled, 1e-9f) / std::max (freshLevel, 1e-9f)), 0.0f, 0.5f)
             << "round " << round << ": " << settled << " against " << freshLevel;
+    }
+}
+
+// The program comes back from silence while a bay takes a kind whose engines come later
+// and a raised bay is brought down in the block of the kind change. Held at its old setting through the
+// wait, the raised bay would meet the returning program at a gain that only ever stood
+// over silence, while the bay taking the new kind passes it as no setting plays it: 48 dB
+// over what the new settings give. Until the changes come in together nothing is heard
+// above the level the new settings settle to.
+TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
+{
+    struct Case
+    {
+        int changingBay;             // takes a kind whose engines come later
+        int raisedBay;               // a Multiband at +24 dB over the silence, -24 dB after
+        int delayBay;                // a DS-1 (a look-ahead line) between them, or -1
+        int blocksBeforeTimer = 4;   // blocks played before the message thread brings the engines
+    };
+    const Case cases[] {
+        { 0, 7, -1 },      // the raised bay after the changing one
+        { 4, 1, -1 },      // ... before it
+        { 0, 6, 3 },       // after it, behind a delaying bay
+        { 0, 7, -1, 0 },   // the engines here before the next block
+    };
+    constexpr float input = 0.25f;
+    constexpr int silentBlocks = 2;   // the program comes back two blocks after the changes
+    constexpr int afterBlocks = 120;
+    for (const auto& c : cases)
+    {
+        SetUp();
+        gainBay (c.changingBay, 0.0f);
+        setBay (c.raisedBay, "type", (float) ModuleKind::multiband);
+        setBay (c.raisedBay, "m_out", 24.0f);
+        if (c.delayBay >= 0)
+            setBay (c.delayBay, "type", (float) ModuleKind::ds1);
+        stage->prepare (fs, 512);
+
+        juce::Random noise (3);
+        auto playBlocks = [&] (RackStage& rack, int blocks, float level)
+        {
+            std::vector<float> peaks;
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<float> left (512), right (512);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+                    right[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+                }
+                float* channels[] { left.data(), right.data() };
+                rack.process (channels, 2, 512, -1);
+                float peak = 0.0f;
+                for (size_t i = 0; i < left.size(); ++i)
+                    peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                peaks.push_back (peak);
+            }
+            return peaks;
+        };
+        playBlocks (*stage, 40, 0.0f);
+
+        setBay (c.changingBay, "type", (float) ModuleKind::sk1);
+        setBay (c.raisedBay, "m_out", -24.0f);
+        std::vector<float> after;
+        for (int block = 0; block < afterBlocks; ++block)
+        {
+            if (block == c.blocksBeforeTimer)
+                EXPECT_TRUE (stage->serviceBays());
+            const auto peak = playBlocks (*stage, 1, block < silentBlocks ? 0.0f : input);
+            after.push_back (peak[0]);
+        }
+        const float heldAfter = *std::max_element (after.end() - 20, after.end());
+        const float transition = *std::max_element (after.begin(), after.end() - 20);
+
+        const auto where = ::testing::Message() << "changing bay " << c.changingBay << ", raised bay " << c.raisedBay
+                                                << ", delay bay " << c.delayBay << ", timer after " << c.blocksBeforeTimer;
+        // The new settings do hold the program down, far under the old raise on it.
+        EXPECT_LT (heldAfter, 0.1f * input * gainOf (24.0f)) << where;
+        EXPECT_LE (transition, 2.0f * heldAfter) << where << ": held after " << heldAfter;
     }
 }
