@@ -584,12 +584,13 @@ TEST_F (RackStageTest, AfterChangesMeetingKindChangesTheRackSettlesToItsSettings
     }
 }
 
-// The program comes back from silence while a bay takes a kind whose engines come later
-// and a raised bay is brought down in the block of the kind change. Held at its old setting through the
-// wait, the raised bay would meet the returning program at a gain that only ever stood
-// over silence, while the bay taking the new kind passes it as no setting plays it: 48 dB
-// over what the new settings give. Until the changes come in together nothing is heard
-// above the level the new settings settle to.
+// The program comes back from silence while a bay takes a kind whose engines come later,
+// and in the block of the kind change either a raised bay is brought down or, the raise
+// kept, another bay arrives in a kind that cuts as much (a switch-in elsewhere waiting
+// with them). Held through the wait, the raise would meet the returning program at a
+// gain that only ever stood over silence or with the cut, the bays taking new kinds
+// passing it as no setting plays it: 48 dB over what the new settings give. Until the
+// changes come in together nothing is heard above the level the new settings settle to.
 TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
 {
     struct Case
@@ -598,12 +599,16 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         int raisedBay;               // a Multiband at +24 dB over the silence, -24 dB after
         int delayBay;                // a DS-1 (a look-ahead line) between them, or -1
         int blocksBeforeTimer = 4;   // blocks played before the message thread brings the engines
+        int cuttingBay = -1;         // arrives in a Multiband 48 dB down, the raise kept, or -1
+        int switchedBay = -1;        // a unity bay switched in beside them, or -1
     };
     const Case cases[] {
-        { 0, 7, -1 },      // the raised bay after the changing one
-        { 4, 1, -1 },      // ... before it
-        { 0, 6, 3 },       // after it, behind a delaying bay
-        { 0, 7, -1, 0 },   // the engines here before the next block
+        { 0, 7, -1 },              // the raised bay after the changing one
+        { 4, 1, -1 },              // ... before it
+        { 0, 6, 3 },               // after it, behind a delaying bay
+        { 0, 7, -1, 0 },           // the engines here before the next block
+        { 0, 7, -1, 4, 2, 4 },     // the raise kept, cut by a bay arriving in a kind of its own
+        { 0, 6, -1, 4, 2, 5 },     // ... the switch-in after the cut, just before the raise
     };
     constexpr float input = 0.25f;
     constexpr int silentBlocks = 2;   // the program comes back two blocks after the changes
@@ -616,6 +621,11 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         setBay (c.raisedBay, "m_out", 24.0f);
         if (c.delayBay >= 0)
             setBay (c.delayBay, "type", (float) ModuleKind::ds1);
+        if (c.switchedBay >= 0)
+        {
+            gainBay (c.switchedBay, 0.0f);
+            setBay (c.switchedBay, "on", 0.0f);
+        }
         stage->prepare (fs, 512);
 
         juce::Random noise (3);
@@ -642,7 +652,15 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         playBlocks (*stage, 40, 0.0f);
 
         setBay (c.changingBay, "type", (float) ModuleKind::sk1);
-        setBay (c.raisedBay, "m_out", -24.0f);
+        if (c.cuttingBay >= 0)
+        {
+            setBay (c.cuttingBay, "type", (float) ModuleKind::multiband);
+            setBay (c.cuttingBay, "m_in", -24.0f);
+            setBay (c.cuttingBay, "m_out", -24.0f);
+            setBay (c.switchedBay, "on", 1.0f);
+        }
+        else
+            setBay (c.raisedBay, "m_out", -24.0f);
         std::vector<float> after;
         for (int block = 0; block < afterBlocks; ++block)
         {
@@ -655,7 +673,8 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         const float transition = *std::max_element (after.begin(), after.end() - 20);
 
         const auto where = ::testing::Message() << "changing bay " << c.changingBay << ", raised bay " << c.raisedBay
-                                                << ", delay bay " << c.delayBay << ", timer after " << c.blocksBeforeTimer;
+                                                << ", delay bay " << c.delayBay << ", timer after " << c.blocksBeforeTimer
+                                                << ", cutting bay " << c.cuttingBay << ", switched bay " << c.switchedBay;
         // The new settings do hold the program down, far under the old raise on it.
         EXPECT_LT (heldAfter, 0.1f * input * gainOf (24.0f)) << where;
         EXPECT_LE (transition, 2.0f * heldAfter) << where << ": held after " << heldAfter;
