@@ -93,6 +93,9 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     dipLeft = 0;
     dipBottomLeft = 0;
     dipBottomHeld = false;
+    waitMute.reset (std::max (1, (int) std::floor (dipSeconds * rate)));
+    waitMute.setCurrentAndTargetValue (1.0f);
+    waitMuteLeft = 0;
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
@@ -240,6 +243,8 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
             boundary = std::min (boundary, start + dipLeft);   // the bottom of an arriving bay's dip
         if (dipBottomLeft > 0)
             boundary = std::min (boundary, start + dipBottomLeft);   // ... and its end
+        if (waitMuteLeft > 0)
+            boundary = std::min (boundary, start + waitMuteLeft);   // the rack heard again after a wait
         const int end = std::min ({ start + pieceLength, numSamples, boundary });
         std::array<bool, numBays> rising {};
         for (size_t b = 0; b < rising.size(); ++b)
@@ -325,9 +330,9 @@ void RackStage::takeSettings (bool keepSettings) noexcept
 
     // A bay arriving in a new kind is heard in it together with the changes the other bays
     // make meanwhile: they keep the settings they ran on while its engines are being
-    // prepared and warm up on a copy of its input, the arriving bay's output dipped to
-    // silence (its old sound out, its new kind in), and each other bay takes its settings
-    // as that silence reaches it, through the delays of the bays between. Heard
+    // prepared and warm up on a copy of its input, then the arriving bay's output dips
+    // through silence (its old sound out, its new kind in) and each other bay takes its
+    // settings as that silence reaches it, through the delays of the bays between. Heard
     // apart, a bay raised in the same block as a limiter arrives before it would lift the
     // program the limiter does not yet hold down, or a new kind's makeup would meet a later
     // bay's old gain, some 40 dB over both settings; switched at once without the silence,
@@ -348,46 +353,39 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     bool holding = false, switching = false;
     if (anyWaits && notReady)
     {
-        // While the others wait, the arriving bays are silent: the program before the rack
-        // moves on, and the bays after would play it at settings that stood over another
-        // program, through a bay standing in for a kind no one hears yet (a raise kept over
-        // a silence meeting the program as it comes back). Past the bound the waiting
-        // changes go through and the arriving bays come back on their stand-ins.
+        // While the others wait the rack is silent. The program before it moves on, and the
+        // bays would play it at settings that stood over another program, through a bay
+        // standing in for a kind no one hears yet (a raise kept over a silence, or beside
+        // the cut of a kind still to come, meeting the program as it comes back). The bays
+        // themselves run on, so that every kind arriving warms on the program it will meet.
+        // Past the bound the waiting changes go through and the rack is heard again.
         holding = withinBound;
-        dipping = false;   // another kind arrived during the dip: its bay goes silent too
-        dipLeft = 0;
-        if (holding)
+        waitMute.setTargetValue (holding ? 0.0f : 1.0f);
+        if (! holding)
+            waitMuteLeft = 0;
+        if (dipping)
         {
-            dipBottomHeld = false;
-            dipBottomLeft = 0;
+            // Another kind arrived during the dip: the old sound comes back while it warms.
+            dipping = false;
+            dipLeft = 0;
+            for (auto& dip : arrivalDips)
+                dip.setTargetValue (1.0f);
         }
-        for (size_t b = 0; b < (size_t) numBays; ++b)
-            arrivalDips[b].setTargetValue (arrives[b] && holding ? 0.0f : 1.0f);
     }
     else if (anyWaits && ! dipping)
     {
-        // The arriving bays' old sound goes out first, unless they are silent already.
-        dipping = true;
-        bool silent = true;
+        dipping = true;   // the arriving bays' old sound goes out first
+        dipLeft = (int) std::floor (dipSeconds * usableRate (sampleRate));
         for (size_t b = 0; b < (size_t) numBays; ++b)
             if (arrives[b])
-            {
-                auto& dip = arrivalDips[b];
-                silent = silent && dip.getTargetValue() == 0.0f && ! dip.isSmoothing();
-                dip.setTargetValue (0.0f);
-            }
-        dipLeft = silent ? 0 : (int) std::floor (dipSeconds * usableRate (sampleRate));
-        holding = ! silent;
-        switching = silent;
+                arrivalDips[b].setTargetValue (0.0f);
+        holding = true;
     }
     else if (anyWaits)
     {
         holding = dipLeft > 0;
         switching = ! holding;
     }
-    if (! anyWaits && ! dipping && ! dipBottomHeld && ! keepSettings)
-        for (auto& dip : arrivalDips)
-            dip.setTargetValue (1.0f);   // nothing waits any more: a bay kept silent comes back
 
     bool othersWait = false;
     std::array<bool, numBays> justTaken {};   // the bays whose waiting change goes through now
@@ -444,6 +442,16 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         if (! dipBottomHeld)
             for (auto& dip : arrivalDips)
                 dip.setTargetValue (1.0f);
+        // A rack silent for the wait is heard again once the silence has passed the bays
+        // after the first arriving one: what they played before it goes out unheard.
+        if (waitMute.getTargetValue() < 1.0f)
+        {
+            int toOutput = dipBottomLeft;
+            for (int bay = firstArriving + 1; bay < numBays; ++bay)
+                if (bayPrepared[(size_t) bay])
+                    toOutput += bayDelaySamples (bay, zeroDelay);
+            waitMuteLeft = std::max (1, toOutput);
+        }
     }
     settingsHeld = othersWait;
     for (size_t b = 0; b < (size_t) numBays; ++b)
@@ -455,6 +463,8 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         for (auto& dip : arrivalDips)
             dip.setTargetValue (1.0f);
     }
+    if (! anyWaits && waitMuteLeft == 0)
+        waitMute.setTargetValue (1.0f);
 }
 
 void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
@@ -594,6 +604,19 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (engineSounds)
             bayGains[b] = inPeak > 1.0e-6f && std::isfinite (outPeak) ? std::min (outPeak / inPeak, 1.0f) : 1.0f;
     }
+    if (waitMute.isSmoothing() || waitMute.getCurrentValue() < 1.0f)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = waitMute.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= g;
+        }
+    if (waitMuteLeft > 0)
+    {
+        waitMuteLeft = std::max (0, waitMuteLeft - numSamples);
+        if (waitMuteLeft == 0)
+            waitMute.setTargetValue (1.0f);
+    }
 
     if (staggered)
     {
@@ -627,9 +650,8 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     if (arrivalHeld[b])
     {
         // Other bays' changes wait with this bay's new kind: it passes its input at its
-        // hand-over level, as while its engines are prepared (its dip keeps it unheard), and
-        // once they are here they run on a copy of the input, so that the kind is heard
-        // warm when they all come in.
+        // hand-over level, as while its engines are prepared, and once they are here they
+        // run on a copy of the input, so that the kind is heard warm when they all come in.
         std::fill (ramp, ramp + numSamples, target);
         float* copy[2] { warmBuffer.data(), warmBuffer.data() + rampBuffer.size() };
         for (int c = 0; c < numChannels; ++c)

@@ -28,9 +28,9 @@
     at (the hand-over, never above unity), from which the new kind fades in. A change
     another bay makes beside a kind change is heard together with it: while the new kind's
     engines are being prepared the other bays keep the settings they ran on (at most
-    kindHoldSeconds) and the bay taking the new kind is silent, and once the engines are
-    here the new kind and the others' settings come in together out of that silence, each
-    bay after it as what it played before has passed the bays between.
+    kindHoldSeconds) and the rack is silent, and once the engines are here the new kind and
+    the others' settings come in together out of that silence, each bay after it as what
+    it played before has passed the bays between.
 
     The processor owns one RackStage by value. bind and prepare run on the message thread
     while no block is processed; serviceBays runs on the message thread while audio may
@@ -170,8 +170,8 @@ struct RackStage
     /** Audio thread: the bay arriving in a new kind comes in at once (no fade) when its
         engines are here, because other bays' changes go with it. */
     std::array<bool, numBays> stepOnArrival {};
-    /** Audio thread: the bay arriving in a new kind runs on its stand-in (its output silent
-        through its dip) while the other bays' changes wait for an arriving bay's engines. */
+    /** Audio thread: the bay arriving in a new kind passes its input at its hand-over level
+        while the other bays' changes wait for another arriving bay's engines. */
     std::array<bool, numBays> arrivalHeld {};
     /** Samples that a bay whose change waited still keeps its settings for once the bays
         before it came in with their new kinds: what those played before reaches it
@@ -183,14 +183,18 @@ struct RackStage
     std::array<int, numBays> warmSamples {};
     /** Audio thread: the bay arriving in a new kind already fades in on its engines. */
     std::array<bool, numBays> fadingIn {};
-    /** Each arriving bay's dip: its old sound fades out over dipSeconds and stays out while
-        the other bays' changes wait, those changes and its new kind come in at the silence,
-        and its output fades back. */
+    /** Each arriving bay's dip: its old sound fades out over dipSeconds, the other bays'
+        waiting changes and its new kind come in at the silence, and its output fades back. */
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> arrivalDips;
     bool dipping = false;                          // the arriving bays' old sound is going out
     int dipLeft = 0;                               // samples to the dip's silence
     int dipBottomLeft = 0;                         // samples the silence still lasts
     bool dipBottomHeld = false;                    // the silence lasts while a bay before takes its change in
+    /** The rack's output while other bays' changes wait for an arriving bay's engines: it
+        goes out over dipSeconds, and comes back once the changes and the new kinds are in
+        and what the bays played before has left them. */
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> waitMute;
+    int waitMuteLeft = 0;                          // samples until the rack silent for a wait is heard again
     std::vector<float> warmBuffer;                 // the copy of a held bay's input its engines warm on
     int kindHoldSamples = 0;                       // how long the other bays have kept their settings
     bool settingsHeld = false;                     // the other bays keep their settings through this piece

@@ -527,8 +527,8 @@ TEST_F (RackStageTest, AnotherBaysChangeWaitsForAKindChangeNoLongerThanItsBound)
     ASSERT_NE (heard, out.end());
     const auto at = (int) (heard - out.begin());
     EXPECT_GT (at, 512);   // it waits with the kind change
-    // ... for no longer than the bound: then it goes through, and is heard as the bay that
-    // was kept silent for the kind change comes back, over one dip's fade.
+    // ... for no longer than the bound: then it goes through, and is heard as the rack,
+    // silent for the wait, comes back over one dip's fade.
     const int fadeBack = (int) std::floor (RackStage::dipSeconds * fs);
     EXPECT_LE (at, bound + 512 + fadeBack);
     EXPECT_LE (*std::max_element (out.begin(), out.begin() + bound), 0.1f + 1e-6f);   // nothing louder meanwhile
