@@ -307,6 +307,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     int firstArriving = -1;
     bool notReady = false;   // an arriving bay waits for its engines, or for them to warm
     const int warmUpSamples = (int) std::floor (inFadeSeconds * usableRate (sampleRate));
+    const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
     for (size_t b = 0; b < (size_t) numBays; ++b)
     {
         const auto& h = (*held)[b];
@@ -314,7 +315,10 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         const bool oldSoundComing = keepSettings || oldSoundAhead[b] > 0;
         takes[b] = ! (oldSoundComing && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind));
         const int kind = takes[b] ? r.kind : h.kind;
-        arrives[b] = bayPrepared[b] && ! keepSettings && kind != ModuleKind::empty
+        // A bay that is out and stays out is not heard in its new kind: nothing waits for it.
+        const auto& fade = bayInRamps[b];
+        const bool heard = ! allOut && ((takes[b] ? r.on : h.on) || fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
+        arrives[b] = bayPrepared[b] && ! keepSettings && kind != ModuleKind::empty && heard
                      && (kindArriving[b] || (takes[b] && r.kind != h.kind));
         ready[b] = false;
         if (! arrives[b])

@@ -535,6 +535,31 @@ TEST_F (RackStageTest, AnotherBaysChangeWaitsForAKindChangeNoLongerThanItsBound)
     EXPECT_NEAR (out.back(), 0.1f * gainOf (6.0f), 1e-4f);
 }
 
+// A bay switched out takes a new kind: nothing of it is heard, and another bay's change
+// of the same block neither waits for its engines nor goes through a silence. It plays as
+// it does with no kind change beside it.
+TEST_F (RackStageTest, AKindChangeOfABaySwitchedOutKeepsNoOtherBayWaiting)
+{
+    auto play = [this] (bool kindChanges)
+    {
+        SetUp();
+        gainBay (0, 0.0f);
+        setBay (0, "on", 0.0f);
+        gainBay (5, 0.0f);
+        stage->prepare (fs, 512);
+        run (constant (2048));
+        if (kindChanges)
+            setBay (0, "type", 4.0f);   // never serviced: its engines never come
+        setBay (5, "c_makeup", 6.0f);
+        return run (constant (8 * 512));
+    };
+    const auto alone = play (false);
+    const auto beside = play (true);
+    ASSERT_GT (alone.back(), 0.15f);   // the makeup is heard
+    for (size_t i = 0; i < alone.size(); ++i)
+        ASSERT_NEAR (beside[i], alone[i], 1e-6f) << i;
+}
+
 // However kind changes and other bays' changes meet, with the engines coming late or
 // early, nothing stays held: once the settings rest, the rack plays what a rack prepared
 // with them plays.
