@@ -628,12 +628,12 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         int switchedBay = -1;        // a unity bay switched in beside them, or -1
     };
     const Case cases[] {
-        { 0, 7, -1 },              // the raised bay after the changing one
-        { 4, 1, -1 },              // ... before it
-        { 0, 6, 3 },               // after it, behind a delaying bay
-        { 0, 7, -1, 0 },           // the engines here before the next block
-        { 0, 7, -1, 4, 2, 4 },     // the raise kept, cut by a bay arriving in a kind of its own
-        { 0, 6, -1, 4, 2, 5 },     // ... the switch-in after the cut, just before the raise
+        { 0, 7, -1 },            // the raised bay after the changing one
+        { 4, 1, -1 },            // ... before it
+        { 0, 6, 3 },             // after it, behind a delaying bay
+        { 0, 7, -1, 0 },         // the engines here before the next block
+        { 0, 7, -1, 4, 2, 4 },   // the raise kept, cut by a bay arriving in a kind of its own
+        { 0, 6, -1, 4, 2, 5 },   // ... the switch-in after the cut, just before the raise
     };
     constexpr float input = 0.25f;
     constexpr int silentBlocks = 2;   // the program comes back two blocks after the changes
