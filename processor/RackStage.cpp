@@ -83,9 +83,19 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     const double rate = usableRate (newSampleRate);
     rampBuffer.assign ((size_t) std::max (minRampBufferSize, maxBlockSize), 0.0f);
     handOverBuffer.assign (rampBuffer.size(), 1.0f);
+    warmBuffer.assign (2 * rampBuffer.size(), 0.0f);
 
     const int fadeSteps = (int) std::floor (inFadeSeconds * rate);
 
+    kindHoldSamples = 0;
+    settingsHeld = false;
+    dipping = false;
+    dipLeft = 0;
+    dipBottomLeft = 0;
+    dipBottomHeld = false;
+    waitMute.reset (std::max (1, (int) std::floor (dipSeconds * rate)));
+    waitMute.setCurrentAndTargetValue (1.0f);
+    waitMuteLeft = 0;
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
@@ -106,6 +116,16 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         oldSoundAhead[b] = 0;
         riseCarry[b] = 0;
         waitsForSilence[b] = false;
+        kindArriving[b] = false;
+        changeWaits[b] = false;
+        stepOnArrival[b] = false;
+        arrivalHeld[b] = false;
+        settingsWaitAhead[b] = 0;
+        warmSamples[b] = 0;
+        fadingIn[b] = false;
+        arrivalDips[b].reset (std::max (1, (int) std::floor (dipSeconds * rate)));
+        arrivalDips[b].setCurrentAndTargetValue (1.0f);
+        readBay (bay, (*held)[b], rackZeroOn());   // what the first block runs on
 
         const bool switchedIn = kind != ModuleKind::empty && params.bays[b].get (onIndex, 1.0f) > 0.5f;
         bayInRamps[b].reset (fadeSteps);
@@ -165,6 +185,8 @@ void RackStage::resetBayForNewKind (int bay) noexcept
     rackSlots[b].standInDelay.delay = -1;
     resetSaturationSlot (saturationSlots[b]);
     resetMultibandState (bayUnits[b]);
+    warmSamples[b] = 0;
+    fadingIn[b] = false;
     bayInRamps[b].setCurrentAndTargetValue (0.0f);   // the new module fades in from silence
     // ... at the level the old kind held the program at, not at the input's.
     handOvers[b].setCurrentAndTargetValue (std::clamp (bayGains[b], minHandOverGain, 1.0f));
@@ -212,6 +234,17 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
             for (const int end : bayRiseEnds)
                 if (end > start)
                     boundary = std::min (boundary, end);
+        takeSettings (keepSettings);
+        // A bay whose change waited with a kind change takes it at its sample.
+        for (const int wait : settingsWaitAhead)
+            if (wait > 0)
+                boundary = std::min (boundary, start + wait);
+        if (dipLeft > 0)
+            boundary = std::min (boundary, start + dipLeft);   // the bottom of an arriving bay's dip
+        if (dipBottomLeft > 0)
+            boundary = std::min (boundary, start + dipBottomLeft);   // ... and its end
+        if (waitMuteLeft > 0)
+            boundary = std::min (boundary, start + waitMuteLeft);   // the rack heard again after a wait
         const int end = std::min ({ start + pieceLength, numSamples, boundary });
         std::array<bool, numBays> rising {};
         for (size_t b = 0; b < rising.size(); ++b)
@@ -222,10 +255,23 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
     }
 }
 
-void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
-                              bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept
+void RackStage::readBay (int bay, HeldBay& into, bool zeroDelay) const noexcept
 {
-    const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
+    const auto& values = params.bays[(size_t) bay];
+    for (int i = 0; i < bayParamSuffixCount; ++i)
+        into.values[(size_t) i] = values.get (i, 0.0f);
+    into.kind = bayKindNow (bay);
+    into.on = values.get (onIndex, 1.0f) > 0.5f;
+    if (into.kind == ModuleKind::multiband)
+        fillMultibandParams (into.multiband, values);
+    else if (into.kind == ModuleKind::saturation)
+        fillSaturationParams (into.saturation, values);
+    else if (into.kind != ModuleKind::empty)
+        fillSlotParams (into.slot, into.kind, values, zeroDelay);
+}
+
+void RackStage::takeSettings (bool keepSettings) noexcept
+{
     const bool zeroDelay = rackZeroOn();
 
     // While the road fades out, how long its sound then takes through each bay's output.
@@ -241,51 +287,194 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
 
     // Every bay's kind, IN switch and block, read whole; while a bay operation writes (or
     // began or ended writing during the read) the bays keep what they last ran on.
+    const unsigned before = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
+    if ((before & 1u) != 0)
+        return;
+    for (int bay = 0; bay < numBays; ++bay)
+        readBay (bay, (*reading)[(size_t) bay], zeroDelay);
+    const unsigned after = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
+    if (after != before)
+        return;
+
+    // While a phase-mode switch fades the road out, the stages before the rack play their
+    // old settings out and take the new ones in the switch's silence: the bays do so too,
+    // or a bay that goes out at once lets the old road's sound through the fade at the new
+    // setting's level (bands lifting the program 70 dB into a compressor switched off: 40
+    // dB over both steady levels). A bay whose engines have already been exchanged for its
+    // new kind takes the new settings, and if the road is fading out it waits for the
+    // silence (waitsForSilence).
+    std::array<bool, numBays> takes {}, arrives {}, ready {};
+    int firstArriving = -1;
+    bool notReady = false;   // an arriving bay waits for its engines, or for them to warm
+    const int warmUpSamples = (int) std::floor (inFadeSeconds * usableRate (sampleRate));
+    const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
+    for (size_t b = 0; b < (size_t) numBays; ++b)
     {
-        const unsigned before = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
-        if ((before & 1u) == 0)
+        const auto& h = (*held)[b];
+        const auto& r = (*reading)[b];
+        const bool oldSoundComing = keepSettings || oldSoundAhead[b] > 0;
+        takes[b] = ! (oldSoundComing && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind));
+        const int kind = takes[b] ? r.kind : h.kind;
+        // A bay that is out and stays out is not heard in its new kind: nothing waits for it.
+        const auto& fade = bayInRamps[b];
+        const bool heard = ! allOut && ((takes[b] ? r.on : h.on) || fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
+        arrives[b] = bayPrepared[b] && ! keepSettings && kind != ModuleKind::empty && heard
+                     && (kindArriving[b] || (takes[b] && r.kind != h.kind));
+        ready[b] = false;
+        if (! arrives[b])
+            continue;
+        if (firstArriving < 0)
+            firstArriving = (int) b;
+        const bool enginesHere = engineKind[b].load (std::memory_order_acquire) == engineKindFor (kind);
+        const bool newNow = takes[b] && r.kind != h.kind;
+        ready[b]
+            = enginesHere && ! newNow && (fadingIn[b] || warmSamples[b] >= warmUpSamples + bayDelaySamples ((int) b, zeroDelay));
+        notReady = notReady || ! ready[b];
+    }
+
+    // A bay arriving in a new kind is heard in it together with the changes the other bays
+    // make meanwhile: they keep the settings they ran on while its engines are being
+    // prepared and warm up on a copy of its input, then the arriving bay's output dips
+    // through silence (its old sound out, its new kind in) and each other bay takes its
+    // settings as that silence reaches it, through the delays of the bays between. Heard
+    // apart, a bay raised in the same block as a limiter arrives before it would lift the
+    // program the limiter does not yet hold down, or a new kind's makeup would meet a later
+    // bay's old gain, some 40 dB over both settings; switched at once without the silence,
+    // a bay raised as its input falls would play the louder program still in its filters
+    // at its new gain.
+    if (firstArriving < 0)
+        kindHoldSamples = 0;
+    bool anyWaits = false;
+    for (size_t b = 0; b < (size_t) numBays; ++b)
+    {
+        const auto& h = (*held)[b];
+        const auto& r = (*reading)[b];
+        if (takes[b] && ! arrives[b] && firstArriving >= 0 && (r.kind != h.kind || r.on != h.on || r.values != h.values))
+            changeWaits[b] = true;
+        anyWaits = anyWaits || (takes[b] && ! arrives[b] && changeWaits[b]);
+    }
+    const bool withinBound = kindHoldSamples < (int) std::lround (kindHoldSeconds * usableRate (sampleRate));
+    bool holding = false, switching = false;
+    if (anyWaits && notReady)
+    {
+        // While the others wait the rack is silent. The program before it moves on, and the
+        // bays would play it at settings that stood over another program, through a bay
+        // standing in for a kind no one hears yet (a raise kept over a silence, or beside
+        // the cut of a kind still to come, meeting the program as it comes back). The bays
+        // themselves run on, so that every kind arriving warms on the program it will meet.
+        // Past the bound the waiting changes go through and the rack is heard again.
+        holding = withinBound;
+        waitMute.setTargetValue (holding ? 0.0f : 1.0f);
+        if (! holding)
+            waitMuteLeft = 0;
+        if (dipping)
         {
-            for (int bay = 0; bay < numBays; ++bay)
-            {
-                auto& r = (*reading)[(size_t) bay];
-                const auto& values = params.bays[(size_t) bay];
-                r.kind = bayKindNow (bay);
-                r.on = values.get (onIndex, 1.0f) > 0.5f;
-                if (r.kind == ModuleKind::multiband)
-                    fillMultibandParams (r.multiband, values);
-                else if (r.kind == ModuleKind::saturation)
-                    fillSaturationParams (r.saturation, values);
-                else if (r.kind != ModuleKind::empty)
-                    fillSlotParams (r.slot, r.kind, values, zeroDelay);
-            }
-            const unsigned after = bayWriteGeneration != nullptr ? bayWriteGeneration->load (std::memory_order_acquire) : 0u;
-            if (after == before)
-                for (size_t b = 0; b < (size_t) numBays; ++b)
-                {
-                    auto& h = (*held)[b];
-                    const auto& r = (*reading)[b];
-                    // While a phase-mode switch fades the road out, the stages before the
-                    // rack play their old settings out and take the new ones in the
-                    // switch's silence: the bays do so too, or a bay that goes out at once
-                    // lets the old road's sound through the fade at the new setting's
-                    // level (bands lifting the program 70 dB into a compressor switched
-                    // off: 40 dB over both steady levels). A bay whose engines have
-                    // already been exchanged for its new kind takes the new settings, and
-                    // if the road is fading out it waits for the silence (waitsForSilence).
-                    const bool oldSoundComing = keepSettings || oldSoundAhead[b] > 0;
-                    if (oldSoundComing && engineKind[b].load (std::memory_order_acquire) == engineKindFor (h.kind))
-                        continue;
-                    h.kind = r.kind;
-                    h.on = r.on;
-                    if (r.kind == ModuleKind::multiband)
-                        h.multiband = r.multiband;
-                    else if (r.kind == ModuleKind::saturation)
-                        h.saturation = r.saturation;
-                    else if (r.kind != ModuleKind::empty)
-                        h.slot = r.slot;
-                }
+            // Another kind arrived during the dip: the old sound comes back while it warms.
+            dipping = false;
+            dipLeft = 0;
+            for (auto& dip : arrivalDips)
+                dip.setTargetValue (1.0f);
         }
     }
+    else if (anyWaits && ! dipping)
+    {
+        dipping = true;   // the arriving bays' old sound goes out first
+        dipLeft = (int) std::floor (dipSeconds * usableRate (sampleRate));
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+            if (arrives[b])
+                arrivalDips[b].setTargetValue (0.0f);
+        holding = true;
+    }
+    else if (anyWaits)
+    {
+        holding = dipLeft > 0;
+        switching = ! holding;
+    }
+
+    bool othersWait = false;
+    std::array<bool, numBays> justTaken {};   // the bays whose waiting change goes through now
+    for (size_t b = 0; b < (size_t) numBays; ++b)
+    {
+        auto& h = (*held)[b];
+        const auto& r = (*reading)[b];
+        if (! takes[b])
+            continue;
+        if (! arrives[b] && changeWaits[b])
+        {
+            if (holding)
+            {
+                othersWait = true;
+                continue;
+            }
+            changeWaits[b] = false;
+            justTaken[b] = true;
+            int between = 0;
+            if (switching)
+                for (int bay = firstArriving + 1; bay < (int) b; ++bay)
+                    if (bayPrepared[(size_t) bay])
+                        between += bayDelaySamples (bay, zeroDelay);
+            settingsWaitAhead[b] = std::max (settingsWaitAhead[b], between);
+        }
+        if (! arrives[b] && settingsWaitAhead[b] > 0)
+            continue;
+        h.kind = r.kind;
+        h.on = r.on;
+        h.values = r.values;
+        if (r.kind == ModuleKind::multiband)
+            h.multiband = r.multiband;
+        else if (r.kind == ModuleKind::saturation)
+            h.saturation = r.saturation;
+        else if (r.kind != ModuleKind::empty)
+            h.slot = r.slot;
+    }
+    if (switching)
+    {
+        // At the bottom of the dip: the arriving bays come in in their new kinds, warm. A
+        // bay before one of them changes what it meets: it stays silent a while longer, its
+        // detectors taking the new program's level.
+        dipping = false;
+        bool changeBefore = false;
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+        {
+            stepOnArrival[b] = arrives[b] && ready[b];
+            if (arrives[b] && ! changeBefore)
+                for (size_t j = 0; j < b; ++j)
+                    changeBefore = changeBefore || (! arrives[j] && justTaken[j]);
+        }
+        dipBottomLeft = changeBefore ? (int) std::floor (dipSeconds * usableRate (sampleRate)) : 0;
+        dipBottomHeld = dipBottomLeft > 0;
+        if (! dipBottomHeld)
+            for (auto& dip : arrivalDips)
+                dip.setTargetValue (1.0f);
+        // A rack silent for the wait is heard again once the silence has passed the bays
+        // after the first arriving one: what they played before it goes out unheard.
+        if (waitMute.getTargetValue() < 1.0f)
+        {
+            int toOutput = dipBottomLeft;
+            for (int bay = firstArriving + 1; bay < numBays; ++bay)
+                if (bayPrepared[(size_t) bay])
+                    toOutput += bayDelaySamples (bay, zeroDelay);
+            waitMuteLeft = std::max (1, toOutput);
+        }
+    }
+    settingsHeld = othersWait;
+    for (size_t b = 0; b < (size_t) numBays; ++b)
+        arrivalHeld[b] = othersWait && arrives[b];
+    if (! anyWaits && dipping)
+    {
+        dipping = false;   // nothing waits any more: the old sound comes back
+        dipLeft = 0;
+        for (auto& dip : arrivalDips)
+            dip.setTargetValue (1.0f);
+    }
+    if (! anyWaits && waitMuteLeft == 0)
+        waitMute.setTargetValue (1.0f);
+}
+
+void RackStage::processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
+                              bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept
+{
+    const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
 
     if (! keepSettings)
     {
@@ -293,6 +482,18 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             ahead = std::max (0, ahead - numSamples);
         waitsForSilence.fill (false);
     }
+    for (auto& wait : settingsWaitAhead)
+        wait = std::max (0, wait - numSamples);
+    dipLeft = std::max (0, dipLeft - numSamples);
+    if (dipBottomHeld && dipBottomLeft == 0)
+    {
+        dipBottomHeld = false;   // the silence has lasted: the new kinds fade in
+        for (auto& dip : arrivalDips)
+            dip.setTargetValue (1.0f);
+    }
+    dipBottomLeft = std::max (0, dipBottomLeft - numSamples);
+    if (settingsHeld)
+        kindHoldSamples += numSamples;
 
     int solo = soloBay;
     if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)
@@ -332,6 +533,7 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
             bayKinds[b] = kind;
             resetBayForNewKind (bay);
             waitsForSilence[b] = keepSettings;
+            kindArriving[b] = ! keepSettings && kind != ModuleKind::empty;
         }
 
         if (waitsForSilence[b])
@@ -365,6 +567,13 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         const float target = wanted ? 1.0f : 0.0f;
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
+        if (stepOnArrival[b] && ! arrivalHeld[b] && engineKind[b].load (std::memory_order_acquire) == engineKindFor (kind))
+        {
+            // Other bays' changes come in with the new kind: it is heard at once, as they are.
+            fade.setCurrentAndTargetValue (target);
+            handOvers[b].setCurrentAndTargetValue (1.0f);
+            stepOnArrival[b] = false;
+        }
 
         // A bay that leaves the audio as it is has unity gain, and the peak known from the
         // bays before it still holds: the chain measures a peak only around bays that play.
@@ -378,6 +587,16 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);
+        auto& dip = arrivalDips[b];
+        if (dip.isSmoothing() || dip.getCurrentValue() < 1.0f)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float g = dip.getNextValue();
+                for (int c = 0; c < numChannels; ++c)
+                    channels[c][i] *= g;
+            }
+        if (engineSounds && ! fade.isSmoothing() && ! handOvers[b].isSmoothing() && handOvers[b].getCurrentValue() == 1.0f)
+            kindArriving[b] = false;   // heard in its new kind alone from here
         if (leavesAudio)
         {
             bayGains[b] = 1.0f;
@@ -388,6 +607,19 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         // A bay waiting for its engines keeps the gain its old kind left.
         if (engineSounds)
             bayGains[b] = inPeak > 1.0e-6f && std::isfinite (outPeak) ? std::min (outPeak / inPeak, 1.0f) : 1.0f;
+    }
+    if (waitMute.isSmoothing() || waitMute.getCurrentValue() < 1.0f)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = waitMute.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= g;
+        }
+    if (waitMuteLeft > 0)
+    {
+        waitMuteLeft = std::max (0, waitMuteLeft - numSamples);
+        if (waitMuteLeft == 0)
+            waitMute.setTargetValue (1.0f);
     }
 
     if (staggered)
@@ -419,6 +651,43 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     auto& fade = bayInRamps[b];
     float* const ramp = rampBuffer.data();
 
+    if (arrivalHeld[b])
+    {
+        // Other bays' changes wait with this bay's new kind: it passes its input at its
+        // hand-over level, as while its engines are prepared, and once they are here they
+        // run on a copy of the input, so that the kind is heard warm when they all come in.
+        std::fill (ramp, ramp + numSamples, target);
+        float* copy[2] { warmBuffer.data(), warmBuffer.data() + rampBuffer.size() };
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (channels[c], channels[c] + numSamples, copy[c]);
+        if (kind == ModuleKind::multiband)
+            processMultibandChoice (bayUnits[b], copy, numChannels, numSamples, (*held)[b].multiband, ramp);
+        else if (kind == ModuleKind::saturation)
+            processSaturationChoice (saturationSlots[b], copy, numChannels, numSamples, (*held)[b].saturation, ramp);
+        else
+        {
+            auto& state = rackSlots[b];
+            engineBusy[b].store (true, std::memory_order_seq_cst);
+            if (engineKind[b].load (std::memory_order_seq_cst) == kind)
+            {
+                if (engineRestart[b])
+                {
+                    resetSlotEngines (state);
+                    settleSlotEnginesOnStart (state);
+                    engineRestart[b] = false;
+                }
+                runSlotEngine (state, copy, numChannels, numSamples, (*held)[b].slot, ramp);
+                warmSamples[b] += numSamples;
+            }
+            engineBusy[b].store (false, std::memory_order_release);
+            runSlotStandIn (state, channels, numChannels, numSamples, (*held)[b].slot);
+        }
+        if (! isDispatchedKind (kind))
+            warmSamples[b] += numSamples;
+        fade.setCurrentAndTargetValue (0.0f);
+        fade.setTargetValue (target);
+        return false;
+    }
     if (engineRests (bay))
     {
         if (isDispatchedKind (kind))
@@ -450,11 +719,13 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
     if (kind == ModuleKind::multiband)
     {
         processMultibandChoice (bayUnits[b], channels, numChannels, numSamples, (*held)[b].multiband, ramp);
+        fadingIn[b] = true;
         return true;
     }
     if (kind == ModuleKind::saturation)
     {
         processSaturationChoice (saturationSlots[b], channels, numChannels, numSamples, (*held)[b].saturation, ramp);
+        fadingIn[b] = true;
         return true;
     }
 
@@ -471,6 +742,7 @@ bool RackStage::runBay (int bay, float* const* channels, int numChannels, int nu
             engineRestart[b] = false;
         }
         runSlotEngine (state, channels, numChannels, numSamples, block, ramp);
+        fadingIn[b] = true;
     }
     else
     {

@@ -25,7 +25,12 @@
     new kind's on the message thread, then hands them to the audio thread. Until then the
     bay passes its input delayed by its kind's latency, so what plays always lines up
     with the latency reported to the host, and at the gain the old kind held the program
-    at (the hand-over, never above unity), from which the new kind fades in.
+    at (the hand-over, never above unity), from which the new kind fades in. A change
+    another bay makes beside a kind change is heard together with it: while the new kind's
+    engines are being prepared the other bays keep the settings they ran on (at most
+    kindHoldSeconds) and the rack is silent, and once the engines are here the new kind and
+    the others' settings come in together out of that silence, each bay after it as what
+    it played before has passed the bays between.
 
     The processor owns one RackStage by value. bind and prepare run on the message thread
     while no block is processed; serviceBays runs on the message thread while audio may
@@ -36,6 +41,13 @@ struct RackStage
     static constexpr int numBays = 8;
     static constexpr double inFadeSeconds = 0.02;
     static constexpr int minRampBufferSize = 512;
+    /** The longest the other bays keep their settings for a bay waiting for its new kind's
+        engines: the message thread's timer brings them within two of its ticks, and a
+        fade's time more. Past it their settings go through without the new kind. */
+    static constexpr double kindHoldSeconds = 0.1;
+    /** Each half of the dip through which a bay arriving in a new kind changes from its
+        old sound to its new kind when other bays' changes go with it. */
+    static constexpr double dipSeconds = 0.01;
 
     RackStage() = default;
     RackStage (const RackStage&) = delete;
@@ -149,6 +161,43 @@ struct RackStage
         after the fade-out. Run, the new kind would hold the old road's sound in its delay
         and play it after the silence, or (going out) let it through at full level. */
     std::array<bool, numBays> waitsForSilence {};
+    /** Audio thread: the bay took a new kind and is not yet heard in it alone (its engines
+        are still being prepared, or it fades in, or its hand-over glides). */
+    std::array<bool, numBays> kindArriving {};
+    /** Audio thread: the bay's settings changed while another bay was arriving in a new
+        kind; they are heard together with that kind. */
+    std::array<bool, numBays> changeWaits {};
+    /** Audio thread: the bay arriving in a new kind comes in at once (no fade) when its
+        engines are here, because other bays' changes go with it. */
+    std::array<bool, numBays> stepOnArrival {};
+    /** Audio thread: the bay arriving in a new kind passes its input at its hand-over level
+        while the other bays' changes wait for another arriving bay's engines. */
+    std::array<bool, numBays> arrivalHeld {};
+    /** Samples that a bay whose change waited still keeps its settings for once the bays
+        before it came in with their new kinds: what those played before reaches it
+        through the delays of the bays between. */
+    std::array<int, numBays> settingsWaitAhead {};
+    /** Samples the engines of a bay arriving in a new kind have run on a copy of its input
+        while it was held: long enough, they are warm (lines full, detectors settled) and
+        the kind can be heard at once. */
+    std::array<int, numBays> warmSamples {};
+    /** Audio thread: the bay arriving in a new kind already fades in on its engines. */
+    std::array<bool, numBays> fadingIn {};
+    /** Each arriving bay's dip: its old sound fades out over dipSeconds, the other bays'
+        waiting changes and its new kind come in at the silence, and its output fades back. */
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> arrivalDips;
+    bool dipping = false;                          // the arriving bays' old sound is going out
+    int dipLeft = 0;                               // samples to the dip's silence
+    int dipBottomLeft = 0;                         // samples the silence still lasts
+    bool dipBottomHeld = false;                    // the silence lasts while a bay before takes its change in
+    /** The rack's output while other bays' changes wait for an arriving bay's engines: it
+        goes out over dipSeconds, and comes back once the changes and the new kinds are in
+        and what the bays played before has left them. */
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> waitMute;
+    int waitMuteLeft = 0;                          // samples until the rack silent for a wait is heard again
+    std::vector<float> warmBuffer;                 // the copy of a held bay's input its engines warm on
+    int kindHoldSamples = 0;                       // how long the other bays have kept their settings
+    bool settingsHeld = false;                     // the other bays keep their settings through this piece
     bool lastAllOut = false;                       // the global bypass seen by the last piece
     bool staggered = false;                        // the bays are going out or in one by one
     double sampleRate = 44100.0;                   // the rate of the last prepare
@@ -165,6 +214,7 @@ struct RackStage
         RackSlotParams slot {};
         MultibandChoiceParams multiband {};
         SaturationChoiceParams saturation {};
+        std::array<float, bayParamSuffixCount> values {};   // the bay's parameters as read
     };
     using HeldBays = std::array<HeldBay, numBays>;
     /** Made at construction, on the heap: the blocks are large. */
@@ -179,6 +229,10 @@ struct RackStage
     } params;
 
 private:
+    /** Reads every bay's settings whole at the start of a piece and decides which bays
+        take them (see process). */
+    void takeSettings (bool keepSettings) noexcept;
+    void readBay (int bay, HeldBay& into, bool zeroDelay) const noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
                        bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept;
     void resetBayForNewKind (int bay) noexcept;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -370,4 +371,337 @@ TEST_F (RackStageTest, SxSnapshotReadsTheBay)
     EXPECT_NEAR (stage->readSx1Params (6).w_lvln, 0.25f, 1e-4f);
     EXPECT_NEAR (stage->readSx1Params (6).w_lvls, 0.7f, 1e-4f);
     EXPECT_NEAR (stage->readSx1Params (12).w_lvln, 0.7f, 1e-4f);   // clamps to the last bay
+}
+
+namespace
+{
+    /** A bay that takes a new kind in the same block as another bay's setting moves the
+        other way. */
+    struct SameBlockCase
+    {
+        int changingBay;             // takes a kind whose engines come later
+        int otherBay;                // a Multiband whose level moves in the same block
+        int delayBay;                // a DS-1 (a look-ahead line) between them, or -1
+        bool newKindRaises;          // the new kind lifts the program and the other bay lowers it
+        int blocksBeforeTimer = 4;   // blocks played before the message thread brings the engines
+    };
+}
+
+// Either way round, the two settings of the block lift the program only together: the
+// saturator holds a program 24 dB over full scale near unity while the Multiband after it
+// rises 48 dB, or a compressor's makeup lifts it 24 dB while the Multiband takes 48 dB
+// off. Until the new kind's engines come from the message thread the bay passes its input
+// at the level its old kind held; heard with the other bay's new setting (or the new kind
+// with the other bay's old one), the pair would play some 48 dB over both. The changes of
+// the block are heard together, after the old sound has passed the bays between, and no
+// block stands more than 6 dB above the settings either side.
+TEST_F (RackStageTest, AKindChangeAndAnotherBaysChangeOfTheSameBlockAreHeardTogether)
+{
+    const SameBlockCase cases[] {
+        { 0, 7, -1, false },      // the raised bay after the changing one
+        { 4, 1, -1, false },      // ... before it
+        { 0, 6, 3, false },       // after it, behind a delaying bay
+        { 2, 5, 4, false },       // ... with the raised bay before the delaying one
+        { 0, 7, -1, false, 0 },   // the engines here before the next block
+        { 0, 7, -1, true },       // the new kind raising, the bay after it lowering
+        { 4, 1, -1, true },       // ... the lowering bay before it
+        { 0, 6, 3, true },        // ... after it, behind a delaying bay
+        { 0, 7, -1, true, 0 },
+    };
+    constexpr float input = 16.0f;
+    constexpr int afterBlocks = 280;   // the Multiband's release after the saturator lowered its input
+    for (const auto& c : cases)
+    {
+        SetUp();
+        if (c.newKindRaises)
+        {
+            setBay (c.changingBay, "type", (float) ModuleKind::multiband);
+            setBay (c.changingBay, "m_in", -24.0f);
+            setBay (c.changingBay, "m_out", -24.0f);
+        }
+        else
+        {
+            setBay (c.changingBay, "type", (float) ModuleKind::compressor);
+            setBay (c.changingBay, "on", 0.0f);
+            setBay (c.otherBay, "m_out", -24.0f);
+        }
+        setBay (c.otherBay, "type", (float) ModuleKind::multiband);
+        if (c.delayBay >= 0)
+            setBay (c.delayBay, "type", (float) ModuleKind::ds1);
+        stage->prepare (fs, 512);
+
+        juce::Random noise (7);
+        auto playBlocks = [&] (RackStage& rack, int blocks)
+        {
+            std::vector<float> peaks;
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<float> left (512), right (512);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = input * (2.0f * noise.nextFloat() - 1.0f);
+                    right[i] = input * (2.0f * noise.nextFloat() - 1.0f);
+                }
+                float* channels[] { left.data(), right.data() };
+                rack.process (channels, 2, 512, -1);
+                float peak = 0.0f;
+                for (size_t i = 0; i < left.size(); ++i)
+                    peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                peaks.push_back (peak);
+            }
+            return peaks;
+        };
+        auto peakOf = [] (const std::vector<float>& peaks, size_t from, size_t to)
+        { return *std::max_element (peaks.begin() + (long) from, peaks.begin() + (long) to); };
+
+        const auto before = playBlocks (*stage, 40);
+        const float heldBefore = peakOf (before, 20, 40);
+
+        if (c.newKindRaises)
+        {
+            setBay (c.changingBay, "type", (float) ModuleKind::compressor);
+            setBay (c.changingBay, "c_thr", 0.0f);
+            setBay (c.changingBay, "c_ratio", 1.0f);
+            setBay (c.changingBay, "c_makeup", 24.0f);
+            setBay (c.otherBay, "m_in", -24.0f);
+            setBay (c.otherBay, "m_out", -24.0f);
+        }
+        else
+        {
+            setBay (c.changingBay, "type", (float) ModuleKind::sk1);
+            setBay (c.changingBay, "n_sat", 10.0f);
+            setBay (c.changingBay, "on", 1.0f);
+            setBay (c.otherBay, "m_out", 24.0f);
+        }
+        auto after = playBlocks (*stage, c.blocksBeforeTimer);
+        EXPECT_TRUE (stage->serviceBays());
+        const auto rest = playBlocks (*stage, afterBlocks - c.blocksBeforeTimer);
+        after.insert (after.end(), rest.begin(), rest.end());
+        const float heldAfter = peakOf (after, afterBlocks - 20, afterBlocks);
+        const float transition = peakOf (after, 0, afterBlocks - 20);
+
+        // The new settings as a rack that held them from the start plays them: the other
+        // bay did take its change.
+        auto fresh = std::make_unique<RackStage>();
+        fresh->bind (host.state);
+        fresh->prepare (fs, 512);
+        noise = juce::Random (7);
+        playBlocks (*fresh, 40);
+        const auto freshAfter = playBlocks (*fresh, afterBlocks);
+        const float freshLevel = peakOf (freshAfter, afterBlocks - 20, afterBlocks);
+
+        const auto where = ::testing::Message()
+                           << "changing bay " << c.changingBay << ", other bay " << c.otherBay << ", delay bay " << c.delayBay
+                           << (c.newKindRaises ? ", raising" : ", lowering") << ", timer after " << c.blocksBeforeTimer;
+        // One bay's new setting with the other's old one lifts the program 24 dB over full scale
+        // and then 24 dB more; neither setting of the pair comes near it.
+        const float mixed = input * gainOf (24.0f) * gainOf (24.0f) / 16.0f;
+        EXPECT_LT (std::max (heldBefore, heldAfter), 0.1f * mixed) << where;
+        EXPECT_NEAR (20.0f * std::log10 (heldAfter / freshLevel), 0.0f, 1.0f)
+            << where << ": " << heldAfter << " against " << freshLevel;
+        EXPECT_LE (transition, 2.0f * std::max (heldBefore, heldAfter))
+            << where << ": held before " << heldBefore << ", after " << heldAfter;
+    }
+}
+
+// A host that changes a bay's kind block after block keeps its engines from ever being
+// ready; another bay's change made beside the first kind change still comes through once
+// the wait's bound has passed, and not before the kind change has had its chance.
+TEST_F (RackStageTest, AnotherBaysChangeWaitsForAKindChangeNoLongerThanItsBound)
+{
+    gainBay (0, 0.0f);
+    gainBay (5, 0.0f);
+    stage->prepare (fs, 512);
+    run (constant (2048));
+
+    setBay (5, "c_makeup", 6.0f);
+    const int bound = (int) std::lround (RackStage::kindHoldSeconds * fs);
+    std::vector<float> out;
+    for (int block = 0; block * 512 < 2 * bound; ++block)
+    {
+        setBay (0, "type", block % 2 == 0 ? 4.0f : 1.0f);   // never serviced: its engines never come
+        const auto part = run (constant (512));
+        out.insert (out.end(), part.begin(), part.end());
+    }
+    const auto heard = std::find_if (out.begin(), out.end(), [] (float v) { return v > 0.1f * gainOf (0.1f); });
+    ASSERT_NE (heard, out.end());
+    const auto at = (int) (heard - out.begin());
+    EXPECT_GT (at, 512);   // it waits with the kind change
+    // ... for no longer than the bound: then it goes through, and is heard as the rack,
+    // silent for the wait, comes back over one dip's fade.
+    const int fadeBack = (int) std::floor (RackStage::dipSeconds * fs);
+    EXPECT_LE (at, bound + 512 + fadeBack);
+    EXPECT_LE (*std::max_element (out.begin(), out.begin() + bound), 0.1f + 1e-6f);   // nothing louder meanwhile
+    EXPECT_NEAR (out.back(), 0.1f * gainOf (6.0f), 1e-4f);
+}
+
+// A bay switched out takes a new kind: nothing of it is heard, and another bay's change
+// of the same block neither waits for its engines nor goes through a silence. It plays as
+// it does with no kind change beside it.
+TEST_F (RackStageTest, AKindChangeOfABaySwitchedOutKeepsNoOtherBayWaiting)
+{
+    auto play = [this] (bool kindChanges)
+    {
+        SetUp();
+        gainBay (0, 0.0f);
+        setBay (0, "on", 0.0f);
+        gainBay (5, 0.0f);
+        stage->prepare (fs, 512);
+        run (constant (2048));
+        if (kindChanges)
+            setBay (0, "type", 4.0f);   // never serviced: its engines never come
+        setBay (5, "c_makeup", 6.0f);
+        return run (constant (8 * 512));
+    };
+    const auto alone = play (false);
+    const auto beside = play (true);
+    ASSERT_GT (alone.back(), 0.15f);   // the makeup is heard
+    for (size_t i = 0; i < alone.size(); ++i)
+        ASSERT_NEAR (beside[i], alone[i], 1e-6f) << i;
+}
+
+// However kind changes and other bays' changes meet, with the engines coming late or
+// early, nothing stays held: once the settings rest, the rack plays what a rack prepared
+// with them plays.
+TEST_F (RackStageTest, AfterChangesMeetingKindChangesTheRackSettlesToItsSettings)
+{
+    const int kinds[] { ModuleKind::empty, ModuleKind::compressor, 4, ModuleKind::sk1, ModuleKind::multiband, ModuleKind::ds1 };
+    juce::Random choice (11);
+    stage->prepare (fs, 512);
+    auto play = [] (RackStage& rack, int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<float> left (512, 0.0f), right (512, 0.0f);
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] = right[i] = 0.5f * std::sin (0.05f * (float) i);
+            float* channels[] { left.data(), right.data() };
+            rack.process (channels, 2, 512, -1);
+            peak = 0.0f;
+            for (float v : left)
+                peak = std::max (peak, std::abs (v));
+        }
+        return peak;
+    };
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int block = 0; block < 40; ++block)
+        {
+            const int bay = choice.nextInt (8);
+            if (choice.nextInt (3) == 0)
+                setBay (bay, "type", (float) kinds[choice.nextInt (6)]);
+            setBay (choice.nextInt (8), "c_makeup", (float) choice.nextInt (25));
+            setBay (choice.nextInt (8), "m_out", (float) (choice.nextInt (49) - 24));
+            setBay (choice.nextInt (8), "on", choice.nextInt (4) == 0 ? 0.0f : 1.0f);
+            play (*stage, 1);
+            if (choice.nextInt (4) == 0)
+                stage->serviceBays();
+        }
+        stage->serviceBays();
+        const float settled = play (*stage, 200);
+        auto fresh = std::make_unique<RackStage>();
+        fresh->bind (host.state);
+        fresh->prepare (fs, 512);
+        const float freshLevel = play (*fresh, 200);
+        EXPECT_NEAR (20.0f * std::log10 (std::max (settled, 1e-9f) / std::max (freshLevel, 1e-9f)), 0.0f, 0.5f)
+            << "round " << round << ": " << settled << " against " << freshLevel;
+    }
+}
+
+// The program comes back from silence while a bay takes a kind whose engines come later,
+// and in the block of the kind change either a raised bay is brought down or, the raise
+// kept, another bay arrives in a kind that cuts as much (a switch-in elsewhere waiting
+// with them). Held through the wait, the raise would meet the returning program at a
+// gain that only ever stood over silence or with the cut, the bays taking new kinds
+// passing it as no setting plays it: 48 dB over what the new settings give. Until the
+// changes come in together nothing is heard above the level the new settings settle to.
+TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
+{
+    struct Case
+    {
+        int changingBay;             // takes a kind whose engines come later
+        int raisedBay;               // a Multiband at +24 dB over the silence, -24 dB after
+        int delayBay;                // a DS-1 (a look-ahead line) between them, or -1
+        int blocksBeforeTimer = 4;   // blocks played before the message thread brings the engines
+        int cuttingBay = -1;         // arrives in a Multiband 48 dB down, the raise kept, or -1
+        int switchedBay = -1;        // a unity bay switched in beside them, or -1
+    };
+    const Case cases[] {
+        { 0, 7, -1 },            // the raised bay after the changing one
+        { 4, 1, -1 },            // ... before it
+        { 0, 6, 3 },             // after it, behind a delaying bay
+        { 0, 7, -1, 0 },         // the engines here before the next block
+        { 0, 7, -1, 4, 2, 4 },   // the raise kept, cut by a bay arriving in a kind of its own
+        { 0, 6, -1, 4, 2, 5 },   // ... the switch-in after the cut, just before the raise
+    };
+    constexpr float input = 0.25f;
+    constexpr int silentBlocks = 2;   // the program comes back two blocks after the changes
+    constexpr int afterBlocks = 120;
+    for (const auto& c : cases)
+    {
+        SetUp();
+        gainBay (c.changingBay, 0.0f);
+        setBay (c.raisedBay, "type", (float) ModuleKind::multiband);
+        setBay (c.raisedBay, "m_out", 24.0f);
+        if (c.delayBay >= 0)
+            setBay (c.delayBay, "type", (float) ModuleKind::ds1);
+        if (c.switchedBay >= 0)
+        {
+            gainBay (c.switchedBay, 0.0f);
+            setBay (c.switchedBay, "on", 0.0f);
+        }
+        stage->prepare (fs, 512);
+
+        juce::Random noise (3);
+        auto playBlocks = [&] (RackStage& rack, int blocks, float level)
+        {
+            std::vector<float> peaks;
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<float> left (512), right (512);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+                    right[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+                }
+                float* channels[] { left.data(), right.data() };
+                rack.process (channels, 2, 512, -1);
+                float peak = 0.0f;
+                for (size_t i = 0; i < left.size(); ++i)
+                    peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                peaks.push_back (peak);
+            }
+            return peaks;
+        };
+        playBlocks (*stage, 40, 0.0f);
+
+        setBay (c.changingBay, "type", (float) ModuleKind::sk1);
+        if (c.cuttingBay >= 0)
+        {
+            setBay (c.cuttingBay, "type", (float) ModuleKind::multiband);
+            setBay (c.cuttingBay, "m_in", -24.0f);
+            setBay (c.cuttingBay, "m_out", -24.0f);
+            setBay (c.switchedBay, "on", 1.0f);
+        }
+        else
+            setBay (c.raisedBay, "m_out", -24.0f);
+        std::vector<float> after;
+        for (int block = 0; block < afterBlocks; ++block)
+        {
+            if (block == c.blocksBeforeTimer)
+                EXPECT_TRUE (stage->serviceBays());
+            const auto peak = playBlocks (*stage, 1, block < silentBlocks ? 0.0f : input);
+            after.push_back (peak[0]);
+        }
+        const float heldAfter = *std::max_element (after.end() - 20, after.end());
+        const float transition = *std::max_element (after.begin(), after.end() - 20);
+
+        const auto where = ::testing::Message() << "changing bay " << c.changingBay << ", raised bay " << c.raisedBay
+                                                << ", delay bay " << c.delayBay << ", timer after " << c.blocksBeforeTimer
+                                                << ", cutting bay " << c.cuttingBay << ", switched bay " << c.switchedBay;
+        // The new settings do hold the program down, far under the old raise on it.
+        EXPECT_LT (heldAfter, 0.1f * input * gainOf (24.0f)) << where;
+        EXPECT_LE (transition, 2.0f * heldAfter) << where << ": held after " << heldAfter;
+    }
 }
