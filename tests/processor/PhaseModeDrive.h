@@ -66,6 +66,28 @@ namespace phasedrive
         return -1;
     }
 
+    /** Feeds a long signal to the processor one block at a time, with or without a timer
+        tick before each block; returns each block's peak over both channels. */
+    struct BlockFeed
+    {
+        TAVIAudioProcessor& p;
+        const Signal& x;
+        int blockSize;
+        int position = 0;
+
+        float play (bool tick)
+        {
+            if (tick)
+                settleTimer (p);
+            Signal in (2);
+            for (int c = 0; c < 2; ++c)
+                in[(size_t) c].assign (x[(size_t) c].begin() + position, x[(size_t) c].begin() + position + blockSize);
+            position += blockSize;
+            const auto y = process (p, in, blockSize);
+            return std::max (peak (y[0], 0, (size_t) blockSize), peak (y[1], 0, (size_t) blockSize));
+        }
+    };
+
     /** The processor's response to a unit impulse on input channel `in` (or on both when
         `in` is -1): [output channel][sample]. */
     inline Signal impulseResponse (TAVIAudioProcessor& p, int length, int in = -1, int block = 512)

@@ -142,18 +142,8 @@ TEST (PhaseSwitch, TheProgramReturnsOnlyOnceTheBandWidenersHaveTheirLines)
         ASSERT_FALSE (ProcessorTestHook::bandWidenersReady (*p).load()) << "global mode holds no band lines";
 
         const auto x = sine (2, 400 * blockSize, 1000.0, c.rate, 0.1f);
-        int position = 0;
-        auto playBlock = [&] (bool tick)
-        {
-            if (tick)
-                settleTimer (*p);
-            Signal in (2);
-            for (int c = 0; c < 2; ++c)
-                in[(size_t) c].assign (x[(size_t) c].begin() + position, x[(size_t) c].begin() + position + blockSize);
-            position += blockSize;
-            const auto y = process (*p, in, blockSize);
-            return std::max (peak (y[0], 0, (size_t) blockSize), peak (y[1], 0, (size_t) blockSize));
-        };
+        BlockFeed feed { *p, x, blockSize };
+        auto playBlock = [&] (bool tick) { return feed.play (tick); };
 
         float unwidened = 0.0f;
         for (int b = 0; b < 48; ++b)

@@ -375,6 +375,28 @@ TEST_F (RackStageTest, SxSnapshotReadsTheBay)
 
 namespace
 {
+    /** Plays stereo noise at `level` through the rack in blocks of 512; the peak of each. */
+    std::vector<float> playNoiseBlocks (RackStage& rack, juce::Random& noise, int blocks, float level)
+    {
+        std::vector<float> peaks;
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<float> left (512), right (512);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+                right[i] = level * (2.0f * noise.nextFloat() - 1.0f);
+            }
+            float* channels[] { left.data(), right.data() };
+            rack.process (channels, 2, 512, -1);
+            float peak = 0.0f;
+            for (size_t i = 0; i < left.size(); ++i)
+                peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+            peaks.push_back (peak);
+        }
+        return peaks;
+    }
+
     /** A bay that takes a new kind in the same block as another bay's setting moves the
         other way. */
     struct SameBlockCase
@@ -431,26 +453,7 @@ TEST_F (RackStageTest, AKindChangeAndAnotherBaysChangeOfTheSameBlockAreHeardToge
         stage->prepare (fs, 512);
 
         juce::Random noise (7);
-        auto playBlocks = [&] (RackStage& rack, int blocks)
-        {
-            std::vector<float> peaks;
-            for (int b = 0; b < blocks; ++b)
-            {
-                std::vector<float> left (512), right (512);
-                for (size_t i = 0; i < left.size(); ++i)
-                {
-                    left[i] = input * (2.0f * noise.nextFloat() - 1.0f);
-                    right[i] = input * (2.0f * noise.nextFloat() - 1.0f);
-                }
-                float* channels[] { left.data(), right.data() };
-                rack.process (channels, 2, 512, -1);
-                float peak = 0.0f;
-                for (size_t i = 0; i < left.size(); ++i)
-                    peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
-                peaks.push_back (peak);
-            }
-            return peaks;
-        };
+        auto playBlocks = [&] (RackStage& rack, int blocks) { return playNoiseBlocks (rack, noise, blocks, input); };
         auto peakOf = [] (const std::vector<float>& peaks, size_t from, size_t to)
         { return *std::max_element (peaks.begin() + (long) from, peaks.begin() + (long) to); };
 
@@ -655,25 +658,7 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
 
         juce::Random noise (3);
         auto playBlocks = [&] (RackStage& rack, int blocks, float level)
-        {
-            std::vector<float> peaks;
-            for (int b = 0; b < blocks; ++b)
-            {
-                std::vector<float> left (512), right (512);
-                for (size_t i = 0; i < left.size(); ++i)
-                {
-                    left[i] = level * (2.0f * noise.nextFloat() - 1.0f);
-                    right[i] = level * (2.0f * noise.nextFloat() - 1.0f);
-                }
-                float* channels[] { left.data(), right.data() };
-                rack.process (channels, 2, 512, -1);
-                float peak = 0.0f;
-                for (size_t i = 0; i < left.size(); ++i)
-                    peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
-                peaks.push_back (peak);
-            }
-            return peaks;
-        };
+        { return playNoiseBlocks (rack, noise, blocks, level); };
         playBlocks (*stage, 40, 0.0f);
 
         setBay (c.changingBay, "type", (float) ModuleKind::sk1);
@@ -690,7 +675,9 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         for (int block = 0; block < afterBlocks; ++block)
         {
             if (block == c.blocksBeforeTimer)
+            {
                 EXPECT_TRUE (stage->serviceBays());
+            }
             const auto peak = playBlocks (*stage, 1, block < silentBlocks ? 0.0f : input);
             after.push_back (peak[0]);
         }
