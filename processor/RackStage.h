@@ -186,10 +186,10 @@ struct RackStage
     /** Each arriving bay's dip: its old sound fades out over dipSeconds, the other bays'
         waiting changes and its new kind come in at the silence, and its output fades back. */
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBays> arrivalDips;
-    bool dipping = false;                          // the arriving bays' old sound is going out
-    int dipLeft = 0;                               // samples to the dip's silence
-    int dipBottomLeft = 0;                         // samples the silence still lasts
-    bool dipBottomHeld = false;                    // the silence lasts while a bay before takes its change in
+    bool dipping = false;         // the arriving bays' old sound is going out
+    int dipLeft = 0;              // samples to the dip's silence
+    int dipBottomLeft = 0;        // samples the silence still lasts
+    bool dipBottomHeld = false;   // the silence lasts while a bay before takes its change in
     /** The rack's output while other bays' changes wait for an arriving bay's engines: it
         goes out over dipSeconds, and comes back once the changes and the new kinds are in
         and what the bays played before has left them. */

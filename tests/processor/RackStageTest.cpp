@@ -657,8 +657,7 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         stage->prepare (fs, 512);
 
         juce::Random noise (3);
-        auto playBlocks = [&] (RackStage& rack, int blocks, float level)
-        { return playNoiseBlocks (rack, noise, blocks, level); };
+        auto playBlocks = [&] (RackStage& rack, int blocks, float level) { return playNoiseBlocks (rack, noise, blocks, level); };
         playBlocks (*stage, 40, 0.0f);
 
         setBay (c.changingBay, "type", (float) ModuleKind::sk1);
