@@ -397,8 +397,9 @@ TEST_P (OutsidePaceAutomation, TheLoudestBlockStaysNearTheSettingsEitherSideOfIt
 
 namespace
 {
-    /** Seeds 1 to 50 whose loudest block still goes above the settings either side of it
-        and those it carries, each with that block and its level over the larger held level.
+    /** Seeds 1 to 50 whose loudest block went above the settings either side of it and
+        those it carries, each with that block and its level over the larger held level; all
+        fifty run now.
         - No longer bursting: 38 (block 139, 2.92 over 1.25 held, +7.3 dB): the band
           wideners' chain. In that block band 57's widener level was set from some x5 to
           -6.6 dB, which it follows on its 15 ms glide in decibels (x2.6, 1.9, 1.1, 1.0 over
@@ -518,7 +519,7 @@ namespace
           after the program, the equaliser at these settings keeps 0.001 to 0.007 (band 97's
           Phaser Notch Multi Resonant, 13 repeats, its drive at 91), which bands among 1 to 50
           lift to 2 to 10.
-        - 25 (block 175, 3.30 over 1.70 held at block 173, +5.8 dB, within the bound by 0.2 dB
+        - No longer bursting: 25 (block 175, 3.30 over 1.70 held at block 173, +5.8 dB, within the bound by 0.2 dB
           for no change found to its cause, and so kept here; the detectors' rise after a switch
           plays no part in it; once 3.78, +7.0 dB, heard since a band on a
           switched-off channel no longer saturates, which took the held level of block 164 from 4.05
@@ -541,8 +542,9 @@ namespace
           not: at block 175's values held, noise raised 20 dB after 2 s reaches the rack over some
           0.1 s and plays at most 0.59 in the first 0.2 s, under the 0.66 to 0.75 it plays from
           0.5 s on. The bound leaves such a step less than 6 dB over the settings; this one is
-          7.0 dB over them. A lead, not a fault found: how far a kind exchange that lifts the
-          program may step the dynamics after it.
+          7.0 dB over them. A bay's new kind is now heard together with the other bays' changes
+          made meanwhile, the rack silent while they wait for its engines: block 175 plays 0.25,
+          and the loudest block, 182, 0.196 (-15.5 dB under the settings either side).
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
@@ -551,14 +553,11 @@ namespace
         output levels, moved every block (32 of them in series on bells of up to +24 dB
         give 2e4 to 4e4 from noise at 0.25, with no state growing): held still, such a
         block's settings are that loud themselves, and those seeds pass. */
-    constexpr int seedsStillBursting[] { 25 };
-
     std::vector<int> outsidePaceSeeds()
     {
         std::vector<int> seeds;
         for (int s = 1; s <= 50; ++s)
-            if (std::find (std::begin (seedsStillBursting), std::end (seedsStillBursting), s) == std::end (seedsStillBursting))
-                seeds.push_back (s);
+            seeds.push_back (s);
         return seeds;
     }
 
@@ -570,5 +569,3 @@ namespace
 
 // Short seeds, each a test of its own so that ctest runs them side by side.
 INSTANTIATE_TEST_SUITE_P (Seeds, OutsidePaceAutomation, ::testing::ValuesIn (outsidePaceSeeds()), seedName);
-// The seeds above, for replaying one: --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P (DISABLED_StillBursting, OutsidePaceAutomation, ::testing::ValuesIn (seedsStillBursting), seedName);
