@@ -1,5 +1,6 @@
 #include "processor/RackStage.h"
 
+#include "dsp/rack/BayParamTable.h"
 #include "dsp/rack/ModuleKinds.h"
 #include "dsp/rack/RackLatency.h"
 #include "dsp/rack/SlotDispatch.h"
@@ -17,6 +18,38 @@ namespace
     {
         return rate > 0.0 ? rate : 48000.0;
     }
+
+    /** For each kind, where its parameters stand in `bayParamSuffixes`: the kinds with no
+        rows of their own run on the Compressor's. A bay's settings compare on these alone,
+        not on every kind's parameters. */
+    struct KindParamIndices
+    {
+        std::array<std::int16_t, baytable::maxRowsPerKind> index {};
+        int count = 0;
+    };
+
+    const std::array<KindParamIndices, moduleKindCount>& kindParamIndices() noexcept
+    {
+        static const auto table = []
+        {
+            std::array<KindParamIndices, moduleKindCount> t {};
+            for (int kind = 0; kind < moduleKindCount; ++kind)
+            {
+                const auto* rows = &baytable::kindTable (kind);
+                if (rows->count == 0 && kind != (int) ModuleKind::empty)
+                    rows = &baytable::kindTable ((int) ModuleKind::compressor);
+                auto& entry = t[(size_t) kind];
+                for (int r = 0; r < rows->count && entry.count < baytable::maxRowsPerKind; ++r)
+                {
+                    const int at = bayParamSuffixIndex (rows->rows[r].suffix);
+                    if (at >= 0)
+                        entry.index[(size_t) entry.count++] = (std::int16_t) at;
+                }
+            }
+            return t;
+        }();
+        return table;
+    }
 }
 
 void RackStage::bind (juce::AudioProcessorValueTreeState& tree)
@@ -30,6 +63,7 @@ void RackStage::bind (juce::AudioProcessorValueTreeState& tree)
 
     // The block fills find their parameters' places in the suffix table once per process;
     // let that happen here rather than in the first audio block.
+    kindParamIndices();
     RackSlotParams slotBlock;
     fillSlotParams (slotBlock, 1, params.bays[0], false);
     SaturationChoiceParams saturationBlock;
@@ -258,9 +292,10 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
 void RackStage::readBay (int bay, HeldBay& into, bool zeroDelay) const noexcept
 {
     const auto& values = params.bays[(size_t) bay];
-    for (int i = 0; i < bayParamSuffixCount; ++i)
-        into.values[(size_t) i] = values.get (i, 0.0f);
     into.kind = bayKindNow (bay);
+    const auto& own = kindParamIndices()[(size_t) juce::jlimit (0, moduleKindCount - 1, into.kind)];
+    for (int i = 0; i < own.count; ++i)
+        into.values[(size_t) own.index[(size_t) i]] = values.get (own.index[(size_t) i], 0.0f);
     into.on = values.get (onIndex, 1.0f) > 0.5f;
     if (into.kind == ModuleKind::multiband)
         fillMultibandParams (into.multiband, values);
@@ -268,6 +303,23 @@ void RackStage::readBay (int bay, HeldBay& into, bool zeroDelay) const noexcept
         fillSaturationParams (into.saturation, values);
     else if (into.kind != ModuleKind::empty)
         fillSlotParams (into.slot, into.kind, values, zeroDelay);
+}
+
+bool RackStage::sameOwnValues (const HeldBay& a, const HeldBay& b) noexcept
+{
+    // (Called for bays of one kind: a kind change differs anyway.)
+    const auto& own = kindParamIndices()[(size_t) juce::jlimit (0, moduleKindCount - 1, a.kind)];
+    for (int i = 0; i < own.count; ++i)
+        if (a.values[(size_t) own.index[(size_t) i]] != b.values[(size_t) own.index[(size_t) i]])
+            return false;
+    return true;
+}
+
+void RackStage::copyOwnValues (const HeldBay& from, HeldBay& to) noexcept
+{
+    const auto& own = kindParamIndices()[(size_t) juce::jlimit (0, moduleKindCount - 1, from.kind)];
+    for (int i = 0; i < own.count; ++i)
+        to.values[(size_t) own.index[(size_t) i]] = from.values[(size_t) own.index[(size_t) i]];
 }
 
 void RackStage::takeSettings (bool keepSettings) noexcept
@@ -349,7 +401,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     {
         const auto& h = (*held)[b];
         const auto& r = (*reading)[b];
-        if (takes[b] && ! arrives[b] && firstArriving >= 0 && (r.kind != h.kind || r.on != h.on || r.values != h.values))
+        if (takes[b] && ! arrives[b] && firstArriving >= 0 && (r.kind != h.kind || r.on != h.on || ! sameOwnValues (r, h)))
             changeWaits[b] = true;
         anyWaits = anyWaits || (takes[b] && ! arrives[b] && changeWaits[b]);
     }
@@ -419,7 +471,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
             continue;
         h.kind = r.kind;
         h.on = r.on;
-        h.values = r.values;
+        copyOwnValues (r, h);
         if (r.kind == ModuleKind::multiband)
             h.multiband = r.multiband;
         else if (r.kind == ModuleKind::saturation)

@@ -214,7 +214,7 @@ struct RackStage
         RackSlotParams slot {};
         MultibandChoiceParams multiband {};
         SaturationChoiceParams saturation {};
-        std::array<float, bayParamSuffixCount> values {};   // the bay's parameters as read
+        std::array<float, bayParamSuffixCount> values {};   // the bay's own kind's parameters as read
     };
     using HeldBays = std::array<HeldBay, numBays>;
     /** Made at construction, on the heap: the blocks are large. */
@@ -233,6 +233,9 @@ private:
         take them (see process). */
     void takeSettings (bool keepSettings) noexcept;
     void readBay (int bay, HeldBay& into, bool zeroDelay) const noexcept;
+    /** Whether two readings of a bay in the same kind hold the same values of its parameters. */
+    static bool sameOwnValues (const HeldBay& a, const HeldBay& b) noexcept;
+    static void copyOwnValues (const HeldBay& from, HeldBay& to) noexcept;
     void processPiece (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings,
                        bool holdDetectors, const std::array<bool, numBays>& detectorsRise) noexcept;
     void resetBayForNewKind (int bay) noexcept;
