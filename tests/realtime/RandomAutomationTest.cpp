@@ -543,8 +543,8 @@ namespace
           0.1 s and plays at most 0.59 in the first 0.2 s, under the 0.66 to 0.75 it plays from
           0.5 s on. The bound leaves such a step less than 6 dB over the settings; this one is
           7.0 dB over them. A bay's new kind is now heard together with the other bays' changes
-          made meanwhile, the rack silent while they wait for its engines: block 175 plays 0.25,
-          and the loudest block, 182, 0.196 (-15.5 dB under the settings either side).
+          made meanwhile, the rack silent while they wait for its engines: the loudest block, 182,
+          plays 0.197 (-15.4 dB under the settings either side).
         Under a chain of delays a burst may carry the sound of any setting back to the
         latency it hears through, and is compared with all of them when the settings
         either side fail it; an unbisected burst that fails those too is a lead, not yet
