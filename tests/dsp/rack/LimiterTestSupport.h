@@ -30,6 +30,20 @@ namespace limitertest
             return s;
         }
 
+        /** Uniform noise at `amplitude` from a plain linear congruential generator, the
+            right channel the left one reversed. */
+        static Stereo mirroredNoise (size_t n, unsigned seed, float amplitude = 0.5f)
+        {
+            Stereo s (n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                s.left[i] = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+                s.right[n - 1 - i] = s.left[i];
+            }
+            return s;
+        }
+
         /** Runs the block through the bay in blocks of at most 512 samples. */
         Stereo& run (RackSlotState& bay, const RackSlotParams& p, int channels = 2)
         {

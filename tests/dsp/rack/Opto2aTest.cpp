@@ -251,14 +251,7 @@ TEST (Opto2aEngine, AGainLoweredUnderARaisedMixLeavesNoHotPastInTheOutputStage)
     // output stage's filters held their past at the old gain and rang it out under the
     // raised mix (8 dB over both settings). The first tenth of a second stays within 6 dB
     // of the larger steady peak.
-    Stereo noise (48000);
-    unsigned seed = 9;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        noise.right[noise.left.size() - 1 - i] = noise.left[i];
-    }
+    const auto noise = Stereo::mirroredNoise (48000, 9u);
     auto bay = bayAt (48000.0);
     auto from = optoParams (mk1, 44.2f, 71.9f);
     from.opto2a.o_lim = true;
@@ -279,14 +272,7 @@ TEST (Opto2aEngine, AReductionCaughtUnderARaisedMixLeavesNoLightPastInTheOutputS
     // filters and all-pass held their past at the old, light reduction and rang it for a
     // few samples under the raised mix. The first tenth of a second stays within 6 dB of
     // the larger steady peak.
-    Stereo noise (48000);
-    unsigned seed = 5;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        noise.right[noise.left.size() - 1 - i] = noise.left[i];
-    }
+    const auto noise = Stereo::mirroredNoise (48000, 5u);
     auto bay = bayAt (48000.0);
     auto from = optoParams (silver, 13.1f, 87.0f);
     from.opto2a.o_emph = 15.1f;
@@ -318,14 +304,7 @@ TEST (Opto2aEngine, ANewModelUnderARaisedGainIsReducedFromItsFirstMilliseconds)
         { 39.9f, 11.0f, 98.2f, 0.771f, false, 53.4f, 73.4f, 4.8f, 0.896f },
         { 29.2f, 0.0f, 80.5f, 1.0f, true, 71.0f, 100.0f, 58.4f, 1.0f },
     };
-    Stereo noise (48000);
-    unsigned seed = 21;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        noise.right[noise.left.size() - 1 - i] = noise.left[i];
-    }
+    const auto noise = Stereo::mirroredNoise (48000, 21u);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.toGain);
@@ -358,14 +337,7 @@ TEST (Opto2aEngine, TheLimitSwitchedOnUnderARaisedGainIsReducedFromItsFirstMilli
     const Case cases[] {
         { tc, 76.1f, 23.2f, 67.6f, 0.90f, 93.0f, 62.0f, 23.0f, 0.959f },
     };
-    Stereo noise (48000);
-    unsigned seed = 21;
-    for (size_t i = 0; i < noise.left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        noise.left[i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        noise.right[noise.left.size() - 1 - i] = noise.left[i];
-    }
+    const auto noise = Stereo::mirroredNoise (48000, 21u);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.model);
